@@ -95,6 +95,10 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
   }
   for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
   lp.numanz_col = nz + m;
+  lp.numpwl = lp.numpwlcol = 0;
+  lp.pwlfirst.clear();
+  lp.pwlsize.clear();
+  lp.colpwl.assign(lp.ntot, -1);
   lp.rowwise_built = 0;
   lp.colsummary_built = 0;
   lp.rowset_built = 0;
@@ -248,5 +252,34 @@ bool lopro::basis_distance(const simlp_input &src, const uint8_t *srcsta, const 
     if (changed >= m) return false;
   }
   *distance = std::max(unmatched, changed);
+  return true;
+}
+
+bool lopro_set_groups(lopro &lp, int32_t numpwl, const int32_t *first, const int32_t *size,
+                      int64_t &ticks)
+{
+  lp.numpwl = lp.numpwlcol = 0;
+  lp.pwlfirst.clear();
+  lp.pwlsize.clear();
+  lp.colpwl.assign(lp.ntot, -1);
+  if (numpwl <= 0) return numpwl == 0;
+  ticks += static_cast<int64_t>(lp.ntot);
+  int32_t pieces = 0;
+  for (int32_t g = 0; g < numpwl; ++g) {
+    ticks += 4;
+    const int32_t f = first[g], p = size[g];
+    bool ok = p > 0 && f >= 0 && f <= lp.n - p;
+    for (int32_t j = f; ok && j < f + p; ++j) ok = lp.colpwl[j] < 0;
+    if (!ok) {
+      lp.colpwl.assign(lp.ntot, -1);
+      return false;
+    }
+    for (int32_t j = f; j < f + p; ++j) lp.colpwl[j] = g;
+    pieces += p;
+  }
+  lp.pwlfirst.assign(first, first + numpwl);
+  lp.pwlsize.assign(size, size + numpwl);
+  lp.numpwl = numpwl;
+  lp.numpwlcol = pieces;
   return true;
 }

@@ -109,6 +109,15 @@ struct lopro {
   std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
   int32_t rowwise_built = 0;           // 2 once rbeg, ridx, rval hold the row-wise copy
   int64_t numanz_col = 0;              // entries of the columns, logicals included
+  // The piecewise-linear groups: group g holds the pwlsize[g] consecutive
+  // columns from pwlfirst[g] (its pieces, each with the group's entries,
+  // costs not decreasing from piece to piece); colpwl gives the group of
+  // each of the ntot columns, -1 for an ordinary column (the logicals are
+  // ordinary). numpwlcol counts the pieces over all groups. A plain
+  // problem has no group.
+  int32_t numpwl = 0, numpwlcol = 0;
+  std::vector<int32_t> pwlfirst, pwlsize;  // numpwl
+  std::vector<int32_t> colpwl;             // ntot
 
   // The product caches, made with the view (built flag 2): the column
   // summary of the caller's columns (identity-ordered slack prefix and run
@@ -350,6 +359,14 @@ void lopro_transpose(int32_t m, int32_t n, const int64_t *cbeg, const int32_t *c
 // unbuilt, for a caller that takes them from elsewhere (make_rowwise and
 // rowset_disjoint build them later).
 bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows = true);
+
+// The piecewise-linear groups of a built view: numpwl groups, group g the
+// size[g] columns from first[g]. Returns false (the view left without
+// groups) when a group is empty, leaves the caller's columns, or overlaps
+// another group. Charges 4 ticks per group and, with groups, 1 per column
+// to ticks.
+bool lopro_set_groups(lopro &lp, int32_t numpwl, const int32_t *first, const int32_t *size,
+                      int64_t &ticks);
 
 // v += t · a_j (v indexed by row).
 template <class R>

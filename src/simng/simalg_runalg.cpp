@@ -567,7 +567,14 @@ int32_t simtask::simalg_seek_optimal_primal(simtask_state<R> &st, bool cold)
 // beyond the slack prefix) took more primal iterations (netlib
 // 35884 → 35992: 80bau3b 4467 → 4575, no instance fewer) and is off. Rule
 // 0 takes each row's first caller column with a single entry there and a
-// range, else the logical.
+// range, else the logical (the engine's own crash when the view has no
+// piecewise-linear groups). A candidate that is a piece of a group gives
+// way to the group's piece of smallest cost whose range lies nearest 0
+// (siminit_pwl_piece).
+//
+// crash_rows is made on first use and filled once with each row's slack
+// column, the row's logical (the view gives every row one); the crash
+// rules then write their candidates over it.
 template <class R>
 void simtask::simalg_crash_rows(simtask_state<R> &st)
 {
@@ -598,6 +605,40 @@ std::pair<const double *, const double *> crash_bounds(const simtask_state<R> &s
 
 }  // namespace
 
+// The candidates of a crash of rule 0 (null while the view has no
+// groups: the engine's own crash takes the same ones) or of another rule
+// (in crash_rows) with each piece of a group replaced by the group's
+// chosen piece; the has-a-basic-piece bytes follow the installed basis.
+namespace {
+
+template <class R>
+const int32_t *crash_pieces(simtask_state<R> &st, simtask_info &info, const int32_t *cand,
+                            int32_t timing)
+{
+  const lopro &lp = st.view;
+  if (lp.numpwl == 0) return cand;
+  int64_t ticks = 0;
+  const auto [l, u] = crash_bounds(st);
+  if (!cand) siminit_singleton_rows(lp, l, u, st.crash_rows.data(), &ticks);
+  siminit_pwl_candidates(lp, lp.c.data(), l, u, st.crash_rows.data(), &ticks);
+  siminfo_charge(info, timing, ticks);
+  return st.crash_rows.data();
+}
+
+template <class R>
+void crash_groups(simtask_state<R> &st, simtask_info &info, int32_t timing)
+{
+  const lopro &lp = st.view;
+  simstate<R> &alg = *st.alg;
+  alg.pwl_basic.assign(lp.numpwl, 0);
+  if (lp.numpwl == 0) return;
+  int64_t ticks = 0;
+  siminit_pwl_basic(lp, alg.head.data(), alg.pwl_basic.data(), &ticks);
+  siminfo_charge(info, timing, ticks);
+}
+
+}  // namespace
+
 template <class R>
 int32_t simtask::simalg_dual_crash(simtask_state<R> &st)
 {
@@ -610,7 +651,9 @@ int32_t simtask::simalg_dual_crash(simtask_state<R> &st)
     siminfo_charge(info, SIM_TIMING_CRASH_DUAL, ticks);
     cand = st.crash_rows.data();
   }
+  cand = crash_pieces(st, info, cand, SIM_TIMING_CRASH_DUAL);
   engine_prepare(st, true, cand);
+  crash_groups(st, info, SIM_TIMING_CRASH_DUAL);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   return SIM_TRME_OK;
 }
@@ -626,7 +669,9 @@ int32_t simtask::simalg_primal_crash(simtask_state<R> &st)
     siminfo_charge(info, SIM_TIMING_CRASH_PRIMAL, ticks);
     cand = st.crash_rows.data();
   }
+  cand = crash_pieces(st, info, cand, SIM_TIMING_CRASH_PRIMAL);
   engine_prepare(st, true, cand);
+  crash_groups(st, info, SIM_TIMING_CRASH_PRIMAL);
   st.solsta = SIM_SOLSTA_UNKNOWN;
   return SIM_TRME_OK;
 }

@@ -134,17 +134,89 @@ void siminit_primal_crash_rows(const lopro &lp, int32_t *rows, int64_t *ticks)
   *ticks += t;
 }
 
+void siminit_singleton_rows(const lopro &lp, const double *l, const double *u, int32_t *rows,
+                            int64_t *ticks)
+{
+  std::fill(rows, rows + lp.m, -1);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    if (lp.cbeg[j + 1] - lp.cbeg[j] != 1 || l[j] == u[j]) continue;
+    const int32_t i = lp.cidx[lp.cbeg[j]];
+    if (rows[i] < 0) rows[i] = j;
+  }
+  *ticks += 4 * static_cast<int64_t>(lp.n);
+}
+
+int32_t siminit_pwl_piece(const lopro &lp, const double *c, const double *l, const double *u,
+                          int32_t k, int64_t *ticks)
+{
+  if (k < 0 || k >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[k] < 0) return k;
+  const int32_t g = lp.colpwl[k];
+  const int32_t f = lp.pwlfirst[g], p = lp.pwlsize[g];
+  if (p <= 0) return k;
+  double below = 0.0;  // S: the lower bounds of the pieces after the current one
+  for (int32_t j = f + 1; j < f + p; ++j) below += l[j];
+  double before = 0.0;  // U: the upper bounds of the pieces before it
+  double best = std::numeric_limits<double>::max();
+  int64_t t = 8 * static_cast<int64_t>(p);
+  int32_t chosen = k;
+  for (int32_t j = f; j < f + p; ++j) {
+    t += 192;
+    const double lo = before + l[j] + below, hi = before + u[j] + below;
+    double h = 0.0;
+    if (l[j] > -INF && lo > 0.0)
+      h = lo;
+    else if (u[j] < INF && hi < 0.0)
+      h = std::fabs(hi);
+    const double score = std::fabs(c[j]) * 1e6 + h;
+    if (score >= best) break;
+    best = score;
+    chosen = j;
+    if (j == f + p - 1) break;
+    before += u[j];
+    below -= l[j + 1];
+  }
+  *ticks += t;
+  return chosen;
+}
+
+void siminit_pwl_candidates(const lopro &lp, const double *c, const double *l, const double *u,
+                            int32_t *rows, int64_t *ticks)
+{
+  if (lp.numpwl == 0) return;
+  for (int32_t i = 0; i < lp.m; ++i) rows[i] = siminit_pwl_piece(lp, c, l, u, rows[i], ticks);
+}
+
+void siminit_pwl_basic(const lopro &lp, const int32_t *head, uint8_t *pwlbasic, int64_t *ticks)
+{
+  std::fill(pwlbasic, pwlbasic + lp.numpwl, uint8_t{0});
+  for (int32_t i = 0; i < lp.m; ++i) {
+    const int32_t j = head[i];
+    if (j >= 0 && j < static_cast<int32_t>(lp.colpwl.size()) && lp.colpwl[j] >= 0)
+      pwlbasic[lp.colpwl[j]] = 1;
+  }
+  *ticks += lp.numpwl;
+}
+
 void siminit_basis(sysenvt *sys, const lopro &lp, const double *l, const double *u, int32_t mode,
                    const int32_t *cand, int64_t seed, int32_t *head, int32_t *where,
-                   uint8_t *colsta, int64_t *nnz, int64_t *ticks)
+                   uint8_t *colsta, int64_t *nnz, int64_t *ticks, const double *c,
+                   uint8_t *pwlbasic)
 {
   const int32_t m = lp.m, nt = lp.ntot;
   int64_t t = 0;
   switch (mode) {
   case 0:
   case 2:
-  case 3:
     for (int32_t i = 0; i < m; ++i) head[i] = cand[i] >= 0 ? cand[i] : lp.n + i;
+    siminit_colsta_by_bounds(nt, l, u, head, m, colsta);
+    t += by_bounds_ticks(nt, l, u) + 132 * static_cast<int64_t>(m);
+    break;
+  case 3:
+    // A piece of a group gives way to the piece the group's rule picks.
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t k = cand[i] >= 0 ? cand[i] : lp.n + i;
+      head[i] = c ? siminit_pwl_piece(lp, c, l, u, k, &t) : k;
+    }
     siminit_colsta_by_bounds(nt, l, u, head, m, colsta);
     t += by_bounds_ticks(nt, l, u) + 132 * static_cast<int64_t>(m);
     break;
@@ -171,6 +243,7 @@ void siminit_basis(sysenvt *sys, const lopro &lp, const double *l, const double 
     count += lopro_colnnz(lp, head[i]);
   }
   *nnz = count;
+  if (pwlbasic) siminit_pwl_basic(lp, head, pwlbasic, &t);
   *ticks += t + 264 * static_cast<int64_t>(m);
 }
 

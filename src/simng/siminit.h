@@ -115,23 +115,59 @@ void siminit_dual_crash_rows(const lopro &lp, const double *c, const double *l, 
 // a candidate.
 void siminit_primal_crash_rows(const lopro &lp, int32_t *rows, int64_t *ticks);
 
+// The first-singleton crash: each row's candidate is the first caller
+// column with exactly one entry, in that row, and a range (l_j < u_j);
+// a row without one gets −1 (its logical). 4 ticks per column scanned.
+void siminit_singleton_rows(const lopro &lp, const double *l, const double *u, int32_t *rows,
+                            int64_t *ticks);
+
+// The piece of k's piecewise-linear group the crash makes basic in place
+// of candidate k (k itself for an ordinary column or an empty group). With
+// f the group's first piece and p its count, S the sum of the lower bounds
+// of pieces f+1..f+p−1 and U the sum of the upper bounds of the pieces
+// before j, piece j puts the group's value in [L, V] = [U + l_j + S,
+// U + u_j + S] when the earlier pieces sit at their upper bounds and the
+// later ones at their lower bounds; its score is |c_j|·1e6 + h, h the
+// distance of 0 from that range (L for a finite l_j and L > 0, |V| for a
+// finite u_j and V < 0, else 0). The scan goes through the pieces in
+// order and stops at the first whose score does not improve on the one
+// before: that one before is chosen (k at the first piece), else the last
+// piece. Adds 8 ticks per piece and 192 per piece scored.
+int32_t siminit_pwl_piece(const lopro &lp, const double *c, const double *l, const double *u,
+                          int32_t k, int64_t *ticks);
+
+// Candidates of a crash (m entries, −1 for a row's logical) whose column
+// belongs to a piecewise-linear group replaced by the piece that
+// siminit_pwl_piece chooses; ticks as there.
+void siminit_pwl_candidates(const lopro &lp, const double *c, const double *l, const double *u,
+                            int32_t *rows, int64_t *ticks);
+
+// The has-a-basic-piece byte of each of the view's groups (numpwl bytes):
+// 1 when some column of head (m columns) is a piece of the group. One tick
+// per group.
+void siminit_pwl_basic(const lopro &lp, const int32_t *head, uint8_t *pwlbasic, int64_t *ticks);
+
 // The basis of one candidate per row: head[i] := cand[i] (the row's
 // logical when cand[i] is −1, which no view of the task layer gives),
 // where[j] its position (−1 for every nonbasic column of the ntot), the
 // statuses by mode, and *nnz the entries of the basic columns.
 //   mode 0, 2: statuses by bounds, the candidates BS;
 //   mode 1: EQ for a fixed column, SB for any other, the candidates BS;
-//   mode 3 (crash): statuses by bounds, then the candidates BS;
+//   mode 3 (crash): statuses by bounds, then the candidates BS, a piece
+//     of a piecewise-linear group replaced by the one siminit_pwl_piece
+//     chooses (c the costs of the ntot columns, needed then);
 //   mode 4: SIM_RES_INTERNAL;
 //   mode 5 (random): the candidates are ignored; the heads are the random
 //     set of siminit_random_heads with seed, statuses by bounds with them
 //     basic (a singular choice is repaired by the factorization);
 //   a mode above 5 changes nothing.
-// l, u are the bounds of the ntot columns. Adds 264 ticks per row plus the
-// ticks of the status rules.
+// l, u are the bounds of the ntot columns. pwlbasic (numpwl bytes, or
+// null) gets the has-a-basic-piece byte of each group. Adds 264 ticks per
+// row, one per group, plus the ticks of the status rules.
 void siminit_basis(sysenvt *sys, const lopro &lp, const double *l, const double *u, int32_t mode,
                    const int32_t *cand, int64_t seed, int32_t *head, int32_t *where,
-                   uint8_t *colsta, int64_t *nnz, int64_t *ticks);
+                   uint8_t *colsta, int64_t *nnz, int64_t *ticks, const double *c = nullptr,
+                   uint8_t *pwlbasic = nullptr);
 
 // The inputs of a hot start: the requested statuses (nt, 255 for none; read
 // and rewritten), the primal values x, a second status array that the

@@ -101,6 +101,9 @@ struct simstate {
   std::vector<double> cost, lo, up, rhs;
   std::vector<int32_t> head, where;
   std::vector<uint8_t> colsta;
+  // Per piecewise-linear group of the view: 1 when a piece of the group
+  // is basic, as the crash installed its basis (empty without groups).
+  std::vector<uint8_t> pwl_basic;
   // Entries of the basic columns (a logical counts one), set whenever a
   // basis is installed or the factor's repair changes it.
   int64_t basis_nnz = 0;

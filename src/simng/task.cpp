@@ -653,6 +653,11 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
   simtask_settings_engine(st->set);
   if (!lopro_build(st->view, problem.input(), st->set.scale != 0, rows))
     SIM_RAISE(sys, SIM_RES_INTERNAL);
+  // The terms' pieces: the loops take them as plain columns, the crash
+  // chooses one piece per term. A term still short of pieces leaves the
+  // view without groups.
+  lopro_set_groups(st->view, problem.numpwl, problem.pwlfirst.data(), problem.pwlsize.data(),
+                   info.ticks);
   siminfo_charge(info, SIM_TIMING_ROWSET_DISJOINT, st->view.product_ticks);
   // The view's own costs and bounds: 12 ticks per variable; no
   // perturbation of them is in force yet.
