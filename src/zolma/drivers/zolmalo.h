@@ -239,8 +239,10 @@ struct lo_progressctx {
   lo_stoprec *rec = nullptr;
   int64_t work = 0;
 };
-// True when the closure's progress may call the user's callback and check
-// the task's limits: not silent, and on the stop record's owner thread.
+// True when the closure's progress may call the user's callback, check the
+// task's limits and write its items: always for a run of its own, for a
+// member of a concurrent run when it is not silent and on the stop record's
+// owner thread.
 bool lo_progress_isowner(const lo_progressctx &pc);
 
 // The primal-dual simplex optimizer on p into bas (status unknown when the

@@ -50,8 +50,8 @@ int32_t lo_stoprec_setstop(lo_stoprec &rec, int32_t r)
 
 bool lo_progress_isowner(const lo_progressctx &pc)
 {
-  if (pc.silent) return false;
-  return !pc.rec || pc.rec->owner.load() == sys_thread_id();
+  if (!pc.rec) return true;
+  return !pc.silent && pc.rec->owner.load() == sys_thread_id();
 }
 
 namespace {

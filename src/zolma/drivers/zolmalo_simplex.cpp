@@ -672,10 +672,12 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
   } else if (progress == lo_simplex_progress) {
     own.basework = static_cast<lo_progressctx *>(closure)->basework;
   }
-  // A silent run is a member of a concurrent run on another thread: the
-  // task's items are the first member's.
-  if (!silent) {
-    lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
+  // A member of a concurrent run on another thread leaves the task's items
+  // to the first member.
+  const bool publish = progress != lo_simplex_progress ||
+                       lo_progress_isowner(*static_cast<lo_progressctx *>(closure));
+  if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
+  if (publish) {
     task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = p.dualized != 0;
     task->iinf[ZLM_IINF_SIM_NUMCON] = map.m;
     task->iinf[ZLM_IINF_SIM_NUMVAR] = map.numcol;
@@ -703,7 +705,7 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     if (r == ZLM_RES_OK && reason != SIM_TRME_OK) r = lo_simres_code(task, engine->finish());
     simtask_infoout info;
     engine->get_info(info);
-    if (!silent) lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    if (publish) lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
     if (progress == lo_simplex_progress)
       static_cast<lo_progressctx *>(closure)->work = info.tickstot[SIM_TIMING_OPTIMIZER];
     // The engine keeps no exit code for a stop at its begin report; the
@@ -732,7 +734,7 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
       }
     }
   }
-  if (hasbas && !silent)
+  if (hasbas && publish)
     task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
         lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized);
   simtask_free(&engine, __FILE__, __LINE__);
