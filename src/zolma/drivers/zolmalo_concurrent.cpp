@@ -142,14 +142,16 @@ bool lo_member_soft(int32_t r)
 }
 
 // Runs the members of table (count of them) and picks the winner: its index,
-// or count when none won. *response: 0, ZLM_RES_ERR_SPACE, or the first
-// soft code of a run without winner that was stopped for all.
+// or count when none won. stop: a stop answer that the members start with. *response: 0,
+// ZLM_RES_ERR_SPACE, or the first soft code of a run without winner that was stopped for all.
 int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
                       const int32_t *table, int32_t count, std::vector<lo_member> &members,
-                      int32_t *response, bool direct)
+                      int32_t *response, bool direct, int32_t stop)
 {
   lo_stoprec rec;
   lo_stoprec_init(rec);
+  // A stop asked before the members start ends each at its first report.
+  if (stop != ZOLMALOG_GO_ON) lo_stoprec_setstop(rec, stop);
   members.resize(count);
   for (int32_t i = 0; i < count; ++i) members[i].optimizer = table[i];
   lo_concurrent_args args{task,
@@ -208,15 +210,15 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
 {
   const int64_t start = osutil_now();
   *hasitr = *hasbas = false;
-  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
+  const int32_t begin = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
   static const int32_t table[3] = {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
                                    ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   count = count < 1 ? 1 : (count > 3 ? 3 : count);
   std::vector<lo_member> members;
   int32_t response = ZLM_RES_OK;
-  const int32_t winner =
-      lo_runmembers(task, p, nullptr, table, count, members, &response, task->cotton == nullptr);
+  const int32_t winner = lo_runmembers(task, p, nullptr, table, count, members, &response,
+                                       task->cotton == nullptr, begin);
   if (winner < count) {
     task->iinf[ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER] = members[winner].optimizer;
     lo_member &w = members[winner];
@@ -257,7 +259,7 @@ int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *st
   int32_t response = ZLM_RES_OK;
   // One member runs directly on the calling thread.
   const int32_t winner =
-      lo_runmembers(task, p, start, table, count, members, &response, count == 1);
+      lo_runmembers(task, p, start, table, count, members, &response, count == 1, 0);
   if (winner < count && members[winner].hasbas) bas = std::move(members[winner].bas);
   for (lo_member &m : members) {
     losol_free(task, m.itr);
