@@ -238,6 +238,10 @@ struct lo_progressctx {
   // stop and limit), and the run's work so far in its own units.
   lo_stoprec *rec = nullptr;
   int64_t work = 0;
+  // Where a member that leaves the task's items to the first member keeps
+  // its engine's statistics and its solution status (null: nowhere).
+  simtask_infoout *keep = nullptr;
+  int32_t keptsolsta = 0;
 };
 // True when the closure's progress may call the user's callback, check the
 // task's limits and write its items: always for a run of its own, for a

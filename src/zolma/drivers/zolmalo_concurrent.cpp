@@ -16,9 +16,11 @@
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "simng/siminfo.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/messages/zolmalog.h"
+#include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -64,6 +66,9 @@ struct lo_member {
   int64_t work = -1;
   losolt itr, bas;
   bool hasitr = false, hasbas = false;
+  // The statistics of a simplex member that left the task's items alone.
+  simtask_infoout info{};
+  int32_t solsta = 0;
 };
 
 // The arguments of the parallel loop.
@@ -96,6 +101,7 @@ void lo_concurrent_member(int64_t index, void *arguments)
   pc.sign = p.sign;
   pc.basework = a->basework;
   pc.rec = a->rec;
+  pc.keep = &m.info;
   systimert clock;
   sysenv_timerstart(task->sys, &clock);
   int32_t r;
@@ -115,6 +121,7 @@ void lo_concurrent_member(int64_t index, void *arguments)
   sysenv_timerelapsed(task->sys, &m.elapsed, nullptr, &clock);
   m.response = r;
   m.work = pc.work;
+  m.solsta = pc.keptsolsta;
   if (r == ZLM_RES_OK) {
     // Every other member stops at its next progress call: at once, or in
     // the deterministic setting once its work passes the winner's.
@@ -139,6 +146,18 @@ bool lo_member_soft(int32_t r)
          r == ZLM_RES_TRM_MAX_TIME || r == ZLM_RES_TRM_MAX_TICKS ||
          r == ZLM_RES_TRM_MAX_ITERATIONS || r == ZLM_RES_TRM_STALL ||
          r == ZLM_RES_TRM_MAX_NUM_SETBACKS || r == ZLM_RES_TRM_OBJECTIVE_RANGE;
+}
+
+// A winning simplex member on another thread left the task's items to the
+// first member: they are the winner's now.
+void lo_publishwinner(zlmtaskt *task, const loproblem &p, double basework, int32_t index,
+                      const lo_member &w)
+{
+  if (index == 0 ||
+      (w.optimizer != ZLM_OPTIMIZER_DUAL_SIMPLEX && w.optimizer != ZLM_OPTIMIZER_PRIMAL_SIMPLEX))
+    return;
+  lo_simplex_info(task, p.dualized, p.sign, basework, w.info);
+  task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = w.solsta;
 }
 
 // Runs the members of table (count of them) and picks the winner: its index,
@@ -200,6 +219,7 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
     }
   }
   if (winner == count && *response == ZLM_RES_OK) *response = soft;
+  if (winner < count) lo_publishwinner(task, p, args.basework, winner, members[winner]);
   return winner;
 }
 

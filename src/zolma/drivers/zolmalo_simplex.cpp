@@ -705,7 +705,10 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     if (r == ZLM_RES_OK && reason != SIM_TRME_OK) r = lo_simres_code(task, engine->finish());
     simtask_infoout info;
     engine->get_info(info);
-    if (publish) lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    if (publish)
+      lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    else if (static_cast<lo_progressctx *>(closure)->keep)
+      *static_cast<lo_progressctx *>(closure)->keep = info;
     if (progress == lo_simplex_progress)
       static_cast<lo_progressctx *>(closure)->work = info.tickstot[SIM_TIMING_OPTIMIZER];
     // The engine keeps no exit code for a stop at its begin report; the
@@ -734,9 +737,14 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
       }
     }
   }
-  if (hasbas && publish)
-    task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
+  if (hasbas) {
+    const int32_t solsta =
         lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized);
+    if (publish)
+      task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = solsta;
+    else
+      static_cast<lo_progressctx *>(closure)->keptsolsta = solsta;
+  }
   simtask_free(&engine, __FILE__, __LINE__);
   if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
   return r;
