@@ -6,7 +6,9 @@
 #ifndef ZOLMA_ZOLMA_ZOLMALO_H
 #define ZOLMA_ZOLMA_ZOLMALO_H
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "prslv/lo.h"
@@ -75,7 +77,12 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r);
 int32_t lo_logcallbackcode(zlmtaskt *task, int32_t code);
 
 // Solves p with the interior-point optimizer into itr (response code).
-int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr);
+// With a closure pc (a concurrent member), the run stops at the closure's
+// stop record, and a silent closure raises no codes and keeps the task's
+// items and buffers as they are.
+struct lo_progressctx;
+int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr,
+                      lo_progressctx *pc = nullptr);
 // The same run on a problem of the caller's that it may empty: its matrix,
 // objective, right-hand side and bounds are released once the optimizer's
 // own problem is built (sizes and sign stay).
@@ -192,6 +199,25 @@ void lo_checkalloc(const char *file, int line, zlmtaskt *task, int64_t count, co
 int32_t lo_lux_code(zlmtaskt *task, int32_t r);
 int32_t lo_purify_code(int line, zlmtaskt *task, int32_t r);
 
+// The stop record that the members of one optimizer run share: the thread
+// that owns it (the only one that calls the user's progress callback and
+// checks the task's limits), the work at which a member has won (read and
+// lowered under the lock, compared unsigned: -1 means none) and the first
+// stop answer (0 none; set once by a compare-and-exchange from 0).
+struct lo_stoprec {
+  std::atomic<uint64_t> owner{0};
+  std::mutex lock;
+  int64_t limit = -1;
+  std::atomic<int32_t> stop{0};
+};
+// Owner = the calling thread, no limit, no stop.
+void lo_stoprec_init(lo_stoprec &rec);
+int64_t lo_stoprec_getlimit(lo_stoprec &rec);
+// limit := w when w lies below it (unsigned).
+void lo_stoprec_lowerlimit(sysenvt *sys, lo_stoprec &rec, int64_t w);
+// Keeps r as the record's stop code when none is set yet; the code in force.
+int32_t lo_stoprec_setstop(lo_stoprec &rec, int32_t r);
+
 // The closure of an optimizer run's progress: a silent run (a secondary
 // member of a concurrent run) raises no begin and end codes.
 struct lodrivert;
@@ -208,7 +234,20 @@ struct lo_progressctx {
   int32_t dualized = 0;
   double sign = 1.0;
   double basework = 0.0;
+  // The shared stop record of a concurrent run (null: the closure's own
+  // stop and limit), and the run's work so far in its own units.
+  lo_stoprec *rec = nullptr;
+  int64_t work = 0;
+  // Where a member that leaves the task's items to the first member keeps
+  // its engine's statistics and its solution status (null: nowhere).
+  simtask_infoout *keep = nullptr;
+  int32_t keptsolsta = 0;
 };
+// True when the closure's progress may call the user's callback, check the
+// task's limits and write its items: always for a run of its own, for a
+// member of a concurrent run when it is not silent and on the stop record's
+// owner thread.
+bool lo_progress_isowner(const lo_progressctx &pc);
 
 // The primal-dual simplex optimizer on p into bas (status unknown when the
 // simplex engine did not verify its basis). Response code. A time or tick
@@ -230,6 +269,9 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
 // answer kept (has* tell which records hold one). Response code.
 int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
                           bool *hasitr, bool *hasbas);
+// The body of the concurrent runs' parallel loop: runs member index of the
+// run's arguments.
+void lo_concurrent_member(int64_t index, void *arguments);
 // The free simplex: the dual simplex, then (with a second thread) the
 // primal simplex on p, each in its own form, the first finished answer
 // kept in bas. start as for lo_simplex_run. Response code.

@@ -1,78 +1,289 @@
 // The concurrent optimizer of the linear optimizer: the interior-point, dual
-// simplex and primal simplex runs on the top level's problem, one member per
-// thread up to three, keeping the answer of the first member that finishes.
-// The simplex members reach the simplex engine through lo_simplex_run. The
-// members run one after another on the calling thread, the interior point
-// first; a member after the first runs silent (no begin and end codes).
+// simplex and primal simplex runs on the top level's problem side by side on
+// the task's parallel-loop context, one member per thread up to three, and
+// the free simplex with the dual and primal simplex. The members share the
+// stop record of the run: the first to finish lowers its work limit, and the
+// others stop at their next progress call. The winner is the finished
+// member with the least work (the earlier member on a tie).
+//
+// Only the first member speaks: it runs on the record's owner thread, calls
+// the user's callback, checks the task's limits and writes the task's
+// information items. The others are silent and touch the task only through
+// its buffers and its read-only settings.
 #include <utility>
 #include <vector>
 
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
+#include "cpub/sysenv.h"
+#include "simng/siminfo.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/messages/zolmalog.h"
+#include "zolma/zolmainfo_private.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
+
+void lo_stoprec_init(lo_stoprec &rec)
+{
+  rec.owner.store(sys_thread_id());
+  std::lock_guard<std::mutex> hold(rec.lock);
+  rec.limit = -1;
+  rec.stop.store(0);
+}
+
+int64_t lo_stoprec_getlimit(lo_stoprec &rec)
+{
+  std::lock_guard<std::mutex> hold(rec.lock);
+  return rec.limit;
+}
+
+void lo_stoprec_lowerlimit(sysenvt *, lo_stoprec &rec, int64_t w)
+{
+  std::lock_guard<std::mutex> hold(rec.lock);
+  if (static_cast<uint64_t>(w) < static_cast<uint64_t>(rec.limit)) rec.limit = w;
+}
+
+int32_t lo_stoprec_setstop(lo_stoprec &rec, int32_t r)
+{
+  int32_t none = 0;
+  return rec.stop.compare_exchange_strong(none, r) ? r : none;
+}
+
+bool lo_progress_isowner(const lo_progressctx &pc)
+{
+  if (!pc.rec) return true;
+  return !pc.silent && pc.rec->owner.load() == sys_thread_id();
+}
+
+namespace {
+
+// One member's outcome.
+struct lo_member {
+  int32_t optimizer = 0;
+  int32_t response = ZLM_RES_OK;
+  systimert elapsed{};
+  int64_t work = -1;
+  losolt itr, bas;
+  bool hasitr = false, hasbas = false;
+  // The statistics of a simplex member that left the task's items alone.
+  simtask_infoout info{};
+  int32_t solsta = 0;
+};
+
+// The arguments of the parallel loop.
+struct lo_concurrent_args {
+  zlmtaskt *task;
+  const loproblem *p;
+  const uint8_t *start;  // the free simplex's hot start, or null
+  int32_t deterministic;
+  double basework;
+  lo_member *members;
+  int32_t count;
+  lo_stoprec *rec;
+};
+
+}  // namespace
+
+void lo_concurrent_member(int64_t index, void *arguments)
+{
+  auto *a = static_cast<lo_concurrent_args *>(arguments);
+  zlmtaskt *task = a->task;
+  const loproblem &p = *a->p;
+  lo_member &m = a->members[index];
+  const int32_t i = static_cast<int32_t>(index);
+  // The first member speaks for the run: its thread owns the stop record.
+  if (i == 0) a->rec->owner.store(sys_thread_id());
+  m.response = ZLM_RES_OK;
+  m.work = -1;
+  lo_progressctx pc{task, nullptr, i > 0, osutil_now()};
+  pc.dualized = p.dualized;
+  pc.sign = p.sign;
+  pc.basework = a->basework;
+  pc.rec = a->rec;
+  pc.keep = &m.info;
+  systimert clock;
+  sysenv_timerstart(task->sys, &clock);
+  int32_t r;
+  switch (m.optimizer) {
+  case ZLM_OPTIMIZER_DUAL_SIMPLEX:
+  case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
+    r = lo_simplex_run(task, p, i > 0, m.optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+                       lo_simplex_progress, &pc, a->start, m.bas);
+    m.hasbas = m.bas.xx.size() == static_cast<size_t>(p.n);
+    break;
+  case ZLM_OPTIMIZER_INTPNT:
+    r = lo_intpnt_run(task, p, m.itr, &pc);
+    m.hasitr = m.itr.xx.size() == static_cast<size_t>(p.n);
+    break;
+  default: zolmasys_fatalstop(task, __FILE__, __LINE__, "optimizer=%d", m.optimizer); return;
+  }
+  sysenv_timerelapsed(task->sys, &m.elapsed, nullptr, &clock);
+  m.response = r;
+  m.work = pc.work;
+  m.solsta = pc.keptsolsta;
+  if (r == ZLM_RES_OK) {
+    // Every other member stops at its next progress call: at once, or in
+    // the deterministic setting once its work passes the winner's.
+    lo_stoprec_lowerlimit(task->sys, *a->rec, a->deterministic ? m.work : 0);
+  } else if (a->count > 1) {
+    // A member that did not finish leaves no partial result.
+    losol_free(task, m.itr);
+    losol_free(task, m.bas);
+    m.hasitr = m.hasbas = false;
+  }
+}
+
+namespace {
+
+// Soft codes a member may end with when the run was stopped for all (a
+// user stop, a time or tick limit) or it could not finish (a stall, an
+// iteration limit, numerical trouble): no winner, and the first such code
+// becomes the run's response when no member wins.
+bool lo_member_soft(int32_t r)
+{
+  return r == ZLM_RES_TRM_USER_CALLBACK || r == ZLM_RES_TRM_NUMERICAL_PROBLEM ||
+         r == ZLM_RES_TRM_MAX_TIME || r == ZLM_RES_TRM_MAX_TICKS ||
+         r == ZLM_RES_TRM_MAX_ITERATIONS || r == ZLM_RES_TRM_STALL ||
+         r == ZLM_RES_TRM_MAX_NUM_SETBACKS || r == ZLM_RES_TRM_OBJECTIVE_RANGE;
+}
+
+// A winning simplex member on another thread left the task's items to the
+// first member: they are the winner's now.
+void lo_publishwinner(zlmtaskt *task, const loproblem &p, double basework, int32_t index,
+                      const lo_member &w)
+{
+  if (index == 0 ||
+      (w.optimizer != ZLM_OPTIMIZER_DUAL_SIMPLEX && w.optimizer != ZLM_OPTIMIZER_PRIMAL_SIMPLEX))
+    return;
+  lo_simplex_info(task, p.dualized, p.sign, basework, w.info);
+  task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = w.solsta;
+}
+
+// Runs the members of table (count of them) and picks the winner: its index,
+// or count when none won. stop: a stop answer that the members start with. *response: 0,
+// ZLM_RES_ERR_SPACE, or the first soft code of a run without winner that was stopped for all.
+int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
+                      const int32_t *table, int32_t count, std::vector<lo_member> &members,
+                      int32_t *response, bool direct, int32_t stop)
+{
+  lo_stoprec rec;
+  lo_stoprec_init(rec);
+  // A stop asked before the members start ends each at its first report.
+  if (stop != ZOLMALOG_GO_ON) lo_stoprec_setstop(rec, stop);
+  members.resize(count);
+  for (int32_t i = 0; i < count; ++i) members[i].optimizer = table[i];
+  lo_concurrent_args args{task,
+                          &p,
+                          start,
+                          zolmatask_getint(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC),
+                          task->dinf[ZLM_DINF_OPTIMIZER_TICKS],
+                          members.data(),
+                          count,
+                          &rec};
+  if (direct)
+    lo_concurrent_member(0, &args);
+  else
+    cotton_for64(task->cotton, 1, 0, count, 1, lo_concurrent_member, &args);
+  int32_t winner = count;
+  *response = ZLM_RES_OK;
+  if (count == 1) {
+    // A run of one member answers as that member's run does.
+    *response = members[0].response;
+    return *response == ZLM_RES_OK ? 0 : count;
+  }
+  int32_t soft = ZLM_RES_OK;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = members[i].response;
+    if (r == ZLM_RES_OK) {
+      if (members[i].work < 0)
+        zolmasys_fatalstop(task, __FILE__, __LINE__, "args.works[index]=%lld\n",
+                           static_cast<long long>(members[i].work));
+      if (winner == count ||
+          static_cast<uint64_t>(members[i].work) < static_cast<uint64_t>(members[winner].work))
+        winner = i;
+    } else if (r == ZLM_RES_ERR_SPACE) {
+      winner = count;
+      *response = r;
+      break;
+    } else if (lo_member_soft(r)) {
+      // A member stopped by the winner ends with the user's stop; a stop
+      // for all (the user, a limit) is kept for a run without winner.
+      if (soft == ZLM_RES_OK && (r != ZLM_RES_TRM_USER_CALLBACK || rec.stop.load() != 0)) soft = r;
+    } else {
+      // An engine failure of one member is the run's error, reported by
+      // the member; the other members' answers are not trusted over it.
+      winner = count;
+      *response = r;
+      break;
+    }
+  }
+  if (winner == count && *response == ZLM_RES_OK) *response = soft;
+  if (winner < count) lo_publishwinner(task, p, args.basework, winner, members[winner]);
+  return winner;
+}
+
+}  // namespace
 
 int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
                           bool *hasitr, bool *hasbas)
 {
   const int64_t start = osutil_now();
   *hasitr = *hasbas = false;
-  lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
-  static const int32_t members[3] = {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
-                                     ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
+  const int32_t begin = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
+  static const int32_t table[3] = {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                                   ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   count = count < 1 ? 1 : (count > 3 ? 3 : count);
+  std::vector<lo_member> members;
   int32_t response = ZLM_RES_OK;
-  bool won = false;
-  for (int32_t i = 0; i < count && !won; ++i) {
-    int32_t r;
-    if (members[i] == ZLM_OPTIMIZER_INTPNT) {
-      r = lo_intpnt_run(task, p, itr);
-      *hasitr = r == ZLM_RES_OK && itr.xx.size() == static_cast<size_t>(p.n);
-    } else {
-      r = lo_simplex_run(task, p, i > 0, members[i] == ZLM_OPTIMIZER_PRIMAL_SIMPLEX, nullptr,
-                         nullptr, nullptr, bas);
-      *hasbas = r == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
+  const int32_t winner = lo_runmembers(task, p, nullptr, table, count, members, &response,
+                                       task->cotton == nullptr, begin);
+  if (winner < count) {
+    task->iinf[ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER] = members[winner].optimizer;
+    lo_member &w = members[winner];
+    if (w.hasitr) {
+      itr = std::move(w.itr);
+      *hasitr = true;
     }
-    if (r == ZLM_RES_ERR_SPACE) {
-      response = r;
-      *hasitr = *hasbas = false;
-      break;
-    }
-    if (r == ZLM_RES_OK) {
-      won = true;
-      task->iinf[ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER] = members[i];
-    } else if (r == ZLM_RES_TRM_MAX_TIME || r == ZLM_RES_TRM_MAX_TICKS) {
-      // A limit reached ends every member.
-      response = r;
-      break;
+    if (w.hasbas) {
+      bas = std::move(w.bas);
+      *hasbas = true;
     }
   }
+  for (lo_member &m : members) {
+    losol_free(task, m.itr);
+    losol_free(task, m.bas);
+  }
   task->dinf[ZLM_DINF_CONCURRENT_TIME] = osutil_tickstosec(osutil_elapsed(start));
+  std::vector<int32_t> kinds(count);
+  std::vector<systimert> times(count);
+  std::vector<uint64_t> works(count);
+  for (int32_t i = 0; i < count; ++i) {
+    kinds[i] = members[i].optimizer;
+    times[i] = members[i].elapsed;
+    works[i] = static_cast<uint64_t>(members[i].work);
+  }
+  zolmalog_ticktable(task, zolmatask_getint(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC), count,
+                     kinds.data(), times.data(), works.data(), winner);
   lo_logcallbackcode(task, ZLM_CALLBACK_END_CONCURRENT);
   return response;
 }
 
 int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, losolt &bas)
 {
-  static const int32_t members[2] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
+  static const int32_t table[2] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   count = count < 1 ? 1 : (count > 2 ? 2 : count);
-  int32_t r = ZLM_RES_OK;
-  for (int32_t i = 0; i < count; ++i) {
-    // Each member runs its own algorithm on the problem as it is: the
-    // switch of the single simplex runs does not apply here.
-    losolt sol;
-    r = lo_simplex_run(task, p, i > 0, members[i] == ZLM_OPTIMIZER_PRIMAL_SIMPLEX, nullptr, nullptr,
-                       start, sol);
-    // A member that ended without an answer (an iteration limit, a stall)
-    // leaves the next member to try; its solution is kept if none wins.
-    if (r == ZLM_RES_OK || i == 0) bas = std::move(sol);
-    if (r == ZLM_RES_OK || r == ZLM_RES_TRM_MAX_TIME || r == ZLM_RES_TRM_MAX_TICKS ||
-        r == ZLM_RES_TRM_USER_CALLBACK || r == ZLM_RES_ERR_SPACE || r == ZLM_RES_ERR_INTERNAL)
-      break;
+  std::vector<lo_member> members;
+  int32_t response = ZLM_RES_OK;
+  // One member runs directly on the calling thread.
+  const int32_t winner =
+      lo_runmembers(task, p, start, table, count, members, &response, count == 1, 0);
+  if (winner < count && members[winner].hasbas) bas = std::move(members[winner].bas);
+  for (lo_member &m : members) {
+    losol_free(task, m.itr);
+    losol_free(task, m.bas);
   }
-  return r;
+  return response;
 }

@@ -7,6 +7,7 @@
 // interior solution with activity statuses.
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -142,22 +143,50 @@ int32_t sidestatus(int32_t lowflag, int32_t upflag, double slow, double sup)
 }
 
 // Closure of the optimizer's progress function: the task and the last stop
-// answer of the callback router (0 while the run goes on).
+// answer of the callback router (0 while the run goes on), and the run's
+// closure when it is a member of a concurrent run.
 struct ipoprogress {
   zlmtaskt *task;
   double sign;
   const systimert *start;
   int32_t stop;
+  lo_progressctx *pc = nullptr;
 };
+
+// The optimizer's work so far: the largest inclusive work of its sections.
+int64_t ipowork(const int64_t *work)
+{
+  int64_t w = 0;
+  if (work)
+    for (int32_t k = 0; k < IPO_NUMSECTIONS; ++k) w = std::max(w, work[k]);
+  return w;
+}
 
 // Iterations of the optimizer become ZLM_CALLBACK_INTPNT; a stop answer of
 // the router (1 time, 2 ticks, 3 user) is kept for the response and ends
-// the run.
-int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters,
-                           const double *info, const int64_t *, const int64_t *, const int64_t *)
+// the run. A member of a concurrent run also stops at the stop record's
+// code and once its work exceeds the record's limit.
+int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters, const double *info,
+                           const int64_t *, const int64_t *, const int64_t *work)
 {
   auto *pr = static_cast<ipoprogress *>(handle);
+  lo_progressctx *pc = pr->pc;
+  lo_stoprec *rec = pc ? pc->rec : nullptr;
+  const auto answer = [](int32_t r) { return r == ZOLMALOG_STOP_TIME ? 1 : 3; };
+  if (rec) {
+    if (const int32_t s = rec->stop.load()) {
+      pr->stop = s;
+      return answer(s);
+    }
+    pc->work = ipowork(work);
+    if (static_cast<uint64_t>(pc->work) > static_cast<uint64_t>(lo_stoprec_getlimit(*rec))) {
+      // Past the winner's work: this member alone stops.
+      pr->stop = ZOLMALOG_STOP_CALLBACK;
+      return 3;
+    }
+  }
   if (code != IPO_CB_ITERATION) return 0;
+  if (pc && pc->silent) return 0;
   zlmtaskt *task = pr->task;
   // info: primal and dual objective, mu, primal, dual and gap violation,
   // the tau-kappa rate.
@@ -172,10 +201,11 @@ int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters,
   systimert elapsed;
   sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
-  const int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_INTPNT);
+  int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_INTPNT);
   if (r == ZOLMALOG_GO_ON) return 0;
+  if (rec) r = lo_stoprec_setstop(*rec, r);
   pr->stop = r;
-  return r == ZOLMALOG_STOP_TIME ? 1 : 3;
+  return answer(r);
 }
 
 // The factorization's ordering phases (events 2 to 10) become the ordering
@@ -246,6 +276,8 @@ struct intpntsetup {
   spm32t *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
   ipfact *fac = nullptr;
   zlmtaskt *taskref = nullptr;  // the handle of the ordering's progress
+  // False while other members of a concurrent run use the task's buffers.
+  bool trim = true;
 };
 
 // Builds S from p (scaling, classes, groups, bound rows, A, the stores and
@@ -449,8 +481,10 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
     }
     // The ordering's large scratch blocks kept in the pools go back to the
     // system: the iterations reuse few of them.
-    bufenv_trim(task->bufa, size_t{1} << 20);
-    bufenv_trim(task->bufb, size_t{1} << 20);
+    if (S.trim) {
+      bufenv_trim(task->bufa, size_t{1} << 20);
+      bufenv_trim(task->bufb, size_t{1} << 20);
+    }
     // So do the blocks that the set-up and the consumed problem freed in
     // the memory manager and in the C library's heap (the arrays of the
     // problem and of A are C++ vectors).
@@ -460,7 +494,8 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
   return code;
 }
 
-int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release)
+int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release,
+                  lo_progressctx *pc)
 {
   sysenvt *sys = task->sys;
   const int32_t m = p.m, n = p.n;
@@ -477,6 +512,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   sysenv_timerstart(sys, &clock);
 
   intpntsetup S;
+  S.trim = !(pc && pc->rec);
   int32_t code = lo_intpnt_setup(task, p, release, stop, S);
   const std::vector<double> &r = S.r, &sc = S.sc, &shift = S.shift;
   colmap &cm = S.cm;
@@ -532,7 +568,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ipo_param_putdouble(sys, &pp, IPO_DPAR_RELAXSTEP, 0.9);
     if (basis != ZLM_BI_NEVER) ipo_param_putdouble(sys, &pp, IPO_DPAR_RELAXFACTOR, 100.0);
     ip.tau = 1.0;
-    ipoprogress progress{task, p.sign, &clock, 0};
+    ipoprogress progress{task, p.sign, &clock, 0, pc};
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
     const int32_t ipor = ipo_optimize(&ip);
@@ -621,12 +657,12 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
 
 }  // namespace
 
-int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr)
+int32_t lo_intpnt_run(zlmtaskt *task, const loproblem &p, losolt &itr, lo_progressctx *pc)
 {
-  return intpntrun(task, p, itr, nullptr);
+  return intpntrun(task, p, itr, nullptr, pc);
 }
 
 int32_t lo_intpnt_run_consuming(zlmtaskt *task, loproblem &p, losolt &itr)
 {
-  return intpntrun(task, p, itr, &p);
+  return intpntrun(task, p, itr, &p, nullptr);
 }

@@ -613,12 +613,24 @@ int32_t lo_simplex_progress(void *closure, int32_t event, int64_t ticks,
 {
   auto *pc = static_cast<lo_progressctx *>(closure);
   zlmtaskt *task = pc->task;
-  std::atomic_ref<int32_t> stop(pc->stop);
-  if (const int32_t s = stop.load()) return s;
+  std::atomic_ref<int32_t> own(pc->stop);
+  if (pc->rec) {
+    if (const int32_t s = pc->rec->stop.load()) return s;
+  } else if (const int32_t s = own.load()) {
+    return s;
+  }
+  pc->work = ticks;
   const double work = static_cast<double>(ticks) + pc->basework;
   int32_t r = ZOLMALOG_GO_ON;
-  if (pc->worklimit >= 0.0 && work >= pc->worklimit) {
+  const bool owner = lo_progress_isowner(*pc);
+  const bool over =
+      pc->rec ? static_cast<uint64_t>(ticks) >= static_cast<uint64_t>(lo_stoprec_getlimit(*pc->rec))
+              : pc->worklimit >= 0.0 && work >= pc->worklimit;
+  if (over) {
     r = ZOLMALOG_STOP_CALLBACK;
+  } else if (!owner) {
+    // A member on another thread leaves the task's items, its limits and
+    // the user's callback to the owner.
   } else if (pc->silent || event > SIM_CB_STATETYPE || event == SIM_CB_POLL) {
     zolmalog_updateoptimizertime(task, nullptr);
     zolmalog_checklimits(task, task->dinf[ZLM_DINF_OPTIMIZER_TIME], work, &r);
@@ -632,8 +644,12 @@ int32_t lo_simplex_progress(void *closure, int32_t event, int64_t ticks,
     r = lo_logcallbackcode(task, code);
   }
   if (r != ZOLMALOG_GO_ON) {
+    // A member past the winner's work stops alone: the members still below
+    // it may yet finish with less work, so that the winner stays the same
+    // from run to run.
+    if (pc->rec && !over) r = lo_stoprec_setstop(*pc->rec, r);
     int32_t none = 0;
-    if (!stop.compare_exchange_strong(none, r)) r = none;
+    if (!own.compare_exchange_strong(none, r)) r = none;
   }
   return r;
 }
@@ -649,16 +665,24 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
   lo_progressctx own{task, nullptr, silent, osutil_now()};
   own.dualized = p.dualized;
   own.sign = p.sign;
-  own.basework = task->dinf[ZLM_DINF_OPTIMIZER_TICKS];
   if (!progress) {
+    own.basework = task->dinf[ZLM_DINF_OPTIMIZER_TICKS];
     progress = lo_simplex_progress;
     closure = &own;
+  } else if (progress == lo_simplex_progress) {
+    own.basework = static_cast<lo_progressctx *>(closure)->basework;
   }
+  // A member of a concurrent run on another thread leaves the task's items
+  // to the first member.
+  const bool publish = progress != lo_simplex_progress ||
+                       lo_progress_isowner(*static_cast<lo_progressctx *>(closure));
   if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
-  task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = p.dualized != 0;
-  task->iinf[ZLM_IINF_SIM_NUMCON] = map.m;
-  task->iinf[ZLM_IINF_SIM_NUMVAR] = map.numcol;
-  task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = 0;
+  if (publish) {
+    task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = p.dualized != 0;
+    task->iinf[ZLM_IINF_SIM_NUMCON] = map.m;
+    task->iinf[ZLM_IINF_SIM_NUMVAR] = map.numcol;
+    task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = 0;
+  }
   simtask *engine = simtask_create(task->sys, task->bufa, task->bufb, __FILE__, __LINE__, nullptr);
   if (!engine) r = resreport_err_space(__FILE__, __LINE__, task);
   if (r == ZLM_RES_OK) {
@@ -681,7 +705,12 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     if (r == ZLM_RES_OK && reason != SIM_TRME_OK) r = lo_simres_code(task, engine->finish());
     simtask_infoout info;
     engine->get_info(info);
-    lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    if (publish)
+      lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    else if (static_cast<lo_progressctx *>(closure)->keep)
+      *static_cast<lo_progressctx *>(closure)->keep = info;
+    if (progress == lo_simplex_progress)
+      static_cast<lo_progressctx *>(closure)->work = info.tickstot[SIM_TIMING_OPTIMIZER];
     // The engine keeps no exit code for a stop at its begin report; the
     // run's own closure has it.
     int32_t exitcode = engine->get_callback_exitcode();
@@ -708,9 +737,14 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
       }
     }
   }
-  if (hasbas)
-    task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] =
+  if (hasbas) {
+    const int32_t solsta =
         lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized);
+    if (publish)
+      task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = solsta;
+    else
+      static_cast<lo_progressctx *>(closure)->keptsolsta = solsta;
+  }
   simtask_free(&engine, __FILE__, __LINE__);
   if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
   return r;
