@@ -417,12 +417,11 @@ int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
   return r;
 }
 
-void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask_infoout &info)
+void zolmasimng_putengineinfo(zlmtaskt *task, const simtask_infoout &info)
 {
   const auto cap = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
   const int64_t *l = info.linf;
-  task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = dual ? 1 : 0;
-  task->dinf[ZLM_DINF_OPTIMIZER_TICKS] = static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
+  const int32_t *i = info.iinf;
   task->liinf[ZLM_LIINF_SIMPLEX_ITER] = l[SIM_OLINF_ITER];
   task->iinf[ZLM_IINF_SIM_DUAL_ITER] =
       cap(l[SIM_OLINF_ITER_DUAL_PHASE1] + l[SIM_OLINF_ITER_DUAL_PHASE2] +
@@ -433,16 +432,6 @@ void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask
   task->dinf[ZLM_DINF_SIM_TIME] = info.timer[SIM_TIMING_OPTIMIZER];
   task->dinf[ZLM_DINF_SIM_DUAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_DUAL];
   task->dinf[ZLM_DINF_SIM_PRIMAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_PRIMAL];
-  const double nan = std::nan("");
-  const int32_t *i = info.iinf;
-  const double *d = info.dinf;
-  task->dinf[ZLM_DINF_SIM_PRIMAL_OBJ] =
-      i[SIM_OIINF_PRIMAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_PRIMAL_OBJ];
-  task->dinf[ZLM_DINF_SIM_PRIMAL_FEAS] =
-      i[SIM_OIINF_PRIMAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_PRIMAL_COLSTAFEAS];
-  task->dinf[ZLM_DINF_SIM_DUAL_OBJ] = i[SIM_OIINF_DUAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_DUAL_OBJ];
-  task->dinf[ZLM_DINF_SIM_DUAL_FEAS] =
-      i[SIM_OIINF_DUAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_DUAL_COLSTAFEAS];
   // The statistics only the statistics file reports.
   int32_t *pi = task->iinfprivate;
   pi[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = i[SIM_OIINF_STATETYPE] == SIM_STATETYPE_R128 ? 128 : 64;
@@ -492,6 +481,23 @@ void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask
       info.timer[SIM_TIMING_OPTIMIZER_MAKE_STATE];
   task->dinfprivate[ZOLMA_PDINF_SIM_TICKS] =
       static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
+}
+
+void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask_infoout &info)
+{
+  task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = dual ? 1 : 0;
+  task->dinf[ZLM_DINF_OPTIMIZER_TICKS] = static_cast<double>(info.tickstot[SIM_TIMING_OPTIMIZER]);
+  zolmasimng_putengineinfo(task, info);
+  const double nan = std::nan("");
+  const int32_t *i = info.iinf;
+  const double *d = info.dinf;
+  task->dinf[ZLM_DINF_SIM_PRIMAL_OBJ] =
+      i[SIM_OIINF_PRIMAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_PRIMAL_OBJ];
+  task->dinf[ZLM_DINF_SIM_PRIMAL_FEAS] =
+      i[SIM_OIINF_PRIMAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_PRIMAL_COLSTAFEAS];
+  task->dinf[ZLM_DINF_SIM_DUAL_OBJ] = i[SIM_OIINF_DUAL_OBJ_NA] ? nan : sign * d[SIM_ODINF_DUAL_OBJ];
+  task->dinf[ZLM_DINF_SIM_DUAL_FEAS] =
+      i[SIM_OIINF_DUAL_COLSTAFEAS_NA] ? nan : d[SIM_ODINF_DUAL_COLSTAFEAS];
 }
 
 int32_t zolmasimng_enginecallback(void *handle, int32_t code, int64_t, const simtask_infoout *info)

@@ -105,6 +105,11 @@ int32_t zolmasimng_getsolution(zlmtaskt *task, int32_t m, int32_t n, const doubl
                                double *xc, double *xx, double *y, double *slc, double *suc,
                                double *slx, double *sux);
 
+// The engine's iteration counts and times, and the statistics only the
+// statistics file reports, from its information record into the task's
+// items; both simplex drivers write them alike.
+void zolmasimng_putengineinfo(zlmtaskt *task, const simtask_infoout &info);
+
 // The engine's statistics into the task's information items.
 void zolmasimng_putinfo(zlmtaskt *task, int32_t dual, double sign, const simtask_infoout &info);
 
