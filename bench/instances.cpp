@@ -64,14 +64,11 @@ struct Entry {
   std::string file, reference;
 };
 
-struct Outcome {
+struct Outcome : ChildRun {
   std::string status = "none";
   double objective = NAN;
   long iterations = 0;
   double bishare = 0.0;  // percent of the optimizer's time in basis identification
-  double seconds = 0.0;
-  double megabytes = 0.0;
-  bool timedout = false;
   // -mio: root bound before and after cuts, seconds to the first integer
   // solution, solved nodes (NaN or -1 when unknown).
   double rootlp = NAN, rootcut = NAN, first = NAN;
@@ -101,19 +98,6 @@ bool endswith(const std::string &s, const std::string &tail)
 bool mpsfile(const std::string &f)
 {
   return f.find(".mps") != std::string::npos || f.find(".QPS") != std::string::npos;
-}
-
-// Runs work() in a child process (see runinchild) and gives its time, peak
-// memory and time-out as an outcome.
-template <class Work>
-Outcome inchild(double limit, Work work, std::string *line)
-{
-  const ChildRun r = runinchild(limit, work, line);
-  Outcome o;
-  o.seconds = r.seconds;
-  o.megabytes = r.megabytes;
-  o.timedout = r.timedout;
-  return o;
 }
 
 const char *solstaname(int32_t s)
@@ -495,7 +479,8 @@ int main(int argc, char **argv)
     if (!names.empty() && std::find(names.begin(), names.end(), e.file) == names.end()) continue;
     const std::string path = folder + "/" + e.file;
     std::string line;
-    Outcome o = inchild(limit + 10.0, [&] { return solve(path, limit); }, &line);
+    Outcome o = inchild<Outcome>(
+        limit + 10.0, [&] { return solve(path, limit); }, &line);
     parse(line, &o);
     const std::string v = verdict(o, e.reference);
     ++total;
@@ -509,7 +494,7 @@ int main(int argc, char **argv)
     std::string peerline;
     Outcome p;
     if (peers)
-      p = inchild(
+      p = inchild<Outcome>(
           limit + 10.0, [&] { return peer(folder, e.file, limit); }, &peerline);
     if (!peerline.empty()) {
       peername = !mpsfile(e.file) ? "csdp" : integerfile(path) ? "cbc" : "clp" + clpmethod(e.file);

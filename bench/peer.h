@@ -80,6 +80,16 @@ ChildRun runinchild(double limit, Work work, std::string *line)
   return o;
 }
 
+// runinchild for a result record that holds a ChildRun: the record with
+// the run's time, peak memory and time-out filled in.
+template <class Result, class Work>
+Result inchild(double limit, Work work, std::string *line)
+{
+  Result o;
+  static_cast<ChildRun &>(o) = runinchild(limit, work, line);
+  return o;
+}
+
 // Whether a program is found on the search path.
 inline bool peeronpath(const char *program)
 {

@@ -51,14 +51,11 @@ struct Problem {
   int a = 0, b = 0, k = 0;  // S, T or M, N, K
 };
 
-struct Outcome {
+struct Outcome : ChildRun {
   std::string status = "none";
   double objective = NAN;
   long iterations = 0;
   double presolve = 0.0, intpnt = 0.0, bi = 0.0, optimizer = 0.0;
-  double seconds = 0.0;
-  double megabytes = 0.0;
-  bool timedout = false;
 };
 
 bool parseproblem(const std::string &text, Problem *p)
@@ -168,19 +165,6 @@ bool writeproblem(const Problem &p, uint64_t seed, const std::string &path, Data
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
   return ok;
-}
-
-// Runs work() in a child process (see runinchild) and gives its time, peak
-// memory and time-out as an outcome.
-template <class Work>
-Outcome inchild(double limit, Work work, std::string *line)
-{
-  const ChildRun r = runinchild(limit, work, line);
-  Outcome o;
-  o.seconds = r.seconds;
-  o.megabytes = r.megabytes;
-  o.timedout = r.timedout;
-  return o;
 }
 
 const char *solstaname(int32_t s)
@@ -334,7 +318,7 @@ int main(int argc, char **argv)
     const long nnz = static_cast<long>(data.sub.size());
     data = Data();
     std::string line;
-    Outcome o = inchild(
+    Outcome o = inchild<Outcome>(
         limit + 10.0, [&] { return solve(path, limit); }, &line);
     parse(line, &o);
     if (o.status != "OPTIMAL") ++failed;
@@ -346,7 +330,7 @@ int main(int argc, char **argv)
       for (const char *method : {"-solve", "-barrier"}) {
         if (!barrier && !std::strcmp(method, "-barrier")) continue;
         std::string peerline;
-        Outcome c = inchild(
+        Outcome c = inchild<Outcome>(
             limit + 10.0, [&] { return clpsolve(path, method); }, &peerline);
         parse(peerline, &c);
         printpeer(!std::strcmp(method, "-solve") ? "clp -solve" : "clp -barrier", c, o.objective);

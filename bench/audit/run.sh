@@ -17,4 +17,4 @@ grep -v '^#' "$1" | xargs -P "$jobs" -L 1 bash -c '
   rc=$?
   if [ $rc -eq 124 ]; then echo "$tag $f HANG"
   elif [ $rc -gt 2 ]; then echo "$tag $f CRASH rc=$rc $(echo "$out" | grep -i -m1 "assert\|fault\|abort\|error")"
-  else echo "$out" | grep -v "^$" | sed "s/^/$tag /"; fi'
+  else echo "$out" | grep -v "^$" | while IFS= read -r l; do echo "$tag $l"; done; fi'
