@@ -716,6 +716,16 @@ double enumerate(const Model &m)
   }
 }
 
+// A random graph on nv vertices: each pair is an edge with probability p.
+std::vector<std::pair<int32_t, int32_t>> randomgraph(std::mt19937 &rng, int32_t nv, double p)
+{
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  for (int32_t u = 0; u < nv; ++u)
+    for (int32_t v = u + 1; v < nv; ++v)
+      if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p) edges.push_back({u, v});
+  return edges;
+}
+
 // A graph colouring: x_vk vertex v takes colour k, w_k colour k is used
 // (cost 1); adjacent vertices differ in colour.
 Model colouring(int32_t nv, const std::vector<std::pair<int32_t, int32_t>> &edges, int32_t nk,
@@ -878,10 +888,7 @@ TEST(MioSymmetry, ColouringsArePropagatedThroughTheirOrbitope)
   for (int32_t k = 0; k < 12; ++k) {
     SCOPED_TRACE(k);
     const int32_t nv = 9 + k % 5, nk = 5 + k % 2;
-    std::vector<std::pair<int32_t, int32_t>> edges;
-    for (int32_t u = 0; u < nv; ++u)
-      for (int32_t v = u + 1; v < nv; ++v)
-        if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < 0.45) edges.push_back({u, v});
+    const std::vector<std::pair<int32_t, int32_t>> edges = randomgraph(rng, nv, 0.45);
     std::vector<int32_t> w;
     const Model d = colouring(nv, edges, nk, &w);
     ZLMI_symmetry sym = detect(d);
@@ -1602,10 +1609,7 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
   for (int32_t k = 0; k < 8; ++k) {
     SCOPED_TRACE(k);
     const int32_t nv = 10 + k % 4, nk = 5;
-    std::vector<std::pair<int32_t, int32_t>> edges;
-    for (int32_t u = 0; u < nv; ++u)
-      for (int32_t v = u + 1; v < nv; ++v)
-        if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < 0.5) edges.push_back({u, v});
+    const std::vector<std::pair<int32_t, int32_t>> edges = randomgraph(rng, nv, 0.5);
     std::vector<int32_t> w;
     const Model d = colouring(nv, edges, nk, &w);
     double off = 0.0;
@@ -1659,10 +1663,7 @@ TEST(MioSymmetry, RootBoundsOfPropagatedOrbitopesGoBackToTheirSnapshot)
   for (int32_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
     const int32_t nv = 10 + k % 4, nk = 5;
-    std::vector<std::pair<int32_t, int32_t>> edges;
-    for (int32_t u = 0; u < nv; ++u)
-      for (int32_t v = u + 1; v < nv; ++v)
-        if (std::uniform_real_distribution<double>(0.0, 1.0)(rng) < 0.5) edges.push_back({u, v});
+    const std::vector<std::pair<int32_t, int32_t>> edges = randomgraph(rng, nv, 0.5);
     std::vector<int32_t> w;
     const Model d = colouring(nv, edges, nk, &w);
     ZLMtask_t task = buildtask(env, d, 2, {});
