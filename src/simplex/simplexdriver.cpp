@@ -772,6 +772,9 @@ void simplex_presolvesettings(const simplexparamt *par, int32_t hotstart, const 
   settings.log_level = std::max(par->presolvelevel, 0);
   settings.timing_level = par->timing ? 2 : 0;
   settings.initial_checks = par->presolveuse;
+  // The doubleton-column pass runs for the primal simplex only: for the
+  // driver's choice and the dual it is left out.
+  if (par->optimizer != 1) settings.doubleton_vars = 0;
   settings.dualize_mode = par->presolveopt[0];
   settings.fold_mode = par->presolveopt[1];
   if (par->presolveopt[2] > 0) settings.lindep_abs_work_trh = par->presolveopt[2];

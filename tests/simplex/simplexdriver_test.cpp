@@ -56,6 +56,14 @@ TEST(DriverPresolveSettings, ModeAndFillReachThePresolve)
   simplex_default_settings(&par);
   EXPECT_EQ(par.presolvemode, -1);
   EXPECT_DOUBLE_EQ(par.presolvefill, 0.001);
+  // The doubleton-column pass stays on for the primal simplex alone.
+  for (const int32_t optimizer : {0, 1, 2}) {
+    par.optimizer = optimizer;
+    const simplexkeept keep{0, 0, 0, 0};
+    prslv_settings s{};
+    simplex_presolvesettings(&par, 0, &keep, &s);
+    EXPECT_EQ(s.doubleton_vars, optimizer == 1 ? 1 : 0) << "optimizer " << optimizer;
+  }
 }
 
 // One cold run of the driver with the presolve (presolveuse 1, the given
