@@ -207,12 +207,15 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
   return ZLM_RES_OK;
 }
 
-// The largest relative primal and dual residuals and the relative gap of an
-// optimal solution written into the task, recomputed from the task's data.
-// An interior-point run judges its iterate on its own scaled problem form;
+// The largest primal and dual residuals and the relative gap of an optimal
+// solution written into the task, recomputed from the task's data. An
+// interior-point run judges its iterate on its own scaled problem form;
 // after the mapping back through the dual and the presolve the solution is
 // judged again, so that only a solution meeting the tolerances on the
-// task's problem keeps its optimal status.
+// task's problem keeps its optimal status. The residuals are taken
+// relative to the size of the data as a whole, as the optimizers' own
+// tests take them: the primal ones to 1 + the largest finite bound, the
+// dual ones to 1 + the largest cost.
 struct residuals {
   double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
 };
@@ -226,25 +229,26 @@ residuals measure(zlmtaskt *task, int32_t which)
                *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
                *sux = zolmasol_getsux(task, which);
   residuals r;
+  double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
   double pobj = task->cfix, dobj = task->cfix;
   auto side = [&](int32_t bk, double bl, double bu, double x, double sl, double su) {
     double l, u;
     expandbound(bk, bl, bu, &l, &u);
-    const double scale = 1.0 + std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0,
-                                         std::isfinite(u) ? std::fabs(u) : 0.0);
-    r.primal = std::fmax(r.primal, std::fmax(l - x, x - u) / scale);
+    const double big =
+        std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0, std::isfinite(u) ? std::fabs(u) : 0.0);
+    bmax = std::fmax(bmax, big);
+    pviol = std::fmax(pviol, std::fmax(l - x, x - u));
     // Duals in the minimization form: nonnegative, zero on a missing bound.
     const double dl = h * sl, du = h * su;
-    const double dscale = 1.0;
-    r.dual = std::fmax(r.dual, std::fmax(-dl, -du) / dscale);
+    dviol = std::fmax(dviol, std::fmax(-dl, -du));
     if (std::isfinite(l))
       dobj += sl * l;
     else
-      r.dual = std::fmax(r.dual, std::fabs(dl) / dscale);
+      dviol = std::fmax(dviol, std::fabs(dl));
     if (std::isfinite(u))
       dobj -= su * u;
     else
-      r.dual = std::fmax(r.dual, std::fabs(du) / dscale);
+      dviol = std::fmax(dviol, std::fabs(du));
   };
   for (int32_t i = 0; i < numcon; ++i)
     side(task->bkc[i], task->blc[i], task->buc[i], xc[i], slc[i], suc[i]);
@@ -255,9 +259,12 @@ residuals measure(zlmtaskt *task, int32_t which)
     // A column that cannot be read leaves the solution unchecked: suspect.
     if (col.read(j) != ZLM_RES_OK) d = std::numeric_limits<double>::infinity();
     for (int32_t k = 0; k < col.nz; ++k) d -= col.val[k] * y[col.sub[k]];
-    r.dual = std::fmax(r.dual, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
+    dviol = std::fmax(dviol, std::fabs(d));
+    cmax = std::fmax(cmax, std::fabs(task->c[j]));
     pobj += task->c[j] * xx[j];
   }
+  r.primal = pviol / (1.0 + bmax);
+  r.dual = dviol / (1.0 + cmax);
   r.gap = std::fabs(pobj - dobj) / std::fmax(1.0, std::fabs(pobj));
   r.pobj = pobj;
   return r;
@@ -301,10 +308,33 @@ bool taskbasis(const zlmtaskt *task, const losolt &s)
   });
 }
 
-// Residuals beyond these mark an optimal solution as suspect: far beyond
-// what an interior-point run accepts, they only catch a solution spoilt on
-// its way back to the task.
-constexpr double SUSPECT_RESIDUAL = 1e-2;
+// An optimal solution is suspect when a residual on the task's problem
+// exceeds SUSPECT_FACTOR times the tolerance its optimizer was asked to
+// meet: the interior point's feasibility and gap tolerances for the
+// interior solution, the basis tolerances (those of the simplex and of the
+// basis identification) for the basic one. The factor leaves room for the
+// scaling and the reductions the optimizer's own tests see through; a
+// tolerance below TOLERANCE_FLOOR is judged at the floor, as no solution
+// in double precision can be checked more tightly on the task's data.
+constexpr double SUSPECT_FACTOR = 10.0;
+constexpr double TOLERANCE_FLOOR = 1e-12;
+
+struct allowance {
+  double primal, dual, gap;
+};
+
+allowance slotallowance(zlmtaskt *task, int32_t basic)
+{
+  auto bound = [&](int32_t param) {
+    return SUSPECT_FACTOR * std::fmax(zolmatask_getdou(task, param), TOLERANCE_FLOOR);
+  };
+  if (basic) {
+    const double x = bound(ZLM_DPAR_BASIS_TOL_X), s = bound(ZLM_DPAR_BASIS_TOL_S);
+    return {x, s, std::fmax(x, s)};
+  }
+  return {bound(ZLM_DPAR_INTPNT_TOL_PFEAS), bound(ZLM_DPAR_INTPNT_TOL_DFEAS),
+          bound(ZLM_DPAR_INTPNT_TOL_REL_GAP)};
+}
 
 // Postsolves level 0's slot into the root LO and writes it into the task;
 // suspect is set when an optimal solution fails its check on the task's
@@ -344,8 +374,9 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   // The check reads the task's solution only.
   out = losolt{};
   const residuals res = measure(task, which);
-  if (res.primal > SUSPECT_RESIDUAL || res.dual > SUSPECT_RESIDUAL || res.gap > SUSPECT_RESIDUAL)
-    *suspect = true;
+  const allowance most = slotallowance(task, basic);
+  // NaN residuals fail the check as well.
+  if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap)) *suspect = true;
   *obj = res.pobj;
   return w;
 }
@@ -933,8 +964,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
+  // A basic solution that passes its check is what a rerun would give
+  // again: a suspect interior point beside it only loses its status.
+  const bool basicholds = !suspect[1] && !std::isnan(basobj);
   if ((suspect[0] || suspect[1]) && f == ZLM_RES_OK) {
-    if (!noreduce && changed) {
+    if (!noreduce && changed && !basicholds) {
       *retry = true;
       return e;
     }
