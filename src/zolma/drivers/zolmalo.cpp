@@ -215,9 +215,13 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
 // task's problem keeps its optimal status. The residuals are taken
 // relative to the size of the data as a whole, as the optimizers' own
 // tests take them: the primal ones to 1 + the largest finite bound, the
-// dual ones to 1 + the largest cost.
+// dual ones to 1 + the largest cost. Beside them, each item's residual
+// relative to its own data (its bounds, its cost) catches a solution
+// spoilt on its way back to the task on a row or column whose data is
+// small beside the rest.
 struct residuals {
   double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
+  double item = 0.0;
 };
 
 residuals measure(zlmtaskt *task, int32_t which)
@@ -238,6 +242,7 @@ residuals measure(zlmtaskt *task, int32_t which)
         std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0, std::isfinite(u) ? std::fabs(u) : 0.0);
     bmax = std::fmax(bmax, big);
     pviol = std::fmax(pviol, std::fmax(l - x, x - u));
+    r.item = std::fmax(r.item, std::fmax(l - x, x - u) / (1.0 + big));
     // Duals in the minimization form: nonnegative, zero on a missing bound.
     const double dl = h * sl, du = h * su;
     dviol = std::fmax(dviol, std::fmax(-dl, -du));
@@ -260,6 +265,7 @@ residuals measure(zlmtaskt *task, int32_t which)
     if (col.read(j) != ZLM_RES_OK) d = std::numeric_limits<double>::infinity();
     for (int32_t k = 0; k < col.nz; ++k) d -= col.val[k] * y[col.sub[k]];
     dviol = std::fmax(dviol, std::fabs(d));
+    r.item = std::fmax(r.item, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
     cmax = std::fmax(cmax, std::fabs(task->c[j]));
     pobj += task->c[j] * xx[j];
   }
@@ -318,6 +324,8 @@ bool taskbasis(const zlmtaskt *task, const losolt &s)
 // in double precision can be checked more tightly on the task's data.
 constexpr double SUSPECT_FACTOR = 10.0;
 constexpr double TOLERANCE_FLOOR = 1e-12;
+// An item's own residual beyond this is suspect whatever the tolerances.
+constexpr double SUSPECT_ITEM_RESIDUAL = 1e-2;
 
 struct allowance {
   double primal, dual, gap;
@@ -376,7 +384,9 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   const residuals res = measure(task, which);
   const allowance most = slotallowance(task, basic);
   // NaN residuals fail the check as well.
-  if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap)) *suspect = true;
+  if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
+        res.item <= SUSPECT_ITEM_RESIDUAL))
+    *suspect = true;
   *obj = res.pobj;
   return w;
 }
