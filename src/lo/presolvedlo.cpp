@@ -23,6 +23,8 @@
 #include <new>
 #include <vector>
 
+#include "cpub/bufenv.h"
+#include "cpub/mialloc.h"
 #include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -497,6 +499,13 @@ int32_t runpresolve(presolvedlo *rec)
   rec->pieces.assign(rec->numvar, 1);
   if (rec->ipar[PRESOLVEDLO_IPAR_DETECT_CHAINS] != 0) detectchains(rec);
   buildproblem(rec);
+  // The presolve's scratch blocks of every size that the buffer pools kept
+  // go back to the system: the optimizers after it take vectors of other
+  // sizes, and at a hundred thousand columns the kept ones would be about a
+  // third of the memory the run holds.
+  bufenv_trim(rec->bufenv0, 0);
+  bufenv_trim(rec->bufenv1, 0);
+  mialloc().collect();
   return r;
 }
 
