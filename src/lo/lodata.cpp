@@ -2,6 +2,7 @@
 // and instantiated for both, and the packed double-double copy.
 #include "lo/lodata.h"
 
+#include "cpub/mialloc.h"
 #include "cpub/sysenv.h"
 
 namespace {
@@ -36,6 +37,11 @@ void release(lodatat<T> **rec)
   lo_vec_free(sys, &r->slackcol);
   SYSENV_FREE(sys, r);
   *rec = nullptr;
+  // A record holds the problem twice (by columns and by rows); at a million
+  // columns that is a few hundred megabytes, which the memory manager would
+  // otherwise keep while basis identification, the next step, allocates its
+  // own copies beside them.
+  mialloc().collect();
 }
 
 template <class T>

@@ -23,6 +23,8 @@
 #include <new>
 #include <vector>
 
+#include "cpub/bufenv.h"
+#include "cpub/mialloc.h"
 #include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -115,9 +117,11 @@ struct presolvedlo {
   int64_t numanz = 0;
   std::vector<int32_t> rowlist, rowmap, collist;
   // Per LO column: its scale (x of the appended column = scale × x of the
-  // LO column) and the pieces of the chain from it on (1: no chain).
+  // LO column) and the pieces of the chain from it on (1: no chain); both
+  // empty while no chain was found (every scale 1, every column one piece).
   std::vector<double> colscale;
   std::vector<int32_t> pieces;
+  double scaleof(int32_t j) const { return colscale.empty() ? 1.0 : colscale[j]; }
   std::vector<double> lob, y0;
   double locfix = 0.0;
   // Set by the first postsolve, which may change the presolved arrays that
@@ -390,6 +394,8 @@ void detectchains(presolvedlo *rec)
     if (!inchain[j]) order.push_back(j);
   SYSENV_ASSERT(sys, static_cast<int32_t>(order.size()) == numvar);
   std::vector<int32_t> collist(numvar);
+  rec->colscale.assign(numvar, 1.0);
+  rec->pieces.assign(numvar, 1);
   for (int32_t k = 0; k < numvar; ++k) {
     const int32_t j = order[k];
     collist[k] = rec->collist[j];
@@ -493,10 +499,17 @@ int32_t runpresolve(presolvedlo *rec)
   }
   buildlists(rec);
   shiftduals(rec);
-  rec->colscale.assign(rec->numvar, 1.0);
-  rec->pieces.assign(rec->numvar, 1);
+  std::vector<double>().swap(rec->colscale);
+  std::vector<int32_t>().swap(rec->pieces);
   if (rec->ipar[PRESOLVEDLO_IPAR_DETECT_CHAINS] != 0) detectchains(rec);
   buildproblem(rec);
+  // The presolve's scratch blocks of every size that the buffer pools kept
+  // go back to the system: the optimizers after it take vectors of other
+  // sizes, and at a hundred thousand columns the kept ones would be about a
+  // third of the memory the run holds.
+  bufenv_trim(rec->bufenv0, 0);
+  bufenv_trim(rec->bufenv1, 0);
+  mialloc().collect();
   return r;
 }
 
@@ -656,31 +669,34 @@ double presolvedlo_getcfix(const presolvedlo *rec) { return rec->locfix; }
 double presolvedlo_getc(const presolvedlo *rec, int32_t j)
 {
   SYSENV_ASSERT(rec->sys, !rec->postsolved);
-  return locost(rec, j) * rec->colscale[j];
+  return locost(rec, j) * rec->scaleof(j);
 }
 
 // A negative scale exchanges the bounds (an infinite one changes sign).
 double presolvedlo_getblx(const presolvedlo *rec, int32_t j)
 {
   SYSENV_ASSERT(rec->sys, !rec->postsolved);
-  const double s = rec->colscale[j];
+  const double s = rec->scaleof(j);
   return (s > 0 ? lolower(rec, j) : loupper(rec, j)) / s;
 }
 
 double presolvedlo_getbux(const presolvedlo *rec, int32_t j)
 {
   SYSENV_ASSERT(rec->sys, !rec->postsolved);
-  const double s = rec->colscale[j];
+  const double s = rec->scaleof(j);
   return (s > 0 ? loupper(rec, j) : lolower(rec, j)) / s;
 }
 
-int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j) { return rec->pieces[j]; }
+int32_t presolvedlo_getnumpieces(const presolvedlo *rec, int32_t j)
+{
+  return rec->pieces.empty() ? 1 : rec->pieces[j];
+}
 
 int32_t presolvedlo_getcol(const presolvedlo *rec, int32_t j, int32_t *count, int32_t *sub,
                            double *val)
 {
   const int32_t v = rec->collist[j];
-  const double s = rec->colscale[j];
+  const double s = rec->scaleof(j);
   int32_t k = 0;
   if (v < rec->n) {
     const spmatt *a = rec->a;
@@ -718,7 +734,7 @@ int32_t presolvedlo_getsolvedsol(presolvedlo *rec, int32_t basic, int32_t *solst
       SYSENV_ASSERT(rec->sys, false);
       continue;
     }
-    const double f = rec->colscale[j];
+    const double f = rec->scaleof(j);
     lo_sk_to_status(rec->sys, 1, &s.skx[v], &colsta[j]);
     x[j] = s.xx[v] / f;
     if (f > 0) {
@@ -778,7 +794,7 @@ int32_t postsolve(presolvedlo *rec, int32_t basic, int32_t solsta, const int32_t
     int32_t sk;
     lo_status_to_sk(rec->sys, 1, &colsta[j], &sk);
     if (p < n) {
-      const double s = rec->colscale[j];
+      const double s = rec->scaleof(j);
       seen[p] = 1;
       if (!onbound(rec, j, x[j], s, &xx[p])) xx[p] = x[j] * s;
       if (s > 0) {

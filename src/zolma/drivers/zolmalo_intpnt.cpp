@@ -648,6 +648,14 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       }
     }
   }
+  // The optimizer's work vectors kept in the task's buffer pools go back to
+  // the system, whatever their size: basis identification and postsolve,
+  // which come next, would reuse few of them.
+  if (S.trim) {
+    bufenv_trim(task->bufa, 0);
+    bufenv_trim(task->bufb, 0);
+    mialloc().collect();
+  }
   systimert elapsed;
   sysenv_timerelapsed(sys, &elapsed, nullptr, &clock);
   task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(sys, &elapsed);
