@@ -242,6 +242,44 @@ TEST_F(ConcurrentProgress, DeterministicWinnerIsTheMemberWithLeastWork)
   }
 }
 
+// On one thread the concurrent optimizer is its interior point alone and
+// answers as that optimizer does, also when the interior point ends on a
+// soft termination (greenbea's stalls near the optimum; its last iterate
+// still leads to an optimal basis).
+TEST_F(ConcurrentProgress, OneThreadAnswersAsTheInteriorPointAlone)
+{
+  struct Answer {
+    ZLMrescodee trm = -1;
+    ZLMbooleant itr = 0, bas = 0;
+    ZLMint32t itrsta = -1, bassta = -1;
+  };
+  const auto solve = [&](const char *file, ZLMint32t optimizer) {
+    TearDown();
+    SetUp();
+    read(file);
+    setup(optimizer, 1, 1);
+    Answer a;
+    EXPECT_EQ(ZLM_optimizetrm(task, &a.trm), 0);
+    EXPECT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &a.itr), 0);
+    EXPECT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &a.bas), 0);
+    if (a.itr) EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &a.itrsta), 0);
+    if (a.bas) EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &a.bassta), 0);
+    return a;
+  };
+  for (const char *file : {"e226.mps.gz", "greenbea.mps.gz"}) {
+    SCOPED_TRACE(file);
+    const Answer alone = solve(file, ZLM_OPTIMIZER_INTPNT);
+    const Answer concurrent = solve(file, ZLM_OPTIMIZER_CONCURRENT);
+    EXPECT_EQ(iinf(ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER), ZLM_OPTIMIZER_INTPNT);
+    EXPECT_EQ(concurrent.trm, alone.trm);
+    EXPECT_EQ(concurrent.itr, alone.itr);
+    EXPECT_EQ(concurrent.bas, alone.bas);
+    EXPECT_EQ(concurrent.itrsta, alone.itrsta);
+    EXPECT_EQ(concurrent.bassta, alone.bassta);
+    EXPECT_EQ(concurrent.bassta, ZLM_SOL_STA_OPTIMAL);
+  }
+}
+
 // The interior-point run's work grows with its factorizations and, per
 // iteration, with the sizes of the factor, the matrix and the problem.
 TEST(LoIntpntWork, CountsFactorWorkAndEntriesPerIteration)

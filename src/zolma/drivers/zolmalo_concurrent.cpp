@@ -192,9 +192,12 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
   int32_t winner = count;
   *response = ZLM_RES_OK;
   if (count == 1) {
-    // A run of one member answers as that member's run does.
-    *response = members[0].response;
-    return *response == ZLM_RES_OK ? 0 : count;
+    // A run of one member answers as that member's run does: a soft
+    // termination (a stall, a limit) keeps the member's last solution, as
+    // the run alone hands it back; a stop asked by the user leaves none.
+    const int32_t r = members[0].response;
+    *response = r;
+    return r == ZLM_RES_OK || (!lo_res_is_error(r) && r != ZLM_RES_TRM_USER_CALLBACK) ? 0 : count;
   }
   int32_t soft = ZLM_RES_OK;
   for (int32_t i = 0; i < count; ++i) {
