@@ -1413,6 +1413,11 @@ TEST_P(BasisIdentification, BasicSolutionAtTheReference)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, path.folding), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, path.presolve), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, path.optimizer), 0);
+    // On one thread the concurrent optimizer is its interior point alone,
+    // whose answer the basis identification takes (on more a simplex
+    // member may win and leave no interior solution).
+    if (path.optimizer == ZLM_OPTIMIZER_CONCURRENT)
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
     const zolmatest::Problem p = zolmatest::gather(task);
     ZLMrescodee trm;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << what;

@@ -140,7 +140,10 @@ TEST(StatusPromise, LinearOptimizersAnswerTheMaximizationTwin)
   for (const char *o : optimizers)
     for (const char *form : {"ZLM_SOLVE_PRIMAL", "ZLM_SOLVE_DUAL"}) {
       SCOPED_TRACE(std::string(o) + " " + form);
-      const bool simplex = std::string(o).find("SIMPLEX") != std::string::npos;
+      // The concurrent optimizer's answer is basic whichever member wins (a
+      // simplex member leaves no interior solution).
+      const bool simplex = std::string(o).find("SIMPLEX") != std::string::npos ||
+                           std::string(o) == "ZLM_OPTIMIZER_CONCURRENT";
       const Verdict v =
           solve("netlib/afiro.mps.gz", {{"ZLM_IPAR_OPTIMIZER", o}, {"ZLM_IPAR_SOLVE_FORM", form}},
                 true, simplex ? ZLM_SOL_BAS : ZLM_SOL_ITR);

@@ -69,7 +69,12 @@ TEST_P(LoPaths, ReachThePublishedOptimum)
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   EXPECT_EQ(trm, ZLM_RES_OK);
-  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  // A simplex member that wins the concurrent run leaves a basic
+  // solution only.
+  ZLMbooleant interior = 0;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITR, &interior), 0);
+  if (path.optimizer != ZLM_OPTIMIZER_CONCURRENT) EXPECT_TRUE(interior);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, interior ? ZLM_SOL_ITR : ZLM_SOL_BAS);
   ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
   const double tol = 1e-6;
@@ -89,7 +94,10 @@ TEST_P(LoPaths, ReachThePublishedOptimum)
   if (path.optimizer == ZLM_OPTIMIZER_CONCURRENT) {
     ZLMint32t winner = -1;
     ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
-    EXPECT_EQ(winner, ZLM_OPTIMIZER_INTPNT);
+    EXPECT_TRUE(winner == ZLM_OPTIMIZER_INTPNT || winner == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
+                winner == ZLM_OPTIMIZER_PRIMAL_SIMPLEX)
+        << winner;
+    EXPECT_EQ(interior != 0, winner == ZLM_OPTIMIZER_INTPNT);
   }
 }
 

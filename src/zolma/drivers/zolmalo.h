@@ -254,6 +254,18 @@ bool lo_progress_isowner(const lo_progressctx &pc);
 // limit or a stop leaves bas empty. pc may be null (not silent).
 int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas,
                    const lo_progressctx *pc = nullptr);
+// The same on the caller's closure, which the run's progress function
+// (lo_pds_progress) updates: its stop answer and the run's work.
+int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, lo_progressctx &pc);
+// The primal-dual simplex run's progress function on a closure of
+// lo_progressctx: the stop code already set; the run's work (its
+// parametric runs' plus the work before the run) as the optimizer's ticks;
+// on the owner thread the statistics and ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX
+// for a progress report and the task's limits for the others; a stop once
+// the work exceeds the stop record's limit. A stop answer (1 time, 2
+// ticks, 3 user) is kept as the closure's stop code when none is set yet.
+struct purify_pds_progress;
+int32_t lo_pds_progress(void *closure, const purify_pds_progress &st);
 
 // Basis identification: turns the interior solution itr of p into a basic
 // solution bas (left with status unknown and no statuses when no verified

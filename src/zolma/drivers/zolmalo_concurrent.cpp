@@ -116,6 +116,10 @@ void lo_concurrent_member(int64_t index, void *arguments)
     r = lo_intpnt_run(task, p, m.itr, &pc);
     m.hasitr = m.itr.xx.size() == static_cast<size_t>(p.n);
     break;
+  case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX:
+    r = lo_pds_run(task, p, m.bas, pc);
+    m.hasbas = m.bas.xx.size() == static_cast<size_t>(p.n);
+    break;
   default: zolmasys_fatalstop(task, __FILE__, __LINE__, "optimizer=%d", m.optimizer); return;
   }
   sysenv_timerelapsed(task->sys, &m.elapsed, nullptr, &clock);
@@ -188,9 +192,12 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
   int32_t winner = count;
   *response = ZLM_RES_OK;
   if (count == 1) {
-    // A run of one member answers as that member's run does.
-    *response = members[0].response;
-    return *response == ZLM_RES_OK ? 0 : count;
+    // A run of one member answers as that member's run does: a soft
+    // termination (a stall, a limit) keeps the member's last solution, as
+    // the run alone hands it back; a stop asked by the user leaves none.
+    const int32_t r = members[0].response;
+    *response = r;
+    return r == ZLM_RES_OK || (!lo_res_is_error(r) && r != ZLM_RES_TRM_USER_CALLBACK) ? 0 : count;
   }
   int32_t soft = ZLM_RES_OK;
   for (int32_t i = 0; i < count; ++i) {
@@ -225,6 +232,29 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
 
 }  // namespace
 
+namespace {
+
+// The run's summary: its time, the tick table and the end code.
+void lo_concurrent_summary(zlmtaskt *task, int64_t start, const std::vector<lo_member> &members,
+                           int32_t winner)
+{
+  const int32_t count = static_cast<int32_t>(members.size());
+  task->dinf[ZLM_DINF_CONCURRENT_TIME] = osutil_tickstosec(osutil_elapsed(start));
+  std::vector<int32_t> kinds(count);
+  std::vector<systimert> times(count);
+  std::vector<uint64_t> works(count);
+  for (int32_t i = 0; i < count; ++i) {
+    kinds[i] = members[i].optimizer;
+    times[i] = members[i].elapsed;
+    works[i] = static_cast<uint64_t>(members[i].work);
+  }
+  zolmalog_ticktable(task, zolmatask_getint(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC), count,
+                     kinds.data(), times.data(), works.data(), winner);
+  lo_logcallbackcode(task, ZLM_CALLBACK_END_CONCURRENT);
+}
+
+}  // namespace
+
 int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
                           bool *hasitr, bool *hasbas)
 {
@@ -255,23 +285,14 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
     losol_free(task, m.itr);
     losol_free(task, m.bas);
   }
-  task->dinf[ZLM_DINF_CONCURRENT_TIME] = osutil_tickstosec(osutil_elapsed(start));
-  std::vector<int32_t> kinds(count);
-  std::vector<systimert> times(count);
-  std::vector<uint64_t> works(count);
-  for (int32_t i = 0; i < count; ++i) {
-    kinds[i] = members[i].optimizer;
-    times[i] = members[i].elapsed;
-    works[i] = static_cast<uint64_t>(members[i].work);
-  }
-  zolmalog_ticktable(task, zolmatask_getint(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC), count,
-                     kinds.data(), times.data(), works.data(), winner);
-  lo_logcallbackcode(task, ZLM_CALLBACK_END_CONCURRENT);
+  lo_concurrent_summary(task, start, members, winner);
   return response;
 }
 
 int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *start, losolt &bas)
 {
+  const int64_t t0 = osutil_now();
+  const int32_t begin = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
   static const int32_t table[2] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   count = count < 1 ? 1 : (count > 2 ? 2 : count);
@@ -279,11 +300,12 @@ int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *st
   int32_t response = ZLM_RES_OK;
   // One member runs directly on the calling thread.
   const int32_t winner =
-      lo_runmembers(task, p, start, table, count, members, &response, count == 1, 0);
+      lo_runmembers(task, p, start, table, count, members, &response, count == 1, begin);
   if (winner < count && members[winner].hasbas) bas = std::move(members[winner].bas);
   for (lo_member &m : members) {
     losol_free(task, m.itr);
     losol_free(task, m.bas);
   }
+  lo_concurrent_summary(task, t0, members, winner);
   return response;
 }

@@ -15,18 +15,22 @@
 #include <new>
 #include <vector>
 
+#include "cpub/bigint.h"
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
 #include "cpub/mialloc.h"
+#include "cpub/osutil.h"
 #include "cpub/spm32.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "homo/ipfac.h"
+#include "homo/ipfacops.h"
 #include "intpntlco/ipo.h"
 #include "intpntlco/ipo_build.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmacoutil.h"
 #include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmainfo_private.h"
@@ -142,18 +146,24 @@ int32_t sidestatus(int32_t lowflag, int32_t upflag, double slow, double sup)
   return LO_ACT_STA_PRIMAL_INTERIOR;
 }
 
-// Closure of the optimizer's progress function: the task and the last stop
-// answer of the callback router (0 while the run goes on), and the run's
-// closure when it is a member of a concurrent run.
+// Closure of the optimizer's progress function: the task, the problem's
+// form, the last stop answer of the callback router (0 while the run goes
+// on), the run's closure when it is a member of a concurrent run, and the
+// figures that turn the optimizer's work into the run's.
 struct ipoprogress {
   zlmtaskt *task;
   double sign;
   const systimert *start;
   int32_t stop;
   lo_progressctx *pc = nullptr;
+  int32_t dualized = 0;
+  // The work of one iteration besides its factorization (see
+  // lo_intpnt_work).
+  int64_t itercost = 0;
 };
 
-// The optimizer's work so far: the largest inclusive work of its sections.
+// The optimizer's factorization work so far: the largest inclusive work
+// of its sections.
 int64_t ipowork(const int64_t *work)
 {
   int64_t w = 0;
@@ -162,12 +172,36 @@ int64_t ipowork(const int64_t *work)
   return w;
 }
 
-// Iterations of the optimizer become ZLM_CALLBACK_INTPNT; a stop answer of
-// the router (1 time, 2 ticks, 3 user) is kept for the response and ends
-// the run. A member of a concurrent run also stops at the stop record's
-// code and once its work exceeds the record's limit.
+// The weight of one entry of the factor, of A and of a variable or row in
+// an iteration, in the simplex engine's work units: an iteration passes
+// over each several times (solves with the factor, products with A and
+// Aᵀ, vector updates). Measured on Netlib, one iteration of a problem
+// takes about this many units per entry besides its factorization's flops
+// (whose count the factorization gives), so that the members of a
+// concurrent run compare their work in one unit.
+constexpr int64_t LO_INTPNT_ENTRY_WORK = 2000;
+
+}  // namespace
+
+int64_t lo_intpnt_itercost(int64_t numnz, int64_t anz, int32_t m, int32_t n)
+{
+  return LO_INTPNT_ENTRY_WORK * (numnz + anz + int64_t{m} + int64_t{n});
+}
+
+int64_t lo_intpnt_work(int64_t factorwork, int32_t iterations, int64_t itercost)
+{
+  return factorwork + int64_t{iterations} * itercost;
+}
+
+namespace {
+
+// Iterations of the optimizer become ZLM_CALLBACK_INTPNT, its other
+// reports heartbeats; a stop answer of the router (1 time, 2 ticks, 3
+// user) is kept for the response and ends the run. A member of a
+// concurrent run also stops at the stop record's code and once its work
+// exceeds the record's limit.
 int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters, const double *info,
-                           const int64_t *, const int64_t *, const int64_t *work)
+                           const int64_t *times, const int64_t *, const int64_t *work)
 {
   auto *pr = static_cast<ipoprogress *>(handle);
   lo_progressctx *pc = pr->pc;
@@ -178,34 +212,53 @@ int32_t lo_intpnt_progress(void *handle, int32_t code, const int32_t *counters, 
       pr->stop = s;
       return answer(s);
     }
-    pc->work = ipowork(work);
-    if (static_cast<uint64_t>(pc->work) > static_cast<uint64_t>(lo_stoprec_getlimit(*rec))) {
-      // Past the winner's work: this member alone stops.
-      pr->stop = ZOLMALOG_STOP_CALLBACK;
-      return 3;
+  }
+  zlmtaskt *task = pr->task;
+  const int32_t iter = counters ? counters[2] : 0;
+  const int64_t w = lo_intpnt_work(ipowork(work), iter, pr->itercost);
+  if (pc) pc->work = w;
+  if (pc && pc->silent) {
+    // A silent member only watches the record.
+  } else if (code == IPO_CB_ITERATION || code == IPO_CB_END) {
+    // info: primal and dual objective, mu, primal, dual and gap violation,
+    // the optimality status; a dual form reports its figures as the
+    // task's problem sees them.
+    const bool d = pr->dualized != 0;
+    task->iinf[ZLM_IINF_INTPNT_ITER] = iter;
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_MAX_NUM_CORRECTORS] = counters[4];
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_NUM_CORRECTORS_COMPUTED] = counters[5];
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_NUM_CORRECTORS_EMPLOYED] = counters[6];
+    if (times) {
+      task->dinfprivate[ZOLMA_PDINF_INTPNT_TIME] = osutil_tickstosec(times[0]);
+      task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_TIME] = osutil_tickstosec(times[10]);
+      task->dinfprivate[ZOLMA_PDINF_INTPNT_CORRECTOR_TIME] = osutil_tickstosec(times[6]);
+    }
+    task->dinf[d ? ZLM_DINF_INTPNT_DUAL_OBJ : ZLM_DINF_INTPNT_PRIMAL_OBJ] = pr->sign * info[0];
+    task->dinf[d ? ZLM_DINF_INTPNT_PRIMAL_OBJ : ZLM_DINF_INTPNT_DUAL_OBJ] = pr->sign * info[1];
+    task->dinfprivate[ZOLMA_PDINF_INTPNT_MU] = info[2];
+    task->dinf[d ? ZLM_DINF_INTPNT_DUAL_FEAS : ZLM_DINF_INTPNT_PRIMAL_FEAS] = info[3];
+    task->dinf[d ? ZLM_DINF_INTPNT_PRIMAL_FEAS : ZLM_DINF_INTPNT_DUAL_FEAS] = info[4];
+    task->dinfprivate[ZOLMA_PDINF_INTPNT_GFEAS] = info[5];
+    task->dinf[ZLM_DINF_INTPNT_OPT_STATUS] = info[6];
+  }
+  if (!(pc && pc->silent)) {
+    systimert elapsed;
+    sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
+    task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
+    int32_t r = lo_logcallbackcode(
+        task, code == IPO_CB_ITERATION ? ZLM_CALLBACK_INTPNT : ZLM_CALLBACK_HEARTBEAT);
+    if (r != ZOLMALOG_GO_ON) {
+      if (rec) r = lo_stoprec_setstop(*rec, r);
+      pr->stop = r;
+      return answer(r);
     }
   }
-  if (code != IPO_CB_ITERATION) return 0;
-  if (pc && pc->silent) return 0;
-  zlmtaskt *task = pr->task;
-  // info: primal and dual objective, mu, primal, dual and gap violation,
-  // the tau-kappa rate.
-  task->iinf[ZLM_IINF_INTPNT_ITER] = counters[2];
-  task->dinf[ZLM_DINF_INTPNT_PRIMAL_OBJ] = pr->sign * info[0];
-  task->dinf[ZLM_DINF_INTPNT_DUAL_OBJ] = pr->sign * info[1];
-  task->dinfprivate[ZOLMA_PDINF_INTPNT_MU] = info[2];
-  task->dinf[ZLM_DINF_INTPNT_PRIMAL_FEAS] = info[3];
-  task->dinf[ZLM_DINF_INTPNT_DUAL_FEAS] = info[4];
-  task->dinfprivate[ZOLMA_PDINF_INTPNT_GFEAS] = info[5];
-  task->dinf[ZLM_DINF_INTPNT_OPT_STATUS] = info[6];
-  systimert elapsed;
-  sysenv_timerelapsed(task->sys, &elapsed, nullptr, pr->start);
-  task->dinf[ZLM_DINF_INTPNT_TIME] = sysenv_timersec(task->sys, &elapsed);
-  int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_INTPNT);
-  if (r == ZOLMALOG_GO_ON) return 0;
-  if (rec) r = lo_stoprec_setstop(*rec, r);
-  pr->stop = r;
-  return answer(r);
+  if (rec && static_cast<uint64_t>(w) > static_cast<uint64_t>(lo_stoprec_getlimit(*rec))) {
+    // Past the winner's work: this member alone stops.
+    pr->stop = ZOLMALOG_STOP_CALLBACK;
+    return 3;
+  }
+  return 0;
 }
 
 // The factorization's ordering phases (events 2 to 10) become the ordering
@@ -259,6 +312,51 @@ int32_t lo_progress_trmcode(zlmtaskt *task, int32_t r)
     case ZOLMALOG_STOP_TICKS: return ZLM_RES_TRM_MAX_TICKS;
     case ZOLMALOG_STOP_CALLBACK: return ZLM_RES_TRM_USER_CALLBACK;
     default: sysenv_fatal(task->sys, __FILE__, __LINE__, "pr=%d", r);
+  }
+}
+
+void lo_ipfac_info(zlmtaskt *task, ipfact *fac)
+{
+  if (!fac) return;
+  const auto seconds = [&](int32_t k) {
+    return sysenv_timersec(task->sys, ipfac_gettimerval(fac, k));
+  };
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_FACTOR_DIM] = ipfac_getcount(fac, 1);
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_FACTOR_L_DIM] = ipfac_getcount(fac, 6);
+  task->iinfprivate[ZOLMA_PIINF_INTPNT_GP_ORDER_EMPLOYED] = ipfac_getcount(fac, 11);
+  task->iinf[ZLM_IINF_INTPNT_FACTOR_DIM_DENSE] = ipfac_getcount(fac, 13);
+  task->liinfprivate[ZOLMA_PLIINF_INTPNT_FACTOR_NUM_NZ_BEFORE] = ipfac_getlcount(fac, 11);
+  task->liinf[ZLM_LIINF_INTPNT_FACTOR_NUM_NZ] = ipfac_getlcount(fac, 12);
+  task->liinfprivate[ZOLMA_PLIINF_INTPNT_FACTOR_GP_ORDER_SAVED_NZS] = ipfac_getlcount(fac, 4);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_GP_ORDER_SAVED_FLOPS] =
+      bigint_todouble(ipfac_getworkcounter(fac, 38));
+  task->dinf[ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS] = bigint_todouble(ipfac_getworkcounter(fac, 2));
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_SETUP_TIME] = seconds(58);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_SETUP_DETECT_DENSE_TIME] = seconds(87);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_SETUP_ML_ORDER_TIME] = seconds(92);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_SETUP_GP_ORDER_TIME] = seconds(96);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_TIME] = seconds(1);
+  task->dinf[ZLM_DINF_INTPNT_ORDER_TIME] = seconds(91);
+}
+
+void lo_intpnt_info(zlmtaskt *task, int32_t solvedual, const ipoprobt &ip)
+{
+  const auto seconds = [&](int32_t k) { return osutil_tickstosec(ipo_getticks(&ip, k)); };
+  task->iinf[ZLM_IINF_INTPNT_SOLVE_DUAL] = solvedual;
+  task->iinf[ZLM_IINF_INTPNT_ITER] = ipo_getintstat(&ip, 2);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_TIME] = seconds(0);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_FACTOR_TIME] = seconds(10);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_SOLVE_TIME] = seconds(11);
+  task->dinfprivate[ZOLMA_PDINF_INTPNT_CORRECTOR_TIME] = seconds(6);
+  if (const ipfact *fac = ip.ipfac) {
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_IPFAC_NUM] =
+        static_cast<int32_t>(ipfac_getatomiccount(fac, 8));
+    task->iinfprivate[ZOLMA_PIINF_INTPNT_IPFAC_NUM_SOLVE] =
+        static_cast<int32_t>(ipfac_getatomiccount(fac, 34));
+    task->dinfprivate[ZOLMA_PDINF_INTPNT_IPFAC_FACTOR_TIME] =
+        osutil_tickstosec(ipfac_getatomicitem(fac, 8));
+    task->dinfprivate[ZOLMA_PDINF_INTPNT_IPFAC_SOLVE_TIME] =
+        osutil_tickstosec(ipfac_getatomicitem(fac, 34));
   }
 }
 
@@ -469,16 +567,10 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
       code = ZLM_RES_TRM_MAX_TIME;
     else if (rs != 0)
       code = resreport_err_internal(__FILE__, __LINE__, task, "the factorization set-up failed");
-    if (rs == 0) {
-      // What the set-up chose, for the log and the information items: the
-      // dense vectors kept out of the sparse factor, the normal matrix's
-      // size and the factor's (sparse factor, L⁻¹ of the dense vectors and
-      // the dense block), and the predicted work of one factorization.
-      task->iinf[ZLM_IINF_INTPNT_FACTOR_DIM_DENSE] = ipfac_getcount(fac, 13);
-      task->liinfprivate[ZOLMA_PLIINF_INTPNT_FACTOR_NUM_NZ_BEFORE] = ipfac_getlcount(fac, 11);
-      task->liinf[ZLM_LIINF_INTPNT_FACTOR_NUM_NZ] = ipfac_getlcount(fac, 12);
-      task->dinf[ZLM_DINF_INTPNT_FACTOR_NUM_FLOPS] = bigint_todouble(ipfac_getworkcounter(fac, 2));
-    }
+    // What the set-up chose, for the log and the information items: the
+    // dense vectors kept out of the sparse factor, the normal matrix's
+    // size and the factor's, and the predicted work of one factorization.
+    if (rs == 0) lo_ipfac_info(task, fac);
     // The ordering's large scratch blocks kept in the pools go back to the
     // system: the iterations reuse few of them.
     if (S.trim) {
@@ -511,6 +603,8 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   systimert clock;
   sysenv_timerstart(sys, &clock);
 
+  // The matrix's size, before the set-up may release it.
+  const int64_t anz = p.colptr.empty() ? 0 : p.colptr.back();
   intpntsetup S;
   S.trim = !(pc && pc->rec);
   int32_t code = lo_intpnt_setup(task, p, release, stop, S);
@@ -568,14 +662,15 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ipo_param_putdouble(sys, &pp, IPO_DPAR_RELAXSTEP, 0.9);
     if (basis != ZLM_BI_NEVER) ipo_param_putdouble(sys, &pp, IPO_DPAR_RELAXFACTOR, 100.0);
     ip.tau = 1.0;
-    ipoprogress progress{task, p.sign, &clock, 0, pc};
+    ipoprogress progress{task, p.sign, &clock, 0, pc, p.dualized};
+    progress.itercost = lo_intpnt_itercost(ipfac_getlcount(fac, 12), anz, m, n);
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
     const int32_t ipor = ipo_optimize(&ip);
     code = (ipor == IPO_RESP_CALLBACK_STOP || ipor == IPO_RESP_STOP) && progress.stop != 0
                ? lo_progress_trmcode(task, progress.stop)
                : mapresponse(task, ipor);
-    task->iinf[ZLM_IINF_INTPNT_ITER] = ipo_getintstat(&ip, 2);
+    if (!(pc && pc->silent)) lo_intpnt_info(task, p.dualized, ip);
     task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] =
         ip.solsta == IPO_SOLSTA_OPTIMAL         ? ZLM_SOL_STA_OPTIMAL
         : ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS ? ZLM_SOL_STA_PRIM_INFEAS_CER

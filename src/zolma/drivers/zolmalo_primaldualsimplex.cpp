@@ -9,6 +9,7 @@
 // values and duals come back in p's units; a basis the engine did not
 // verify is handed back with status unknown.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -34,32 +35,6 @@ namespace {
 
 // The run's dual tolerance in the units of the scaled problem.
 constexpr double PDS_DUAL_TOL = 1e-10;
-
-struct pdsprogress {
-  zlmtaskt *task;
-  int64_t t0;
-  int32_t stop = ZOLMALOG_GO_ON;
-};
-
-// A row of the log (and the callback's code) per report; the run's begin,
-// end and heartbeats are the task's begin and end codes around the run.
-int32_t progress(void *handle, const purify_pds_progress &st)
-{
-  if (st.event != PURIFY_EVENT_PDS) return ZOLMALOG_GO_ON;
-  auto *pr = static_cast<pdsprogress *>(handle);
-  zlmtaskt *task = pr->task;
-  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = st.primaliter;
-  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = st.dualiter;
-  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS] = st.npinf;
-  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS] = st.ndinf;
-  task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS] = st.restarts;
-  task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_CONVERGENCE] = st.lambda;
-  task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] =
-      osutil_tickstosec(osutil_elapsed(pr->t0));
-  const int32_t r = lo_logcallbackcode(task, ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX);
-  if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
-  return r;
-}
 
 // The starting basis: per row its slack column of the scaled problem lo,
 // a natural one (a unit singleton of zero cost) where the row has one,
@@ -118,10 +93,66 @@ std::vector<int32_t> boundclasses(const lopro &lp)
 
 }  // namespace
 
+int32_t lo_pds_progress(void *closure, const purify_pds_progress &st)
+{
+  auto *pc = static_cast<lo_progressctx *>(closure);
+  if (!pc) return ZOLMALOG_GO_ON;
+  std::atomic_ref<int32_t> own(pc->stop);
+  if (pc->rec) {
+    if (const int32_t s = pc->rec->stop.load()) return s;
+  } else if (const int32_t s = own.load()) {
+    return s;
+  }
+  zlmtaskt *task = pc->task;
+  pc->work = st.work;
+  const double w = static_cast<double>(st.work) + pc->basework;
+  const bool owner = lo_progress_isowner(*pc);
+  if (owner) task->dinf[ZLM_DINF_OPTIMIZER_TICKS] = w;
+  int32_t r = ZOLMALOG_GO_ON;
+  if (!owner) {
+    // A member on another thread leaves the task's items, its limits and
+    // the user's callback to the owner.
+  } else if (st.event == PURIFY_EVENT_PDS) {
+    task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_ITER] = st.primaliter;
+    task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_ITER] = st.dualiter;
+    task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_PRIMAL_NUM_INFEAS] = st.npinf;
+    task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_DUAL_NUM_INFEAS] = st.ndinf;
+    task->liinfprivate[ZOLMA_PLIINF_PRIMAL_DUAL_SIMPLEX_NUM_RESTARTS] = st.restarts;
+    task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_CONVERGENCE] = st.lambda;
+    task->dinfprivate[ZOLMA_PDINF_PRIMAL_DUAL_SIMPLEX_TIME] = osutil_tickstosec(st.ticks);
+    r = lo_logcallbackcode(task, ZLM_CALLBACK_PRIMAL_DUAL_SIMPLEX);
+  } else {
+    zolmalog_checklimits(task, osutil_tickstosec(osutil_elapsed(pc->starttick)), w, &r);
+  }
+  // Past the work at which another member won (the record's limit, or the
+  // closure's own for a run of its own): this run alone stops.
+  const bool over =
+      r == ZOLMALOG_GO_ON &&
+      (pc->rec
+           ? static_cast<uint64_t>(st.work) > static_cast<uint64_t>(lo_stoprec_getlimit(*pc->rec))
+           : pc->worklimit >= 0.0 && static_cast<double>(st.work) > pc->worklimit);
+  if (over) r = ZOLMALOG_STOP_CALLBACK;
+  if (r != ZOLMALOG_GO_ON) {
+    if (pc->rec && !over) r = lo_stoprec_setstop(*pc->rec, r);
+    int32_t none = 0;
+    if (!own.compare_exchange_strong(none, r)) r = none;
+  }
+  return r;
+}
+
 int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_progressctx *pc)
 {
+  // A run of its own counts its work from the driver's so far.
+  lo_progressctx own = pc ? *pc : lo_progressctx{task, nullptr, 0, osutil_now()};
+  if (!own.rec) own.basework = task->dinf[ZLM_DINF_OPTIMIZER_TICKS];
+  own.stop = 0;
+  return lo_pds_run(task, p, bas, own);
+}
+
+int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, lo_progressctx &pc)
+{
   const int64_t t0 = osutil_now();
-  const bool silent = pc != nullptr && pc->silent != 0;
+  const bool silent = pc.silent != 0;
   losol_free(task, bas);
   // The scaled problem; without it neither the begin nor the end code is
   // sent.
@@ -170,9 +201,8 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   // infeasible in p (its dual objective 1.1e-9 off); 1e-10 takes the same
   // number of steps on Netlib but one.
   set.tol_s = PDS_DUAL_TOL;
-  pdsprogress pr{task, t0};
-  set.progress = progress;
-  set.handle = &pr;
+  set.progress = lo_pds_progress;
+  set.handle = &pc;
   simtask_result res;
   purify_pds_stats stats;
   // The purification object over the run's view: its set-up picks the
@@ -213,12 +243,14 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, const lo_pro
   }
   lodata_free(&lo);
   purify_free(&obj);
+  // The run's work is its parametric runs'.
+  pc.work = stats.work;
   // A stop through the progress function is the router's answer; the
   // engine's failure to take the problem is no failure of its bounds.
   int32_t code = ZLM_RES_OK;
   if ((r == PURIFY_RES_STOPPED || r == PURIFY_RES_TIME_LIMIT || r == PURIFY_RES_TICK_LIMIT) &&
-      pr.stop != ZOLMALOG_GO_ON)
-    code = lo_progress_trmcode(task, pr.stop);
+      pc.stop != ZOLMALOG_GO_ON)
+    code = lo_progress_trmcode(task, pc.stop);
   else if (r == PURIFY_RES_SPACE)
     code = resreport_err_space(__FILE__, __LINE__, task);
   else if (r == PURIFY_RES_INVALID)

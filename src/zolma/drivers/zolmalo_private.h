@@ -194,4 +194,19 @@ int32_t lo_bi_makerec(zlmtaskt *task, int32_t kind, int32_t dualized, double sig
 // The LO problem of a presolved object as the optimizers' record.
 void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p);
 
+// The interior-point factorization's statistics after its set-up as the
+// task's information items, and the optimizer's at the end of a run (solve
+// dual: the problem solved is the dual form): its iterations, times and
+// the factorization's counts of factorizations and solves.
+struct ipfact;
+struct ipoprobt;
+void lo_ipfac_info(zlmtaskt *task, ipfact *fac);
+void lo_intpnt_info(zlmtaskt *task, int32_t solvedual, const ipoprobt &ip);
+// The interior-point run's work in the simplex engine's units: the
+// factorization work of its iterations so far plus, per iteration,
+// itercost, which lo_intpnt_itercost gives from the factor's nonzeros, the
+// matrix's and the problem's sizes.
+int64_t lo_intpnt_itercost(int64_t numnz, int64_t anz, int32_t m, int32_t n);
+int64_t lo_intpnt_work(int64_t factorwork, int32_t iterations, int64_t itercost);
+
 #endif
