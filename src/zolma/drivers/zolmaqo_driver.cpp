@@ -361,7 +361,9 @@ qomeasuret toleranceratios(zlmtaskt *task)
 // is compared with what an optimal point can show there: the error of Qx
 // through the epigraph cone is of the order of the square root of the final
 // complementarity (see above), so sqrt(tol_dfeas) relative to
-// 1 + |c| + |Qx| (largest entries). A converged run is not judged here
+// 1 + |c| + |Qx| (largest entries); the optimal answer's own test in
+// zolmaqo_optimize (maprelax times tol_dfeas) is the tighter one at the
+// default tolerances and holds as well. A converged run is not judged here
 // unless its answer was changed into one that passes the optimality test
 // (see zolmaqo_mapsolution). At a
 // stall the conic form met only its widened tolerances, and a dual that is
@@ -1098,8 +1100,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
   });
 }
 
-// How far the task's measures of a converged run may exceed the quadratic
-// tolerances before its answer is refused (see zolmaqo_optimize): on the
+// How far the task's measures of an optimal answer may exceed the quadratic
+// tolerances before it is refused (see zolmaqo_optimize): on the
 // public QPs the converged runs at the default tolerances end within 6 of
 // them on the task, while answers at loose tolerances whose duals or gap do
 // not hold on the task (the epigraph's duals meet Q x only to the square
@@ -1135,10 +1137,13 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // the conic form, whose norms (of its b and c, the epigraph's rows and
       // cone included) are not the task's; its answer is optimal only when
       // it meets them on the task as well, primal, dual and gap, to the
-      // factor maprelax that allows for the change of norms. An answer that
-      // misses them is kept as unknown: the problem is solved once, and a
-      // second run, tighter or in the other form, is the caller's choice.
-      if (r == ZLM_RES_OK && mr == 0 &&
+      // factor maprelax that allows for the change of norms. So is the
+      // answer of a run that stalled, which the relaxed test at its end
+      // accepted within the near-optimality factor on the conic form (its
+      // dual is judged once more below). An answer that misses them is kept
+      // as unknown: the problem is solved once, and a second run, tighter
+      // or in the other form, is the caller's choice.
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         const qomeasuret ratio = toleranceratios(task);
         if (!(ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax)) {
