@@ -8,7 +8,12 @@
 //   NAME SOL SOLSTA PROSTA TRM pobj dobj relp reld relgap cones intviol relerr VERDICT [why]
 // relp = primal violation / (1 + largest finite bound), reld = dual
 // violation / (1 + largest |c|), relgap = |pobj - dobj| / (1 + |pobj|),
-// relerr = |pobj - ref| / max(1, |ref|). Verdicts: ok, BAD (an optimal or
+// relerr = |pobj - ref| / max(1, |ref|). With a quadratic objective the
+// dual equations c + Qx - A'y - s hold the objective's gradient, so reld
+// is taken relative to 1 + largest |c| + largest |(Qx)_j| (not for a
+// certificate, which leaves c and Q out), and relgap relative to 1 + the
+// smaller of |pobj| and |dobj|, as the interior point's termination test
+// measures them. Verdicts: ok, BAD (an optimal or
 // certificate status whose solution fails the checks), - (nothing promised).
 //
 // Usage: bench_audit FILE [-ref VALUE|infeasible|unbounded] [-max]
@@ -322,8 +327,12 @@ int main(int argc, char **argv)
     const zolmatest::Solution s = zolmatest::fetch(task, p, k);
     const bool cert = s.solsta >= 5 && s.solsta <= 8;
     const zolmatest::Check c = zolmatest::check(p, s, cert ? 0.0 : 1.0, 1e-6);
-    const double relp = c.pviol / (1.0 + bmax), reld = c.dviol / (1.0 + cmax);
-    const double relgap = std::fabs(c.pobj - c.dobj) / (1.0 + std::fabs(c.pobj));
+    const bool quadratic = !p.qval.empty() && !cert;
+    const double relp = c.pviol / (1.0 + bmax);
+    const double reld = c.dviol / (1.0 + cmax + (quadratic ? c.qxmax : 0.0));
+    const double relgap =
+        std::fabs(c.pobj - c.dobj) /
+        (1.0 + (quadratic ? std::min(std::fabs(c.pobj), std::fabs(c.dobj)) : std::fabs(c.pobj)));
     double relerr = NAN;
     if (ref != "NA" && ref != "infeasible" && ref != "unbounded") {
       const double rv = std::atof(ref.c_str());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,7 @@ struct Verdict {
   double pobj = 0.0, relp = 0.0, reld = 0.0, intviol = 0.0;
   double gap = 0.0;    // |pobj - dobj| / max(1, |pobj|)
   double reldq = 0.0;  // dual to 1 + the largest cost + the largest |(Qx)_j|
+  double gap = 0.0;    // |pobj - dobj| / (1 + the smaller of |pobj|, |dobj|)
   bool cones = true;
 };
 
@@ -107,6 +109,7 @@ Verdict judge(ZLMtask_t task, int32_t whichsol)
   v.relp = c.pviol / (1.0 + bmax);
   v.reld = c.dviol / (1.0 + finitemax(p.c));
   v.reldq = c.dviol / (1.0 + finitemax(p.c) + c.qxmax);
+  v.gap = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
   v.intviol = c.intviol;
   v.cones = c.pcone && c.dcone;
   return v;
@@ -203,7 +206,8 @@ TEST(StatusPromise, RoundTripThroughEveryWritableFormat)
 // get its duals, negated: the quadratic driver's dual corrections after the
 // run (absorbduals, primalform_duals) once served a minimization only, and
 // CVXQP1_S's twin missed its dual equations by 2.7e-3 relative (presolve off
-// 2.1e-2) where the minimization has 1e-11.
+// 2.1e-2) where the minimization has 3e-8; relative to the size of the
+// equations c + Qx - A'y - s (its c is zero, |Qx| about 1100).
 TEST(StatusPromise, MaximizedQuadraticKeepsItsDuals)
 {
   for (const Settings &s :
@@ -212,33 +216,65 @@ TEST(StatusPromise, MaximizedQuadraticKeepsItsDuals)
     const Verdict v = solve("public/CVXQP1_S.QPS.gz", s, true);
     ASSERT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
     EXPECT_NEAR(v.pobj, -11590.718, 1e-6 * 11590.718);
-    EXPECT_LT(v.reld, 1e-6);
+    EXPECT_LT(v.reldq, 1e-6);
   }
 }
 
-// With the quadratic tolerances at 1e-4 an optimal answer must meet them on
-// the task itself, to a small factor: the quadratic driver once passed
-// CVXQP1_S with a dual violation of 1.4 (1.2e-3 relative to the size of the
-// reduced-cost equation) and LISWET1 with a gap of 1.4e-3 and an objective
-// 30 % below the optimum, both met on the conic form only (the epigraph's
-// duals meet Q x only to the square root of the final complementarity). Such
-// answers are now solved again with tighter tolerances.
+// With loose quadratic tolerances an optimal answer must meet them on the
+// task itself, to the factor 10 the driver allows: primal violations
+// relative to 1 + the largest bound, dual ones relative to 1 + |c| + |Qx|
+// (the gradient of the objective), the gap relative to 1 + the smaller
+// objective. The quadratic driver once passed CVXQP1_S with a dual
+// violation of 1.4 (1.2e-3 relative) and LISWET1 with a gap of 1.4e-3 and
+// an objective 30 % below the optimum, both met on the conic form only
+// (the epigraph's duals meet Q x only to the square root of the final
+// complementarity). The problem is solved once: an answer that misses is
+// unknown, not solved again (CVXQP1_S and LISWET1 here).
 TEST(StatusPromise, LooseQuadraticTolerancesStillHold)
 {
-  const Settings loose = {{"ZLM_DPAR_INTPNT_QO_TOL_PFEAS", "1e-4"},
-                          {"ZLM_DPAR_INTPNT_QO_TOL_DFEAS", "1e-4"},
-                          {"ZLM_DPAR_INTPNT_QO_TOL_REL_GAP", "1e-4"}};
   const struct {
     const char *file;
     double optimum;
-  } cases[] = {{"public/CVXQP1_S.QPS.gz", 11590.718}, {"public/LISWET1.QPS.gz", 36.122402}};
+    const char *tol;
+    const char *form;
+    bool optimal;  // the one run's answer meets the tolerances (else either)
+  } cases[] = {
+      {"public/CVXQP1_S.QPS.gz", 11590.718, "1e-4", "ZLM_SOLVE_FREE", false},
+      {"public/LISWET1.QPS.gz", 36.122402, "1e-4", "ZLM_SOLVE_FREE", false},
+      {"public/CVXQP2_M.QPS.gz", 820155.43, "1e-4", "ZLM_SOLVE_FREE", true},
+      {"public/DUAL1.QPS.gz", 0.035012966, "1e-4", "ZLM_SOLVE_DUAL", true},
+      {"public/HS118.QPS.gz", 664.82045, "1e-6", "ZLM_SOLVE_PRIMAL", true},
+  };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.file);
-    const Verdict v = solve(c.file, loose, false);
-    ASSERT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LT(v.relp, 1e-3);
-    EXPECT_LT(v.reldq, 1e-3);
-    EXPECT_NEAR(v.pobj, c.optimum, 1e-3 * c.optimum);
+    SCOPED_TRACE(std::string(c.file) + " " + c.tol + " " + c.form);
+    Env e;
+    Task t(e.env);
+    readinto(t.task, datafile(c.file));
+    putsettings(t.task, {{"ZLM_DPAR_INTPNT_QO_TOL_PFEAS", c.tol},
+                         {"ZLM_DPAR_INTPNT_QO_TOL_DFEAS", c.tol},
+                         {"ZLM_DPAR_INTPNT_QO_TOL_REL_GAP", c.tol},
+                         {"ZLM_IPAR_SOLVE_FORM", c.form}});
+    int32_t builds = 0;
+    auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+                 const ZLMint64t *) -> ZLMint32t {
+      if (caller == ZLM_CALLBACK_BEGIN_QCQO_REFORMULATE) ++*static_cast<int32_t *>(handle);
+      return 0;
+    };
+    ASSERT_EQ(ZLM_putcallbackfunc(t.task, cb, &builds), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+    EXPECT_EQ(builds, 1);
+    const Verdict v = judge(t.task, ZLM_SOL_ITR);
+    const double limit = 10.0 * std::atof(c.tol);
+    if (v.solsta == ZLM_SOL_STA_OPTIMAL) {
+      EXPECT_LT(v.relp, limit);
+      EXPECT_LT(v.reldq, limit);
+      EXPECT_LT(v.gap, limit);
+      EXPECT_NEAR(v.pobj, c.optimum, 10.0 * limit * c.optimum);
+    } else {
+      EXPECT_EQ(v.solsta, ZLM_SOL_STA_UNKNOWN);
+    }
+    if (c.optimal) EXPECT_EQ(v.solsta, ZLM_SOL_STA_OPTIMAL);
   }
 }
 

@@ -436,6 +436,11 @@ const Instance kDualFormInstances[] = {
 // step was cut to a few thousandths. A factor with lifted pivots now gets
 // the long refinement, which keeps all its corrections, and the dual run
 // ends optimal at its 17th iteration (objective 3e-8 above the optimum).
+// CVXQP1_S with presolve ends its dual run optimal with a gap of 1.2e-8 on
+// the quadratic problem against 1e-8 and its dual equations 3.2 times the
+// tolerance off: within the factor that an optimal answer may miss them by,
+// yet it was solved once more in the primal form (26 iterations in all
+// instead of 12). Every answer now stands or falls with its one run.
 class DualFormOneSolve : public PublicInstances {};
 
 TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
@@ -452,46 +457,6 @@ TEST_P(DualFormOneSolve, NoRepeatInThePrimalForm)
   solvetothepublishedanswer();
   EXPECT_EQ(builds, 1);
 }
-
-// A dual-form answer that misses the quadratic problem's gap is solved once
-// more in the primal form, where the conic form is the same as in a solve
-// asked for in the primal form: the iterations reported are those of both
-// runs, more than that solve's alone. CVXQP1_S with presolve ends its dual
-// run optimal, but on the quadratic problem its gap is 1.2e-8 against 1e-8
-// and its dual equations, after the move onto the epigraph's duals, 3.5e-5
-// off against 1.1e-5: refused, and solved again.
-class DualFormRepeat : public PublicInstances {};
-
-TEST_P(DualFormRepeat, IterationsOfEveryRunAreCounted)
-{
-  ASSERT_NO_FATAL_FAILURE(read());
-  int32_t builds = 0;
-  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
-               const ZLMint64t *) -> ZLMint32t {
-    if (caller == ZLM_CALLBACK_BEGIN_QCQO_REFORMULATE) ++*static_cast<int32_t *>(handle);
-    return 0;
-  };
-  ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &builds), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), 0);
-  solvetothepublishedanswer();
-  int32_t primal = 0, both = 0;
-  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &primal), 0);
-  EXPECT_EQ(builds, 1);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
-  solvetothepublishedanswer();
-  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &both), 0);
-  EXPECT_EQ(builds, 3);
-  EXPECT_GT(both, primal);
-}
-
-INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormRepeat,
-                         ::testing::Values(std::make_tuple(Instance{"CVXQP1_S.QPS.gz",
-                                                                    Answer::optimal, 1.1590718e+04,
-                                                                    1e-6, false},
-                                                           true)),
-                         [](const ::testing::TestParamInfo<std::tuple<Instance, bool>> &) {
-                           return std::string("CVXQP1_S_QPS_gz");
-                         });
 
 // The test name of an instance with or without presolve.
 std::string instancename(const ::testing::TestParamInfo<std::tuple<Instance, bool>> &info)
@@ -511,6 +476,7 @@ const Instance kDualFormOneSolve[] = {
     {"AUG3D.QPS.gz", Answer::optimal, 5.5406773e+02, 1e-6, false},
     {"PRIMAL1.QPS.gz", Answer::optimal, -3.5012965e-02, 1e-6, false},
     {"CVXQP2_M.QPS.gz", Answer::optimal, 8.2015543e+05, 1e-6, false},
+    {"CVXQP1_S.QPS.gz", Answer::optimal, 1.1590718e+04, 1e-6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Quadratic, DualFormOneSolve,

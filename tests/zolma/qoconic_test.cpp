@@ -422,8 +422,8 @@ TEST_F(QoOptimizeTest, MaximizeConcaveObjective)
 // variables sit in the objective's cone (scaled columns, no rows), and the
 // answer missed the plain test until it was moved onto the epigraph's duals
 // on those columns too, and was solved again with tighter tolerances. Now
-// the first answer holds.
-TEST_F(QoOptimizeTest, LargeDualsSolvedAgainUntilTheTaskTestHolds)
+// the first answer holds, and a task is solved once in any case.
+TEST_F(QoOptimizeTest, LargeDualsMeetTheTaskTestInOneRun)
 {
   ASSERT_NO_FATAL_FAILURE(zolmatest::convexregression(task, 500));
   ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL, 1.0), 0);

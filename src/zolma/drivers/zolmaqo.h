@@ -115,10 +115,8 @@ struct qosolutiont {
 // task terms, status keys of the quadratic rows from their cones, duals
 // scaled back by the norm-form factor and the objective scale, certificate
 // variables recovered from the duals of the quadratic rows. An optimal
-// answer that misses the task's own tolerances is stored as unknown; after
-// a solve of the conic dual the gap is held to the run's own gap tolerance,
-// or to the widened one when the dual equations on the quadratic problem
-// hold to the run's own dual tolerance.
+// answer whose primal violation or gap on the task misses the tolerances
+// widened by the near-optimality factor is stored as unknown.
 // The variables are moved towards the objective's epigraph duals
 // (F x = -s_y) when that brings the answer closer to the optimum without a
 // primal violation, and an answer of the primal form then takes the duals

@@ -237,35 +237,26 @@ double norminf(const double *v, int64_t n)
   return m;
 }
 
-// Whether the solution written to the task, measured on the quadratic
-// problem itself, meets the optimizer's tolerances widened by the
-// near-optimality factor: the primal violation relative to the solution's
-// size and the relative gap between the primal and dual objectives. The
-// interior-point run judges its conic form; after the way back a point it
-// accepted can still be far from optimal for the quadratic problem (a gap
-// that the conic form's objective constant hid), and such a point is not
-// called optimal. The dual violation is not judged here: on the quadratic
-// form it carries Qx, whose error in the flat directions of Q is of the
-// order of the square root of the final complementarity even at an optimal
-// point; the gap bounds what a loose dual could hide.
+// The measures of an answer on the quadratic problem. The interior-point
+// run judges its conic form against that form's own sizes: the primal
+// residuals relative to 1 + its largest bound, the dual residuals relative
+// to 1 + its largest cost (the task's costs times the objective scale, and
+// the epigraph's 1) and the gap relative to 1 + the smaller objective. On
+// the task the primal side keeps its norm, 1 + the largest finite bound.
+// The dual equations c + Qx - A'y - s of the task have the objective's
+// gradient c + Qx where the conic form has its linear cost (Q x enters the
+// conic form only through the epigraph's duals), so they are measured
+// relative to 1 + |c| + |Qx| (largest entries). The gap is the run's.
 //
-// After a solve of the conic dual the task's variables are that run's dual
-// values. Through the epigraph cone of a quadratic term they agree with the
-// run's primal point (the duals of the task) only to the square root of the
-// cone's final complementarity: with u = 1 and the dual's t entry 1, two
-// boundary points (u, t, y) and (s_u, 1, s_y) have the product
-// |y + s_y|^2 / 2, so a product of 4e-12 leaves y = F x off by 3e-6 from
-// -s_y. The variables then carry that error (F x away from the term's dual
-// in F's range), and the gap on the quadratic problem, where the dual
-// objective holds x'Qx, shows it. Such an answer is held to the run's own
-// gap tolerance, not the widened one, unless its dual holds on the
-// quadratic problem itself: once the variables have been moved onto the
-// epigraph's duals (see dualform_move) the reduced-cost equations
-// c + Qx - A'y - s show what is left of that error, and an answer whose
-// equations hold to the run's own dual tolerance (relative to 1 + |c| +
-// |Qx|, largest entries) is held to the widened gap as an answer of the
-// primal form is. (QAFIRO's and CONT-050's dual forms met that with gaps
-// of 3e-8 and 8e-8, and were solved a second time in the primal form.)
+// After a way back a point the run accepted can miss these on the task: a
+// gap that the conic form's objective constant hid, or, after a solve of
+// the conic dual, variables that are that run's dual values. Through the
+// epigraph cone of a quadratic term these agree with the run's primal
+// point only to the square root of the cone's final complementarity: with
+// u = 1 and the dual's t entry 1, two boundary points (u, t, y) and
+// (s_u, 1, s_y) have the product |y + s_y|^2 / 2, so a product of 4e-12
+// leaves y = F x off by 3e-6 from -s_y, and the gap and the dual equations
+// on the quadratic problem show it.
 // The stored interior solution measured on the quadratic problem: its
 // largest primal and dual violations and the relative gap (all infinite
 // when the measures are not available).
@@ -314,39 +305,48 @@ double reducedcostscale(zlmtaskt *task)
   return 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
 }
 
-bool meetsneartolerances(zlmtaskt *task, double primalnorm, bool solveddual)
+// 1 + the largest finite bound of the task's rows and columns: the scale
+// of the primal residuals.
+double boundscale(const zlmtaskt *task)
+{
+  auto haslower = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  auto hasupper = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
+  double b = 0.0;
+  auto take = [&](int32_t bk, double l, double u) {
+    if (haslower(bk) && std::isfinite(l)) b = std::max(b, std::fabs(l));
+    if (hasupper(bk) && std::isfinite(u)) b = std::max(b, std::fabs(u));
+  };
+  for (int32_t i = 0; i < task->numcon; ++i) take(task->bkc[i], task->blc[i], task->buc[i]);
+  for (int32_t j = 0; j < task->numvar; ++j) take(task->bkx[j], task->blx[j], task->bux[j]);
+  return 1.0 + b;
+}
+
+// Whether the stored interior solution meets the quadratic tolerances
+// widened by the near-optimality factor, primal violation and gap (the
+// dual is judged by the callers, see zolmaqo_optimize).
+bool meetsneartolerances(zlmtaskt *task)
 {
   const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const double tolg = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
   const qomeasuret got = measure(task);
-  if (!(got.pviol <= tolp * (1.0 + primalnorm))) return false;
-  if (got.gap <= tolg) return true;
-  if (!(got.gap <= near * tolg)) return false;
-  return !solveddual ||
-         got.dviol <= zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+  return got.pviol <= tolp * boundscale(task) && got.gap <= near * tolg;
 }
 
 // The ratios of the stored interior solution's violations and gap to the
 // run's own quadratic tolerances: the largest primal violation against
-// tol_pfeas (1 + the largest variable or activity), the largest dual
-// violation against tol_dfeas (1 + |c| + |Q x|, see reducedcostscale) and
-// the gap relative to 1 + the smaller objective against tol_rel_gap; infinite when a measure is not
-// available.
+// tol_pfeas (1 + the largest finite bound, see boundscale), the largest
+// dual violation against tol_dfeas (1 + |c| + |Q x|, see reducedcostscale)
+// and the gap relative to 1 + the smaller objective against tol_rel_gap;
+// infinite when a measure is not available.
 qomeasuret toleranceratios(zlmtaskt *task)
 {
   qomeasuret ratio;
-  const int32_t m = task->numcon, n = task->numvar;
-  std::vector<double> xx(static_cast<size_t>(n)), xc(static_cast<size_t>(m));
-  if ((n > 0 && ZLM_getxx(task, ZLM_SOL_ITR, xx.data()) != ZLM_RES_OK) ||
-      (m > 0 && ZLM_getxc(task, ZLM_SOL_ITR, xc.data()) != ZLM_RES_OK))
-    return ratio;
-  const double primalnorm = std::max(norminf(xx.data(), n), norminf(xc.data(), m));
   const double dualscale = reducedcostscale(task);
   if (!(dualscale > 0.0)) return ratio;
   const qomeasuret got = measure(task);
   ratio.pviol =
-      got.pviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS) * (1.0 + primalnorm));
+      got.pviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS) * boundscale(task));
   ratio.dviol = got.dviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * dualscale);
   // The gap as the optimizer's termination test measures it.
   const double gap =
@@ -361,7 +361,9 @@ qomeasuret toleranceratios(zlmtaskt *task)
 // is compared with what an optimal point can show there: the error of Qx
 // through the epigraph cone is of the order of the square root of the final
 // complementarity (see above), so sqrt(tol_dfeas) relative to
-// 1 + |c| + |Qx| (largest entries). A converged run is not judged here
+// 1 + |c| + |Qx| (largest entries); the optimal answer's own test in
+// zolmaqo_optimize (maprelax times tol_dfeas) is the tighter one at the
+// default tolerances and holds as well. A converged run is not judged here
 // unless its answer was changed into one that passes the optimality test
 // (see zolmaqo_mapsolution). At a
 // stall the conic form met only its widened tolerances, and a dual that is
@@ -691,7 +693,7 @@ int32_t epigraphrows_get(zlmtaskt *task, const qoconict &prob, const qosolutiont
 }
 
 // The move dx of the task's variables towards F x = -s_y, s_y the duals of
-// the rows y = F x (see meetsneartolerances for why the run's own x misses
+// the rows y = F x (see the measures above for why the run's own x misses
 // that after a solve of the conic dual; after one of the primal form x and
 // s_y both carry an error of that order, and x pays for its error in F's
 // range only with its square in the objective), with the
@@ -836,7 +838,7 @@ qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont 
 // R = c + Q x - A'y - s_l + s_u left on the quadratic problem. The run's
 // duals satisfy their equations with the dual s_y of the epigraph cone in
 // place of F x, and the two agree only to the square root of the cone's
-// final complementarity (see meetsneartolerances), times |F|: Q x = F'F x
+// final complementarity (see the measures above), times |F|: Q x = F'F x
 // then misses -F's_y by far more than the run's tolerance, also after the
 // move of x towards F x = -s_y (dualform_move) where the rows and bounds
 // that hold stop it. With Q x from the task's own Q, the rows that hold
@@ -984,9 +986,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   if (r == 0) {
     int32_t prosta = sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0;
     int32_t solsta = sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0;
-    const double primalnorm = std::max(norminf(xx.data(), n), norminf(xc.data(), m));
-    if (solsta == ZLM_SOL_STA_OPTIMAL &&
-        !meetsneartolerances(task, primalnorm, sol.solveddual != 0)) {
+    if (solsta == ZLM_SOL_STA_OPTIMAL && !meetsneartolerances(task)) {
       prosta = ZLM_PRO_STA_UNKNOWN;
       solsta = ZLM_SOL_STA_UNKNOWN;
     }
@@ -1070,9 +1070,9 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       if (map_solution(task, prob, c) != 0) break;
       const qomeasuret after = measure(task);
       // Of the conic dual a change that makes a refused answer pass the
-      // optimality test (its dual then holds on the quadratic problem, see
-      // meetsneartolerances) is kept even when its gap grew a little: it
-      // trades that for the dual equations the refusal was made on.
+      // near test (primal violation and gap, see meetsneartolerances) is
+      // kept even when its gap did not shrink: its dual equations hold no
+      // worse than before.
       const bool passes = asgot != ZLM_SOL_STA_OPTIMAL &&
                           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL;
       const bool better =
@@ -1100,8 +1100,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
   });
 }
 
-// How far the task's measures of a converged run may exceed the quadratic
-// tolerances before its answer is refused (see zolmaqo_optimize): on the
+// How far the task's measures of an optimal answer may exceed the quadratic
+// tolerances before it is refused (see zolmaqo_optimize): on the
 // public QPs the converged runs at the default tolerances end within 6 of
 // them on the task, while answers at loose tolerances whose duals or gap do
 // not hold on the task (the epigraph's duals meet Q x only to the square
@@ -1121,85 +1121,45 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
                     task->cotton ? cotton_getnumthreads(task->cotton) : 1);
   const int32_t scaleobj =
       zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE ? 0 : 1;
-  // The front end's tolerances hold for the conic form. On a problem with
-  // very large duals a conic point that meets them can still miss the task's
-  // own feasibility and gap test, and is then reported as unknown. Such an
-  // answer is solved again with the feasibility and gap tolerances a hundred
-  // times tighter, at most twice and never below 1e-14; the iterations of
-  // all runs are counted.
-  //
-  // An answer of the conic dual that is neither accepted as optimal nor a
-  // certificate (a stall, or variables that missed the task's gap even after
-  // their move onto the epigraph's duals, see meetsneartolerances and
-  // zolmaqo_mapsolution) is solved again in the primal form first: there
-  // the variables are the run's primal point, and tighter tolerances would
-  // not help the dual form, whose answer is already at the end of what the
-  // run can reach.
-  int32_t r = 0, iterations = 0;
-  double tighten = 1.0;
-  bool primalform = false;
-  for (int32_t attempt = 0;; ++attempt) {
-    qoconict prob;
-    r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
-                           &prob, 1);
-    bool again = false;
-    if (r == 0) {
-      prob.sett.tol_pfeas = std::max(prob.sett.tol_pfeas * tighten, 1e-14);
-      prob.sett.tol_dfeas = std::max(prob.sett.tol_dfeas * tighten, 1e-14);
-      prob.sett.tol_rel_gap = std::max(prob.sett.tol_rel_gap * tighten, 1e-14);
-      if (primalform) prob.sett.solve_form = 1;
-      if (!prob.normflag)
-        prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
-      qosolutiont sol;
-      r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
-      iterations += zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
-      zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER, iterations);
-      // The mapping runs on every answer of the front end (termination codes
-      // included) but not after memory ran out or when no answer was given:
-      // the interior solution then stays untouched.
-      if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
-        const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
-        // A run that ended on its own termination test met the tolerances
-        // on the conic form, whose norms (of its b and c, the epigraph's
-        // rows and cone included) are not the task's; its answer is optimal
-        // only when it meets them on the task as well, primal, dual and gap,
-        // to the factor maprelax that allows for the change of norms (the
-        // checks of the mapping widen them further for an answer that
-        // stalled). A miss is solved again with tighter tolerances (below).
-        if (r == ZLM_RES_OK && mr == 0 &&
-            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
-          const qomeasuret ratio = toleranceratios(task);
-          if (!(ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax)) {
-            zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
-            zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
-          }
-        }
-        if (r == ZLM_RES_TRM_STALL && mr == 0 &&
-            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-            !stalleddualholds(task, sol.solveddual != 0)) {
+  qoconict prob;
+  int32_t r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1,
+                                 scaleobj, 1, &prob, 1);
+  if (r == 0) {
+    if (!prob.normflag) prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
+    qosolutiont sol;
+    r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
+    // The mapping runs on every answer of the front end (termination codes
+    // included) but not after memory ran out or when no answer was given:
+    // the interior solution then stays untouched.
+    if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
+      const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+      // A run that ended on its own termination test met the tolerances on
+      // the conic form, whose norms (of its b and c, the epigraph's rows and
+      // cone included) are not the task's; its answer is optimal only when
+      // it meets them on the task as well, primal, dual and gap, to the
+      // factor maprelax that allows for the change of norms. So is the
+      // answer of a run that stalled, which the relaxed test at its end
+      // accepted within the near-optimality factor on the conic form (its
+      // dual is judged once more below). An answer that misses them is kept
+      // as unknown: the problem is solved once, and a second run, tighter
+      // or in the other form, is the caller's choice.
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
+          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
+        const qomeasuret ratio = toleranceratios(task);
+        if (!(ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax)) {
           zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
           zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
         }
-        const int32_t got = zolmasol_getsolsta(task, ZLM_SOL_ITR);
-        const bool settled = got == ZLM_SOL_STA_OPTIMAL || got == ZLM_SOL_STA_PRIM_INFEAS_CER ||
-                             got == ZLM_SOL_STA_DUAL_INFEAS_CER ||
-                             got == ZLM_SOL_STA_PRIM_ILLPOSED_CER ||
-                             got == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
-        if (sol.solveddual && !primalform && mr == 0 && !settled &&
-            (r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL)) {
-          primalform = again = true;
-          attempt = -1;
-          tighten = 1.0;
-        } else {
-          if (r == 0) r = mr;
-          again = r == 0 && sol.solsta == ZLM_SOL_STA_OPTIMAL && attempt < 2 &&
-                  got == ZLM_SOL_STA_UNKNOWN && prob.sett.tol_rel_gap > 1e-14;
-          if (again) tighten *= 0.01;
-        }
       }
+      if (r == ZLM_RES_TRM_STALL && mr == 0 &&
+          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+          !stalleddualholds(task, sol.solveddual != 0)) {
+        zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+        zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+      }
+      if (r == 0) r = mr;
     }
-    zolmaqo_freeconic(&prob);
-    if (!again) break;
   }
+  zolmaqo_freeconic(&prob);
   return r;
 }
