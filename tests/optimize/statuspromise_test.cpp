@@ -91,7 +91,7 @@ struct Verdict {
   double pobj = 0.0, relp = 0.0, reld = 0.0, intviol = 0.0;
   double gap = 0.0;    // |pobj - dobj| / max(1, |pobj|)
   double reldq = 0.0;  // dual to 1 + the largest cost + the largest |(Qx)_j|
-  double gap = 0.0;    // |pobj - dobj| / (1 + the smaller of |pobj|, |dobj|)
+  double gapq = 0.0;   // |pobj - dobj| / (1 + the smaller of |pobj|, |dobj|)
   bool cones = true;
 };
 
@@ -109,7 +109,7 @@ Verdict judge(ZLMtask_t task, int32_t whichsol)
   v.relp = c.pviol / (1.0 + bmax);
   v.reld = c.dviol / (1.0 + finitemax(p.c));
   v.reldq = c.dviol / (1.0 + finitemax(p.c) + c.qxmax);
-  v.gap = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
+  v.gapq = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
   v.intviol = c.intviol;
   v.cones = c.pcone && c.dcone;
   return v;
@@ -269,7 +269,7 @@ TEST(StatusPromise, LooseQuadraticTolerancesStillHold)
     if (v.solsta == ZLM_SOL_STA_OPTIMAL) {
       EXPECT_LT(v.relp, limit);
       EXPECT_LT(v.reldq, limit);
-      EXPECT_LT(v.gap, limit);
+      EXPECT_LT(v.gapq, limit);
       EXPECT_NEAR(v.pobj, c.optimum, 10.0 * limit * c.optimum);
     } else {
       EXPECT_EQ(v.solsta, ZLM_SOL_STA_UNKNOWN);
