@@ -457,6 +457,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   // Dual step: s_j += t·σ·α_rj, zero at q.
   const R aq = sigma > 0 ? arow[q] : -arow[q];
   R t = -s[q] / aq;
+  if (!flips.empty()) dsim_shift_flipped_costs(flips);
   if (t < R(0.0)) {
     dsim_shift_entering_cost(*this, q);
     t = 0.0;
@@ -594,7 +595,9 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   where[p] = -1;
   colsta[q] = SIM_BS;
   colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
-  if (!fac.update(r) || (kSpeedRefactor && fac.refactor_pays())) {
+  update_refused = !fac.update(r);
+  if (update_refused) ++num_update_refused;
+  if (update_refused || (kSpeedRefactor && fac.refactor_pays())) {
     refactor();
     if (dsim_make_dualfeas()) recompute_primal();
   }
@@ -689,23 +692,129 @@ void simstate<R>::dsim_progress_restart()
 }
 
 template <class R>
-void simstate<R>::stall_reaction()
+bool simstate<R>::stall_reaction()
 {
-  if (dprogress_count <= 0) return;
+  if (dprogress_count <= 0) return false;
   if (gradient == 0) {
     gradient = 2;
     dsim_progress_restart();
     ++progress_stalls;
-    return;
+    return false;
   }
-  if (dprogress_count < 10) return;
+  if (dprogress_count < 10) return false;
+  bool moved = false;
   if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
+    moved = dsim_normalize_pwl() > 0;
     dsim_perturb_costs(pert_scale);
     pert_scale *= pert_heating;
   }
   dsim_progress_restart();
   ++setbacks;
   ++progress_stalls;
+  return moved;
+}
+
+template <class R>
+void simstate<R>::dsim_pwl_flip_lists(std::vector<int32_t> &tolower, std::vector<int32_t> &toupper)
+{
+  tolower.clear();
+  toupper.clear();
+  const double t = set.dpar[SIM_DPAR_TOL_S];
+  // A nonbasic piece rests on its upper bound with status bit 0 (UL, EQ),
+  // on its lower bound with bit 1 (LL, EQ).
+  const auto at_upper = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 1) != 0; };
+  const auto at_lower = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 2) != 0; };
+  for (int32_t g = 0; g < lp.numpwl; ++g) {
+    const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+    int32_t a = e;
+    for (int32_t k = f; k < e && a == e; ++k) {
+      ++fac.work;
+      if (where[k] >= 0) a = k;
+    }
+    int32_t b = a + 1;
+    if (a == e) {
+      a = f;
+      while (a < e && tov(s[a]) < -t) ++a;
+      b = a;
+      while (b < e && !(tov(s[b]) > t)) ++b;
+      if (b > a + 1) {
+        int32_t i = a;
+        while (i < b && at_upper(i)) ++i;
+        int32_t d = b;
+        bool skip = false;
+        if (i < b) {
+          d = i;
+          for (int32_t k = i; k < b; ++k)
+            if (!at_lower(k)) d = k + 1;
+          if (d == i) {
+            a = b = i;
+            skip = true;
+          }
+        }
+        if (!skip && d - i >= 2) {
+          // The split keeps the group's value: pieces go to their upper
+          // bound from i on while that brings Σ l_k + moved widths no
+          // farther from Σ x_k. (A piece with an infinite bound in the
+          // range gives no split: the range keeps its statuses.)
+          double S = 0.0, F = 0.0;
+          bool finite = true;
+          for (int32_t k = i; k < d; ++k) {
+            fac.work += 16;
+            S += tov(x[k]);
+            F += lo[k];
+            finite = finite && lo[k] > -INF && up[k] < INF;
+          }
+          if (finite) {
+            int32_t split = i;
+            while (split < d) {
+              const double F2 = F + (up[split] - lo[split]);
+              if (std::fabs(F2 - S) > std::fabs(F - S)) break;
+              F = F2;
+              ++split;
+            }
+            a = b = split;
+          } else {
+            a = i;
+            b = d;
+          }
+        } else if (!skip) {
+          a = i;
+          b = d;
+        }
+      }
+    }
+    for (int32_t k = f; k < a; ++k)
+      if (where[k] < 0 && !at_upper(k) && up[k] < INF) toupper.push_back(k);
+    for (int32_t k = b; k < e; ++k)
+      if (where[k] < 0 && !at_lower(k) && lo[k] > -INF) tolower.push_back(k);
+  }
+}
+
+template <class R>
+int32_t simstate<R>::dsim_normalize_pwl()
+{
+  if (lp.numpwl == 0) return 0;
+  std::vector<int32_t> tolower, toupper;
+  dsim_pwl_flip_lists(tolower, toupper);
+  if (tolower.empty() && toupper.empty()) return 0;
+  // The pieces take their new statuses first: flip_delta_x and
+  // dsim_apply_flips move each column to the bound its status names.
+  std::vector<int32_t> moved;
+  moved.reserve(tolower.size() + toupper.size());
+  for (int32_t k : tolower) {
+    colsta[k] = lo[k] == up[k] ? SIM_EQ : SIM_LL;
+    moved.push_back(k);
+  }
+  for (int32_t k : toupper) {
+    colsta[k] = lo[k] == up[k] ? SIM_EQ : SIM_UL;
+    moved.push_back(k);
+  }
+  flip_delta_x(moved);
+  dsim_apply_flips(moved);
+  ++dual_stamp;
+  dobj_valid = false;
+  num_pwl_normalized += static_cast<int64_t>(moved.size());
+  return static_cast<int32_t>(moved.size());
 }
 
 template <class R>
@@ -982,6 +1091,46 @@ void simstate<R>::dsim_unfreeze_row(int32_t r)
 }
 
 template <class R>
+void simstate<R>::dsim_refreeze_row(int32_t r)
+{
+  if (!heat_active) {
+    if (movelock_active && !row_locked(r)) {
+      movelock_marks[r >> 5] |= 1u << (r & 31);
+      ++movelock_count;
+    }
+    return;
+  }
+  const int32_t j = head[r];
+  const double v = tov(x[j]);
+  const gradient_bounds gv = dsim_gradient_view(gradient);
+  fac.work += 192;
+  // Each term only where its bound is finite.
+  const auto above = [v](double l) { return l > -INF ? std::max(0.0, l - v) : 0.0; };
+  const auto below = [v](double u) { return u < INF ? std::min(0.0, u - v) : 0.0; };
+  double h = 0.0;
+  switch (colsta[j]) {
+  case SIM_BS: h = above(gv.lo[j]) + below(gv.up[j]); break;
+  case SIM_BP: h = above(gv.lo[j]) + (lo[j] > -INF ? std::min(0.0, lo[j] - v) : 0.0); break;
+  case SIM_BM: h = below(gv.up[j]) + (up[j] < INF ? std::max(0.0, up[j] - v) : 0.0); break;
+  default: return;
+  }
+  if (h != 0.0) dsim_freeze_row(r, h);
+}
+
+template <class R>
+void simstate<R>::dsim_shift_flipped_costs(const std::vector<int32_t> &flips)
+{
+  for (int32_t j : flips) {
+    const double sj = tov(s[j]);
+    // UL goes to its lower bound, LL to its upper one.
+    if ((colsta[j] == SIM_UL && sj > 0.0) || (colsta[j] == SIM_LL && sj < 0.0)) {
+      dsim_shift_cost(j);
+      ++num_flip_shifts;
+    }
+  }
+}
+
+template <class R>
 void simstate<R>::dsim_thaw_rows()
 {
   if (heat_active && heat_count > 0) {
@@ -1025,9 +1174,9 @@ struct dsim_viol_view {
   explicit dsim_viol_view(const simstate<R> &s)
       : st(s), head(s.head.data()), x(s.x.data()), tpc(s.tpc.data())
   {
-    const bool relaxed = s.gradient == 2 && !s.rlo.empty();
-    lo = relaxed ? s.rlo.data() : s.lo.data();
-    up = relaxed ? s.rup.data() : s.up.data();
+    const typename simstate<R>::gradient_bounds gv = s.dsim_gradient_view(s.gradient);
+    lo = gv.lo;
+    up = gv.up;
     if (s.heat_active) {
       heat_lo = s.heat_lo.data();
       heat_up = s.heat_up.data();
@@ -1615,6 +1764,9 @@ simloop dsim_phase2(simstate<R> &st)
     if (ex == DUAL_EXCHANGE_RETRY) continue;
     if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p);
     st.dsim_unfreeze_row(r);
+    // A refused factor update made the point anew: the row goes back under
+    // freeze with the violation its new basic column has.
+    if (st.update_refused) st.dsim_refreeze_row(r);
     if (st.fac.netas() > 0) {
       // The flips moved the basic values of fliprows only; the factor
       // update kept everything else as it was.
@@ -1630,7 +1782,7 @@ simloop dsim_phase2(simstate<R> &st)
     ++st.iter_dual;
     if (!superbasic) {
       st.dsim_track_progress(p, nrows);
-      st.stall_reaction();
+      if (st.stall_reaction()) scored = false;
     }
   }
 }
@@ -1824,7 +1976,11 @@ bool simstate<R>::dsim_purify_finish(bool none_free, int32_t held, int32_t limit
   template void simstate<R>::dsim_unfreeze_row(int32_t);                                          \
   template void simstate<R>::dsim_thaw_rows();                                                    \
   template void simstate<R>::dsim_progress_restart();                                             \
-  template void simstate<R>::stall_reaction();                                                    \
+  template bool simstate<R>::stall_reaction();                                                    \
+  template void simstate<R>::dsim_refreeze_row(int32_t);                                          \
+  template void simstate<R>::dsim_shift_flipped_costs(const std::vector<int32_t> &);              \
+  template void simstate<R>::dsim_pwl_flip_lists(std::vector<int32_t> &, std::vector<int32_t> &); \
+  template int32_t simstate<R>::dsim_normalize_pwl();                                             \
   template double simstate<R>::rand01();                                                          \
   template void simstate<R>::dsim_perturb_costs(double);                                          \
   template bool simstate<R>::dsim_unperturb_costs();                                              \
