@@ -1512,16 +1512,24 @@ double dsim_watch_product(const simstate<R> &st, int32_t j)
 // their bounds too) and the leaving column p, into the change list's second
 // columns list. Its index limit is the scan position of the watch, so only
 // columns the last scan passed are recorded; past its capacity (0.4 times
-// that position) it becomes "every index changed".
+// that position) it becomes "every index changed". The columns whose
+// status changed (p, the entering q and the flipped ones) go into the
+// columns list, from which the watch brings x̂_N up to date.
 template <class R>
-void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p)
+void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p, int32_t q,
+                     const std::vector<int32_t> &flips)
 {
+  if (ch.cols_open) {
+    ch.cols.add(p);
+    ch.cols.add(q);
+    if (!flips.empty()) ch.cols.add_list(static_cast<int32_t>(flips.size()), flips.data());
+  }
   simmarkset &w = ch.cols2;
   if (w.every) return;
-  ch.note(p, -1, SIMCHANGE_VALUE);
+  w.add(p);
   for (int32_t j : st.arowlist) {
     if (w.every) return;
-    ch.note(j, -1, SIMCHANGE_VALUE);
+    w.add(j);
   }
 }
 
@@ -1530,9 +1538,13 @@ void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p)
 // while it still violates; otherwise, when search is allowed, the columns
 // recorded since the last scan (the second columns list) are looked at from
 // the last one back, then the scan goes on from where it stopped (the
-// list's index limit); none found sets none.
+// list's index limit); none found sets none. The scans read the bound
+// values from x̂_N (xhat), brought up to date first from the change list's
+// columns list (every column when a change no exchange recorded came since
+// the stamp xhat_stamp).
 template <class R>
-void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch, bool &none)
+void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch, bool &none,
+                                std::vector<double> &xhat, int64_t &xhat_stamp)
 {
   auto &w = *st.taskview_bound_opt;
   simmarkset &rec = ch.cols2;
@@ -1548,6 +1560,14 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
   w.index = -1;
   w.value = 0.0;
   if (!search) return;
+  if (xhat_stamp != st.dual_stamp) {
+    xhat_stamp = st.dual_stamp;
+    ch.cols.empty(true);
+  }
+  st.lp.refresh_nonbasic_x(st.lo.data(), st.up.data(), st.colsta.data(), ch.cols, xhat.data(),
+                           st.fac.work);
+  // The product v_j·s_j with v_j from x̂_N (0 for a basic column).
+  const auto product = [&st, &xhat](int32_t j) { return xhat[j] * tov(st.s[j]); };
   // A change no exchange recorded (a recomputed dual point, flips, a
   // perturbation) asks for a scan from the start.
   if (st.watch_stamp != st.dual_stamp) {
@@ -1565,12 +1585,12 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
       rec.list.pop_back();
       rec.marks[j >> 5] &= ~(1u << (j & 31));
       st.fac.work += 128 + 4 + 68;
-      if (dsim_watch_product(st, j) < t) k = j;
+      if (product(j) < t) k = j;
     }
   }
   if (k < 0) {
     const int32_t from = pos;
-    while (pos < st.nt && !(dsim_watch_product(st, pos) < t)) ++pos;
+    while (pos < st.nt && !(product(pos) < t)) ++pos;
     st.fac.work += 16 * static_cast<int64_t>(pos - from + 1);
     if (pos < st.nt) k = pos;
     rec.limit = pos;
@@ -1581,7 +1601,7 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
     return;
   }
   w.index = k;
-  w.value = -dsim_watch_product(st, k);
+  w.value = -product(k);
 }
 
 // The early stop of the bounded-ray problem, when the watch found no
@@ -1675,7 +1695,14 @@ simloop dsim_phase2(simstate<R> &st)
   // The objective watch starts with every column to scan.
   bool watch_off = false;
   int32_t early_setbacks = 0;
-  if (st.objective_watch && st.taskview_bound_opt) changes.open_second_columns(st.nt);
+  // x̂_N of the watch, made whole at its first search.
+  std::vector<double> xhat;
+  int64_t xhat_stamp = st.dual_stamp - 1;
+  if (st.objective_watch && st.taskview_bound_opt) {
+    changes.open_second_columns(st.nt);
+    changes.open_columns(st.nt, st.nt);
+    xhat.assign(static_cast<size_t>(st.nt), 0.0);
+  }
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -1691,7 +1718,7 @@ simloop dsim_phase2(simstate<R> &st)
     if (st.objective_watch && st.taskview_bound_opt && !watch_off) {
       bool none = false;
       dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], changes,
-                                 none);
+                                 none, xhat, xhat_stamp);
       if (none) {
         if (dsim_early_stop(st, watch_off)) return SIMLOOP_OPTIMAL;
         // Three setbacks of the early stop in one loop: the watch rests.
@@ -1762,7 +1789,7 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p);
+    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p, q, flips);
     st.dsim_unfreeze_row(r);
     // A refused factor update made the point anew: the row goes back under
     // freeze with the violation its new basic column has.

@@ -6,6 +6,8 @@
 // their bounds; a flipped column whose reduced cost leans the wrong way
 // for the bound it leaves has it moved into its working cost; a refrozen
 // row is shifted by its new basic column's violation in the gradient view.
+// Also the view's kernels beside them: the group part of the pivot row and
+// the refresh of the nonbasic values from the columns change list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
+#include "simng/simchangelist.h"
 #include "simng/simstate.h"
 #include "simng/simtask.h"
 #include "simng/task_fixture.h"
@@ -464,6 +467,99 @@ TEST(DualRowFreeze, RefreezeShiftsByTheNewBasicColumnsViolation)
   EXPECT_TRUE(st.row_locked(0));
   EXPECT_EQ(st.movelock_count, 1);
   EXPECT_EQ(st.num_movelock, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Three rows; columns 0-1 one group over rows {0, 1}, 2-4 a second group
+// over rows {1, 2}, column 5 ordinary over rows {0, 2}.
+lopro two_groups_view()
+{
+  GroupedLp g;
+  g.m = 3;
+  g.column({0, 1}, {1.0, 2.0}, 1.0, 0.0, 1.0);
+  g.column({0, 1}, {1.0, 2.0}, 2.0, 0.0, 1.0);
+  for (const double c : {0.0, 1.0, 3.0}) g.column({1, 2}, {-1.0, 4.0}, c, -1.0, 2.0);
+  g.column({0, 2}, {3.0, 1.0}, 0.5, -INF, INF);
+  g.b = {1.0, 2.0, 3.0};
+  g.first = {0, 2};
+  g.size = {2, 3};
+  lopro lp;
+  g.build(lp, true);
+  return lp;
+}
+
+// The group product gives each group without a basic piece the value of
+// the ordinary product of its pieces, −ρᵀa, and leaves out the groups with a
+// basic piece and the values below 1e-80 (a NaN stays).
+template <class R>
+void group_product()
+{
+  const lopro lp = two_groups_view();
+  int32_t anz = -1;
+  std::vector<int32_t> alist(2, -1);
+  std::vector<R> aval(2, R(0.0));
+  int64_t ticks = 0;
+  const std::vector<R> rho = {R(0.5), R(-1.0), R(0.25)};
+  const uint8_t none[2] = {0, 0}, second[2] = {0, 1};
+  lp.vecmatmul_pwl(none, rho.data(), &anz, alist.data(), aval.data(), ticks);
+  ASSERT_EQ(anz, 2);
+  EXPECT_EQ(alist[0], 0);
+  EXPECT_EQ(alist[1], 1);
+  EXPECT_EQ(tov(aval[0]), -tov(lopro_dot(lp, 0, rho.data())));  // −(0.5 − 2) = 1.5
+  EXPECT_EQ(tov(aval[0]), 1.5);
+  EXPECT_EQ(tov(aval[1]), -tov(lopro_dot(lp, 4, rho.data())));  // −(1 + 1) = −2
+  EXPECT_EQ(ticks, 2 * (sizeof(R) > sizeof(double) ? 33 : 25) + 4 * 76);
+  lp.vecmatmul_pwl(second, rho.data(), &anz, alist.data(), aval.data(), ticks);
+  ASSERT_EQ(anz, 1);
+  EXPECT_EQ(alist[0], 0);
+  // ρ orthogonal to the first group's column: dropped; a NaN in ρ is kept.
+  const std::vector<R> orth = {R(2.0), R(-1.0), R(0.25)};
+  lp.vecmatmul_pwl(second, orth.data(), &anz, alist.data(), aval.data(), ticks);
+  EXPECT_EQ(anz, 0);
+  const std::vector<R> nan = {R(std::nan("")), R(0.0), R(0.0)};
+  lp.vecmatmul_pwl(second, nan.data(), &anz, alist.data(), aval.data(), ticks);
+  ASSERT_EQ(anz, 1);
+  EXPECT_TRUE(std::isnan(tov(aval[0])));
+}
+
+TEST(DualViewKernels, GroupProductMatchesThePiecesProducts)
+{
+  group_product<R64>();
+  group_product<R128>();
+}
+
+// x̂_N from the statuses and the bounds given (the working ones, not the
+// view's): only the listed columns, or every column after an overflow;
+// the list is emptied either way.
+TEST(DualViewKernels, RefreshOfTheNonbasicValuesFollowsTheColumnsList)
+{
+  const lopro lp = two_groups_view();
+  ASSERT_EQ(lp.ntot, 9);
+  const std::vector<double> lo = {0, 0, -1, -1, -1, -5, 0, 0, 0};
+  const std::vector<double> up = {1, 1, 2, 2, 2, 7, 0, 0, 0};
+  const std::vector<uint8_t> sta = {SIM_LL, SIM_UL, SIM_EQ, SIM_SB, SIM_BS,
+                                    SIM_UL, SIM_BS, SIM_BS, SIM_EQ};
+  std::vector<double> xhat(9, 42.0);
+  simmarkset cols;
+  cols.init(9, 8, std::numeric_limits<int32_t>::max());
+  cols.add(1);
+  cols.add(3);
+  cols.add(5);
+  int64_t ticks = 0;
+  lp.refresh_nonbasic_x(lo.data(), up.data(), sta.data(), cols, xhat.data(), ticks);
+  EXPECT_EQ(xhat, (std::vector<double>{42, 1, 42, 0, 42, 7, 42, 42, 42}));
+  EXPECT_EQ(ticks, 3 * 196);
+  EXPECT_TRUE(cols.list.empty());
+  EXPECT_FALSE(cols.marked(1));
+  EXPECT_FALSE(cols.every);
+  cols.empty(true);
+  lp.refresh_nonbasic_x(lo.data(), up.data(), sta.data(), cols, xhat.data(), ticks);
+  EXPECT_EQ(xhat, (std::vector<double>{0, 1, -1, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(ticks, 3 * 196 + 9 * 25);
+  EXPECT_FALSE(cols.every);
 }
 
 }  // namespace
