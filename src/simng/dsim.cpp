@@ -378,6 +378,46 @@ void simstate<R>::dual_clear()
   taulist.clear();
 }
 
+namespace {
+// The pieces of a group share one column: when a piece of the group is
+// basic, ρ_rᵀa of every other piece is exactly 1 for the group of the
+// leaving column (the basic piece of row r) and exactly 0 for any other
+// group (its column is that of a basic column at another row). The pivot
+// row takes those values in place of the products' rounded ones.
+template <class R>
+void dsim_group_pivot_entries(simstate<R> &st, int32_t r)
+{
+  const lopro &lp = st.lp;
+  if (lp.numpwl == 0) return;
+  bool dropped = false;
+  for (int32_t g = 0; g < lp.numpwl; ++g) {
+    const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+    int32_t b = -1;
+    for (int32_t k = f; k < e && b < 0; ++k)
+      if (st.where[k] >= 0) b = k;
+    st.fac.work += e - f;
+    if (b < 0) continue;
+    const bool leaving = st.where[b] == r;
+    for (int32_t k = f; k < e; ++k) {
+      if (k == b) continue;
+      if (leaving) {
+        if (st.arow[k] == R(0.0)) st.arowlist.push_back(k);
+        st.arow[k] = 1.0;
+      } else if (st.arow[k] != R(0.0)) {
+        st.arow[k] = 0.0;
+        dropped = true;
+      }
+    }
+  }
+  if (dropped) {
+    size_t n = 0;
+    for (const int32_t j : st.arowlist)
+      if (st.arow[j] != R(0.0)) st.arowlist[n++] = j;
+    st.arowlist.resize(n);
+  }
+}
+}  // namespace
+
 template <class R>
 double simstate<R>::dual_row(int32_t r)
 {
@@ -391,6 +431,7 @@ double simstate<R>::dual_row(int32_t r)
     wr += v * v;
   }
   pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
+  dsim_group_pivot_entries(*this, r);
   return wr;
 }
 

@@ -479,10 +479,10 @@ lopro two_groups_view()
 {
   GroupedLp g;
   g.m = 3;
-  g.column({0, 1}, {1.0, 2.0}, 1.0, 0.0, 1.0);
-  g.column({0, 1}, {1.0, 2.0}, 2.0, 0.0, 1.0);
+  g.column({0, 1}, {0.1, 0.7}, 1.0, 0.0, 1.0);
+  g.column({0, 1}, {0.1, 0.7}, 2.0, 0.0, 1.0);
   for (const double c : {0.0, 1.0, 3.0}) g.column({1, 2}, {-1.0, 4.0}, c, -1.0, 2.0);
-  g.column({0, 2}, {3.0, 1.0}, 0.5, -INF, INF);
+  g.column({0, 2}, {3.0, 1.0 / 3.0}, 0.5, -INF, INF);
   g.b = {1.0, 2.0, 3.0};
   g.first = {0, 2};
   g.size = {2, 3};
@@ -508,15 +508,14 @@ void group_product()
   ASSERT_EQ(anz, 2);
   EXPECT_EQ(alist[0], 0);
   EXPECT_EQ(alist[1], 1);
-  EXPECT_EQ(tov(aval[0]), -tov(lopro_dot(lp, 0, rho.data())));  // −(0.5 − 2) = 1.5
-  EXPECT_EQ(tov(aval[0]), 1.5);
+  EXPECT_EQ(tov(aval[0]), -tov(lopro_dot(lp, 0, rho.data())));  // −(0.05 − 0.7)
   EXPECT_EQ(tov(aval[1]), -tov(lopro_dot(lp, 4, rho.data())));  // −(1 + 1) = −2
   EXPECT_EQ(ticks, 2 * (sizeof(R) > sizeof(double) ? 33 : 25) + 4 * 76);
   lp.vecmatmul_pwl(second, rho.data(), &anz, alist.data(), aval.data(), ticks);
   ASSERT_EQ(anz, 1);
   EXPECT_EQ(alist[0], 0);
   // ρ orthogonal to the first group's column: dropped; a NaN in ρ is kept.
-  const std::vector<R> orth = {R(2.0), R(-1.0), R(0.25)};
+  const std::vector<R> orth = {R(0.0), R(0.0), R(0.25)};
   lp.vecmatmul_pwl(second, orth.data(), &anz, alist.data(), aval.data(), ticks);
   EXPECT_EQ(anz, 0);
   const std::vector<R> nan = {R(std::nan("")), R(0.0), R(0.0)};
@@ -529,6 +528,101 @@ TEST(DualViewKernels, GroupProductMatchesThePiecesProducts)
 {
   group_product<R64>();
   group_product<R128>();
+}
+
+// The dual pivot row on the grouped view with piece 0 of the first group
+// basic: for the row of that piece the other piece of its group takes
+// exactly 1 (both hold the leaving column); for another row exactly 0 and
+// no entry, while the pieces of the group without a basic piece share one
+// value.
+template <class R>
+void group_pivot_row()
+{
+  TestEnv env = make_test_env();
+  const lopro lp = two_groups_view();
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  const std::vector<uint8_t> sta = {SIM_BS, SIM_LL, SIM_LL, SIM_LL, SIM_LL,
+                                    SIM_BS, SIM_EQ, SIM_BS, SIM_EQ};
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  st.dual_clear();
+  const auto listed = [&st](int32_t j) {
+    return std::find(st.arowlist.begin(), st.arowlist.end(), j) != st.arowlist.end();
+  };
+  st.dual_row(st.where[0]);
+  EXPECT_EQ(tov(st.arow[1]), 1.0);
+  EXPECT_TRUE(listed(1));
+  st.dual_row(st.where[5]);
+  EXPECT_EQ(tov(st.arow[1]), 0.0);
+  EXPECT_FALSE(listed(1));
+  EXPECT_NE(tov(st.arow[2]), 0.0);
+  EXPECT_EQ(tov(st.arow[3]), tov(st.arow[2]));
+  EXPECT_EQ(tov(st.arow[4]), tov(st.arow[2]));
+  for (const int32_t j : st.arowlist) EXPECT_LT(st.where[j], 0) << j;
+}
+
+// Random dense 6-row bases holding piece 0 of a two-piece group: the other
+// piece's pivot-row entry is exactly 1 in the row of piece 0 and exactly 0
+// (and not listed) in every other row, where the rounded products are
+// mostly not.
+template <class R>
+void group_pivot_rows_exact()
+{
+  TestEnv env = make_test_env();
+  int32_t inexact = 0, rows_tried = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    uint32_t w = seed * 2654435761u;
+    const auto draw = [&w]() {
+      w ^= w << 13;
+      w ^= w >> 17;
+      w ^= w << 5;
+      return static_cast<double>(w % 1000) / 97.0 - 5.0;
+    };
+    GroupedLp g;
+    g.m = 6;
+    const std::vector<int32_t> rows = {0, 1, 2, 3, 4, 5};
+    std::vector<double> a(6);
+    for (double &v : a) v = draw();
+    g.column(rows, a, 1.0, 0.0, 1.0);
+    g.column(rows, a, 2.0, 0.0, 1.0);
+    for (int32_t j = 0; j < 5; ++j) {
+      std::vector<double> c(6);
+      for (double &v : c) v = draw();
+      g.column(rows, c, 1.0, -INF, INF);
+    }
+    g.b.assign(6, 1.0);
+    g.first = {0};
+    g.size = {2};
+    lopro lp;
+    g.build(lp, true);
+    simtask_settings set;
+    simstate<R> st(lp, set, env.get());
+    std::vector<uint8_t> sta(13, SIM_EQ);
+    sta[0] = SIM_BS;
+    sta[1] = SIM_LL;
+    for (int32_t j = 2; j < 7; ++j) sta[j] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    st.dual_clear();
+    for (int32_t r = 0; r < 6; ++r) {
+      st.dual_row(r);
+      ++rows_tried;
+      const bool leaving = st.head[r] == 0;
+      const bool listed = std::find(st.arowlist.begin(), st.arowlist.end(), 1) != st.arowlist.end();
+      if (tov(st.arow[1]) != (leaving ? 1.0 : 0.0) || listed != leaving) ++inexact;
+    }
+  }
+  EXPECT_EQ(rows_tried, 120);
+  EXPECT_EQ(inexact, 0);
+}
+
+TEST(DualViewKernels, PivotRowOfGroupsWithABasicPieceIsExact)
+{
+  group_pivot_row<R64>();
+  group_pivot_row<R128>();
+  group_pivot_rows_exact<R64>();
+  group_pivot_rows_exact<R128>();
 }
 
 // x̂_N from the statuses and the bounds given (the working ones, not the
