@@ -391,13 +391,13 @@ struct simstate {
   double dual_residual() const;
   // The bounds of the gradient view for DUALGRADIENT g: the working bounds
   // for g below 2, the relaxed set for 2 (the working bounds while it is
-  // not at hand); any other g is SIM_RES_INTERNAL.
+  // not at hand); a g above 2 is SIM_RES_INTERNAL.
   struct gradient_bounds {
     const double *lo, *up;
   };
   gradient_bounds dsim_gradient_view(int32_t g) const
   {
-    if (g < 0 || g > 2) throw sim_res_error<SIM_RES_INTERNAL>(sys, "dsim_price", 884);
+    if (g > 2) throw sim_res_error<SIM_RES_INTERNAL>(sys, "dsim_price", 884);
     if (g == 2 && !rlo.empty()) return {rlo.data(), rup.data()};
     return {lo.data(), up.data()};
   }

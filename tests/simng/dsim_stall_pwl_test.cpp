@@ -452,9 +452,12 @@ TEST(DualRowFreeze, RefreezeShiftsByTheNewBasicColumnsViolation)
     EXPECT_EQ(st.heat_lo[0], 2.0 * cs.lo_shift);
     EXPECT_EQ(st.heat_up[0], 2.0 * cs.up_shift);
     EXPECT_EQ(st.heat_count, frozen ? 1 : 0);
-    // A gradient view the pricing does not know is an internal error.
+    // A gradient view above 2 is an internal error; below 0 it is the
+    // working bounds'.
     st.gradient = 3;
     EXPECT_ANY_THROW(st.dsim_refreeze_row(0));
+    st.gradient = -1;
+    EXPECT_EQ(st.dsim_gradient_view(-1).lo, st.lo.data());
   }
   simstate<R64> st(lp, set, env.get());
   const uint8_t sta[2] = {SIM_BS, SIM_EQ};
