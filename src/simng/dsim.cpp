@@ -378,6 +378,46 @@ void simstate<R>::dual_clear()
   taulist.clear();
 }
 
+namespace {
+// The pieces of a group share one column: when a piece of the group is
+// basic, ρ_rᵀa of every other piece is exactly 1 for the group of the
+// leaving column (the basic piece of row r) and exactly 0 for any other
+// group (its column is that of a basic column at another row). The pivot
+// row takes those values in place of the products' rounded ones.
+template <class R>
+void dsim_group_pivot_entries(simstate<R> &st, int32_t r)
+{
+  const lopro &lp = st.lp;
+  if (lp.numpwl == 0) return;
+  bool dropped = false;
+  for (int32_t g = 0; g < lp.numpwl; ++g) {
+    const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+    int32_t b = -1;
+    for (int32_t k = f; k < e && b < 0; ++k)
+      if (st.where[k] >= 0) b = k;
+    st.fac.work += e - f;
+    if (b < 0) continue;
+    const bool leaving = st.where[b] == r;
+    for (int32_t k = f; k < e; ++k) {
+      if (k == b) continue;
+      if (leaving) {
+        if (st.arow[k] == R(0.0)) st.arowlist.push_back(k);
+        st.arow[k] = 1.0;
+      } else if (st.arow[k] != R(0.0)) {
+        st.arow[k] = 0.0;
+        dropped = true;
+      }
+    }
+  }
+  if (dropped) {
+    size_t n = 0;
+    for (const int32_t j : st.arowlist)
+      if (st.arow[j] != R(0.0)) st.arowlist[n++] = j;
+    st.arowlist.resize(n);
+  }
+}
+}  // namespace
+
 template <class R>
 double simstate<R>::dual_row(int32_t r)
 {
@@ -391,6 +431,7 @@ double simstate<R>::dual_row(int32_t r)
     wr += v * v;
   }
   pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
+  dsim_group_pivot_entries(*this, r);
   return wr;
 }
 
@@ -457,6 +498,7 @@ dual_exchange_result simstate<R>::dual_exchange(int32_t r, int32_t q, int32_t si
   // Dual step: s_j += t·σ·α_rj, zero at q.
   const R aq = sigma > 0 ? arow[q] : -arow[q];
   R t = -s[q] / aq;
+  if (!flips.empty()) dsim_shift_flipped_costs(flips);
   if (t < R(0.0)) {
     dsim_shift_entering_cost(*this, q);
     t = 0.0;
@@ -594,7 +636,9 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   where[p] = -1;
   colsta[q] = SIM_BS;
   colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
-  if (!fac.update(r) || (kSpeedRefactor && fac.refactor_pays())) {
+  update_refused = !fac.update(r);
+  if (update_refused) ++num_update_refused;
+  if (update_refused || (kSpeedRefactor && fac.refactor_pays())) {
     refactor();
     if (dsim_make_dualfeas()) recompute_primal();
   }
@@ -689,23 +733,129 @@ void simstate<R>::dsim_progress_restart()
 }
 
 template <class R>
-void simstate<R>::stall_reaction()
+bool simstate<R>::stall_reaction()
 {
-  if (dprogress_count <= 0) return;
+  if (dprogress_count <= 0) return false;
   if (gradient == 0) {
     gradient = 2;
     dsim_progress_restart();
     ++progress_stalls;
-    return;
+    return false;
   }
-  if (dprogress_count < 10) return;
+  if (dprogress_count < 10) return false;
+  bool moved = false;
   if (set.ipar[SIM_IPAR_STALLSTRATEGY] == 0) {
+    moved = dsim_normalize_pwl() > 0;
     dsim_perturb_costs(pert_scale);
     pert_scale *= pert_heating;
   }
   dsim_progress_restart();
   ++setbacks;
   ++progress_stalls;
+  return moved;
+}
+
+template <class R>
+void simstate<R>::dsim_pwl_flip_lists(std::vector<int32_t> &tolower, std::vector<int32_t> &toupper)
+{
+  tolower.clear();
+  toupper.clear();
+  const double t = set.dpar[SIM_DPAR_TOL_S];
+  // A nonbasic piece rests on its upper bound with status bit 0 (UL, EQ),
+  // on its lower bound with bit 1 (LL, EQ).
+  const auto at_upper = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 1) != 0; };
+  const auto at_lower = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 2) != 0; };
+  for (int32_t g = 0; g < lp.numpwl; ++g) {
+    const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+    int32_t a = e;
+    for (int32_t k = f; k < e && a == e; ++k) {
+      ++fac.work;
+      if (where[k] >= 0) a = k;
+    }
+    int32_t b = a + 1;
+    if (a == e) {
+      a = f;
+      while (a < e && tov(s[a]) < -t) ++a;
+      b = a;
+      while (b < e && !(tov(s[b]) > t)) ++b;
+      if (b > a + 1) {
+        int32_t i = a;
+        while (i < b && at_upper(i)) ++i;
+        int32_t d = b;
+        bool skip = false;
+        if (i < b) {
+          d = i;
+          for (int32_t k = i; k < b; ++k)
+            if (!at_lower(k)) d = k + 1;
+          if (d == i) {
+            a = b = i;
+            skip = true;
+          }
+        }
+        if (!skip && d - i >= 2) {
+          // The split keeps the group's value: pieces go to their upper
+          // bound from i on while that brings Σ l_k + moved widths no
+          // farther from Σ x_k. (A piece with an infinite bound in the
+          // range gives no split: the range keeps its statuses.)
+          double S = 0.0, F = 0.0;
+          bool finite = true;
+          for (int32_t k = i; k < d; ++k) {
+            fac.work += 16;
+            S += tov(x[k]);
+            F += lo[k];
+            finite = finite && lo[k] > -INF && up[k] < INF;
+          }
+          if (finite) {
+            int32_t split = i;
+            while (split < d) {
+              const double F2 = F + (up[split] - lo[split]);
+              if (std::fabs(F2 - S) > std::fabs(F - S)) break;
+              F = F2;
+              ++split;
+            }
+            a = b = split;
+          } else {
+            a = i;
+            b = d;
+          }
+        } else if (!skip) {
+          a = i;
+          b = d;
+        }
+      }
+    }
+    for (int32_t k = f; k < a; ++k)
+      if (where[k] < 0 && !at_upper(k) && up[k] < INF) toupper.push_back(k);
+    for (int32_t k = b; k < e; ++k)
+      if (where[k] < 0 && !at_lower(k) && lo[k] > -INF) tolower.push_back(k);
+  }
+}
+
+template <class R>
+int32_t simstate<R>::dsim_normalize_pwl()
+{
+  if (lp.numpwl == 0) return 0;
+  std::vector<int32_t> tolower, toupper;
+  dsim_pwl_flip_lists(tolower, toupper);
+  if (tolower.empty() && toupper.empty()) return 0;
+  // The pieces take their new statuses first: flip_delta_x and
+  // dsim_apply_flips move each column to the bound its status names.
+  std::vector<int32_t> moved;
+  moved.reserve(tolower.size() + toupper.size());
+  for (int32_t k : tolower) {
+    colsta[k] = lo[k] == up[k] ? SIM_EQ : SIM_LL;
+    moved.push_back(k);
+  }
+  for (int32_t k : toupper) {
+    colsta[k] = lo[k] == up[k] ? SIM_EQ : SIM_UL;
+    moved.push_back(k);
+  }
+  flip_delta_x(moved);
+  dsim_apply_flips(moved);
+  ++dual_stamp;
+  dobj_valid = false;
+  num_pwl_normalized += static_cast<int64_t>(moved.size());
+  return static_cast<int32_t>(moved.size());
 }
 
 template <class R>
@@ -982,6 +1132,46 @@ void simstate<R>::dsim_unfreeze_row(int32_t r)
 }
 
 template <class R>
+void simstate<R>::dsim_refreeze_row(int32_t r)
+{
+  if (!heat_active) {
+    if (movelock_active && !row_locked(r)) {
+      movelock_marks[r >> 5] |= 1u << (r & 31);
+      ++movelock_count;
+    }
+    return;
+  }
+  const int32_t j = head[r];
+  const double v = tov(x[j]);
+  const gradient_bounds gv = dsim_gradient_view(gradient);
+  fac.work += 192;
+  // Each term only where its bound is finite.
+  const auto above = [v](double l) { return l > -INF ? std::max(0.0, l - v) : 0.0; };
+  const auto below = [v](double u) { return u < INF ? std::min(0.0, u - v) : 0.0; };
+  double h = 0.0;
+  switch (colsta[j]) {
+  case SIM_BS: h = above(gv.lo[j]) + below(gv.up[j]); break;
+  case SIM_BP: h = above(gv.lo[j]) + (lo[j] > -INF ? std::min(0.0, lo[j] - v) : 0.0); break;
+  case SIM_BM: h = below(gv.up[j]) + (up[j] < INF ? std::max(0.0, up[j] - v) : 0.0); break;
+  default: return;
+  }
+  if (h != 0.0) dsim_freeze_row(r, h);
+}
+
+template <class R>
+void simstate<R>::dsim_shift_flipped_costs(const std::vector<int32_t> &flips)
+{
+  for (int32_t j : flips) {
+    const double sj = tov(s[j]);
+    // UL goes to its lower bound, LL to its upper one.
+    if ((colsta[j] == SIM_UL && sj > 0.0) || (colsta[j] == SIM_LL && sj < 0.0)) {
+      dsim_shift_cost(j);
+      ++num_flip_shifts;
+    }
+  }
+}
+
+template <class R>
 void simstate<R>::dsim_thaw_rows()
 {
   if (heat_active && heat_count > 0) {
@@ -1025,9 +1215,9 @@ struct dsim_viol_view {
   explicit dsim_viol_view(const simstate<R> &s)
       : st(s), head(s.head.data()), x(s.x.data()), tpc(s.tpc.data())
   {
-    const bool relaxed = s.gradient == 2 && !s.rlo.empty();
-    lo = relaxed ? s.rlo.data() : s.lo.data();
-    up = relaxed ? s.rup.data() : s.up.data();
+    const typename simstate<R>::gradient_bounds gv = s.dsim_gradient_view(s.gradient);
+    lo = gv.lo;
+    up = gv.up;
     if (s.heat_active) {
       heat_lo = s.heat_lo.data();
       heat_up = s.heat_up.data();
@@ -1363,16 +1553,24 @@ double dsim_watch_product(const simstate<R> &st, int32_t j)
 // their bounds too) and the leaving column p, into the change list's second
 // columns list. Its index limit is the scan position of the watch, so only
 // columns the last scan passed are recorded; past its capacity (0.4 times
-// that position) it becomes "every index changed".
+// that position) it becomes "every index changed". The columns whose
+// status changed (p, the entering q and the flipped ones) go into the
+// columns list, from which the watch brings x̂_N up to date.
 template <class R>
-void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p)
+void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p, int32_t q,
+                     const std::vector<int32_t> &flips)
 {
+  if (ch.cols_open) {
+    ch.cols.add(p);
+    ch.cols.add(q);
+    if (!flips.empty()) ch.cols.add_list(static_cast<int32_t>(flips.size()), flips.data());
+  }
   simmarkset &w = ch.cols2;
   if (w.every) return;
-  ch.note(p, -1, SIMCHANGE_VALUE);
+  w.add(p);
   for (int32_t j : st.arowlist) {
     if (w.every) return;
-    ch.note(j, -1, SIMCHANGE_VALUE);
+    w.add(j);
   }
 }
 
@@ -1381,9 +1579,13 @@ void dsim_watch_note(const simstate<R> &st, simchangelist &ch, int32_t p)
 // while it still violates; otherwise, when search is allowed, the columns
 // recorded since the last scan (the second columns list) are looked at from
 // the last one back, then the scan goes on from where it stopped (the
-// list's index limit); none found sets none.
+// list's index limit); none found sets none. The scans read the bound
+// values from x̂_N (xhat), brought up to date first from the change list's
+// columns list (every column when a change no exchange recorded came since
+// the stamp xhat_stamp).
 template <class R>
-void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch, bool &none)
+void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch, bool &none,
+                                std::vector<double> &xhat, int64_t &xhat_stamp)
 {
   auto &w = *st.taskview_bound_opt;
   simmarkset &rec = ch.cols2;
@@ -1399,6 +1601,14 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
   w.index = -1;
   w.value = 0.0;
   if (!search) return;
+  if (xhat_stamp != st.dual_stamp) {
+    xhat_stamp = st.dual_stamp;
+    ch.cols.empty(true);
+  }
+  st.lp.refresh_nonbasic_x(st.lo.data(), st.up.data(), st.colsta.data(), ch.cols, xhat.data(),
+                           st.fac.work);
+  // The product v_j·s_j with v_j from x̂_N (0 for a basic column).
+  const auto product = [&st, &xhat](int32_t j) { return xhat[j] * tov(st.s[j]); };
   // A change no exchange recorded (a recomputed dual point, flips, a
   // perturbation) asks for a scan from the start.
   if (st.watch_stamp != st.dual_stamp) {
@@ -1416,12 +1626,12 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
       rec.list.pop_back();
       rec.marks[j >> 5] &= ~(1u << (j & 31));
       st.fac.work += 128 + 4 + 68;
-      if (dsim_watch_product(st, j) < t) k = j;
+      if (product(j) < t) k = j;
     }
   }
   if (k < 0) {
     const int32_t from = pos;
-    while (pos < st.nt && !(dsim_watch_product(st, pos) < t)) ++pos;
+    while (pos < st.nt && !(product(pos) < t)) ++pos;
     st.fac.work += 16 * static_cast<int64_t>(pos - from + 1);
     if (pos < st.nt) k = pos;
     rec.limit = pos;
@@ -1432,7 +1642,7 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
     return;
   }
   w.index = k;
-  w.value = -dsim_watch_product(st, k);
+  w.value = -product(k);
 }
 
 // The early stop of the bounded-ray problem, when the watch found no
@@ -1526,7 +1736,14 @@ simloop dsim_phase2(simstate<R> &st)
   // The objective watch starts with every column to scan.
   bool watch_off = false;
   int32_t early_setbacks = 0;
-  if (st.objective_watch && st.taskview_bound_opt) changes.open_second_columns(st.nt);
+  // x̂_N of the watch, made whole at its first search.
+  std::vector<double> xhat;
+  int64_t xhat_stamp = st.dual_stamp - 1;
+  if (st.objective_watch && st.taskview_bound_opt) {
+    changes.open_second_columns(st.nt);
+    changes.open_columns(st.nt, st.nt);
+    xhat.assign(static_cast<size_t>(st.nt), 0.0);
+  }
   for (;;) {
     if (dsim_check_limits(st)) return SIMLOOP_LIMIT;
     if (st.fac.netas() >= st.set.refactor_freq) {
@@ -1542,7 +1759,7 @@ simloop dsim_phase2(simstate<R> &st)
     if (st.objective_watch && st.taskview_bound_opt && !watch_off) {
       bool none = false;
       dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], changes,
-                                 none);
+                                 none, xhat, xhat_stamp);
       if (none) {
         if (dsim_early_stop(st, watch_off)) return SIMLOOP_OPTIMAL;
         // Three setbacks of the early stop in one loop: the watch rests.
@@ -1613,8 +1830,11 @@ simloop dsim_phase2(simstate<R> &st)
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p);
+    if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p, q, flips);
     st.dsim_unfreeze_row(r);
+    // A refused factor update made the point anew: the row goes back under
+    // freeze with the violation its new basic column has.
+    if (st.update_refused) st.dsim_refreeze_row(r);
     if (st.fac.netas() > 0) {
       // The flips moved the basic values of fliprows only; the factor
       // update kept everything else as it was.
@@ -1630,7 +1850,7 @@ simloop dsim_phase2(simstate<R> &st)
     ++st.iter_dual;
     if (!superbasic) {
       st.dsim_track_progress(p, nrows);
-      st.stall_reaction();
+      if (st.stall_reaction()) scored = false;
     }
   }
 }
@@ -1824,7 +2044,11 @@ bool simstate<R>::dsim_purify_finish(bool none_free, int32_t held, int32_t limit
   template void simstate<R>::dsim_unfreeze_row(int32_t);                                          \
   template void simstate<R>::dsim_thaw_rows();                                                    \
   template void simstate<R>::dsim_progress_restart();                                             \
-  template void simstate<R>::stall_reaction();                                                    \
+  template bool simstate<R>::stall_reaction();                                                    \
+  template void simstate<R>::dsim_refreeze_row(int32_t);                                          \
+  template void simstate<R>::dsim_shift_flipped_costs(const std::vector<int32_t> &);              \
+  template void simstate<R>::dsim_pwl_flip_lists(std::vector<int32_t> &, std::vector<int32_t> &); \
+  template int32_t simstate<R>::dsim_normalize_pwl();                                             \
   template double simstate<R>::rand01();                                                          \
   template void simstate<R>::dsim_perturb_costs(double);                                          \
   template bool simstate<R>::dsim_unperturb_costs();                                              \

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct sysenvt;
+struct simmarkset;
 template <class R>
 struct simfactor;
 
@@ -166,6 +167,25 @@ struct lopro {
   void vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool useset, const uint8_t *colsta,
                      int32_t rhonz, const int32_t *rholist, const R *rho, int32_t *anz,
                      int32_t *alist, R *aval, int32_t *map, int64_t &ticks) const;
+  // The group part of the pivot row, column-wise: α_g = −ρᵀa_g for every
+  // group g whose byte in pwl_basic (one per group: a piece of g is basic)
+  // is clear, a_g the column the group's pieces share (its first piece's
+  // entries, in storage order), output (g, α_g) in group order when
+  // |α_g| ≥ 1e-80 (a NaN is kept). rho is dense by row; *anz is set, not
+  // added to; alist and aval hold numpwl entries. Adds its work to ticks:
+  // 76 per entry and 25 per group (33 in double-double).
+  template <class R>
+  void vecmatmul_pwl(const uint8_t *pwl_basic, const R *rho, int32_t *anz, int32_t *alist, R *aval,
+                     int64_t &ticks) const;
+  // x̂ (one double per column: the bound value of the column's status, the
+  // lower bound with status bit 1, else the upper bound with bit 0, else 0)
+  // brought up to date for the columns listed in cols, or for every column
+  // when cols is "every index changed"; lo and up are the bounds the
+  // statuses rest on (the view's own, or a loop's working bounds). cols is
+  // emptied. Adds its work to ticks: 25 per column for every column, 196
+  // per listed column (the emptying charges cols).
+  void refresh_nonbasic_x(const double *lo, const double *up, const uint8_t *colsta,
+                          simmarkset &cols, double *xhat, int64_t &ticks) const;
   // The Euclidean norms of the ntot columns of the view into norm
   // (logicals 1): with m = max |a_ij| of column j, m·sqrt(Σ (a_ij/m)²),
   // which cannot overflow; 0 for an empty column. The norms live with the

@@ -11,6 +11,7 @@
 #include "simng/import/number.h"
 #include "simng/import/sparsemat.h"
 #include "simng/lopro.h"
+#include "simng/simchangelist.h"
 #include "simng/simcodes.h"
 #include "simng/siminit.h"
 
@@ -155,6 +156,42 @@ void lopro::vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool usese
   }
   ticks += 12 * static_cast<int64_t>(rhonz);
   *anz = cnt;
+}
+
+template <class R>
+void lopro::vecmatmul_pwl(const uint8_t *pwl_basic, const R *rho, int32_t *anz, int32_t *alist,
+                          R *aval, int64_t &ticks) const
+{
+  *anz = 0;
+  for (int32_t g = 0; g < numpwl; ++g) {
+    ticks += is_dd<R>() ? 33 : 25;
+    if (pwl_basic[g] != 0) continue;
+    const int32_t j = pwlfirst[g];
+    R v = 0.0;
+    for (int64_t k = cbeg[j]; k < cbeg[j + 1]; ++k) v -= R(cval[k]) * rho[cidx[k]];
+    ticks += 76 * (cbeg[j + 1] - cbeg[j]);
+    if (!(std::fabs(tov(v)) < 1e-80)) {
+      alist[*anz] = g;
+      aval[(*anz)++] = v;
+    }
+  }
+}
+
+void lopro::refresh_nonbasic_x(const double *lo, const double *up, const uint8_t *colsta,
+                               simmarkset &cols, double *xhat, int64_t &ticks) const
+{
+  const auto value = [&](int32_t j) {
+    const uint8_t st = colsta[j];
+    return (st & 2) != 0 ? lo[j] : (st & 1) != 0 ? up[j] : 0.0;
+  };
+  if (cols.every) {
+    for (int32_t j = 0; j < ntot; ++j) xhat[j] = value(j);
+    ticks += 25 * static_cast<int64_t>(ntot);
+  } else {
+    for (int32_t j : cols.list) xhat[j] = value(j);
+    ticks += 196 * static_cast<int64_t>(cols.list.size());
+  }
+  cols.empty(false);
 }
 
 template <class R>
@@ -581,6 +618,8 @@ int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_
   template void lopro::vecmatmul_trm<R>(sysenvt *, int64_t &, bool, bool, const uint8_t *,         \
                                         int32_t, const int32_t *, const R *, int32_t *, int32_t *, \
                                         R *, int32_t *, int64_t &) const;                          \
+  template void lopro::vecmatmul_pwl<R>(const uint8_t *, const R *, int32_t *, int32_t *, R *,     \
+                                        int64_t &) const;                                          \
   template void lopro::basic_costs<R>(sysenvt *, const int32_t *, int32_t, const R *, R *,         \
                                       int64_t &) const;                                            \
   template void lopro::combine_columns<R>(int32_t, const int32_t *, const R *, int32_t *,          \

@@ -277,6 +277,12 @@ struct simstate {
   int32_t (*poll)(void *handle, int64_t iter) = nullptr;
   void *pollhandle = nullptr;
   bool stop_user = false;
+  // Whether the factor refused the update of the last dual exchange (and
+  // the exchange factored the new basis anew), and the count of such
+  // refusals; the count of pieces the group normalisation moved and of
+  // flipped columns whose cost was shifted.
+  bool update_refused = false;
+  int64_t num_update_refused = 0, num_pwl_normalized = 0, num_flip_shifts = 0;
   // The objective range of the dual phase 2 (MAX_DUAL_OBJ, unless
   // MAX_DUAL_OBJ_NA): the loop stops, stop_range set, once a dual feasible
   // point on the view's own data has a dual objective above the setting
@@ -383,13 +389,25 @@ struct simstate {
   // The largest |c_j − (a_jᵀy + s_j)| over the columns for the working
   // costs (0 without columns): how far s is from the reduced costs of y.
   double dual_residual() const;
+  // The bounds of the gradient view for DUALGRADIENT g: the working bounds
+  // for g below 2, the relaxed set for 2 (the working bounds while it is
+  // not at hand); a g above 2 is SIM_RES_INTERNAL.
+  struct gradient_bounds {
+    const double *lo, *up;
+  };
+  gradient_bounds dsim_gradient_view(int32_t g) const
+  {
+    if (g > 2) throw sim_res_error<SIM_RES_INTERNAL>(sys, "dsim_price", 884);
+    if (g == 2 && !rlo.empty()) return {rlo.data(), rup.data()};
+    return {lo.data(), up.data()};
+  }
   // The violation of basic j the dual pricing sees (the gradient view).
   double price_viol(int32_t j) const
   {
-    if (gradient != 2 || rlo.empty()) return primal_viol(j);
+    const gradient_bounds gv = dsim_gradient_view(gradient);
     const double v = tov(x[j]);
-    if (v < rlo[j] - tpc[j]) return rlo[j] - v;
-    if (v > rup[j] + tpc[j]) return v - rup[j];
+    if (v < gv.lo[j] - tpc[j]) return gv.lo[j] - v;
+    if (v > gv.up[j] + tpc[j]) return v - gv.up[j];
     return 0.0;
   }
   // Stall tracking after a dual iteration with leaving column p and
@@ -416,11 +434,40 @@ struct simstate {
   void dsim_unfreeze_row(int32_t r);
   // Takes every shift and lock off; heat_iter := ITER.
   void dsim_thaw_rows();
+  // Puts row r back under freeze with the violation its basic column has
+  // now (after a refused factor update made the exchange's point anew):
+  // the signed violation h of x_{head r} against the gradient view's
+  // bounds for BS, and for B+ (B-) against the gradient view's lower
+  // (upper) bound and the working lower (upper) one; a nonzero h freezes
+  // the row as dsim_freeze_row does. Without freeze mode, in lock mode,
+  // the row is locked (not counted in num_movelock).
+  void dsim_refreeze_row(int32_t r);
+  // Cost shifts of the flipped columns of a dual exchange before the dual
+  // update: a column going to its lower bound with s_j > 0 or to its upper
+  // bound with s_j < 0 has its reduced cost moved into its working cost
+  // (dsim_shift_cost). flips holds the columns with their statuses before
+  // the flip (LL goes up, UL down).
+  void dsim_shift_flipped_costs(const std::vector<int32_t> &flips);
+  // The pieces of the piecewise-linear groups that must change bound for
+  // every group to be in convex order (the pieces before the active one at
+  // their upper bound, those after it at their lower bound): into tolower
+  // and toupper (emptied first). A group with a basic piece has that piece
+  // active; otherwise the active range is the pieces with |s_k| ≤ TOL_S,
+  // where the pieces not yet at a bound are split so as to keep the
+  // group's value. A piece whose target bound is infinite is not listed.
+  // Adds its work to fac.work.
+  void dsim_pwl_flip_lists(std::vector<int32_t> &tolower, std::vector<int32_t> &toupper);
+  // Moves the listed pieces of dsim_pwl_flip_lists to their bounds: the
+  // statuses set, x of the pieces and of the basic columns updated through
+  // one solve. Returns the number of pieces moved.
+  int32_t dsim_normalize_pwl();
   // The loop's reaction to the stall count: the relaxed set as the
   // gradient view at the first stall while it waits (gradient 0), else,
-  // from ten stalled iterations on, a cost perturbation (unless the
-  // setting STALLSTRATEGY turns it off) whose magnitude then grows.
-  void stall_reaction();
+  // from ten stalled iterations on, the piecewise-linear groups put in
+  // convex order and a cost perturbation (unless the setting STALLSTRATEGY
+  // turns them off) whose magnitude then grows. Returns true when basic
+  // values moved (the pricing must score every row again).
+  bool stall_reaction();
   // A draw in [0, 1) from the running word of rand_state.
   double rand01();
   // rand_state from the setting RANDOMSEED, or copied from a generator

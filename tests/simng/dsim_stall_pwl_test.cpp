@@ -1,0 +1,662 @@
+// The dual loop's stall reaction on piecewise-linear groups, the cost shift
+// of wrongly signed flipped columns and the freeze of a row whose factor
+// update was refused: the pieces of a group are put in convex order (those
+// before the active piece at their upper bound, those after it at their
+// lower bound) without changing the group's value where the pieces are off
+// their bounds; a flipped column whose reduced cost leans the wrong way
+// for the bound it leaves has it moved into its working cost; a refrozen
+// row is shifted by its new basic column's violation in the gradient view.
+// Also the view's kernels beside them: the group part of the pivot row and
+// the refresh of the nonbasic values from the columns change list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "common/simlpinput.h"
+#include "cpub/test_env.h"
+#include "simng/lopro.h"
+#include "simng/simchangelist.h"
+#include "simng/simstate.h"
+#include "simng/simtask.h"
+#include "simng/task_fixture.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A problem in the engine's form with its groups: columns by column, the
+// groups' first columns and sizes.
+struct GroupedLp {
+  int32_t m = 0;
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b, bl, bu;
+  std::vector<int32_t> first, size;
+  void column(const std::vector<int32_t> &rows, const std::vector<double> &vals, double cost,
+              double lo, double up)
+  {
+    sub.insert(sub.end(), rows.begin(), rows.end());
+    val.insert(val.end(), vals.begin(), vals.end());
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(cost);
+    bl.push_back(lo);
+    bu.push_back(up);
+  }
+  int32_t n() const { return static_cast<int32_t>(c.size()); }
+  // The view, with the groups when grouped is set.
+  void build(lopro &lp, bool grouped) const
+  {
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
+    int64_t ticks = 0;
+    if (grouped && !first.empty())
+      ASSERT_TRUE(lopro_set_groups(lp, static_cast<int32_t>(first.size()), first.data(),
+                                   size.data(), ticks));
+  }
+};
+
+// One row, a group of four pieces of the column +1 (the costs given, each
+// piece in [0, 1]) and the row's slack column −1 fixed at b.
+GroupedLp four_pieces(double b, const std::vector<double> &costs = {1.0, 2.0, 2.0, 3.0})
+{
+  GroupedLp g;
+  g.m = 1;
+  for (const double cost : costs) g.column({0}, {1.0}, cost, 0.0, 1.0);
+  g.column({0}, {-1.0}, 0.0, b, b);
+  g.b = {0.0};
+  g.first = {0};
+  g.size = {4};
+  return g;
+}
+
+// The statuses of the state's columns as given (nonbasic ones only change;
+// the basis stays the logical's), with x on the statuses' bounds except
+// where xs gives a value (for SB), and s given.
+template <class R>
+void set_group(simstate<R> &st, const std::vector<uint8_t> &sta, const std::vector<double> &s,
+               const std::vector<double> &xs)
+{
+  for (size_t k = 0; k < sta.size(); ++k) {
+    const auto j = static_cast<int32_t>(k);
+    st.colsta[j] = sta[k];
+    st.x[j] = sta[k] == SIM_SB ? xs[k] : st.nbvalue(j);
+    st.s[j] = s[k];
+  }
+}
+
+TEST(DualGroupNormalisation, FlipListsPutEachGroupInConvexOrder)
+{
+  TestEnv env = make_test_env();
+  const double t = 1e-6;
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> sta;
+    std::vector<double> s, xs;
+    int32_t basic;  // the piece made basic (-1: none)
+    std::vector<int32_t> tolower, toupper;
+  };
+  const Case cases[] = {
+      // The basic piece is the active one: the pieces before it go up,
+      // those after it down.
+      {"basic piece",
+       {SIM_LL, SIM_BS, SIM_UL, SIM_UL},
+       {-1.0, 0.0, 0.0, 1.0},
+       {0, 0, 0, 0},
+       1,
+       {2, 3},
+       {0}},
+      // No basic piece: the active range is the pieces with |s| ≤ TOL_S
+      // (1 and 2); all of them at their lower bounds, so the range starts
+      // at its first piece and everything from there goes down.
+      {"zero range at lower",
+       {SIM_LL, SIM_LL, SIM_LL, SIM_UL},
+       {-1.0, 0.0, 0.5 * t, 1.0},
+       {0, 0, 0, 0},
+       -1,
+       {3},
+       {0}},
+      // The zero range off its bounds (0.3 and 0.6): the split keeps the
+      // group's value 0.9 as near as the bounds allow, piece 1 up (1.0),
+      // piece 2 down.
+      {"split keeps the value",
+       {SIM_UL, SIM_SB, SIM_SB, SIM_LL},
+       {-1.0, 0.0, 0.0, 1.0},
+       {0, 0.3, 0.6, 0},
+       -1,
+       {2},
+       {1}},
+      // Pieces already in convex order stay.
+      {"in order",
+       {SIM_UL, SIM_LL, SIM_LL, SIM_LL},
+       {-1.0, 0.0, 0.0, 1.0},
+       {0, 0, 0, 0},
+       -1,
+       {},
+       {}},
+      // Every reduced cost negative: every piece belongs at its upper bound.
+      {"all negative",
+       {SIM_UL, SIM_LL, SIM_UL, SIM_LL},
+       {-3.0, -2.0, -2.0, -1.0},
+       {0, 0, 0, 0},
+       -1,
+       {},
+       {1, 3}},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    const GroupedLp g = four_pieces(2.0);
+    lopro lp;
+    g.build(lp, true);
+    simtask_settings set;
+    set.dpar[SIM_DPAR_TOL_S] = t;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta = {SIM_LL, SIM_LL, SIM_LL, SIM_LL, SIM_EQ, SIM_BS};
+    if (cs.basic >= 0) {
+      sta[cs.basic] = SIM_BS;
+      sta[5] = SIM_EQ;
+    }
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    std::vector<uint8_t> gs = cs.sta;
+    set_group(st, gs, cs.s, cs.xs);
+    std::vector<int32_t> tolower, toupper;
+    st.dsim_pwl_flip_lists(tolower, toupper);
+    EXPECT_EQ(tolower, cs.tolower);
+    EXPECT_EQ(toupper, cs.toupper);
+  }
+  // Without groups both lists are empty and the normalisation does nothing.
+  const GroupedLp g = four_pieces(2.0);
+  lopro lp;
+  g.build(lp, false);
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  const uint8_t sta[6] = {SIM_UL, SIM_LL, SIM_UL, SIM_LL, SIM_EQ, SIM_BS};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.refactor();
+  std::vector<int32_t> tolower{7}, toupper{7};
+  st.dsim_pwl_flip_lists(tolower, toupper);
+  EXPECT_TRUE(tolower.empty());
+  EXPECT_TRUE(toupper.empty());
+  EXPECT_EQ(st.dsim_normalize_pwl(), 0);
+}
+
+// The group of four pieces at costs −2, 0, 0, 1 out of order (pieces 0
+// and 2 up, 1 and 3 down; the row's logical basic, y = 0, so dual feasible
+// and optimal): ten stalled iterations make the stall reaction normalise
+// the group and perturb the costs. Pieces 1 and 2 share the zero reduced
+// cost: the split keeps their sum 1, piece 1 goes up and piece 2 down; the
+// group ends in convex order, the row stays satisfied and the loop from
+// there ends at the same optimum −2. STALLSTRATEGY 1 leaves the pieces
+// where they were.
+template <class R>
+void stall_normalises(int32_t strategy)
+{
+  TestEnv env = make_test_env();
+  const GroupedLp g = four_pieces(2.0, {-2.0, 0.0, 0.0, 1.0});
+  lopro lp;
+  g.build(lp, true);
+  simtask_settings set;
+  set.ipar[SIM_IPAR_STALLSTRATEGY] = strategy;
+  simstate<R> st(lp, set, env.get());
+  const uint8_t sta[6] = {SIM_UL, SIM_LL, SIM_UL, SIM_LL, SIM_EQ, SIM_BS};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.refactor();
+  ASSERT_NEAR(tov(st.x[5]), 0.0, 1e-12);  // 1 + 1 − 2
+  st.dsim_progress_init();
+  st.dprogress_count = 10;
+  st.gradient = 1;
+  const bool moved = st.stall_reaction();
+  if (strategy != 0) {
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(st.num_pwl_normalized, 0);
+    EXPECT_EQ(st.colsta[1], SIM_LL);
+    EXPECT_EQ(st.colsta[2], SIM_UL);
+  } else {
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(st.num_pwl_normalized, 2);
+    const uint8_t want[4] = {SIM_UL, SIM_UL, SIM_LL, SIM_LL};
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(st.colsta[k], want[k]) << k;
+    EXPECT_NEAR(tov(st.x[5]), 0.0, 1e-12);
+    std::vector<R> x(st.x.begin(), st.x.end());
+    EXPECT_NEAR(tov(lp.check_primal(x.data())), 0.0, 1e-12);
+  }
+  EXPECT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  double obj = 0.0;
+  for (int32_t j = 0; j < 4; ++j) obj += lp.c[j] * tov(st.x[j]);
+  EXPECT_NEAR(obj, -2.0, 1e-9);
+  EXPECT_TRUE(st.basis_consistent());
+}
+
+TEST(DualGroupNormalisation, StallReactionMovesThePiecesToConvexOrder)
+{
+  for (const int32_t strategy : {0, 1}) {
+    SCOPED_TRACE(strategy);
+    stall_normalises<R64>(strategy);
+    stall_normalises<R128>(strategy);
+  }
+}
+
+// An instance of the test data in the engine's form: row i is
+// Σ_j a_ij x_j − t_i = 0 with t_i in the row's bounds. With split set every
+// column with a finite lower bound l is two pieces of one group at its
+// cost, the first in [l, m] and the second in [0, u − m] (m the middle of
+// a finite range, else l + 1): the same problem.
+GroupedLp engine_form(const zolmatest::Problem &p, bool split)
+{
+  GroupedLp g;
+  g.m = p.numcon;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(static_cast<size_t>(p.numvar));
+  for (size_t k = 0; k < p.aval.size(); ++k)
+    cols[static_cast<size_t>(p.asubj[k])].emplace_back(p.asubi[k], p.aval[k]);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    auto &cj = cols[static_cast<size_t>(j)];
+    std::sort(cj.begin(), cj.end());
+    std::vector<int32_t> rows;
+    std::vector<double> vals;
+    for (const auto &e : cj) {
+      rows.push_back(e.first);
+      vals.push_back(e.second);
+    }
+    const double l = simtask_test::has_low(p.bkx[j]) ? p.blx[j] : -INF;
+    const double u = simtask_test::has_up(p.bkx[j]) ? p.bux[j] : INF;
+    if (split && l > -INF && u > l) {
+      const double mid = u < INF ? 0.5 * (l + u) : l + 1.0;
+      g.first.push_back(g.n());
+      g.size.push_back(2);
+      g.column(rows, vals, p.c[j], l, mid);
+      g.column(rows, vals, p.c[j], 0.0, u < INF ? u - mid : INF);
+    } else {
+      g.column(rows, vals, p.c[j], l, u);
+    }
+  }
+  for (int32_t i = 0; i < p.numcon; ++i)
+    g.column({i}, {-1.0}, 0.0, simtask_test::has_low(p.bkc[i]) ? p.blc[i] : -INF,
+             simtask_test::has_up(p.bkc[i]) ? p.buc[i] : INF);
+  g.b.assign(g.m, 0.0);
+  return g;
+}
+
+struct NetlibOutcome {
+  simloop result = SIMLOOP_TROUBLE;
+  double obj = 0.0;
+  int64_t stalls = 0, iter = 0, normalized = 0;
+};
+
+// The dual loops from the crash basis: phase 1 when that basis is not dual
+// feasible, then phase 2.
+template <class R>
+NetlibOutcome dual_on(const GroupedLp &g, bool grouped, int32_t strategy)
+{
+  TestEnv env = make_test_env();
+  lopro lp;
+  EXPECT_TRUE(
+      lopro_build(lp, zolmatest::simlpinput(g.m, g.ptr, g.sub, g.val, g.c, g.b, g.bl, g.bu), true));
+  int64_t ticks = 0;
+  if (grouped)
+    EXPECT_TRUE(lopro_set_groups(lp, static_cast<int32_t>(g.first.size()), g.first.data(),
+                                 g.size.data(), ticks));
+  simtask_settings set;
+  set.ipar[SIM_IPAR_STALLSTRATEGY] = strategy;
+  simstate<R> st(lp, set, env.get());
+  st.crash_basis();
+  st.refactor();
+  NetlibOutcome out;
+  st.gradient = 1;
+  if (st.sim_max_dual_infeasibility() > 0.0) {
+    out.result = st.dual_phase1();
+    if (out.result != SIMLOOP_OPTIMAL) return out;
+  }
+  out.result = st.dual_phase2();
+  for (int32_t j = 0; j < lp.n; ++j) out.obj += lp.c[j] * tov(st.x[j]);
+  out.stalls = st.progress_stalls;
+  out.iter = st.iter;
+  out.normalized = st.num_pwl_normalized;
+  EXPECT_TRUE(st.basis_consistent());
+  return out;
+}
+
+// 25fv47 in the engine's form with its columns split into groups of two
+// pieces, and costs only on every tenth column (the others 0, so that
+// most dual steps are degenerate): the dual loop stalls, and its lasting
+// stall normalises the groups (the ties of equal pieces leave them out of
+// order) and perturbs the costs. The optimum is that of the same pieces as
+// plain columns, and the same with STALLSTRATEGY 1 (neither).
+TEST(DualGroupNormalisation, StallingGroupedProblemKeepsItsOptimum)
+{
+  const zolmatest::Problem p = simtask_test::read_instance("netlib/25fv47.mps.gz");
+  GroupedLp g = engine_form(p, true);
+  for (size_t j = 0; j < g.c.size(); ++j)
+    if (j % 10 != 0) g.c[j] = 0.0;
+  const NetlibOutcome plain = dual_on<R64>(g, false, 0);
+  ASSERT_EQ(plain.result, SIMLOOP_OPTIMAL);
+  EXPECT_EQ(plain.normalized, 0);
+  const NetlibOutcome grouped = dual_on<R64>(g, true, 0);
+  EXPECT_EQ(grouped.result, SIMLOOP_OPTIMAL);
+  EXPECT_GT(grouped.stalls, 0);
+  EXPECT_GT(grouped.normalized, 0);
+  const double tol = 1e-9 * std::max(1.0, std::fabs(plain.obj));
+  EXPECT_NEAR(grouped.obj, plain.obj, tol);
+  const NetlibOutcome off = dual_on<R64>(g, true, 1);
+  EXPECT_EQ(off.result, SIMLOOP_OPTIMAL);
+  EXPECT_EQ(off.normalized, 0);
+  EXPECT_NEAR(off.obj, plain.obj, tol);
+}
+
+// One row x0 + x1 + x2 = 2 (its slack fixed), each x_j in [0, 1] at costs
+// 1, 2, 3; from the logical basis the dual step passes x0's breakpoint
+// (a flip to its upper bound) and x1 enters: x = (1, 1, 0), objective 3.
+// x0's working cost is made −1e-12 (a reduced cost that leans, within the
+// tolerance, against the lower bound it rests on): the flip moves that into
+// its working cost, and the answer on the true costs stays the same.
+template <class R>
+void wrongly_signed_flip(double lean)
+{
+  TestEnv env = make_test_env();
+  GroupedLp g;
+  g.m = 1;
+  for (const double cost : {1.0, 2.0, 3.0}) g.column({0}, {1.0}, cost, 0.0, 1.0);
+  g.column({0}, {-1.0}, 0.0, 2.0, 2.0);
+  g.b = {0.0};
+  lopro lp;
+  g.build(lp, false);
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  const uint8_t sta[5] = {SIM_LL, SIM_LL, SIM_LL, SIM_EQ, SIM_BS};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.refactor();
+  // The kernel alone: x0 (LL, s < 0) goes up and is shifted; x1 (LL,
+  // s > 0) is not; x2 at UL with s > 0 goes down and is shifted.
+  {
+    simstate<R> k(lp, set, env.get());
+    ASSERT_TRUE(k.load_basis(sta));
+    k.refactor();
+    k.colsta[2] = SIM_UL;
+    k.s[0] = -1e-12;
+    k.s[2] = 0.25;
+    k.dsim_shift_flipped_costs({0, 1, 2});
+    EXPECT_EQ(tov(k.s[0]), 0.0);
+    EXPECT_EQ(k.cost[0], 1.0 + 1e-12);
+    EXPECT_EQ(tov(k.s[1]), 2.0);
+    EXPECT_EQ(k.cost[1], 2.0);
+    EXPECT_EQ(tov(k.s[2]), 0.0);
+    EXPECT_EQ(k.cost[2], 2.75);
+    EXPECT_TRUE(k.shifted);
+  }
+  // An earlier shift left x0's working cost at lean.
+  st.cost[0] = lean;
+  st.s[0] = lean;
+  st.shifted = true;
+  EXPECT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.num_flip_shifts, lean < 0.0 ? 1 : 0);
+  EXPECT_NEAR(tov(st.x[0]), 1.0, 1e-12);
+  EXPECT_NEAR(tov(st.x[1]), 1.0, 1e-12);
+  EXPECT_NEAR(tov(st.x[2]), 0.0, 1e-12);
+  EXPECT_EQ(st.cost, lp.c);  // the optimality check took the shifts off
+  EXPECT_NEAR(tov(st.s[0]), -1.0, 1e-12);
+  EXPECT_TRUE(st.basis_consistent());
+}
+
+TEST(DualFlipShift, WronglySignedFlippedColumnGetsItsCostShift)
+{
+  for (const double lean : {-1e-12, 0.0}) {
+    SCOPED_TRACE(lean);
+    wrongly_signed_flip<R64>(lean);
+    wrongly_signed_flip<R128>(lean);
+  }
+}
+
+// dsim_refreeze_row: row 0's basic column x0 in [0, 1] (relaxed set
+// [−1, 2]) at a value v; in freeze mode the row is shifted by the signed
+// violation in the gradient view, doubling on a second freeze; without
+// freeze mode, in lock mode, the row is locked.
+TEST(DualRowFreeze, RefreezeShiftsByTheNewBasicColumnsViolation)
+{
+  TestEnv env = make_test_env();
+  GroupedLp g;
+  g.m = 1;
+  g.column({0}, {1.0}, 1.0, 0.0, 1.0);
+  g.b = {0.5};
+  lopro lp;
+  g.build(lp, false);
+  simtask_settings set;
+  struct Case {
+    double v;
+    int32_t gradient;
+    double lo_shift, up_shift;  // after one refreeze
+  };
+  const Case cases[] = {
+      {-0.25, 1, 0.25, 0.0}, {1.5, 1, 0.0, 0.5}, {0.5, 1, 0.0, 0.0},
+      {-0.25, 2, 0.0, 0.0},  {2.5, 2, 0.0, 0.5}, {-3.0, 2, 2.0, 0.0},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(::testing::Message() << "v " << cs.v << " gradient " << cs.gradient);
+    simstate<R64> st(lp, set, env.get());
+    const uint8_t sta[2] = {SIM_BS, SIM_EQ};
+    ASSERT_TRUE(st.load_basis(sta));
+    st.refactor();
+    st.rlo = {-1.0, 0.0};
+    st.rup = {2.0, 0.0};
+    st.gradient = cs.gradient;
+    st.dsim_heat_start();
+    st.x[0] = cs.v;
+    st.dsim_refreeze_row(0);
+    EXPECT_EQ(st.heat_lo[0], cs.lo_shift);
+    EXPECT_EQ(st.heat_up[0], cs.up_shift);
+    const bool frozen = cs.lo_shift + cs.up_shift > 0.0;
+    EXPECT_EQ(st.heat_count, frozen ? 1 : 0);
+    EXPECT_EQ(st.num_gradfreeze, frozen ? 1 : 0);
+    st.dsim_refreeze_row(0);
+    EXPECT_EQ(st.heat_lo[0], 2.0 * cs.lo_shift);
+    EXPECT_EQ(st.heat_up[0], 2.0 * cs.up_shift);
+    EXPECT_EQ(st.heat_count, frozen ? 1 : 0);
+    // A gradient view above 2 is an internal error; below 0 it is the
+    // working bounds'.
+    st.gradient = 3;
+    EXPECT_ANY_THROW(st.dsim_refreeze_row(0));
+    st.gradient = -1;
+    EXPECT_EQ(st.dsim_gradient_view(-1).lo, st.lo.data());
+  }
+  simstate<R64> st(lp, set, env.get());
+  const uint8_t sta[2] = {SIM_BS, SIM_EQ};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.refactor();
+  st.dsim_movelock_start();
+  st.x[0] = 0.5;
+  st.dsim_refreeze_row(0);
+  st.dsim_refreeze_row(0);
+  EXPECT_TRUE(st.row_locked(0));
+  EXPECT_EQ(st.movelock_count, 1);
+  EXPECT_EQ(st.num_movelock, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Three rows; columns 0-1 one group over rows {0, 1}, 2-4 a second group
+// over rows {1, 2}, column 5 ordinary over rows {0, 2}.
+lopro two_groups_view()
+{
+  GroupedLp g;
+  g.m = 3;
+  g.column({0, 1}, {0.1, 0.7}, 1.0, 0.0, 1.0);
+  g.column({0, 1}, {0.1, 0.7}, 2.0, 0.0, 1.0);
+  for (const double c : {0.0, 1.0, 3.0}) g.column({1, 2}, {-1.0, 4.0}, c, -1.0, 2.0);
+  g.column({0, 2}, {3.0, 1.0 / 3.0}, 0.5, -INF, INF);
+  g.b = {1.0, 2.0, 3.0};
+  g.first = {0, 2};
+  g.size = {2, 3};
+  lopro lp;
+  g.build(lp, true);
+  return lp;
+}
+
+// The group product gives each group without a basic piece the value of
+// the ordinary product of its pieces, −ρᵀa, and leaves out the groups with a
+// basic piece and the values below 1e-80 (a NaN stays).
+template <class R>
+void group_product()
+{
+  const lopro lp = two_groups_view();
+  int32_t anz = -1;
+  std::vector<int32_t> alist(2, -1);
+  std::vector<R> aval(2, R(0.0));
+  int64_t ticks = 0;
+  const std::vector<R> rho = {R(0.5), R(-1.0), R(0.25)};
+  const uint8_t none[2] = {0, 0}, second[2] = {0, 1};
+  lp.vecmatmul_pwl(none, rho.data(), &anz, alist.data(), aval.data(), ticks);
+  ASSERT_EQ(anz, 2);
+  EXPECT_EQ(alist[0], 0);
+  EXPECT_EQ(alist[1], 1);
+  EXPECT_EQ(tov(aval[0]), -tov(lopro_dot(lp, 0, rho.data())));  // −(0.05 − 0.7)
+  EXPECT_EQ(tov(aval[1]), -tov(lopro_dot(lp, 4, rho.data())));  // −(1 + 1) = −2
+  EXPECT_EQ(ticks, 2 * (sizeof(R) > sizeof(double) ? 33 : 25) + 4 * 76);
+  lp.vecmatmul_pwl(second, rho.data(), &anz, alist.data(), aval.data(), ticks);
+  ASSERT_EQ(anz, 1);
+  EXPECT_EQ(alist[0], 0);
+  // ρ orthogonal to the first group's column: dropped; a NaN in ρ is kept.
+  const std::vector<R> orth = {R(0.0), R(0.0), R(0.25)};
+  lp.vecmatmul_pwl(second, orth.data(), &anz, alist.data(), aval.data(), ticks);
+  EXPECT_EQ(anz, 0);
+  const std::vector<R> nan = {R(std::nan("")), R(0.0), R(0.0)};
+  lp.vecmatmul_pwl(second, nan.data(), &anz, alist.data(), aval.data(), ticks);
+  ASSERT_EQ(anz, 1);
+  EXPECT_TRUE(std::isnan(tov(aval[0])));
+}
+
+TEST(DualViewKernels, GroupProductMatchesThePiecesProducts)
+{
+  group_product<R64>();
+  group_product<R128>();
+}
+
+// The dual pivot row on the grouped view with piece 0 of the first group
+// basic: for the row of that piece the other piece of its group takes
+// exactly 1 (both hold the leaving column); for another row exactly 0 and
+// no entry, while the pieces of the group without a basic piece share one
+// value.
+template <class R>
+void group_pivot_row()
+{
+  TestEnv env = make_test_env();
+  const lopro lp = two_groups_view();
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  const std::vector<uint8_t> sta = {SIM_BS, SIM_LL, SIM_LL, SIM_LL, SIM_LL,
+                                    SIM_BS, SIM_EQ, SIM_BS, SIM_EQ};
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  st.dual_clear();
+  const auto listed = [&st](int32_t j) {
+    return std::find(st.arowlist.begin(), st.arowlist.end(), j) != st.arowlist.end();
+  };
+  st.dual_row(st.where[0]);
+  EXPECT_EQ(tov(st.arow[1]), 1.0);
+  EXPECT_TRUE(listed(1));
+  st.dual_row(st.where[5]);
+  EXPECT_EQ(tov(st.arow[1]), 0.0);
+  EXPECT_FALSE(listed(1));
+  EXPECT_NE(tov(st.arow[2]), 0.0);
+  EXPECT_EQ(tov(st.arow[3]), tov(st.arow[2]));
+  EXPECT_EQ(tov(st.arow[4]), tov(st.arow[2]));
+  for (const int32_t j : st.arowlist) EXPECT_LT(st.where[j], 0) << j;
+}
+
+// Random dense 6-row bases holding piece 0 of a two-piece group: the other
+// piece's pivot-row entry is exactly 1 in the row of piece 0 and exactly 0
+// (and not listed) in every other row, where the rounded products are
+// mostly not.
+template <class R>
+void group_pivot_rows_exact()
+{
+  TestEnv env = make_test_env();
+  int32_t inexact = 0, rows_tried = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    uint32_t w = seed * 2654435761u;
+    const auto draw = [&w]() {
+      w ^= w << 13;
+      w ^= w >> 17;
+      w ^= w << 5;
+      return static_cast<double>(w % 1000) / 97.0 - 5.0;
+    };
+    GroupedLp g;
+    g.m = 6;
+    const std::vector<int32_t> rows = {0, 1, 2, 3, 4, 5};
+    std::vector<double> a(6);
+    for (double &v : a) v = draw();
+    g.column(rows, a, 1.0, 0.0, 1.0);
+    g.column(rows, a, 2.0, 0.0, 1.0);
+    for (int32_t j = 0; j < 5; ++j) {
+      std::vector<double> c(6);
+      for (double &v : c) v = draw();
+      g.column(rows, c, 1.0, -INF, INF);
+    }
+    g.b.assign(6, 1.0);
+    g.first = {0};
+    g.size = {2};
+    lopro lp;
+    g.build(lp, true);
+    simtask_settings set;
+    simstate<R> st(lp, set, env.get());
+    std::vector<uint8_t> sta(13, SIM_EQ);
+    sta[0] = SIM_BS;
+    sta[1] = SIM_LL;
+    for (int32_t j = 2; j < 7; ++j) sta[j] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    st.dual_clear();
+    for (int32_t r = 0; r < 6; ++r) {
+      st.dual_row(r);
+      ++rows_tried;
+      const bool leaving = st.head[r] == 0;
+      const bool listed = std::find(st.arowlist.begin(), st.arowlist.end(), 1) != st.arowlist.end();
+      if (tov(st.arow[1]) != (leaving ? 1.0 : 0.0) || listed != leaving) ++inexact;
+    }
+  }
+  EXPECT_EQ(rows_tried, 120);
+  EXPECT_EQ(inexact, 0);
+}
+
+TEST(DualViewKernels, PivotRowOfGroupsWithABasicPieceIsExact)
+{
+  group_pivot_row<R64>();
+  group_pivot_row<R128>();
+  group_pivot_rows_exact<R64>();
+  group_pivot_rows_exact<R128>();
+}
+
+// x̂_N from the statuses and the bounds given (the working ones, not the
+// view's): only the listed columns, or every column after an overflow;
+// the list is emptied either way.
+TEST(DualViewKernels, RefreshOfTheNonbasicValuesFollowsTheColumnsList)
+{
+  const lopro lp = two_groups_view();
+  ASSERT_EQ(lp.ntot, 9);
+  const std::vector<double> lo = {0, 0, -1, -1, -1, -5, 0, 0, 0};
+  const std::vector<double> up = {1, 1, 2, 2, 2, 7, 0, 0, 0};
+  const std::vector<uint8_t> sta = {SIM_LL, SIM_UL, SIM_EQ, SIM_SB, SIM_BS,
+                                    SIM_UL, SIM_BS, SIM_BS, SIM_EQ};
+  std::vector<double> xhat(9, 42.0);
+  simmarkset cols;
+  cols.init(9, 8, std::numeric_limits<int32_t>::max());
+  cols.add(1);
+  cols.add(3);
+  cols.add(5);
+  int64_t ticks = 0;
+  lp.refresh_nonbasic_x(lo.data(), up.data(), sta.data(), cols, xhat.data(), ticks);
+  EXPECT_EQ(xhat, (std::vector<double>{42, 1, 42, 0, 42, 7, 42, 42, 42}));
+  EXPECT_EQ(ticks, 3 * 196);
+  EXPECT_TRUE(cols.list.empty());
+  EXPECT_FALSE(cols.marked(1));
+  EXPECT_FALSE(cols.every);
+  cols.empty(true);
+  lp.refresh_nonbasic_x(lo.data(), up.data(), sta.data(), cols, xhat.data(), ticks);
+  EXPECT_EQ(xhat, (std::vector<double>{0, 1, -1, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(ticks, 3 * 196 + 9 * 25);
+  EXPECT_FALSE(cols.every);
+}
+
+}  // namespace
