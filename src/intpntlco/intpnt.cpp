@@ -407,9 +407,13 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     if (!mag) {
       result = 1;
     } else {
+      // A singleton column without cost among the first bound-row count of
+      // columns (numloli + 2 numrali, reaching into the cones when there
+      // are ranged linear variables) leaves its row's magnitude alone.
+      const int32_t slacks = std::min(numvar, numloli + 2 * numrali);
       for (int32_t j = 0; j < numvar; ++j) {
         const int64_t cnt = A->end[j] - A->begin[j];
-        if (j < nl && cnt == 1 && c[j] == 0.0) continue;
+        if (j < slacks && cnt == 1 && c[j] == 0.0) continue;
         for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
           mag[A->index[p]] = std::fmax(mag[A->index[p]], std::fabs(A->value[p]));
       }
