@@ -392,15 +392,28 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
     for (int32_t j = 0; j < numvar; ++j) colscale[j] = 1.0;
   }
+  // Norms of the data as handed in, for the termination test's check of
+  // the unscaled residuals.
+  double unnrmb = 0.0, unnrmc = 0.0;
+  if (scaling) {
+    for (int32_t i = 0; i < numcon; ++i) unnrmb = std::fmax(unnrmb, std::fabs(b[i]));
+    for (int32_t i = 0; i < nz; ++i) unnrmb = std::fmax(unnrmb, std::fabs(bz[i]));
+    for (int32_t i = 0; i < nfx; ++i) unnrmb = std::fmax(unnrmb, std::fabs(bfx[i]));
+    for (int32_t j = 0; j < numvar; ++j) unnrmc = std::fmax(unnrmc, std::fabs(c[j]));
+  }
   if (scaling) {
 
     double *mag = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(numcon, 1));
     if (!mag) {
       result = 1;
     } else {
+      // A singleton column without cost among the first bound-row count of
+      // columns (numloli + 2 numrali, reaching into the cones when there
+      // are ranged linear variables) leaves its row's magnitude alone.
+      const int32_t slacks = std::min(numvar, numloli + 2 * numrali);
       for (int32_t j = 0; j < numvar; ++j) {
         const int64_t cnt = A->end[j] - A->begin[j];
-        if (j < nl && cnt == 1 && c[j] == 0.0) continue;
+        if (j < slacks && cnt == 1 && c[j] == 0.0) continue;
         for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
           mag[A->index[p]] = std::fmax(mag[A->index[p]], std::fabs(A->value[p]));
       }
@@ -531,6 +544,10 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     st.sdpvecofs = barofs;
     st.sdppackofs = barpackofs;
     st.sdpfullofs = barsqofs;
+    st.rowscale = scaling ? rowscale : nullptr;
+    st.colscale = scaling ? colscale : nullptr;
+    st.unrnrmb = 1.0 / (1.0 + unnrmb);
+    st.unrnrmc = 1.0 / (1.0 + unnrmc);
     st.objc = c;
     st.rhsb = b;
     st.bndval = bz;

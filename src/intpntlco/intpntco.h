@@ -226,6 +226,15 @@ struct intpntcot {
   const int64_t *sdppackofs;  // numsdp + 1: prefix sums of d(d+1)/2
   const int64_t *sdpfullofs;  // numsdp + 1: prefix sums of d^2
 
+  // The set-up's power-of-two row and column factors (none when the
+  // problem is not scaled) and the norm factors of the data as handed in,
+  // 1/(1 + largest |b|, |bz|, |bfx|) and 1/(1 + largest |c|): an optimal
+  // point must also keep the residuals of the unscaled problem near the
+  // tolerances (intpntco_optimize.cpp, requireunscaled).
+  const double *rowscale;  // m
+  const double *colscale;  // n
+  double unrnrmb, unrnrmc;
+
   // Data.
   const double *objc;   // n
   const double *rhsb;   // m

@@ -74,6 +74,10 @@ struct measures {
   // x'(A'y + s - c tau) over all columns and blocks, the first-order
   // distances (times tau squared) of the two objectives from the optimum.
   double yrp, xrd;
+  // The largest primal residual of the problem as handed in (the set-up's
+  // row and column factors undone; the scaled one without them) and the
+  // largest dual residual of its linear columns and their bound rows.
+  double upfeas, udfeas;
 };
 
 // Everything a run keeps between phases.
@@ -204,6 +208,17 @@ int64_t scratchsize(const run &r)
 // ---------------------------------------------------------------------------
 // Measures of a point (the trial-residual routine).
 
+// The column factor of bound row i: the factor of its linear variable (a
+// one-sided one has one bound row, a ranged one two), 1 for the bound rows
+// of cone entries.
+double boundfactor(const intpntcot *st, int32_t i)
+{
+  const int32_t one = st->numbnd1, two = st->numbnd2;
+  if (i < one) return st->colscale[i];
+  if (i < one + 2 * two) return st->colscale[one + (i - one) / 2];
+  return 1.0;
+}
+
 // With foreign set, s is not the scaling of p's own pair (the current point
 // measured through the trial scaling): the semidefinite part of the scaled
 // dual then takes p's own blocks S through the congruence, Gᵀ·S·G, instead
@@ -241,6 +256,19 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   }
   out.pfeas = pf;
   out.yrp = yrp;
+  // Row i of the problem as handed in is rowscale_i times the scaled row; a
+  // linear column's value is its scaled value divided by its factor, so a
+  // bound row of a linear variable measures its residual divided by it.
+  double upf = pf;
+  if (st->rowscale) {
+    upf = 0.0;
+    for (int32_t i = 0; i < m; ++i) upf = std::fmax(upf, std::fabs(rp[i]) * st->rowscale[i]);
+    for (int32_t i = 0; i < nb; ++i)
+      upf = std::fmax(upf, std::fabs(rz[i] - p.tau * st->bndval[i]) / boundfactor(st, i));
+    for (int32_t i = 0; i < nfx; ++i)
+      upf = std::fmax(upf, std::fabs(p.x[st->fixidx[i]] - p.tau * st->fixval[i]));
+  }
+  out.upfeas = upf;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
   if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
@@ -282,6 +310,17 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   }
   out.dfeas = df;
   out.xrd = xrd;
+  // The dual residual of a linear column of the problem as handed in is its
+  // factor times the scaled one (the cone entries and blocks keep theirs,
+  // which the test itself judges).
+  double udf = 0.0;
+  if (st->colscale) {
+    for (int32_t i = 0; i < nl; ++i)
+      udf = std::fmax(udf, std::fabs(d[i] - p.tau * st->objc[i]) * st->colscale[i]);
+    for (int32_t i = 0; i < nb; ++i)
+      udf = std::fmax(udf, std::fabs(p.yz[i] + p.sz[i]) * boundfactor(st, i));
+  }
+  out.udfeas = udf;
   // Scaled dual.
   // A point measured through another point's scalings carries its own
   // dual slack through them; its own scaled point stands for it otherwise
@@ -721,6 +760,35 @@ double requiresettled(const measures &m, double tau, double cfix, double tolrelg
   return moved;
 }
 
+// How far the residuals of the problem as handed in may exceed what the
+// termination test allows the scaled problem's: the front end keeps an
+// answer optimal only within 100 times the tolerances on the task, and the
+// way back through the reformulation and presolve moves the residuals too.
+// With 10 the quadratic driver's conic forms (CVXQP1_S, CVXQP2_M, a
+// singular quadratic objective) iterated on into stalls and re-solves.
+constexpr double kUnscaledRoom = 30.0;
+
+// An optimal verdict on the scaled problem also needs the residuals of the
+// problem as handed in within kUnscaledRoom times the same tolerances (the
+// relaxed end test widens them by its factor). The scaling divides every
+// row by the power of two of its largest coefficient, so a row whose
+// coefficients reach 2^18 carries 2^18 times the residual the test sees:
+// the scaled test alone then accepts a point whose rows miss the tolerance
+// by orders of magnitude. Only the optimal status is withdrawn; the run
+// goes on iterating.
+void requireunscaled(const intpntcot *st, const measures &m, double tau, double factor,
+                     int32_t *prosta, int32_t *solsta)
+{
+  if (!st->rowscale || *prosta != 1 || *solsta != 1) return;
+  const double room = kUnscaledRoom * factor * tau;
+  const double tp = st->sett->tolpfeas, td = st->sett->toldfeas;
+  const bool pmiss = tp > 0.0 && m.upfeas > room * tp / st->unrnrmb;
+  const bool dmiss = td > 0.0 && m.udfeas > room * td / st->unrnrmc;
+  if (!pmiss && !dmiss) return;
+  *prosta = 0;
+  *solsta = 0;
+}
+
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
@@ -733,6 +801,7 @@ void intpntco_testtermination(run &r, double factor) {
   r.settledcur =
       requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                      r.settledprev, &st->prosta, &st->solsta);
+  requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
   intpntco_timerend(st, 17, &t);
 }
 
@@ -864,6 +933,7 @@ void intpntco_fullstep(run &r, double a) {
                     &st->solsta);
   requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, r.settledcur,
                  &st->prosta, &st->solsta);
+  requireunscaled(st, tm, t.tau, 1.0, &st->prosta, &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
   sc.cx = tm.cx;
@@ -980,6 +1050,7 @@ void finalpoint(run &r, double factor, bool certificate)
                     sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  r.settledprev, &p, &q);
+  requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
@@ -1004,6 +1075,7 @@ void finalpoint(run &r, double factor, bool certificate)
                     sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  r.settledprev, &p, &q);
+  requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   if (q == 0) return;
   g(st->tau);
   projectdual(r, w);

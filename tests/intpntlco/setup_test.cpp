@@ -10,7 +10,7 @@
 namespace {
 
 struct SetupCase {
-  int32_t numloli = 0;
+  int32_t numloli = 0, numrali = 0;
   int32_t nq = 0, nr = 0, ne = 0;
   std::vector<int32_t> conestart;
   int32_t m = 0, n = 0;
@@ -27,8 +27,35 @@ struct SetupResult {
   int32_t result, prosta, solsta;
   Vec x, y;
   Vec A, b, c, bz;  // the data after the run
+  Vec scaledb;      // the right-hand side the first factorization saw
   std::vector<int32_t> bndkind, conekind;  // kind codes of the last affine direction
 };
+
+// The dense back end, keeping the scaled right-hand side of the first
+// factorization.
+struct RecordingBackend {
+  DenseBackend dense;
+  Vec firstb;
+  static int32_t factor(intpntcot *st, intpntco_iter *sc, void *data)
+  {
+    RecordingBackend *b = static_cast<RecordingBackend *>(data);
+    if (b->firstb.empty()) b->firstb.assign(st->rhsb, st->rhsb + st->numcon);
+    return DenseBackend::factor(st, sc, &b->dense);
+  }
+  static int32_t solve(intpntcot *st, intpntco_cbcontext *ctx, const double *xin, const double *Xin,
+                       const double *yin, double *xout, double *Xout, double *yout,
+                       intpntco_work *w, void *data)
+  {
+    RecordingBackend *b = static_cast<RecordingBackend *>(data);
+    return DenseBackend::solve(st, ctx, xin, Xin, yin, xout, Xout, yout, w, &b->dense);
+  }
+};
+
+const intpntco_backend *recordingbackend()
+{
+  static const intpntco_backend b{RecordingBackend::factor, RecordingBackend::solve};
+  return &b;
+}
 
 SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false,
                      bool ipo = false, int32_t blkschur = 0)
@@ -65,7 +92,7 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   int32_t prosta = -1, solsta = -1;
   ce.sett.scaling = scaling;
   ce.sett.blkschur = blkschur;
-  DenseBackend dense;
+  RecordingBackend dense;
   const int32_t dummy = 0;
   if (ipo)
     intpnt_ipo_setup(sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
@@ -77,17 +104,17 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
              xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
              &ce.info, nullptr, nullptr);
   else
-  intpnt_run(production ? nullptr : densebackend(), &dense, sys, ce.cotton, ce.buf, buf2,
-             ce.menv, "test", &ce.sett,
-             sc.m, numcone, sc.n, 0, sc.numloli, 0, sc.numloco, sc.numupco, sc.numraco, 0,
-             static_cast<int32_t>(sc.fixedlist.size()), conecounts, simple,
-             sc.conestart.data(), c1.data(), c2.data(), c3.data(), c4.data(),
-             first.data(), fixfirst.data(), fixedlist.data(), zeros.data(), zeros.data(),
-             powalpha.data(), &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(),
-             bz.data(), bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(), barx.data(),
-             xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(), sz.data(),
-             &ce.info, nullptr, nullptr);
+    intpnt_run(production ? nullptr : recordingbackend(), &dense, sys, ce.cotton, ce.buf, buf2,
+               ce.menv, "test", &ce.sett, sc.m, numcone, sc.n, 0, sc.numloli, sc.numrali,
+               sc.numloco, sc.numupco, sc.numraco, 0, static_cast<int32_t>(sc.fixedlist.size()),
+               conecounts, simple, sc.conestart.data(), c1.data(), c2.data(), c3.data(), c4.data(),
+               first.data(), fixfirst.data(), fixedlist.data(), zeros.data(), zeros.data(),
+               powalpha.data(), &dummy, nullptr, c.data(), nullptr, 0.0, A, At, nullptr, b.data(),
+               bz.data(), bfx.data(), &prosta, &solsta, bndkind.data(), conekind.data(), r.x.data(),
+               barx.data(), xz.data(), r.y.data(), yz.data(), yfx.data(), s.data(), bars.data(),
+               sz.data(), &ce.info, nullptr, nullptr);
   r.result = ce.info.result;
+  r.scaledb = dense.firstb;
   r.bndkind.assign(bndkind.begin(), bndkind.begin() + nz);
   r.conekind.assign(conekind.begin(), conekind.begin() + numcone);
   r.prosta = prosta;
@@ -163,6 +190,32 @@ TEST(ConicSetup, ScaledLinearColumnsAndBounds) {
     EXPECT_EQ(r.c, sc.c);
     EXPECT_EQ(r.bz, sc.bz);
   }
+}
+
+// Row magnitudes skip the singleton columns without cost among the first
+// numloli + 2 numrali columns, the bound-row count of the linear variables:
+// with one ranged variable that reaches the first cone member. Here that
+// member's coefficient 1024 is the row's only large one, so the row keeps
+// the factor 1 (it was divided by 2048 when only the first numloli +
+// numrali columns were skipped).
+TEST(ConicSetup, RowMagnitudeSkipsCostlessSingletonsUpToTheBoundRowCount)
+{
+  // min x0 + x2 s.t. x0 + 1024 x1 + x2 = 1, x0 in [0, 4], (x1, x2) in Q2.
+  SetupCase sc;
+  sc.numrali = 1;
+  sc.nq = 1;
+  sc.conestart = {1, 3};
+  sc.m = 1;
+  sc.n = 3;
+  sc.A = {1.0, 1024.0, 1.0};
+  sc.b = {1.0};
+  sc.c = {1.0, 0.0, 1.0};
+  sc.bz = {0.0, 4.0};
+  SetupResult r = runsetup(sc, 1);
+  ASSERT_EQ(r.scaledb.size(), 1u);
+  EXPECT_EQ(r.scaledb[0], 1.0);
+  EXPECT_EQ(r.A, sc.A);
+  EXPECT_EQ(r.b, sc.b);
 }
 
 TEST(ConicSetup, EmptyProblemIsOptimalAtOnce) {
