@@ -978,6 +978,54 @@ struct pushstate {
     int64_t w = 0;
     if (purify_lux_estcond(fac, lp, head.data(), &est, &w) == 0) info.primalcond = est;
   }
+
+  // The ray search after the push (a dual infeasibility certificate): with
+  // y from Bᵀy = c_B, a nonbasic column whose reduced cost c_j − a_jᵀy
+  // lowers the objective along a side without a bound, and whose move no
+  // basic column blocks, gives the ray x = dir·(e_j − B⁻¹a_j). The columns
+  // are tried by the size of their reduced cost, the largest first, at
+  // most RAY_TRIES of them.
+  void purify_primal_raysearch(purify_ray &ray, purify_crashinfo &info)
+  {
+    constexpr size_t RAY_TRIES = 50;
+    if (stale) {
+      std::vector<int32_t> again;
+      refactor(again, info);
+      if (!again.empty()) return;
+    }
+    std::vector<double> y(static_cast<size_t>(m), 0.0);
+    for (int32_t p = 0; p < m; ++p) y[p] = lp.c[head[p]];
+    fac.btran(y.data());
+    std::vector<std::pair<double, int32_t>> cand;
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      if (status[j] == SIM_BS) continue;
+      double dj = lp.c[j];
+      if (j >= n)
+        dj -= y[j - n];
+      else
+        for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) dj -= lp.cval[e] * y[lp.cidx[e]];
+      const double tol = 1e-9 * (1.0 + std::fabs(lp.c[j]));
+      if ((dj < -tol && lp.u[j] == INF) || (dj > tol && lp.l[j] == -INF))
+        cand.emplace_back(-std::fabs(dj), dj < 0.0 ? j : -1 - j);
+    }
+    std::sort(cand.begin(), cand.end());
+    if (cand.size() > RAY_TRIES) cand.resize(RAY_TRIES);
+    for (const auto &[size, code] : cand) {
+      const int32_t dir = code >= 0 ? 1 : -1, j = code >= 0 ? code : -1 - code;
+      solvecolumn(j);
+      int32_t pos = -1;
+      const double t = ratio(dir, &pos);
+      if (pos < 0 && t == INF) {
+        ray.found = true;
+        ray.x.assign(static_cast<size_t>(lp.ntot), 0.0);
+        ray.x[j] = dir;
+        for (int32_t p : alist) ray.x[head[p]] = -dir * alpha[p];
+        ++info.primalrays;
+      }
+      clearcolumn();
+      if (ray.found) return;
+    }
+  }
 };
 
 }  // namespace
@@ -995,10 +1043,11 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority,
-                   purify_handover *hand, purify_progressstate *prog)
+                   purify_handover *hand, purify_progressstate *prog, purify_ray *ray)
 {
   const bool current = hand && hand->current;
   if (hand) hand->current = false;
+  if (ray) ray->found = false;
   try {
     pushstate s(lp, x, status, head, tol, hand ? hand->fac.get() : nullptr);
     s.sys = sys;
@@ -1044,6 +1093,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     }
     s.purify_primal_push(todo, info, prog);
     s.purify_primal_finish(info);
+    if (ray && !(prog && prog->stopped())) s.purify_primal_raysearch(*ray, info);
     if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {
     return false;
