@@ -182,9 +182,10 @@ struct purify_handover {
 constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
 // With prog, the push reports its progress (PURIFY_EVENT_PRIMAL) and ends
 // early when asked to stop. With ray (declared below), a ray search
-// follows the push: a nonbasic column whose reduced cost lowers the
-// objective along a side without a bound, its move blocked by no basic
-// column, gives the primal ray in ray->x.
+// follows the push: a few primal simplex steps (at most 200) until a
+// nonbasic column whose reduced cost lowers the objective along a side
+// without a bound, its move blocked by no basic column, gives the primal
+// ray in ray->x.
 struct purify_ray;
 struct purify_progressstate;
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
@@ -229,7 +230,10 @@ struct purify_ray {
 // moves the duals in the direction that raises the dual objective (the
 // sign of the leaving column's primal distance, towards zero when that is
 // nil), and the first step that nothing blocks ends the push with the ray
-// in *ray (found set; d then keeps the steps before it).
+// in *ray (found set; d then keeps the steps before it). When the steps
+// end without one, the rows of the basic columns that lie beyond a bound
+// (the nonbasic ones at the bounds their statuses name) are tried as the
+// dual simplex tries a primal infeasible row, without changing the basis.
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                  purify_crashinfo &info, purify_handover *hand = nullptr,

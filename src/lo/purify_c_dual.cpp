@@ -1081,6 +1081,71 @@ struct dualstate {
     progress(0, info);
   }
 
+  // The rows of primal infeasible basic columns as ray starts, when the
+  // steps found no ray: with the nonbasic columns at the bounds their
+  // statuses name, x_B = B⁻¹(b − N x_N); a basic column beyond a bound by
+  // more than 1e-9·(1 + |bound|) leaves towards it, its primal distance
+  // (bound − x_j) sends its reduced cost away from zero, and a ratio test
+  // that nothing blocks gives the ray (the dual simplex's test of an
+  // infeasible row). The RAY_TRIES farthest beyond their bounds are tried;
+  // duals, basis and statuses stay as they are.
+  void purify_dual_rayrows(sysenvt *sys, purify_crashinfo &info)
+  {
+    constexpr size_t RAY_TRIES = 50;
+    if (!fac.lu) fac.create(sys, m);
+    refactor();
+    std::vector<double> r(lp.b.begin(), lp.b.end());
+    for (int32_t c = 0; c < lp.ntot; ++c)
+      if (status[c] != SIM_BS && statusbound(c) != 0.0)
+        lopro_addcol(lp, c, -statusbound(c), r.data());
+    fac.ftran(r.data());
+    struct start {
+      double beyond;
+      int32_t pos, code;
+    };
+    std::vector<start> rows;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t j = head[p];
+      const double l = lp.l[j], u = lp.u[j], x = r[p];
+      const int32_t fixed = l == u ? PURIFY_CODE_FIXED : -1;
+      if (l > -INF && x < l - 1e-9 * (1.0 + std::fabs(l)))
+        rows.push_back({l - x, p, fixed >= 0 ? fixed : PURIFY_CODE_LOWER});
+      else if (u < INF && x > u + 1e-9 * (1.0 + std::fabs(u)))
+        rows.push_back({x - u, p, fixed >= 0 ? fixed : PURIFY_CODE_UPPER});
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const start &a, const start &b) { return a.beyond > b.beyond; });
+    if (rows.size() > RAY_TRIES) rows.resize(RAY_TRIES);
+    for (const start &st : rows) {
+      const int32_t k = st.pos, j = head[k];
+      rho[k] = 1.0;
+      fac.btran(rho.data(), &k, 1);
+      pivotrow();
+      double delta = st.code == PURIFY_CODE_UPPER ? lp.u[j] : lp.l[j];
+      for (int32_t i : rlist) delta -= rho[i] * lp.b[i];
+      for (int32_t c : alist) delta += alpha[c] * statusbound(c);
+      int32_t q = -1;
+      double t = 0.0, a = 0.0;
+      // The ray does not depend on the basic column's own reduced cost
+      // (zero up to the tolerance): the test starts it from zero.
+      const double dj = d[j];
+      d[j] = 0.0;
+      const int32_t outcome =
+          std::fabs(delta) <= 1e-12
+              ? PURIFY_DRT_NONE
+              : purify_dualratiotest(lp, set.small, set.tol_cur, status.data(), d.data(), delta, j,
+                                     st.code, static_cast<int32_t>(alist.size()), alpha.data(),
+                                     alist.data(), &t, &q, &a, &work);
+      d[j] = dj;
+      if (outcome == PURIFY_DRT_RAY_UP || outcome == PURIFY_DRT_RAY_DOWN) {
+        keepray(j, outcome == PURIFY_DRT_RAY_UP ? 1 : -1);
+        ++info.dualrays;
+      }
+      clear();
+      if (rayfound()) return;
+    }
+  }
+
   // The statistics of the end: the tolerance reached, the basic columns
   // still with a reduced cost beyond it and the largest such, the largest
   // dual infeasibility of the nonbasic ones, the nonbasic ones left
@@ -1159,6 +1224,10 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
       s.purify_dual_collectinterior(sys, todo);
       info.duallisted += static_cast<int64_t>(todo.size());
       s.purify_dual_pivots(todo, info);
+      if (hand) hand->current = true;
+    }
+    if (ray && !ray->found && !(prog && prog->stopped())) {
+      s.purify_dual_rayrows(sys, info);
       if (hand) hand->current = true;
     }
     s.purify_dualstats(sys, info);

@@ -36,8 +36,9 @@ protected:
 // primal distance 0 − ρb = 1 sends its reduced cost up, nothing blocks, and
 // the ray is y = −1 with s = (1, 1) and the row's logical 1 (Aᵀy + s = 0,
 // bᵀy = 1 > 0). With b = 1 the step goes towards zero as without the
-// search; an x2 at its upper bound 5 with reduced cost −1 blocks the rise
-// and enters instead.
+// search. An x2 at its upper bound 5 with reduced cost −1 blocks the rise
+// and enters instead; basic at −1 below its bound, its row then gives the
+// same ray (the search over the rows of infeasible basic columns).
 TEST_F(PurifyRays, DualPushFindsTheFarkasRayOfAnInfeasibleRow)
 {
   const std::vector<int64_t> colptr{0, 1, 2};
@@ -53,7 +54,7 @@ TEST_F(PurifyRays, DualPushFindsTheFarkasRayOfAnInfeasibleRow)
   } cases[] = {
       {"infeasible row", -1.0, INF, SIM_LL, 1.0, true, 0},
       {"feasible row", 1.0, INF, SIM_LL, 1.0, false, 0},
-      {"an upper bound blocks the rise", -1.0, 5.0, SIM_UL, -1.0, false, 1},
+      {"an upper bound blocks the rise", -1.0, 5.0, SIM_UL, -1.0, true, 1},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
@@ -77,11 +78,10 @@ TEST_F(PurifyRays, DualPushFindsTheFarkasRayOfAnInfeasibleRow)
       EXPECT_DOUBLE_EQ(ray.s[0], 1.0);
       EXPECT_DOUBLE_EQ(ray.s[1], 1.0);
       EXPECT_DOUBLE_EQ(ray.s[2], 1.0);
-    } else if (k.basic == 0) {
-      EXPECT_NEAR(d[0], 0.0, 1e-15);  // the step to zero of the plain push
     } else {
-      EXPECT_EQ(status[0], SIM_LL);
+      EXPECT_NEAR(d[0], 0.0, 1e-15);  // the step to zero of the plain push
     }
+    if (k.basic == 1) EXPECT_EQ(status[0], SIM_LL);
     // Without the search the same start never gives a ray.
     std::vector<double> d0{1.0, k.d2, 0.0};
     std::vector<uint8_t> s0{SIM_BS, k.x2, SIM_EQ};
@@ -121,8 +121,8 @@ TEST_F(PurifyRays, PrimalPushFindsTheRayOfAnUnboundedColumn)
     std::vector<int32_t> head{1};
     purify_crashinfo info;
     purify_ray ray;
-    ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info, nullptr, nullptr, nullptr,
-                              &ray));
+    ASSERT_TRUE(
+        purify_primal(sys, lp, x, status, head, 1e-9, info, nullptr, nullptr, nullptr, &ray));
     EXPECT_EQ(ray.found, k.ray);
     EXPECT_EQ(info.primalrays, k.ray ? 1 : 0);
     if (k.ray) {
@@ -132,6 +132,29 @@ TEST_F(PurifyRays, PrimalPushFindsTheRayOfAnUnboundedColumn)
       EXPECT_DOUBLE_EQ(ray.x[2], 0.0);
     }
   }
+}
+
+// minimize −x1 subject to x1 − x2 + x3 = 0, x ≥ 0, x3 ≤ 2 basic at 0:
+// the rise of x1 is blocked at once by x3, so the search first exchanges
+// the two; then x2's reduced cost −1 gives the ray (1, 1, 0).
+TEST_F(PurifyRays, PrimalRaySearchStepsPastABlockingColumn)
+{
+  const std::vector<int64_t> colptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1, -1, 1}, c{-1, 0, 0}, b{0}, bl{0, 0, 0}, bu{INF, INF, 2};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  std::vector<double> x{0.0, 0.0, 0.0, 0.0};
+  std::vector<uint8_t> status{SIM_LL, SIM_LL, SIM_BS, SIM_EQ};
+  std::vector<int32_t> head{2};
+  purify_crashinfo info;
+  purify_ray ray;
+  ASSERT_TRUE(purify_primal(sys, lp, x, status, head, 1e-9, info, nullptr, nullptr, nullptr, &ray));
+  ASSERT_TRUE(ray.found);
+  EXPECT_EQ(head[0], 0);
+  EXPECT_EQ(status[2], SIM_LL);
+  EXPECT_EQ(ray.x, (std::vector<double>{1.0, 1.0, 0.0, 0.0}));
 }
 
 // The certificate check: x1 + x2 = −1 with x ≥ 0 (x2 ≤ 4 in the ray
@@ -147,8 +170,10 @@ TEST(PurifyCertificate, HoldsOnlyWhenItsConditionsDo)
       const char *what;
       double y;
       bool holds;
-    } cases[] = {{"y = −2, scaled to −1", -2.0, true}, {"y = 1 raises nothing", 1.0, false},
-                 {"y = 0", 0.0, false}, {"y not a number", std::nan(""), false}};
+    } cases[] = {{"y = −2, scaled to −1", -2.0, true},
+                 {"y = 1 raises nothing", 1.0, false},
+                 {"y = 0", 0.0, false},
+                 {"y not a number", std::nan(""), false}};
     for (const auto &k : cases) {
       SCOPED_TRACE(k.what);
       simtask_result res;
@@ -203,9 +228,8 @@ TEST(PurifyCertificate, HoldsOnlyWhenItsConditionsDo)
 // fixed column with unequal bounds goes to the bound of larger size.
 TEST(PurifyWriteBack, BoundDualsByStatus)
 {
-  const std::vector<uint8_t> colsta{SIM_BS, SIM_BS,     SIM_LL, SIM_LL, SIM_UL,
-                                    SIM_EQ, SIM_EQ,     SIM_EQ, SIM_SB, SIM_BS | 1,
-                                    SIM_EQ /* logical */};
+  const std::vector<uint8_t> colsta{SIM_BS, SIM_BS, SIM_LL, SIM_LL,     SIM_UL, SIM_EQ,
+                                    SIM_EQ, SIM_EQ, SIM_SB, SIM_BS | 1, SIM_EQ /* logical */};
   const int32_t n = 10;
   const std::vector<double> bl{0, 0, 0, 0, -INF, 2, -5, -1, -INF, 0},
       bu{INF, INF, INF, 1, 3, 2, 1, 7, INF, INF};
@@ -217,8 +241,8 @@ TEST(PurifyWriteBack, BoundDualsByStatus)
                                        LO_ACT_STA_FIXED, LO_ACT_STA_FIXED,
                                        LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_BASIC}));
   std::vector<double> slx(n, -1.0), sux(n, -1.0);
-  ASSERT_TRUE(purify_splitduals(n, bl.data(), bu.data(), s.data(), act.data(), slx.data(),
-                                sux.data()));
+  ASSERT_TRUE(
+      purify_splitduals(n, bl.data(), bu.data(), s.data(), act.data(), slx.data(), sux.data()));
   EXPECT_EQ(slx, (std::vector<double>{2.0, 0.0, 4.0, -1e-9, 0.0, 0.0, 7.0, 8.0, 0.0, 1.0}));
   EXPECT_EQ(sux, (std::vector<double>{0.0, 3.0, 0.0, 0.0, 5.0, 6.0, 0.0, 0.0, 0.0, 0.0}));
   // Fixed with equal bounds stays fixed; −5 ≤ x ≤ 1 goes to its upper
@@ -227,8 +251,8 @@ TEST(PurifyWriteBack, BoundDualsByStatus)
   EXPECT_EQ(act[6], LO_ACT_STA_ON_UP);
   EXPECT_EQ(act[7], LO_ACT_STA_ON_LOW);
   std::vector<int32_t> bad{LO_ACT_STA_DUAL_INTERIOR};
-  EXPECT_FALSE(purify_splitduals(1, bl.data(), bu.data(), s.data(), bad.data(), slx.data(),
-                                 sux.data()));
+  EXPECT_FALSE(
+      purify_splitduals(1, bl.data(), bu.data(), s.data(), bad.data(), slx.data(), sux.data()));
 }
 
 }  // namespace

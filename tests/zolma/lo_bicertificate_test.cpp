@@ -167,9 +167,10 @@ TEST_F(BiCertificate, NetlibTwinsGiveTheirCertificates)
     const char *file;
     bool infeasible;
     bool byray;
-  } cases[] = {{"afiro", true, false}, {"afiro", false, true},   {"sc50a", true, true},
-               {"sc50a", false, true}, {"adlittle", true, true}, {"e226", true, true},
-               {"scfxm1", true, true}, {"scfxm1", false, true}};
+  } cases[] = {{"afiro", true, true},   {"afiro", false, true},   {"sc50a", true, true},
+               {"sc50a", false, true},  {"adlittle", true, true}, {"adlittle", false, true},
+               {"e226", true, true},    {"scfxm1", true, true},   {"scfxm1", false, true},
+               {"25fv47", false, false}};
   for (const auto &k : cases) {
     SCOPED_TRACE(std::string(k.file) + (k.infeasible ? " infeasible" : " unbounded"));
     ZLMtask_t t = nullptr;
@@ -200,16 +201,11 @@ TEST_F(BiCertificate, NetlibTwinsGiveTheirCertificates)
 // its upper bound all in sux, a basic one at most one of the two.
 TEST_F(BiCertificate, OptimalBasicSolutionSplitsItsBoundDualsByStatus)
 {
-  const Lp lp{"three columns",
-              {-1.0, -2.0, 1.0, 3.0},
-              {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_LO},
-              {0.0, 0.0, 0.0, 0.0},
-              {4.0, 1.0, INF, INF},
-              {{1.0, 1.0, 1.0, 1.0}, {1.0, -1.0, 0.0, 2.0}},
-              {ZLM_BK_UP, ZLM_BK_LO},
-              {-INF, -1.0},
-              {3.0, INF},
-              ZLM_SOL_STA_OPTIMAL};
+  const Lp lp{
+      "three columns",        {-1.0, -2.0, 1.0, 3.0}, {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_LO, ZLM_BK_LO},
+      {0.0, 0.0, 0.0, 0.0},   {4.0, 1.0, INF, INF},   {{1.0, 1.0, 1.0, 1.0}, {1.0, -1.0, 0.0, 2.0}},
+      {ZLM_BK_UP, ZLM_BK_LO}, {-INF, -1.0},           {3.0, INF},
+      ZLM_SOL_STA_OPTIMAL};
   load(task, lp);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
