@@ -632,6 +632,12 @@ void purify_getactstatus(const std::vector<uint8_t> &colsta, int32_t n, int32_t 
 // duals split as a basic column's. False at a status outside these.
 bool purify_splitduals(int32_t n, const double *bl, const double *bu, const double *s,
                        int32_t *var_act_sta, double *slx, double *sux);
+// Both on an engine result of n columns (statuses and reduced costs s),
+// unless it is a certificate, whose bound duals keep their split by sign
+// (the bounds each one leans on), or carries no reduced costs: then
+// nothing changes. False as purify_splitduals.
+bool purify_writeback(const simtask_result &res, int32_t n, const double *bl, const double *bu,
+                      int32_t *var_act_sta, double *slx, double *sux);
 
 // The primal-dual simplex optimizer (purify_primaldualsimplex.cpp): a parametric
 // primal-dual simplex from the slack basis of the engine's scaled view.

@@ -563,3 +563,13 @@ bool purify_splitduals(int32_t n, const double *bl, const double *bu, const doub
   }
   return true;
 }
+
+bool purify_writeback(const simtask_result &res, int32_t n, const double *bl, const double *bu,
+                      int32_t *var_act_sta, double *slx, double *sux)
+{
+  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER || res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER ||
+      res.s.size() != static_cast<size_t>(n) || res.colsta.size() < static_cast<size_t>(n))
+    return true;
+  purify_getactstatus(res.colsta, n, var_act_sta);
+  return purify_splitduals(n, bl, bu, res.s.data(), var_act_sta, slx, sux);
+}

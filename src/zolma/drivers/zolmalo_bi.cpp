@@ -503,15 +503,10 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
     if (!verified) res.solsta = SIM_SOLSTA_UNKNOWN;
     zolmasimng_getsolution(p, res, bas);
     // A basic solution's bound duals by status; a certificate's keep the
-    // split by sign, the bounds each one leans on.
-    const bool cert =
-        res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER || res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
-    if (!cert && res.s.size() == static_cast<size_t>(p.n)) {
-      purify_getactstatus(res.colsta, p.n, bas.var_act_sta.data());
-      const bool split = purify_splitduals(p.n, p.bl.data(), p.bu.data(), res.s.data(),
-                                           bas.var_act_sta.data(), bas.slx.data(), bas.sux.data());
-      zolmasys_assert(task, __FILE__, __LINE__, split);
-    }
+    // split by sign.
+    const bool split = purify_writeback(res, p.n, p.bl.data(), p.bu.data(), bas.var_act_sta.data(),
+                                        bas.slx.data(), bas.sux.data());
+    zolmasys_assert(task, __FILE__, __LINE__, split);
   }
   lo_storebiinfo(task, k, stats, osutil_tickstosec(osutil_elapsed(t0)));
   lo_logcallbackcode(task, k.end);
