@@ -623,7 +623,7 @@ bool purify_certificateholds(const simlp_input &in, simtask_result &res);
 // The write-back of a basic solution: the LO activity statuses
 // (LO_ACT_STA_*) of the first n engine statuses in colsta (basic, at the
 // lower or upper bound, fixed, else between the bounds).
-void purify_getactstatus(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta);
+void purify_enginestatuses(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta);
 // The bound duals by status from the reduced costs s: a basic column
 // splits s by its sign (slx the positive part, sux the negative), one at
 // its lower bound takes s in slx, at its upper bound −s in sux, one

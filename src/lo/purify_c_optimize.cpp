@@ -520,7 +520,7 @@ bool purify_certificateholds(const simlp_input &in, simtask_result &res)
   return false;
 }
 
-void purify_getactstatus(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta)
+void purify_enginestatuses(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta)
 {
   // Every status with the basic bit is basic, the others go by their
   // bound bits.
@@ -570,6 +570,6 @@ bool purify_writeback(const simtask_result &res, int32_t n, const double *bl, co
   if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER || res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER ||
       res.s.size() != static_cast<size_t>(n) || res.colsta.size() < static_cast<size_t>(n))
     return true;
-  purify_getactstatus(res.colsta, n, var_act_sta);
+  purify_enginestatuses(res.colsta, n, var_act_sta);
   return purify_splitduals(n, bl, bu, res.s.data(), var_act_sta, slx, sux);
 }

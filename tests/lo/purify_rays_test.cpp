@@ -11,6 +11,7 @@
 #include "common/simlpinput.h"
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
+#include "lo/purify_object.h"
 #include "prslv/lo.h"
 #include "simng/lopro.h"
 #include "simng/simcodes.h"
@@ -235,7 +236,7 @@ TEST(PurifyWriteBack, BoundDualsByStatus)
       bu{INF, INF, INF, 1, 3, 2, 1, 7, INF, INF};
   const std::vector<double> s{2.0, -3.0, 4.0, -1e-9, -5.0, -6.0, 7.0, 8.0, 1e-10, 1.0};
   std::vector<int32_t> act(n, -1);
-  purify_getactstatus(colsta, n, act.data());
+  purify_enginestatuses(colsta, n, act.data());
   EXPECT_EQ(act, (std::vector<int32_t>{LO_ACT_STA_BASIC, LO_ACT_STA_BASIC, LO_ACT_STA_ON_LOW,
                                        LO_ACT_STA_ON_LOW, LO_ACT_STA_ON_UP, LO_ACT_STA_FIXED,
                                        LO_ACT_STA_FIXED, LO_ACT_STA_FIXED,
@@ -253,6 +254,25 @@ TEST(PurifyWriteBack, BoundDualsByStatus)
   std::vector<int32_t> bad{LO_ACT_STA_DUAL_INTERIOR};
   EXPECT_FALSE(
       purify_splitduals(1, bl.data(), bu.data(), s.data(), bad.data(), slx.data(), sux.data()));
+}
+
+// After a repaired factorization: the dropped columns leave with the
+// statuses of their classification codes (0 lower, 1 upper, 2 fixed, 4
+// between the bounds), the heading's columns, the slacks among them, are
+// basic.
+TEST_F(PurifyRays, RepairedBasisTakesTheStatusesOfTheCodes)
+{
+  purifyt *obj = purify_create(sys, 3, 7);
+  ASSERT_NE(obj, nullptr);
+  obj->var_domain = {0, 1, 2, 4, 2, 2, 2};
+  obj->var_act_sta.assign(7, LO_ACT_STA_BASIC);
+  obj->basis = {4, 5, 6};  // the slacks of the three rows took every position
+  purify_lux_repairbasis(obj, {0, 1, 2, 3});
+  EXPECT_EQ(obj->var_act_sta,
+            (std::vector<int32_t>{LO_ACT_STA_ON_LOW, LO_ACT_STA_ON_UP, LO_ACT_STA_FIXED,
+                                  LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_BASIC, LO_ACT_STA_BASIC,
+                                  LO_ACT_STA_BASIC}));
+  purify_free(&obj);
 }
 
 }  // namespace

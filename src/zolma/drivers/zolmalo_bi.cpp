@@ -9,7 +9,7 @@
 // back with status unknown, never as an optimum or certificate; a
 // certificate is one the purification's ray search found and checked on
 // the problem, or the engine's. A basic solution's bound duals are split
-// by status (purify_getactstatus, purify_splitduals), a certificate's by
+// by status (purify_writeback), a certificate's by
 // their signs.
 //
 // Information items: the time of the stage, of the proposal, of the dual
