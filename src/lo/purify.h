@@ -120,6 +120,8 @@ struct purify_crashinfo {
   // still with a reduced cost beyond the tolerance and the largest dual
   // infeasibility of the nonbasic ones.
   int64_t dualinterior = 0;
+  int64_t dualrays = 0;       // dual rays the ray search found (0 or 1)
+  int64_t primalrays = 0;     // primal rays the primal push's ray search found (0 or 1)
   int64_t dualremaining = 0;  // of them, those still to push (while it runs)
   int64_t duallisted = 0;
   int64_t dualsteps = 0;
@@ -179,12 +181,18 @@ struct purify_handover {
 // the basis are pushed first on factors of those parts alone.
 constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
 // With prog, the push reports its progress (PURIFY_EVENT_PRIMAL) and ends
-// early when asked to stop.
+// early when asked to stop. With ray (declared below), a ray search
+// follows the push: a few primal simplex steps (at most 200) until a
+// nonbasic column whose reduced cost lowers the objective along a side
+// without a bound, its move blocked by no basic column, gives the primal
+// ray in ray->x.
+struct purify_ray;
 struct purify_progressstate;
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority = nullptr,
-                   purify_handover *hand = nullptr, purify_progressstate *prog = nullptr);
+                   purify_handover *hand = nullptr, purify_progressstate *prog = nullptr,
+                   purify_ray *ray = nullptr);
 
 // The primal update of a step t along the column of the entering q: x_q
 // += t and, for each of the count listed positions pos[k], the basic
@@ -207,12 +215,29 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 // are (or become) the only basic column in a row are pushed first along
 // that row of A.
 constexpr int64_t PURIFY_DUAL_SINGLETON_MIN = 1000;
+// A ray of the view the pushes' ray search found. The dual push's (a
+// primal infeasibility certificate): row duals y (m) and reduced costs s
+// (n + m) with Aᵀy + s = 0 over the view's columns and logicals, each s_j
+// of the sign its status allows at a bound, and bᵀy + Σ bound_j·s_j > 0.
+// The primal push's (a dual infeasibility certificate): values x (n + m)
+// with A x = 0 that move no column towards a bound it has and cᵀx < 0.
+struct purify_ray {
+  bool found = false;
+  std::vector<double> y, s, x;
+};
 // With prog, the push reports its progress (PURIFY_EVENT_DUAL) and ends
-// early when asked to stop.
+// early when asked to stop. With ray, the steps search a dual ray: each one
+// moves the duals in the direction that raises the dual objective (the
+// sign of the leaving column's primal distance, towards zero when that is
+// nil), and the first step that nothing blocks ends the push with the ray
+// in *ray (found set; d then keeps the steps before it). When the steps
+// end without one, the rows of the basic columns that lie beyond a bound
+// (the nonbasic ones at the bounds their statuses name) are tried as the
+// dual simplex tries a primal infeasible row, without changing the basis.
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                  purify_crashinfo &info, purify_handover *hand = nullptr,
-                 purify_progressstate *prog = nullptr);
+                 purify_progressstate *prog = nullptr, purify_ray *ray = nullptr);
 
 // The settings of the dual push's steps: tiny drops entries of solves
 // and pivot rows, small is the smallest pivot a step takes, tol the
@@ -563,15 +588,56 @@ struct purify_classified {
   int32_t ncand = 0;
   const double *x = nullptr, *d = nullptr;
   const double *c = nullptr, *b = nullptr, *l = nullptr, *u = nullptr;
+  // The view's scales against the caller's problem (null: 1): row i of
+  // the view is rowscale[i] times row i of the problem, column j's value
+  // in the view is the problem's divided by colscale[j]. A certificate
+  // found on the view is taken to the problem by them.
+  const double *rowscale = nullptr, *colscale = nullptr;
 };
 // The identification from a classified start; the same outcomes as
 // purify_optimize (PURIFY_RES_INVALID also when the set-up finds crossed
-// bounds; the set-up's numerical failures as its responses). A certificate
-// (pointstatus) is decided by the engine from its crash basis, as there.
+// bounds; the set-up's numerical failures as its responses). For a
+// certificate (pointstatus) the set-up is followed by one push with its
+// ray search: the dual push's for a primal infeasibility certificate, the
+// primal push's for a dual infeasibility certificate; a ray taken to the
+// problem that purify_certificateholds accepts is the result (verified,
+// with the pushed basis's statuses). Without one, the engine decides the
+// certificate from its crash basis, as purify_optimize does.
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
                         const purify_classified &start, int32_t pointstatus,
                         purify_progressfn progress, void *handle, simtask_result &res,
                         bool *verified, purify_stats &stats);
+
+// Whether the certificate in res (res.solsta: SIM_SOLSTA_PRIMAL_INFEAS_CER
+// with its row duals in y, or SIM_SOLSTA_DUAL_INFEAS_CER with its ray in
+// x) holds on the problem, by the simplex engine's rules for its own
+// certificates: the vector is scaled to largest entry 1; a Farkas vector
+// y has s = −Aᵀy (stored), a dual objective bᵀy + Σ bound·s over the bounds
+// each s_j leans on that is positive, above the rounding of its terms
+// (1e-10 of their sizes), and parts leaning on missing bounds at most 1e-6
+// of it; a ray x has cᵀx < 0 (beyond 1e-10 of the sizes of its terms), and
+// its residual A x and its moves towards bounds the columns have at most
+// 1e-6 of −cᵀx. The figures go to res.dobj, dviol (pobj, pviol).
+bool purify_certificateholds(const simlp_input &in, simtask_result &res);
+
+// The write-back of a basic solution: the LO activity statuses
+// (LO_ACT_STA_*) of the first n engine statuses in colsta (basic, at the
+// lower or upper bound, fixed, else between the bounds).
+void purify_enginestatuses(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta);
+// The bound duals by status from the reduced costs s: a basic column
+// splits s by its sign (slx the positive part, sux the negative), one at
+// its lower bound takes s in slx, at its upper bound −s in sux, one
+// between its bounds none; a fixed one whose bounds (bl, bu) differ goes
+// to its lower bound when abs(bu) ≥ abs(bl), else to its upper one, its
+// duals split as a basic column's. False at a status outside these.
+bool purify_splitduals(int32_t n, const double *bl, const double *bu, const double *s,
+                       int32_t *var_act_sta, double *slx, double *sux);
+// Both on an engine result of n columns (statuses and reduced costs s),
+// unless it is a certificate, whose bound duals keep their split by sign
+// (the bounds each one leans on), or carries no reduced costs: then
+// nothing changes. False as purify_splitduals.
+bool purify_writeback(const simtask_result &res, int32_t n, const double *bl, const double *bu,
+                      int32_t *var_act_sta, double *slx, double *sux);
 
 // The primal-dual simplex optimizer (purify_primaldualsimplex.cpp): a parametric
 // primal-dual simplex from the slack basis of the engine's scaled view.

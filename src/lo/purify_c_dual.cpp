@@ -268,6 +268,11 @@ struct dualstate {
   int64_t work = 0, reported = 0;
   purify_progressstate *prog = nullptr;
   sysenvt *sys = nullptr;
+  // The ray search (set by the caller): the steps then move the duals in
+  // the direction that raises the dual objective, and a step that nothing
+  // blocks ends the push with the ray in it.
+  purify_ray *ray = nullptr;
+  bool rayfound() const { return ray && ray->found; }
   // Reports the work since the last report; true when asked to stop.
   bool progress(int64_t remaining, purify_crashinfo &info)
   {
@@ -380,9 +385,49 @@ struct dualstate {
     alist.clear();
   }
 
+  // The bound the status of nonbasic column c names (0 for a free one):
+  // the weight of its reduced cost in the dual objective.
+  double statusbound(int32_t c) const
+  {
+    double v = 0.0;
+    switch (status[c]) {
+    case SIM_LL:
+    case SIM_EQ: v = lp.l[c]; break;
+    case SIM_UL: v = lp.u[c]; break;
+    default: break;
+    }
+    return std::isfinite(v) ? v : 0.0;
+  }
+
+  // The primal distance of the leaving column j of sign sigma with its row
+  // of B⁻¹ in rho and its pivot row in alpha: the rate at which the dual
+  // objective bᵀy + Σ bound·s rises per unit rise of s_j along the row
+  // (y falls by ρ, s_c rises by α_c); 0 when it is at most 1e-12 in size.
+  double distance(int32_t j, int32_t sigma) const
+  {
+    const double own = leavecode(j, sigma) == PURIFY_CODE_UPPER ? lp.u[j] : lp.l[j];
+    double delta = std::isfinite(own) ? own : 0.0;
+    for (int32_t i : rlist) delta -= rho[i] * lp.b[i];
+    for (int32_t c : alist) delta += alpha[c] * statusbound(c);
+    return std::fabs(delta) <= 1e-12 ? 0.0 : delta;
+  }
+
+  // The ray of a step of direction dir that nothing blocks: y = −dir·ρ,
+  // s_j = dir and s_c = dir·α_c on the pivot row.
+  void keepray(int32_t j, int32_t dir)
+  {
+    ray->found = true;
+    ray->y.assign(static_cast<size_t>(m), 0.0);
+    ray->s.assign(static_cast<size_t>(lp.ntot), 0.0);
+    for (int32_t i : rlist) ray->y[i] = -dir * rho[i];
+    for (int32_t c : alist) ray->s[c] = dir * alpha[c];
+    ray->s[j] = dir;
+  }
+
   // Removes basic column j from the dual interior; true when it left.
   bool push(int32_t j, purify_crashinfo &info)
   {
+    if (rayfound()) return false;
     const int32_t sigma = interior(j);
     const int32_t k = where[j];
     if (sigma == 0 || k < 0) return false;
@@ -416,12 +461,23 @@ struct dualstate {
   {
     int32_t q = -1;
     double t = 0.0, a = 0.0;
+    if (rayfound()) {
+      clear();
+      return false;
+    }
+    const double delta = ray ? distance(j, sigma) : 0.0;
     const int32_t outcome = purify_dualratiotest(
-        lp, set.small, set.tol_cur, status.data(), d.data(), 0.0, j, leavecode(j, sigma),
+        lp, set.small, set.tol_cur, status.data(), d.data(), delta, j, leavecode(j, sigma),
         static_cast<int32_t>(alist.size()), alpha.data(), alist.data(), &t, &q, &a, &work);
-    // Without a primal distance the step goes towards zero: no ray.
-    if (outcome == PURIFY_DRT_NONE || outcome == PURIFY_DRT_RAY_UP ||
-        outcome == PURIFY_DRT_RAY_DOWN) {
+    if (outcome == PURIFY_DRT_RAY_UP || outcome == PURIFY_DRT_RAY_DOWN) {
+      // Only the ray search's distance gives a direction away from zero.
+      SYSENV_ASSERT(sys, ray);
+      keepray(j, outcome == PURIFY_DRT_RAY_UP ? 1 : -1);
+      ++info.dualrays;
+      clear();
+      return false;
+    }
+    if (outcome == PURIFY_DRT_NONE) {
       ++info.dualfailed;
       set.fail();
       clear();
@@ -461,9 +517,12 @@ struct dualstate {
       return false;
     }
     if (t <= 1e-12) ++info.dualtiny;
+    // The step's direction: towards zero (−sigma), or, in a ray search,
+    // the one that raises the dual objective.
+    const int32_t dir = outcome == PURIFY_DRT_DOWN || outcome == PURIFY_DRT_BLOCKED_DOWN ? -1 : 1;
     if (t > 0.0) {
-      for (int32_t c : alist) d[c] -= sigma * t * alpha[c];
-      d[j] -= sigma * t;
+      for (int32_t c : alist) d[c] += dir * t * alpha[c];
+      d[j] += dir * t;
     }
     work += 76 * static_cast<int64_t>(alist.size() + rlist.size());
     if (exchange) {
@@ -552,7 +611,7 @@ struct dualstate {
         stack.push_back(i);
       }
     };
-    while (!stack.empty()) {
+    while (!stack.empty() && !rayfound()) {
       if (progress(static_cast<int64_t>(stack.size()), info)) return;
       const int32_t r = stack.back();
       stack.pop_back();
@@ -1004,7 +1063,7 @@ struct dualstate {
   {
     constexpr int32_t REFACTOR = 100;
     std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
-    for (size_t k = 0; k < list.size(); ++k) {
+    for (size_t k = 0; k < list.size() && !rayfound(); ++k) {
       if (progress(static_cast<int64_t>(list.size() - k), info)) return;
       const int32_t j = list[k];
       if (status[j] != SIM_BS) continue;
@@ -1020,6 +1079,71 @@ struct dualstate {
       }
     }
     progress(0, info);
+  }
+
+  // The rows of primal infeasible basic columns as ray starts, when the
+  // steps found no ray: with the nonbasic columns at the bounds their
+  // statuses name, x_B = B⁻¹(b − N x_N); a basic column beyond a bound by
+  // more than 1e-9·(1 + |bound|) leaves towards it, its primal distance
+  // (bound − x_j) sends its reduced cost away from zero, and a ratio test
+  // that nothing blocks gives the ray (the dual simplex's test of an
+  // infeasible row). The RAY_TRIES farthest beyond their bounds are tried;
+  // duals, basis and statuses stay as they are.
+  void purify_dual_rayrows(sysenvt *sys, purify_crashinfo &info)
+  {
+    constexpr size_t RAY_TRIES = 50;
+    if (!fac.lu) fac.create(sys, m);
+    refactor();
+    std::vector<double> r(lp.b.begin(), lp.b.end());
+    for (int32_t c = 0; c < lp.ntot; ++c)
+      if (status[c] != SIM_BS && statusbound(c) != 0.0)
+        lopro_addcol(lp, c, -statusbound(c), r.data());
+    fac.ftran(r.data());
+    struct start {
+      double beyond;
+      int32_t pos, code;
+    };
+    std::vector<start> rows;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t j = head[p];
+      const double l = lp.l[j], u = lp.u[j], x = r[p];
+      const int32_t fixed = l == u ? PURIFY_CODE_FIXED : -1;
+      if (l > -INF && x < l - 1e-9 * (1.0 + std::fabs(l)))
+        rows.push_back({l - x, p, fixed >= 0 ? fixed : PURIFY_CODE_LOWER});
+      else if (u < INF && x > u + 1e-9 * (1.0 + std::fabs(u)))
+        rows.push_back({x - u, p, fixed >= 0 ? fixed : PURIFY_CODE_UPPER});
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const start &a, const start &b) { return a.beyond > b.beyond; });
+    if (rows.size() > RAY_TRIES) rows.resize(RAY_TRIES);
+    for (const start &st : rows) {
+      const int32_t k = st.pos, j = head[k];
+      rho[k] = 1.0;
+      fac.btran(rho.data(), &k, 1);
+      pivotrow();
+      double delta = st.code == PURIFY_CODE_UPPER ? lp.u[j] : lp.l[j];
+      for (int32_t i : rlist) delta -= rho[i] * lp.b[i];
+      for (int32_t c : alist) delta += alpha[c] * statusbound(c);
+      int32_t q = -1;
+      double t = 0.0, a = 0.0;
+      // The ray does not depend on the basic column's own reduced cost
+      // (zero up to the tolerance): the test starts it from zero.
+      const double dj = d[j];
+      d[j] = 0.0;
+      const int32_t outcome =
+          std::fabs(delta) <= 1e-12
+              ? PURIFY_DRT_NONE
+              : purify_dualratiotest(lp, set.small, set.tol_cur, status.data(), d.data(), delta, j,
+                                     st.code, static_cast<int32_t>(alist.size()), alpha.data(),
+                                     alist.data(), &t, &q, &a, &work);
+      d[j] = dj;
+      if (outcome == PURIFY_DRT_RAY_UP || outcome == PURIFY_DRT_RAY_DOWN) {
+        keepray(j, outcome == PURIFY_DRT_RAY_UP ? 1 : -1);
+        ++info.dualrays;
+      }
+      clear();
+      if (rayfound()) return;
+    }
   }
 
   // The statistics of the end: the tolerance reached, the basic columns
@@ -1069,13 +1193,16 @@ struct dualstate {
 
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
-                 purify_crashinfo &info, purify_handover *hand, purify_progressstate *prog)
+                 purify_crashinfo &info, purify_handover *hand, purify_progressstate *prog,
+                 purify_ray *ray)
 {
   if (hand) hand->current = false;
+  if (ray) ray->found = false;
   try {
     dualstate s(lp, d, status, head, tol, hand ? hand->fac.get() : nullptr);
     s.prog = prog;
     s.sys = sys;
+    s.ray = ray;
     s.place();
     // The columns dual interior at the start.
     std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
@@ -1088,7 +1215,7 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
     // that factor is left to the primal push (which may first take parts of
     // the basis on their own).
     bool left = false;
-    for (int32_t p = 0; p < lp.m && !left && !(prog && prog->stopped()); ++p)
+    for (int32_t p = 0; p < lp.m && !left && !s.rayfound() && !(prog && prog->stopped()); ++p)
       left = s.interior(head[p]) != 0;
     if (left) {
       std::vector<int32_t> todo;
@@ -1097,6 +1224,10 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
       s.purify_dual_collectinterior(sys, todo);
       info.duallisted += static_cast<int64_t>(todo.size());
       s.purify_dual_pivots(todo, info);
+      if (hand) hand->current = true;
+    }
+    if (ray && !ray->found && !(prog && prog->stopped())) {
+      s.purify_dual_rayrows(sys, info);
       if (hand) hand->current = true;
     }
     s.purify_dualstats(sys, info);

@@ -18,10 +18,14 @@
 // boosting is on, and last from the engine's own crash basis. Only a basis
 // the engine verified on the problem's data counts as found; otherwise the
 // last basis is handed back unverified. For an infeasibility certificate of
-// the interior point the engine runs from its crash basis and its answer
-// counts only when it proves the same.
+// the interior point from a classified start, the set-up is followed by the
+// push with its ray search (the dual push's for primal infeasibility, the
+// primal push's for dual infeasibility); a ray that holds on the problem
+// is the answer. Otherwise, and without a classified start, the engine runs
+// from its crash basis and its answer counts only when it proves the same.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -106,9 +110,15 @@ struct run {
 // view lp from the basis in head (statuses start), the point x and reduced
 // costs d (view units, n + m entries each). A push the factor could not
 // finish still leaves consistent statuses: the clean-up starts from them.
+// For a certificate (pointstatus) only one push runs, with its ray search
+// into ray: the dual push for a primal infeasibility certificate, the
+// primal push for a dual infeasibility certificate.
 void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
-            std::vector<uint8_t> &start, std::vector<int32_t> &head, purify_handover &hand)
+            std::vector<uint8_t> &start, std::vector<int32_t> &head, purify_handover &hand,
+            int32_t pointstatus = SIM_SOLSTA_UNKNOWN, purify_ray *ray = nullptr)
 {
+  const bool pcert = pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  const bool dcert = pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER;
   const int32_t n = lp.n;
   std::vector<double> priority(x.size(), 0.0);
   // Columns with the smallest reduced costs first (the primal push's
@@ -117,19 +127,22 @@ void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
     const double z = std::fabs(d[j]);
     priority[j] = z > rn.set.tol_s ? z : 0.0;
   }
-  if (rn.set.dualpush) {
+  if ((rn.set.dualpush && !dcert) || pcert) {
     const int64_t t2 = osutil_now();
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return;
     purify_progressstate prog = rn.pushprogress();
-    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog);
+    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog,
+                pcert ? ray : nullptr);
     if (!rn.stopped) rn.stopped = prog.status;
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     if (!rn.event(PURIFY_EVENT_END_DUAL)) return;
   }
+  if (pcert) return;
   const int64_t t1 = osutil_now();
   if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return;
   purify_progressstate prog = rn.pushprogress();
-  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog);
+  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog,
+                dcert ? ray : nullptr);
   if (!rn.stopped) rn.stopped = prog.status;
   rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
   rn.event(PURIFY_EVENT_END_PRIMAL);
@@ -164,7 +177,8 @@ uint8_t setupstatus(const lopro &lp, int32_t j, int32_t act, double x, double d,
 // to the pushes), then the pushes. A purification response of the set-up
 // (0 when the pushes ran).
 int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uint8_t> &start,
-                        std::vector<int32_t> &head, purify_handover &hand)
+                        std::vector<int32_t> &head, purify_handover &hand,
+                        int32_t pointstatus = SIM_SOLSTA_UNKNOWN, purify_ray *ray = nullptr)
 {
   lopro &lp = *given.view;
   const int32_t m = lp.m, ntot = lp.ntot;
@@ -206,7 +220,7 @@ int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uin
   if (r != PURIFY_RES_OK) return r;
   if (!rn.event(PURIFY_EVENT_END_INIT)) return PURIFY_RES_OK;
   std::vector<double> x(given.x, given.x + ntot), d(given.d, given.d + ntot);
-  pushes(rn, lp, x, std::move(d), start, head, hand);
+  pushes(rn, lp, x, std::move(d), start, head, hand, pointstatus, ray);
   // The clean-up solves the problem itself.
   lp.c.assign(given.c, given.c + ntot);
   lp.l.assign(given.l, given.l + ntot);
@@ -332,6 +346,43 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
   return have;
 }
 
+// The certificate of a classified start: the set-up, then the push of the
+// certificate with its ray search; the ray, taken to the caller's problem
+// (the view's rows and columns are the caller's scaled by the start's row
+// and column scales), counts when purify_certificateholds accepts it. True
+// with res holding the certificate and the statuses of the pushed basis; a
+// purification response of the set-up in *q.
+bool classifiedcertificate(run &rn, const purify_classified &given, int32_t pointstatus,
+                           simtask_result &res, int32_t *q)
+{
+  const int32_t m = rn.in.m, n = rn.in.n;
+  std::vector<uint8_t> start;
+  std::vector<int32_t> head;
+  purify_handover hand;
+  hand.fac = std::make_unique<simfactor<double>>();
+  hand.head = &head;
+  purify_ray ray;
+  *q = classifiedbasis(rn, given, start, head, hand, pointstatus, &ray);
+  hand.fac.reset();
+  if (*q != PURIFY_RES_OK || rn.stopped || !ray.found) return false;
+  simtask_result cer;
+  cer.solsta = pointstatus;
+  cer.colsta = start;
+  cer.x.assign(static_cast<size_t>(n), 0.0);
+  cer.y.assign(static_cast<size_t>(m), 0.0);
+  cer.s.assign(static_cast<size_t>(n), 0.0);
+  if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+    for (int32_t i = 0; i < m; ++i)
+      cer.y[i] = (given.rowscale ? given.rowscale[i] : 1.0) * ray.y[i];
+  } else {
+    for (int32_t j = 0; j < n; ++j)
+      cer.x[j] = (given.colscale ? given.colscale[j] : 1.0) * ray.x[j];
+  }
+  if (!purify_certificateholds(rn.in, cer)) return false;
+  res = std::move(cer);
+  return true;
+}
+
 // Both entries: the certificate path, or the start (by the proposal or the
 // caller's classification) and the clean-up.
 int32_t identify(run &rn, const purify_point *pt, const purify_classified *given,
@@ -339,6 +390,20 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
 {
   int32_t r = SIM_RES_OK;
   if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER) {
+    // A classified certificate first by the pushes' ray search; failing
+    // that (no ray, or one that does not hold on the problem), the engine
+    // from its crash basis.
+    if (given && rn.event(PURIFY_EVENT_BEGIN_INIT)) {
+      int32_t q = PURIFY_RES_OK;
+      const bool held = classifiedcertificate(rn, *given, pointstatus, res, &q);
+      if (rn.stopped) return rn.stopped;
+      if (q == PURIFY_RES_SPACE) return q;
+      if (held) {
+        *verified = true;
+        return PURIFY_RES_OK;
+      }
+    }
+    if (rn.stopped) return rn.stopped;
     r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, rn.set.max_iter, res);
     *verified = r != SIM_RES_SPACE && res.solsta == pointstatus;
   } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {
@@ -391,4 +456,120 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
   *verified = false;
   run rn{sys, in, set, stats, progress, handle};
   return identify(rn, nullptr, &start, pointstatus, res, verified);
+}
+
+namespace {
+constexpr double INF_BOUND = std::numeric_limits<double>::infinity();
+}  // namespace
+
+bool purify_certificateholds(const simlp_input &in, simtask_result &res)
+{
+  const int32_t m = in.m, n = in.n;
+  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+    if (res.y.size() != static_cast<size_t>(m)) return false;
+    double big = 0.0;
+    for (double v : res.y) big = std::fmax(big, std::fabs(v));
+    if (!(big > 0.0) || !std::isfinite(big)) return false;
+    for (double &v : res.y) v /= big;
+    res.s.assign(static_cast<size_t>(n), 0.0);
+    double val = 0.0, size = 0.0, bad = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      val += in.b[i] * res.y[i];
+      size += std::fabs(in.b[i] * res.y[i]);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      double d = 0.0;
+      for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) d -= in.val[k] * res.y[in.sub[k]];
+      res.s[j] = d;
+      const double at = d > 0.0 ? in.bl[j] : in.bu[j];
+      if (d == 0.0) continue;
+      if (at > -INF_BOUND && at < INF_BOUND) {
+        val += at * d;
+        size += std::fabs(at * d);
+      } else {
+        bad = std::fmax(bad, std::fabs(d));
+      }
+    }
+    res.dobj = val;
+    res.dviol = bad;
+    return val > 1e-10 * size && bad <= 1e-6 * val;
+  }
+  if (res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
+    if (res.x.size() != static_cast<size_t>(n)) return false;
+    double big = 0.0;
+    for (double v : res.x) big = std::fmax(big, std::fabs(v));
+    if (!(big > 0.0) || !std::isfinite(big)) return false;
+    for (double &v : res.x) v /= big;
+    std::vector<double> ax(static_cast<size_t>(m), 0.0);
+    double cx = 0.0, size = 0.0, bad = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const double v = res.x[j];
+      for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * v;
+      cx += in.c[j] * v;
+      size += std::fabs(in.c[j] * v);
+      if (v > 0.0 && in.bu[j] < INF_BOUND) bad = std::fmax(bad, v);
+      if (v < 0.0 && in.bl[j] > -INF_BOUND) bad = std::fmax(bad, -v);
+    }
+    for (double v : ax) bad = std::fmax(bad, std::fabs(v));
+    res.pobj = cx;
+    res.pviol = bad;
+    res.y.assign(static_cast<size_t>(m), 0.0);
+    res.s.assign(static_cast<size_t>(n), 0.0);
+    return -cx > 1e-10 * size && bad <= 1e-6 * -cx;
+  }
+  return false;
+}
+
+void purify_enginestatuses(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta)
+{
+  // Every status with the basic bit is basic, the others go by their
+  // bound bits.
+  static const int32_t bybound[4] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP,
+                                     LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED};
+  for (int32_t j = 0; j < n; ++j)
+    var_act_sta[j] = (colsta[j] & SIM_BS) != 0 ? LO_ACT_STA_BASIC : bybound[colsta[j] & 3];
+}
+
+bool purify_splitduals(int32_t n, const double *bl, const double *bu, const double *s,
+                       int32_t *var_act_sta, double *slx, double *sux)
+{
+  for (int32_t j = 0; j < n; ++j) {
+    const double v = s[j];
+    switch (var_act_sta[j]) {
+    case LO_ACT_STA_FIXED:
+      // A column whose bounds differ goes to the one of larger size.
+      if (bl[j] != bu[j])
+        var_act_sta[j] =
+            std::fabs(bu[j]) >= std::fabs(bl[j]) ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP;
+      [[fallthrough]];
+    case LO_ACT_STA_BASIC:
+      slx[j] = std::fmax(v, 0.0);
+      sux[j] = std::fmax(-v, 0.0);
+      break;
+    case LO_ACT_STA_ON_LOW:
+      slx[j] = v;
+      sux[j] = 0.0;
+      break;
+    case LO_ACT_STA_ON_UP:
+      slx[j] = 0.0;
+      sux[j] = -v;
+      break;
+    case LO_ACT_STA_PRIMAL_INTERIOR:
+      slx[j] = 0.0;
+      sux[j] = 0.0;
+      break;
+    default: return false;
+    }
+  }
+  return true;
+}
+
+bool purify_writeback(const simtask_result &res, int32_t n, const double *bl, const double *bu,
+                      int32_t *var_act_sta, double *slx, double *sux)
+{
+  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER || res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER ||
+      res.s.size() != static_cast<size_t>(n) || res.colsta.size() < static_cast<size_t>(n))
+    return true;
+  purify_enginestatuses(res.colsta, n, var_act_sta);
+  return purify_splitduals(n, bl, bu, res.s.data(), var_act_sta, slx, sux);
 }

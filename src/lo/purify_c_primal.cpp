@@ -978,6 +978,91 @@ struct pushstate {
     int64_t w = 0;
     if (purify_lux_estcond(fac, lp, head.data(), &est, &w) == 0) info.primalcond = est;
   }
+
+  // The ray search after the push (a dual infeasibility certificate): a
+  // few primal simplex steps from the pushed basis. With y from
+  // Bᵀy = c_B, the nonbasic columns whose reduced cost c_j − a_jᵀy lowers
+  // the objective in a direction their status allows are the candidates,
+  // the largest reduced costs first; the first of RAY_TRIES of them whose
+  // move along a side without a bound no basic column blocks gives the ray
+  // x = dir·(e_j − B⁻¹a_j). Otherwise the largest one takes its step (onto
+  // its own bound, or exchanged with the basic column that blocks) and the
+  // search goes on, for at most RAY_STEPS steps.
+  void purify_primal_raysearch(purify_ray &ray, purify_crashinfo &info)
+  {
+    constexpr size_t RAY_TRIES = 5;
+    constexpr int32_t RAY_STEPS = 200;
+    std::vector<int32_t> again;
+    refactor(again, info);
+    std::vector<double> y(static_cast<size_t>(m), 0.0);
+    std::vector<std::pair<double, int32_t>> cand;
+    for (int32_t steps = 0; steps < RAY_STEPS; ++steps) {
+      if (stale) refactor(again, info);
+      if (prog && prog->stopped()) return;
+      for (int32_t p = 0; p < m; ++p) y[p] = lp.c[head[p]];
+      fac.btran(y.data());
+      cand.clear();
+      for (int32_t j = 0; j < lp.ntot; ++j) {
+        const uint8_t st = status[j];
+        if (st == SIM_BS || st == SIM_EQ) continue;
+        double dj = lp.c[j];
+        if (j >= n)
+          dj -= y[j - n];
+        else
+          for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) dj -= lp.cval[e] * y[lp.cidx[e]];
+        const double tol = 1e-9 * (1.0 + std::fabs(lp.c[j]));
+        const bool up = st != SIM_UL && x[j] < lp.u[j], down = st != SIM_LL && x[j] > lp.l[j];
+        if (dj < -tol && up) cand.emplace_back(dj, j);
+        if (dj > tol && down) cand.emplace_back(-dj, -1 - j);
+      }
+      if (cand.empty()) return;
+      std::sort(cand.begin(), cand.end());
+      for (size_t k = 0; k < cand.size() && k < RAY_TRIES; ++k) {
+        const int32_t code = cand[k].second;
+        const int32_t dir = code >= 0 ? 1 : -1, j = code >= 0 ? code : -1 - code;
+        const double side = dir > 0 ? lp.u[j] : lp.l[j];
+        if (std::isfinite(side)) continue;
+        solvecolumn(j);
+        int32_t pos = -1;
+        const double t = ratio(dir, &pos);
+        if (pos < 0 && t == INF) {
+          ray.found = true;
+          ray.x.assign(static_cast<size_t>(lp.ntot), 0.0);
+          ray.x[j] = dir;
+          for (int32_t p : alist) ray.x[head[p]] = -dir * alpha[p];
+          ++info.primalrays;
+        }
+        clearcolumn();
+        if (ray.found) return;
+      }
+      // The step of the largest candidate.
+      const int32_t code = cand[0].second;
+      const int32_t dir = code >= 0 ? 1 : -1, j = code >= 0 ? code : -1 - code;
+      const double goal = dir > 0 ? lp.u[j] : lp.l[j];
+      solvecolumn(j);
+      int32_t pos = -1;
+      const double t = ratio(dir, &pos);
+      const double dist = std::fabs(goal - x[j]);
+      if (dist <= t) {
+        move(j, dir, dist, info);
+        shift(j, goal - x[j]);
+        x[j] = goal;
+        status[j] = dir > 0 ? SIM_UL : SIM_LL;
+      } else {
+        move(j, dir, t, info);
+        const int32_t k = head[pos];
+        const double dx = -dir * alpha[pos];
+        status[k] = nonbasic(k, dx < 0.0 ? -1 : 1);
+        x[k] = status[k] == SIM_UL ? lp.u[k] : (status[k] == SIM_SB ? x[k] : lp.l[k]);
+        shift(k, x[k]);
+        stale = !fac.update(pos);
+        head[pos] = j;
+        status[j] = SIM_BS;
+        shift(j, -x[j]);
+      }
+      clearcolumn();
+    }
+  }
 };
 
 }  // namespace
@@ -995,10 +1080,11 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority,
-                   purify_handover *hand, purify_progressstate *prog)
+                   purify_handover *hand, purify_progressstate *prog, purify_ray *ray)
 {
   const bool current = hand && hand->current;
   if (hand) hand->current = false;
+  if (ray) ray->found = false;
   try {
     pushstate s(lp, x, status, head, tol, hand ? hand->fac.get() : nullptr);
     s.sys = sys;
@@ -1044,6 +1130,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     }
     s.purify_primal_push(todo, info, prog);
     s.purify_primal_finish(info);
+    if (ray && !(prog && prog->stopped())) s.purify_primal_raysearch(*ray, info);
     if (hand) hand->current = !s.stale;
   } catch (const simfactor_error &) {
     return false;

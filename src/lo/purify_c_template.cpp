@@ -279,8 +279,7 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
   *work += w5;
   if (resp != PURIFY_RES_OK) return resp;
   obj->iinf[8] = static_cast<int64_t>(dropped.size());
-  for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
-  for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
+  purify_lux_repairbasis(obj, dropped);
   double est = -1.0;
   int64_t we = 0;
   resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
@@ -297,8 +296,7 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
     dropped.clear();
     lux->factor(lp, obj->basis.data(), &dropped);
     *work += lux->work - before2;
-    for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
-    for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
+    purify_lux_repairbasis(obj, dropped);
     resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
     *work += we;
     if (resp != PURIFY_RES_OK) return resp;
@@ -315,6 +313,12 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
 }
 
 }  // namespace
+
+void purify_lux_repairbasis(purifyt *obj, const std::vector<int32_t> &dropped)
+{
+  for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
+  for (int32_t p : obj->basis) obj->var_act_sta[p] = LO_ACT_STA_BASIC;
+}
 
 void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
 {
@@ -351,10 +355,9 @@ void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
       std::vector<int32_t> dropped;
       fac->factor(lp, obj->basis.data(), &dropped);
       *work += fac->work - before;
-      for (int32_t j : dropped) obj->var_act_sta[j] = codestatus(obj->var_domain[j]);
+      purify_lux_repairbasis(obj, dropped);
       for (int32_t k = 0; k < m; ++k) {
         const int32_t j = obj->basis[k];
-        obj->var_act_sta[j] = LO_ACT_STA_BASIC;
         if (j >= lp.n) {
           held[k] = 1;
           covered[j - lp.n] = 1;

@@ -128,6 +128,13 @@ int32_t purify_rebuildbasis_dd(purifyt_dd *obj);
 // response: 0, or the factor's failure (3 space, 7 unstable, 10, 11, 13).
 int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
                       int64_t *work);
+// The statuses after a factorization of the object's basis that repaired
+// it: each column the repair dropped (dropped, as purify_factor gives
+// them) leaves with the status of its classification code (0 at its
+// lower bound, 1 at its upper one, 2 fixed, others between the bounds),
+// and every column of the heading, the slacks that took their positions
+// among them, is basic.
+void purify_lux_repairbasis(purifyt *obj, const std::vector<int32_t> &dropped);
 int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
                          int64_t *work);
 // The check after a basis update that cost w: the factor is made anew by

@@ -6,7 +6,11 @@
 // record of a problem the classified point satisfies exactly
 // (lo_bi_makerec), and the purification from that record, released after
 // (lo_biinput_free). A basis the simplex engine did not verify is handed
-// back with status unknown, never as an optimum or certificate.
+// back with status unknown, never as an optimum or certificate; a
+// certificate is one the purification's ray search found and checked on
+// the problem, or the engine's. A basic solution's bound duals are split
+// by status (purify_writeback), a certificate's by
+// their signs.
 //
 // Information items: the time of the stage, of the proposal, of the dual
 // and primal pushes (the dual and primal phases, their basis changes
@@ -315,9 +319,12 @@ int32_t classifiable(double l, double u, int32_t a)
 // back in p's units.
 // The record and the scaled problem are released once the view holds what
 // the purification needs of them.
+// rs and cs are the scales of lo against p (lo_bi_makelodata), with which a
+// certificate the purification finds on the view is taken to p.
 int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&scaled, int32_t n,
                      const simlp_input &in, const purify_settings &set, int32_t pointstatus,
-                     biprogress &pr, simtask_result &res, bool *verified, purify_stats &stats)
+                     const std::vector<double> &rs, const std::vector<double> &cs, biprogress &pr,
+                     simtask_result &res, bool *verified, purify_stats &stats)
 {
   const lobirec &rec = *record;
   const lodata &lo = *scaled;
@@ -415,6 +422,8 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
   given.b = b.data();
   given.l = l.data();
   given.u = u.data();
+  given.rowscale = rs.data();
+  given.colscale = cs.data();
   return purify_optimize(task->sys, in, set, given, pointstatus, lo_purify_progress, &pr, res,
                          verified, stats);
 }
@@ -468,7 +477,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   if (code == ZLM_RES_OK && !rec) r = PURIFY_RES_OK;
   if (code == ZLM_RES_OK && rec && pr.stop == ZOLMALOG_GO_ON) {
     try {
-      r = purifyrecord(task, rec, lo, p.n, in, set, pointstatus, pr, res, &verified, stats);
+      r = purifyrecord(task, rec, lo, p.n, in, set, pointstatus, rs, cs, pr, res, &verified, stats);
     } catch (const std::bad_alloc &) {
       r = PURIFY_RES_SPACE;
     }
@@ -493,6 +502,11 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
       res.colsta.size() == static_cast<size_t>(p.n) + static_cast<size_t>(p.m)) {
     if (!verified) res.solsta = SIM_SOLSTA_UNKNOWN;
     zolmasimng_getsolution(p, res, bas);
+    // A basic solution's bound duals by status; a certificate's keep the
+    // split by sign.
+    const bool split = purify_writeback(res, p.n, p.bl.data(), p.bu.data(), bas.var_act_sta.data(),
+                                        bas.slx.data(), bas.sux.data());
+    zolmasys_assert(task, __FILE__, __LINE__, split);
   }
   lo_storebiinfo(task, k, stats, osutil_tickstosec(osutil_elapsed(t0)));
   lo_logcallbackcode(task, k.end);

@@ -268,6 +268,11 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, lo_progressc
       zolmasimng_getsolution(p, res, bas);
     else
       code = c;
+    // A basic solution's bound duals by status.
+    if (c == ZLM_RES_OK &&
+        !purify_writeback(res, p.n, p.bl.data(), p.bu.data(), bas.var_act_sta.data(),
+                          bas.slx.data(), bas.sux.data()))
+      code = resreport_err_internal(__FILE__, __LINE__, task, "invalid basis statuses");
   }
   task->liinf[ZLM_LIINF_SIMPLEX_ITER] = stats.iter64 + stats.iter128 + stats.checkiter;
   // The parametric run's primal and dual steps with the engine's check.
