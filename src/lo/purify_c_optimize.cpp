@@ -458,66 +458,13 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
   return identify(rn, nullptr, &start, pointstatus, res, verified);
 }
 
-namespace {
-constexpr double INF_BOUND = std::numeric_limits<double>::infinity();
-}  // namespace
-
 bool purify_certificateholds(const simlp_input &in, simtask_result &res)
 {
-  const int32_t m = in.m, n = in.n;
-  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
-    if (res.y.size() != static_cast<size_t>(m)) return false;
-    double big = 0.0;
-    for (double v : res.y) big = std::fmax(big, std::fabs(v));
-    if (!(big > 0.0) || !std::isfinite(big)) return false;
-    for (double &v : res.y) v /= big;
-    res.s.assign(static_cast<size_t>(n), 0.0);
-    double val = 0.0, size = 0.0, bad = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      val += in.b[i] * res.y[i];
-      size += std::fabs(in.b[i] * res.y[i]);
-    }
-    for (int32_t j = 0; j < n; ++j) {
-      double d = 0.0;
-      for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) d -= in.val[k] * res.y[in.sub[k]];
-      res.s[j] = d;
-      const double at = d > 0.0 ? in.bl[j] : in.bu[j];
-      if (d == 0.0) continue;
-      if (at > -INF_BOUND && at < INF_BOUND) {
-        val += at * d;
-        size += std::fabs(at * d);
-      } else {
-        bad = std::fmax(bad, std::fabs(d));
-      }
-    }
-    res.dobj = val;
-    res.dviol = bad;
-    return val > 1e-10 * size && bad <= 1e-6 * val;
-  }
-  if (res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
-    if (res.x.size() != static_cast<size_t>(n)) return false;
-    double big = 0.0;
-    for (double v : res.x) big = std::fmax(big, std::fabs(v));
-    if (!(big > 0.0) || !std::isfinite(big)) return false;
-    for (double &v : res.x) v /= big;
-    std::vector<double> ax(static_cast<size_t>(m), 0.0);
-    double cx = 0.0, size = 0.0, bad = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
-      const double v = res.x[j];
-      for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * v;
-      cx += in.c[j] * v;
-      size += std::fabs(in.c[j] * v);
-      if (v > 0.0 && in.bu[j] < INF_BOUND) bad = std::fmax(bad, v);
-      if (v < 0.0 && in.bl[j] > -INF_BOUND) bad = std::fmax(bad, -v);
-    }
-    for (double v : ax) bad = std::fmax(bad, std::fabs(v));
-    res.pobj = cx;
-    res.pviol = bad;
-    res.y.assign(static_cast<size_t>(m), 0.0);
-    res.s.assign(static_cast<size_t>(n), 0.0);
-    return -cx > 1e-10 * size && bad <= 1e-6 * -cx;
-  }
-  return false;
+  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return simtask_check_farkas(in, res);
+  if (res.solsta != SIM_SOLSTA_DUAL_INFEAS_CER || !simtask_check_ray(in, res)) return false;
+  res.y.assign(static_cast<size_t>(in.m), 0.0);
+  res.s.assign(static_cast<size_t>(in.n), 0.0);
+  return true;
 }
 
 void purify_enginestatuses(const std::vector<uint8_t> &colsta, int32_t n, int32_t *var_act_sta)

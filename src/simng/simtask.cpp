@@ -72,60 +72,59 @@ void reduced_costs(const simlp_input &in, double weight, simtask_result &res)
   }
 }
 
-// A Farkas vector y (scaled to largest entry 1) holds when the dual
-// objective of the ray, bᵀy + Σ l_j s_j⁺ − Σ u_j s_j⁻ over finite bounds,
-// is positive and the parts resting on infinite bounds are small beside it.
-bool check_farkas(const simlp_input &in, simtask_result &res)
+}  // namespace
+
+bool simtask_check_farkas(const simlp_input &in, simtask_result &res)
 {
+  if (res.y.size() != static_cast<size_t>(in.m)) return false;
   double big = 0.0;
   for (double v : res.y) big = std::max(big, std::fabs(v));
   if (!(big > 0.0) || !std::isfinite(big)) return false;
   for (double &v : res.y) v /= big;
   reduced_costs(in, 0.0, res);
-  double val = 0.0, bad = 0.0;
-  for (int32_t i = 0; i < in.m; ++i) val += in.b[i] * res.y[i];
+  double val = 0.0, size = 0.0, bad = 0.0;
+  for (int32_t i = 0; i < in.m; ++i) {
+    val += in.b[i] * res.y[i];
+    size += std::fabs(in.b[i] * res.y[i]);
+  }
   for (int32_t j = 0; j < in.n; ++j) {
     const double d = res.s[j];
-    if (d > 0.0) {
-      if (in.bl[j] > -INF)
-        val += in.bl[j] * d;
-      else
-        bad = std::max(bad, d);
-    } else if (d < 0.0) {
-      if (in.bu[j] < INF)
-        val += in.bu[j] * d;
-      else
-        bad = std::max(bad, -d);
+    if (d == 0.0) continue;
+    const double at = d > 0.0 ? in.bl[j] : in.bu[j];
+    if (at > -INF && at < INF) {
+      val += at * d;
+      size += std::fabs(at * d);
+    } else {
+      bad = std::max(bad, std::fabs(d));
     }
   }
   res.dobj = val;
   res.dviol = bad;
-  return val > 0.0 && bad <= 1e-6 * val;
+  return val > 1e-10 * size && bad <= 1e-6 * val;
 }
 
-// A ray x (scaled to largest entry 1) holds when cᵀx < 0, A x ≈ 0 and it
-// moves no column towards a finite bound.
-bool check_ray(const simlp_input &in, simtask_result &res)
+bool simtask_check_ray(const simlp_input &in, simtask_result &res)
 {
+  if (res.x.size() != static_cast<size_t>(in.n)) return false;
   double big = 0.0;
   for (double v : res.x) big = std::max(big, std::fabs(v));
   if (!(big > 0.0) || !std::isfinite(big)) return false;
   for (double &v : res.x) v /= big;
   std::vector<double> ax(in.m, 0.0);
-  double cx = 0.0, bad = 0.0;
+  double cx = 0.0, size = 0.0, bad = 0.0;
   for (int32_t j = 0; j < in.n; ++j) {
-    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * res.x[j];
-    cx += in.c[j] * res.x[j];
-    if (res.x[j] > 0.0 && in.bu[j] < INF) bad = std::max(bad, res.x[j]);
-    if (res.x[j] < 0.0 && in.bl[j] > -INF) bad = std::max(bad, -res.x[j]);
+    const double v = res.x[j];
+    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * v;
+    cx += in.c[j] * v;
+    size += std::fabs(in.c[j] * v);
+    if (v > 0.0 && in.bu[j] < INF) bad = std::max(bad, v);
+    if (v < 0.0 && in.bl[j] > -INF) bad = std::max(bad, -v);
   }
   for (double v : ax) bad = std::max(bad, std::fabs(v));
   res.pobj = cx;
   res.pviol = bad;
-  return cx < 0.0 && bad <= 1e-6 * -cx;
+  return -cx > 1e-10 * size && bad <= 1e-6 * -cx;
 }
-
-}  // namespace
 
 // Cleans up after an algorithm that ended in r until a fresh factor
 // confirms the optimum for the true costs: primal infeasibilities go back
@@ -194,7 +193,7 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   res.solsta = SIM_SOLSTA_UNKNOWN;
   if (out == SIMLOOP_INFEASIBLE) {
     for (int32_t i = 0; i < m; ++i) res.y[i] = lp.rscale[i] * tov(st.ray_y[i]);
-    if (check_farkas(in, res)) {
+    if (simtask_check_farkas(in, res)) {
       res.solsta = SIM_SOLSTA_PRIMAL_INFEAS_CER;
       return SIM_RES_OK;
     }
@@ -202,7 +201,7 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   } else if (out == SIMLOOP_UNBOUNDED) {
     for (int32_t j = 0; j < n; ++j) res.x[j] = lp.cscale[j] * tov(st.ray_x[j]);
     res.s.assign(n, 0.0);
-    if (check_ray(in, res)) {
+    if (simtask_check_ray(in, res)) {
       res.solsta = SIM_SOLSTA_DUAL_INFEAS_CER;
       return SIM_RES_OK;
     }

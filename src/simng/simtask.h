@@ -100,4 +100,14 @@ int32_t simtask_optimize_warm(sysenvt *sys, const simlp_input &problem,
                               const double *x, const double *y, const double *s,
                               simtask_result &result);
 
+// The checks a certificate passes on the caller's data before it is
+// handed out. A Farkas vector result.y (scaled to largest entry 1, result.s
+// set to -Aᵀy) holds when the dual objective of the ray over the finite
+// bounds is positive, clear of rounding beside the size of its terms, and
+// the parts resting on infinite bounds are small beside it. A ray
+// result.x (scaled to largest entry 1) holds when cᵀx < 0, clear of
+// rounding, A x ≈ 0 and it moves no column towards a finite bound.
+bool simtask_check_farkas(const simlp_input &problem, simtask_result &result);
+bool simtask_check_ray(const simlp_input &problem, simtask_result &result);
+
 #endif
