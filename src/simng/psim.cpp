@@ -359,6 +359,9 @@ struct psim_loop {
   std::vector<term_move> tmoves;
   std::vector<int32_t> tslot;
   void psim_term_finish();
+  // Sets the weight of every nonbasic piece of column j's term (when it
+  // belongs to one) to w and prices it anew.
+  void psim_term_weights(int32_t j, double w);
   bool psim_doubt(int32_t q);
   // After a fresh factor that did not help: res, or the end of the phase
   // with NUMERICAL_PROBLEM once this has happened 50 times in a row.
@@ -1217,24 +1220,25 @@ int32_t psim_loop<R>::psim_ray_feasible(psim_stepargs<R> &a)
 // carries q to its far bound can go on with the next piece at the same
 // rate for the basic columns. The next piece joins when it is nonbasic at
 // the bound q leaves for (its lower one when the term grows) and its
-// reduced cost d + c_k − c_q still improves beyond its dual tolerance.
-// Phase 1 walks no term: its costs of nonbasic columns are zero, so
-// passing a piece would raise the true objective for nothing. Returns the
-// step at which the last piece of the walk reaches its far bound.
+// reduced cost d + c_k − c_q still improves beyond its dual tolerance (in
+// phase 1, whose costs of nonbasic columns are zero, d itself: the term
+// moves as one column there). Returns the step at which the last piece of
+// the walk reaches its far bound. (Over netlib through the linear
+// optimizer's primal: 38940 iterations against 39954 with phase 2's walk
+// only.)
 template <class R>
 double psim_loop<R>::psim_term_walk(int32_t q, int32_t dir, double d, double delta)
 {
   walk.assign(1, q);
   walk_end.assign(1, delta);
   const lopro &lp = st.lp;
-  if (phase1 || delta == INF || q >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[q] < 0)
-    return delta;
+  if (delta == INF || q >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[q] < 0) return delta;
   const int32_t g = lp.colpwl[q], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
   const uint8_t near = dir > 0 ? SIM_LL : SIM_UL;
   double end = delta;
   for (int32_t k = q + dir; k >= f && k < e && end < INF; k += dir) {
     if (st.colsta[k] != near) break;
-    const double dk = d + (st.cost[k] - st.cost[q]);
+    const double dk = phase1 ? d : d + (st.cost[k] - st.cost[q]);
     if (!(dir > 0 ? dk < -dtol(k) : dk > dtol(k))) break;
     end += st.up[k] - st.lo[k];
     walk.push_back(k);
@@ -1303,7 +1307,7 @@ void psim_loop<R>::psim_term_unextend()
 // is split: the pieces passed take their ranges, last the rest; else
 // last's value is left to the caller. The old basic piece becomes a
 // nonbasic column of the pivot row's kind: reduced cost 0 (the caller's
-// dual update gives it its value) and the weight of last.
+// dual update gives it its value).
 template <class R>
 void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool keep_x)
 {
@@ -1319,7 +1323,6 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
   }
   if (keep_x) st.x[last] = v + R(side > 0 ? st.lo[last] : st.up[last]);
   st.s[h] = 0.0;
-  entry[h].weight = entry[last].weight;
   st.head[i] = last;
   st.where[last] = i;
   st.where[h] = -1;
@@ -1327,6 +1330,22 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
   st.s[last] = 0.0;
   touch(last);
   if (!st.fachead.empty() && st.fachead[i] == h) st.fachead[i] = last;
+  // The nonbasic pieces of a term with a basic piece p have the exact
+  // weight 1 + ‖B⁻¹a_p‖² = 2.
+  psim_term_weights(last, 2.0);
+}
+
+template <class R>
+void psim_loop<R>::psim_term_weights(int32_t j, double w)
+{
+  const lopro &lp = st.lp;
+  if (j >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[j] < 0) return;
+  const int32_t g = lp.colpwl[j], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+  for (int32_t k = f; k < e; ++k) {
+    if (k == j || st.where[k] >= 0) continue;
+    entry[k].weight = w;
+    touch(k);
+  }
 }
 
 // After the step: the other rows' pieces hand on (their basic values moved
@@ -1619,7 +1638,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     double theta_q = theta;
     if (npass > 0) {
       const int32_t k = walk[npass];
-      d += R(S.cost[k] - S.cost[q]);
+      if (!phase1) d += R(S.cost[k] - S.cost[q]);
       theta_q = theta - walk_end[npass - 1];
       q = k;
       S.s[q] = d;
@@ -1655,6 +1674,10 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       psim_term_pass(r, rpiece, rside, false);
       p = rpiece;
     }
+    // The pieces of a term share their column and so its reference weight:
+    // the entering one's is exact, and the weights that follow from it are
+    // exact for its nonbasic siblings too.
+    psim_term_weights(q, gamma);
     // Duals and weights through the pivot row.
     const R mult = S.s[q] / arq;
     const double arqd = tov(arq);
@@ -1675,6 +1698,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     pp.work_pricing += sew;
     pp.work_weights += sew;
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+    psim_term_weights(p, entry[p].weight);
     psim_pp_join(p);
     touch(p);
     a.chg_append(q, p);
