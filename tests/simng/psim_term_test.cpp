@@ -91,12 +91,14 @@ struct Outcome {
   int64_t iter = 0;
 };
 
-Outcome solve(const Lp &lp, bool term, const std::vector<uint8_t> &start)
+Outcome solve(const Lp &lp, bool term, const std::vector<uint8_t> &start,
+              int32_t statetype = SIM_STATETYPE_R64)
 {
   Env env;
   TaskPtr t(env.sys);
   Outcome run;
   t->set_iparam(SIM_IPAR_OPTIMIZER, 2);  // the primal simplex
+  t->set_iparam(SIM_IPAR_STATETYPE, statetype);
   load(*t, lp, term);
   if (!start.empty()) EXPECT_EQ(t->load_hotstart(start.data(), nullptr, nullptr, nullptr), 0);
   int32_t stop = -1;
@@ -189,25 +191,28 @@ TEST(PsimTerms, TermsReachThePlainColumnsOptimumFromEveryStart)
       for (const Term &g : lp.terms)
         for (const Piece &p : g.pieces) obj += p.cost * want[j++];
     }
-    for (size_t k = 0; k < starts.size(); ++k) {
-      const Outcome plain = solve(lp, false, starts[k]);
-      const Outcome term = solve(lp, true, starts[k]);
-      for (const Outcome *r : {&plain, &term}) {
-        const bool is_term = r == &term;
-        ASSERT_EQ(r->solsta, SIM_SOLSTA_OPTIMAL)
-            << c.cap << " " << c.zc << " start " << k << " term " << is_term;
-        EXPECT_NEAR(r->obj, obj, 1e-9)
-            << c.cap << " " << c.zc << " start " << k << " term " << is_term;
-        for (size_t j = 0; j < want.size(); ++j)
-          EXPECT_NEAR(r->x[j], want[j], 1e-9)
-              << c.cap << " " << c.zc << " start " << k << " term " << is_term << " piece " << j;
+    for (size_t k = 0; k < starts.size(); ++k)
+      for (const int32_t type : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+        const Outcome plain = solve(lp, false, starts[k], type);
+        const Outcome term = solve(lp, true, starts[k], type);
+        for (const Outcome *r : {&plain, &term}) {
+          const bool is_term = r == &term;
+          ASSERT_EQ(r->solsta, SIM_SOLSTA_OPTIMAL)
+              << c.cap << " " << c.zc << " start " << k << " type " << type << " term " << is_term;
+          EXPECT_NEAR(r->obj, obj, 1e-9)
+              << c.cap << " " << c.zc << " start " << k << " type " << type << " term " << is_term;
+          for (size_t j = 0; j < want.size(); ++j)
+            EXPECT_NEAR(r->x[j], want[j], 1e-9)
+                << c.cap << " " << c.zc << " start " << k << " type " << type << " term " << is_term
+                << " piece " << j;
+        }
+        EXPECT_LE(term.iter, plain.iter) << c.cap << " " << c.zc << " start " << k << " " << type;
+        fewer += term.iter < plain.iter;
       }
-      EXPECT_LE(term.iter, plain.iter) << c.cap << " " << c.zc << " start " << k;
-      fewer += term.iter < plain.iter;
-    }
   }
-  // Passing breakpoints within a step saves iterations on most starts.
-  EXPECT_GE(fewer, 6);
+  // Passing breakpoints within a step saves iterations on most starts (32
+  // of the 36 runs).
+  EXPECT_GE(fewer, 24);
 }
 
 // One four-piece term (costs 1, 2, 3, 4) against z of cost −10:
