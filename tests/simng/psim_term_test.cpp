@@ -104,7 +104,8 @@ Outcome solve(const Lp &lp, bool term, const std::vector<uint8_t> &start,
   int32_t stop = -1;
   EXPECT_EQ(t->optimize(&stop), SIM_RES_OK);
   EXPECT_EQ(t->get_solsta(&run.solsta), SIM_RES_OK);
-  if (run.solsta == SIM_SOLSTA_OPTIMAL) {
+  // An unbounded problem hands back its ray in place of x.
+  if (run.solsta == SIM_SOLSTA_OPTIMAL || run.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
     run.x.assign(lp.ncols(), 0.0);
     EXPECT_EQ(t->get_x(run.x.data()), SIM_RES_OK);
     int32_t j = 0;
@@ -277,7 +278,15 @@ TEST(PsimTerms, ATermWithoutUpperBoundAndFallingCostIsUnbounded)
   for (size_t k = 0; k < starts.size(); ++k)
     for (const bool term : {false, true}) {
       const Outcome r = solve(lp, term, starts[k]);
-      EXPECT_EQ(r.solsta, SIM_SOLSTA_DUAL_INFEAS_CER) << "start " << k << " term " << term;
+      ASSERT_EQ(r.solsta, SIM_SOLSTA_DUAL_INFEAS_CER) << "start " << k << " term " << term;
+      // The ray: along the last piece (the others are bounded), with w,
+      // keeping the row, at a falling cost.
+      ASSERT_EQ(r.x.size(), 4u);
+      EXPECT_EQ(r.x[0], 0.0) << "start " << k << " term " << term;
+      EXPECT_EQ(r.x[1], 0.0) << "start " << k << " term " << term;
+      EXPECT_GT(r.x[2], 0.0) << "start " << k << " term " << term;
+      EXPECT_NEAR(r.x[0] + r.x[1] + r.x[2] - r.x[3], 0.0, 1e-12) << "start " << k;
+      EXPECT_LT(r.obj, 0.0) << "start " << k << " term " << term;
     }
 }
 
