@@ -318,6 +318,50 @@ struct psim_loop {
   // column the last pricing chose.
   int32_t best_key = 0;
   int32_t psim_iteration(psim_stepargs<R> &a);
+  // The pieces of the entering column's term that one step passes: the
+  // entering piece first, then each next piece in its direction while that
+  // one sits at the bound the previous piece leaves for and its reduced
+  // cost still improves; walk_end[i] is the step at which piece walk[i]
+  // reaches its far bound (∞ for a last piece without one).
+  std::vector<int32_t> walk;
+  std::vector<double> walk_end;
+  double psim_term_walk(int32_t q, int32_t dir, double d, double delta);
+  // The breakpoints of the basic terms along the step: a basic piece that
+  // reaches its bound hands its row to the next piece of its term when
+  // that one sits at the same breakpoint, without a change of the basis
+  // matrix; the objective's rate then grows by rise, the pivot's magnitude
+  // mag times the cost step (0 in phase 1, whose costs of feasible basic
+  // columns are zero). Each breakpoint names its row and the piece that
+  // becomes basic there; the ratio test sees the basic piece's bound moved
+  // to the far end of its chain of pieces (text holds the bounds moved,
+  // with their old values, to put back).
+  struct term_bp {
+    double ratio, rise, mag;
+    int32_t pos, piece;
+  };
+  std::vector<term_bp> tbps;
+  struct term_ext {
+    int32_t col;
+    bool upper;
+    double bound, ext;
+  };
+  std::vector<term_ext> text;
+  std::vector<int32_t> tpassed;  // rows whose basic piece changed in this step
+  std::vector<R> tdcost;
+  void psim_term_chains(int32_t q, int32_t dir, double piv);
+  void psim_term_unextend();
+  void psim_term_pass(int32_t i, int32_t last, int32_t side, bool keep_x);
+  // The rows (other than the leaving one) whose basic piece the step
+  // hands on, with the piece that takes over and the direction.
+  struct term_move {
+    int32_t pos, piece, side;
+  };
+  std::vector<term_move> tmoves;
+  std::vector<int32_t> tslot;
+  void psim_term_finish();
+  // Sets the weight of every nonbasic piece of column j's term (when it
+  // belongs to one) to w and prices it anew.
+  void psim_term_weights(int32_t j, double w);
   bool psim_doubt(int32_t q);
   // After a fresh factor that did not help: res, or the end of the phase
   // with NUMERICAL_PROBLEM once this has happened 50 times in a row.
@@ -1170,6 +1214,170 @@ int32_t psim_loop<R>::psim_ray_feasible(psim_stepargs<R> &a)
   return PSIM_STEP_END;
 }
 
+// The walk of the entering column q over its term for a move in direction
+// dir with reduced cost d (fresh from the solved column) and bound
+// distance delta: the pieces share one matrix column, so a step that
+// carries q to its far bound can go on with the next piece at the same
+// rate for the basic columns. The next piece joins when it is nonbasic at
+// the bound q leaves for (its lower one when the term grows) and its
+// reduced cost d + c_k − c_q still improves beyond its dual tolerance (in
+// phase 1, whose costs of nonbasic columns are zero, d itself: the term
+// moves as one column there). Returns the step at which the last piece of
+// the walk reaches its far bound. (Over netlib through the linear
+// optimizer's primal: 38940 iterations against 39954 with phase 2's walk
+// only.)
+template <class R>
+double psim_loop<R>::psim_term_walk(int32_t q, int32_t dir, double d, double delta)
+{
+  walk.assign(1, q);
+  walk_end.assign(1, delta);
+  const lopro &lp = st.lp;
+  if (delta == INF || q >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[q] < 0) return delta;
+  const int32_t g = lp.colpwl[q], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+  const uint8_t near = dir > 0 ? SIM_LL : SIM_UL;
+  double end = delta;
+  for (int32_t k = q + dir; k >= f && k < e && end < INF; k += dir) {
+    if (st.colsta[k] != near) break;
+    const double dk = phase1 ? d : d + (st.cost[k] - st.cost[q]);
+    if (!(dir > 0 ? dk < -dtol(k) : dk > dtol(k))) break;
+    end += st.up[k] - st.lo[k];
+    walk.push_back(k);
+    walk_end.push_back(end);
+  }
+  return end;
+}
+
+// The chains of the basic terms along a step of the entering column q in
+// direction dir (pivots of at least piv): the basic piece h, within its
+// bounds, of a term other than q's that moves toward its upper bound,
+// with the next piece at its lower bound, passes that breakpoint, and so
+// on along the term while the next piece waits at its near bound (the
+// same downward). Fills tbps and extends h's bound to the chain's far end
+// for the ratio test. In phase 1 the breakpoints cost nothing: a basic
+// term then blocks only at the end of its chain. (Over netlib through the
+// linear optimizer's primal: 40130 iterations against 41145 with the
+// chains in phase 2 only and 40366 without terms in the step.)
+template <class R>
+void psim_loop<R>::psim_term_chains(int32_t q, int32_t dir, double piv)
+{
+  tbps.clear();
+  text.clear();
+  const lopro &lp = st.lp;
+  if (lp.numpwl == 0) return;
+  const int32_t ncol = static_cast<int32_t>(lp.colpwl.size());
+  const int32_t gq = q < ncol ? lp.colpwl[q] : -1;
+  for (int32_t i : clist) {
+    const double a = -dir * tov(st.col[i]);
+    if (std::fabs(a) < piv) continue;
+    const int32_t h = st.head[i];
+    if (h >= ncol || lp.colpwl[h] < 0 || lp.colpwl[h] == gq) continue;
+    const int32_t g = lp.colpwl[h], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+    const int32_t side = a > 0.0 ? 1 : -1;
+    const uint8_t near = side > 0 ? SIM_LL : SIM_UL;
+    const double xh = tov(st.x[h]);
+    if (xh < st.lo[h] - tol(h) || xh > st.up[h] + tol(h)) continue;
+    double dist = std::max(0.0, side > 0 ? st.up[h] - xh : xh - st.lo[h]);
+    double ext = side > 0 ? st.up[h] : st.lo[h];
+    int32_t prev = h;
+    for (int32_t k = h + side; k >= f && k < e && std::fabs(ext) < INF; k += side) {
+      if (st.colsta[k] != near) break;
+      tbps.push_back({dist / std::fabs(a),
+                      phase1 ? 0.0 : std::fabs(a) * side * (st.cost[k] - st.cost[prev]),
+                      std::fabs(a), i, k});
+      const double range = st.up[k] - st.lo[k];
+      dist += range;
+      ext += side * range;
+      prev = k;
+    }
+    if (prev == h) continue;
+    text.push_back({h, side > 0, side > 0 ? st.up[h] : st.lo[h], ext});
+    (side > 0 ? st.up[h] : st.lo[h]) = ext;
+  }
+}
+
+template <class R>
+void psim_loop<R>::psim_term_unextend()
+{
+  for (const term_ext &t : text) (t.upper ? st.up[t.col] : st.lo[t.col]) = t.bound;
+}
+
+// Row i's basic piece hands its row over to piece last of its term (side
+// +1: upward); the pieces from the basic one up to the one before last
+// rest at their far bounds. With keep_x the basic value, moved already,
+// is split: the pieces passed take their ranges, last the rest; else
+// last's value is left to the caller. The old basic piece becomes a
+// nonbasic column of the pivot row's kind: reduced cost 0 (the caller's
+// dual update gives it its value).
+template <class R>
+void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool keep_x)
+{
+  const int32_t h = st.head[i];
+  R v = st.x[h];
+  for (int32_t k = h; k != last; k += side) {
+    st.colsta[k] = side > 0 ? SIM_UL : SIM_LL;
+    const double b = side > 0 ? st.up[k] : st.lo[k];
+    if (k != h) v += R(side > 0 ? st.lo[k] : st.up[k]);
+    v -= R(b);
+    st.x[k] = b;
+    touch(k);
+  }
+  if (keep_x) st.x[last] = v + R(side > 0 ? st.lo[last] : st.up[last]);
+  st.s[h] = 0.0;
+  st.head[i] = last;
+  st.where[last] = i;
+  st.where[h] = -1;
+  st.colsta[last] = SIM_BS;
+  st.s[last] = 0.0;
+  touch(last);
+  if (!st.fachead.empty() && st.fachead[i] == h) st.fachead[i] = last;
+  // The nonbasic pieces of a term with a basic piece p have the exact
+  // weight 1 + ‖B⁻¹a_p‖² = 2.
+  psim_term_weights(last, 2.0);
+}
+
+template <class R>
+void psim_loop<R>::psim_term_weights(int32_t j, double w)
+{
+  const lopro &lp = st.lp;
+  if (j >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[j] < 0) return;
+  const int32_t g = lp.colpwl[j], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+  for (int32_t k = f; k < e; ++k) {
+    if (k == j || st.where[k] >= 0) continue;
+    entry[k].weight = w;
+    touch(k);
+  }
+}
+
+// After the step: the other rows' pieces hand on (their basic values moved
+// already), and y and s follow the new basic costs: Δy = B⁻ᵀΔc over those
+// rows (on the factor of the new basis), unless the duals are to be made
+// afresh anyway.
+template <class R>
+void psim_loop<R>::psim_term_finish()
+{
+  if (tmoves.empty()) return;
+  tpassed.clear();
+  tdcost.clear();
+  for (const term_move &t : tmoves) {
+    psim_term_pass(t.pos, t.piece, t.side, true);
+    if (phase1) continue;
+    tpassed.push_back(t.pos);
+    tdcost.push_back(R(st.cost[t.piece] - cb[t.pos]));
+    cb[t.pos] = st.cost[t.piece];
+  }
+  tmoves.clear();
+  if (stale || tpassed.empty()) return;
+  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
+  psim_btran(st.fac, false, static_cast<int32_t>(tpassed.size()), tpassed.data(), tdcost.data(),
+             st.rho.data(), st.kernel_ticks);
+  for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
+  psim_pivot_row(st.fac.result(), st.fac.nresult());
+  for (int32_t j : st.arowlist) {
+    st.s[j] -= st.arow[j];
+    rescore(j);
+  }
+}
+
 // One primal iteration: selection of the entering column, its column
 // solve and reduced-cost check, the ratio test, and the bound flip or the
 // basis exchange with the updates of x, y, s, the weights and the factor.
@@ -1186,7 +1394,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 {
   simstate<R> &S = st;
   for (;;) {
-    const int32_t q = psim_price();
+    int32_t q = psim_price();
     if (q == PSIM_NAN) {
       // Once more on a fresh factor and fresh duals; then the phase ends in
       // trouble.
@@ -1239,7 +1447,8 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
     const double piv = std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), piv_floor);
     const double xq = tov(S.x[q]);
-    const double delta = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
+    const double delta0 = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
+    const double delta = psim_term_walk(q, dir, dq, delta0);
     psim_step_input<R> rin = psim_step_over(S, clist);
     rin.scale1 = xs;
     rin.scale2 = xr;
@@ -1258,11 +1467,53 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // against 8148, no other instance moved).
     rin.budget = last_iter_work > 0 ? last_iter_work / 10 : -1;
     psim_step_result rres;
+    psim_term_chains(q, dir, piv);
     psim_step<R>::select(rin, ratio_work, rres);
+    psim_term_unextend();
+    if (!tbps.empty() && rres.kind != psim_step_result::EXCHANGE &&
+        rres.kind != psim_step_result::FLIP) {
+      // The chains decide only a step the plain bounds bound.
+      tbps.clear();
+      psim_step<R>::select(rin, ratio_work, rres);
+    }
     S.kernel_ticks += rres.work;
     rres.count_ties(a.ties_avg, a.tiefrac_avg);
     int32_t r = -1;
     double theta = 0.0, rtarget = 0.0;
+    // The term breakpoints the step passes: in order of their ratio while
+    // the objective still falls (its rate −|d| grows by each one's rise);
+    // the one at which it no longer falls by more than slope_tol ends the
+    // step, its row leaving there (or, when its pivot is below 1% of the
+    // largest passed, the latest one before it with a pivot that large).
+    int32_t tstop = -1;  // the breakpoint that ends the step
+    size_t tcount = 0;   // breakpoints passed
+    if (!tbps.empty()) {
+      std::sort(tbps.begin(), tbps.end(),
+                [](const term_bp &x, const term_bp &y) { return x.ratio < y.ratio; });
+      const double theta_res = rres.kind == psim_step_result::EXCHANGE
+                                   ? rres.theta
+                                   : (rres.kind == psim_step_result::FLIP ? delta : INF);
+      double slope = -std::fabs(dq), bigmag = 0.0;
+      size_t k = 0;
+      for (; k < tbps.size() && tbps[k].ratio < theta_res; ++k) {
+        slope += tbps[k].rise;
+        bigmag = std::max(bigmag, tbps[k].mag);
+        if (slope >= -rin.slope_tol) {
+          tstop = static_cast<int32_t>(k);
+          break;
+        }
+      }
+      S.kernel_ticks += 12 * static_cast<int64_t>(k) + 16 * static_cast<int64_t>(tbps.size());
+      if (tstop >= 0) {
+        while (tbps[tstop].mag < 1e-2 * bigmag && tstop > 0) --tstop;
+        tcount = static_cast<size_t>(tstop);
+        rres.kind = psim_step_result::EXCHANGE;
+        rres.pos = tbps[tstop].pos;
+        rres.theta = tbps[tstop].ratio;
+      } else {
+        tcount = k;
+      }
+    }
     switch (rres.kind) {
     case psim_step_result::FLIP: r = -2; break;
     case psim_step_result::EXCHANGE:
@@ -1296,13 +1547,66 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       }
       if (const int32_t res = psim_ray_feasible(a); res >= 0) return res;
       S.ray_x.assign(nt, R(0.0));
-      S.ray_x[q] = R(dir);
+      S.ray_x[walk.back()] = R(dir);
       for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];
       a.solsta = SIM_SOLSTA_DUAL_INFEAS_CER;
       return PSIM_STEP_END;
     }
     }
     psim_adapt_harris(a, phase1);
+    // The basic pieces that hand their rows on: the leaving row's first
+    // (its leaving column is then the piece the step ends in), the others
+    // after the step.
+    tmoves.clear();
+    int32_t rpiece = -1, rside = 1;
+    if (!tbps.empty()) {
+      if (tslot.size() < static_cast<size_t>(m)) tslot.assign(m, -1);
+      for (size_t k = 0; k < tcount; ++k) {
+        const term_bp &b = tbps[k];
+        if (b.pos == r) continue;
+        const int32_t side = -dir * tov(S.col[b.pos]) > 0.0 ? 1 : -1;
+        if (tslot[b.pos] < 0) {
+          tslot[b.pos] = static_cast<int32_t>(tmoves.size());
+          tmoves.push_back({b.pos, b.piece, side});
+        } else {
+          term_move &t = tmoves[tslot[b.pos]];
+          if ((b.piece - t.piece) * side > 0) t.piece = b.piece;
+        }
+      }
+      for (const term_move &t : tmoves) tslot[t.pos] = -1;
+      if (r >= 0) {
+        const int32_t side = -dir * tov(S.col[r]) > 0.0 ? 1 : -1, h = S.head[r];
+        int32_t cur = -1;
+        if (tstop >= 0) {
+          cur = tbps[tstop].piece - side;
+        } else {
+          for (const term_ext &t : text)
+            if (t.col == h && rtarget == t.ext)
+              for (const term_bp &b : tbps)
+                if (b.pos == r && (cur < 0 || (b.piece - cur) * side > 0)) cur = b.piece;
+        }
+        if (cur >= 0) {
+          if (cur != h) rpiece = cur;
+          rside = side;
+          rtarget = side > 0 ? S.up[cur] : S.lo[cur];
+        }
+      }
+    }
+    // The pieces of the walk that the step carries beyond their far bound
+    // rest there; the one the step ends in enters (all of them after a
+    // flip).
+    size_t npass = walk.size();
+    if (r != -2) {
+      npass = 0;
+      while (npass + 1 < walk.size() && theta > walk_end[npass]) ++npass;
+    }
+    for (size_t i = 0; i < npass && walk.size() > 1; ++i) {
+      const int32_t k = walk[i];
+      S.colsta[k] = dir > 0 ? SIM_UL : SIM_LL;
+      S.x[k] = S.nbvalue(k);
+      entry[k].weight = gamma;
+      touch(k);
+    }
     if (r == -2) {
       // Bound flip: the entering column moves to its other bound.
       const R stp = dir > 0 ? R(delta) : R(-delta);
@@ -1325,16 +1629,29 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       a.chg_count = 0;
       a.pivtol_abs = psim_tol_pivot<R>();
       a.pivtol_rel = 1.0;
+      psim_term_finish();
       return PSIM_STEP_DONE;
     }
 
+    // The step ends within piece walk[npass], which enters in q's place
+    // (the same matrix column, the reduced cost shifted by the costs).
+    double theta_q = theta;
+    if (npass > 0) {
+      const int32_t k = walk[npass];
+      if (!phase1) d += R(S.cost[k] - S.cost[q]);
+      theta_q = theta - walk_end[npass - 1];
+      q = k;
+      S.s[q] = d;
+      entry[q].weight = gamma;
+      touch(q);
+    }
     // B⁻ᵀα for the steepest-edge update, solved before the row so that the
     // factor keeps the row's first stage for the exchange.
     for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
     for (int32_t i : clist) S.tau[i] = S.col[i];
     S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
     // Row solve and pivot check.
-    const int32_t p = S.head[r];
+    int32_t p = S.head[r];
     for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
     const R unit = 1.0;
     psim_btran(S.fac, false, 1, &r, &unit, S.rho.data(), S.kernel_ticks);
@@ -1351,6 +1668,16 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
         return psim_trouble(a, PSIM_STEP_REFACTORED);
       }
     }
+    // The leaving row's basic piece hands on to the piece the step ends in,
+    // which leaves in its place (the same matrix column).
+    if (rpiece >= 0) {
+      psim_term_pass(r, rpiece, rside, false);
+      p = rpiece;
+    }
+    // The pieces of a term share their column and so its reference weight:
+    // the entering one's is exact, and the weights that follow from it are
+    // exact for its nonbasic siblings too.
+    psim_term_weights(q, gamma);
     // Duals and weights through the pivot row.
     const R mult = S.s[q] / arq;
     const double arqd = tov(arq);
@@ -1371,6 +1698,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     pp.work_pricing += sew;
     pp.work_weights += sew;
     entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
+    psim_term_weights(p, entry[p].weight);
     psim_pp_join(p);
     touch(p);
     a.chg_append(q, p);
@@ -1390,7 +1718,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     }
     dirty.push_back(r);
     last_pos = r;
-    S.x[q] += stp;
+    S.x[q] += dir > 0 ? R(theta_q) : R(-theta_q);
     S.x[p] = rtarget;
     S.head[r] = q;
     S.where[q] = r;
@@ -1399,7 +1727,15 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
     const int64_t dnnz = lopro_colnnz(S.lp, q) - lopro_colnnz(S.lp, p);
     S.basis_nnz += dnnz;
-    if (psim_update_factor(S, r, &luwork, dnnz)) stale = true;
+    // Pieces of one term share their matrix column: an exchange between
+    // two of them leaves the basis matrix, and so its factor, as it was.
+    const int32_t ncol = static_cast<int32_t>(S.lp.colpwl.size());
+    const int32_t gq = q < ncol ? S.lp.colpwl[q] : -1;
+    if (gq >= 0 && p < ncol && S.lp.colpwl[p] == gq) {
+      if (!S.fachead.empty() && S.fachead[r] == p) S.fachead[r] = q;
+    } else if (psim_update_factor(S, r, &luwork, dnnz)) {
+      stale = true;
+    }
     unscale();
     fresh_duals = false;
     troubles = 0;
@@ -1409,6 +1745,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     a.leaving = p;
     a.pivtol_abs = psim_tol_pivot<R>();
     a.pivtol_rel = 1.0;
+    psim_term_finish();
     return PSIM_STEP_DONE;
   }
 }

@@ -117,17 +117,23 @@ TEST(TaskPiecewiseLinear, TermAndPlainColumnsReachTheSameOptimumFromEveryStart)
           }
           EXPECT_NEAR(sum, r->x[4], 1e-9);
         }
-        // The engine solves a term as its plain columns: the same path.
-        EXPECT_EQ(term.iter, plain.iter) << c.cap << " opt " << optimizer << " start " << k;
+        // The dual solves a term as its plain columns: the same path. The
+        // primal passes the term's breakpoints within a step, never taking
+        // more iterations than on the plain columns.
+        if (optimizer == 1)
+          EXPECT_EQ(term.iter, plain.iter) << c.cap << " start " << k;
+        else
+          EXPECT_LE(term.iter, plain.iter) << c.cap << " start " << k;
       }
 }
 
-TEST(TaskPiecewiseLinear, TheDualCrossesSeveralBreakpointsInOneStepThePrimalOnePerIteration)
+TEST(TaskPiecewiseLinear, BothLoopsCrossSeveralBreakpointsInOneStep)
 {
   // From every piece at its lower bound with room for three pieces, the
   // dual's bound-flipping ratio test passes the breakpoints 1 and 2 and
-  // stops at 3 in one iteration; the primal step flips one piece to its
-  // upper bound per iteration (three flips and the exchange with z).
+  // stops at 3 in one iteration; the primal's step passes the term's
+  // breakpoints too (as plain columns it flipped one piece per iteration:
+  // three flips and the exchange with z).
   const uint8_t B = SIM_BS, L = SIM_LL;
   const std::vector<uint8_t> low = {L, L, L, L, L, B, B};
   const Outcome dual = solve(true, 10.0, 1, low);
@@ -135,7 +141,8 @@ TEST(TaskPiecewiseLinear, TheDualCrossesSeveralBreakpointsInOneStepThePrimalOneP
   EXPECT_EQ(dual.solsta, SIM_SOLSTA_OPTIMAL);
   EXPECT_EQ(primal.solsta, SIM_SOLSTA_OPTIMAL);
   EXPECT_EQ(dual.iter, 1);
-  EXPECT_EQ(primal.iter, 4);
+  EXPECT_LE(primal.iter, 2);
+  EXPECT_EQ(solve(false, 10.0, 2, low).iter, 4);
   EXPECT_NEAR(dual.x[4], 3.0, 1e-12);
   EXPECT_NEAR(primal.x[4], 3.0, 1e-12);
 }
