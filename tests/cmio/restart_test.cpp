@@ -475,8 +475,8 @@ TEST_F(Restart, AtMostSixRootPasses)
 // the learned rows stay as they are; the root cut rows join the rows, the
 // relations are derived anew, and the pass is told by the end-of-presolve
 // event alone, whose answer does not stop it. The optimum is that of a
-// solve without passes, judged by the checker; a series that begins late
-// still ends at its sixth member.
+// solve without passes, judged by the checker, on one thread and with four
+// jobs; a series that begins late still ends at its sixth member.
 TEST_F(Restart, RootPassesWithoutPresolve)
 {
   int32_t withpasses = 0;
@@ -486,8 +486,10 @@ TEST_F(Restart, RootPassesWithoutPresolve)
     linked(seed, 60, 8);
     const double opt = nopasses();
     for (int32_t start : {0, ZLMI_PRESOLVE_MAXRUNS - 2}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " series from " << start);
-      make(0);
+      const int32_t threads = seed == 5u ? 4 : 1;
+      SCOPED_TRACE(testing::Message()
+                   << "seed " << seed << " series from " << start << " threads " << threads);
+      make(0, threads);
       o->s.presolve = false;
       o->restart.presolveruns = start;
       ASSERT_NE(o->s.rootcutrounds, 0);
