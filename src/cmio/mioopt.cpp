@@ -2128,10 +2128,11 @@ int32_t searchwatched(ZLMI_zlmi *o)
   if (rs.count == 0) o->stats.roottime = zlmi_elapsed(o);
   if (ZLMI_nodestore_count(&o->store) > 0)
     if (int32_t r = ZLMI_heur_root(o)) return r;
-  // When the root fixed more than 1% of the variables, the presolve runs
-  // again on what the root left and the search starts over; a search that
-  // ends here (a limit reached, the gap closed) goes on to branch and bound,
-  // whose first termination test ends it.
+  // When the root fixed more than 1% of the variables, the presolve (or,
+  // with the presolve off, the preparation of the problem and its
+  // relations) runs again on what the root left and the search starts
+  // over; a search that ends here (a limit reached, the gap closed) goes on
+  // to branch and bound, whose first termination test ends it.
   if (zlmi_root_pass_due(o, fixedbefore) && zlmi_check_termination(o) == ZLMI_RES_OK)
     return zlmi_root_pass(o);
   if (int32_t r = zlmi_event(o, ZLMI_EVENT_END_ROOT)) return r;

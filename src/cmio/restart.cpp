@@ -241,14 +241,40 @@ void zlmi_tighten_to_open_nodes(ZLMI_zlmi *o, int64_t *tightened)
   if (tightened) *tightened = moved;
 }
 
+int32_t zlmi_pass_without_presolve(ZLMI_zlmi *o)
+{
+  ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data());
+  o->objstep = zlmi_objectivestep(o->prob);
+  try {
+    // The model implications are part of the problem; what was derived
+    // from the rows goes and is derived anew.
+    ZLMI_relations rels;
+    if (o->rels.vars.size() == static_cast<size_t>(o->prob.numvar) &&
+        ZLMI_relations_clone(o->rels, false, false, &rels))
+      return ZLMI_RES_ERR_SPACE;
+    o->rels = std::move(rels);
+    ZLMI_cliquetable_clear(&o->cliques);
+    o->relsbuilt = o->relsinfeasible = false;
+    ZLMI_cutgen_buildrelations(o);
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  ++o->restart.presolveruns;
+  // Told as the end of the problem's preparation; the answer does not stop
+  // the pass.
+  (void)zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
+  return ZLMI_RES_OK;
+}
+
 namespace {
 
 // The search begins anew on the problem as the current one leaves it: the
 // root cut rows become problem rows, the jobs and the tree go, the presolve
-// runs on the tightened problem (the incumbent mapped through it) and the
-// search starts again. A restart counts as one and starts a new series of
-// presolve runs; a further root pass stays in the series. The result is
-// that of the new search. A ZLMI_res_e.
+// runs on the tightened problem (the incumbent mapped through it), or,
+// without presolve, a further root pass prepares the problem and derives
+// its relations anew, and the search starts again. A restart counts as
+// one and starts a new series of presolve runs; a further root pass stays
+// in the series. The result is that of the new search. A ZLMI_res_e.
 int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
 {
   // The best bound of the search so far stays a floor of the new search's
@@ -289,7 +315,11 @@ int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
   }
   if (restart) o->restart.presolveruns = 0;
   o->restart.laterpass = !restart;
-  if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
+  if (restart || (o->s.presolve && o->presolved.active)) {
+    if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
+  } else if (int32_t r = zlmi_pass_without_presolve(o)) {
+    return r;
+  }
   try {
     o->conflicts.dirty = true;
     ZLMI_conflictstore_compile(&o->conflicts, o->prob);
@@ -316,8 +346,8 @@ int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted)
 bool zlmi_root_pass_due(const ZLMI_zlmi *o, int64_t fixedbefore)
 {
   const ZLMI_prob &p = o->prob;
-  if (o->restart.presolveruns >= ZLMI_PRESOLVE_MAXRUNS || p.nonlinear() || !o->s.presolve ||
-      !o->presolved.active || ZLMI_nodestore_count(&o->store) == 0)
+  if (o->restart.presolveruns >= ZLMI_PRESOLVE_MAXRUNS || p.nonlinear() ||
+      ZLMI_nodestore_count(&o->store) == 0)
     return false;
   return static_cast<double>(zlmi_numfixed(o) - fixedbefore) > 0.01 * p.numvar;
 }

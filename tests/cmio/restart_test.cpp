@@ -93,6 +93,21 @@ protected:
 
   // The incumbent judged by the checker on the task's problem; its objective.
   double judge() { return mioload::judgeincumbent(task, *o); }
+
+  // The optimum of a solve without presolve and without root passes: its
+  // series of runs begins at its last, so that no pass is due.
+  double nopasses()
+  {
+    make(0);
+    o->s.presolve = false;
+    o->restart.presolveruns = ZLMI_PRESOLVE_MAXRUNS - 1;
+    EXPECT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+    EXPECT_EQ(o->stats.rootpasses, 0);
+    EXPECT_EQ(o->stats.presolveruns, 1);
+    const double opt = judge();
+    o.reset();
+    return opt;
+  }
 };
 
 TEST_F(Restart, HullOfTheOpenNodes)
@@ -377,8 +392,8 @@ TEST_F(Restart, SearchRestartedInTheMiddleKeepsTheOptimum)
 // incumbent; when that is more than 1% of them the presolve runs again on
 // the tightened problem and the search starts over from the root, at most
 // six presolve runs in all. The optimum is that of a solve without presolve
-// (which makes no root passes), judged by the checker; on some seed a later
-// run reduces the problem further.
+// and without root passes, judged by the checker; on some seed a later run
+// reduces the problem further.
 TEST_F(Restart, RootPassesPresolveWhatTheRootFixed)
 {
   int32_t withpasses = 0, reducedlater = 0;
@@ -387,13 +402,7 @@ TEST_F(Restart, RootPassesPresolveWhatTheRootFixed)
     TearDown();
     SetUp();
     linked(seed, 60, 8);
-    make(0);
-    o->s.presolve = false;
-    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
-    EXPECT_EQ(o->stats.rootpasses, 0);
-    EXPECT_EQ(o->stats.presolveruns, 1);
-    const double opt = judge();
-    o.reset();
+    const double opt = nopasses();
     make(0);
     std::vector<size_t> records;
     ZLMI_zlmi *oo = o.get();
@@ -417,8 +426,8 @@ TEST_F(Restart, RootPassesPresolveWhatTheRootFixed)
 }
 
 // A further root pass is due when the root fixed more than 1% of the
-// variables, the root is open, the presolve is on and has run fewer than
-// six times since the last restart: the sixth run is the last even when
+// variables, the root is open and fewer than six passes were made since the
+// last restart, with the presolve on or off: the sixth is the last even when
 // the root fixes many more.
 TEST_F(Restart, AtMostSixRootPasses)
 {
@@ -443,7 +452,10 @@ TEST_F(Restart, AtMostSixRootPasses)
       {1, fixed, true, false},
       {1, fixed - onepercent, true, false},
       {1, fixed - onepercent - 1, true, true},
-      {1, fixed - n, false, false},
+      {1, fixed - n, false, true},
+      {5, fixed - n, false, true},
+      {6, fixed - n, false, false},
+      {1, fixed - onepercent, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "runs " << c.runs << " before " << c.before);
@@ -456,6 +468,62 @@ TEST_F(Restart, AtMostSixRootPasses)
   o->s.presolve = true;
   ZLMI_nodestore_clear(&o->store);
   EXPECT_FALSE(zlmi_root_pass_due(o.get(), fixed - n));
+}
+
+// Without presolve a further root pass prepares the problem the root left:
+// the variables keep their positions, so the incumbent, the pseudocosts and
+// the learned rows stay as they are; the root cut rows join the rows, the
+// relations are derived anew, and the pass is told by the end-of-presolve
+// event alone, whose answer does not stop it. The optimum is that of a
+// solve without passes, judged by the checker, on one thread and with four
+// jobs; a series that begins late still ends at its sixth member.
+TEST_F(Restart, RootPassesWithoutPresolve)
+{
+  int32_t withpasses = 0;
+  for (uint32_t seed : {4u, 5u, 6u, 7u, 8u}) {
+    TearDown();
+    SetUp();
+    linked(seed, 60, 8);
+    const double opt = nopasses();
+    for (int32_t start : {0, ZLMI_PRESOLVE_MAXRUNS - 2}) {
+      const int32_t threads = seed == 5u ? 4 : 1;
+      SCOPED_TRACE(testing::Message()
+                   << "seed " << seed << " series from " << start << " threads " << threads);
+      make(0, threads);
+      o->s.presolve = false;
+      o->restart.presolveruns = start;
+      ASSERT_NE(o->s.rootcutrounds, 0);
+      const int32_t numvar = o->prob.numvar, numcon = o->prob.numcon;
+      std::vector<int32_t> events;
+      bool samevars = true, rowskept = true, derived = true;
+      ZLMI_zlmi *oo = o.get();
+      o->callback = [&](int32_t event) {
+        if (event != ZLMI_EVENT_BEGIN_PRESOLVE && event != ZLMI_EVENT_END_PRESOLVE) return 0;
+        events.push_back(event);
+        if (oo->stats.rootpasses == 0) return 0;
+        samevars = samevars && oo->prob.numvar == numvar && oo->presolved.stack.empty();
+        rowskept = rowskept && oo->prob.numcon >= numcon;
+        derived = derived && oo->relsbuilt;
+        return static_cast<int32_t>(ZLMI_RES_TRM_MAX_TIME);
+      };
+      ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+      o->callback = nullptr;
+      const int32_t passes = o->stats.rootpasses;
+      std::vector<int32_t> want = {ZLMI_EVENT_BEGIN_PRESOLVE, ZLMI_EVENT_END_PRESOLVE};
+      want.insert(want.end(), static_cast<size_t>(passes), ZLMI_EVENT_END_PRESOLVE);
+      EXPECT_EQ(events, want);
+      EXPECT_TRUE(samevars);
+      EXPECT_TRUE(rowskept);
+      EXPECT_TRUE(derived);
+      EXPECT_EQ(o->restart.count, 0);
+      EXPECT_EQ(o->stats.presolveruns, 1);
+      EXPECT_EQ(o->restart.presolveruns, start + 1 + passes);
+      EXPECT_LE(o->restart.presolveruns, ZLMI_PRESOLVE_MAXRUNS);
+      if (start == 0) withpasses += passes > 0;
+      EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
+    }
+  }
+  EXPECT_GE(withpasses, 2);
 }
 
 // The setting the solve driver gives a presolve run: the statistics file

@@ -84,16 +84,27 @@ int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
 // The variables whose global bounds meet.
 int64_t zlmi_numfixed(const ZLMI_zlmi *o);
-// Whether the root processing calls for a further root pass: the root is
-// open, the presolve of a linear problem is on and has run fewer than
-// ZLMI_PRESOLVE_MAXRUNS times since the last restart, and more than 1% of
-// the variables were fixed since fixedbefore was counted.
+// Whether the root processing calls for a further root pass: the root of a
+// linear problem is open, fewer than ZLMI_PRESOLVE_MAXRUNS passes (presolve
+// runs, or their stand-ins without presolve) were made since the last
+// restart, and more than 1% of the variables were fixed since fixedbefore
+// was counted. The presolve setting does not matter.
 bool zlmi_root_pass_due(const ZLMI_zlmi *o, int64_t fixedbefore);
 // A further root pass: the search begins anew on the problem its root left,
-// presolved again with the root cut rows as problem rows and the incumbent
-// mapped through the reductions; restarts are not counted. The result is
-// that of the new search. A ZLMI_res_e.
+// with the root cut rows as problem rows; with the presolve on it is
+// presolved again and the incumbent mapped through the reductions, without
+// it the problem is prepared anew (zlmi_pass_without_presolve). Restarts are
+// not counted. The result is that of the new search. A ZLMI_res_e.
 int32_t zlmi_root_pass(ZLMI_zlmi *o);
+// The preparation of a root pass without presolve, on the problem as the
+// root left it (the variables keep their positions, so the incumbent, the
+// pseudocosts and the learned rows stay as they are): the integer bounds
+// rounded inward, the objective step recomputed, the relations derived from
+// the rows (implications, variable bounds, the clique table) made anew
+// under the global bounds with the model implications kept; the pass is
+// counted in the series of presolve runs and told by the end-of-presolve
+// event, whose answer is ignored. A ZLMI_res_e.
+int32_t zlmi_pass_without_presolve(ZLMI_zlmi *o);
 // Tightens the global bounds to the hull of the open nodes' bounds: a bound
 // moves when every open node holds a tighter one, by more than 1e-9.
 // tightened, when given, receives the number of bounds moved.
