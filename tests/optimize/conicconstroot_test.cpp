@@ -3,16 +3,13 @@
 // member of a power cone whose left member x1 is fixed at 0. The reduced
 // problem keeps the cone as (0, x3') with x3' the rotation of the two free
 // members; the reformulation turns its one non-constant member into a zero
-// cone, and the way back gives the member |u| instead of the zero cone's
-// dual u and the root 0, so the task's duals of x3 and x4 are off by twice
-// their costs (3.6 and 2) and the cone's dual lies outside the dual cone.
+// cone, and the way back gave the member |u| instead of the zero cone's
+// dual u and the root 0, so the task's duals of x3 and x4 were off by twice
+// their costs (3.6 and 2) and the cone's dual lay outside the dual cone.
 // The mixed-integer search's relaxations with a branch at 0 on a power
 // cone's left member come back this way (PowerSplit in tests/cmio).
-// Disabled: with the member's own dual and the root at |u| (the rule the
-// rotated cone's twin follows) the answer is right here, but the presolve's
-// way back through the power cone's zero left member then finds no dual
-// (the relaxation's dual optimum is not attained) and reports a primal
-// ill-posed certificate, on which the search ends with a numerical problem.
+// The member keeps the zero cone's dual with its sign and the zero root the
+// tail's norm.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +43,7 @@ Variables
     @x13 [-1e-09;+inf]
 )";
 
-TEST(ConicConstantRoot, DISABLED_QuadraticConeWithAZeroRootKeepsItsDuals)
+TEST(ConicConstantRoot, QuadraticConeWithAZeroRootKeepsItsDuals)
 {
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
@@ -64,6 +61,13 @@ TEST(ConicConstantRoot, DISABLED_QuadraticConeWithAZeroRootKeepsItsDuals)
   EXPECT_NEAR(doty[1], -1.8, 1e-6);
   EXPECT_NEAR(doty[2], -1.0, 1e-6);
   EXPECT_GE(doty[0], std::hypot(doty[1], doty[2]) - 1e-6);
+  // Both cones' duals, the power cone's with its zero left member among
+  // them, lie in their dual cones within the dual tolerance.
+  int64_t accs[2] = {0, 1};
+  double dviol[2] = {1.0, 1.0};
+  ASSERT_EQ(ZLM_getdviolacc(task, ZLM_SOL_ITR, 2, accs, dviol), 0);
+  EXPECT_LE(dviol[0], 1e-6);
+  EXPECT_LE(dviol[1], 1e-6);
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
 }

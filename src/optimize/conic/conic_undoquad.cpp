@@ -140,9 +140,20 @@ int32_t undo_quadoneconst(conic_restoret *w)
     if (conic_conetype(rec, c) == CONIC_EQZERO) {
       CONIC_ASSERT(rec, c == w->numcone - 1);
       w->conesta[k] = 8;
-      double f = std::fabs(conic_u(w, c, 0));
-      for (int32_t i = 1; i < d; ++i) conic_u(w, k, i) = i == p ? f : -wv[i] * f * 1e8;
-      conic_u(w, k, 0) = wv[0] * f * 1e8;
+      // The zero cone's dual u is the member's own dual, sign included (the
+      // member's reduced cost rests on it); the constants take a large
+      // multiple of |u|. A zero root leaves no constant to scale: the root
+      // then takes the tail's norm, which keeps the dual in the dual cone,
+      // as the rotated cone's rule does.
+      double u = conic_u(w, c, 0), f = std::fabs(u);
+      for (int32_t i = 1; i < d; ++i) conic_u(w, k, i) = i == p ? u : -wv[i] * f * 1e8;
+      if (wv[0] != 0.0) {
+        conic_u(w, k, 0) = wv[0] * f * 1e8;
+      } else {
+        double n = 0.0;
+        for (int32_t i = 1; i < d; ++i) n += conic_u(w, k, i) * conic_u(w, k, i);
+        conic_u(w, k, 0) = std::sqrt(n);
+      }
       --w->numcone;
     } else {
       CONIC_ASSERT(rec, c + 1 == w->numcone - 1);
