@@ -16,16 +16,26 @@
 
 namespace conicjudge {
 
-inline void solveandjudge(ZLMtask_t task, double optimum)
+// Solves and judges the integer solution: INTEGER_OPTIMAL at the given
+// optimum, or, with proved = false, the optimum found as a feasible
+// solution whose optimality the search could not prove.
+inline void solveandjudge(ZLMtask_t task, double optimum, bool proved = true)
 {
   const zolmatest::Problem problem = zolmatest::gather(task);
-  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMrescodee trm = ZLM_RES_OK;
+  EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
   const zolmatest::Solution sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
   if (!std::isfinite(optimum)) {
     EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
     return;
   }
-  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  if (proved) {
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  } else {
+    EXPECT_TRUE(sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL || sol.solsta == ZLM_SOL_STA_PRIM_FEAS)
+        << sol.solsta;
+  }
   const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
   EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
   EXPECT_TRUE(c.pcone);

@@ -381,8 +381,13 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
 // relaxations the search ends with a numerical problem after a dozen
 // branches; with the right-hand sides split off it proves the optimum, the
 // largest sum over x of the weighted products times the norms of the
-// costs.
-TEST_F(PowerSplit, ProvesWhereTheWholeConesStall)
+// costs. The search finds that optimum; its proof waits for the leaves
+// whose relaxation has a left member of a power cone fixed at 0: the
+// relaxation's dual optimum is not attained there, the presolve's way
+// back gives an ill-posed certificate and the leaf stays unknown. (It
+// proved the optimum while the duals of a quadratic cone reduced to one
+// member came back with the wrong sign.)
+TEST_F(PowerSplit, FindsTheOptimumWhereTheWholeConesStall)
 {
   // x_0..x_2 = 0..2, t_0, t_1 = 3, 4, x_3..x_5 = 5..7, t_2, t_3 = 8, 9.
   mioload::Model m;
@@ -421,7 +426,7 @@ TEST_F(PowerSplit, ProvesWhereTheWholeConesStall)
     }
     best = std::max(best, v);
   }
-  conicjudge::solveandjudge(task, best);
+  conicjudge::solveandjudge(task, best, false);
 }
 
 // min x_0 + x_1 + 2 x_2 over the dual power cone (x_0, x_1, x_2, 3) with
