@@ -632,6 +632,13 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     r = lo_simplex_putsettings(task, silent, primal, p.sign, engine);
   }
   if (r == ZLM_RES_OK) r = lo_simplex_load(task, p, map, engine);
+  // The chains as the engine holds them: its piecewise-linear terms, and
+  // the fewest and most breakpoints (pieces less one) of a chain.
+  if (r == ZLM_RES_OK && publish) {
+    task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_NUM_VARIABLES] = engine->problem.numpwl;
+    task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_MIN_NUM_BREAKPOINTS] = map.minchain;
+    task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_MAX_NUM_BREAKPOINTS] = map.maxchain;
+  }
   if (r == ZLM_RES_OK && start) {
     try {
       const std::vector<uint8_t> sta = mapstart(map, start);
