@@ -391,14 +391,13 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   return w;
 }
 
-// The large scratch blocks the task's buffer pools kept from the stage
-// before go back to the system: the next stage would not reuse most of them
-// and they would add to its peak memory.
+// The scratch blocks the task's buffer pools kept from the stage before go
+// back to the system, the small ones too: the next stage would not reuse
+// most of them and they would add to its peak memory.
 void releasescratch(zlmtaskt *task)
 {
-  constexpr size_t LARGE = size_t{1} << 20;
-  bufenv_trim(task->bufa, LARGE);
-  bufenv_trim(task->bufb, LARGE);
+  bufenv_trim(task->bufa, 0);
+  bufenv_trim(task->bufb, 0);
   mialloc().collect();
 }
 
