@@ -901,6 +901,8 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
   releasescratch(task);
   loproblem p;
   lo_toproblem(root.plo, root.sign, p);
+  // Basis identification loads no chains of parallel columns.
+  std::vector<int32_t>().swap(p.pieces);
   const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);
   root.bas.mapped = root.bas.sol.xx.size() == static_cast<size_t>(p.n);
   return r;
