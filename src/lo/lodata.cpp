@@ -37,15 +37,14 @@ void release(lodatat<T> **rec)
   lo_vec_free(sys, &r->slackcol);
   SYSENV_FREE(sys, r);
   *rec = nullptr;
-  // A record holds the problem twice (by columns and by rows); at a million
-  // columns that is a few hundred megabytes, which the memory manager would
-  // otherwise keep while basis identification, the next step, allocates its
-  // own copies beside them.
+  // At a million columns a record is a few hundred megabytes, which the
+  // memory manager would otherwise keep while basis identification, the
+  // next step, allocates its own copies beside them.
   mialloc().collect();
 }
 
 template <class T>
-lodatat<T> *create(sysenvt *sys, int32_t m, int32_t n, int64_t nnz)
+lodatat<T> *create(sysenvt *sys, int32_t m, int32_t n, int64_t nnz, bool rowwise)
 {
   lodatat<T> *r = SYSENV_CALLOC(sys, 1, lodatat<T>);
   if (!r) return nullptr;
@@ -56,10 +55,12 @@ lodatat<T> *create(sysenvt *sys, int32_t m, int32_t n, int64_t nnz)
   r->acolptr = vec<int64_t>(sys, n, &ok);
   r->acolsub = vec<int32_t>(sys, nnz, &ok);
   r->acolval = vec<T>(sys, nnz, &ok);
-  r->arownz = vec<int32_t>(sys, m, &ok);
-  r->arowptr = vec<int64_t>(sys, m, &ok);
-  r->arowsub = vec<int32_t>(sys, nnz, &ok);
-  r->arowval = vec<T>(sys, nnz, &ok);
+  if (rowwise) {
+    r->arownz = vec<int32_t>(sys, m, &ok);
+    r->arowptr = vec<int64_t>(sys, m, &ok);
+    r->arowsub = vec<int32_t>(sys, nnz, &ok);
+    r->arowval = vec<T>(sys, nnz, &ok);
+  }
   r->b = vec<T>(sys, m, &ok);
   r->blx = vec<T>(sys, n, &ok);
   r->bux = vec<T>(sys, n, &ok);
@@ -94,23 +95,71 @@ ddnum *lo_vec_alloc_dd(sysenvt *sys, int64_t n)
 
 lodata *lodata_create(sysenvt *sys, int32_t numcon, int32_t numvar, int64_t nnz)
 {
-  return create<double>(sys, numcon, numvar, nnz);
+  return create<double>(sys, numcon, numvar, nnz, true);
+}
+
+lodata *lodata_create_bycols(sysenvt *sys, int32_t numcon, int32_t numvar, int64_t nnz)
+{
+  return create<double>(sys, numcon, numvar, nnz, false);
 }
 
 lodata_dd *lodata_create_dd(sysenvt *sys, int32_t numcon, int32_t numvar, int64_t nnz)
 {
-  return create<ddnum>(sys, numcon, numvar, nnz);
+  return create<ddnum>(sys, numcon, numvar, nnz, true);
 }
 
 void lodata_free(lodata **rec) { release(rec); }
 void lodata_free_dd(lodata_dd **rec) { release(rec); }
 
+bool lodata_buildrows(lodata *rec)
+{
+  sysenvt *sys = rec->sys;
+  const int32_t m = rec->numcon, n = rec->numvar;
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < n; ++j) nnz += rec->acolnz[j];
+  lo_vec_free(sys, &rec->arownz);
+  lo_vec_free(sys, &rec->arowptr);
+  lo_vec_free(sys, &rec->arowsub);
+  lo_vec_free(sys, &rec->arowval);
+  bool ok = true;
+  rec->arownz = vec<int32_t>(sys, m, &ok);
+  rec->arowptr = vec<int64_t>(sys, m, &ok);
+  rec->arowsub = vec<int32_t>(sys, nnz, &ok);
+  rec->arowval = vec<double>(sys, nnz, &ok);
+  if (!ok) {
+    lo_vec_free(sys, &rec->arownz);
+    lo_vec_free(sys, &rec->arowptr);
+    lo_vec_free(sys, &rec->arowsub);
+    lo_vec_free(sys, &rec->arowval);
+    return false;
+  }
+  for (int32_t i = 0; i < m; ++i) rec->arownz[i] = 0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = rec->acolptr[j]; k < rec->acolptr[j] + rec->acolnz[j]; ++k)
+      ++rec->arownz[rec->acolsub[k]];
+  int64_t start = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    rec->arowptr[i] = start;
+    start += rec->arownz[i];
+  }
+  // The starts advance while the rows fill and are set back afterwards.
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = rec->acolptr[j]; k < rec->acolptr[j] + rec->acolnz[j]; ++k) {
+      const int64_t at = rec->arowptr[rec->acolsub[k]]++;
+      rec->arowsub[at] = j;
+      rec->arowval[at] = rec->acolval[k];
+    }
+  for (int32_t i = 0; i < m; ++i) rec->arowptr[i] -= rec->arownz[i];
+  return true;
+}
+
 lodata_dd *lodata_to_dd(const lodata *src)
 {
   const int32_t m = src->numcon, n = src->numvar;
+  const bool rowwise = src->arownz != nullptr;
   int64_t nnz = 0;
-  for (int32_t i = 0; i < m; ++i) nnz += src->arownz[i];
-  lodata_dd *d = lodata_create_dd(src->sys, m, n, nnz);
+  for (int32_t j = 0; j < n; ++j) nnz += src->acolnz[j];
+  lodata_dd *d = create<ddnum>(src->sys, m, n, nnz, rowwise);
   if (!d) return nullptr;
   d->numcon = m;
   d->numvar = n;
@@ -130,14 +179,15 @@ lodata_dd *lodata_to_dd(const lodata *src)
   k = 0;
   for (int32_t i = 0; i < m; ++i) {
     d->slackcol[i] = src->slackcol[i];
-    d->arownz[i] = src->arownz[i];
     ddnum_make(&d->b[i], src->b[i]);
+    if (!rowwise) continue;
+    d->arownz[i] = src->arownz[i];
     d->arowptr[i] = k;
     for (int32_t t = 0; t < src->arownz[i]; ++t, ++k) {
       d->arowsub[k] = src->arowsub[src->arowptr[i] + t];
       ddnum_make(&d->arowval[k], src->arowval[src->arowptr[i] + t]);
     }
   }
-  SYSENV_ASSERT(src->sys, k == nnz);
+  SYSENV_ASSERT(src->sys, !rowwise || k == nnz);
   return d;
 }

@@ -5,6 +5,7 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "lo/lodata.h"
 #include "lo/purify.h"
 #include "simng/siminfo.h"
 #include "simng/simtask.h"
@@ -831,7 +832,11 @@ TEST_F(LoOptimize, BasisIdentificationProblemHasAUnitSlackPerRow)
   EXPECT_EQ(lo->blx[3], 0.0);
   EXPECT_EQ(lo->bux[3], 0.0);
   EXPECT_DOUBLE_EQ(lo->bux[2], 7.0 / s[2]);
-  // The row-wise copy holds the same entries.
+  // The record is held by columns only; the row-wise copy made from it on
+  // request holds the same entries.
+  EXPECT_EQ(lo->arownz, nullptr);
+  EXPECT_EQ(lo->arowsub, nullptr);
+  ASSERT_TRUE(lodata_buildrows(lo));
   int64_t total = 0;
   for (int32_t i = 0; i < 2; ++i) total += lo->arownz[i];
   EXPECT_EQ(total, 6);

@@ -391,14 +391,13 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   return w;
 }
 
-// The large scratch blocks the task's buffer pools kept from the stage
-// before go back to the system: the next stage would not reuse most of them
-// and they would add to its peak memory.
+// The scratch blocks the task's buffer pools kept from the stage before go
+// back to the system, the small ones too: the next stage would not reuse
+// most of them and they would add to its peak memory.
 void releasescratch(zlmtaskt *task)
 {
-  constexpr size_t LARGE = size_t{1} << 20;
-  bufenv_trim(task->bufa, LARGE);
-  bufenv_trim(task->bufb, LARGE);
+  bufenv_trim(task->bufa, 0);
+  bufenv_trim(task->bufb, 0);
   mialloc().collect();
 }
 
@@ -902,6 +901,8 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
   releasescratch(task);
   loproblem p;
   lo_toproblem(root.plo, root.sign, p);
+  // Basis identification loads no chains of parallel columns.
+  std::vector<int32_t>().swap(p.pieces);
   const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);
   root.bas.mapped = root.bas.sol.xx.size() == static_cast<size_t>(p.n);
   return r;

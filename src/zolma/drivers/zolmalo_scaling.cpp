@@ -80,7 +80,9 @@ int32_t lo_bi_makelodata(zlmtaskt *task, const loproblem &p, lodata **out, int32
   *nart = 0;
   const int32_t m = p.m, n = p.n;
   const int64_t nnz = p.colptr[n];
-  lodata *lo = lodata_create(task->sys, m, m + n, nnz + m);
+  // Nothing in basis identification reads A by rows: the record holds it by
+  // columns only, which at scale saves a quarter of its size.
+  lodata *lo = lodata_create_bycols(task->sys, m, m + n, nnz + m);
   if (!lo) return resreport_err_space(__FILE__, __LINE__, task);
   lo->mathenv = task->math;
   lo->bufenv0 = task->bufa;
@@ -140,21 +142,6 @@ int32_t lo_bi_makelodata(zlmtaskt *task, const loproblem &p, lodata **out, int32
     if (std::isfinite(lo->blx[j])) lo->blx[j] /= s[j];
     if (std::isfinite(lo->bux[j])) lo->bux[j] /= s[j];
   }
-  // The row-wise copy.
-  for (int32_t i = 0; i < m; ++i) lo->arownz[i] = 0;
-  for (int64_t k = 0; k < at; ++k) ++lo->arownz[lo->acolsub[k]];
-  int64_t start = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    lo->arowptr[i] = start;
-    start += lo->arownz[i];
-  }
-  std::vector<int64_t> pos(lo->arowptr, lo->arowptr + m);
-  for (int32_t j = 0; j < lo->numvar; ++j)
-    for (int64_t k = lo->acolptr[j]; k < lo->acolptr[j] + lo->acolnz[j]; ++k) {
-      const int32_t i = lo->acolsub[k];
-      lo->arowsub[pos[i]] = j;
-      lo->arowval[pos[i]++] = lo->acolval[k];
-    }
   *nart = artificial;
   return ZLM_RES_OK;
 }
