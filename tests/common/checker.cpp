@@ -673,4 +673,12 @@ std::string check_basis(const Problem &p, const std::vector<int32_t> &skc,
   return "";
 }
 
+double finitemax(const std::vector<double> &v)
+{
+  double m = 0.0;
+  for (double e : v)
+    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
+  return m;
+}
+
 }  // namespace zolmatest

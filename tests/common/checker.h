@@ -112,6 +112,9 @@ std::string check_basis(const Problem &p, const std::vector<int32_t> &skc,
 // The tests' temporary folder (ZOLMA_TEST_TMP, or /tmp), created when
 // missing.
 std::filesystem::path scratch();
+// The largest magnitude of v's finite entries (those below 1e20), 0 for none:
+// the size of a problem's bounds or costs in a relative residual.
+double finitemax(const std::vector<double> &v);
 
 }  // namespace zolmatest
 

@@ -18,13 +18,7 @@
 
 namespace {
 
-double finitemax(const std::vector<double> &v)
-{
-  double m = 0.0;
-  for (double e : v)
-    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
-  return m;
-}
+using zolmatest::finitemax;
 
 TEST(ConicNear, OptimalOnlyWhenTheTaskSolutionMeetsTheTolerances)
 {

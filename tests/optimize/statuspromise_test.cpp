@@ -75,13 +75,7 @@ void maximize(ZLMtask_t task)
   ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
 }
 
-double finitemax(const std::vector<double> &v)
-{
-  double m = 0.0;
-  for (double e : v)
-    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
-  return m;
-}
+using zolmatest::finitemax;
 
 // What the checker makes of one solution, the violations relative to the
 // data's size: primal to 1 + the largest finite bound, dual to 1 + the
