@@ -470,9 +470,12 @@ struct purify_settings {
 // and the dual push without ray search; primal feasible or a dual
 // infeasibility certificate (2, 5) only the primal push, which sends a
 // column with both bounds to the bound its reduced cost on the current
-// basis does not raise the objective towards (objective); dual feasible or
-// a primal infeasibility certificate (3, 4) only the dual push, with its
-// ray search. The primal push goes first. Any other w runs neither.
+// basis does not raise the objective towards (objective), and searches a
+// primal ray; dual feasible or a primal infeasibility certificate (3, 4)
+// only the dual push, with its ray search. The primal push goes first. Any
+// other w runs neither. A ray found and proven on the problem is the
+// answer: a dual infeasibility certificate from the primal push, a primal
+// infeasibility certificate from the dual push.
 struct purify_phaseplan {
   bool primal = false, objective = false;
   bool dual = false, raysearch = false;

@@ -110,15 +110,14 @@ struct run {
 // (pointstatus, the engine's code): the primal push, then the dual push
 // from the primal push's factor. A push the factor could not finish still
 // leaves consistent statuses: the clean-up starts from them. The ray
-// searches of a certificate fill ray: the dual push's for a primal
-// infeasibility certificate, the primal push's for a dual infeasibility
-// certificate.
+// searches fill ray: the dual push's for a dual feasible point or a primal
+// infeasibility certificate, the primal push's for a primal feasible point
+// or a dual infeasibility certificate; a ray found ends the pushes.
 void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
             std::vector<uint8_t> &start, std::vector<int32_t> &head, purify_handover &hand,
             int32_t pointstatus = SIM_SOLSTA_UNKNOWN, purify_ray *ray = nullptr)
 {
   const bool pcert = pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER;
-  const bool dcert = pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER;
   const purify_phaseplan plan = purify_phases(purify_lostatus(pointstatus));
   const int32_t n = lp.n;
   std::vector<double> priority(x.size(), 0.0);
@@ -134,11 +133,11 @@ void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
     rn.stats.phases.push_back(PURIFY_EVENT_BEGIN_PRIMAL);
     purify_progressstate prog = rn.pushprogress();
     purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog,
-                  dcert ? ray : nullptr, plan.objective);
+                  plan.objective ? ray : nullptr, plan.objective);
     if (!rn.stopped) rn.stopped = prog.status;
     rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
     if (!rn.event(PURIFY_EVENT_END_PRIMAL)) return;
-    if (dcert && ray && ray->found) return;
+    if (ray && ray->found) return;
   }
   if (plan.dual && (rn.set.dualpush || pcert)) {
     const int64_t t2 = osutil_now();
@@ -345,32 +344,23 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
   return have;
 }
 
-// The certificate of a classified start: the set-up, then the push of the
-// certificate with its ray search; the ray, taken to the caller's problem
-// (the view's rows and columns are the caller's scaled by the start's row
-// and column scales), counts when purify_certificateholds accepts it. True
-// with res holding the certificate and the statuses of the pushed basis; a
-// purification response of the set-up in *q.
-bool classifiedcertificate(run &rn, const purify_classified &given, int32_t pointstatus,
-                           simtask_result &res, int32_t *q)
+// The certificate of a ray the pushes found on the view of a classified
+// start (solsta: SIM_SOLSTA_PRIMAL_INFEAS_CER for the dual push's ray,
+// SIM_SOLSTA_DUAL_INFEAS_CER for the primal push's), taken to the caller's
+// problem (the view's rows and columns are the caller's scaled by the
+// start's row and column scales); true, with res holding it and the
+// statuses start, when purify_certificateholds accepts it.
+bool raycertificate(const run &rn, const purify_classified &given, int32_t solsta,
+                    const purify_ray &ray, const std::vector<uint8_t> &start, simtask_result &res)
 {
   const int32_t m = rn.in.m, n = rn.in.n;
-  std::vector<uint8_t> start;
-  std::vector<int32_t> head;
-  purify_handover hand;
-  hand.fac = std::make_unique<simfactor<double>>();
-  hand.head = &head;
-  purify_ray ray;
-  *q = classifiedbasis(rn, given, start, head, hand, pointstatus, &ray);
-  hand.fac.reset();
-  if (*q != PURIFY_RES_OK || rn.stopped || !ray.found) return false;
   simtask_result cer;
-  cer.solsta = pointstatus;
+  cer.solsta = solsta;
   cer.colsta = start;
   cer.x.assign(static_cast<size_t>(n), 0.0);
   cer.y.assign(static_cast<size_t>(m), 0.0);
   cer.s.assign(static_cast<size_t>(n), 0.0);
-  if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+  if (solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
     for (int32_t i = 0; i < m; ++i)
       cer.y[i] = (given.rowscale ? given.rowscale[i] : 1.0) * ray.y[i];
   } else {
@@ -380,6 +370,24 @@ bool classifiedcertificate(run &rn, const purify_classified &given, int32_t poin
   if (!purify_certificateholds(rn.in, cer)) return false;
   res = std::move(cer);
   return true;
+}
+
+// The certificate of a classified start: the set-up, then the push of the
+// certificate with its ray search; the ray counts when raycertificate
+// accepts it. A purification response of the set-up in *q.
+bool classifiedcertificate(run &rn, const purify_classified &given, int32_t pointstatus,
+                           simtask_result &res, int32_t *q)
+{
+  std::vector<uint8_t> start;
+  std::vector<int32_t> head;
+  purify_handover hand;
+  hand.fac = std::make_unique<simfactor<double>>();
+  hand.head = &head;
+  purify_ray ray;
+  *q = classifiedbasis(rn, given, start, head, hand, pointstatus, &ray);
+  hand.fac.reset();
+  if (*q != PURIFY_RES_OK || rn.stopped || !ray.found) return false;
+  return raycertificate(rn, given, pointstatus, ray, start, res);
 }
 
 // Both entries: the certificate path, or the start (by the proposal or the
@@ -416,8 +424,19 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
     lopro *lp = &own;
     if (given) {
       lp = given->view;
-      const int32_t q = classifiedbasis(rn, *given, start, head, hand, pointstatus);
+      // A primal feasible point's primal push, a dual feasible point's
+      // dual push search a ray: one that holds is the answer.
+      purify_ray ray;
+      const int32_t q = classifiedbasis(rn, *given, start, head, hand, pointstatus, &ray);
       if (q != PURIFY_RES_OK) return q;
+      if (ray.found && !rn.stopped) {
+        const int32_t cer = pointstatus == SIM_SOLSTA_DUAL_FEAS ? SIM_SOLSTA_PRIMAL_INFEAS_CER
+                                                                : SIM_SOLSTA_DUAL_INFEAS_CER;
+        if (raycertificate(rn, *given, cer, ray, start, res)) {
+          *verified = true;
+          return PURIFY_RES_OK;
+        }
+      }
     } else if (!proposebasis(rn, *pt, start, own, head, hand, pointstatus)) {
       return PURIFY_RES_INVALID;
     }

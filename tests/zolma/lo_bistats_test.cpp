@@ -160,4 +160,37 @@ TEST_F(TaskTest, BasisIdentificationRunsThePushesOfTheStatus)
   }
 }
 
+// x1 + x2 = 3 with 0 ≤ x ≤ 1 has no solution. From a dual feasible point
+// the dual push's ray search proves it: the basic solution is the primal
+// infeasibility certificate (y > 0 on the row: bᵀy = 3y exceeds the 2y the
+// upper bounds allow), where the identification
+// once ran the clean-up and handed back a basis without a status.
+TEST_F(TaskTest, DualFeasiblePointOfAnInfeasibleProblemGivesItsCertificate)
+{
+  loproblem p;
+  p.m = 1;
+  p.n = 2;
+  p.c = {1.0, 1.0};
+  p.b = {3.0};
+  p.bl = {0.0, 0.0};
+  p.bu = {1.0, 1.0};
+  p.colptr = {0, 1, 2};
+  p.sub = {0, 0};
+  p.val = {1.0, 1.0};
+  losolt itr;
+  itr.resize(1, 2);
+  itr.status = LO_SOL_STA_DUAL_FEAS;
+  itr.xx = {1.0, 1.0};
+  itr.slx = {1.0, 1.0};
+  itr.sux = {0.0, 0.0};
+  itr.y = {0.0};
+  itr.var_act_sta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR};
+  itr.con_act_sta = {LO_ACT_STA_FIXED};
+  losolt bas;
+  ASSERT_EQ(lo_identifybasis(task, p, itr, bas), ZLM_RES_OK);
+  ASSERT_EQ(bas.status, LO_SOL_STA_PRIM_INFEAS_CER);
+  ASSERT_EQ(bas.y.size(), 1u);
+  EXPECT_GT(bas.y[0], 0.0);
+}
+
 }  // namespace
