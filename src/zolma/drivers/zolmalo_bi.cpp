@@ -5,17 +5,18 @@
 // solution classified in it by the basis tolerances (lo_bi_classify), the
 // record of a problem the classified point satisfies exactly
 // (lo_bi_makerec), and the purification from that record, released after
-// (lo_biinput_free). A basis the simplex engine did not verify is handed
+// (lo_biinput_free). The classified point's status chooses the pushes
+// (purify_phases). A basis the simplex engine did not verify is handed
 // back with status unknown, never as an optimum or certificate; a
 // certificate is one the purification's ray search found and checked on
 // the problem, or the engine's. A basic solution's bound duals are split
-// by status (purify_writeback), a certificate's by
-// their signs.
+// by status (purify_writeback), a certificate's by their signs.
 //
-// Information items: the time of the stage, of the proposal, of the dual
-// and primal pushes (the dual and primal phases, their basis changes
-// counted as their iterations) and of the double and double-double
-// clean-up runs with their iterations.
+// Information items (lo_bi_stats at every code of its own, lo_storebiinfo
+// at the end): the time of the stage, of the proposal, of the primal and
+// dual pushes (the primal and dual phases, their basis changes counted as
+// their iterations) and of the double and double-double clean-up runs with
+// their iterations.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
