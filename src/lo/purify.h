@@ -185,14 +185,17 @@ constexpr int64_t PURIFY_PRIMAL_PARTS_MIN = 1000;
 // follows the push: a few primal simplex steps (at most 200) until a
 // nonbasic column whose reduced cost lowers the objective along a side
 // without a bound, its move blocked by no basic column, gives the primal
-// ray in ray->x.
+// ray in ray->x; its steps count against prog's budget. With objective,
+// every nonbasic column strictly between two finite bounds is sent to the
+// bound its reduced cost on the starting basis points to (the one that
+// does not raise the objective) instead of the one its status names.
 struct purify_ray;
 struct purify_progressstate;
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority = nullptr,
                    purify_handover *hand = nullptr, purify_progressstate *prog = nullptr,
-                   purify_ray *ray = nullptr);
+                   purify_ray *ray = nullptr, bool objective = false);
 
 // The primal update of a step t along the column of the entering q: x_q
 // += t and, for each of the count listed positions pos[k], the basic
@@ -453,7 +456,7 @@ struct purify_settings {
   int32_t scale = 1;                  // the engine scales its view
   int64_t max_iter = -1;              // clean-up iterations (−1: no limit)
   int32_t boost = 1;                  // double-double retry of a failed clean-up
-  int32_t dualpush = 1;               // the dual push before the primal one
+  int32_t dualpush = 1;               // the dual push after the primal one
   int32_t pdsclean = 1;               // the primal-dual simplex cleans up first
   // Work units between the pushes' progress reports and between their
   // heartbeats.
@@ -461,9 +464,30 @@ struct purify_settings {
   int64_t heartbeat_interval = 1000000;
 };
 
+// Which pushes run, by the solution status w the interior point stands for
+// (the LO solution status codes, 0 to 5): unknown or optimal (0, 1) both,
+// the primal push moving its columns towards the bounds their statuses name
+// and the dual push without ray search; primal feasible or a dual
+// infeasibility certificate (2, 5) only the primal push, which sends a
+// column with both bounds to the bound its reduced cost on the current
+// basis does not raise the objective towards (objective), and searches a
+// primal ray; dual feasible or a primal infeasibility certificate (3, 4)
+// only the dual push, with its ray search. The primal push goes first. Any
+// other w runs neither. A ray found and proven on the problem is the
+// answer: a dual infeasibility certificate from the primal push, a primal
+// infeasibility certificate from the dual push.
+struct purify_phaseplan {
+  bool primal = false, objective = false;
+  bool dual = false, raysearch = false;
+};
+purify_phaseplan purify_phases(int32_t w);
+// The LO solution status of an engine solution status (unknown for any
+// the LO codes do not have).
+int32_t purify_lostatus(int32_t solsta);
+
 // Progress events, in this order: begin and end of the proposal, begin and
-// end of the dual push (when on), begin and end of the primal push, begin
-// and end of the clean-up.
+// end of the primal push, begin and end of the dual push, begin and end of
+// the clean-up (the pushes as purify_phases chooses them).
 enum : int32_t {
   PURIFY_EVENT_BEGIN_INIT = 0,
   PURIFY_EVENT_END_INIT = 2,
@@ -537,6 +561,9 @@ struct purify_stats {
   // events reach the caller's function as PURIFY_EVENT_BEGIN_PDS,
   // PURIFY_EVENT_PDS, PURIFY_EVENT_END_PDS and PURIFY_EVENT_HEARTBEAT).
   purify_pds_progress pds;
+  // The pushes that ran, in their order (PURIFY_EVENT_BEGIN_PRIMAL,
+  // PURIFY_EVENT_BEGIN_DUAL).
+  std::vector<int32_t> phases;
 };
 
 enum : int32_t {

@@ -5,11 +5,12 @@
 // the columns between their bounds, the pushes running on the problem the
 // classified point satisfies exactly, the clean-up on the problem itself),
 // or else the interior point proposes a basis and the bounds of the other
-// columns (purify_crashstatuses). The dual push takes basic columns with
-// reduced costs of a sign that sends them to a bound out of the basis; the
-// primal push moves the nonbasic columns onto their bounds, exchanging
-// basic columns that reach a bound first, so that a primal feasible basis
-// results (purify_primal). The parametric
+// columns (purify_crashstatuses). The primal push moves the nonbasic
+// columns onto their bounds, exchanging basic columns that reach a bound
+// first, so that a primal feasible basis results (purify_primal); the dual
+// push then takes basic columns with reduced costs of a sign that sends
+// them to a bound out of the basis (purify_dual). Which of the two run
+// follows the status the point stands for (purify_phases). The parametric
 // primal-dual simplex cleans up from it within a budget of iterations, the
 // engine judging its basis; failing that the simplex engine, hot-started
 // from the pushed basis, finishes with the primal simplex within the same
@@ -103,49 +104,52 @@ struct run {
   }
 };
 
-// The proposed and pushed starting basis (statuses of the n + m columns of
-// the engine's view); lp receives the view the pushes worked on, hand the
-// factor of the basis they ended on (its fac and head).
-// The dual push, then the primal push from the dual push's factor, on the
-// view lp from the basis in head (statuses start), the point x and reduced
-// costs d (view units, n + m entries each). A push the factor could not
-// finish still leaves consistent statuses: the clean-up starts from them.
-// For a certificate (pointstatus) only one push runs, with its ray search
-// into ray: the dual push for a primal infeasibility certificate, the
-// primal push for a dual infeasibility certificate.
+// The pushes on the view lp from the basis in head (statuses start), the
+// point x and reduced costs d (view units, n + m entries each), as
+// purify_phases chooses them by the status the point stands for
+// (pointstatus, the engine's code): the primal push, then the dual push
+// from the primal push's factor. A push the factor could not finish still
+// leaves consistent statuses: the clean-up starts from them. The ray
+// searches fill ray: the dual push's for a dual feasible point or a primal
+// infeasibility certificate, the primal push's for a primal feasible point
+// or a dual infeasibility certificate; a ray found ends the pushes.
 void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
             std::vector<uint8_t> &start, std::vector<int32_t> &head, purify_handover &hand,
             int32_t pointstatus = SIM_SOLSTA_UNKNOWN, purify_ray *ray = nullptr)
 {
   const bool pcert = pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER;
-  const bool dcert = pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER;
+  const purify_phaseplan plan = purify_phases(purify_lostatus(pointstatus));
   const int32_t n = lp.n;
   std::vector<double> priority(x.size(), 0.0);
   // Columns with the smallest reduced costs first (the primal push's
-  // priority, below), read before the dual push changes them.
+  // priority).
   for (int32_t j = 0; j < n; ++j) {
     const double z = std::fabs(d[j]);
     priority[j] = z > rn.set.tol_s ? z : 0.0;
   }
-  if ((rn.set.dualpush && !dcert) || pcert) {
+  if (plan.primal) {
+    const int64_t t1 = osutil_now();
+    if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return;
+    rn.stats.phases.push_back(PURIFY_EVENT_BEGIN_PRIMAL);
+    purify_progressstate prog = rn.pushprogress();
+    purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog,
+                  plan.objective ? ray : nullptr, plan.objective);
+    if (!rn.stopped) rn.stopped = prog.status;
+    rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
+    if (!rn.event(PURIFY_EVENT_END_PRIMAL)) return;
+    if (ray && ray->found) return;
+  }
+  if (plan.dual && (rn.set.dualpush || pcert)) {
     const int64_t t2 = osutil_now();
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return;
+    rn.stats.phases.push_back(PURIFY_EVENT_BEGIN_DUAL);
     purify_progressstate prog = rn.pushprogress();
     purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog,
-                pcert ? ray : nullptr);
+                plan.raysearch ? ray : nullptr);
     if (!rn.stopped) rn.stopped = prog.status;
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
-    if (!rn.event(PURIFY_EVENT_END_DUAL)) return;
+    rn.event(PURIFY_EVENT_END_DUAL);
   }
-  if (pcert) return;
-  const int64_t t1 = osutil_now();
-  if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return;
-  purify_progressstate prog = rn.pushprogress();
-  purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog,
-                dcert ? ray : nullptr);
-  if (!rn.stopped) rn.stopped = prog.status;
-  rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
-  rn.event(PURIFY_EVENT_END_PRIMAL);
 }
 
 // The engine's status of a column that the set-up left nonbasic: the bound
@@ -231,7 +235,7 @@ int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uin
 }
 
 bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, lopro &lp,
-                  std::vector<int32_t> &head, purify_handover &hand)
+                  std::vector<int32_t> &head, purify_handover &hand, int32_t pointstatus)
 {
   const simlp_input &in = rn.in;
   const int64_t t0 = osutil_now();
@@ -255,19 +259,13 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
   for (int32_t j = 0; j < in.n && static_cast<int32_t>(head.size()) < in.m; ++j)
     if (start[j] == SIM_BS) head.push_back(j);
   for (int32_t i = 0; static_cast<int32_t>(head.size()) < in.m; ++i) head.push_back(in.n + i);
-  // The dual push goes first: the columns it sends out of the basis are
-  // then moved onto their bounds by the primal one, which starts from the
-  // dual push's factor. The primal push takes the columns with the
-  // smallest reduced costs first: those that enter the basis then keep it
-  // nearly dual feasible, and the clean-up has less to do. (The triangular
-  // order of the basis, the push's own without a priority, leaves the
-  // clean-up more to do on Netlib: 2715, 30150 and 2619 iterations with
-  // presolve, without and on the dual form, against 2787, 31602 and 2001
-  // in this order; without pilot87 and presolve, whose 21134 against 27823
-  // vary with any change, 14292 against 8522.)
+  // The primal push takes the columns with the smallest reduced costs
+  // first: those that enter the basis then keep it nearly dual feasible,
+  // and the clean-up has less to do; the dual push then works from the
+  // primal push's factor.
   std::vector<double> d(x.size(), 0.0);
   for (int32_t j = 0; j < in.n; ++j) d[j] = (pt.slx[j] - pt.sux[j]) * lp.cscale[j];
-  pushes(rn, lp, x, std::move(d), start, head, hand);
+  pushes(rn, lp, x, std::move(d), start, head, hand, pointstatus);
   return true;
 }
 
@@ -346,32 +344,23 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
   return have;
 }
 
-// The certificate of a classified start: the set-up, then the push of the
-// certificate with its ray search; the ray, taken to the caller's problem
-// (the view's rows and columns are the caller's scaled by the start's row
-// and column scales), counts when purify_certificateholds accepts it. True
-// with res holding the certificate and the statuses of the pushed basis; a
-// purification response of the set-up in *q.
-bool classifiedcertificate(run &rn, const purify_classified &given, int32_t pointstatus,
-                           simtask_result &res, int32_t *q)
+// The certificate of a ray the pushes found on the view of a classified
+// start (solsta: SIM_SOLSTA_PRIMAL_INFEAS_CER for the dual push's ray,
+// SIM_SOLSTA_DUAL_INFEAS_CER for the primal push's), taken to the caller's
+// problem (the view's rows and columns are the caller's scaled by the
+// start's row and column scales); true, with res holding it and the
+// statuses start, when purify_certificateholds accepts it.
+bool raycertificate(const run &rn, const purify_classified &given, int32_t solsta,
+                    const purify_ray &ray, const std::vector<uint8_t> &start, simtask_result &res)
 {
   const int32_t m = rn.in.m, n = rn.in.n;
-  std::vector<uint8_t> start;
-  std::vector<int32_t> head;
-  purify_handover hand;
-  hand.fac = std::make_unique<simfactor<double>>();
-  hand.head = &head;
-  purify_ray ray;
-  *q = classifiedbasis(rn, given, start, head, hand, pointstatus, &ray);
-  hand.fac.reset();
-  if (*q != PURIFY_RES_OK || rn.stopped || !ray.found) return false;
   simtask_result cer;
-  cer.solsta = pointstatus;
+  cer.solsta = solsta;
   cer.colsta = start;
   cer.x.assign(static_cast<size_t>(n), 0.0);
   cer.y.assign(static_cast<size_t>(m), 0.0);
   cer.s.assign(static_cast<size_t>(n), 0.0);
-  if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
+  if (solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) {
     for (int32_t i = 0; i < m; ++i)
       cer.y[i] = (given.rowscale ? given.rowscale[i] : 1.0) * ray.y[i];
   } else {
@@ -381,6 +370,24 @@ bool classifiedcertificate(run &rn, const purify_classified &given, int32_t poin
   if (!purify_certificateholds(rn.in, cer)) return false;
   res = std::move(cer);
   return true;
+}
+
+// The certificate of a classified start: the set-up, then the push of the
+// certificate with its ray search; the ray counts when raycertificate
+// accepts it. A purification response of the set-up in *q.
+bool classifiedcertificate(run &rn, const purify_classified &given, int32_t pointstatus,
+                           simtask_result &res, int32_t *q)
+{
+  std::vector<uint8_t> start;
+  std::vector<int32_t> head;
+  purify_handover hand;
+  hand.fac = std::make_unique<simfactor<double>>();
+  hand.head = &head;
+  purify_ray ray;
+  *q = classifiedbasis(rn, given, start, head, hand, pointstatus, &ray);
+  hand.fac.reset();
+  if (*q != PURIFY_RES_OK || rn.stopped || !ray.found) return false;
+  return raycertificate(rn, given, pointstatus, ray, start, res);
 }
 
 // Both entries: the certificate path, or the start (by the proposal or the
@@ -417,9 +424,20 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
     lopro *lp = &own;
     if (given) {
       lp = given->view;
-      const int32_t q = classifiedbasis(rn, *given, start, head, hand);
+      // A primal feasible point's primal push, a dual feasible point's
+      // dual push search a ray: one that holds is the answer.
+      purify_ray ray;
+      const int32_t q = classifiedbasis(rn, *given, start, head, hand, pointstatus, &ray);
       if (q != PURIFY_RES_OK) return q;
-    } else if (!proposebasis(rn, *pt, start, own, head, hand)) {
+      if (ray.found && !rn.stopped) {
+        const int32_t cer = pointstatus == SIM_SOLSTA_DUAL_FEAS ? SIM_SOLSTA_PRIMAL_INFEAS_CER
+                                                                : SIM_SOLSTA_DUAL_INFEAS_CER;
+        if (raycertificate(rn, *given, cer, ray, start, res)) {
+          *verified = true;
+          return PURIFY_RES_OK;
+        }
+      }
+    } else if (!proposebasis(rn, *pt, start, own, head, hand, pointstatus)) {
       return PURIFY_RES_INVALID;
     }
     if (!rn.stopped) rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER);
@@ -434,6 +452,33 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
 }
 
 }  // namespace
+
+purify_phaseplan purify_phases(int32_t w)
+{
+  purify_phaseplan plan;
+  switch (w) {
+  case LO_SOL_STA_UNKNOWN:
+  case LO_SOL_STA_OPTIMAL: plan.primal = plan.dual = true; break;
+  case LO_SOL_STA_PRIM_FEAS:
+  case LO_SOL_STA_DUAL_INFEAS_CER: plan.primal = plan.objective = true; break;
+  case LO_SOL_STA_DUAL_FEAS:
+  case LO_SOL_STA_PRIM_INFEAS_CER: plan.dual = plan.raysearch = true; break;
+  default: break;
+  }
+  return plan;
+}
+
+int32_t purify_lostatus(int32_t solsta)
+{
+  switch (solsta) {
+  case SIM_SOLSTA_OPTIMAL: return LO_SOL_STA_OPTIMAL;
+  case SIM_SOLSTA_PRIMAL_FEAS: return LO_SOL_STA_PRIM_FEAS;
+  case SIM_SOLSTA_DUAL_FEAS: return LO_SOL_STA_DUAL_FEAS;
+  case SIM_SOLSTA_PRIMAL_INFEAS_CER: return LO_SOL_STA_PRIM_INFEAS_CER;
+  case SIM_SOLSTA_DUAL_INFEAS_CER: return LO_SOL_STA_DUAL_INFEAS_CER;
+  default: return LO_SOL_STA_UNKNOWN;
+  }
+}
 
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
                         const purify_point &pt, int32_t pointstatus, purify_progressfn progress,

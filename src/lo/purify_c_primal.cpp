@@ -1061,6 +1061,35 @@ struct pushstate {
         shift(j, -x[j]);
       }
       clearcolumn();
+      // Each step's pricing pass, solves and update count against the
+      // push's budget: a limit reached ends the search.
+      const int64_t work = 16 * (int64_t{lp.ntot} + static_cast<int64_t>(lp.cidx.size())) +
+                           132 * static_cast<int64_t>(m) + 64;
+      if (purify_progress(prog, PURIFY_EVENT_PRIMAL, work)) return;
+    }
+  }
+
+  // The targets by the objective: every nonbasic column strictly between
+  // its two finite bounds goes to the bound its reduced cost on the
+  // current basis (c_j − a_jᵀy, Bᵀy = c_B) does not raise the objective
+  // towards; a reduced cost within tol keeps the target its status names.
+  void objectivetargets(double tol)
+  {
+    std::vector<double> y(static_cast<size_t>(m), 0.0);
+    for (int32_t p = 0; p < m; ++p) y[p] = lp.c[head[p]];
+    fac.btran(y.data());
+    for (int32_t j = 0; j < lp.ntot; ++j) {
+      const uint8_t st = status[j];
+      if (st != SIM_LL && st != SIM_UL) continue;
+      const double l = lp.l[j], u = lp.u[j];
+      if (!std::isfinite(l) || !std::isfinite(u) || !(x[j] > l && x[j] < u)) continue;
+      double dj = lp.c[j];
+      if (j >= n)
+        dj -= y[j - n];
+      else
+        for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) dj -= lp.cval[e] * y[lp.cidx[e]];
+      if (dj > tol) status[j] = SIM_LL;
+      if (dj < -tol) status[j] = SIM_UL;
     }
   }
 };
@@ -1080,7 +1109,8 @@ void purify_primalupdate(const int32_t *head, int32_t count, const double *direc
 bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
                    std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                    purify_crashinfo &info, const std::vector<double> *priority,
-                   purify_handover *hand, purify_progressstate *prog, purify_ray *ray)
+                   purify_handover *hand, purify_progressstate *prog, purify_ray *ray,
+                   bool objective)
 {
   const bool current = hand && hand->current;
   if (hand) hand->current = false;
@@ -1121,6 +1151,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     std::vector<int32_t> todo;
     s.refactor(todo, info, current);
     todo.clear();
+    if (objective && !s.stale) s.objectivetargets(tol);
     if (priority) {
       for (int32_t j = 0; j < lp.ntot; ++j)
         if (status[j] != SIM_BS) todo.push_back(j);

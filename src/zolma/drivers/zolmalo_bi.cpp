@@ -5,17 +5,18 @@
 // solution classified in it by the basis tolerances (lo_bi_classify), the
 // record of a problem the classified point satisfies exactly
 // (lo_bi_makerec), and the purification from that record, released after
-// (lo_biinput_free). A basis the simplex engine did not verify is handed
+// (lo_biinput_free). The classified point's status chooses the pushes
+// (purify_phases). A basis the simplex engine did not verify is handed
 // back with status unknown, never as an optimum or certificate; a
 // certificate is one the purification's ray search found and checked on
 // the problem, or the engine's. A basic solution's bound duals are split
-// by status (purify_writeback), a certificate's by
-// their signs.
+// by status (purify_writeback), a certificate's by their signs.
 //
-// Information items: the time of the stage, of the proposal, of the dual
-// and primal pushes (the dual and primal phases, their basis changes
-// counted as their iterations) and of the double and double-double
-// clean-up runs with their iterations.
+// Information items (lo_bi_stats at every code of its own, lo_storebiinfo
+// at the end): the time of the stage, of the proposal, of the primal and
+// dual pushes (the primal and dual phases, their basis changes counted as
+// their iterations) and of the double and double-double clean-up runs with
+// their iterations.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -212,6 +213,34 @@ void putl(int64_t *items, int32_t k, int64_t v)
   if (k != NONE) items[k] = v;
 }
 
+// The kind's private statistics of the identification so far, as every
+// code of its own reports them: the precision of the clean-up (a restart
+// runs in double-double), the times of the set-up, the pushes and the
+// clean-up (by precision), the clean-up's iterations, the pushes and those
+// remaining, and the pushes' basis changes as their iterations.
+void lo_bi_stats(zlmtaskt *task, const bikind &k, const purify_stats &st)
+{
+  const bool dd = st.pds.restarts > 0 || st.iter128 > 0;
+  task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = dd ? 128 : 64;
+  double *pd = task->dinfprivate;
+  int64_t *l = task->liinfprivate;
+  putd(pd, k.time64, st.time64);
+  putd(pd, k.time128, st.time128);
+  putl(l, k.iter64, st.iter64);
+  putl(l, k.iter128, st.iter128);
+  putd(pd, k.inittime, st.inittime);
+  putd(pd, k.primaltime, st.pushtime);
+  putd(pd, k.dualtime, st.crash.dualtime);
+  putd(pd, k.optimizertime, st.time64 + st.time128);
+  putl(l, k.optimizeriter, st.iter64 + st.iter128);
+  putl(l, k.primalremaining, st.crash.primalremaining);
+  putl(l, k.dualremaining, st.crash.dualremaining);
+  putl(l, k.primalpushes, st.crash.pushes);
+  putl(l, k.dualpushes, st.crash.dualpushes);
+  putl(l, k.primaliter, st.crash.pushpivots);
+  putl(l, k.dualiter, st.crash.dualpivots);
+}
+
 struct biprogress {
   zlmtaskt *task;
   const purify_stats *stats;
@@ -236,22 +265,9 @@ int32_t lo_purify_progress(void *handle, int32_t event)
     putl(l, k.pdsrestarts, ps.restarts);
     putd(pd, k.pdsconvergence, ps.lambda);
   }
-  if (event == PURIFY_EVENT_BEGIN_PDS || event == PURIFY_EVENT_PDS ||
-      event == PURIFY_EVENT_END_PDS) {
-    // A restart runs in double-double.
-    pr->task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = ps.restarts > 0 ? 128 : 64;
+  if (event == PURIFY_EVENT_BEGIN_PDS || event == PURIFY_EVENT_PDS || event == PURIFY_EVENT_END_PDS)
     putd(pd, k.pdstime, osutil_tickstosec(ps.ticks));
-  }
-  // The phase times as the end codes report them.
-  putd(pd, k.inittime, pr->stats->inittime);
-  putd(pd, k.primaltime, pr->stats->pushtime);
-  putd(pd, k.dualtime, pr->stats->crash.dualtime);
-  putd(pd, k.optimizertime, pr->stats->time64 + pr->stats->time128);
-  // The pushes' counts as the update codes report them.
-  putl(l, k.dualpushes, pr->stats->crash.dualpushes);
-  putl(l, k.dualremaining, pr->stats->crash.dualremaining);
-  putl(l, k.primalpushes, pr->stats->crash.pushes);
-  putl(l, k.primalremaining, pr->stats->crash.primalremaining);
+  if (code != ZLM_CALLBACK_HEARTBEAT) lo_bi_stats(pr->task, k, *pr->stats);
   const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
   return r;
@@ -466,9 +482,13 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
     code = lo_bi_makerec(task, kind, p.dualized, p.sign, *lo, nullptr, 0, &cls.solsta, cls.x.data(),
                          cls.y.data(), cls.sl.data(), cls.su.data(), cls.conact.data(),
                          cls.varact.data(), rec);
-  int32_t pointstatus = SIM_SOLSTA_UNKNOWN;
-  if (cls.solsta == LO_SOL_STA_PRIM_INFEAS_CER) pointstatus = SIM_SOLSTA_PRIMAL_INFEAS_CER;
-  if (cls.solsta == LO_SOL_STA_DUAL_INFEAS_CER) pointstatus = SIM_SOLSTA_DUAL_INFEAS_CER;
+  // The status the classified point stands for chooses the pushes.
+  static const int32_t bylo[6] = {SIM_SOLSTA_UNKNOWN,           SIM_SOLSTA_OPTIMAL,
+                                  SIM_SOLSTA_PRIMAL_FEAS,       SIM_SOLSTA_DUAL_FEAS,
+                                  SIM_SOLSTA_PRIMAL_INFEAS_CER, SIM_SOLSTA_DUAL_INFEAS_CER};
+  zolmasys_assert(task, __FILE__, __LINE__, cls.solsta >= 0 && cls.solsta <= 5);
+  const int32_t pointstatus =
+      cls.solsta >= 0 && cls.solsta <= 5 ? bylo[cls.solsta] : SIM_SOLSTA_UNKNOWN;
   simtask_result res;
   bool verified = false;
   int32_t r = PURIFY_RES_STOPPED;
