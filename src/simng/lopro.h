@@ -52,6 +52,15 @@ struct lopro_pivot_cols {
 // columns, else 3), the row ranges of the row-wise copy past the slack
 // prefix and the products' accumulator; made on the first call and again
 // once the row-wise copy is built. rhoval holds ρ's kept entries.
+//
+// With piecewise-linear groups the pieces leave the column list and the
+// row-wise copy (trmbeg, trmidx, trmval: the row-wise copy less the piece
+// entries), and each group is one unit of its own product over its first
+// piece's entries: grpptr / grpnz give them in the column store, grpbeg,
+// grpidx, grpval the row-wise copy by groups, grpmark the groups left out
+// (none: beside a basic piece the others take the product too), grpon the
+// groups with a listed piece; the product's value goes to every nonbasic
+// piece of its group.
 template <class R>
 struct lopro_pivot_work {
   std::vector<int32_t> units, colnz, runlen, cnt1, cnt2;
@@ -60,6 +69,14 @@ struct lopro_pivot_work {
   std::vector<R> rhoval, rowacc;
   std::vector<int32_t> rowsel;
   bool ranges_on_rows = false;
+  std::vector<int64_t> trmbeg, grpbeg, grpptr, gstart1, gstart2;
+  std::vector<int32_t> trmidx, grpidx, grpnz, gcnt1, gcnt2;
+  std::vector<double> trmval, grpval;
+  std::vector<int32_t> grpunits, grplist, grpmap, sellist, selgrp;
+  std::vector<uint8_t> grpmark, grpon;
+  std::vector<R> grpout, grpacc;
+  int64_t grp_entries = 0, hint_pwl = -1;
+  int32_t prod_count = 0;
 };
 
 struct lopro_stages {

@@ -139,6 +139,31 @@ void lopro::vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool usese
     const int32_t *set = useset && rowset_built == 2 ? rowset_bits.data() : nullptr;
     sparsemat_rowwise_trm(n, rows, set, rhonz, rholist, rho, colsta, &cnt, alist, aval, map, ticks);
     ticks += 64 * static_cast<int64_t>(cnt);
+  } else if (numpwl > 0) {
+    // The pieces of a group share its entries: the group's product is
+    // formed once and given to each of its nonbasic pieces (also beside a
+    // basic piece, as the row-wise product gives them). The ordinary
+    // product takes the pieces as basic.
+    std::vector<uint8_t> sta(colsta, colsta + ntot), grpbasic(numpwl, 0);
+    for (int32_t g = 0; g < numpwl; ++g)
+      for (int32_t k = pwlfirst[g]; k < pwlfirst[g] + pwlsize[g]; ++k) sta[k] |= 4;
+    ticks += 8 * static_cast<int64_t>(numpwlcol);
+    const sparsemat_colsummary sum{0, idslack, static_cast<int32_t>(snippet.size()),
+                                   snippet.data()};
+    sparsemat_colwise_trm(n, cbeg.data(), cidx.data(), cval.data(), sum, rhonz, rholist, rho,
+                          sta.data(), &cnt, alist, aval, ticks);
+    std::vector<int32_t> glist(numpwl);
+    std::vector<R> gval(numpwl);
+    int32_t gcnt = 0;
+    vecmatmul_pwl(grpbasic.data(), rho, &gcnt, glist.data(), gval.data(), ticks);
+    for (int32_t k = 0; k < gcnt; ++k) {
+      const int32_t g = glist[k];
+      for (int32_t j = pwlfirst[g]; j < pwlfirst[g] + pwlsize[g]; ++j) {
+        if (is_basic(colsta[j])) continue;
+        alist[cnt] = j;
+        aval[cnt++] = gval[k];
+      }
+    }
   } else {
     const sparsemat_colsummary sum{0, idslack, static_cast<int32_t>(snippet.size()),
                                    snippet.data()};
@@ -412,6 +437,82 @@ int32_t lopro::dual_pivot_row(sysenvt *sys, simfactor<R> &fac, const uint8_t *co
 
 namespace {
 
+// The slack prefix of a view with groups: the leading identity-ordered
+// slack columns before the first piece.
+int32_t group_slack_prefix(const lopro &lp)
+{
+  int32_t s = lp.idslack;
+  for (int32_t g = 0; g < lp.numpwl; ++g) s = std::min(s, lp.pwlfirst[g]);
+  return s;
+}
+
+// The work of the pivot row over a view with groups: the ordinary columns
+// alone in the column list (no runs), the row-wise copy less the piece
+// entries for their ranges, and the groups as units over their first
+// piece's entries with a row-wise copy of their own.
+template <class R>
+void pivot_row_setup_groups(const lopro &lp, lopro_pivot_work<R> &w)
+{
+  const int32_t m = lp.m, p = lp.numpwl;
+  const int32_t s = group_slack_prefix(lp);
+  w.units.clear();
+  for (int32_t j = 0; j < lp.n; ++j)
+    if (j < s || lp.colpwl[j] < 0) w.units.push_back(j);
+  w.runlen.clear();
+  w.runkind.clear();
+  w.grpptr.resize(p);
+  w.grpnz.resize(p);
+  w.grpunits.resize(p);
+  w.grp_entries = 0;
+  for (int32_t g = 0; g < p; ++g) {
+    const int32_t f = lp.pwlfirst[g];
+    w.grpunits[g] = g;
+    w.grpptr[g] = lp.cbeg[f];
+    w.grpnz[g] = static_cast<int32_t>(lp.cbeg[f + 1] - lp.cbeg[f]);
+    w.grp_entries += w.grpnz[g];
+  }
+  w.grpon.assign(p, 1);
+  w.grpmark.assign(p, 0);
+  w.grplist.assign(p, 0);
+  w.grpmap.assign(p, 0);
+  w.grpout.assign(p, R(0.0));
+  w.grpacc.assign(p, R(0.0));
+  w.hint_pwl = -1;
+  w.gcnt1.assign(m, 0);
+  w.gstart1.assign(m, 0);
+  w.gcnt2.assign(m, 0);
+  w.gstart2.assign(m, 0);
+  w.trmbeg.assign(1, 0);
+  w.grpbeg.assign(1, 0);
+  w.trmidx.clear();
+  w.trmval.clear();
+  w.grpidx.clear();
+  w.grpval.clear();
+  if (!w.ranges_on_rows) {
+    for (int32_t i = 0; i < m; ++i) w.cnt1[i] = 0, w.start1[i] = 0;
+    return;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
+      const int32_t j = lp.ridx[k], g = lp.colpwl[j];
+      if (g < 0 || j < s) {
+        w.trmidx.push_back(j);
+        w.trmval.push_back(lp.rval[k]);
+      } else if (j == lp.pwlfirst[g]) {
+        w.grpidx.push_back(g);
+        w.grpval.push_back(lp.rval[k]);
+      }
+    }
+    w.trmbeg.push_back(static_cast<int64_t>(w.trmidx.size()));
+    w.grpbeg.push_back(static_cast<int64_t>(w.grpidx.size()));
+    const int32_t slack = i < s ? 1 : 0;
+    w.start1[i] = w.trmbeg[i] + slack;
+    w.cnt1[i] = static_cast<int32_t>(w.trmbeg[i + 1] - w.trmbeg[i]) - slack;
+    w.gstart1[i] = w.grpbeg[i];
+    w.gcnt1[i] = static_cast<int32_t>(w.grpbeg[i + 1] - w.grpbeg[i]);
+  }
+}
+
 // The column list, marks, runs and row ranges of the pivot-row product
 // for the view (its summary codes after the slack prefix become the runs).
 template <class R>
@@ -443,11 +544,97 @@ void pivot_row_setup(const lopro &lp, lopro_pivot_work<R> &w)
   w.start2.assign(m, 0);
   const bool rows = lp.rowwise_built == 2;
   w.ranges_on_rows = rows;
+  if (lp.numpwl > 0) {
+    pivot_row_setup_groups(lp, w);
+    return;
+  }
   for (int32_t i = 0; i < m; ++i) {
     const int32_t slack = i < lp.idslack ? 1 : 0;
     w.start1[i] = rows ? lp.rbeg[i] + slack : 0;
     w.cnt1[i] = rows ? static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]) - slack : 0;
   }
+}
+
+// The pivot-row products over a view with groups: the ordinary columns
+// (the listed ones of sel when given) by the TRM product into prodlist /
+// prodval (count in work.prod_count), the groups without a basic piece
+// once each by the PWL product, their values handed to every piece (the
+// listed ones of sel) in out / outlist.
+template <class R>
+void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, const int32_t *where,
+                      int32_t nsel, const int32_t *rowsel, const R *rho,
+                      const lopro_pivot_cols *sel, sparsemat_part &part, int64_t &hint,
+                      lopro_pivot_work<R> &w, int32_t *prodlist, R *prodval, int32_t *prodmap,
+                      std::vector<int32_t> &outlist, R *out, int64_t &ticks)
+{
+  const int32_t p = lp.numpwl, s = group_slack_prefix(lp);
+  // Every group is formed (beside a basic piece its other pieces take the
+  // product too); over a selection only the groups with a listed piece.
+  w.selgrp.clear();
+  if (sel) {
+    for (int32_t g = 0; g < p; ++g) {
+      const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+      uint8_t listed = 0;
+      for (int32_t k = f; k < e; ++k) listed |= sel->marks[k];
+      w.grpon[g] = listed;
+      if (listed) w.selgrp.push_back(g);
+    }
+    ticks += 8 * static_cast<int64_t>(lp.numpwlcol);
+  }
+  sparsemat_part gp = part;
+  gp.n = p;
+  gp.numvar = lp.ntot;
+  gp.numpwlvar = lp.numpwlcol;
+  gp.numanz_part = w.grp_entries;
+  gp.ptr = w.grpptr.data();
+  gp.nz = w.grpnz.data();
+  gp.ridx = w.grpidx.data();
+  gp.rval = w.grpval.data();
+  gp.disjoint = nullptr;
+  const int32_t *glist = sel ? w.selgrp.data() : w.grpunits.data();
+  const int32_t gl = sel ? static_cast<int32_t>(w.selgrp.size()) : p;
+  int32_t gcnt = 0;
+  sparsemat_vecmatmul_pwla(gp, w.hint_pwl, w.grpmark.data(), nsel, rowsel, w.rhoval.data(), rho,
+                           &gcnt, w.grplist.data(), w.grpout.data(), gl, gl, glist, w.grpon.data(),
+                           0, w.runlen.data(), w.runkind.data(), w.gcnt1.data(), w.gstart1.data(),
+                           w.gcnt2.data(), w.gstart2.data(), w.grpmap.data(), w.grpacc.data(),
+                           ticks);
+  for (int32_t k = 0; k < gcnt; ++k) {
+    const int32_t g = w.grplist[k], f = lp.pwlfirst[g];
+    const R v = -w.grpout[k];
+    for (int32_t j = f; j < f + lp.pwlsize[g]; ++j) {
+      if (where[j] >= 0 || (sel && sel->marks[j] == 0)) continue;
+      outlist.push_back(j);
+      out[j] = v;
+    }
+  }
+  // The ordinary columns.
+  part.ridx = w.trmidx.data();
+  part.rval = w.trmval.data();
+  int32_t cnt = 0;
+  if (!sel) {
+    const int32_t nu = static_cast<int32_t>(w.units.size());
+    sparsemat_vecmatmul_trma(part, hint, colsta, nsel, rowsel, w.rhoval.data(), rho, &cnt, prodlist,
+                             prodval, nu, s, nu, w.units.data(), w.colmark.data(), 0,
+                             w.runlen.data(), w.runkind.data(), w.cnt1.data(), w.start1.data(),
+                             w.cnt2.data(), w.start2.data(), prodmap, w.rowacc.data(), ticks);
+  } else {
+    w.sellist.clear();
+    for (int32_t k = 0; k < sel->count; ++k) {
+      const int32_t j = sel->list[k];
+      if (k < s || j >= lp.n || lp.colpwl[j] < 0) w.sellist.push_back(j);
+    }
+    int64_t touched = 0;
+    if (lp.rowwise_built == 2)
+      for (int32_t k = 0; k < nsel; ++k) touched += w.cnt1[rowsel[k]];
+    int64_t h = lp.rowwise_built == 2 && 2 * touched < sel->nnz ? INT64_MAX : 0;
+    const int32_t nl = static_cast<int32_t>(w.sellist.size());
+    sparsemat_vecmatmul_trma(part, h, colsta, nsel, rowsel, w.rhoval.data(), rho, &cnt, prodlist,
+                             prodval, nl, s, s, w.sellist.data(), sel->marks, 0, w.runlen.data(),
+                             w.runkind.data(), w.cnt1.data(), w.start1.data(), w.cnt2.data(),
+                             w.start2.data(), prodmap, w.rowacc.data(), ticks);
+  }
+  w.prod_count = cnt;
 }
 
 }  // namespace
@@ -492,7 +679,11 @@ int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset
   part.rows_state = rowwise_built;
   int32_t cnt = 0;
   const int64_t t0 = ticks;
-  if (!sel) {
+  if (numpwl > 0) {
+    pivot_row_groups(*this, sys, colsta, where, nsel, rowsel.data(), rho, sel, part, hint, work,
+                     prodlist, prodval, prodmap, outlist, out, ticks);
+    cnt = 0;
+  } else if (!sel) {
     sparsemat_vecmatmul_trma(part, hint, colsta, nsel, rowsel.data(), work.rhoval.data(), rho, &cnt,
                              prodlist, prodval, n, idslack, n, work.units.data(),
                              work.colmark.data(), static_cast<int32_t>(work.runlen.size()),
@@ -515,6 +706,7 @@ int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset
   }
   const int64_t product = ticks - t0;
   // The products give −ρᵀa_j; the logicals +e_i give −ρ_i.
+  if (numpwl > 0) cnt = work.prod_count;
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = prodlist[k];
     if (where[j] >= 0) continue;

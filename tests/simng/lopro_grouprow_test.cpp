@@ -1,0 +1,178 @@
+// The pivot rows over a view with piecewise-linear groups: each group's
+// product is formed once and given to its pieces, and the rows equal those
+// of the same view without groups, column-wise and row-wise, over all
+// columns or a selection, with and without a basic piece.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "common/simlpinput.h"
+#include "cpub/test_env.h"
+#include "simng/import/number.h"
+#include "simng/lopro.h"
+#include "simng/simcodes.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Three rows; column 0 ordinary, group A the pieces 1..3 (rows 0 and 2),
+// column 4 ordinary, group B the pieces 5 and 6 (row 1), column 7 one
+// entry; the logicals 8..10.
+struct group_data {
+  std::vector<int64_t> ptr{0, 2, 4, 6, 8, 11, 12, 13, 14};
+  std::vector<int32_t> sub{0, 1, 0, 2, 0, 2, 0, 2, 0, 1, 2, 1, 1, 2};
+  std::vector<double> val{2.0, 1.0, 1.5, -2.0, 1.5, -2.0, 1.5, -2.0, 1.0, 1.0, 1.0, 3.0, 3.0, 4.0};
+  std::vector<double> c{1.0, 1.0, 2.0, 3.0, 0.5, -1.0, 1.0, 3.0};
+  std::vector<double> b{3.0, -2.0, 1.5};
+  std::vector<double> bl{0.0, 0.0, 0.0, 0.0, -INF, 0.0, 0.0, -INF};
+  std::vector<double> bu{4.0, 1.0, 1.0, INF, INF, 2.0, INF, 5.0};
+  lopro build(bool groups, bool rowwise)
+  {
+    lopro lp;
+    EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(3, ptr, sub, val, c, b, bl, bu), false));
+    if (groups) {
+      const std::vector<int32_t> first{1, 5}, size{3, 2};
+      int64_t t = 0;
+      EXPECT_TRUE(lopro_set_groups(lp, 2, first.data(), size.data(), t));
+    }
+    if (rowwise) lp.make_rowwise();
+    return lp;
+  }
+};
+
+struct row_case {
+  bool rowwise;
+  int64_t hint;
+  bool select;
+  bool basic_piece;
+};
+
+// The primal row (α_j = ρᵀa_j, lopro::pivot_row) of the view for ρ.
+template <class R>
+std::vector<double> primal_row(const lopro &lp, const row_case &rc, const std::vector<R> &rho0,
+                               std::vector<uint8_t> &listed)
+{
+  const int32_t nt = lp.ntot;
+  const std::vector<int32_t> head{0, rc.basic_piece ? 2 : 4, 7};
+  std::vector<uint8_t> colsta(nt, SIM_LL);
+  std::vector<int32_t> where(nt, -1);
+  for (int32_t i = 0; i < 3; ++i) {
+    colsta[head[i]] = SIM_BS;
+    where[head[i]] = i;
+  }
+  std::vector<R> rho = rho0;
+  const std::vector<int32_t> list{0, 1, 2};
+  std::vector<int32_t> prodlist(nt), prodmap(nt, 0), outlist;
+  std::vector<R> prodval(nt), out(nt, R(0.0));
+  lopro_pivot_work<R> work;
+  // The selection: the slack prefix, then columns 1, 3, 4 and 6.
+  std::vector<int32_t> sel_list;
+  for (int32_t j = 0; j < lp.idslack; ++j) sel_list.push_back(j);
+  for (int32_t j : {1, 3, 4, 6}) sel_list.push_back(j);
+  std::vector<uint8_t> marks(nt, 0);
+  int64_t nnz = 0;
+  for (int32_t j : sel_list) {
+    marks[j] = 1;
+    nnz += lp.cbeg[j + 1] - lp.cbeg[j];
+  }
+  lopro_pivot_cols sel;
+  sel.count = static_cast<int32_t>(sel_list.size());
+  sel.list = sel_list.data();
+  sel.marks = marks.data();
+  sel.nnz = nnz;
+  TestEnv env = make_test_env();
+  int64_t hint = rc.hint, ticks = 0;
+  for (int call = 0; call < 2; ++call)  // the second call clears the first one's row
+    lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 3, list.data(),
+                 rho.data(), rc.select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
+                 prodmap.data(), outlist, out.data(), ticks);
+  listed.assign(nt, 0);
+  for (int32_t j : outlist) {
+    EXPECT_EQ(listed[j], 0) << "listed twice: " << j;
+    listed[j] = 1;
+  }
+  std::vector<double> row(nt);
+  for (int32_t j = 0; j < nt; ++j) {
+    row[j] = tov(out[j]);
+    if (listed[j] == 0) EXPECT_EQ(row[j], 0.0) << j;
+    if (rc.select && j < lp.n && marks[j] == 0) EXPECT_EQ(listed[j], 0) << j;
+  }
+  return row;
+}
+
+// The dual row's product (α_j = −ρᵀa_j, lopro::vecmatmul_trm).
+template <class R>
+std::vector<double> dual_row(const lopro &lp, const row_case &rc, const std::vector<R> &rho,
+                             std::vector<uint8_t> &listed)
+{
+  const int32_t nt = lp.ntot;
+  const std::vector<int32_t> head{0, rc.basic_piece ? 2 : 4, 7};
+  std::vector<uint8_t> colsta(nt, SIM_LL);
+  for (int32_t j : head) colsta[j] = SIM_BS;
+  const std::vector<int32_t> list{0, 1, 2};
+  std::vector<int32_t> alist(nt), map(nt, 0);
+  std::vector<R> aval(nt);
+  TestEnv env = make_test_env();
+  int64_t hint = rc.hint, ticks = 0;
+  int32_t cnt = 0;
+  lp.vecmatmul_trm(env.get(), hint, false, true, colsta.data(), 3, list.data(), rho.data(), &cnt,
+                   alist.data(), aval.data(), map.data(), ticks);
+  listed.assign(nt, 0);
+  std::vector<double> row(nt, 0.0);
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = alist[k];
+    EXPECT_EQ(listed[j], 0) << "listed twice: " << j;
+    EXPECT_EQ(colsta[j] & 4, 0) << j;
+    listed[j] = 1;
+    row[j] = tov(aval[k]);
+  }
+  return row;
+}
+
+template <class R>
+void compare_rows()
+{
+  group_data d;
+  const std::vector<R> rho{R(0.5), R(-1.25), R(2.0)};
+  for (const bool rowwise : {false, true})
+    for (const int64_t hint : {int64_t{-1}, int64_t{0}, INT64_MAX})
+      for (const bool select : {false, true})
+        for (const bool basic_piece : {false, true}) {
+          const row_case rc{rowwise, hint, select, basic_piece};
+          SCOPED_TRACE(testing::Message() << rowwise << " " << hint << " " << select << " "
+                                          << basic_piece << " " << sizeof(R));
+          const lopro plain = d.build(false, rowwise), grouped = d.build(true, rowwise);
+          std::vector<uint8_t> lp_, lg;
+          const std::vector<double> p = primal_row(plain, rc, rho, lp_);
+          const std::vector<double> g = primal_row(grouped, rc, rho, lg);
+          for (int32_t j = 0; j < plain.ntot; ++j) {
+            EXPECT_EQ(lp_[j], lg[j]) << "primal " << j;
+            EXPECT_NEAR(p[j], g[j], 1e-14) << "primal " << j;
+          }
+          // The pieces of a group take one value.
+          EXPECT_EQ(g[1], g[3]);
+          EXPECT_NEAR(g[3], 1.5 * 0.5 - 2.0 * 2.0, 1e-14);
+          if (select) continue;
+          EXPECT_EQ(g[5], g[6]);
+          const std::vector<double> dp = dual_row(plain, rc, rho, lp_);
+          const std::vector<double> dg = dual_row(grouped, rc, rho, lg);
+          for (int32_t j = 0; j < plain.ntot; ++j) {
+            EXPECT_EQ(lp_[j], lg[j]) << "dual " << j;
+            EXPECT_NEAR(dp[j], dg[j], 1e-14) << "dual " << j;
+          }
+          EXPECT_EQ(dg[5], dg[6]);
+          EXPECT_NEAR(dg[5], 3.0 * 1.25, 1e-14);
+        }
+}
+
+TEST(LoproGroupRow, PivotRowsOverGroupsEqualThePlainProducts)
+{
+  compare_rows<R64>();
+  compare_rows<R128>();
+}
+
+}  // namespace
