@@ -636,8 +636,18 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   where[p] = -1;
   colsta[q] = SIM_BS;
   colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
+  pwl_basic_exchange(p, q);
   update_refused = !fac.update(r);
-  if (update_refused) ++num_update_refused;
+  if (update_refused) {
+    ++num_update_refused;
+    // A full update file only asks for a fresh factor; any other refusal
+    // is a basis the factor cannot carry on: a setback, counted as a
+    // singular basis.
+    if (fac.update_trm != SIM_TRM_RECOMPUTE) {
+      ++setbacks;
+      ++num_singular_bases;
+    }
+  }
   if (update_refused || (kSpeedRefactor && fac.refactor_pays())) {
     refactor();
     if (dsim_make_dualfeas()) recompute_primal();
@@ -765,10 +775,13 @@ void simstate<R>::dsim_pwl_flip_lists(std::vector<int32_t> &tolower, std::vector
   // on its lower bound with bit 1 (LL, EQ).
   const auto at_upper = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 1) != 0; };
   const auto at_lower = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 2) != 0; };
+  if (lp.numpwl > 0 && static_cast<int32_t>(pwl_basic.size()) != lp.numpwl) pwl_basic_sync();
   for (int32_t g = 0; g < lp.numpwl; ++g) {
     const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+    // A group with a basic piece (its byte) has that piece as its active
+    // one.
     int32_t a = e;
-    for (int32_t k = f; k < e && a == e; ++k) {
+    for (int32_t k = f; pwl_basic[g] != 0 && k < e && a == e; ++k) {
       ++fac.work;
       if (where[k] >= 0) a = k;
     }

@@ -206,7 +206,11 @@ struct simfactor {
   // Replaces the basis column at position r by the column of the last
   // ftran with keep set. False when the factor refused the replacement
   // (unstable) or ran out of room: the caller must factor again.
+  // update_trm tells which: SIM_TRM_OK after a replacement,
+  // SIM_TRM_NUMERICAL_PROBLEM for an unstable one, SIM_TRM_RECOMPUTE when
+  // the update file is full, SIM_TRM_NOFACTOR without a kept spike.
   bool update(int32_t r);
+  int32_t update_trm = 0;
   // The lux call of update(): replaces the column at position r with the
   // row of U⁻¹ in urow/ulist and the spike in spike/spikelist, and clears
   // both vectors. Returns the termination code: OK, NUMERICAL_PROBLEM for

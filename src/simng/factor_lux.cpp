@@ -527,8 +527,12 @@ int32_t simfactor<R>::btran_dense(int32_t n, const R *c, R *y)
 template <class R>
 bool simfactor<R>::update(int32_t r)
 {
+  update_trm = SIM_TRM_OK;
   if (m == 0) return true;
-  if (!havespike) return false;
+  if (!havespike) {
+    update_trm = SIM_TRM_NOFACTOR;
+    return false;
+  }
   havespike = false;
   // y solves Uᵀy = e_r: the row of U⁻¹ that the replacement eliminates,
   // kept by the last btran of e_r, else solved here.
@@ -546,7 +550,8 @@ bool simfactor<R>::update(int32_t r)
     ulist.assign(midlist.begin(), midlist.begin() + ny);
   }
   work += w1;
-  if (replace_column(r) != SIM_TRM_OK) return false;
+  update_trm = replace_column(r);
+  if (update_trm != SIM_TRM_OK) return false;
   ++nupdates;
   return true;
 }

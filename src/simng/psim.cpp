@@ -1327,6 +1327,7 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
   st.where[last] = i;
   st.where[h] = -1;
   st.colsta[last] = SIM_BS;
+  st.pwl_basic_exchange(h, last);
   st.s[last] = 0.0;
   touch(last);
   if (!st.fachead.empty() && st.fachead[i] == h) st.fachead[i] = last;
@@ -1725,6 +1726,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     S.where[p] = -1;
     S.colsta[q] = SIM_BS;
     S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
+    S.pwl_basic_exchange(p, q);
     const int64_t dnnz = lopro_colnnz(S.lp, q) - lopro_colnnz(S.lp, p);
     S.basis_nnz += dnnz;
     // Pieces of one term share their matrix column: an exchange between
@@ -2780,6 +2782,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       st.colsta[q] = SIM_BS;
       st.colsta[p] = psim_rest_status(st, p, rres.target);
       if (st.colsta[p] == SIM_SB) st.colsta[p] = rres.target == st.lo[p] ? SIM_LL : SIM_UL;
+      st.pwl_basic_exchange(p, q);
       const int64_t dnnz = lopro_colnnz(st.lp, q) - lopro_colnnz(st.lp, p);
       st.basis_nnz += dnnz;
       xsb = st.x;

@@ -396,16 +396,17 @@ simloop simtask::simalg_dual_call(simtask_state<R> &st, simloop (*fn)(simstate<R
   struct working_bounds_after {
     simtask &t;
     simstate<R> &a;
-    int64_t stalls0;
+    int64_t stalls0, singular0;
     ~working_bounds_after()
     {
       t.info.iinf[SIM_IINF_DUALGRADIENT] = a.gradient;
       t.info.linf[SIM_LINF_NUM_PROGRESS_STALL] += a.progress_stalls - stalls0;
+      t.info.linf[SIM_LINF_NUM_SINGULAR_BASES] += a.num_singular_bases - singular0;
       t.info.dinf[SIM_DINF_PERTURBATION_SCALE] = a.pert_scale;
       t.info.dinf[SIM_DINF_PERTURB_C] = a.perturb_c;
       a.gradient = 1;
     }
-  } guard{*this, a, a.progress_stalls};
+  } guard{*this, a, a.progress_stalls, a.num_singular_bases};
   // The perturbation's magnitude factor and its growth carry over calls.
   a.pert_scale = info.dinf[SIM_DINF_PERTURBATION_SCALE];
   a.pert_heating = info.dinf[SIM_DINF_PERTURBATION_HEATING];

@@ -163,6 +163,34 @@ void simstate<R>::count_basis_nnz()
 {
   basis_nnz = 0;
   for (int32_t i = 0; i < m; ++i) basis_nnz += lopro_colnnz(lp, head[i]);
+  pwl_basic_sync();
+}
+
+template <class R>
+void simstate<R>::pwl_basic_sync()
+{
+  pwl_basic.assign(static_cast<size_t>(lp.numpwl), 0);
+  if (lp.numpwl == 0) return;
+  const auto ncol = static_cast<int32_t>(lp.colpwl.size());
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    if (j >= 0 && j < ncol && lp.colpwl[j] >= 0) pwl_basic[lp.colpwl[j]] = 1;
+  }
+}
+
+template <class R>
+void simstate<R>::pwl_basic_exchange(int32_t p, int32_t q)
+{
+  if (lp.numpwl == 0) return;
+  if (static_cast<int32_t>(pwl_basic.size()) != lp.numpwl) {
+    pwl_basic_sync();
+    return;
+  }
+  // A group has at most one basic piece: the leaving piece takes the
+  // group's mark with it, unless the entering one is of the same group.
+  const auto ncol = static_cast<int32_t>(lp.colpwl.size());
+  if (p >= 0 && p < ncol && lp.colpwl[p] >= 0) pwl_basic[lp.colpwl[p]] = 0;
+  if (q >= 0 && q < ncol && lp.colpwl[q] >= 0) pwl_basic[lp.colpwl[q]] = 1;
 }
 
 template <class R>
@@ -249,6 +277,8 @@ void simstate<R>::refactor()
     where[head[i]] = i;
     colsta[head[i]] = SIM_BS;
   }
+  // The basis may have been installed from outside the loops.
+  pwl_basic_sync();
   if (!dropped.empty()) dsim_repair_singular(dropped);
   if (!keep_dual) recompute_dual();
   recompute_primal();

@@ -102,7 +102,9 @@ struct simstate {
   std::vector<int32_t> head, where;
   std::vector<uint8_t> colsta;
   // Per piecewise-linear group of the view: 1 when a piece of the group
-  // is basic, as the crash installed its basis (empty without groups).
+  // is basic (empty without groups). Every installation of a basis sets it
+  // from head (pwl_basic_sync), every exchange of the loops keeps it
+  // (pwl_basic_exchange).
   std::vector<uint8_t> pwl_basic;
   // Entries of the basic columns (a logical counts one), set whenever a
   // basis is installed or the factor's repair changes it.
@@ -280,9 +282,11 @@ struct simstate {
   // Whether the factor refused the update of the last dual exchange (and
   // the exchange factored the new basis anew), and the count of such
   // refusals; the count of pieces the group normalisation moved and of
-  // flipped columns whose cost was shifted.
+  // flipped columns whose cost was shifted. A refusal for instability is a
+  // setback and counts as a singular basis (num_singular_bases).
   bool update_refused = false;
   int64_t num_update_refused = 0, num_pwl_normalized = 0, num_flip_shifts = 0;
+  int64_t num_singular_bases = 0;
   // The objective range of the dual phase 2 (MAX_DUAL_OBJ, unless
   // MAX_DUAL_OBJ_NA): the loop stops, stop_range set, once a dual feasible
   // point on the view's own data has a dual objective above the setting
@@ -345,8 +349,13 @@ struct simstate {
   // else its logical.
   void crash_basis(const int32_t *cand = nullptr);
   bool load_basis(const uint8_t *sta);
-  // basis_nnz from the columns in head.
+  // basis_nnz and pwl_basic from the columns in head.
   void count_basis_nnz();
+  // pwl_basic from the columns in head.
+  void pwl_basic_sync();
+  // Keeps pwl_basic when column p leaves the basis and q enters it (a
+  // column outside every group, or -1, changes nothing).
+  void pwl_basic_exchange(int32_t p, int32_t q);
   // Whether the installed basis is kept consistently: every position's
   // column has that position in where and a basic status, and no other
   // column has a basic status.

@@ -659,4 +659,90 @@ TEST(DualViewKernels, RefreshOfTheNonbasicValuesFollowsTheColumnsList)
   EXPECT_FALSE(cols.every);
 }
 
+// The groups' has-a-basic-piece bytes, checked against the basis heads at
+// every iteration of a run (through the loop's poll): the dual loops and
+// the primal loop on 25fv47 with its columns split into groups of two
+// pieces, each kept from exchange to exchange.
+struct ByteWatch {
+  const simstate<R64> *st = nullptr;
+  int64_t checks = 0, mismatches = 0, basic_groups = 0;
+};
+
+int32_t watch_bytes(void *handle, int64_t)
+{
+  auto &w = *static_cast<ByteWatch *>(handle);
+  const simstate<R64> &st = *w.st;
+  std::vector<uint8_t> want(static_cast<size_t>(st.lp.numpwl), 0);
+  for (int32_t i = 0; i < st.m; ++i)
+    if (st.lp.colpwl[st.head[i]] >= 0) want[st.lp.colpwl[st.head[i]]] = 1;
+  ++w.checks;
+  w.mismatches += st.pwl_basic != want;
+  for (const uint8_t b : want) w.basic_groups += b;
+  return 0;
+}
+
+TEST(GroupBasicByte, FollowsTheBasisThroughDualAndPrimalRuns)
+{
+  TestEnv env = make_test_env();
+  const zolmatest::Problem p = simtask_test::read_instance("netlib/25fv47.mps.gz");
+  const GroupedLp g = engine_form(p, true);
+  lopro lp;
+  ASSERT_TRUE(
+      lopro_build(lp, zolmatest::simlpinput(g.m, g.ptr, g.sub, g.val, g.c, g.b, g.bl, g.bu), true));
+  int64_t ticks = 0;
+  ASSERT_TRUE(lopro_set_groups(lp, static_cast<int32_t>(g.first.size()), g.first.data(),
+                               g.size.data(), ticks));
+  simtask_settings set;
+  for (const bool dual : {true, false}) {
+    SCOPED_TRACE(dual ? "dual" : "primal");
+    simstate<R64> st(lp, set, env.get());
+    st.crash_basis();
+    st.refactor();
+    ByteWatch w;
+    w.st = &st;
+    st.poll = watch_bytes;
+    st.pollhandle = &w;
+    st.gradient = 1;
+    simloop out = SIMLOOP_OPTIMAL;
+    if (dual) {
+      if (st.sim_max_dual_infeasibility() > 0.0) out = st.dual_phase1();
+      if (out == SIMLOOP_OPTIMAL) out = st.dual_phase2();
+    } else {
+      out = st.primal();
+    }
+    EXPECT_EQ(out, SIMLOOP_OPTIMAL);
+    watch_bytes(&w, 0);
+    EXPECT_GT(w.checks, 100);
+    EXPECT_GT(w.basic_groups, 0);  // pieces were basic on the way
+    EXPECT_EQ(w.mismatches, 0);
+  }
+}
+
+// A factor update that the factor refuses (here: no column was solved for
+// the exchange, so there is nothing to replace) still completes the
+// exchange on a fresh factor, and counts as a setback and a singular basis;
+// the entering piece marks its group.
+TEST(GroupBasicByte, RefusedUpdateIsASetbackAndKeepsTheByte)
+{
+  TestEnv env = make_test_env();
+  lopro lp;
+  four_pieces(1.5).build(lp, true);
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  const uint8_t sta[6] = {SIM_UL, SIM_LL, SIM_LL, SIM_LL, SIM_EQ, SIM_BS};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.refactor();
+  ASSERT_EQ(st.pwl_basic, std::vector<uint8_t>{0});
+  const int32_t setbacks0 = st.setbacks;
+  st.dsim_swap_basis(0, 5, 1, 1);
+  EXPECT_TRUE(st.update_refused);
+  EXPECT_EQ(st.num_update_refused, 1);
+  EXPECT_EQ(st.setbacks, setbacks0 + 1);
+  EXPECT_EQ(st.num_singular_bases, 1);
+  EXPECT_EQ(st.head[0], 1);
+  EXPECT_TRUE(st.basis_consistent());
+  EXPECT_EQ(st.pwl_basic, std::vector<uint8_t>{1});
+  EXPECT_NEAR(tov(st.x[1]), 0.5, 1e-12);
+}
+
 }  // namespace
