@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/simlpinput.h"
+#include "common/sysenvtest.h"
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "prslv/lo.h"
@@ -19,16 +20,7 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-class PurifyPhases : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-  }
-  void TearDown() override { sysenv_destroy(&sys); }
-  sysenvt *sys = nullptr;
-};
+class PurifyPhases : public SysEnvTest {};
 
 TEST(PurifyPhaseTable, PushesByTheStatusOfThePoint)
 {

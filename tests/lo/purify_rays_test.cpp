@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/simlpinput.h"
+#include "common/sysenvtest.h"
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
 #include "lo/purify_object.h"
@@ -21,16 +22,7 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-class PurifyRays : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-  }
-  void TearDown() override { sysenv_destroy(&sys); }
-  sysenvt *sys = nullptr;
-};
+class PurifyRays : public SysEnvTest {};
 
 // One row x1 + x2 = b, x1 ≥ 0 basic with reduced cost 1 (dual interior),
 // x2 nonbasic. With b = −1 the problem is infeasible: the leaving x1's

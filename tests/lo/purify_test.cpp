@@ -18,6 +18,7 @@
 
 #include "common/checker.h"
 #include "common/simlpinput.h"
+#include "common/sysenvtest.h"
 #include "cpub/sysenv.h"
 #include "lo/netlib_fixture.h"
 #include "simng/factor.h"
@@ -31,16 +32,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Every test of the identification's steps runs in an environment of one
 // thread.
-class Purify : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(sys, nullptr);
-  }
-  void TearDown() override { sysenv_destroy(&sys); }
-  sysenvt *sys = nullptr;
-};
+class Purify : public SysEnvTest {};
 
 // minimize −x1 − x2 subject to x1 + x2 + s = 1, 0 ≤ x1, x2 ≤ 10, s ≥ 0:
 // every point of the edge x1 + x2 = 1 is optimal; the interior point sits
