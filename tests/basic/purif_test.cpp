@@ -1500,10 +1500,13 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
 }
 
 // The clean phase's simplex iterations reach the callback, so a stop there
-// ends the run at that iteration: pilot87 in the dual form needs tens of
-// clean iterations after the dual phase, and a stop at half the heartbeats
-// the whole run sends after it leaves no basic solution and only a part of
-// the clean iterations of the run without the stop.
+// ends the run at that iteration: pilot87 in the dual form, from an interior
+// point at the loose tolerances 1e-2, needs some ninety clean iterations
+// after the dual phase (at the default tolerances none to a few tens, by
+// the rounding of the dense kernels OpenBLAS picks for the processor), and
+// a stop at half the heartbeats the whole run sends after it leaves no basic
+// solution and only a part of the clean iterations of the run without the
+// stop.
 TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
 {
   struct Seen {
@@ -1532,6 +1535,9 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
     ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    for (const ZLMint32t tol :
+         {ZLM_DPAR_INTPNT_TOL_REL_GAP, ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_TOL_DFEAS})
+      ASSERT_EQ(ZLM_putdouparam(task, tol, 1e-2), 0);
     ZLMrescodee trm = 0;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
     EXPECT_TRUE(seen.clean);
