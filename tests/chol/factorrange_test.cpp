@@ -123,9 +123,13 @@ const Case kCases[] = {
 
 // Every way of splitting the work gives the whole factorization's values to
 // rounding, with the default and a narrow panel width (supernodes of several
-// panels), on one thread and on four; the solves work on the result.
+// panels), on one thread and on four; the solves work on the result. The
+// pieces' updates reach the dense kernels in other shapes, whose summation
+// order OpenBLAS picks by shape and processor: e226's values differ from
+// the whole factor's by up to 1.1e-12 of the largest with its SSE kernels.
 TEST(FactorRange, PiecesGiveTheWholeFactor)
 {
+  constexpr double kRounding = 1e-11;
   for (const Case &c : kCases) {
     const SymMatrix A = c.make();
     for (int32_t maxwidth : {0, 6})
@@ -139,7 +143,7 @@ TEST(FactorRange, PiecesGiveTheWholeFactor)
           const int32_t np = f.get()->npanels, cut = cut_at_supernode(f.get());
           EXPECT_EQ(spchol_factorrange(f.get(), ce.cotton(), 0, cut, nullptr, nullptr), 0);
           EXPECT_EQ(spchol_factorrange(f.get(), ce.cotton(), cut, np, nullptr, nullptr), 0);
-          EXPECT_LT(f.difference(), 1e-12);
+          EXPECT_LT(f.difference(), kRounding);
           EXPECT_LT(f.f.solve_residual(A, threads, 3), 1e-12);
         }
         {
@@ -151,7 +155,7 @@ TEST(FactorRange, PiecesGiveTheWholeFactor)
             EXPECT_EQ(spchol_factorrange(f.get(), ce.cotton(), 0, cut, nullptr, nullptr), 0);
             EXPECT_EQ(spchol_factorrange(f.get(), ce.cotton(), cut, cut, nullptr, nullptr), 0);
             EXPECT_EQ(spchol_factorrange(f.get(), ce.cotton(), cut, np, nullptr, nullptr), 0);
-            EXPECT_LT(f.difference(), 1e-12);
+            EXPECT_LT(f.difference(), kRounding);
           }
         }
         {
@@ -162,7 +166,7 @@ TEST(FactorRange, PiecesGiveTheWholeFactor)
           EXPECT_EQ(spchol_factorsupernodes(f.get(), ce.cotton(), static_cast<int32_t>(all.size()),
                                             all.data(), nullptr, nullptr),
                     0);
-          EXPECT_LT(f.difference(), 1e-12);
+          EXPECT_LT(f.difference(), kRounding);
         }
         {
           Pieces f(ce, A, maxwidth);
@@ -177,7 +181,7 @@ TEST(FactorRange, PiecesGiveTheWholeFactor)
           EXPECT_EQ(spchol_factorsupernodes(f.get(), ce.cotton(), static_cast<int32_t>(rest.size()),
                                             rest.data(), nullptr, nullptr),
                     0);
-          EXPECT_LT(f.difference(), 1e-12);
+          EXPECT_LT(f.difference(), kRounding);
           EXPECT_LT(f.f.solve_residual(A, threads, 5), 1e-12);
         }
       }
