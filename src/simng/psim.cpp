@@ -372,6 +372,7 @@ struct psim_loop {
     return PSIM_STEP_END;
   }
   void psim_pivot_row(const int32_t *list, int32_t nlist);
+  void psim_dual_shift(const std::vector<int32_t> &pos, const std::vector<R> &dc);
   std::vector<R> dcost;  // the phase-1 cost changes of the positions in changed
   // Partial pricing: the columns beyond the identity-ordered slack prefix
   // are priced one section at a time (psim_sections), together with the
@@ -416,6 +417,12 @@ struct psim_loop {
   void psim_pp_pass();
   void psim_pp_list_all();
   void psim_pp_join(int32_t j);
+  // The list changed: the pivot row's switch points are made anew for it.
+  void psim_pp_rehint()
+  {
+    st.hint_trm = -1;
+    pivot_work.hint_pwl = -1;
+  }
   void psim_perturb();
   void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
   void psim_restore_bounds();
@@ -600,15 +607,23 @@ void psim_loop<R>::psim_phase1_cost()
     primal_fresh_dual();
     return;
   }
-  // dy = B⁻ᵀ Δc; y += dy and s_j −= a_jᵀ dy over the nonbasic columns.
-  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
   dcost.clear();
   for (int32_t i : changed) {
     dcost.push_back(R(infeas[i] - cb[i]));
     cb[i] = infeas[i];
   }
-  psim_btran(st.fac, false, static_cast<int32_t>(changed.size()), changed.data(), dcost.data(),
-             st.rho.data(), st.kernel_ticks);
+  psim_dual_shift(changed, dcost);
+}
+
+// The duals after the basic costs of the positions pos changed by dc:
+// Δy = B⁻ᵀΔc, y += Δy and s_j −= a_jᵀΔy over the nonbasic columns (through
+// the pivot row of Δy), each of them priced anew.
+template <class R>
+void psim_loop<R>::psim_dual_shift(const std::vector<int32_t> &pos, const std::vector<R> &dc)
+{
+  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
+  psim_btran(st.fac, false, static_cast<int32_t>(pos.size()), pos.data(), dc.data(), st.rho.data(),
+             st.kernel_ticks);
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
   psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) {
@@ -1012,6 +1027,7 @@ void psim_loop<R>::psim_pp_pass()
     psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
                      st.s.data(), nnew, pp.list.data() + lp.idslack, st.kernel_ticks);
   pp.c = (pp.c + 1) % pp.sec.k;
+  psim_pp_rehint();
 }
 
 // Every column listed again, the reduced costs of those that were not
@@ -1034,6 +1050,7 @@ void psim_loop<R>::psim_pp_list_all()
   }
   pp.keep.clear();
   pp.all = true;
+  psim_pp_rehint();
 }
 
 // Column j (just out of the basis) joins the list of the current pass.
@@ -1368,15 +1385,7 @@ void psim_loop<R>::psim_term_finish()
   }
   tmoves.clear();
   if (stale || tpassed.empty()) return;
-  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
-  psim_btran(st.fac, false, static_cast<int32_t>(tpassed.size()), tpassed.data(), tdcost.data(),
-             st.rho.data(), st.kernel_ticks);
-  for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
-  psim_pivot_row(st.fac.result(), st.fac.nresult());
-  for (int32_t j : st.arowlist) {
-    st.s[j] -= st.arow[j];
-    rescore(j);
-  }
+  psim_dual_shift(tpassed, tdcost);
 }
 
 // One primal iteration: selection of the entering column, its column
