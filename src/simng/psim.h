@@ -1,14 +1,15 @@
 // Pieces of the engine's primal simplex loop: pricing entries, leave
 // counters and the guard that puts the unperturbed bounds back.
 //
-// Every column is a pricing unit with an entry (reference weight ω and
-// score factor f); a nonbasic column's score is its squared merit
-// (the reduced cost in a direction its status allows, beyond the dual
-// tolerance) over ω, times f².
+// Every ordinary column is a pricing unit with an entry (reference weight
+// ω and score factor f), and so is every term: its pieces share their
+// matrix column and so one entry (psim_unit). A nonbasic column's score is
+// its squared merit (the reduced cost in a direction its status allows,
+// beyond the dual tolerance) over its unit's ω, times f².
 //
-// Columns that keep leaving the basis have their factor lowered: each
-// leave counts per column, and once the running average of the counts
-// passes 32, every 32nd leave of a column divides its factor by 16.
+// Columns that keep leaving the basis have their unit's factor lowered:
+// each leave counts per column, and once the running average of the
+// counts passes 32, every 32nd leave of a column divides the factor by 16.
 //
 // (A score d·r with r ≈ 0.875·f/√W from the bit patterns of f and of the
 // effective weight W = ((n + w)/w)²·ω, w growing with the density of the
