@@ -341,9 +341,10 @@ struct lopro {
   // (kept from SPARSEMAT_DROP on). The product runs over every column in
   // the view's order (the identity-ordered slack prefix first, then the
   // runs of the column summary; the row ranges leave the slack entries
-  // out), or over the columns of sel only; it goes row-wise by the switch
-  // point hint (computed first while negative) or, over sel, when ρ's rows
-  // hold fewer entries than half of sel's. Work goes to ticks (12 per entry
+  // out), or over the columns of sel only; it goes row-wise while ρ's count
+  // is at most the switch point hint (lopro_pivot_row_hint over the listed
+  // columns, computed first while negative; work.hint_pwl, of the group
+  // product, takes the same value while negative). Work goes to ticks (12 per entry
   // of ρ beyond the product's); the product's own work is the result.
   template <class R>
   int64_t pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset, const uint8_t *colsta,
@@ -439,5 +440,15 @@ void lopro_relaxed_bounds(const lopro &lp, std::vector<double> &lo, std::vector<
 
 // a_rj of the view (0 when absent); logical n + i is +e_i.
 double lopro_entry(const lopro &lp, int32_t r, int32_t j);
+
+// The switch point of lopro::pivot_row: the largest ρ count for which its
+// products go row-wise, over ncols listed columns (npiece of them pieces)
+// of which nbasic are basic. With P the pieces, S the identity columns
+// (logicals and slack prefix), nnz the entries of the view, D = ncols +
+// npiece − P, G = D − nbasic, E = min(1, 4(ncols − S − P)/(ntot − S − P)),
+// c̄ = (nnz − S)/(ntot − S) and r̄ = (nnz − S)/m it is
+// ⌊G(1 + (5c̄ + 2)G/D) / (E(2 + 5r̄))⌋, 0 without rows or G ≤ 0.
+int64_t lopro_pivot_row_hint(sysenvt *sys, const lopro &lp, int32_t ncols, int32_t npiece,
+                             int32_t nbasic);
 
 #endif

@@ -624,12 +624,11 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
       const int32_t j = sel->list[k];
       if (k < s || j >= lp.n || lp.colpwl[j] < 0) w.sellist.push_back(j);
     }
-    int64_t touched = 0;
-    if (lp.rowwise_built == 2)
-      for (int32_t k = 0; k < nsel; ++k) touched += w.cnt1[rowsel[k]];
-    int64_t h = lp.rowwise_built == 2 && 2 * touched < sel->nnz ? INT64_MAX : 0;
-    const int32_t nl = static_cast<int32_t>(w.sellist.size());
-    sparsemat_vecmatmul_trma(part, h, colsta, nsel, rowsel, w.rhoval.data(), rho, &cnt, prodlist,
+    // Row-wise the marks select the listed columns; column-wise they are
+    // the tail after the prefix.
+    const bool rw = lp.rowwise_built == 2 && nsel <= hint;
+    const int32_t nl = rw ? s : static_cast<int32_t>(w.sellist.size());
+    sparsemat_vecmatmul_trma(part, hint, colsta, nsel, rowsel, w.rhoval.data(), rho, &cnt, prodlist,
                              prodval, nl, s, s, w.sellist.data(), sel->marks, 0, w.runlen.data(),
                              w.runkind.data(), w.cnt1.data(), w.start1.data(), w.cnt2.data(),
                              w.start2.data(), prodmap, w.rowacc.data(), ticks);
@@ -639,16 +638,56 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
 
 }  // namespace
 
+int64_t lopro_pivot_row_hint(sysenvt *sys, const lopro &lp, int32_t ncols, int32_t npiece,
+                             int32_t nbasic)
+{
+  // The logicals are the identity columns n .. n + m − 1 of the view.
+  const int32_t m = lp.m, numvar = lp.ntot, npwl = lp.numpwlcol;
+  const int32_t slack = m + lp.idslack;
+  int64_t pwlnz = 0;
+  for (int32_t g = 0; g < lp.numpwl; ++g) pwlnz += lopro_colnnz(lp, lp.pwlfirst[g]) * lp.pwlsize[g];
+  const int64_t nnz = lp.numanz_col;
+  const int32_t others = numvar - slack - npwl;
+  if (nnz - pwlnz > slack) sysenv_assert(sys, "lopromath", __LINE__, m > 0 && others > 0);
+  if (pwlnz > 0) sysenv_assert(sys, "lopromath", __LINE__, m > 0 && lp.numpwl > 0);
+  if (m <= 0) return 0;
+  const double d = static_cast<double>(ncols) + npiece - npwl;
+  const double g = d - nbasic;
+  if (!(g > 0.0)) return 0;
+  const double e = others > 0 ? std::min(1.0, 4.0 * (ncols - slack - npwl) / others) : 1.0;
+  if (!(e > 0.0)) return std::numeric_limits<int32_t>::max();
+  const double rest = static_cast<double>(nnz - slack);
+  const double avgcol = numvar > slack ? rest / (numvar - slack) : 1.0;
+  const double avgrow = rest / m;
+  const double h = g * (1.0 + (5.0 * avgcol + 2.0) * g / d) / (e * (2.0 + 5.0 * avgrow));
+  if (!(h > 0.0)) return 0;
+  return h < static_cast<double>(std::numeric_limits<int32_t>::max())
+             ? static_cast<int64_t>(h)
+             : std::numeric_limits<int32_t>::max();
+}
+
 template <class R>
-int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset,
+int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool /*debuglog*/, bool useset,
                          const uint8_t *colsta, const int32_t *where, int64_t basis_nnz,
                          int32_t nlist, const int32_t *list, R *rho, const lopro_pivot_cols *sel,
                          lopro_pivot_work<R> &work, int32_t *prodlist, R *prodval, int32_t *prodmap,
                          std::vector<int32_t> &outlist, R *out, int64_t &ticks) const
 {
-  if (hint < 0) hint = sparsemat_maxsparsexnz_trm(sys, debuglog, m, ntot, numanz_col, sizeof(R));
   if (work.units.empty() || (rowwise_built == 2 && !work.ranges_on_rows))
     pivot_row_setup(*this, work);
+  // The switch point of the products, while unset: over the listed
+  // columns (every column, or the logicals and sel's) with the m basic.
+  if (hint < 0 || (numpwl > 0 && work.hint_pwl < 0)) {
+    int32_t ncols = ntot, npiece = numpwlcol;
+    if (sel) {
+      ncols = m + sel->count;
+      npiece = 0;
+      for (int32_t k = 0; k < sel->count; ++k) npiece += colpwl[sel->list[k]] >= 0;
+    }
+    const int64_t h = lopro_pivot_row_hint(sys, *this, ncols, npiece, m);
+    if (hint < 0) hint = h;
+    if (numpwl > 0 && work.hint_pwl < 0) work.hint_pwl = h;
+  }
   for (int32_t j : outlist) out[j] = 0.0;
   outlist.clear();
   const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
@@ -691,18 +730,15 @@ int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool debuglog, bool useset
                              work.start1.data(), work.cnt2.data(), work.start2.data(), prodmap,
                              work.rowacc.data(), ticks);
   } else {
-    // The listed columns only: the prefix, then the others one by one; the
-    // row-wise form when ρ's rows hold fewer entries than half the listed
-    // columns (it reads whole rows and keeps the listed columns).
-    int64_t touched = 0;
-    if (rowwise_built == 2)
-      for (int32_t i : rowsel) touched += work.cnt1[i];
-    int64_t h = rowwise_built == 2 && 2 * touched < sel->nnz ? INT64_MAX : 0;
-    sparsemat_vecmatmul_trma(part, h, colsta, nsel, rowsel.data(), work.rhoval.data(), rho, &cnt,
-                             prodlist, prodval, sel->count, idslack, idslack, sel->list, sel->marks,
-                             0, work.runlen.data(), work.runkind.data(), work.cnt1.data(),
-                             work.start1.data(), work.cnt2.data(), work.start2.data(), prodmap,
-                             work.rowacc.data(), ticks);
+    // The listed columns only: the prefix, then the others one by one
+    // column-wise; row-wise the product reads whole rows and keeps the
+    // marked columns (no tail then).
+    const bool rw = rowwise_built == 2 && nsel <= hint;
+    sparsemat_vecmatmul_trma(part, hint, colsta, nsel, rowsel.data(), work.rhoval.data(), rho, &cnt,
+                             prodlist, prodval, rw ? idslack : sel->count, idslack, idslack,
+                             sel->list, sel->marks, 0, work.runlen.data(), work.runkind.data(),
+                             work.cnt1.data(), work.start1.data(), work.cnt2.data(),
+                             work.start2.data(), prodmap, work.rowacc.data(), ticks);
   }
   const int64_t product = ticks - t0;
   // The products give −ρᵀa_j; the logicals +e_i give −ρ_i.

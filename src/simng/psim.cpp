@@ -107,6 +107,14 @@ struct psim_loop {
   // scale of columns set aside (below 1 until the next basis change) and
   // the leave counters.
   std::vector<psim_pricentry> entry;
+  // The pricing unit of each column (psim_unit: a piece prices by the
+  // entry of its term), and per unit the pass of the weight update that
+  // last reached it.
+  std::vector<int32_t> unit_of;
+  std::vector<int64_t> unit_pass;
+  int64_t weight_pass = 0;
+  psim_pricentry &ent(int32_t j) { return entry[unit_of[j]]; }
+  const psim_pricentry &ent(int32_t j) const { return entry[unit_of[j]]; }
   std::vector<double> scale;
   psim_leavecount leaves;
   std::vector<int32_t> scaled;
@@ -242,6 +250,8 @@ struct psim_loop {
         m(state.m),
         nt(state.nt),
         entry(state.nt),
+        unit_of(state.nt),
+        unit_pass(state.nt, -1),
         scale(state.nt, 1.0),
         leaves(state.nt),
         cb(state.m, 0.0),
@@ -253,6 +263,7 @@ struct psim_loop {
         by_score(state.set.ipar[SIM_IPAR_GRADSCORERECIPE] == 1)
   {
     for (int32_t i = 0; i < m; ++i) st.col[i] = 0.0;
+    for (int32_t j = 0; j < nt; ++j) unit_of[j] = psim_unit(st.lp, j);
   }
 
   simloop run();
@@ -372,6 +383,7 @@ struct psim_loop {
     return PSIM_STEP_END;
   }
   void psim_pivot_row(const int32_t *list, int32_t nlist);
+  void psim_dual_shift(const std::vector<int32_t> &pos, const std::vector<R> &dc);
   std::vector<R> dcost;  // the phase-1 cost changes of the positions in changed
   // Partial pricing: the columns beyond the identity-ordered slack prefix
   // are priced one section at a time (psim_sections), together with the
@@ -416,6 +428,12 @@ struct psim_loop {
   void psim_pp_pass();
   void psim_pp_list_all();
   void psim_pp_join(int32_t j);
+  // The list changed: the pivot row's switch points are made anew for it.
+  void psim_pp_rehint()
+  {
+    st.hint_trm = -1;
+    pivot_work.hint_pwl = -1;
+  }
   void psim_perturb();
   void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
   void psim_restore_bounds();
@@ -600,15 +618,23 @@ void psim_loop<R>::psim_phase1_cost()
     primal_fresh_dual();
     return;
   }
-  // dy = B⁻ᵀ Δc; y += dy and s_j −= a_jᵀ dy over the nonbasic columns.
-  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
   dcost.clear();
   for (int32_t i : changed) {
     dcost.push_back(R(infeas[i] - cb[i]));
     cb[i] = infeas[i];
   }
-  psim_btran(st.fac, false, static_cast<int32_t>(changed.size()), changed.data(), dcost.data(),
-             st.rho.data(), st.kernel_ticks);
+  psim_dual_shift(changed, dcost);
+}
+
+// The duals after the basic costs of the positions pos changed by dc:
+// Δy = B⁻ᵀΔc, y += Δy and s_j −= a_jᵀΔy over the nonbasic columns (through
+// the pivot row of Δy), each of them priced anew.
+template <class R>
+void psim_loop<R>::psim_dual_shift(const std::vector<int32_t> &pos, const std::vector<R> &dc)
+{
+  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
+  psim_btran(st.fac, false, static_cast<int32_t>(pos.size()), pos.data(), dc.data(), st.rho.data(),
+             st.kernel_ticks);
   for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
   psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) {
@@ -653,7 +679,7 @@ void psim_loop<R>::psim_queue_rebuild(psim_gradreset::action kind, bool reset)
 {
   const int64_t before = st.kernel_ticks;
   psim_rescore(st, 0.0, st.tdc.data(), entry, queue, kind == psim_gradreset::FULL, reset,
-               complexity, leaves.a1, nt, nullptr, nullptr, st.kernel_ticks);
+               complexity, leaves.a1, nt, nullptr, st.kernel_ticks);
   resets.rebuilt(kind, before, st.kernel_ticks - before);
 }
 
@@ -682,7 +708,7 @@ int32_t psim_loop<R>::psim_price_scored()
     if (sta[j] <= SIM_LL && (pp.all || pp.listed[j])) {
       const double sj = tov(st.s[j]);
       if (std::isnan(sj)) return false;
-      g = psim_column_score(sj, sta[j], dtol(j), entry[j], winv);
+      g = psim_column_score(sj, sta[j], dtol(j), ent(j), winv);
       if (g > 0.0 && scale[j] < 1.0) g = scale[j] < 1e-30 ? -1.0 : g * std::sqrt(scale[j]);
     }
     qscore[j] = g;
@@ -792,8 +818,9 @@ inline double psim_loop<R>::psim_merit(int32_t j, bool &nan) const
     return -INF;
   }
   if (!(v > dtol(j)) || scale[j] < 1e-30) return -INF;
-  const double f = entry[j].scale;
-  const double score = v * v / entry[j].weight * scale[j] * (f * f);
+  const psim_pricentry &e = ent(j);
+  const double f = e.scale;
+  const double score = v * v / e.weight * scale[j] * (f * f);
   return std::isnan(score) ? -INF : score;
 }
 
@@ -997,7 +1024,7 @@ void psim_loop<R>::psim_pp_pass()
   // old weights kept, 9879 with the reset; 8861 under full pricing).
   for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
     const int32_t j = pp.list[t];
-    if ((pp.listed[j] & 3) == 0) entry[j].weight = 1.0;
+    if ((pp.listed[j] & 3) == 0) ent(j).weight = 1.0;
     pp.listed[j] = 1;
     touch(j);
   }
@@ -1012,6 +1039,7 @@ void psim_loop<R>::psim_pp_pass()
     psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
                      st.s.data(), nnew, pp.list.data() + lp.idslack, st.kernel_ticks);
   pp.c = (pp.c + 1) % pp.sec.k;
+  psim_pp_rehint();
 }
 
 // Every column listed again, the reduced costs of those that were not
@@ -1034,6 +1062,7 @@ void psim_loop<R>::psim_pp_list_all()
   }
   pp.keep.clear();
   pp.all = true;
+  psim_pp_rehint();
 }
 
 // Column j (just out of the basis) joins the list of the current pass.
@@ -1339,14 +1368,12 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
 template <class R>
 void psim_loop<R>::psim_term_weights(int32_t j, double w)
 {
+  ent(j).weight = w;
   const lopro &lp = st.lp;
   if (j >= static_cast<int32_t>(lp.colpwl.size()) || lp.colpwl[j] < 0) return;
   const int32_t g = lp.colpwl[j], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
-  for (int32_t k = f; k < e; ++k) {
-    if (k == j || st.where[k] >= 0) continue;
-    entry[k].weight = w;
-    touch(k);
-  }
+  for (int32_t k = f; k < e; ++k)
+    if (k != j && st.where[k] < 0) touch(k);
 }
 
 // After the step: the other rows' pieces hand on (their basic values moved
@@ -1368,15 +1395,7 @@ void psim_loop<R>::psim_term_finish()
   }
   tmoves.clear();
   if (stale || tpassed.empty()) return;
-  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
-  psim_btran(st.fac, false, static_cast<int32_t>(tpassed.size()), tpassed.data(), tdcost.data(),
-             st.rho.data(), st.kernel_ticks);
-  for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
-  psim_pivot_row(st.fac.result(), st.fac.nresult());
-  for (int32_t j : st.arowlist) {
-    st.s[j] -= st.arow[j];
-    rescore(j);
-  }
+  psim_dual_shift(tpassed, tdcost);
 }
 
 // One primal iteration: selection of the entering column, its column
@@ -1428,11 +1447,11 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       gamma += a * a;
     }
     {
-      const double w = entry[q].weight, e = std::fabs(gamma - w);
+      const double w = ent(q).weight, e = std::fabs(gamma - w);
       a.werr_w = 0.9 * a.werr_w + 0.1 * (w != 0.0 ? e / w : 0.1);
       a.werr_g = 0.9 * a.werr_g + 0.1 * (gamma != 0.0 ? e / gamma : 0.1);
     }
-    entry[q].weight = gamma;
+    ent(q).weight = gamma;
     touch(q);
     const double dq = tov(d), sq = tov(S.s[q]);
     if (!(dq * sq > 0.0 && dq / sq >= 0.5 && dq / sq <= 2.0)) {
@@ -1605,7 +1624,6 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       const int32_t k = walk[i];
       S.colsta[k] = dir > 0 ? SIM_UL : SIM_LL;
       S.x[k] = S.nbvalue(k);
-      entry[k].weight = gamma;
       touch(k);
     }
     if (r == -2) {
@@ -1643,7 +1661,6 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       theta_q = theta - walk_end[npass - 1];
       q = k;
       S.s[q] = d;
-      entry[q].weight = gamma;
       touch(q);
     }
     // B⁻ᵀα for the steepest-edge update, solved before the row so that the
@@ -1684,22 +1701,27 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     const double arqd = tov(arq);
     // Steepest-edge update: γ_j − 2 ã_j a_jᵀ B⁻ᵀα + ã_j² γ_q, at least
     // 1 + ã_j², with ã_j = α_rj / α_rq and α the entering column.
+    // The pieces of a term share their unit, which takes the update once.
     int64_t sew = 0;
+    ++weight_pass;
     for (int32_t j : S.arowlist) {
       if (j == q) continue;
       S.s[j] -= mult * S.arow[j];
       if (S.colsta[j] == SIM_EQ) continue;
-      const double ratio = tov(S.arow[j]) / arqd;
-      const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
-      sew += 76 * static_cast<int64_t>(lopro_colnnz(S.lp, j)) + 33;
-      entry[j].weight = std::max(entry[j].weight - 2.0 * ratio * ajv + ratio * ratio * gamma,
-                                 1.0 + ratio * ratio);
+      if (unit_pass[unit_of[j]] != weight_pass) {
+        unit_pass[unit_of[j]] = weight_pass;
+        const double ratio = tov(S.arow[j]) / arqd;
+        const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
+        sew += 76 * static_cast<int64_t>(lopro_colnnz(S.lp, j)) + 33;
+        psim_pricentry &e = ent(j);
+        e.weight =
+            std::max(e.weight - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
+      }
       rescore(j);
     }
     pp.work_pricing += sew;
     pp.work_weights += sew;
-    entry[p].weight = std::max(gamma / (arqd * arqd), 1.0);
-    psim_term_weights(p, entry[p].weight);
+    psim_term_weights(p, std::max(gamma / (arqd * arqd), 1.0));
     psim_pp_join(p);
     touch(p);
     a.chg_append(q, p);
@@ -1791,7 +1813,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     // The columns that left the basis count their leaves.
     for (int32_t k = 0; k < sa.chg_count; ++k) {
       const int32_t p = sa.chg_leave[k];
-      if (leaves.left(p, entry[p].scale)) ++st.setbacks;
+      if (leaves.left(p, ent(p).scale)) ++st.setbacks;
       touch(p);
     }
     sa.chg_count = 0;
@@ -2128,16 +2150,27 @@ template void psim_unperturb_bounds<R64>(simstate<R64> &, const std::vector<doub
 template void psim_unperturb_bounds<R128>(simstate<R128> &, const std::vector<double> &,
                                           const std::vector<double> &);
 
-bool psim_leavecount::left(int32_t j, float &f)
+bool psim_leavecount::left(int32_t j, float &f, bool *demoted)
 {
   const double keep = 0.995, take = 1.0 - 0.995;
   a1 = keep * a1 + take * ++c1[j];
   a2 = keep * a2 + take * ++c2[j];
-  if (a2 > 32.0 && c2[j] % 32 == 0) {
-    f *= 0.0625f;
-    return f < 1e-35f;
-  }
-  return false;
+  const bool demote = a2 > 32.0 && c2[j] % 32 == 0;
+  if (demoted) *demoted = demote;
+  if (!demote) return false;
+  f *= 0.0625f;
+  return f < 1e-35f;
+}
+
+psim_purify_queue::psim_purify_queue(int32_t ncols)
+    : unit(ncols), scale(ncols, 1.0f), keys(ncols, 0), queued(ncols, 0), leaves(ncols)
+{
+  for (int32_t j = 0; j < ncols; ++j) unit[j] = j;
+}
+
+psim_purify_queue::psim_purify_queue(const lopro &lp) : psim_purify_queue(lp.ntot)
+{
+  for (int32_t j = 0; j < lp.ntot; ++j) unit[j] = psim_unit(lp, j);
 }
 
 int32_t psim_purify_queue::key(float f)
@@ -2153,19 +2186,20 @@ void psim_purify_queue::add(int32_t j)
 {
   if (queued[j]) return;
   queued[j] = 1;
+  keys[j] = static_cast<int16_t>(key(scale[unit[j]]));
   members.push_back(j);
-  demoted += key(scale[j]) < 68;
+  demoted += keys[j] < 68;
 }
 
 int32_t psim_purify_queue::top() const
 {
   if (members.empty()) return -1;
   // The members joined in index order (later ones only by a leave): the
-  // last one is the highest index unless a scale says otherwise.
+  // last one is the highest index unless a key says otherwise.
   if (demoted == 0) return members.back();
   int32_t best = -1, bestkey = -1;
   for (int32_t j : members) {
-    const int32_t k = key(scale[j]);
+    const int32_t k = keys[j];
     if (k > bestkey || (k == bestkey && j > best)) {
       best = j;
       bestkey = k;
@@ -2178,7 +2212,7 @@ void psim_purify_queue::remove(int32_t j)
 {
   if (!queued[j]) return;
   queued[j] = 0;
-  demoted -= key(scale[j]) < 68;
+  demoted -= keys[j] < 68;
   if (members.back() == j) {
     members.pop_back();
     return;
@@ -2188,9 +2222,21 @@ void psim_purify_queue::remove(int32_t j)
 
 bool psim_purify_queue::left(int32_t j)
 {
-  const bool low = key(scale[j]) < 68;
-  const bool setback = leaves.left(j, scale[j]);
-  if (queued[j]) demoted += static_cast<int32_t>(key(scale[j]) < 68) - low;
+  float &f = scale[unit[j]];
+  bool demotion = false;
+  const bool setback = leaves.left(j, f, &demotion);
+  if (!demotion) return setback;
+  // A demotion: j keyed anew from its unit's scale (a lower key in place,
+  // or j joins).
+  if (!queued[j]) {
+    work += 3;
+    add(j);
+    return setback;
+  }
+  ++work;
+  const int16_t k = static_cast<int16_t>(key(f));
+  demoted += static_cast<int32_t>(k < 68) - static_cast<int32_t>(keys[j] < 68);
+  keys[j] = k;
   return setback;
 }
 
@@ -2305,16 +2351,21 @@ double psim_column_score(double s, uint8_t sta, double tol, const psim_pricentry
 template <class R>
 int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
                      std::vector<psim_pricentry> &units, bqueue &queue, bool refresh, bool reset,
-                     double q, double a, int32_t end, const int32_t *order, const int32_t *unit,
-                     int64_t &ticks)
+                     double q, double a, int32_t end, const int32_t *order, int64_t &ticks)
 {
+  const lopro &lp = st.lp;
   const double w = psim_weight_scale(st, a, q);
   const double winv = w > 0.0 ? 1.0 / w : 1.0;
   int64_t visited = 0;
   for (int32_t p = 0; p < end; ++p) {
     const int32_t j = order ? order[p] : p;
-    if (st.colsta[j] > SIM_LL) continue;
-    psim_pricentry &e = units[unit ? unit[j] : j];
+    const int32_t u = psim_unit(lp, j);
+    if (u != j) continue;  // a term is visited at its first piece
+    const int32_t g = j < static_cast<int32_t>(lp.colpwl.size()) ? lp.colpwl[j] : -1;
+    const bool basic_piece =
+        g >= 0 && static_cast<size_t>(g) < st.pwl_basic.size() && st.pwl_basic[g] != 0;
+    if (g >= 0 ? basic_piece : st.colsta[j] > SIM_LL) continue;
+    psim_pricentry &e = units[u];
     e.scale = reset ? 1.0f : std::sqrt(e.scale);
     if (refresh) {
       const double om = std::max(e.weight, 1.0);
@@ -2335,7 +2386,7 @@ int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
       continue;
     }
     queue.set_score(j, psim_column_score(tov(st.s[j]), sta, coltol ? coltol[j] : tol,
-                                         units[unit ? unit[j] : j], winv));
+                                         units[psim_unit(lp, j)], winv));
     ++scored;
   }
   ticks += 9 * static_cast<int64_t>(end) + (per_unit + 16) * scored +
@@ -2347,10 +2398,10 @@ int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
 
 template int32_t psim_rescore<R64>(const simstate<R64> &, double, const double *,
                                    std::vector<psim_pricentry> &, bqueue &, bool, bool, double,
-                                   double, int32_t, const int32_t *, const int32_t *, int64_t &);
+                                   double, int32_t, const int32_t *, int64_t &);
 template int32_t psim_rescore<R128>(const simstate<R128> &, double, const double *,
                                     std::vector<psim_pricentry> &, bqueue &, bool, bool, double,
-                                    double, int32_t, const int32_t *, const int32_t *, int64_t &);
+                                    double, int32_t, const int32_t *, int64_t &);
 
 psim_gradreset::action psim_gradreset::due(int64_t now, int64_t iter, double &d1, double &d2,
                                            bool &reset_factors)
@@ -2666,22 +2717,35 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
   const int32_t nt = st.nt;
   const double tolx = st.set.dpar[SIM_DPAR_TOL_X];
   // The candidates joined in index order; the last one goes first.
-  psim_purify_queue queue(nt);
+  psim_purify_queue queue(st.lp);
+  // The queue's work: 1 for each column marked as none, 3 for each that
+  // joins.
   int64_t nsb = 0;
   for (int32_t j = 0; j < nt; ++j) {
-    nsb += st.where[j] < 0 && st.colsta[j] == SIM_SB;
-    if (psim_purify_candidate(st, j, tolx)) queue.add(j);
+    const bool sb = st.where[j] < 0 && st.colsta[j] == SIM_SB;
+    nsb += sb;
+    if (psim_purify_candidate(st, j, tolx)) {
+      queue.add(j);
+      queue.work += 3;
+    } else if (!sb) {
+      ++queue.work;
+    }
   }
-  st.kernel_ticks += nt + 320 * nsb;
+  auto charge_gradient = [&](int64_t t) {
+    st.kernel_ticks += t;
+    if (info) info->tickstot[SIM_TIMING_GRADIENT] += t;
+  };
+  charge_gradient(nt + 320 * nsb + 64 * queue.work);
   if (info)
     info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = static_cast<int64_t>(queue.members.size());
   int64_t singular = 0;
   // Columns that left the basis count their leaves (a setback when one
-  // keeps leaving) and come back as candidates when they are superbasic.
+  // keeps leaving; a demotion costs 64 ticks and 64 per unit of queue
+  // work) and come back as candidates when they are superbasic.
   auto note_leave = [&](int32_t j) {
+    queue.work = 0;
     if (queue.left(j)) ++st.setbacks;
-    // A demotion: 64 ticks and 64 for the move in the queue.
-    if (queue.leaves.c2[j] % 32 == 0 && queue.leaves.a2 > 32.0) st.kernel_ticks += 128;
+    if (queue.work > 0) charge_gradient(64 + 64 * queue.work);
     if (psim_purify_candidate(st, j, tolx)) queue.add(j);
   };
   // The columns of head0 a factorization's repair took out of the basis.

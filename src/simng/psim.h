@@ -1,14 +1,15 @@
 // Pieces of the engine's primal simplex loop: pricing entries, leave
 // counters and the guard that puts the unperturbed bounds back.
 //
-// Every column is a pricing unit with an entry (reference weight ω and
-// score factor f); a nonbasic column's score is its squared merit
-// (the reduced cost in a direction its status allows, beyond the dual
-// tolerance) over ω, times f².
+// Every ordinary column is a pricing unit with an entry (reference weight
+// ω and score factor f), and so is every term: its pieces share their
+// matrix column and so one entry (psim_unit). A nonbasic column's score is
+// its squared merit (the reduced cost in a direction its status allows,
+// beyond the dual tolerance) over its unit's ω, times f².
 //
-// Columns that keep leaving the basis have their factor lowered: each
-// leave counts per column, and once the running average of the counts
-// passes 32, every 32nd leave of a column divides its factor by 16.
+// Columns that keep leaving the basis have their unit's factor lowered:
+// each leave counts per column, and once the running average of the
+// counts passes 32, every 32nd leave of a column divides the factor by 16.
 //
 // (A score d·r with r ≈ 0.875·f/√W from the bit patterns of f and of the
 // effective weight W = ((n + w)/w)²·ω, w growing with the density of the
@@ -41,6 +42,14 @@ struct psim_pricentry {
   float scale = 1.0f;   // score factor f
 };
 static_assert(sizeof(psim_pricentry) == 16);
+
+// The pricing unit of column j: a term prices as one unit, all its
+// pieces by the entry of its first piece; every other column by its own.
+inline int32_t psim_unit(const lopro &lp, int32_t j)
+{
+  const int32_t g = j < static_cast<int32_t>(lp.colpwl.size()) ? lp.colpwl[j] : -1;
+  return g >= 0 ? lp.pwlfirst[g] : j;
+}
 
 // The weight scale w of the pricing weights: q·F·a^(1/4) for the average
 // leave count a and the complexity factor q, where F = 1.5 times the fill
@@ -100,18 +109,18 @@ double psim_score_ratio(float f, double w_eff);
 double psim_column_score(double s, uint8_t sta, double tol, const psim_pricentry &e, double winv);
 
 // Rebuilds the pricing queue over the columns order[0 .. end − 1] (null:
-// columns 0 .. end − 1), whose pricing entries are units[unit[j]] (unit
-// null: units[j]). Every nonbasic, unfixed column's entry is refreshed
-// first: f = 1 when reset, else √f; with refresh, ω becomes the fourth
-// root of (1 + n/w)·max(ω, 1)³ for the weight scale w of (a, q). Then each
-// column is scored by psim_column_score under its own tolerance (coltol,
-// or tol for all when null), the others get the removal mark. Returns the
-// number of linked items; adds its work (and the queue's) to ticks.
+// columns 0 .. end − 1), whose pricing entries are units[psim_unit(j)].
+// Every unit is refreshed once first (an ordinary column when nonbasic and
+// unfixed, a term, at its first piece, when none of its pieces is basic):
+// f = 1 when reset, else √f; with refresh, ω becomes the fourth root of
+// (1 + n/w)·max(ω, 1)³ for the weight scale w of (a, q). Then each column
+// is scored by psim_column_score under its own tolerance (coltol, or tol
+// for all when null), the others get the removal mark. Returns the number
+// of linked items; adds its work (and the queue's) to ticks.
 template <class R>
 int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
                      std::vector<psim_pricentry> &units, bqueue &queue, bool refresh, bool reset,
-                     double q, double a, int32_t end, const int32_t *order, const int32_t *unit,
-                     int64_t &ticks);
+                     double q, double a, int32_t end, const int32_t *order, int64_t &ticks);
 
 // When the pricing weights and factors are rebuilt. Between rebuilds the
 // stamps t0 (last full rebuild), t1 (last rebuild of any kind) and the
@@ -460,36 +469,47 @@ struct psim_leavecount {
   explicit psim_leavecount(int32_t ncols) : c1(ncols, 0), c2(ncols, 0) {}
   // Column j left the basis: its counts and the averages grow; on every
   // 32nd leave of j while a₂ > 32 its factor f is divided by 16. Returns
-  // true when that factor falls below 1e-35 (a setback).
-  bool left(int32_t j, float &f);
+  // true when that factor falls below 1e-35 (a setback). demoted, when
+  // given, tells whether the factor was divided.
+  bool left(int32_t j, float &f, bool *demoted = nullptr);
 };
 
 // The candidates of the primal purification and their order: each
-// candidate carries a scale (1 at the start) whose binary exponent class
-// is its key (the classes 0..135 of the pricing queue, scale 1 in class
-// 68); the next candidate is one of the highest class, the highest index
-// among them. Columns that leave the basis count their leaves as in the
-// primal loops (psim_leavecount): once the running average passes 32,
-// every 32nd leave of a column divides its scale by 16 (four classes
-// down), so a column that keeps coming back waits for the others.
+// candidate carries a key, the class of its pricing unit's scale when it
+// was last keyed (the classes 0..135 of the pricing queue, scale 1 in class
+// 68; a term is one unit, psim_unit); the next candidate is one of the
+// highest key, the highest index among them. Columns that leave the basis
+// count their leaves as in the primal loops (psim_leavecount): once the
+// running average passes 32, every 32nd leave of a column divides its
+// unit's scale by 16 and keys the column anew (four classes down, joining
+// the candidates when it was none), so a column that keeps coming back
+// waits for the others. The queue work of those keyings counts 1 for a key
+// set in place, 3 for a column that joins.
 struct psim_purify_queue {
-  std::vector<float> scale;
+  std::vector<int32_t> unit;  // the pricing unit of each column
+  std::vector<float> scale;   // per unit
+  std::vector<int16_t> keys;  // per column, while queued
   std::vector<uint8_t> queued;
   std::vector<int32_t> members;  // in the order they joined
   psim_leavecount leaves;
   int32_t demoted = 0;  // members below class 68
-  explicit psim_purify_queue(int32_t ncols) : scale(ncols, 1.0f), queued(ncols, 0), leaves(ncols) {}
+  int64_t work = 0;     // queue work of the keyings since it was last zeroed
+  // Every column its own unit.
+  explicit psim_purify_queue(int32_t ncols);
+  // The units of the view's columns.
+  explicit psim_purify_queue(const lopro &lp);
   // The class of a scale: its biased exponent less 955 (as a double),
   // within 0..135.
   static int32_t key(float f);
-  // j joins (nothing when it is a member).
+  // j joins with the key of its unit's scale (nothing when it is a
+  // member).
   void add(int32_t j);
   bool empty() const { return members.empty(); }
   // The next candidate (-1 when none); it stays a member until removed.
   int32_t top() const;
   void remove(int32_t j);
-  // Column j left the basis. True when its scale fell below 1e-35 (a
-  // setback).
+  // Column j left the basis. True when its unit's scale fell below 1e-35
+  // (a setback).
   bool left(int32_t j);
 };
 

@@ -90,6 +90,17 @@ std::vector<double> primal_row(const lopro &lp, const row_case &rc, const std::v
     lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 3, list.data(),
                  rho.data(), rc.select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
                  prodmap.data(), outlist, out.data(), ticks);
+  // Both switch points come from the model over the listed columns while
+  // unset.
+  int32_t npiece = lp.numpwlcol;
+  if (rc.select) {
+    npiece = 0;
+    for (int32_t j : sel_list) npiece += lp.colpwl[j] >= 0;
+  }
+  const int64_t model =
+      lopro_pivot_row_hint(env.get(), lp, rc.select ? lp.m + sel.count : nt, npiece, lp.m);
+  if (rc.hint < 0) EXPECT_EQ(hint, model);
+  EXPECT_EQ(work.hint_pwl, lp.numpwl > 0 ? model : -1);
   listed.assign(nt, 0);
   for (int32_t j : outlist) {
     EXPECT_EQ(listed[j], 0) << "listed twice: " << j;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -457,6 +458,76 @@ void pivot_row_case(bool rowwise, int64_t hint0, bool select)
                prodmap.data(), outlist, out.data(), ticks);
   EXPECT_TRUE(outlist.empty());
   for (int32_t j = 0; j < nt; ++j) EXPECT_EQ(tov(out[j]), 0.0) << j;
+}
+
+// The switch point of the pivot row on the view of arith_data (3 rows,
+// 6 columns and 3 logicals, 14 entries with the logicals', no slack
+// prefix): c̄ = 11/6, r̄ = 11/3, so the hint is
+// ⌊G(1 + (67/6)G/D) / (E·61/3)⌋ with E = min(1, 4(ncols − 3)/6).
+TEST(LoproMath, PivotRowSwitchPointFollowsTheListedColumns)
+{
+  arith_data d;
+  const lopro lp = d.build();
+  ASSERT_EQ(lp.idslack, 0);
+  ASSERT_EQ(lp.numanz_col, 14);
+  TestEnv env = make_test_env();
+  struct hint_case {
+    int32_t ncols, nbasic;
+    int64_t hint;
+  };
+  const hint_case cases[] = {
+      {9, 3, 2},                                     // every column: 1368/549
+      {9, 1, 4},                                     // fewer basic: 14160/3294
+      {4, 0, 3},                                     // one column listed, E = 2/3
+      {4, 3, 0},                                     // G = 1
+      {3, 3, 0},                                     // nothing nonbasic listed
+      {3, 5, 0},                                     // more basic than listed
+      {3, 0, std::numeric_limits<int32_t>::max()}};  // E = 0: always row-wise
+  for (const hint_case &c : cases)
+    EXPECT_EQ(lopro_pivot_row_hint(env.get(), lp, c.ncols, 0, c.nbasic), c.hint)
+        << c.ncols << " " << c.nbasic;
+}
+
+// An unset switch point is made by the first pivot row, over the columns
+// it lists, and then kept.
+TEST(LoproMath, PivotRowSetsItsSwitchPointWhileUnset)
+{
+  arith_data d;
+  lopro lp = d.build();
+  lp.make_rowwise();
+  const int32_t nt = lp.ntot;
+  std::vector<uint8_t> colsta(nt, SIM_LL);
+  std::vector<int32_t> where(nt, -1);
+  for (int32_t i = 0; i < 3; ++i) {
+    colsta[i] = SIM_BS;
+    where[i] = i;
+  }
+  std::vector<R64> rho{1.0, 0.0, 0.0};
+  const std::vector<int32_t> list{0};
+  std::vector<int32_t> prodlist(nt), prodmap(nt, 0), outlist;
+  std::vector<R64> prodval(nt), out(nt, 0.0);
+  const std::vector<int32_t> sel_list{3, 5};
+  std::vector<uint8_t> marks(nt, 0);
+  for (int32_t j : sel_list) marks[j] = 1;
+  lopro_pivot_cols sel;
+  sel.count = 2;
+  sel.list = sel_list.data();
+  sel.marks = marks.data();
+  sel.nnz = 2;
+  TestEnv env = make_test_env();
+  // All columns: 2; the logicals and two columns: ⌊984/1830⌋ = 0; a set
+  // hint stays.
+  for (const auto &[select, hint0, want] :
+       {std::tuple{false, int64_t{-1}, int64_t{2}}, std::tuple{true, int64_t{-1}, int64_t{0}},
+        std::tuple{true, INT64_MIN, int64_t{0}}, std::tuple{false, int64_t{7}, int64_t{7}}}) {
+    lopro_pivot_work<R64> work;
+    int64_t hint = hint0, ticks = 0;
+    lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 1, list.data(),
+                 rho.data(), select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
+                 prodmap.data(), outlist, out.data(), ticks);
+    EXPECT_EQ(hint, want) << select << " " << hint0;
+    EXPECT_EQ(work.hint_pwl, -1);  // no groups
+  }
 }
 
 TEST(LoproMath, PivotRowOverTheNonbasicColumns)

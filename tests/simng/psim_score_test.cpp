@@ -178,8 +178,7 @@ TEST(PsimScore, RescoreRebuildsQueue)
   queue.init(env.get(), st.nt, &qticks, &word);
   const double q = 0.5, a = 1.0;
   const double w = psim_weight_scale(st, a, q);
-  EXPECT_EQ(psim_rescore(st, tol, nullptr, units, queue, false, false, q, a, st.nt, nullptr,
-                         nullptr, ticks),
+  EXPECT_EQ(psim_rescore(st, tol, nullptr, units, queue, false, false, q, a, st.nt, nullptr, ticks),
             2);
   EXPECT_GT(ticks, 0);
   for (int32_t j : {0, 1, 4}) EXPECT_EQ(units[j].scale, 0.5f) << j;
@@ -193,8 +192,7 @@ TEST(PsimScore, RescoreRebuildsQueue)
   // With the factor reset and the weight re-estimate: f = 1 and
   // ω = ((n + w)·ω³/w)^¼.
   ticks = 0;
-  EXPECT_EQ(psim_rescore(st, tol, nullptr, units, queue, true, true, q, a, st.nt, nullptr, nullptr,
-                         ticks),
+  EXPECT_EQ(psim_rescore(st, tol, nullptr, units, queue, true, true, q, a, st.nt, nullptr, ticks),
             2);
   const double om = std::sqrt(std::sqrt((2 + w) * 64.0 / w));
   for (int32_t j : {0, 1, 4}) {
@@ -207,7 +205,7 @@ TEST(PsimScore, RescoreRebuildsQueue)
   const int16_t bucket = queue.nodes[4].bucket;
   st.s[4] = 0.5e-3;
   st.s[0] = 2 * tol;
-  psim_rescore(st, tol, nullptr, units, queue, false, true, q, a, st.nt, nullptr, nullptr, ticks);
+  psim_rescore(st, tol, nullptr, units, queue, false, true, q, a, st.nt, nullptr, ticks);
   EXPECT_EQ(queue.nodes[4].bucket, bucket);
   EXPECT_LT(queue.nodes[4].key, bucket);
   EXPECT_EQ(queue.nodes[0].key, bqueue::NONE);
@@ -217,13 +215,13 @@ TEST(PsimScore, RescoreRebuildsQueue)
   st.s[0] = -2 * tol;
   queue.init(env.get(), st.nt, &qticks, &word);
   const std::vector<int32_t> order{4};
-  EXPECT_EQ(psim_rescore(st, tol, coltol.data(), units, queue, false, true, q, a, 1, order.data(),
-                         nullptr, ticks),
-            0);
+  EXPECT_EQ(
+      psim_rescore(st, tol, coltol.data(), units, queue, false, true, q, a, 1, order.data(), ticks),
+      0);
   coltol[4] = 1e-4;
-  EXPECT_EQ(psim_rescore(st, tol, coltol.data(), units, queue, false, true, q, a, 1, order.data(),
-                         nullptr, ticks),
-            1);
+  EXPECT_EQ(
+      psim_rescore(st, tol, coltol.data(), units, queue, false, true, q, a, 1, order.data(), ticks),
+      1);
   EXPECT_FALSE(queue.linked(0));
 }
 
@@ -392,3 +390,71 @@ TEST(PsimSections, RangesCoverEveryColumnOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// two_rows with columns 0 and 1 as the two pieces of one term (the same
+// entries, costs −2 and −1).
+lopro two_rows_term()
+{
+  const std::vector<int64_t> ptr{0, 2, 4, 5, 6};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  const std::vector<double> val(6, 1.0), c{-2.0, -1.0, 0.0, 0.0};
+  const std::vector<double> b{2.0, 0.0}, bl(4, 0.0), bu(4, 10.0);
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+  const std::vector<int32_t> first{0}, size{2};
+  int64_t t = 0;
+  EXPECT_TRUE(lopro_set_groups(lp, 1, first.data(), size.data(), t));
+  return lp;
+}
+
+}  // namespace
+
+// A term prices as one unit: its pieces share the entry of its first
+// piece, which the rebuild refreshes once (and not at all while a piece is
+// basic); every piece is scored by it.
+TEST(PsimScore, RescoreTreatsATermAsOneUnit)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = two_rows_term();
+  for (const auto &[j, u] : {std::pair{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 5}})
+    EXPECT_EQ(psim_unit(lp, j), u) << j;
+  simtask_settings set;
+  const double tol = 1e-6, q = 0.5, a = 1.0;
+  struct term_case {
+    std::vector<uint8_t> sta;
+    float scale0;  // the term's factor after the rebuild
+  };
+  const term_case cases[] = {
+      {{SIM_LL, SIM_LL, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ}, 0.5f},  // √0.25 once
+      {{SIM_LL, SIM_BS, SIM_LL, SIM_BS, SIM_EQ, SIM_EQ}, 0.25f}  // a basic piece
+  };
+  for (const term_case &c : cases) {
+    simstate<R64> st(lp, set, env.get());
+    ASSERT_TRUE(st.load_basis(c.sta.data()));
+    st.refactor();
+    st.s = {-1.0, -0.5, -2.0, 0.0, 0.0, 0.0};
+    std::vector<psim_pricentry> units(st.nt);
+    for (psim_pricentry &e : units) {
+      e.weight = 4.0;
+      e.count = 2;
+      e.scale = 0.25f;
+    }
+    int64_t ticks = 0, qticks = 0;
+    uint32_t word = 1;
+    bqueue queue;
+    queue.init(env.get(), st.nt, &qticks, &word);
+    psim_rescore(st, tol, nullptr, units, queue, false, false, q, a, st.nt, nullptr, ticks);
+    EXPECT_EQ(units[0].scale, c.scale0);
+    EXPECT_EQ(units[1].scale, 0.25f);  // no unit of its own
+    const double winv = 1.0 / psim_weight_scale(st, a, q);
+    for (int32_t j = 0; j < 3; ++j) {
+      if (c.sta[j] != SIM_LL) continue;
+      const psim_pricentry &e = units[psim_unit(lp, j)];
+      EXPECT_EQ(queue.nodes[j].key,
+                bqueue::key_of(psim_column_score(st.s[j], SIM_LL, tol, e, winv)))
+          << j;
+    }
+  }
+}

@@ -147,6 +147,53 @@ TEST(PsimPurifyQueue, ColumnsThatKeepLeavingWaitForTheOthers)
   EXPECT_EQ(q.demoted, 0);
 }
 
+// A demotion divides the scale of the column's pricing unit (the term of a
+// piece) and keys the column anew: a member in place (one unit of queue
+// work), another column by joining (three); the other pieces of the term
+// keep their keys until they join again.
+TEST(PsimPurifyQueue, DemotionKeysTheColumnByItsUnit)
+{
+  psim_purify_queue q(6);
+  q.unit = {0, 1, 1, 1, 4, 5};  // columns 1..3: one term
+  for (int32_t j : {2, 3, 5}) q.add(j);
+  EXPECT_EQ(q.top(), 5);
+  // Column 2 leaves until its first demotion.
+  int32_t leaves = 0;
+  while (q.scale[1] == 1.0f) {
+    q.work = 0;
+    EXPECT_FALSE(q.left(2));
+    ++leaves;
+  }
+  EXPECT_EQ(leaves % 32, 0);
+  EXPECT_EQ(q.work, 1);
+  EXPECT_EQ(q.scale[1], 0.0625f);
+  EXPECT_EQ(q.keys[2], 64);
+  EXPECT_EQ(q.keys[3], 68);
+  EXPECT_EQ(q.demoted, 1);
+  q.remove(5);
+  EXPECT_EQ(q.top(), 3);
+  // Column 2, out of the queue, on its next 32nd leave: the term falls to
+  // 1/256 and column 2 joins with that key.
+  q.remove(2);
+  for (int32_t k = 1; k <= 32; ++k) {
+    q.work = 0;
+    EXPECT_FALSE(q.left(2));
+    EXPECT_EQ(q.work, k == 32 ? 3 : 0) << k;
+  }
+  EXPECT_EQ(q.scale[1], 0.00390625f);
+  ASSERT_TRUE(q.queued[2]);
+  EXPECT_EQ(q.keys[2], 60);
+  EXPECT_EQ(q.demoted, 1);
+  EXPECT_EQ(q.top(), 3);
+  // Column 3 joins again with the term's present class; the highest index
+  // goes first among equals.
+  q.remove(3);
+  q.add(3);
+  EXPECT_EQ(q.keys[3], 60);
+  EXPECT_EQ(q.demoted, 2);
+  EXPECT_EQ(q.top(), 3);
+}
+
 // A primal loop left by an exception while its bounds are perturbed: the
 // guard puts the unperturbed bounds back and the nonbasic columns onto
 // them; with the flag clear it changes nothing.
