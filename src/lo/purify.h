@@ -58,6 +58,7 @@ struct purify_crashinfo {
   double maxmove = 0.0;        // largest distance such a column moves
   int64_t pushes = 0;          // columns pushed towards their bounds
   int64_t pushpivots = 0;      // pushes that ended in a basis change
+  int64_t pushmoves = 0;       // pushes that took their column onto its bound by a step
   double pushtime = 0.0;       // seconds of the push
   int64_t dualpushes = 0;      // dual-interior basic columns handled by the dual push
   int64_t dualpivots = 0;      // of them, those that left the basis
@@ -553,6 +554,34 @@ struct purify_pds_progress {
 };
 using purify_pds_progressfn = int32_t (*)(void *handle, const purify_pds_progress &state);
 
+// The pushes' iterations as the information items count them: after the
+// plain problem and after unfolding every primal push (pushes) and every
+// dual push (dualpushes) is one; after undualizing only the steps count, the
+// primal ones that changed the basis or moved their column onto its bound
+// (pushpivots + pushmoves), the dual ones that changed the basis or zeroed
+// a reduced cost without a change (dualpivots + dualsteps).
+struct purify_pushiter {
+  int64_t primal = 0, dual = 0;
+};
+purify_pushiter purify_pushiterations(const purify_crashinfo &info, bool undualized);
+
+// The objective and feasibility report of a solution of the problem (the
+// caller's units, its objective without a constant): each figure with its
+// flag telling whether it is available. The primal figures need the
+// values x; the dual ones the row duals y, the reduced costs s and the
+// statuses. Primal objective cᵀx, primal infeasibility the larger of the
+// largest residual of A x = b and the largest bound violation; dual
+// objective bᵀy + Σ bound·s over the nonbasic columns at a bound (the bound
+// their statuses name), dual infeasibility the largest reduced cost of the
+// wrong sign for its status (of either sign for a basic column with
+// unequal bounds and for one between its bounds; none for a fixed one).
+struct purify_objreport {
+  bool primalobj = false, dualobj = false, primalfeas = false, dualfeas = false;
+  double pobj = 0.0, dobj = 0.0, pinf = 0.0, dinf = 0.0;
+};
+void purify_objectivereport(const simlp_input &in, const simtask_result &res,
+                            purify_objreport *out);
+
 struct purify_stats {
   purify_crashinfo crash;
   double inittime = 0.0, pushtime = 0.0, time64 = 0.0, time128 = 0.0;
@@ -564,6 +593,9 @@ struct purify_stats {
   // The pushes that ran, in their order (PURIFY_EVENT_BEGIN_PRIMAL,
   // PURIFY_EVENT_BEGIN_DUAL).
   std::vector<int32_t> phases;
+  // The final solution's objectives and infeasibilities, once the clean-up
+  // has ended with a basic solution (none for a certificate).
+  purify_objreport report;
 };
 
 enum : int32_t {

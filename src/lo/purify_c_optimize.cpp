@@ -443,6 +443,7 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
     if (!rn.stopped) rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER);
     if (rn.stopped) return rn.stopped;
     *verified = cleanup(rn, start, *lp, hand, res, &r);
+    purify_objectivereport(rn.in, res, &rn.stats.report);
     rn.event(PURIFY_EVENT_END_OPTIMIZER);
   }
   if (rn.stopped) return rn.stopped;
@@ -452,6 +453,61 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
 }
 
 }  // namespace
+
+purify_pushiter purify_pushiterations(const purify_crashinfo &info, bool undualized)
+{
+  purify_pushiter it;
+  it.primal = undualized ? info.pushpivots + info.pushmoves : info.pushes;
+  it.dual = undualized ? info.dualpivots + info.dualsteps : info.dualpushes;
+  return it;
+}
+
+void purify_objectivereport(const simlp_input &in, const simtask_result &res, purify_objreport *out)
+{
+  *out = purify_objreport{};
+  const size_t m = static_cast<size_t>(in.m), n = static_cast<size_t>(in.n);
+  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER || res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER)
+    return;
+  if (res.x.size() == n) {
+    std::vector<double> r(in.b, in.b + m);
+    double pobj = 0.0, viol = 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      const double v = res.x[j];
+      pobj += in.c[j] * v;
+      viol = std::max({viol, in.bl[j] - v, v - in.bu[j]});
+      for (int64_t e = in.colptr[j]; e < in.colptr[j + 1]; ++e) r[in.sub[e]] -= in.val[e] * v;
+    }
+    for (size_t i = 0; i < m; ++i) viol = std::max(viol, std::fabs(r[i]));
+    out->primalobj = out->primalfeas = true;
+    out->pobj = pobj;
+    out->pinf = viol;
+  }
+  if (res.y.size() == m && res.s.size() == n && res.colsta.size() >= n) {
+    double dobj = 0.0, inf = 0.0;
+    for (size_t i = 0; i < m; ++i) dobj += in.b[i] * res.y[i];
+    for (size_t j = 0; j < n; ++j) {
+      const double v = res.s[j], l = in.bl[j], u = in.bu[j];
+      // The basic bit first, then the bound bits.
+      const int32_t st = (res.colsta[j] & SIM_BS) != 0 ? SIM_BS : (res.colsta[j] & 3);
+      if (st == SIM_BS) {
+        if (l != u) inf = std::max(inf, std::fabs(v));
+      } else if (st == SIM_EQ) {
+        if (std::isfinite(l)) dobj += l * v;
+      } else if (st == SIM_LL) {
+        if (std::isfinite(l)) dobj += l * v;
+        inf = std::max(inf, -v);
+      } else if (st == SIM_UL) {
+        if (std::isfinite(u)) dobj += u * v;
+        inf = std::max(inf, v);
+      } else {
+        inf = std::max(inf, std::fabs(v));
+      }
+    }
+    out->dualobj = out->dualfeas = true;
+    out->dobj = dobj;
+    out->dinf = inf;
+  }
+}
 
 purify_phaseplan purify_phases(int32_t w)
 {
