@@ -638,22 +638,25 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
 // have the view's statuses (same columns, same rows).
 struct purify_classified {
   lopro *view = nullptr;
-  const int32_t *codes = nullptr;
+  std::vector<int32_t> codes;
   // Per row the column serving as its slack (a column of the view with a
   // single entry of magnitude 1 in that row, or the row's logical): the
-  // rows that the candidates leave uncovered take it.
-  const int32_t *slack = nullptr;
-  const int32_t *cand = nullptr;
-  int32_t ncand = 0;
-  const double *x = nullptr, *d = nullptr;
-  const double *c = nullptr, *b = nullptr, *l = nullptr, *u = nullptr;
+  // rows that the candidates leave uncovered take it. Empty: the logicals.
+  std::vector<int32_t> slack;
+  std::vector<int32_t> cand;
+  std::vector<double> x, d;
+  std::vector<double> c, b, l, u;
   // The view's scales against the caller's problem (null: 1): row i of
   // the view is rowscale[i] times row i of the problem, column j's value
   // in the view is the problem's divided by colscale[j]. A certificate
   // found on the view is taken to the problem by them.
   const double *rowscale = nullptr, *colscale = nullptr;
 };
-// The identification from a classified start; the same outcomes as
+// The identification from a classified start; the start's arrays are
+// taken over and released as soon as they are used up (the set-up's codes,
+// candidates and slacks after the set-up, the point after the pushes, the
+// problem's data once the view holds it), so that the clean-up and the
+// engine's check do not run beside them. The same outcomes as
 // purify_optimize (PURIFY_RES_INVALID also when the set-up finds crossed
 // bounds; the set-up's numerical failures as its responses). For a
 // certificate (pointstatus) the set-up is followed by one push with its
@@ -663,9 +666,8 @@ struct purify_classified {
 // with the pushed basis's statuses). Without one, the engine decides the
 // certificate from its crash basis, as purify_optimize does.
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
-                        const purify_classified &start, int32_t pointstatus,
-                        purify_progressfn progress, void *handle, simtask_result &res,
-                        bool *verified, purify_stats &stats);
+                        purify_classified &start, int32_t pointstatus, purify_progressfn progress,
+                        void *handle, simtask_result &res, bool *verified, purify_stats &stats);
 
 // Whether the certificate in res (res.solsta: SIM_SOLSTA_PRIMAL_INFEAS_CER
 // with its row duals in y, or SIM_SOLSTA_DUAL_INFEAS_CER with its ray in

@@ -390,6 +390,7 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
   consistent.bu = rec.bux.data();
   lopro view;
   if (!lopro_build(view, consistent, false)) return PURIFY_RES_INVALID;
+  std::vector<int64_t>().swap(colptr);
   // Per column of the view: class, value, reduced cost and the problem's
   // own cost and bounds; the logicals are fixed at 0 without cost.
   std::vector<int32_t> codes(ntot, 2), cand;
@@ -455,18 +456,19 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
   std::vector<double> b(lo.b, lo.b + m);
   lo_biinput_free(task, record);
   lodata_free(&scaled);
+  // The purification takes the start over and releases its parts once
+  // used up.
   purify_classified given;
   given.view = &view;
-  given.codes = codes.data();
-  given.slack = slack.data();
-  given.cand = cand.data();
-  given.ncand = static_cast<int32_t>(cand.size());
-  given.x = x.data();
-  given.d = d.data();
-  given.c = c.data();
-  given.b = b.data();
-  given.l = l.data();
-  given.u = u.data();
+  given.codes = std::move(codes);
+  given.slack = std::move(slack);
+  given.cand = std::move(cand);
+  given.x = std::move(x);
+  given.d = std::move(d);
+  given.c = std::move(c);
+  given.b = std::move(b);
+  given.l = std::move(l);
+  given.u = std::move(u);
   given.rowscale = rs.data();
   given.colscale = cs.data();
   return purify_optimize(task->sys, in, set, given, pointstatus, lo_purify_progress, &pr, res,
