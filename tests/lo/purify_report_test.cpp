@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "common/simlpinput.h"
 #include "lo/purify.h"
 #include "simng/simcodes.h"
 #include "simng/simtask.h"
-#include "common/simlpinput.h"
 #include "zolma.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmatask.h"
@@ -38,9 +38,9 @@ void build(ZLMtask_t task, bool maximize)
   for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putaij(task, 0, j, 1.0), 0);
   ASSERT_EQ(ZLM_putaij(task, 1, 0, 1.0), 0);
   ASSERT_EQ(ZLM_putaij(task, 1, 2, -1.0), 0);
-  ASSERT_EQ(ZLM_putobjsense(task, maximize ? ZLM_OBJECTIVE_SENSE_MAXIMIZE
-                                           : ZLM_OBJECTIVE_SENSE_MINIMIZE),
-            0);
+  ASSERT_EQ(
+      ZLM_putobjsense(task, maximize ? ZLM_OBJECTIVE_SENSE_MAXIMIZE : ZLM_OBJECTIVE_SENSE_MINIMIZE),
+      0);
 }
 
 // Both senses, through the primal and through the dual form: the report
