@@ -13,6 +13,8 @@
 #include "simng/simcodes.h"
 #include "simng/simtask.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmalo.h"
+#include "zolma/drivers/zolmalo_private.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmatask.h"
 
@@ -88,6 +90,59 @@ TEST(PurifyReport, BasisIdentificationReportsItsSolutionInTheTasksSense)
     ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_DUAL_ITER, &dual), 0);
     EXPECT_EQ(primal, task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_NUM_PRIMAL_PUSHES]);
     EXPECT_EQ(dual, task->liinfprivate[ZOLMA_PLIINF_CURRENT_BI_NUM_DUAL_PUSHES]);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+// The same problem as a level in equality form with a slack per row
+// (x0 + x1 + x2 − s0 = 2, x0 − x2 + s1 = 1) and the objective constant
+// 1.5, solved from the interior point in the middle of its optimal edge,
+// (1.25, 0.5, 0.25), with the duals y = (2, −1): the report takes the
+// level's sense and constant, and on a dualized level the purification's
+// objectives are the dual's, negated.
+TEST(PurifyReport, LevelSenseConstantAndDualizedRoles)
+{
+  loproblem p;
+  p.m = 2;
+  p.n = 5;
+  p.c = {1.0, 2.0, 3.0, 0.0, 0.0};
+  p.cfix = 1.5;
+  p.b = {2.0, 1.0};
+  p.bl = {0.0, 0.0, 0.0, 0.0, 0.0};
+  p.bu = {1.5, INF, INF, INF, INF};
+  p.colptr = {0, 2, 3, 5, 6, 7};
+  p.sub = {0, 1, 0, 0, 1, 0, 1};
+  p.val = {1.0, 1.0, 1.0, 1.0, -1.0, -1.0, 1.0};
+  losolt itr;
+  itr.resize(2, 5);
+  itr.status = LO_SOL_STA_OPTIMAL;
+  itr.xx = {1.25, 0.5, 0.25, 1e-10, 1e-10};
+  itr.y = {2.0, -1.0};
+  itr.slx = {1e-10, 1e-10, 1e-10, 2.0, 1.0};
+  itr.sux = {1e-10, 0.0, 0.0, 0.0, 0.0};
+  itr.var_act_sta.assign(5, LO_ACT_STA_PRIMAL_INTERIOR);
+  itr.con_act_sta.assign(2, LO_ACT_STA_FIXED);
+  const struct {
+    double sign;
+    int32_t dualized;
+    double expect;
+  } cases[] = {{1.0, 0, 4.5}, {-1.0, 0, -4.5}, {1.0, 1, -4.5}, {-1.0, 1, 4.5}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(testing::Message() << "sign " << k.sign << " dualized " << k.dualized);
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, ""), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    p.sign = k.sign;
+    p.dualized = k.dualized;
+    losolt bas;
+    ASSERT_EQ(lo_identifybasis(task, p, itr, bas, BI_KIND_PLAIN), ZLM_RES_OK);
+    ASSERT_EQ(bas.status, LO_SOL_STA_OPTIMAL);
+    EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_BI_PRIMAL_INFO], 1);
+    EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_BI_DUAL_INFO], 1);
+    EXPECT_NEAR(task->dinfprivate[ZOLMA_PDINF_BI_PRIMAL_OBJ], k.expect, 1e-9);
+    EXPECT_NEAR(task->dinfprivate[ZOLMA_PDINF_BI_DUAL_OBJ], k.expect, 1e-9);
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }

@@ -244,9 +244,10 @@ void lo_bi_stats(zlmtaskt *task, const bikind &k, const purify_stats &st)
 }
 
 // The objective and feasibility report of the plain kind, in the level's
-// sense (sign); on a dualized level the purification's dual is the
-// problem's primal.
-void lo_bi_report(zlmtaskt *task, const purify_objreport &r, double sign, bool dualized)
+// sense (sign) and with its objective constant cfix; on a dualized level
+// the purification's dual is the problem's primal.
+void lo_bi_report(zlmtaskt *task, const purify_objreport &r, double sign, double cfix,
+                  bool dualized)
 {
   int32_t *pi = task->iinfprivate;
   double *pd = task->dinfprivate;
@@ -258,8 +259,8 @@ void lo_bi_report(zlmtaskt *task, const purify_objreport &r, double sign, bool d
   pi[ZOLMA_PIINF_BI_PRIMAL_FEAS_INFO] = pfeas;
   pi[ZOLMA_PIINF_BI_DUAL_FEAS_INFO] = dfeas;
   const double s = dualized ? -sign : sign;
-  if (pobj) pd[ZOLMA_PDINF_BI_PRIMAL_OBJ] = s * (dualized ? r.dobj : r.pobj);
-  if (dobj) pd[ZOLMA_PDINF_BI_DUAL_OBJ] = s * (dualized ? r.pobj : r.dobj);
+  if (pobj) pd[ZOLMA_PDINF_BI_PRIMAL_OBJ] = s * ((dualized ? r.dobj : r.pobj) + cfix);
+  if (dobj) pd[ZOLMA_PDINF_BI_DUAL_OBJ] = s * ((dualized ? r.pobj : r.dobj) + cfix);
   if (pfeas) pd[ZOLMA_PDINF_BI_PRIMAL_FEAS] = dualized ? r.dinf : r.pinf;
   if (dfeas) pd[ZOLMA_PDINF_BI_DUAL_FEAS] = dualized ? r.pinf : r.dinf;
 }
@@ -268,7 +269,7 @@ struct biprogress {
   zlmtaskt *task;
   const purify_stats *stats;
   const bikind *kind;
-  double sign = 1.0;
+  double sign = 1.0, cfix = 0.0;
   bool dualized = false;
   int32_t stop = ZOLMALOG_GO_ON;
 };
@@ -295,7 +296,7 @@ int32_t lo_purify_progress(void *handle, int32_t event)
   if (code != ZLM_CALLBACK_HEARTBEAT) {
     lo_bi_stats(pr->task, k, *pr->stats);
     if (&k == &kinds[BI_KIND_PLAIN])
-      lo_bi_report(pr->task, pr->stats->report, pr->sign, pr->dualized);
+      lo_bi_report(pr->task, pr->stats->report, pr->sign, pr->cfix, pr->dualized);
   }
   const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
@@ -485,7 +486,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   const int64_t t0 = osutil_now();
   bas = losolt{};
   purify_stats stats;
-  biprogress pr{task, &stats, &k, p.sign, p.dualized != 0};
+  biprogress pr{task, &stats, &k, p.sign, p.cfix, p.dualized != 0};
   pr.stop = lo_logcallbackcode(task, k.begin);
   const simlp_input in = zolmasimng_loadproblem(p);
   purify_settings set;
