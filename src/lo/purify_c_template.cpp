@@ -360,7 +360,6 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
   }
   if (resp != PURIFY_RES_OK) return resp;
   for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
-  std::vector<int32_t> dropped;
   double est = -1.0;
   int64_t we = 0;
   resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
@@ -373,11 +372,15 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
     purify_improvecond(obj, lux, &w7);
     charge(obj, 7, t7, w7);
     *work += w7;
-    const int64_t before2 = lux->work;
-    dropped.clear();
-    lux->factor(lp, obj->basis.data(), &dropped);
-    *work += lux->work - before2;
-    purify_lux_repairbasis(obj, dropped);
+    int64_t w12 = 0;
+    resp = purify_lux_factor(obj, 5, 6, &w12);
+    *work += w12;
+    if (resp == PURIFY_RES_SINGULAR) {
+      int32_t count = 0;
+      resp = purify_lux_repairbasis(obj, &count, &w12);
+      *work += w12;
+    }
+    if (resp != PURIFY_RES_OK) return resp;
     resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
     *work += we;
     if (resp != PURIFY_RES_OK) return resp;
@@ -401,8 +404,34 @@ void purify_lux_repairbasis(purifyt *obj, const std::vector<int32_t> &dropped)
   for (int32_t p : obj->basis) obj->var_act_sta[p] = LO_ACT_STA_BASIC;
 }
 
+int32_t purify_lux_repairbasis(purifyt *obj, int32_t *count, int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  *count = 0;
+  *work = 0;
+  std::vector<int32_t> rows, positions, dropped;
+  try {
+    rows.resize(static_cast<size_t>(lp.m));
+    positions.resize(static_cast<size_t>(lp.m));
+    dropped.reserve(static_cast<size_t>(lp.m));
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  const int32_t resp = purify_lux_repair(obj, count, rows.data(), positions.data(), work);
+  if (resp != PURIFY_RES_OK) return resp;
+  for (int32_t k = 0; k < *count; ++k) {
+    const int32_t slack = lp.n + rows[k];
+    sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[slack] != LO_ACT_STA_BASIC);
+    dropped.push_back(obj->basis[positions[k]]);
+    obj->basis[positions[k]] = slack;
+  }
+  purify_lux_repairbasis(obj, dropped);
+  return PURIFY_RES_OK;
+}
+
 void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
 {
+  sysenv_assert(obj->sys, __FILE__, __LINE__, fac == obj->lux);
   const lopro &lp = *obj->lo;
   const int32_t m = lp.m;
   std::vector<uint8_t> held(static_cast<size_t>(m), 0), covered(static_cast<size_t>(m), 0);
@@ -432,11 +461,15 @@ void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
       // The basis factored anew with the slack in place; positions a
       // repair gives to slacks are marked as well.
       ++obj->iinf[89];
-      const int64_t before = fac->work;
-      std::vector<int32_t> dropped;
-      fac->factor(lp, obj->basis.data(), &dropped);
-      *work += fac->work - before;
-      purify_lux_repairbasis(obj, dropped);
+      int64_t w = 0;
+      int32_t resp = purify_lux_factor(obj, 5, 6, &w);
+      *work += w;
+      if (resp == PURIFY_RES_SINGULAR) {
+        int32_t count = 0;
+        resp = purify_lux_repairbasis(obj, &count, &w);
+        *work += w;
+      }
+      if (resp != PURIFY_RES_OK) break;
       for (int32_t k = 0; k < m; ++k) {
         const int32_t j = obj->basis[k];
         if (j >= lp.n) {

@@ -137,6 +137,12 @@ int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t>
 // and every column of the heading, the slacks that took their positions
 // among them, is basic.
 void purify_lux_repairbasis(purifyt *obj, const std::vector<int32_t> &dropped);
+// After purify_lux_factor answered 5: purify_lux_repair, then for each
+// repaired position the column that held it leaves with the status of its
+// code and the slack of the row (which must not be basic) takes it as a
+// basic column. *count positions were repaired. 0, 2 (the factor refused
+// the repair) or 3.
+int32_t purify_lux_repairbasis(purifyt *obj, int32_t *count, int64_t *work);
 int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
                          int64_t *work);
 // The object's basis head factored in its factor (created for m rows when

@@ -166,6 +166,23 @@ TEST_F(PurifyStats, SingularFactorAndItsRepairBySlacks)
 {
   factorandrepair(p, purify_lux_factor, purify_lux_repair);
   factorandrepair(d, purify_lux_factor_dd, purify_lux_repair_dd);
+  // With the heading and the statuses brought into line: the column that
+  // gave way leaves with the status of its code (4: between its bounds),
+  // the slack of its row is basic.
+  p->slack_piv = {1.0, 1.0};
+  p->basis = {0, 1};
+  p->var_act_sta = {LO_ACT_STA_BASIC, LO_ACT_STA_BASIC, LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
+                    LO_ACT_STA_FIXED};
+  int64_t work = 0;
+  ASSERT_EQ(purify_lux_factor(p, 5, 6, &work), PURIFY_RES_SINGULAR);
+  int32_t count = -1;
+  ASSERT_EQ(purify_lux_repairbasis(p, &count, &work), PURIFY_RES_OK);
+  EXPECT_EQ(count, 1);
+  const std::vector<int32_t> &st = p->var_act_sta;
+  EXPECT_EQ((st[0] == LO_ACT_STA_BASIC) + (st[1] == LO_ACT_STA_BASIC), 1);
+  EXPECT_EQ((st[0] == LO_ACT_STA_PRIMAL_INTERIOR) + (st[1] == LO_ACT_STA_PRIMAL_INTERIOR), 1);
+  EXPECT_EQ((st[3] == LO_ACT_STA_BASIC) + (st[4] == LO_ACT_STA_BASIC), 1);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(st[p->basis[k]], LO_ACT_STA_BASIC);
 }
 
 // Both instances give the same statistics; the values worked by hand.
