@@ -58,6 +58,7 @@ struct purify_crashinfo {
   double maxmove = 0.0;        // largest distance such a column moves
   int64_t pushes = 0;          // columns pushed towards their bounds
   int64_t pushpivots = 0;      // pushes that ended in a basis change
+  int64_t pushmoves = 0;       // pushes that took their column onto its bound by a step
   double pushtime = 0.0;       // seconds of the push
   int64_t dualpushes = 0;      // dual-interior basic columns handled by the dual push
   int64_t dualpivots = 0;      // of them, those that left the basis
@@ -553,6 +554,34 @@ struct purify_pds_progress {
 };
 using purify_pds_progressfn = int32_t (*)(void *handle, const purify_pds_progress &state);
 
+// The pushes' iterations as the information items count them: after the
+// plain problem and after unfolding every primal push (pushes) and every
+// dual push (dualpushes) is one; after undualizing only the steps count, the
+// primal ones that changed the basis or moved their column onto its bound
+// (pushpivots + pushmoves), the dual ones that changed the basis or zeroed
+// a reduced cost without a change (dualpivots + dualsteps).
+struct purify_pushiter {
+  int64_t primal = 0, dual = 0;
+};
+purify_pushiter purify_pushiterations(const purify_crashinfo &info, bool undualized);
+
+// The objective and feasibility report of a solution of the problem (the
+// caller's units, its objective without a constant): each figure with its
+// flag telling whether it is available. The primal figures need the
+// values x; the dual ones the row duals y, the reduced costs s and the
+// statuses. Primal objective cᵀx, primal infeasibility the larger of the
+// largest residual of A x = b and the largest bound violation; dual
+// objective bᵀy + Σ bound·s over the nonbasic columns at a bound (the bound
+// their statuses name), dual infeasibility the largest reduced cost of the
+// wrong sign for its status (of either sign for a basic column with
+// unequal bounds and for one between its bounds; none for a fixed one).
+struct purify_objreport {
+  bool primalobj = false, dualobj = false, primalfeas = false, dualfeas = false;
+  double pobj = 0.0, dobj = 0.0, pinf = 0.0, dinf = 0.0;
+};
+void purify_objectivereport(const simlp_input &in, const simtask_result &res,
+                            purify_objreport *out);
+
 struct purify_stats {
   purify_crashinfo crash;
   double inittime = 0.0, pushtime = 0.0, time64 = 0.0, time128 = 0.0;
@@ -564,6 +593,9 @@ struct purify_stats {
   // The pushes that ran, in their order (PURIFY_EVENT_BEGIN_PRIMAL,
   // PURIFY_EVENT_BEGIN_DUAL).
   std::vector<int32_t> phases;
+  // The final solution's objectives and infeasibilities, once the clean-up
+  // has ended with a basic solution (none for a certificate).
+  purify_objreport report;
 };
 
 enum : int32_t {
@@ -606,22 +638,25 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
 // have the view's statuses (same columns, same rows).
 struct purify_classified {
   lopro *view = nullptr;
-  const int32_t *codes = nullptr;
+  std::vector<int32_t> codes;
   // Per row the column serving as its slack (a column of the view with a
   // single entry of magnitude 1 in that row, or the row's logical): the
-  // rows that the candidates leave uncovered take it.
-  const int32_t *slack = nullptr;
-  const int32_t *cand = nullptr;
-  int32_t ncand = 0;
-  const double *x = nullptr, *d = nullptr;
-  const double *c = nullptr, *b = nullptr, *l = nullptr, *u = nullptr;
+  // rows that the candidates leave uncovered take it. Empty: the logicals.
+  std::vector<int32_t> slack;
+  std::vector<int32_t> cand;
+  std::vector<double> x, d;
+  std::vector<double> c, b, l, u;
   // The view's scales against the caller's problem (null: 1): row i of
   // the view is rowscale[i] times row i of the problem, column j's value
   // in the view is the problem's divided by colscale[j]. A certificate
   // found on the view is taken to the problem by them.
   const double *rowscale = nullptr, *colscale = nullptr;
 };
-// The identification from a classified start; the same outcomes as
+// The identification from a classified start; the start's arrays are
+// taken over and released as soon as they are used up (the set-up's codes,
+// candidates and slacks after the set-up, the point after the pushes, the
+// problem's data once the view holds it), so that the clean-up and the
+// engine's check do not run beside them. The same outcomes as
 // purify_optimize (PURIFY_RES_INVALID also when the set-up finds crossed
 // bounds; the set-up's numerical failures as its responses). For a
 // certificate (pointstatus) the set-up is followed by one push with its
@@ -631,9 +666,8 @@ struct purify_classified {
 // with the pushed basis's statuses). Without one, the engine decides the
 // certificate from its crash basis, as purify_optimize does.
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
-                        const purify_classified &start, int32_t pointstatus,
-                        purify_progressfn progress, void *handle, simtask_result &res,
-                        bool *verified, purify_stats &stats);
+                        purify_classified &start, int32_t pointstatus, purify_progressfn progress,
+                        void *handle, simtask_result &res, bool *verified, purify_stats &stats);
 
 // Whether the certificate in res (res.solsta: SIM_SOLSTA_PRIMAL_INFEAS_CER
 // with its row duals in y, or SIM_SOLSTA_DUAL_INFEAS_CER with its ray in

@@ -180,19 +180,26 @@ uint8_t setupstatus(const lopro &lp, int32_t j, int32_t act, double x, double d,
 // factorization over the candidates gives the basis and its factor (handed
 // to the pushes), then the pushes. A purification response of the set-up
 // (0 when the pushes ran).
-int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uint8_t> &start,
+int32_t classifiedbasis(run &rn, purify_classified &given, std::vector<uint8_t> &start,
                         std::vector<int32_t> &head, purify_handover &hand,
                         int32_t pointstatus = SIM_SOLSTA_UNKNOWN, purify_ray *ray = nullptr)
 {
   lopro &lp = *given.view;
   const int32_t m = lp.m, ntot = lp.ntot;
+  const size_t nt = static_cast<size_t>(ntot), mm = static_cast<size_t>(m);
+  for (const std::vector<double> *v : {&given.x, &given.d, &given.c, &given.l, &given.u})
+    if (v->size() != nt) return PURIFY_RES_INVALID;
+  if (given.codes.size() != nt || given.b.size() != mm ||
+      (!given.slack.empty() && given.slack.size() != mm))
+    return PURIFY_RES_INVALID;
   const int64_t t0 = osutil_now();
   purifyt *obj = purify_create(rn.sys, m, ntot);
   if (!obj) return PURIFY_RES_SPACE;
   int32_t r = PURIFY_RES_OK;
   try {
     hand.fac->create(rn.sys, m);
-    r = purify_initialize(obj, lp, given.codes, given.cand, given.ncand, hand.fac.get());
+    r = purify_initialize(obj, lp, given.codes.data(), given.cand.data(),
+                          static_cast<int32_t>(given.cand.size()), hand.fac.get());
   } catch (const simfactor_error &) {
     r = PURIFY_RES_SPACE;
   } catch (const std::bad_alloc &) {
@@ -207,7 +214,7 @@ int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uin
     // The set-up gives uncovered rows their logicals; a row's own slack
     // column takes the logical's place (the same column but for its sign:
     // the factor is made anew by the pushes).
-    for (int32_t k = 0; k < m && given.slack; ++k) {
+    for (int32_t k = 0; k < m && !given.slack.empty(); ++k) {
       const int32_t j = head[k];
       if (j < lp.n) continue;
       const int32_t q = given.slack[j - lp.n];
@@ -220,16 +227,21 @@ int32_t classifiedbasis(run &rn, const purify_classified &given, std::vector<uin
     rn.stats.crash.basic = m;
   }
   purify_free(&obj);
+  // The set-up's own data is used up.
+  std::vector<int32_t>().swap(given.codes);
+  std::vector<int32_t>().swap(given.cand);
+  std::vector<int32_t>().swap(given.slack);
   rn.stats.inittime = osutil_tickstosec(osutil_elapsed(t0));
   if (r != PURIFY_RES_OK) return r;
   if (!rn.event(PURIFY_EVENT_END_INIT)) return PURIFY_RES_OK;
-  std::vector<double> x(given.x, given.x + ntot), d(given.d, given.d + ntot);
+  std::vector<double> x = std::move(given.x), d = std::move(given.d);
   pushes(rn, lp, x, std::move(d), start, head, hand, pointstatus, ray);
   // The clean-up solves the problem itself.
-  lp.c.assign(given.c, given.c + ntot);
-  lp.l.assign(given.l, given.l + ntot);
-  lp.u.assign(given.u, given.u + ntot);
-  lp.b.assign(given.b, given.b + m);
+  std::vector<double>().swap(x);
+  lp.c = std::move(given.c);
+  lp.l = std::move(given.l);
+  lp.u = std::move(given.u);
+  lp.b = std::move(given.b);
   lp.release_stages();
   return PURIFY_RES_OK;
 }
@@ -375,7 +387,7 @@ bool raycertificate(const run &rn, const purify_classified &given, int32_t solst
 // The certificate of a classified start: the set-up, then the push of the
 // certificate with its ray search; the ray counts when raycertificate
 // accepts it. A purification response of the set-up in *q.
-bool classifiedcertificate(run &rn, const purify_classified &given, int32_t pointstatus,
+bool classifiedcertificate(run &rn, purify_classified &given, int32_t pointstatus,
                            simtask_result &res, int32_t *q)
 {
   std::vector<uint8_t> start;
@@ -392,8 +404,8 @@ bool classifiedcertificate(run &rn, const purify_classified &given, int32_t poin
 
 // Both entries: the certificate path, or the start (by the proposal or the
 // caller's classification) and the clean-up.
-int32_t identify(run &rn, const purify_point *pt, const purify_classified *given,
-                 int32_t pointstatus, simtask_result &res, bool *verified)
+int32_t identify(run &rn, const purify_point *pt, purify_classified *given, int32_t pointstatus,
+                 simtask_result &res, bool *verified)
 {
   int32_t r = SIM_RES_OK;
   if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER) {
@@ -443,6 +455,7 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
     if (!rn.stopped) rn.event(PURIFY_EVENT_BEGIN_OPTIMIZER);
     if (rn.stopped) return rn.stopped;
     *verified = cleanup(rn, start, *lp, hand, res, &r);
+    purify_objectivereport(rn.in, res, &rn.stats.report);
     rn.event(PURIFY_EVENT_END_OPTIMIZER);
   }
   if (rn.stopped) return rn.stopped;
@@ -452,6 +465,61 @@ int32_t identify(run &rn, const purify_point *pt, const purify_classified *given
 }
 
 }  // namespace
+
+purify_pushiter purify_pushiterations(const purify_crashinfo &info, bool undualized)
+{
+  purify_pushiter it;
+  it.primal = undualized ? info.pushpivots + info.pushmoves : info.pushes;
+  it.dual = undualized ? info.dualpivots + info.dualsteps : info.dualpushes;
+  return it;
+}
+
+void purify_objectivereport(const simlp_input &in, const simtask_result &res, purify_objreport *out)
+{
+  *out = purify_objreport{};
+  const size_t m = static_cast<size_t>(in.m), n = static_cast<size_t>(in.n);
+  if (res.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER || res.solsta == SIM_SOLSTA_DUAL_INFEAS_CER)
+    return;
+  if (res.x.size() == n) {
+    std::vector<double> r(in.b, in.b + m);
+    double pobj = 0.0, viol = 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      const double v = res.x[j];
+      pobj += in.c[j] * v;
+      viol = std::max({viol, in.bl[j] - v, v - in.bu[j]});
+      for (int64_t e = in.colptr[j]; e < in.colptr[j + 1]; ++e) r[in.sub[e]] -= in.val[e] * v;
+    }
+    for (size_t i = 0; i < m; ++i) viol = std::max(viol, std::fabs(r[i]));
+    out->primalobj = out->primalfeas = true;
+    out->pobj = pobj;
+    out->pinf = viol;
+  }
+  if (res.y.size() == m && res.s.size() == n && res.colsta.size() >= n) {
+    double dobj = 0.0, inf = 0.0;
+    for (size_t i = 0; i < m; ++i) dobj += in.b[i] * res.y[i];
+    for (size_t j = 0; j < n; ++j) {
+      const double v = res.s[j], l = in.bl[j], u = in.bu[j];
+      // The basic bit first, then the bound bits.
+      const int32_t st = (res.colsta[j] & SIM_BS) != 0 ? SIM_BS : (res.colsta[j] & 3);
+      if (st == SIM_BS) {
+        if (l != u) inf = std::max(inf, std::fabs(v));
+      } else if (st == SIM_EQ) {
+        if (std::isfinite(l)) dobj += l * v;
+      } else if (st == SIM_LL) {
+        if (std::isfinite(l)) dobj += l * v;
+        inf = std::max(inf, -v);
+      } else if (st == SIM_UL) {
+        if (std::isfinite(u)) dobj += u * v;
+        inf = std::max(inf, v);
+      } else {
+        inf = std::max(inf, std::fabs(v));
+      }
+    }
+    out->dualobj = out->dualfeas = true;
+    out->dobj = dobj;
+    out->dinf = inf;
+  }
+}
 
 purify_phaseplan purify_phases(int32_t w)
 {
@@ -492,9 +560,8 @@ int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settin
 }
 
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
-                        const purify_classified &start, int32_t pointstatus,
-                        purify_progressfn progress, void *handle, simtask_result &res,
-                        bool *verified, purify_stats &stats)
+                        purify_classified &start, int32_t pointstatus, purify_progressfn progress,
+                        void *handle, simtask_result &res, bool *verified, purify_stats &stats)
 {
   stats = purify_stats{};
   res = simtask_result{};

@@ -412,6 +412,7 @@ struct pushstate {
         x[j] = target(j);
       }
       info.pushes += static_cast<int64_t>(grp.size());
+      info.pushmoves += static_cast<int64_t>(grp.size());
     }
     clearcolumn();
     return ok;
@@ -451,6 +452,7 @@ struct pushstate {
       move(j, dir, t, info);
       shift(j, goal - x[j]);
       x[j] = goal;
+      ++info.pushmoves;
       break;
     case PURIFY_STEP_RISE_BLOCKED:
     case PURIFY_STEP_FALL_BLOCKED: {

@@ -93,6 +93,78 @@ int32_t objfactor(purify_object<R> *obj, int32_t s1, int32_t s2, std::vector<int
   return resp;
 }
 
+// The lux object's progress function while the object factors: the
+// object's progress function hears the heartbeat; its answers 1 (time
+// limit) and 3 (a stop) stop the factorization, 2 (tick limit) waits for
+// the next check outside it.
+template <class R>
+int32_t objluxprogress(void *handle, int32_t, int64_t *)
+{
+  const auto *obj = static_cast<const purify_object<R> *>(handle);
+  if (!obj || !obj->progress_fn) return 0;
+  const int32_t answer = obj->progress_fn(obj->progress_handle, PURIFY_EVENT_HEARTBEAT, obj->dinf,
+                                          obj->iinf, obj->sec_ticks, obj->sec_calls, obj->sec_work);
+  sysenv_assert(obj->sys, __FILE__, __LINE__, answer >= 0 && answer <= 3);
+  return answer == 1 || answer == 3 ? answer : 0;
+}
+
+// The object's basis factored without a repair (purify_lux_factor): a
+// singular basis is response 5, for luxrepair to complete.
+template <class R>
+int32_t luxfactor(purify_object<R> *obj, int32_t s1, int32_t s2, int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  simfactor<R> *lux = obj->lux;
+  *work = 0;
+  const int64_t t0 = osutil_now();
+  int32_t resp = PURIFY_RES_OK;
+  int64_t before = lux->work;
+  try {
+    if (!lux->lu) lux->create(obj->sys, lp.m);
+    before = lux->work;
+    if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
+    if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
+    lux_progressfunc fn = nullptr;
+    void *handle = nullptr;
+    lux_getprogressfunc(lux->lu, &fn, &handle);
+    lux_putprogressfunc(lux->lu, objluxprogress<R>, static_cast<void *>(obj));
+    const int32_t r = lux->factor_only(lp, obj->basis.data());
+    lux_putprogressfunc(lux->lu, fn, handle);
+    resp = purify_luxresp(obj->sys, r);
+  } catch (const simfactor_error &e) {
+    resp = purify_luxresp(obj->sys, e.code);
+  } catch (const std::bad_alloc &) {
+    resp = PURIFY_RES_SPACE;
+  }
+  *work = lux->work - before;
+  charge(obj, s1, t0, *work);
+  charge(obj, s2, t0, *work);
+  purify_factored(&obj->refactor, static_cast<uint64_t>(*work));
+  return resp;
+}
+
+// After luxfactor answered 5: each unpivoted position of the factor takes
+// the unit column of an unpivoted row, the row's slack coefficient its
+// pivot (purify_lux_repair). 0, or 2 when the factor refuses.
+template <class R>
+int32_t luxrepair(purify_object<R> *obj, int32_t *count, int32_t *rows, int32_t *positions,
+                  int64_t *work)
+{
+  using V = typename simfactor<R>::V;
+  simfactor<R> *lux = obj->lux;
+  *count = 0;
+  *work = 0;
+  if (!lux || !lux->lu) return 2;
+  const int32_t r = lux_repairsingular(lux->lu, reinterpret_cast<const V *>(obj->slack_piv.data()),
+                                       count, rows, positions, work);
+  lux->work += *work;
+  if (r != LUX_OK) {
+    *count = 0;
+    return 2;
+  }
+  return PURIFY_RES_OK;
+}
+
 // The check after a basis update of work w: the object's factor is made
 // anew (objfactor) when the refactorization rule or force asks for it.
 template <class R>
@@ -273,13 +345,21 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
   // The first factorization: positions the repair gives to slacks free
   // their columns with the status of their codes.
   obj->iinf[8] = 0;
-  std::vector<int32_t> dropped;
   int64_t w5 = 0;
-  resp = objfactor(obj, 5, 6, &dropped, &w5);
+  resp = purify_lux_factor(obj, 5, 6, &w5);
   *work += w5;
+  if (resp == PURIFY_RES_SINGULAR) {
+    std::vector<int32_t> rows(static_cast<size_t>(m)), positions(static_cast<size_t>(m));
+    int32_t count = 0;
+    int64_t wr = 0;
+    resp = purify_lux_repair(obj, &count, rows.data(), positions.data(), &wr);
+    *work += wr;
+    for (int32_t k = 0; resp == PURIFY_RES_OK && k < count; ++k)
+      obj->basis[positions[k]] = lp.n + rows[k];
+    obj->iinf[8] = count;
+  }
   if (resp != PURIFY_RES_OK) return resp;
-  obj->iinf[8] = static_cast<int64_t>(dropped.size());
-  purify_lux_repairbasis(obj, dropped);
+  for (int32_t k = 0; k < m; ++k) obj->var_act_sta[obj->basis[k]] = LO_ACT_STA_BASIC;
   double est = -1.0;
   int64_t we = 0;
   resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
@@ -292,11 +372,15 @@ int32_t setup(purifyt *obj, const lopro &lp, const int32_t *codes, const int32_t
     purify_improvecond(obj, lux, &w7);
     charge(obj, 7, t7, w7);
     *work += w7;
-    const int64_t before2 = lux->work;
-    dropped.clear();
-    lux->factor(lp, obj->basis.data(), &dropped);
-    *work += lux->work - before2;
-    purify_lux_repairbasis(obj, dropped);
+    int64_t w12 = 0;
+    resp = purify_lux_factor(obj, 5, 6, &w12);
+    *work += w12;
+    if (resp == PURIFY_RES_SINGULAR) {
+      int32_t count = 0;
+      resp = purify_lux_repairbasis(obj, &count, &w12);
+      *work += w12;
+    }
+    if (resp != PURIFY_RES_OK) return resp;
     resp = purify_lux_estcond(*lux, lp, obj->basis.data(), &est, &we);
     *work += we;
     if (resp != PURIFY_RES_OK) return resp;
@@ -320,8 +404,34 @@ void purify_lux_repairbasis(purifyt *obj, const std::vector<int32_t> &dropped)
   for (int32_t p : obj->basis) obj->var_act_sta[p] = LO_ACT_STA_BASIC;
 }
 
+int32_t purify_lux_repairbasis(purifyt *obj, int32_t *count, int64_t *work)
+{
+  const lopro &lp = *obj->lo;
+  *count = 0;
+  *work = 0;
+  std::vector<int32_t> rows, positions, dropped;
+  try {
+    rows.resize(static_cast<size_t>(lp.m));
+    positions.resize(static_cast<size_t>(lp.m));
+    dropped.reserve(static_cast<size_t>(lp.m));
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SPACE;
+  }
+  const int32_t resp = purify_lux_repair(obj, count, rows.data(), positions.data(), work);
+  if (resp != PURIFY_RES_OK) return resp;
+  for (int32_t k = 0; k < *count; ++k) {
+    const int32_t slack = lp.n + rows[k];
+    sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[slack] != LO_ACT_STA_BASIC);
+    dropped.push_back(obj->basis[positions[k]]);
+    obj->basis[positions[k]] = slack;
+  }
+  purify_lux_repairbasis(obj, dropped);
+  return PURIFY_RES_OK;
+}
+
 void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
 {
+  sysenv_assert(obj->sys, __FILE__, __LINE__, fac == obj->lux);
   const lopro &lp = *obj->lo;
   const int32_t m = lp.m;
   std::vector<uint8_t> held(static_cast<size_t>(m), 0), covered(static_cast<size_t>(m), 0);
@@ -351,11 +461,15 @@ void purify_improvecond(purifyt *obj, simfactor<double> *fac, int64_t *work)
       // The basis factored anew with the slack in place; positions a
       // repair gives to slacks are marked as well.
       ++obj->iinf[89];
-      const int64_t before = fac->work;
-      std::vector<int32_t> dropped;
-      fac->factor(lp, obj->basis.data(), &dropped);
-      *work += fac->work - before;
-      purify_lux_repairbasis(obj, dropped);
+      int64_t w = 0;
+      int32_t resp = purify_lux_factor(obj, 5, 6, &w);
+      *work += w;
+      if (resp == PURIFY_RES_SINGULAR) {
+        int32_t count = 0;
+        resp = purify_lux_repairbasis(obj, &count, &w);
+        *work += w;
+      }
+      if (resp != PURIFY_RES_OK) break;
       for (int32_t k = 0; k < m; ++k) {
         const int32_t j = obj->basis[k];
         if (j >= lp.n) {
@@ -528,20 +642,28 @@ int32_t purify_rebuildbasis_dd(purifyt_dd *obj)
       obj->basis[nb++] = j;
     }
   sysenv_assert(obj->sys, __FILE__, __LINE__, nb == m);
-  std::vector<int32_t> dropped;
   int64_t work = 0;
-  const int32_t resp = purify_factor_dd(obj, 5, 6, &dropped, &work);
-  if (resp != PURIFY_RES_OK) return resp;
-  for (int32_t j : dropped) {
-    sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[j] == LO_ACT_STA_BASIC);
-    obj->var_act_sta[j] = LO_ACT_STA_PRIMAL_INTERIOR;
+  int32_t resp = purify_lux_factor_dd(obj, 5, 6, &work);
+  if (resp != PURIFY_RES_SINGULAR) return resp;
+  // Dependent basic columns give their positions to the slacks of the
+  // rows left without a pivot, and go between their bounds.
+  std::vector<int32_t> rows, positions;
+  try {
+    rows.resize(static_cast<size_t>(m));
+    positions.resize(static_cast<size_t>(m));
+  } catch (const std::bad_alloc &) {
+    return PURIFY_RES_SINGULAR;
   }
-  for (int32_t k = 0; k < m; ++k) {
-    const int32_t j = obj->basis[k];
-    if (obj->var_act_sta[j] != LO_ACT_STA_BASIC) {
-      sysenv_assert(obj->sys, __FILE__, __LINE__, j >= lp.n);
-      obj->var_act_sta[j] = LO_ACT_STA_BASIC;
-    }
+  int32_t count = 0;
+  resp = purify_lux_repair_dd(obj, &count, rows.data(), positions.data(), &work);
+  if (resp != PURIFY_RES_OK) return PURIFY_RES_SPACE;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t leaving = obj->basis[positions[k]], slack = lp.n + rows[k];
+    sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[leaving] == LO_ACT_STA_BASIC);
+    obj->var_act_sta[leaving] = LO_ACT_STA_PRIMAL_INTERIOR;
+    sysenv_assert(obj->sys, __FILE__, __LINE__, obj->var_act_sta[slack] != LO_ACT_STA_BASIC);
+    obj->basis[positions[k]] = slack;
+    obj->var_act_sta[slack] = LO_ACT_STA_BASIC;
   }
   return PURIFY_RES_OK;
 }
@@ -746,6 +868,34 @@ int32_t purify_dualstats(purifyt *obj, const double *y, const double *s)
 int32_t purify_dualstats_dd(purifyt_dd *obj, const R128 *y, const R128 *s)
 {
   return dualstats(obj, y, s);
+}
+
+int32_t purify_dual_finish(purifyt *obj, const double *y, const double *s)
+{
+  return dualstats(obj, y, s);
+}
+int32_t purify_dual_finish_dd(purifyt_dd *obj, const R128 *y, const R128 *s)
+{
+  return dualstats(obj, y, s);
+}
+
+int32_t purify_lux_factor(purifyt *obj, int32_t s1, int32_t s2, int64_t *work)
+{
+  return luxfactor(obj, s1, s2, work);
+}
+int32_t purify_lux_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, int64_t *work)
+{
+  return luxfactor(obj, s1, s2, work);
+}
+int32_t purify_lux_repair(purifyt *obj, int32_t *count, int32_t *rows, int32_t *positions,
+                          int64_t *work)
+{
+  return luxrepair(obj, count, rows, positions, work);
+}
+int32_t purify_lux_repair_dd(purifyt_dd *obj, int32_t *count, int32_t *rows, int32_t *positions,
+                             int64_t *work)
+{
+  return luxrepair(obj, count, rows, positions, work);
 }
 
 int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,

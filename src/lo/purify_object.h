@@ -114,9 +114,11 @@ int32_t purify_todd(const purifyt *obj, const double *x, const double *y, const 
                     purifyt_dd **dd, std::unique_ptr<simfactor<R128>> *lux, std::vector<R128> *xdd,
                     std::vector<R128> *ydd, std::vector<R128> *sdd);
 // Rebuilds the double-double basis from the statuses (the basic columns in
-// increasing order; there must be m) and factors it; the columns a repair
-// of a singular basis replaces by slacks go between their bounds (status
-// 5), the slacks into the basis. A purification response.
+// increasing order; there must be m) and factors it (purify_lux_factor_dd);
+// the columns a repair of a singular basis (purify_lux_repair_dd) replaces
+// by slacks go between their bounds (status 5), the slacks into the basis.
+// A purification response (5 when the repair's lists cannot be had, 3 when
+// the factor refuses the repair).
 int32_t purify_rebuildbasis_dd(purifyt_dd *obj);
 
 // Factors the object's basis head in its factor (created for m rows when
@@ -135,8 +137,34 @@ int32_t purify_factor(purifyt *obj, int32_t s1, int32_t s2, std::vector<int32_t>
 // and every column of the heading, the slacks that took their positions
 // among them, is basic.
 void purify_lux_repairbasis(purifyt *obj, const std::vector<int32_t> &dropped);
+// After purify_lux_factor answered 5: purify_lux_repair, then for each
+// repaired position the column that held it leaves with the status of its
+// code and the slack of the row (which must not be basic) takes it as a
+// basic column. *count positions were repaired. 0, 2 (the factor refused
+// the repair) or 3.
+int32_t purify_lux_repairbasis(purifyt *obj, int32_t *count, int64_t *work);
 int32_t purify_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
                          int64_t *work);
+// The object's basis head factored in its factor (created for m rows when
+// it has none) without a repair: the relative pivot threshold and the
+// small-pivot tolerance of dparam 7 and 8 when positive, and the object's
+// progress function hearing the heartbeat (event 14) while it factors (its
+// answers 1 and 3 stop the factorization, 2 waits for the next check).
+// The work goes to the profiling sections s1 and s2 and starts the
+// refactorization bookkeeping afresh. A purification response: 0; 5 for a
+// singular basis, which purify_lux_repair completes; 3, 7, 10, 11 or 13
+// for the factor's failures.
+int32_t purify_lux_factor(purifyt *obj, int32_t s1, int32_t s2, int64_t *work);
+int32_t purify_lux_factor_dd(purifyt_dd *obj, int32_t s1, int32_t s2, int64_t *work);
+// After purify_lux_factor answered 5: each unpivoted position of the
+// factor takes the unit column of an unpivoted row with the row's slack
+// coefficient (slack_piv) as its pivot; the *count (row, position) pairs
+// go to rows and positions (m entries each), for the caller to put each
+// row's slack into its position. 0, or 2 when the factor refuses.
+int32_t purify_lux_repair(purifyt *obj, int32_t *count, int32_t *rows, int32_t *positions,
+                          int64_t *work);
+int32_t purify_lux_repair_dd(purifyt_dd *obj, int32_t *count, int32_t *rows, int32_t *positions,
+                             int64_t *work);
 // The check after a basis update that cost w: the factor is made anew by
 // purify_factor when the object's refactorization rule (purify_refactor)
 // or force asks for it (*refactored 1), else nothing (*refactored 0, work
@@ -174,6 +202,10 @@ int32_t purify_primalstats_dd(purifyt_dd *obj, const R128 *x);
 // dinf 17 and 18 are +infinity until they are computed. 0, or 3.
 int32_t purify_dualstats(purifyt *obj, const double *y, const double *s);
 int32_t purify_dualstats_dd(purifyt_dd *obj, const R128 *y, const R128 *s);
+// The statistics that end a dual phase or a clean-up: those of
+// purify_dualstats.
+int32_t purify_dual_finish(purifyt *obj, const double *y, const double *s);
+int32_t purify_dual_finish_dd(purifyt_dd *obj, const R128 *y, const R128 *s);
 
 // The conditioning improvement of an ill-conditioned starting basis: while
 // the largest entry of B⁻¹ that an alternating search of columns and rows

@@ -176,6 +176,10 @@ struct simfactor {
   // repaired get logical columns: their old columns are appended to
   // *dropped, and head is updated.
   void factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped);
+  // Factors the columns head[0..m-1] of the view without a repair; the
+  // lux code (LUX_RANKDEF for a rank-deficient basis, whose factor the
+  // caller may complete with lux_repairsingular).
+  int32_t factor_only(const lopro &lp, const int32_t *head);
   // One factorization of head[0..m-1] (a position holding −1 loads an
   // empty column) with strict pivoting (relative
   // threshold 1, absolute tolerance 0.01, lux integer option 4 set; the

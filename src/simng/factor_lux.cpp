@@ -248,6 +248,19 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
 }
 
 template <class R>
+int32_t simfactor<R>::factor_only(const lopro &lp, const int32_t *head)
+{
+  nupdates = 0;
+  drop_spike();
+  if (m == 0) return LUX_OK;
+  int64_t w = 0;
+  const int32_t r = load_cached(lp, head, w);
+  work += w;
+  fresh_speed(w);
+  return r;
+}
+
+template <class R>
 int32_t simfactor<R>::recompute_strict(const lopro &lp, const int32_t *head)
 {
   nupdates = 0;

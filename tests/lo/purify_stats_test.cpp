@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "common/simlpinput.h"
@@ -126,6 +127,62 @@ TEST_F(PurifyStats, FactorAndRefactorizationCheck)
 {
   factorandcheck(p, purify_factor_fn(), purify_checkrefactor_fn());
   factorandcheck(d, purify_factor_dd, purify_checkrefactor_dd);
+}
+
+// Without a repair: a regular head factors (response 0, both sections
+// charged); the singular head of the parallel columns 0 and 1 is response
+// 5 and keeps its columns, and the repair completes the factor with the
+// unit column of the unpivoted row at the unpivoted position, the row's
+// slack coefficient as its pivot: B⁻¹ of that coefficient times the unit
+// vector is the unit vector of the position.
+template <class Obj, class Factor, class Repair>
+void factorandrepair(Obj *o, Factor factor, Repair repair)
+{
+  using R = std::remove_reference_t<decltype(o->slack_piv[0])>;
+  int64_t work = 0;
+  const int64_t calls5 = o->sec_calls[5], calls6 = o->sec_calls[6];
+  ASSERT_EQ(factor(o, 5, 6, &work), PURIFY_RES_OK);
+  EXPECT_GT(work, 0);
+  EXPECT_EQ(o->sec_calls[5], calls5 + 1);
+  EXPECT_EQ(o->sec_calls[6], calls6 + 1);
+  EXPECT_EQ(o->refactor.work, static_cast<uint64_t>(work));
+  o->basis = {0, 1};
+  ASSERT_EQ(factor(o, 5, 6, &work), PURIFY_RES_SINGULAR);
+  EXPECT_EQ(o->basis, (std::vector<int32_t>{0, 1}));
+  o->slack_piv = {R(4.0), R(4.0)};
+  int32_t count = -1, rows[2] = {-1, -1}, positions[2] = {-1, -1};
+  ASSERT_EQ(repair(o, &count, rows, positions, &work), PURIFY_RES_OK);
+  ASSERT_EQ(count, 1);
+  ASSERT_TRUE(rows[0] == 0 || rows[0] == 1);
+  ASSERT_TRUE(positions[0] == 0 || positions[0] == 1);
+  std::vector<R> v(2, R(0.0));
+  v[rows[0]] = R(4.0);
+  o->lux->ftran(v.data());
+  EXPECT_NEAR(tov(v[positions[0]]), 1.0, 1e-14);
+  EXPECT_NEAR(tov(v[1 - positions[0]]), 0.0, 1e-14);
+}
+
+TEST_F(PurifyStats, SingularFactorAndItsRepairBySlacks)
+{
+  factorandrepair(p, purify_lux_factor, purify_lux_repair);
+  factorandrepair(d, purify_lux_factor_dd, purify_lux_repair_dd);
+  // With the heading and the statuses brought into line: the column that
+  // gave way leaves with the status of its code (4: between its bounds),
+  // the slack of its row is basic.
+  p->slack_piv = {1.0, 1.0};
+  p->basis = {0, 1};
+  p->var_act_sta = {LO_ACT_STA_BASIC, LO_ACT_STA_BASIC, LO_ACT_STA_ON_LOW, LO_ACT_STA_FIXED,
+                    LO_ACT_STA_FIXED};
+  int64_t work = 0;
+  ASSERT_EQ(purify_lux_factor(p, 5, 6, &work), PURIFY_RES_SINGULAR);
+  int32_t count = -1;
+  ASSERT_EQ(purify_lux_repairbasis(p, &count, &work), PURIFY_RES_OK);
+  EXPECT_EQ(count, 1);
+  const std::vector<int32_t> &st = p->var_act_sta;
+  EXPECT_EQ((st[0] == LO_ACT_STA_BASIC) + (st[1] == LO_ACT_STA_BASIC), 1);
+  EXPECT_EQ((st[0] == LO_ACT_STA_PRIMAL_INTERIOR) + (st[1] == LO_ACT_STA_PRIMAL_INTERIOR), 1);
+  EXPECT_EQ((st[3] == LO_ACT_STA_BASIC) + (st[4] == LO_ACT_STA_BASIC), 1);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(st[p->basis[k]], LO_ACT_STA_BASIC);
 }
 
 // Both instances give the same statistics; the values worked by hand.

@@ -14,9 +14,10 @@
 //
 // Information items (lo_bi_stats at every code of its own, lo_storebiinfo
 // at the end): the time of the stage, of the proposal, of the primal and
-// dual pushes (the primal and dual phases, their basis changes counted as
-// their iterations) and of the double and double-double clean-up runs with
-// their iterations.
+// dual pushes (the primal and dual phases, with their iterations as
+// purify_pushiterations counts them) and of the double and double-double
+// clean-up runs with their iterations; for the plain kind also the final
+// solution's objectives and infeasibilities (lo_bi_report).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -217,7 +218,7 @@ void putl(int64_t *items, int32_t k, int64_t v)
 // code of its own reports them: the precision of the clean-up (a restart
 // runs in double-double), the times of the set-up, the pushes and the
 // clean-up (by precision), the clean-up's iterations, the pushes and those
-// remaining, and the pushes' basis changes as their iterations.
+// remaining, and the pushes' iterations (purify_pushiterations).
 void lo_bi_stats(zlmtaskt *task, const bikind &k, const purify_stats &st)
 {
   const bool dd = st.pds.restarts > 0 || st.iter128 > 0;
@@ -237,14 +238,39 @@ void lo_bi_stats(zlmtaskt *task, const bikind &k, const purify_stats &st)
   putl(l, k.dualremaining, st.crash.dualremaining);
   putl(l, k.primalpushes, st.crash.pushes);
   putl(l, k.dualpushes, st.crash.dualpushes);
-  putl(l, k.primaliter, st.crash.pushpivots);
-  putl(l, k.dualiter, st.crash.dualpivots);
+  const purify_pushiter it = purify_pushiterations(st.crash, &k == &kinds[BI_KIND_UNDUALIZE]);
+  putl(l, k.primaliter, it.primal);
+  putl(l, k.dualiter, it.dual);
+}
+
+// The objective and feasibility report of the plain kind, in the level's
+// sense (sign) and with its objective constant cfix; on a dualized level
+// the purification's dual is the problem's primal.
+void lo_bi_report(zlmtaskt *task, const purify_objreport &r, double sign, double cfix,
+                  bool dualized)
+{
+  int32_t *pi = task->iinfprivate;
+  double *pd = task->dinfprivate;
+  const bool pobj = dualized ? r.dualobj : r.primalobj, dobj = dualized ? r.primalobj : r.dualobj;
+  const bool pfeas = dualized ? r.dualfeas : r.primalfeas,
+             dfeas = dualized ? r.primalfeas : r.dualfeas;
+  pi[ZOLMA_PIINF_BI_PRIMAL_INFO] = pobj;
+  pi[ZOLMA_PIINF_BI_DUAL_INFO] = dobj;
+  pi[ZOLMA_PIINF_BI_PRIMAL_FEAS_INFO] = pfeas;
+  pi[ZOLMA_PIINF_BI_DUAL_FEAS_INFO] = dfeas;
+  const double s = dualized ? -sign : sign;
+  if (pobj) pd[ZOLMA_PDINF_BI_PRIMAL_OBJ] = s * ((dualized ? r.dobj : r.pobj) + cfix);
+  if (dobj) pd[ZOLMA_PDINF_BI_DUAL_OBJ] = s * ((dualized ? r.pobj : r.dobj) + cfix);
+  if (pfeas) pd[ZOLMA_PDINF_BI_PRIMAL_FEAS] = dualized ? r.dinf : r.pinf;
+  if (dfeas) pd[ZOLMA_PDINF_BI_DUAL_FEAS] = dualized ? r.pinf : r.dinf;
 }
 
 struct biprogress {
   zlmtaskt *task;
   const purify_stats *stats;
   const bikind *kind;
+  double sign = 1.0, cfix = 0.0;
+  bool dualized = false;
   int32_t stop = ZOLMALOG_GO_ON;
 };
 
@@ -267,7 +293,11 @@ int32_t lo_purify_progress(void *handle, int32_t event)
   }
   if (event == PURIFY_EVENT_BEGIN_PDS || event == PURIFY_EVENT_PDS || event == PURIFY_EVENT_END_PDS)
     putd(pd, k.pdstime, osutil_tickstosec(ps.ticks));
-  if (code != ZLM_CALLBACK_HEARTBEAT) lo_bi_stats(pr->task, k, *pr->stats);
+  if (code != ZLM_CALLBACK_HEARTBEAT) {
+    lo_bi_stats(pr->task, k, *pr->stats);
+    if (&k == &kinds[BI_KIND_PLAIN])
+      lo_bi_report(pr->task, pr->stats->report, pr->sign, pr->cfix, pr->dualized);
+  }
   const int32_t r = lo_logcallbackcode(pr->task, code);
   if (r != ZOLMALOG_GO_ON && pr->stop == ZOLMALOG_GO_ON) pr->stop = r;
   return r;
@@ -290,8 +320,8 @@ void lo_storebiinfo(zlmtaskt *task, const bikind &k, const purify_stats &st, dou
                                            {&bikind::optimizertime, &bikind::pub_optimizertime},
                                            {&bikind::total, &bikind::pub_total}};
   const double clean = st.time64 + st.time128;
-  const int64_t counts[5] = {st.crash.pushpivots, st.crash.dualpivots, st.iter64, st.iter128,
-                             st.iter64 + st.iter128};
+  const purify_pushiter it = purify_pushiterations(st.crash, &k == &kinds[BI_KIND_UNDUALIZE]);
+  const int64_t counts[5] = {it.primal, it.dual, st.iter64, st.iter128, st.iter64 + st.iter128};
   const double times[7] = {st.inittime, st.pushtime, st.crash.dualtime, st.time64, st.time128,
                            clean,       total};
   for (int32_t i = 0; i < 5; ++i) {
@@ -361,6 +391,7 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
   consistent.bu = rec.bux.data();
   lopro view;
   if (!lopro_build(view, consistent, false)) return PURIFY_RES_INVALID;
+  std::vector<int64_t>().swap(colptr);
   // Per column of the view: class, value, reduced cost and the problem's
   // own cost and bounds; the logicals are fixed at 0 without cost.
   std::vector<int32_t> codes(ntot, 2), cand;
@@ -426,18 +457,19 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
   std::vector<double> b(lo.b, lo.b + m);
   lo_biinput_free(task, record);
   lodata_free(&scaled);
+  // The purification takes the start over and releases its parts once
+  // used up.
   purify_classified given;
   given.view = &view;
-  given.codes = codes.data();
-  given.slack = slack.data();
-  given.cand = cand.data();
-  given.ncand = static_cast<int32_t>(cand.size());
-  given.x = x.data();
-  given.d = d.data();
-  given.c = c.data();
-  given.b = b.data();
-  given.l = l.data();
-  given.u = u.data();
+  given.codes = std::move(codes);
+  given.slack = std::move(slack);
+  given.cand = std::move(cand);
+  given.x = std::move(x);
+  given.d = std::move(d);
+  given.c = std::move(c);
+  given.b = std::move(b);
+  given.l = std::move(l);
+  given.u = std::move(u);
   given.rowscale = rs.data();
   given.colscale = cs.data();
   return purify_optimize(task->sys, in, set, given, pointstatus, lo_purify_progress, &pr, res,
@@ -454,7 +486,7 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   const int64_t t0 = osutil_now();
   bas = losolt{};
   purify_stats stats;
-  biprogress pr{task, &stats, &k};
+  biprogress pr{task, &stats, &k, p.sign, p.cfix, p.dualized != 0};
   pr.stop = lo_logcallbackcode(task, k.begin);
   const simlp_input in = zolmasimng_loadproblem(p);
   purify_settings set;
