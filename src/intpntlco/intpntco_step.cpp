@@ -5,6 +5,7 @@
 // form, exponential and power cones by test and bisection, semidefinite
 // blocks by their smallest eigenvalue in a parallel loop).
 #include <cmath>
+#include <limits>
 
 #include "cpub/cotton.h"
 #include "cpub/sysenv.h"
@@ -56,6 +57,10 @@ void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, 
   *solsta = 0;
   const double ep = sett->tolpfeas, ed = sett->toldfeas, eg = sett->tolrelgap,
                ei = sett->tolinfeas;
+  // A measure that is NaN does not meet its tolerance (one of 0 is not
+  // tested): the ratio becomes NaN, which is at most nothing, so no verdict
+  // that needs it passes. The comparisons alone would leave the ratio as it
+  // was and let a point with a NaN residual or objective end optimal.
   double t;
   if (!(tau > 0.0)) {
     t = 1e30;
@@ -70,6 +75,9 @@ void intpntco_classify(const intpntsettingst *sett, double nrm_x, double nrm_s, 
     const double pc = cx / tau, db = by / tau;
     const double g = std::fabs(pc - db) / (1.0 + nmin(std::fabs(pc), std::fabs(db)));
     if (g > eg * t) t = g / eg;
+    if ((ep > 0.0 && std::isnan(pfeas)) ||
+        (ed > 0.0 && (std::isnan(dfeas) || std::isnan(dfeas2))) || std::isnan(g))
+      t = std::numeric_limits<double>::quiet_NaN();
   }
   double v = 1e30;
   if (by > 0.0) v = (ei > 0.0 && dfeasinf > by * ei) ? dfeasinf / (by * ei) : 1.0;

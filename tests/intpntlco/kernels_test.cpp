@@ -4,6 +4,7 @@
 // eigenvalue map, the step to the cone boundary and the termination
 // classification.
 #include <algorithm>
+#include <limits>
 
 #include "conic_fixture.h"
 
@@ -553,6 +554,54 @@ TEST(ConicKernels, TerminationClassification) {
                       c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
     EXPECT_EQ(p, c.prosta) << "cx=" << c.cx << " by=" << c.by << " tau=" << c.tau;
     EXPECT_EQ(q, c.solsta);
+  }
+}
+
+// Tolerances of 0, NaN measures and tiny norms, each case with its own
+// primal and gap tolerances (dual 1e-8, infeasibility 1e-10, omega 1 unless
+// given).
+TEST(ConicKernels, TerminationClassificationEdgeCases)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct EdgeCase {
+    const char *what;
+    double ep, eg, tau, cx, by, pfeas, dfeas, pfeasinf, dfeasinf, nrmx, nrms, omega;
+    int32_t prosta, solsta;
+  };
+  const EdgeCase cases[] = {
+      {"a primal tolerance of 0 is met by any primal residual", 0.0, 1e-8, 1.0, 5.0, 5.0, 1.0,
+       1e-12, 1.0, 1.0, 5.0, 1.0, 1.0, 1, 1},
+      {"a NaN primal residual is not within its tolerance", 1e-8, 1e-8, 1.0, 5.0, 5.0, nan, 1e-12,
+       1.0, 1.0, 5.0, 1.0, 1.0, 0, 0},
+      {"a NaN dual residual is not within its tolerance", 1e-8, 1e-8, 1.0, 5.0, 5.0, 1e-12, nan,
+       1.0, 1.0, 5.0, 1.0, 1.0, 0, 0},
+      {"a NaN objective is no gap", 1e-8, 1e-8, 1.0, nan, 5.0, 1e-12, 1e-12, 1.0, 1.0, 5.0, 1.0,
+       1.0, 0, 0},
+      {"relaxed: still not optimal with a NaN residual", 1e-8, 1e-8, 1.0, 5.0, 5.0, nan, 1e-12, 1.0,
+       1.0, 5.0, 1.0, 1e6, 0, 0},
+      {"a gap tolerance of 0 refuses any gap, even relaxed", 1e-8, 0.0, 1.0, 5.0, 5.000001, 1e-12,
+       1e-12, 1.0, 1.0, 5.0, 1.0, 10.0, 0, 0},
+      {"a gap tolerance of 0 accepts a zero gap", 1e-8, 0.0, 1.0, 5.0, 5.0, 1e-12, 1e-12, 1.0, 1.0,
+       5.0, 1.0, 1.0, 1, 1},
+      {"a NaN tau reads as tau 0: primal infeasible", 1e-8, 1e-8, nan, 0.0, 1.0, 0.0, 0.0, 0.0,
+       1e-14, 1.0, 1.0, 1.0, 4, 5},
+      {"norms of 1e-11 are never ill-posed", 1e-8, 1e-8, 1e-30, 1e-20, -1e-20, 1e-20, 1e-20, 1e-20,
+       1e-20, 1e-11, 1e-11, 1.0, 0, 0},
+      {"norms of 1e-9 with smaller measures are", 1e-8, 1e-8, 1e-30, 1e-20, -1e-20, 1e-20, 1e-20,
+       1e-20, 1e-20, 1e-9, 1e-9, 1.0, 7, 8},
+  };
+  for (const EdgeCase &c : cases) {
+    intpntsettingst s;
+    optdat_setdefaults(&s);
+    s.tolpfeas = c.ep;
+    s.toldfeas = 1e-8;
+    s.tolrelgap = c.eg;
+    s.tolinfeas = 1e-10;
+    int32_t p = -1, q = -1;
+    intpntco_classify(&s, c.nrmx, c.nrms, 0.5, 0.5, 0.5, c.cx, c.by, c.pfeas, c.dfeas, 0.0,
+                      c.pfeasinf, c.dfeasinf, c.tau, c.omega, &p, &q);
+    EXPECT_EQ(p, c.prosta) << c.what;
+    EXPECT_EQ(q, c.solsta) << c.what;
   }
 }
 
