@@ -249,6 +249,7 @@ void zlmi_tighten_to_open_nodes(ZLMI_zlmi *o, int64_t *tightened)
 int32_t zlmi_pass_without_presolve(ZLMI_zlmi *o)
 {
   if (int32_t r = zlmi_rederive_relations(o)) return r;
+  if (int32_t r = ZLMI_symmetry_pass(o)) return r;
   ++o->restart.presolveruns;
   // Told as the end of the problem's preparation; the answer does not stop
   // the pass.
