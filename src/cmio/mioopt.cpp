@@ -1459,8 +1459,9 @@ void detectsymmetry(ZLMI_zlmi *o, int64_t *moved)
   bool found = ZLMI_symmetry_detect(q, o->s, sym.get(), withrels ? &o->rels : nullptr) > 0;
   ++o->stats.symmetrydetections;
   o->stats.symmetrywork += sym->work;
-  // The factor told is that of the problem as the first search found it.
-  if (o->restart.count == 0 && !o->restart.laterpass) o->stats.symmetryfactor = sym->factor;
+  // The factor told is that of the first search, or of a later one that
+  // gives the search its symmetries.
+  if (o->stats.symmetrydetections == 1 || found) o->stats.symmetryfactor = sym->factor;
   if (found) found = orbitopefixings(o, q, sym.get(), moved);
   if (found) o->symmetry = std::move(sym);
   o->stats.symmetrytime +=
