@@ -608,6 +608,53 @@ TEST_F(Restart, RestartDerivesTheRelationsAnew)
   }
 }
 
+// A search on four jobs that restarts in the middle, its relations and
+// symmetries made anew by the restart's pass, with the presolve on and off,
+// is the same search twice: the same nodes, branchings, relaxations and
+// incumbent, and the optimum of an uninterrupted search.
+TEST_F(Restart, RestartedSearchOnFourJobsIsTheSameTwice)
+{
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    TearDown();
+    SetUp();
+    linked(5, 60, 8);
+    make(0);
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+    const double opt = judge();
+    o.reset();
+    struct Outcome {
+      int64_t nodes, branches, relaxs;
+      int32_t restarts, searches;
+      std::vector<double> x;
+    } runs[2];
+    for (Outcome &out : runs) {
+      make(1, 4);
+      o->s.presolve = presolve;
+      o->s.maxbranches = 10;
+      o->restart.presolveruns = ZLMI_PRESOLVE_MAXRUNS - 1;
+      ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+      ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
+      o->s.maxbranches = -1;
+      bool restarted = false;
+      EXPECT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_TRM_MIO_ABS_GAP);
+      EXPECT_TRUE(restarted);
+      EXPECT_EQ(o->babjobs.size(), 4u);
+      EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
+      out = {o->stats.solvednodes, o->stats.branches,           o->stats.relaxs,
+             o->restart.count,     o->stats.symmetrydetections, o->incx};
+      o.reset();
+    }
+    EXPECT_EQ(runs[0].nodes, runs[1].nodes);
+    EXPECT_EQ(runs[0].branches, runs[1].branches);
+    EXPECT_EQ(runs[0].relaxs, runs[1].relaxs);
+    EXPECT_EQ(runs[0].restarts, 1);
+    EXPECT_EQ(runs[1].restarts, 1);
+    EXPECT_EQ(runs[0].searches, runs[1].searches);
+    EXPECT_EQ(runs[0].x, runs[1].x);
+  }
+}
+
 // The setting the solve driver gives a presolve run: the statistics file
 // only for the first run of a solve of its own that has not restarted,
 // parallel rows kept apart while the first job's root cuts stand as rows.
