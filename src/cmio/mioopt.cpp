@@ -1457,7 +1457,11 @@ void detectsymmetry(ZLMI_zlmi *o, int64_t *moved)
   auto sym = std::make_unique<ZLMI_symmetry>();
   const bool withrels = o->rels.vars.size() == static_cast<size_t>(q.numvar);
   bool found = ZLMI_symmetry_detect(q, o->s, sym.get(), withrels ? &o->rels : nullptr) > 0;
-  if (o->restart.count == 0) o->stats.symmetryfactor = sym->factor;
+  ++o->stats.symmetrydetections;
+  o->stats.symmetrywork += sym->work;
+  // The factor told is that of the first search, or of a later one that
+  // gives the search its symmetries.
+  if (o->stats.symmetrydetections == 1 || found) o->stats.symmetryfactor = sym->factor;
   if (found) found = orbitopefixings(o, q, sym.get(), moved);
   if (found) o->symmetry = std::move(sym);
   o->stats.symmetrytime +=
@@ -1485,11 +1489,16 @@ int32_t aggregateorbits(ZLMI_zlmi *o)
 {
   std::vector<std::vector<int32_t>> orbits;
   ZLMI_symmetry *sym = o->symmetry.get();
-  // A member's model implications would not follow it onto the first.
+  // A member's model implications would not follow it onto the first; in
+  // a later pass the incumbent, the learned rows and the pseudocosts are
+  // those of the variables as they are.
   if (!sym || !o->presolved.active || o->rels.nummodel > 0) return ZLMI_RES_OK;
   if (int32_t r = ZLMI_symmetry_getaggregationorbits(sym, o->prob, &orbits)) return r;
   if (ZLMI_symmetry_getnumgenerators(sym) == 0) o->symmetry.reset();
-  if (orbits.empty()) return ZLMI_RES_OK;
+  // In a later pass the orbits' components leave the record all the same,
+  // as they do in the first.
+  if (orbits.empty() || o->hasinc || o->restart.count > 0 || o->restart.laterpass)
+    return ZLMI_RES_OK;
   ZLMI_prob &p = o->prob;
   try {
     std::vector<int32_t> into(static_cast<size_t>(p.numvar), -1);
@@ -1605,11 +1614,14 @@ int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o)
   // their fixings and orbits are taken.
   for (int32_t pass = 0;; ++pass) {
     int64_t moved = 0;
-    if (pass == 0) {
-      detectsymmetry(o, &moved);
-    } else {
+    if (o->symmetry || pass > 0) {
       revalidatesymmetry(o);
       if (o->symmetry && !staticfixings(o, o->symmetry.get(), &moved)) o->symmetry.reset();
+    }
+    if (pass == 0 && zlmi_symmetry_detectagain(o)) {
+      int64_t fixed = 0;
+      detectsymmetry(o, &fixed);
+      moved += fixed;
     }
     ++o->stats.symmetrypasses;
     if (!o->symmetry)
@@ -1618,6 +1630,21 @@ int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o)
     if (moved == 0) return ZLMI_RES_OK;
     if (!propagatefixings(o)) return ZLMI_RES_TRM_MIO_INFEAS;
   }
+}
+
+bool zlmi_symmetry_detectagain(const ZLMI_zlmi *o)
+{
+  if (o->s.symmetrylevel <= 0 || o->symmetry) return false;
+  if (o->stats.symmetrydetections == 0) return true;
+  ZLMI_symmetry level;
+  if (!ZLMI_symmetry_create(o->s.symmetrylevel, &level)) return false;
+  return static_cast<double>(o->stats.symmetrywork) < 0.2 * static_cast<double>(level.worklimit);
+}
+
+int32_t ZLMI_symmetry_pass(ZLMI_zlmi *o)
+{
+  const int32_t r = ZLMI_presolve_symmetry(o);
+  return r == ZLMI_RES_TRM_MIO_INFEAS ? ZLMI_RES_OK : r;
 }
 
 int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o)
@@ -1815,7 +1842,8 @@ int32_t writestatsfile(const ZLMI_zlmi *o)
 int32_t restartsteps(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
 {
   const auto t0 = std::chrono::steady_clock::now();
-  const int32_t r = zlmi_restart_presolve(o, setting.noparallelrows);
+  int32_t r = zlmi_restart_presolve(o, setting.noparallelrows);
+  if (r == ZLMI_RES_OK) r = ZLMI_symmetry_pass(o);
   o->stats.presolvetime +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   o->stats.presolved = countproblem(o->prob, o->glb.data(), o->gub.data());

@@ -51,7 +51,11 @@ int32_t cutstorows(ZLMI_zlmi *o)
 
 int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows)
 {
-  if (!o->presolved.active || !o->s.presolve || o->prob.nonlinear()) return ZLMI_RES_OK;
+  if (o->prob.nonlinear()) return ZLMI_RES_OK;
+  // Without the reductions the problem keeps its variables, but its rows
+  // (the root cut rows joined them) and its global bounds (the hull of the
+  // open nodes) are not those the relations were derived from.
+  if (!o->presolved.active || !o->s.presolve) return zlmi_rederive_relations(o);
   const ZLMI_settings &s = o->s;
   try {
     ZLMI_prob p = o->prob;
@@ -74,7 +78,8 @@ int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows)
     ZLMI_presolve_result res;
     ZLMI_presolve_reduce(p, s, &res, o->hasinc ? o->incobj : inf, &presolver,
                          withimpls ? &rels : nullptr);
-    if (res.infeasible || (res.stack.empty() && !res.rowschanged)) return ZLMI_RES_OK;
+    if (res.infeasible || (res.stack.empty() && !res.rowschanged))
+      return zlmi_rederive_relations(o);
     std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
     const size_t first = stack.size();
     stack.insert(stack.end(), res.stack.begin(), res.stack.end());
@@ -87,7 +92,7 @@ int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows)
       if (ZLMI_prob_maxviol(o->presolved.original, y.data()) > s.feastol ||
           std::fabs(obj - o->incobj) > 1e-7 * std::max(1.0, std::fabs(o->incobj))) {
         stack.resize(first);
-        return ZLMI_RES_OK;
+        return zlmi_rederive_relations(o);
       }
       o->incx = std::move(x);
       o->incobj = std::max(o->incobj, obj);
@@ -243,6 +248,17 @@ void zlmi_tighten_to_open_nodes(ZLMI_zlmi *o, int64_t *tightened)
 
 int32_t zlmi_pass_without_presolve(ZLMI_zlmi *o)
 {
+  if (int32_t r = zlmi_rederive_relations(o)) return r;
+  if (int32_t r = ZLMI_symmetry_pass(o)) return r;
+  ++o->restart.presolveruns;
+  // Told as the end of the problem's preparation; the answer does not stop
+  // the pass.
+  (void)zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
+  return ZLMI_RES_OK;
+}
+
+int32_t zlmi_rederive_relations(ZLMI_zlmi *o)
+{
   ZLMI_prob_prepare(o->prob, o->s, o->glb.data(), o->gub.data());
   o->objstep = zlmi_objectivestep(o->prob);
   try {
@@ -259,10 +275,6 @@ int32_t zlmi_pass_without_presolve(ZLMI_zlmi *o)
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
-  ++o->restart.presolveruns;
-  // Told as the end of the problem's preparation; the answer does not stop
-  // the pass.
-  (void)zlmi_event(o, ZLMI_EVENT_END_PRESOLVE);
   return ZLMI_RES_OK;
 }
 

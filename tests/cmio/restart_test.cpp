@@ -526,6 +526,135 @@ TEST_F(Restart, RootPassesWithoutPresolve)
   EXPECT_GE(withpasses, 2);
 }
 
+// A restart keeps the variables when the presolve is off, or when its
+// reductions leave the problem as it was; its rows (the root cut rows joined
+// them) and its global bounds (the hull of the open nodes) are new all the
+// same, so the relations derived from the rows are derived again over them.
+// Beside a knapsack, the row 5 y + x1 + x2 + x3 <= 6 over binaries holds no
+// clique while y is free; every open node here raises y to 1, which makes
+// {x1, x2, x3} one. The clique table and the implications of the new
+// search, looked at as its preparation ends, are those built afresh over
+// the problem and bounds of that moment (with the presolve off the clique
+// is among them).
+TEST_F(Restart, RestartDerivesTheRelationsAnew)
+{
+  for (const bool presolve : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    TearDown();
+    SetUp();
+    knapsack(9, 30, 3);
+    const int32_t y = 30;
+    ASSERT_EQ(ZLM_appendvars(task, 4), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    const int32_t sub[4] = {y, y + 1, y + 2, y + 3};
+    const double a[4] = {5.0, 1.0, 1.0, 1.0}, c[4] = {1.0, 3.0, 4.0, 5.0};
+    for (int32_t k = 0; k < 4; ++k) {
+      ASSERT_EQ(ZLM_putvarbound(task, sub[k], ZLM_BK_RA, 0.0, 1.0), 0);
+      ASSERT_EQ(ZLM_putvartype(task, sub[k], ZLM_VAR_TYPE_INT), 0);
+      ASSERT_EQ(ZLM_putcj(task, sub[k], c[k]), 0);
+    }
+    ASSERT_EQ(ZLM_putarow(task, 3, 4, sub, a), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 3, ZLM_BK_UP, -inf, 6.0), 0);
+    make(1);
+    o->s.presolve = presolve;
+    o->s.maxbranches = 10;
+    o->restart.presolveruns = ZLMI_PRESOLVE_MAXRUNS - 1;
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+    ASSERT_TRUE(o->relsbuilt);
+    if (!presolve) ASSERT_EQ(o->prob.numvar, 34);
+    ZLMI_nodestore_clear(&o->store);
+    if (o->glb[y] == 0.0 && o->gub[y] == 1.0) {
+      pushnode(3, {{y, 1.0, inf}});
+      pushnode(4, {{y, 1.0, inf}, {0, -inf, 0.0}});
+    } else {
+      ASSERT_TRUE(presolve);  // the presolve has taken y
+      pushnode(3, {{0, -inf, 0.0}});
+    }
+    const size_t before = o->cliques.cliques.size();
+    bool restarted = false, seen = false, sawrestart = false;
+    ZLMI_zlmi *oo = o.get();
+    o->callback = [&](int32_t event) -> int32_t {
+      if (event == ZLMI_EVENT_RESTART) sawrestart = true;
+      if (!sawrestart || event != ZLMI_EVENT_END_PRESOLVE) return 0;
+      seen = true;
+      std::vector<double> lb(oo->glb), ub(oo->gub);
+      ZLMI_relations rels;
+      ZLMI_cliquetable fresh;
+      std::vector<ZLMI_boundchange> fixings;
+      ZLMI_probedrelations probed = oo->probed;
+      ZLMI_relations_build(oo->prob, oo->s, lb.data(), ub.data(), 30000000, &rels, &fresh, &fixings,
+                           &probed);
+      if (!presolve) {
+        EXPECT_EQ(oo->glb[y], 1.0);
+        EXPECT_GT(fresh.cliques.size(), before);
+      }
+      EXPECT_EQ(oo->rels.numderived, rels.numderived);
+      EXPECT_EQ(oo->cliques.cliques.size(), fresh.cliques.size());
+      for (size_t k = 0; k < fresh.cliques.size() && k < oo->cliques.cliques.size(); ++k) {
+        const auto &u = oo->cliques.cliques[k], &v = fresh.cliques[k];
+        EXPECT_EQ(u.size(), v.size());
+        if (u.size() != v.size()) break;
+        for (size_t l = 0; l < u.size(); ++l) {
+          EXPECT_EQ(u[l].var, v[l].var);
+          EXPECT_EQ(u[l].complemented, v[l].complemented);
+        }
+      }
+      return static_cast<int32_t>(ZLMI_RES_TRM_USER_CB);
+    };
+    EXPECT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_TRM_USER_CB);
+    o->callback = nullptr;
+    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(seen);
+  }
+}
+
+// A search on four jobs that restarts in the middle, its relations and
+// symmetries made anew by the restart's pass, with the presolve on and off,
+// is the same search twice: the same nodes, branchings, relaxations and
+// incumbent, and the optimum of an uninterrupted search.
+TEST_F(Restart, RestartedSearchOnFourJobsIsTheSameTwice)
+{
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    TearDown();
+    SetUp();
+    linked(5, 60, 8);
+    make(0);
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
+    const double opt = judge();
+    o.reset();
+    struct Outcome {
+      int64_t nodes, branches, relaxs;
+      int32_t restarts, searches;
+      std::vector<double> x;
+    } runs[2];
+    for (Outcome &out : runs) {
+      make(1, 4);
+      o->s.presolve = presolve;
+      o->s.maxbranches = 10;
+      o->restart.presolveruns = ZLMI_PRESOLVE_MAXRUNS - 1;
+      ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+      ASSERT_GT(ZLMI_nodestore_count(&o->store), 0);
+      o->s.maxbranches = -1;
+      bool restarted = false;
+      EXPECT_EQ(zlmi_restart(o.get(), &restarted), ZLMI_RES_TRM_MIO_ABS_GAP);
+      EXPECT_TRUE(restarted);
+      EXPECT_EQ(o->babjobs.size(), 4u);
+      EXPECT_NEAR(judge(), opt, 1e-6 * (1.0 + std::fabs(opt)));
+      out = {o->stats.solvednodes, o->stats.branches,           o->stats.relaxs,
+             o->restart.count,     o->stats.symmetrydetections, o->incx};
+      o.reset();
+    }
+    EXPECT_EQ(runs[0].nodes, runs[1].nodes);
+    EXPECT_EQ(runs[0].branches, runs[1].branches);
+    EXPECT_EQ(runs[0].relaxs, runs[1].relaxs);
+    EXPECT_EQ(runs[0].restarts, 1);
+    EXPECT_EQ(runs[1].restarts, 1);
+    EXPECT_EQ(runs[0].searches, runs[1].searches);
+    EXPECT_EQ(runs[0].x, runs[1].x);
+  }
+}
+
 // The setting the solve driver gives a presolve run: the statistics file
 // only for the first run of a solve of its own that has not restarted,
 // parallel rows kept apart while the first job's root cuts stand as rows.

@@ -1650,6 +1650,127 @@ TEST(MioSymmetry, RestartKeepsTheSymmetriesThatStillHold)
   ZLM_deleteenv(&env);
 }
 
+// A later pass (a restart's, a further root pass's) checks the generators
+// of the record held against the problem as it then is; it searches for the
+// symmetries again only when no record is held and the searches so far
+// took less than a fifth of the level's work limit. Colourings stopped with
+// an open tree are restarted with their record, without it, and without it
+// with the budget spent: the restart's pass searches anew only in the
+// second case (the record then speaks of the new problem), and the optimum
+// is the one without symmetry handling in all three.
+TEST(MioSymmetry, LaterPassesSearchAgainWithinTheWorkBudget)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  std::mt19937 rng(3);
+  {
+    std::vector<int32_t> w;
+    const Model d = colouring(6, randomgraph(rng, 6, 0.5), 3, &w);
+    ZLMtask_t task = buildtask(env, d, 2, {});
+    ZLMI_prob prob;
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    ZLMI_zlmi o(task, s, std::move(prob));
+    struct Case {
+      int32_t level;
+      bool record;
+      int32_t searches;
+      int64_t work;
+      bool again;
+    } cases[] = {
+        {2, false, 0, 0, true},        {2, false, 0, 100000000, true}, {2, false, 1, 2999999, true},
+        {2, false, 1, 3000000, false}, {2, true, 0, 0, false},         {2, true, 1, 0, false},
+        {1, false, 2, 1499999, true},  {1, false, 2, 1500000, false},  {0, false, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "level " << c.level << " record " << c.record
+                                      << " searches " << c.searches << " work " << c.work);
+      o.s.symmetrylevel = c.level;
+      o.symmetry.reset();
+      if (c.record) {
+        o.symmetry = std::make_unique<ZLMI_symmetry>();
+        ASSERT_TRUE(ZLMI_symmetry_create(c.level, o.symmetry.get()));
+      }
+      o.stats.symmetrydetections = c.searches;
+      o.stats.symmetrywork = c.work;
+      EXPECT_EQ(zlmi_symmetry_detectagain(&o), c.again);
+    }
+    o.symmetry.reset();
+    ZLM_deletetask(&task);
+  }
+  struct Way {
+    bool drop, spent;
+    int32_t searches;  // more than before the restart
+  } ways[] = {{false, false, 0}, {true, false, 1}, {true, true, 0}};
+  int32_t restarts[3] = {0, 0, 0}, found = 0;
+  for (int32_t k = 0; k < 8; ++k) {
+    const int32_t nv = 10 + k % 4, nk = 5;
+    const std::vector<std::pair<int32_t, int32_t>> edges = randomgraph(rng, nv, 0.5);
+    std::vector<int32_t> w;
+    const Model d = colouring(nv, edges, nk, &w);
+    double off = 0.0;
+    solve(env, d, 0, &off, false);
+    for (int32_t way = 0; way < 3; ++way) {
+      const Way &c = ways[way];
+      SCOPED_TRACE(testing::Message()
+                   << "colouring " << k << " drop " << c.drop << " spent " << c.spent);
+      ZLMtask_t task = buildtask(env, d, 2, {});
+      ZLMI_prob prob;
+      ASSERT_EQ(miomain_buildfromtask(task, &prob), 0);
+      ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+      s.restartlimit = 1;
+      s.relgaptol = 0.0;
+      s.maxbranches = 2;
+      s.cutclique = false;  // leaves a tree open after two branches
+      auto o = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+      const int32_t first = zlmi_solve(o.get());
+      o->s.maxbranches = -1;
+      if (first != ZLMI_RES_TRM_MIO_MAX_BRANCHS || ZLMI_nodestore_count(&o->store) == 0 ||
+          !o->symmetry) {
+        o.reset();
+        ZLM_deletetask(&task);
+        continue;
+      }
+      const int32_t generators = ZLMI_symmetry_getnumgenerators(o->symmetry.get());
+      if (c.drop) o->symmetry.reset();
+      if (c.spent) o->stats.symmetrywork = o->symmetry ? o->symmetry->worklimit : 15000000;
+      const int32_t before = o->stats.symmetrydetections;
+      bool sawrestart = false, looked = false;
+      ZLMI_zlmi *oo = o.get();
+      o->callback = [&](int32_t event) {
+        if (event == ZLMI_EVENT_RESTART) sawrestart = true;
+        if (!sawrestart || looked || event != ZLMI_EVENT_END_PRESOLVE) return 0;
+        looked = true;
+        EXPECT_EQ(oo->stats.symmetrydetections, before + c.searches);
+        if (oo->symmetry) {
+          EXPECT_EQ(oo->symmetry->numvar, oo->prob.numvar);
+          // A held record only loses generators.
+          if (!c.drop) EXPECT_LE(ZLMI_symmetry_getnumgenerators(oo->symmetry.get()), generators);
+        }
+        found += c.searches > 0 && oo->symmetry != nullptr;
+        return 0;
+      };
+      bool restarted = false;
+      const int32_t r = zlmi_restart(o.get(), &restarted);
+      o->callback = nullptr;
+      ASSERT_TRUE(restarted);
+      EXPECT_TRUE(looked);
+      EXPECT_TRUE(r == ZLMI_RES_TRM_MIO_ABS_GAP || r == ZLMI_RES_TRM_MIO_REL_GAP) << r;
+      ++restarts[way];
+      ASSERT_TRUE(o->hasinc);
+      std::vector<double> x = o->incx;
+      ZLMI_presolve_expand(o->presolved.stack, x.data());
+      EXPECT_NEAR(ZLMI_prob_linobj(o->presolved.original, x.data()), off, 1e-7);
+      EXPECT_LE(ZLMI_prob_maxviol(o->presolved.original, x.data()), 1e-7);
+      o.reset();
+      ZLM_deletetask(&task);
+    }
+  }
+  for (int32_t way = 0; way < 3; ++way) EXPECT_GT(restarts[way], 0);
+  EXPECT_GT(found, 0);
+  ZLM_deleteenv(&env);
+}
+
 // Colourings stopped after their root: the root's bounds, which the
 // fixings by reduced costs read for the rest of the search, hold the
 // snapshot of every propagated orbitope within the global bounds, though

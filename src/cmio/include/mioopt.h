@@ -76,6 +76,8 @@ struct ZLMI_stats {
   int64_t symmetryfixed = 0;       // variables fixed by static orbitopes
   int64_t symmetryaggregated = 0;  // variables replaced by the first of their orbit
   int32_t symmetrypasses = 0;      // passes of the presolve's symmetry step
+  int32_t symmetrydetections = 0;  // searches for the symmetries, later passes included
+  int64_t symmetrywork = 0;        // refinement work of all the searches
   int32_t presolveruns = 0;        // presolve runs of the solve, restarts included
   int32_t rootpasses = 0;          // root passes after the first of a search
   int64_t relaxs = 0, branches = 0, solvednodes = 0;
@@ -351,15 +353,35 @@ ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o);
 // ZLMI_res_e.
 int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting);
 // The presolve's symmetry step on the presolved problem under the global
-// bounds, in passes: the first finds the symmetries anew (the record is
-// kept for the search when there are generators), a later one checks the
-// generators left against the bounds as they now are; in each, the static
+// bounds, in passes. Each pass checks the generators of the record held
+// against the problem and bounds as they now are (those that no longer map
+// the problem onto itself go); the first pass searches for the symmetries
+// when no record is held and zlmi_symmetry_detectagain allows it, as in the
+// first run, which has none yet (the record is kept for the search when
+// there are generators). In each pass the static
 // orbitopes fix their variables on the global bounds and the members of
 // each aggregation orbit after the first are replaced by the first. When
 // the fixings moved a bound, the global bounds are propagated over the rows
 // and the next pass starts; else the step ends. ZLMI_RES_TRM_MIO_INFEAS when
 // the propagated fixings prove the problem infeasible, else a ZLMI_res_e.
 int32_t ZLMI_presolve_symmetry(ZLMI_zlmi *o);
+// Whether the symmetry step's first pass searches for the symmetries: not
+// while a record is held (its generators that still hold are kept: a search
+// on the changed problem groups them anew and gave larger trees), never at
+// level 0; else on the first search of the solve, and later while all the
+// searches so far took less than a fifth of the work limit of the
+// settings' symmetry level.
+bool zlmi_symmetry_detectagain(const ZLMI_zlmi *o);
+// The symmetry handling of a later pass (a restart's or a further root
+// pass's, with the presolve on or off), on the problem as it then is: the
+// symmetry step, which checks the generators left and searches again when
+// none are left (zlmi_symmetry_detectagain). The members of aggregation
+// orbits are not replaced here (their components leave the record): the
+// incumbent, the learned rows and the pseudocosts already speak of the
+// variables as they are. Fixings that prove the problem infeasible are left
+// to the root, which finds that nothing better than the cutoff remains. A
+// ZLMI_res_e.
+int32_t ZLMI_symmetry_pass(ZLMI_zlmi *o);
 // The presolve's decomposition step: the decomposition is made at the first
 // call and kept by the optimizer; then the independent blocks are found and
 // the small ones solved (their variables fixed on the global bounds), when

@@ -73,7 +73,9 @@ int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted);
 // merged variable go), and the relations and the clique table are built
 // anew. When the incumbent does not survive the crushing (its expansion
 // fails the original problem or changes its objective), the problem stays
-// as it was. A ZLMI_res_e.
+// as it was. Whenever the problem keeps its variables (presolve off, never
+// presolved, nothing reduced), its relations are derived anew
+// (zlmi_rederive_relations). A ZLMI_res_e.
 int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 // Restarts unless the restart limit is reached (then 0 and nothing happens,
 // restarted false): the global bounds go to the hull of the open nodes, the
@@ -105,6 +107,14 @@ int32_t zlmi_root_pass(ZLMI_zlmi *o);
 // counted in the series of presolve runs and told by the end-of-presolve
 // event, whose answer is ignored. A ZLMI_res_e.
 int32_t zlmi_pass_without_presolve(ZLMI_zlmi *o);
+// The problem made ready again where it keeps its variables: the integer
+// bounds rounded inward under the global bounds, the objective step
+// recomputed, and the relations derived from the rows (implications,
+// variable bounds, the clique table) made anew under the global bounds,
+// the model implications kept. A restart whose presolve is off, or whose
+// reductions leave the problem as it was, takes this; so does a root pass
+// without presolve. A ZLMI_res_e.
+int32_t zlmi_rederive_relations(ZLMI_zlmi *o);
 // Tightens the global bounds to the hull of the open nodes' bounds: a bound
 // moves when every open node holds a tighter one, by more than 1e-9.
 // tightened, when given, receives the number of bounds moved.
