@@ -884,6 +884,19 @@ double simstate<R>::rand01()
 // so that no perturbed reduced cost stays at 0. A column without an upper
 // (lower) bound prefers a negative (positive) shift when its mirror image
 // is in the range.
+//
+// The pieces of a group are not perturbed one by one: that would break the
+// order of their costs, and with it the convex order the loop keeps (a
+// piece at its lower bound past one at its upper bound with the same cost
+// would be left with a reduced cost below its neighbour's, which the true
+// costs turn into a wrong sign on the bound the last piece lacks). A group
+// without a basic piece is perturbed in two runs that keep each shifted
+// piece strictly on its side of its neighbour, by a margin of 2⁻⁵² of the
+// gap: the pieces at their upper bound before the first piece that is not,
+// from the last of them down, below the next piece's reduced cost and
+// cost; the pieces at their lower bound after the last piece that is not,
+// from the first of them up, above the previous piece's. The pieces
+// between the runs keep their costs.
 template <class R>
 void simstate<R>::dsim_perturb_costs(double scale)
 {
@@ -893,30 +906,82 @@ void simstate<R>::dsim_perturb_costs(double scale)
     const double d = std::min(std::fabs(v), 0.5 * xm);
     return v < 0.0 ? v + d : v - d;
   };
+  // The shift of j drawn in [rlo, rhi] (steps 2 to 4 above), before any
+  // mirror of a column without one of its bounds.
+  const auto draw = [&](int32_t j, double rlo, double rhi, double &L, double &U) {
+    const double b = std::min(std::max(rlo, 0.0), rhi);
+    const double h = std::min(std::fabs(cost[j]), xm) + xm;
+    L = toward0(std::max(rlo, b - h));
+    U = toward0(std::min(rhi, b + h));
+    const double w = L + (U - L) * rand01();
+    return w + (w < 0.0 ? -0.5 * xm : 0.5 * xm);
+  };
   if (pert.empty()) pert.assign(nt, 0.0);  // made on the first perturbation
+  const auto apply = [this](int32_t j, double w) {
+    s[j] += w;
+    cost[j] += w;
+    if (pert[j] == 0.0) pert_list.push_back(j);
+    pert[j] += w;
+    perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+  };
+  const bool grouped = lp.numpwl > 0 && static_cast<int32_t>(lp.colpwl.size()) >= nt;
   // Ticks: 64 per fixed column, 128 per other column left alone, 192 per
   // perturbed one without an upper bound and 256 with one.
   for (int32_t j = 0; j < nt; ++j) {
     const uint8_t st = colsta[j];
     fac.work += lo[j] == up[j] ? 64 : 128;
     if (where[j] >= 0 || (st != SIM_LL && st != SIM_UL) || lo[j] == up[j]) continue;
+    if (grouped && lp.colpwl[j] >= 0) continue;
     const bool hl = lo[j] > -INF, hu = up[j] < INF;
     if (!hl && !hu) continue;
     fac.work += hu ? 128 : 64;
     const double sj = tov(s[j]);
     const double rlo = st == SIM_UL ? -BIG : -sj, rhi = st == SIM_LL ? BIG : -sj;
-    const double b = std::min(std::max(rlo, 0.0), rhi);
-    const double h = std::min(std::fabs(cost[j]), xm) + xm;
-    const double L = toward0(std::max(rlo, b - h)), U = toward0(std::min(rhi, b + h));
-    double w = L + (U - L) * rand01();
-    w += w < 0.0 ? -0.5 * xm : 0.5 * xm;
+    double L = 0.0, U = 0.0;
+    double w = draw(j, rlo, rhi, L, U);
     if (!hu && w > 0.0 && -w >= L) w = -w;
     if (!hl && w < 0.0 && -w <= U) w = -w;
-    s[j] += w;
-    cost[j] += w;
-    if (pert[j] == 0.0) pert_list.push_back(j);
-    pert[j] += w;
-    perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+    apply(j, w);
+  }
+  if (grouped) {
+    if (static_cast<int32_t>(pwl_basic.size()) != lp.numpwl) pwl_basic_sync();
+    // A nonbasic piece rests on its upper bound with status bit 0 (UL,
+    // EQ), on its lower bound with bit 1 (LL, EQ).
+    const auto at_upper = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 1) != 0; };
+    const auto at_lower = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 2) != 0; };
+    const auto eps = [](double gap) { return 0x1.0p-52 * std::max(1.0, std::fabs(gap)); };
+    for (int32_t g = 0; g < lp.numpwl; ++g) {
+      if (pwl_basic[g] != 0) continue;
+      const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+      int32_t a = f;
+      while (a < e && at_upper(a)) ++a;
+      for (int32_t p = a - 1; p >= f; --p) {
+        fac.work += 64;
+        double rhi = (colsta[p] & 2) != 0 ? BIG : -tov(s[p]);
+        if (p + 1 < e) {
+          const double sg = tov(s[p + 1]) - tov(s[p]), cg = cost[p + 1] - cost[p];
+          rhi = std::min({rhi, sg - eps(sg), cg - eps(cg)});
+        }
+        double L = 0.0, U = 0.0;
+        double w = draw(p, -BIG, rhi, L, U);
+        if (!(lo[p] > -INF) && w < 0.0 && -w <= U) w = -w;
+        apply(p, w);
+      }
+      int32_t b = e;
+      while (b > a && at_lower(b - 1)) --b;
+      for (int32_t p = b; p < e; ++p) {
+        fac.work += 64;
+        double rlo = (colsta[p] & 1) != 0 ? -BIG : -tov(s[p]);
+        if (p > f) {
+          const double sg = tov(s[p - 1]) - tov(s[p]), cg = cost[p - 1] - cost[p];
+          rlo = std::max({rlo, sg + eps(sg), cg + eps(cg)});
+        }
+        double L = 0.0, U = 0.0;
+        double w = draw(p, rlo, BIG, L, U);
+        if (!(up[p] < INF) && w > 0.0 && -w >= L) w = -w;
+        apply(p, w);
+      }
+    }
   }
   ++dual_stamp;
 }
@@ -957,6 +1022,7 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
 template <class R>
 bool simstate<R>::dsim_check_optimal(bool &fresh)
 {
+  dual_lost = false;
   // No row violates the relaxed set: the own bounds decide.
   if (gradient == 2) {
     gradient = 1;
@@ -995,8 +1061,10 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   dprogress_count = 0;
   if (dsim_correct_dual(yold)) return true;
   // Not corrected. A wrong sign on a bound the column lacks (bound-side
-  // infeasibility) is what no flip repairs: the phase ends on a dual
-  // infeasible point, left to the clean-up after it.
+  // infeasibility) is what no flip repairs, and no optimum: the phase ends
+  // on a point that is primal feasible only (a setback and a fatal
+  // feasibility loss), and the run's repair either corrects the dual
+  // infeasibility or proves the ray it points to.
   fac.work += 9 * static_cast<int64_t>(nt);
   bool bound_side = false;
   for (int32_t j = 0; j < nt && !bound_side; ++j)
@@ -1004,6 +1072,7 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   if (bound_side) {
     ++setbacks;
     ++num_fatal_feasibility_loss;
+    dual_lost = true;
     return true;
   }
   // Boxed columns only: each goes to its other bound, and the loop goes on
@@ -1721,6 +1790,7 @@ simloop dsim_phase2(simstate<R> &st)
     st.recompute_dual();
     if (st.dsim_make_dualfeas()) st.recompute_primal();
   }
+  st.dual_lost = false;
   bool fresh = false;
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   // The row whose certificate was last refused for a drifted point (-1:
@@ -1791,7 +1861,7 @@ simloop dsim_phase2(simstate<R> &st)
         if (heat || st.dsim_tighten_pivot()) continue;
         return SIMLOOP_TROUBLE;
       }
-      if (st.dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
+      if (st.dsim_check_optimal(fresh)) return st.dual_lost ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL;
       continue;
     }
     // A basis whose updated point keeps looking optimal until a fresh

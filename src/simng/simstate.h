@@ -573,9 +573,11 @@ struct simstate {
   // correction solves y and s from the basic reduced costs the shifted
   // dual point left (dsim_correct_dual); failing that, wrong signs of
   // columns with both bounds are flipped and the loop goes on (a
-  // setback), and a wrong sign on a missing bound ends the phase, the
-  // point dual infeasible (NUM_FATAL_FEASIBILITY_LOSS and a setback).
+  // setback), and a wrong sign on a missing bound ends the phase without
+  // an optimum (dual_lost set; NUM_FATAL_FEASIBILITY_LOSS and a setback):
+  // the loop returns SIMLOOP_TROUBLE on the primal feasible point.
   bool dsim_check_optimal(bool &fresh);
+  bool dual_lost = false;
   // The correction of the dual point for the true costs, from yold (the
   // dual point of the shifted costs): d_j = c_j − a_jᵀ·yold for each basic
   // column j, zeroed when it leans away from a bound the value x_j does

@@ -19,6 +19,7 @@
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
+#include "simng/simalg.h"
 #include "simng/simchangelist.h"
 #include "simng/simstate.h"
 #include "simng/simtask.h"
@@ -239,6 +240,91 @@ TEST(DualGroupNormalisation, StallReactionMovesThePiecesToConvexOrder)
   }
 }
 
+// The cost perturbation on groups. Row 0 holds group A, five pieces at
+// costs 1, 2, 2, 3, 4 (the first in [−∞, 1], the last in [0, ∞], the others
+// in [0, 1]) with y = 2, so s = −1, 0, 0, 1, 2, statuses UL, UL, SB, LL, LL
+// (convex order), and an ordinary column in [0, ∞] at LL with s = 0; row
+// 1 holds group B, three pieces of which the middle one is basic. Group A
+// is perturbed in two runs: pieces 0 and 1 (at their upper bounds before
+// the first piece that is not) keep s ≤ 0 and their reduced costs and costs
+// strictly below the next piece's, pieces 3 and 4 (at their lower bounds
+// after the last piece that is not) keep s ≥ 0 and stay strictly above the
+// previous piece's; piece 2 between the runs and group B keep their costs.
+// The first piece, without a lower bound, prefers a positive shift and
+// the last, without an upper bound, a negative one. Every shift is at least
+// x/2 in magnitude and at most about 2x beyond its range's end, x = 1e-8
+// (1e-16 in double-double).
+template <class R>
+void group_perturbation()
+{
+  TestEnv env = make_test_env();
+  GroupedLp g;
+  g.m = 2;
+  const double ca[5] = {1.0, 2.0, 2.0, 3.0, 4.0};
+  for (int32_t k = 0; k < 5; ++k)
+    g.column({0}, {1.0}, ca[k], k == 0 ? -INF : 0.0, k == 4 ? INF : 1.0);
+  for (int32_t k = 0; k < 3; ++k) g.column({1}, {1.0}, 1.0 + k, 0.0, 1.0);
+  g.column({0}, {1.0}, 2.0, 0.0, INF);  // ordinary column 8
+  g.column({0}, {-1.0}, 0.0, 0.0, 10.0);
+  g.column({1}, {-1.0}, 0.0, 0.0, 10.0);
+  g.b = {0.0, 0.0};
+  g.first = {0, 5};
+  g.size = {5, 3};
+  lopro lp;
+  g.build(lp, true);
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  std::vector<uint8_t> sta(static_cast<size_t>(st.nt), SIM_LL);
+  sta[6] = SIM_BS;   // group B's middle piece
+  sta[11] = SIM_BS;  // row 0's logical
+  sta[12] = SIM_EQ;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  set_group(st, {SIM_UL, SIM_UL, SIM_SB, SIM_LL, SIM_LL, SIM_LL, SIM_BS, SIM_UL, SIM_LL},
+            {-1.0, 0.0, 0.0, 1.0, 2.0, 0.0, 0.0, 0.0, 0.0}, {0, 0, 0.5, 0, 0, 0, 0, 0, 0});
+  const std::vector<R> s0 = st.s;
+  const std::vector<double> c0 = st.cost;
+  st.dsim_perturb_costs(1.0);
+  const double x = sizeof(R) == sizeof(double) ? 1e-8 : 1e-16;
+  std::vector<double> w(9), sv(9);
+  for (int32_t j = 0; j < 9; ++j) {
+    w[j] = st.pert[j];
+    sv[j] = tov(st.s[j]);
+    EXPECT_NEAR(tov(st.s[j] - s0[j]), w[j], sizeof(R) == sizeof(double) ? 1e-15 : 1e-30) << j;
+    EXPECT_EQ(st.cost[j], c0[j] + w[j]) << j;
+  }
+  for (const int32_t j : {0, 1, 3, 4, 8}) {
+    EXPECT_GE(std::fabs(w[j]), 0.5 * x) << j;
+    EXPECT_LE(std::fabs(w[j]), 3.0 * x + 0x1.0p-50) << j;
+  }
+  for (const int32_t j : {2, 5, 6, 7}) EXPECT_EQ(w[j], 0.0) << j;
+  EXPECT_LE(sv[0], 0.0);
+  EXPECT_LE(sv[1], 0.0);
+  EXPECT_GE(sv[3], 0.0);
+  EXPECT_GE(sv[4], 0.0);
+  EXPECT_GE(sv[8], 0.0);
+  for (int32_t k = 0; k + 1 < 5; ++k) {
+    EXPECT_LT(sv[k], sv[k + 1]) << k;
+    EXPECT_LT(c0[k] + w[k], c0[k + 1] + w[k + 1]) << k;
+  }
+  // A shift towards the missing bound is turned round whenever its mirror
+  // lies in the drawn interval, here [−1.5x, 1.5x].
+  if (w[0] < 0.0) EXPECT_GT(-w[0], 1.5 * x);
+  if (w[4] > 0.0) EXPECT_GT(w[4], 1.5 * x);
+  double big = 0.0;
+  for (const double v : w) big = std::max(big, std::fabs(v));
+  EXPECT_EQ(st.perturb_c, big);
+  // Taken off, the true costs are back.
+  EXPECT_TRUE(st.dsim_unperturb_costs());
+  for (int32_t j = 0; j < 9; ++j) EXPECT_NEAR(st.cost[j], c0[j], 1e-15) << j;
+}
+
+TEST(DualCostPerturbation, GroupsKeepTheirPiecesInOrder)
+{
+  group_perturbation<R64>();
+  group_perturbation<R128>();
+}
+
 // An instance of the test data in the engine's form: row i is
 // Σ_j a_ij x_j − t_i = 0 with t_i in the row's bounds. With split set every
 // column with a finite lower bound l is two pieces of one group at its
@@ -309,7 +395,9 @@ NetlibOutcome dual_on(const GroupedLp &g, bool grouped, int32_t strategy)
     out.result = st.dual_phase1();
     if (out.result != SIMLOOP_OPTIMAL) return out;
   }
-  out.result = st.dual_phase2();
+  // The engine's clean-up after the loop, as the task runs it: a loop that
+  // ended on a dual infeasibility goes to the primal simplex.
+  out.result = simalg_settle(st, st.dual_phase2());
   for (int32_t j = 0; j < lp.n; ++j) out.obj += lp.c[j] * tov(st.x[j]);
   out.stalls = st.progress_stalls;
   out.iter = st.iter;

@@ -374,9 +374,10 @@ TEST(DualPhase2, FlipsMoveTheBasicValues)
 // with d0 above the dual tolerance, or, while no complementarity loss has
 // been counted, with |x0|·d0 above the complementarity tolerance. A
 // refused check flips a boxed x1 to its upper bound and the loop goes on
-// to the optimum; without an upper bound on x1 no flip repairs it, the
-// phase ends on the dual infeasible point (a fatal feasibility loss) and
-// the clean-up's primal simplex finds the optimum.
+// to the optimum; without an upper bound on x1 no flip repairs it: the
+// phase ends without an optimum on the dual infeasible point (a fatal
+// feasibility loss), and the clean-up's primal simplex finds the optimum
+// from there.
 struct ShiftedExit {
   const char *name;
   double b, u0, u1, c0, w0, c1;
@@ -407,8 +408,11 @@ void shifted_exit(const ShiftedExit &c)
   st.shifted = true;
   st.refactor();
   ASSERT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  // A dual infeasibility no flip repairs is no optimum: the phase ends
+  // without one.
   const simloop out = st.dual_phase2();
-  ASSERT_EQ(out, SIMLOOP_OPTIMAL);
+  ASSERT_EQ(out, c.fatal > 0 ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.dual_lost, c.fatal > 0);
   EXPECT_EQ(st.cost, lp.c);
   EXPECT_FALSE(st.shifted);
   EXPECT_EQ(st.dual_corrected, c.corrected);
