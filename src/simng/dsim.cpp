@@ -416,6 +416,25 @@ void dsim_group_pivot_entries(simstate<R> &st, int32_t r)
     st.arowlist.resize(n);
   }
 }
+
+// The same after a product that left out the groups with a basic piece:
+// only the group of the leaving column (when it is a piece) takes its
+// exact 1 on its other pieces.
+template <class R>
+void dsim_leaving_group_entries(simstate<R> &st, int32_t r)
+{
+  const lopro &lp = st.lp;
+  const int32_t p = st.head[r];
+  const int32_t g = p < static_cast<int32_t>(lp.colpwl.size()) ? lp.colpwl[p] : -1;
+  if (g < 0) return;
+  const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+  st.fac.work += e - f;
+  for (int32_t k = f; k < e; ++k) {
+    if (k == p) continue;
+    st.arowlist.push_back(k);
+    st.arow[k] = 1.0;
+  }
+}
 }  // namespace
 
 template <class R>
@@ -430,8 +449,10 @@ double simstate<R>::dual_row(int32_t r)
     const double v = tov(rho[i]);
     wr += v * v;
   }
-  pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
-  dsim_group_pivot_entries(*this, r);
+  if (pivot_row(rholist.data(), static_cast<int32_t>(rholist.size())))
+    dsim_leaving_group_entries(*this, r);
+  else
+    dsim_group_pivot_entries(*this, r);
   return wr;
 }
 

@@ -500,7 +500,10 @@ struct simstate {
   double sim_max_dual_infeasibility() const;
   // The pivot row ρᵀA over the nonbasic columns into arow / arowlist;
   // list (nlist entries) lists ρ's nonzeros, null: ρ is swept for them.
-  void pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
+  // True when the product went over the view's copy split by groups
+  // (pivot_row_groups), which leaves out the groups with a basic piece.
+  bool pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
+  bool pivot_row_groups();
   void restore_costs();
 
   simloop dual_phase1();

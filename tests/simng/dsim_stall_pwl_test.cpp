@@ -708,6 +708,121 @@ void group_pivot_rows_exact()
   EXPECT_EQ(inexact, 0);
 }
 
+// The dual pivot row over the view's row-wise copy split by groups, and
+// the same view without it (the column-wise products, the groups beside a
+// basic piece made exact afterwards), on random dense
+// 6-row bases holding piece 0 of a two-piece group and five ordinary
+// columns; beside them a group of three and one of two pieces, two
+// ordinary columns and the logicals, all nonbasic: the same entries
+// (within rounding) in every row. The split copy holds each row's ordinary
+// entries and one entry per group.
+template <class R>
+void split_copy_pivot_rows()
+{
+  TestEnv env = make_test_env();
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    uint32_t w = seed * 2246822519u;
+    const auto draw = [&w]() {
+      w ^= w << 13;
+      w ^= w >> 17;
+      w ^= w << 5;
+      return static_cast<double>(w % 1000) / 97.0 - 5.0;
+    };
+    const auto random_column = [&draw](std::vector<int32_t> &rows, std::vector<double> &vals) {
+      rows.clear();
+      vals.clear();
+      for (int32_t i = 0; i < 6; ++i) {
+        const double v = draw();
+        if (std::fabs(v) > 2.0 || i == 0) {
+          rows.push_back(i);
+          vals.push_back(v);
+        }
+      }
+    };
+    GroupedLp g;
+    g.m = 6;
+    std::vector<int32_t> rows;
+    std::vector<double> vals;
+    const std::vector<int32_t> all = {0, 1, 2, 3, 4, 5};
+    std::vector<double> a(6);
+    for (double &v : a) v = draw();
+    g.column(all, a, 1.0, 0.0, 1.0);  // group 0: pieces 0, 1
+    g.column(all, a, 2.0, 0.0, 1.0);
+    for (int32_t j = 0; j < 5; ++j) {  // ordinary basic columns 2-6
+      for (double &v : a) v = draw();
+      g.column(all, a, 1.0, -INF, INF);
+    }
+    random_column(rows, vals);
+    for (const double c : {0.0, 1.0, 2.0}) g.column(rows, vals, c, 0.0, 1.0);  // group 1: 7-9
+    random_column(rows, vals);
+    for (const double c : {1.0, 3.0}) g.column(rows, vals, c, 0.0, 2.0);  // group 2: 10, 11
+    for (int32_t j = 0; j < 2; ++j) {  // ordinary nonbasic 12, 13
+      random_column(rows, vals);
+      g.column(rows, vals, 0.5, 0.0, 4.0);
+    }
+    g.b.assign(6, 1.0);
+    g.first = {0, 7, 10};
+    g.size = {2, 3, 2};
+    lopro split;
+    g.build(split, true);
+    ASSERT_EQ(split.grouprows_built, 2);
+    for (int32_t i = 0; i < 6; ++i) {
+      int64_t ordinary = 0, groups = 0;
+      for (int64_t k = split.rbeg[i]; k < split.rbeg[i + 1]; ++k) {
+        const int32_t j = split.ridx[k];
+        if (split.colpwl[j] < 0) ++ordinary;
+        if (split.colpwl[j] >= 0 && split.pwlfirst[split.colpwl[j]] == j) ++groups;
+      }
+      EXPECT_EQ(split.grow_tbeg[i + 1] - split.grow_tbeg[i], ordinary) << i;
+      EXPECT_EQ(split.grow_gbeg[i + 1] - split.grow_gbeg[i], groups) << i;
+    }
+    lopro whole = split;
+    whole.grouprows_built = 0;
+    simtask_settings set;
+    simstate<R> a_st(split, set, env.get()), b_st(whole, set, env.get());
+    std::vector<uint8_t> sta(static_cast<size_t>(a_st.nt), SIM_EQ);
+    sta[0] = SIM_BS;
+    for (int32_t j = 1; j < 14; ++j) sta[j] = j <= 6 && j >= 2 ? SIM_BS : SIM_LL;
+    ASSERT_TRUE(a_st.load_basis(sta.data()));
+    ASSERT_TRUE(b_st.load_basis(sta.data()));
+    a_st.refactor();
+    b_st.refactor();
+    a_st.dual_clear();
+    b_st.dual_clear();
+    // The row-wise products for the first at any count of ρ, the switch
+    // point's choice (here column-wise) for the second.
+    a_st.hint_trm = 1 << 20;
+    for (int32_t r = 0; r < 6; ++r) {
+      a_st.dual_row(r);
+      b_st.dual_row(r);
+      std::vector<double> da(a_st.nt, 0.0), db(b_st.nt, 0.0);
+      for (const int32_t j : a_st.arowlist) {
+        EXPECT_LT(a_st.where[j], 0) << j;
+        EXPECT_EQ(da[j], 0.0) << "listed twice: " << j;
+        da[j] = tov(a_st.arow[j]);
+      }
+      for (const int32_t j : b_st.arowlist) db[j] = tov(b_st.arow[j]);
+      for (int32_t j = 0; j < a_st.nt; ++j) {
+        EXPECT_NEAR(da[j], db[j], 1e-11 * (1.0 + std::fabs(db[j]))) << r << " " << j;
+        EXPECT_EQ(da[j], tov(a_st.arow[j])) << "unlisted entry: " << j;
+      }
+      EXPECT_EQ(da[1], a_st.head[r] == 0 ? 1.0 : 0.0) << r;
+      EXPECT_EQ(da[8], da[7]);
+      EXPECT_EQ(da[9], da[7]);
+      // The first went over the split copy, the second could not.
+      EXPECT_TRUE(a_st.pivot_row(a_st.rholist.data(), static_cast<int32_t>(a_st.rholist.size())));
+      EXPECT_FALSE(b_st.pivot_row(b_st.rholist.data(), static_cast<int32_t>(b_st.rholist.size())));
+    }
+  }
+}
+
+TEST(DualViewKernels, SplitCopyGivesThePivotRowOfTheWholeCopy)
+{
+  split_copy_pivot_rows<R64>();
+  split_copy_pivot_rows<R128>();
+}
+
 TEST(DualViewKernels, PivotRowOfGroupsWithABasicPieceIsExact)
 {
   group_pivot_row<R64>();
