@@ -938,12 +938,18 @@ void simstate<R>::dsim_perturb_costs(double scale)
     return w + (w < 0.0 ? -0.5 * xm : 0.5 * xm);
   };
   if (pert.empty()) pert.assign(nt, 0.0);  // made on the first perturbation
+  // The running dual objective (while the loop keeps one) follows the
+  // shift of the term v_j·s_j, v_j the bound j rests on (128 ticks).
   const auto apply = [this](int32_t j, double w) {
     s[j] += w;
     cost[j] += w;
     if (pert[j] == 0.0) pert_list.push_back(j);
     pert[j] += w;
     perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+    if (dobj_valid) {
+      dobj += w * nbvalue(j);
+      fac.work += 128;
+    }
   };
   const bool grouped = lp.numpwl > 0 && static_cast<int32_t>(lp.colpwl.size()) >= nt;
   // Ticks: 64 per fixed column, 128 per other column left alone, 192 per

@@ -284,6 +284,8 @@ void group_perturbation()
             {-1.0, 0.0, 0.0, 1.0, 2.0, 0.0, 0.0, 0.0, 0.0}, {0, 0, 0.5, 0, 0, 0, 0, 0, 0});
   const std::vector<R> s0 = st.s;
   const std::vector<double> c0 = st.cost;
+  st.dobj = 5.0;
+  st.dobj_valid = true;
   st.dsim_perturb_costs(1.0);
   const double x = sizeof(R) == sizeof(double) ? 1e-8 : 1e-16;
   std::vector<double> w(9), sv(9);
@@ -311,9 +313,14 @@ void group_perturbation()
   // lies in the drawn interval, here [−1.5x, 1.5x].
   if (w[0] < 0.0) EXPECT_GT(-w[0], 1.5 * x);
   if (w[4] > 0.0) EXPECT_GT(w[4], 1.5 * x);
-  double big = 0.0;
-  for (const double v : w) big = std::max(big, std::fabs(v));
+  double big = 0.0, moved = 0.0;
+  for (int32_t j = 0; j < 9; ++j) {
+    big = std::max(big, std::fabs(w[j]));
+    moved += w[j] * st.nbvalue(j);
+  }
   EXPECT_EQ(st.perturb_c, big);
+  // The running dual objective follows each shift on the bound it rests on.
+  EXPECT_NEAR(st.dobj, 5.0 + moved, 1e-15);
   // Taken off, the true costs are back.
   EXPECT_TRUE(st.dsim_unperturb_costs());
   for (int32_t j = 0; j < 9; ++j) EXPECT_NEAR(st.cost[j], c0[j], 1e-15) << j;
