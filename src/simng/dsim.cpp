@@ -383,55 +383,35 @@ namespace {
 // basic, ρ_rᵀa of every other piece is exactly 1 for the group of the
 // leaving column (the basic piece of row r) and exactly 0 for any other
 // group (its column is that of a basic column at another row). The pivot
-// row takes those values in place of the products' rounded ones.
+// row takes those values in place of the products' rounded ones: the
+// listed pieces of groups with a basic piece are dropped, and the other
+// pieces of the leaving column's group take 1 (each listed piece and each
+// piece of that group looked at once).
 template <class R>
 void dsim_group_pivot_entries(simstate<R> &st, int32_t r)
 {
   const lopro &lp = st.lp;
   if (lp.numpwl == 0) return;
-  bool dropped = false;
-  for (int32_t g = 0; g < lp.numpwl; ++g) {
-    const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
-    int32_t b = -1;
-    for (int32_t k = f; k < e && b < 0; ++k)
-      if (st.where[k] >= 0) b = k;
-    st.fac.work += e - f;
-    if (b < 0) continue;
-    const bool leaving = st.where[b] == r;
-    for (int32_t k = f; k < e; ++k) {
-      if (k == b) continue;
-      if (leaving) {
-        if (st.arow[k] == R(0.0)) st.arowlist.push_back(k);
-        st.arow[k] = 1.0;
-      } else if (st.arow[k] != R(0.0)) {
-        st.arow[k] = 0.0;
-        dropped = true;
-      }
-    }
-  }
-  if (dropped) {
-    size_t n = 0;
-    for (const int32_t j : st.arowlist)
-      if (st.arow[j] != R(0.0)) st.arowlist[n++] = j;
-    st.arowlist.resize(n);
-  }
-}
-
-// The same after a product that left out the groups with a basic piece:
-// only the group of the leaving column (when it is a piece) takes its
-// exact 1 on its other pieces.
-template <class R>
-void dsim_leaving_group_entries(simstate<R> &st, int32_t r)
-{
-  const lopro &lp = st.lp;
+  if (static_cast<int32_t>(st.pwl_basic.size()) != lp.numpwl) st.pwl_basic_sync();
   const int32_t p = st.head[r];
-  const int32_t g = p < static_cast<int32_t>(lp.colpwl.size()) ? lp.colpwl[p] : -1;
-  if (g < 0) return;
-  const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+  const int32_t gl = lp.colpwl[p];
+  size_t n = 0;
+  for (const int32_t j : st.arowlist) {
+    const int32_t g = lp.colpwl[j];
+    if (g >= 0 && g != gl && st.pwl_basic[g] != 0) {
+      st.arow[j] = 0.0;
+      continue;
+    }
+    st.arowlist[n++] = j;
+  }
+  st.fac.work += static_cast<int64_t>(st.arowlist.size());
+  st.arowlist.resize(n);
+  if (gl < 0) return;
+  const int32_t f = lp.pwlfirst[gl], e = f + lp.pwlsize[gl];
   st.fac.work += e - f;
   for (int32_t k = f; k < e; ++k) {
     if (k == p) continue;
-    st.arowlist.push_back(k);
+    if (st.arow[k] == R(0.0)) st.arowlist.push_back(k);
     st.arow[k] = 1.0;
   }
 }
@@ -449,10 +429,8 @@ double simstate<R>::dual_row(int32_t r)
     const double v = tov(rho[i]);
     wr += v * v;
   }
-  if (pivot_row(rholist.data(), static_cast<int32_t>(rholist.size())))
-    dsim_leaving_group_entries(*this, r);
-  else
-    dsim_group_pivot_entries(*this, r);
+  pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
+  dsim_group_pivot_entries(*this, r);
   return wr;
 }
 
