@@ -1864,6 +1864,9 @@ simloop dsim_phase2(simstate<R> &st)
         const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
         st.dsim_thaw_rows();
         if (heat || st.dsim_tighten_pivot()) continue;
+        // A gradient stall: no optimum on this basis (a setback).
+        ++st.setbacks;
+        ++st.num_fatal_gradient_stall;
         return SIMLOOP_TROUBLE;
       }
       if (st.dsim_check_optimal(fresh)) return st.dual_lost ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL;

@@ -205,6 +205,9 @@ struct simstate {
   // dual infeasibility neither a correction nor flips could remove).
   double tol_comp = 1e-3;
   int64_t num_complementarity_loss = 0, num_fatal_feasibility_loss = 0;
+  // Dual loops that ended because their frozen rows came back too soon
+  // with the pivot tolerance at its floor (NUM_FATAL_GRADIENT_STALL).
+  int64_t num_fatal_gradient_stall = 0;
 
   // The bounds the dual pricing measures the basic columns against (the
   // gradient view): 1 the own bounds; 0 the own bounds while the relaxed
