@@ -1028,6 +1028,16 @@ template <class R>
 bool simstate<R>::dsim_check_optimal(bool &fresh)
 {
   dual_lost = false;
+  // Whatever the check decides, the stall tracking starts again after it.
+  struct stall_reset {
+    simstate &st;
+    ~stall_reset()
+    {
+      st.dprogress_best = -std::numeric_limits<double>::max();
+      st.dprogress_iter = std::numeric_limits<int32_t>::max();
+      st.dprogress_count = 0;
+    }
+  } reset{*this};
   // No row violates the relaxed set: the own bounds decide.
   if (gradient == 2) {
     gradient = 1;
