@@ -1553,6 +1553,9 @@ int64_t take_rows(lopro &nv, lopro &sv, const std::vector<int32_t> &src2new, boo
   std::swap(nv.rval, sv.rval);
   nv.rowwise_built = 2;
   sv.rowwise_built = 0;
+  // The copy split by groups follows the row-wise copy it comes from.
+  nv.grouprows_built = 0;
+  nv.make_group_rows();
   if (!dropped && sv.rowset_built == 2) {
     std::swap(nv.rowset_bits, sv.rowset_bits);
     nv.rowset_count = sv.rowset_count;
