@@ -884,18 +884,17 @@ double simstate<R>::rand01()
 // (lower) bound prefers a negative (positive) shift when its mirror image
 // is in the range.
 //
-// The pieces of a group are not perturbed one by one: that would break the
-// order of their costs, and with it the convex order the loop keeps (a
-// piece at its lower bound past one at its upper bound with the same cost
-// would be left with a reduced cost below its neighbour's, which the true
-// costs turn into a wrong sign on the bound the last piece lacks). A group
-// without a basic piece is perturbed in two runs that keep each shifted
-// piece strictly on its side of its neighbour, by a margin of 2⁻⁵² of the
-// gap: the pieces at their upper bound before the first piece that is not,
-// from the last of them down, below the next piece's reduced cost and
-// cost; the pieces at their lower bound after the last piece that is not,
-// from the first of them up, above the previous piece's. The pieces
-// between the runs keep their costs.
+// The pieces of a group are not perturbed one by one: shifts drawn for
+// each piece alone break the order of their costs (a group's costs do not
+// decrease from piece to piece), and with it the convex order the loop
+// and the group normalisation rely on; nor is a group with a basic piece
+// perturbed. A group without a basic piece is perturbed in two runs that
+// keep each shifted piece strictly on its side of its neighbour, by a
+// margin of 2⁻⁵² of the gap: the pieces at their upper bound before the
+// first piece that is not, from the last of them down, below the next
+// piece's reduced cost and cost; the pieces at their lower bound after the
+// last piece that is not, from the first of them up, above the previous
+// piece's. The pieces between the runs keep their costs.
 template <class R>
 void simstate<R>::dsim_perturb_costs(double scale)
 {
