@@ -383,37 +383,36 @@ namespace {
 // basic, ρ_rᵀa of every other piece is exactly 1 for the group of the
 // leaving column (the basic piece of row r) and exactly 0 for any other
 // group (its column is that of a basic column at another row). The pivot
-// row takes those values in place of the products' rounded ones.
+// row takes those values in place of the products' rounded ones: the
+// listed pieces of groups with a basic piece are dropped, and the other
+// pieces of the leaving column's group take 1 (each listed piece and each
+// piece of that group looked at once).
 template <class R>
 void dsim_group_pivot_entries(simstate<R> &st, int32_t r)
 {
   const lopro &lp = st.lp;
   if (lp.numpwl == 0) return;
-  bool dropped = false;
-  for (int32_t g = 0; g < lp.numpwl; ++g) {
-    const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
-    int32_t b = -1;
-    for (int32_t k = f; k < e && b < 0; ++k)
-      if (st.where[k] >= 0) b = k;
-    st.fac.work += e - f;
-    if (b < 0) continue;
-    const bool leaving = st.where[b] == r;
-    for (int32_t k = f; k < e; ++k) {
-      if (k == b) continue;
-      if (leaving) {
-        if (st.arow[k] == R(0.0)) st.arowlist.push_back(k);
-        st.arow[k] = 1.0;
-      } else if (st.arow[k] != R(0.0)) {
-        st.arow[k] = 0.0;
-        dropped = true;
-      }
+  if (static_cast<int32_t>(st.pwl_basic.size()) != lp.numpwl) st.pwl_basic_sync();
+  const int32_t p = st.head[r];
+  const int32_t gl = lp.colpwl[p];
+  size_t n = 0;
+  for (const int32_t j : st.arowlist) {
+    const int32_t g = lp.colpwl[j];
+    if (g >= 0 && g != gl && st.pwl_basic[g] != 0) {
+      st.arow[j] = 0.0;
+      continue;
     }
+    st.arowlist[n++] = j;
   }
-  if (dropped) {
-    size_t n = 0;
-    for (const int32_t j : st.arowlist)
-      if (st.arow[j] != R(0.0)) st.arowlist[n++] = j;
-    st.arowlist.resize(n);
+  st.fac.work += static_cast<int64_t>(st.arowlist.size());
+  st.arowlist.resize(n);
+  if (gl < 0) return;
+  const int32_t f = lp.pwlfirst[gl], e = f + lp.pwlsize[gl];
+  st.fac.work += e - f;
+  for (int32_t k = f; k < e; ++k) {
+    if (k == p) continue;
+    if (st.arow[k] == R(0.0)) st.arowlist.push_back(k);
+    st.arow[k] = 1.0;
   }
 }
 }  // namespace
@@ -884,6 +883,18 @@ double simstate<R>::rand01()
 // so that no perturbed reduced cost stays at 0. A column without an upper
 // (lower) bound prefers a negative (positive) shift when its mirror image
 // is in the range.
+//
+// The pieces of a group are not perturbed one by one: shifts drawn for
+// each piece alone break the order of their costs (a group's costs do not
+// decrease from piece to piece), and with it the convex order the loop
+// and the group normalisation rely on; nor is a group with a basic piece
+// perturbed. A group without a basic piece is perturbed in two runs that
+// keep each shifted piece strictly on its side of its neighbour, by a
+// margin of 2⁻⁵² of the gap: the pieces at their upper bound before the
+// first piece that is not, from the last of them down, below the next
+// piece's reduced cost and cost; the pieces at their lower bound after the
+// last piece that is not, from the first of them up, above the previous
+// piece's. The pieces between the runs keep their costs.
 template <class R>
 void simstate<R>::dsim_perturb_costs(double scale)
 {
@@ -893,30 +904,88 @@ void simstate<R>::dsim_perturb_costs(double scale)
     const double d = std::min(std::fabs(v), 0.5 * xm);
     return v < 0.0 ? v + d : v - d;
   };
+  // The shift of j drawn in [rlo, rhi] (steps 2 to 4 above), before any
+  // mirror of a column without one of its bounds.
+  const auto draw = [&](int32_t j, double rlo, double rhi, double &L, double &U) {
+    const double b = std::min(std::max(rlo, 0.0), rhi);
+    const double h = std::min(std::fabs(cost[j]), xm) + xm;
+    L = toward0(std::max(rlo, b - h));
+    U = toward0(std::min(rhi, b + h));
+    const double w = L + (U - L) * rand01();
+    return w + (w < 0.0 ? -0.5 * xm : 0.5 * xm);
+  };
   if (pert.empty()) pert.assign(nt, 0.0);  // made on the first perturbation
+  // The running dual objective (while the loop keeps one) follows the
+  // shift of the term v_j·s_j, v_j the bound j rests on (128 ticks).
+  const auto apply = [this](int32_t j, double w) {
+    s[j] += w;
+    cost[j] += w;
+    if (pert[j] == 0.0) pert_list.push_back(j);
+    pert[j] += w;
+    perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+    if (dobj_valid) {
+      dobj += w * nbvalue(j);
+      fac.work += 128;
+    }
+  };
+  const bool grouped = lp.numpwl > 0 && static_cast<int32_t>(lp.colpwl.size()) >= nt;
   // Ticks: 64 per fixed column, 128 per other column left alone, 192 per
   // perturbed one without an upper bound and 256 with one.
   for (int32_t j = 0; j < nt; ++j) {
     const uint8_t st = colsta[j];
     fac.work += lo[j] == up[j] ? 64 : 128;
     if (where[j] >= 0 || (st != SIM_LL && st != SIM_UL) || lo[j] == up[j]) continue;
+    if (grouped && lp.colpwl[j] >= 0) continue;
     const bool hl = lo[j] > -INF, hu = up[j] < INF;
     if (!hl && !hu) continue;
     fac.work += hu ? 128 : 64;
     const double sj = tov(s[j]);
     const double rlo = st == SIM_UL ? -BIG : -sj, rhi = st == SIM_LL ? BIG : -sj;
-    const double b = std::min(std::max(rlo, 0.0), rhi);
-    const double h = std::min(std::fabs(cost[j]), xm) + xm;
-    const double L = toward0(std::max(rlo, b - h)), U = toward0(std::min(rhi, b + h));
-    double w = L + (U - L) * rand01();
-    w += w < 0.0 ? -0.5 * xm : 0.5 * xm;
+    double L = 0.0, U = 0.0;
+    double w = draw(j, rlo, rhi, L, U);
     if (!hu && w > 0.0 && -w >= L) w = -w;
     if (!hl && w < 0.0 && -w <= U) w = -w;
-    s[j] += w;
-    cost[j] += w;
-    if (pert[j] == 0.0) pert_list.push_back(j);
-    pert[j] += w;
-    perturb_c = std::max(perturb_c, std::fabs(pert[j]));
+    apply(j, w);
+  }
+  if (grouped) {
+    if (static_cast<int32_t>(pwl_basic.size()) != lp.numpwl) pwl_basic_sync();
+    // A nonbasic piece rests on its upper bound with status bit 0 (UL,
+    // EQ), on its lower bound with bit 1 (LL, EQ).
+    const auto at_upper = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 1) != 0; };
+    const auto at_lower = [this](int32_t k) { return where[k] < 0 && (colsta[k] & 2) != 0; };
+    const auto eps = [](double gap) { return 0x1.0p-52 * std::max(1.0, std::fabs(gap)); };
+    for (int32_t g = 0; g < lp.numpwl; ++g) {
+      if (pwl_basic[g] != 0) continue;
+      const int32_t f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
+      int32_t a = f;
+      while (a < e && at_upper(a)) ++a;
+      for (int32_t p = a - 1; p >= f; --p) {
+        fac.work += 64;
+        double rhi = (colsta[p] & 2) != 0 ? BIG : -tov(s[p]);
+        if (p + 1 < e) {
+          const double sg = tov(s[p + 1]) - tov(s[p]), cg = cost[p + 1] - cost[p];
+          rhi = std::min({rhi, sg - eps(sg), cg - eps(cg)});
+        }
+        double L = 0.0, U = 0.0;
+        double w = draw(p, -BIG, rhi, L, U);
+        if (!(lo[p] > -INF) && w < 0.0 && -w <= U) w = -w;
+        apply(p, w);
+      }
+      int32_t b = e;
+      while (b > a && at_lower(b - 1)) --b;
+      for (int32_t p = b; p < e; ++p) {
+        fac.work += 64;
+        double rlo = (colsta[p] & 1) != 0 ? -BIG : -tov(s[p]);
+        if (p > f) {
+          const double sg = tov(s[p - 1]) - tov(s[p]), cg = cost[p - 1] - cost[p];
+          rlo = std::max({rlo, sg + eps(sg), cg + eps(cg)});
+        }
+        double L = 0.0, U = 0.0;
+        double w = draw(p, rlo, BIG, L, U);
+        if (!(up[p] < INF) && w > 0.0 && -w >= L) w = -w;
+        apply(p, w);
+      }
+    }
   }
   ++dual_stamp;
 }
@@ -957,6 +1026,17 @@ int32_t simstate<R>::dsim_price_select(int32_t &nrows) const
 template <class R>
 bool simstate<R>::dsim_check_optimal(bool &fresh)
 {
+  dual_lost = false;
+  // Whatever the check decides, the stall tracking starts again after it.
+  struct stall_reset {
+    simstate &st;
+    ~stall_reset()
+    {
+      st.dprogress_best = -std::numeric_limits<double>::max();
+      st.dprogress_iter = std::numeric_limits<int32_t>::max();
+      st.dprogress_count = 0;
+    }
+  } reset{*this};
   // No row violates the relaxed set: the own bounds decide.
   if (gradient == 2) {
     gradient = 1;
@@ -995,8 +1075,10 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   dprogress_count = 0;
   if (dsim_correct_dual(yold)) return true;
   // Not corrected. A wrong sign on a bound the column lacks (bound-side
-  // infeasibility) is what no flip repairs: the phase ends on a dual
-  // infeasible point, left to the clean-up after it.
+  // infeasibility) is what no flip repairs, and no optimum: the phase ends
+  // on a point that is primal feasible only (a setback and a fatal
+  // feasibility loss), and the run's repair either corrects the dual
+  // infeasibility or proves the ray it points to.
   fac.work += 9 * static_cast<int64_t>(nt);
   bool bound_side = false;
   for (int32_t j = 0; j < nt && !bound_side; ++j)
@@ -1004,6 +1086,7 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   if (bound_side) {
     ++setbacks;
     ++num_fatal_feasibility_loss;
+    dual_lost = true;
     return true;
   }
   // Boxed columns only: each goes to its other bound, and the loop goes on
@@ -1721,6 +1804,7 @@ simloop dsim_phase2(simstate<R> &st)
     st.recompute_dual();
     if (st.dsim_make_dualfeas()) st.recompute_primal();
   }
+  st.dual_lost = false;
   bool fresh = false;
   int32_t reopened = 0;  // fresh factors that found the updated point wrong
   // The row whose certificate was last refused for a drifted point (-1:
@@ -1789,9 +1873,12 @@ simloop dsim_phase2(simstate<R> &st)
         const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
         st.dsim_thaw_rows();
         if (heat || st.dsim_tighten_pivot()) continue;
+        // A gradient stall: no optimum on this basis (a setback).
+        ++st.setbacks;
+        ++st.num_fatal_gradient_stall;
         return SIMLOOP_TROUBLE;
       }
-      if (st.dsim_check_optimal(fresh)) return SIMLOOP_OPTIMAL;
+      if (st.dsim_check_optimal(fresh)) return st.dual_lost ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL;
       continue;
     }
     // A basis whose updated point keeps looking optimal until a fresh

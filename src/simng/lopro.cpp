@@ -100,6 +100,7 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
   lp.pwlsize.clear();
   lp.colpwl.assign(lp.ntot, -1);
   lp.rowwise_built = 0;
+  lp.grouprows_built = 0;
   lp.colsummary_built = 0;
   lp.rowset_built = 0;
   lp.product_ticks = 0;
@@ -137,9 +138,39 @@ void lopro_transpose(int32_t m, int32_t n, const int64_t *cbeg, const int32_t *c
 
 void lopro::make_rowwise()
 {
-  if (rowwise_built == 2) return;
-  lopro_transpose(m, n, cbeg.data(), cidx.data(), cval.data(), rbeg, ridx, rval);
-  rowwise_built = 2;
+  if (rowwise_built != 2) {
+    lopro_transpose(m, n, cbeg.data(), cidx.data(), cval.data(), rbeg, ridx, rval);
+    rowwise_built = 2;
+    grouprows_built = 0;
+  }
+  make_group_rows();
+}
+
+void lopro::make_group_rows()
+{
+  if (grouprows_built == 2 || numpwl <= 0 || rowwise_built != 2) return;
+  grow_tbeg.assign(1, 0);
+  grow_gbeg.assign(1, 0);
+  grow_tidx.clear();
+  grow_tval.clear();
+  grow_gidx.clear();
+  grow_gval.clear();
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t k = rbeg[i]; k < rbeg[i + 1]; ++k) {
+      const int32_t j = ridx[k], g = colpwl[j];
+      if (g < 0) {
+        grow_tidx.push_back(j);
+        grow_tval.push_back(rval[k]);
+      } else if (j == pwlfirst[g]) {
+        grow_gidx.push_back(g);
+        grow_gval.push_back(rval[k]);
+      }
+    }
+    grow_tbeg.push_back(static_cast<int64_t>(grow_tidx.size()));
+    grow_gbeg.push_back(static_cast<int64_t>(grow_gidx.size()));
+  }
+  product_ticks += 16 * (rbeg.empty() ? 0 : rbeg.back()) + 8 * static_cast<int64_t>(m);
+  grouprows_built = 2;
 }
 
 void lopro::analyse_columns()
@@ -262,6 +293,7 @@ bool lopro_set_groups(lopro &lp, int32_t numpwl, const int32_t *first, const int
   lp.pwlfirst.clear();
   lp.pwlsize.clear();
   lp.colpwl.assign(lp.ntot, -1);
+  lp.grouprows_built = 0;
   if (numpwl <= 0) return numpwl == 0;
   ticks += static_cast<int64_t>(lp.ntot);
   int32_t pieces = 0;
@@ -281,5 +313,7 @@ bool lopro_set_groups(lopro &lp, int32_t numpwl, const int32_t *first, const int
   lp.pwlsize.assign(size, size + numpwl);
   lp.numpwl = numpwl;
   lp.numpwlcol = pieces;
+  lp.grouprows_built = 0;
+  lp.make_group_rows();
   return true;
 }

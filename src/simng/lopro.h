@@ -149,6 +149,16 @@ struct lopro {
   int32_t rowset_count = 0;
   int64_t rowset_total = 0;
   int64_t product_ticks = 0;
+  // The row-wise copy split by groups, for a view with groups (built flag
+  // 2 once made from the row-wise copy and the groups): each row's entries
+  // of the ordinary columns (grow_tbeg, grow_tidx, grow_tval: the
+  // row-wise copy less the pieces, m + 1 starts) and each group's entry
+  // once, that of its first piece (grow_gbeg, grow_gidx the group,
+  // grow_gval), so that a pivot row touches every piece once.
+  int32_t grouprows_built = 0;
+  std::vector<int64_t> grow_tbeg, grow_gbeg;
+  std::vector<int32_t> grow_tidx, grow_gidx;
+  std::vector<double> grow_tval, grow_gval;
   // The bound stages, made by make_stages on the first request and kept
   // until the view is built again or release_stages frees them.
   lopro_stages stages;
@@ -156,6 +166,10 @@ struct lopro {
   // Builds the row-wise copy of the caller's columns (once after each
   // build of the view): entries of each row in increasing column order.
   void make_rowwise();
+  // With groups, also the row-wise copy split by groups (once per build
+  // of the view and of its groups, also when the row-wise copy is there).
+  // Builds the split copy when the view has groups and its row-wise copy.
+  void make_group_rows();
   // The column summary and the disjoint row set (each once per build of
   // the view; the row set needs the row-wise copy).
   void analyse_columns();

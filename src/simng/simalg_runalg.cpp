@@ -744,9 +744,12 @@ int32_t simtask::simalg_dual_phase2(simtask_state<R> &st)
     // The restricted problem: its optimum or certificate goes to the
     // transform's release, and the dual phase 2 below confirms the answer
     // on the own bounds.
+    // A loop that ended on a wrong sign at a missing bound hands its
+    // primal feasible point to the clean-up, which corrects it there.
     const simloop out = simalg_dual_call<R>(st, [](simstate<R> &a) {
       if (a.dsim_make_dualfeas()) a.recompute_primal();
-      return a.dual_phase2();
+      const simloop o = a.dual_phase2();
+      return a.dual_lost ? simalg_settle(a, o) : o;
     });
     if (out == SIMLOOP_LIMIT) {
       const int32_t r = with_certificate_statuses(st, info.ticks, engine_publish(st, out));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "simng/import/sparsemat.h"
 #include "simng/siminfo.h"
 
 namespace {
@@ -419,8 +420,65 @@ void simstate<R>::restore_costs()
   recompute_dual();
 }
 
+// The row-wise pivot row of a view with groups over its copy split by
+// groups: the ordinary columns' products from their entries alone, then
+// one product per group without a basic piece, handed to each of its
+// nonbasic pieces; a group with a basic piece is left out (its pieces'
+// entries are exact, see dual_row). Not taken (false) without the split
+// copy or beyond the products' switch point.
 template <class R>
-void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
+bool simstate<R>::pivot_row_groups()
+{
+  if (lp.numpwl <= 0 || lp.grouprows_built != 2 ||
+      lp.grow_tbeg.size() != static_cast<size_t>(m) + 1)
+    return false;
+  if (hint_trm < 0)
+    hint_trm = sparsemat_maxsparsexnz_trm(sys, set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0, m, lp.ntot,
+                                          lp.numanz_col, sizeof(R));
+  const auto nsel = static_cast<int32_t>(rowsel.size());
+  if (nsel > hint_trm) return false;
+  if (static_cast<int32_t>(pwl_basic.size()) != lp.numpwl) pwl_basic_sync();
+  const int32_t *set_bits = set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0 && lp.rowset_built == 2
+                                ? lp.rowset_bits.data()
+                                : nullptr;
+  int32_t cnt = 0;
+  const sparsemat_rows ordinary{m, lp.grow_tbeg.data(), lp.grow_tidx.data(), lp.grow_tval.data()};
+  sparsemat_rowwise_trm(lp.n, ordinary, set_bits, nsel, rowsel.data(), rho.data(), colsta.data(),
+                        &cnt, prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks);
+  kernel_ticks += 64 * static_cast<int64_t>(cnt);
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = prodlist[k];
+    arowlist.push_back(j);
+    arow[j] = -prodval[k];
+  }
+  // The logicals +e_i: α_j = ρ_i.
+  for (const int32_t i : rowsel) {
+    const int32_t j = lp.n + i;
+    if (where[j] >= 0 || std::fabs(tov(rho[i])) < SPARSEMAT_DROP) continue;
+    arowlist.push_back(j);
+    arow[j] = rho[i];
+  }
+  kernel_ticks += 12 * static_cast<int64_t>(nsel);
+  const sparsemat_rows groups{m, lp.grow_gbeg.data(), lp.grow_gidx.data(), lp.grow_gval.data()};
+  int32_t gcnt = 0;
+  sparsemat_rowwise_pwl(lp.numpwl, groups, set_bits, nsel, rowsel.data(), rho.data(),
+                        pwl_basic.data(), &gcnt, prodlist.data(), prodval.data(), prodmap.data(),
+                        kernel_ticks);
+  for (int32_t k = 0; k < gcnt; ++k) {
+    const int32_t g = prodlist[k], f = lp.pwlfirst[g];
+    const R v = -prodval[k];
+    for (int32_t j = f; j < f + lp.pwlsize[g]; ++j) {
+      if (where[j] >= 0) continue;
+      arowlist.push_back(j);
+      arow[j] = v;
+    }
+    kernel_ticks += 8 * static_cast<int64_t>(lp.pwlsize[g]);
+  }
+  return true;
+}
+
+template <class R>
+bool simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
 {
   for (int32_t j : arowlist) arow[j] = 0.0;
   arowlist.clear();
@@ -434,6 +492,7 @@ void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
     for (int32_t i = 0; i < m; ++i)
       if (std::fabs(tov(rho[i])) > drop) rowsel.push_back(i);
   }
+  if (pivot_row_groups()) return true;
   // α = −ρᵀA from the products; the pivot row is its negation.
   int32_t cnt = 0;
   lp.vecmatmul_trm(sys, hint_trm, set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0,
@@ -446,6 +505,7 @@ void simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
     arowlist.push_back(j);
     arow[j] = -prodval[k];
   }
+  return false;
 }
 
 template <class R>

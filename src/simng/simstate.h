@@ -205,6 +205,9 @@ struct simstate {
   // dual infeasibility neither a correction nor flips could remove).
   double tol_comp = 1e-3;
   int64_t num_complementarity_loss = 0, num_fatal_feasibility_loss = 0;
+  // Dual loops that ended because their frozen rows came back too soon
+  // with the pivot tolerance at its floor (NUM_FATAL_GRADIENT_STALL).
+  int64_t num_fatal_gradient_stall = 0;
 
   // The bounds the dual pricing measures the basic columns against (the
   // gradient view): 1 the own bounds; 0 the own bounds while the relaxed
@@ -500,7 +503,10 @@ struct simstate {
   double sim_max_dual_infeasibility() const;
   // The pivot row ρᵀA over the nonbasic columns into arow / arowlist;
   // list (nlist entries) lists ρ's nonzeros, null: ρ is swept for them.
-  void pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
+  // True when the product went over the view's copy split by groups
+  // (pivot_row_groups), which leaves out the groups with a basic piece.
+  bool pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
+  bool pivot_row_groups();
   void restore_costs();
 
   simloop dual_phase1();
@@ -573,9 +579,11 @@ struct simstate {
   // correction solves y and s from the basic reduced costs the shifted
   // dual point left (dsim_correct_dual); failing that, wrong signs of
   // columns with both bounds are flipped and the loop goes on (a
-  // setback), and a wrong sign on a missing bound ends the phase, the
-  // point dual infeasible (NUM_FATAL_FEASIBILITY_LOSS and a setback).
+  // setback), and a wrong sign on a missing bound ends the phase without
+  // an optimum (dual_lost set; NUM_FATAL_FEASIBILITY_LOSS and a setback):
+  // the loop returns SIMLOOP_TROUBLE on the primal feasible point.
   bool dsim_check_optimal(bool &fresh);
+  bool dual_lost = false;
   // The correction of the dual point for the true costs, from yold (the
   // dual point of the shifted costs): d_j = c_j − a_jᵀ·yold for each basic
   // column j, zeroed when it leans away from a bound the value x_j does

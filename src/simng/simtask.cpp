@@ -129,11 +129,15 @@ bool simtask_check_ray(const simlp_input &in, simtask_result &res)
 // Cleans up after an algorithm that ended in r until a fresh factor
 // confirms the optimum for the true costs: primal infeasibilities go back
 // to the dual loop, dual infeasibilities (after removing cost shifts) to
-// the primal one.
+// the primal one, which also takes over a dual loop that ended on a wrong
+// sign at a missing bound (dual_lost): it corrects that dual infeasibility
+// or proves the ray.
 template <class R>
 simloop simalg_settle(simstate<R> &st, simloop r)
 {
-  for (int32_t round = 0; round < 20 && r == SIMLOOP_OPTIMAL; ++round) {
+  for (int32_t round = 0; round < 20; ++round) {
+    if (r != SIMLOOP_OPTIMAL && !(r == SIMLOOP_TROUBLE && st.dual_lost)) break;
+    st.dual_lost = false;
     st.dsim_unperturb_costs();
     st.cost = st.lp.c;
     st.shifted = false;

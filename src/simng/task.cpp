@@ -910,7 +910,8 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
                 purify0 = alg.iter_purify, work0 = alg.fac.work, kticks0 = alg.kernel_ticks;
   const int32_t setbacks0 = alg.setbacks;
   const int64_t freeze0 = alg.num_gradfreeze, lock0 = alg.num_movelock,
-                premature0 = alg.num_premature_weights, fatal0 = alg.num_fatal_feasibility_loss;
+                premature0 = alg.num_premature_weights, fatal0 = alg.num_fatal_feasibility_loss,
+                gstall0 = alg.num_fatal_gradient_stall;
   // The optimality check's complementarity rule follows the run's count.
   alg.num_complementarity_loss = info.linf[SIM_LINF_NUM_COMPLEMENTARITY_LOSS];
   poll_context pc{this,
@@ -944,6 +945,7 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
         alg.num_premature_weights - premature0;
     info.linf[SIM_LINF_NUM_COMPLEMENTARITY_LOSS] = alg.num_complementarity_loss;
     info.linf[SIM_LINF_NUM_FATAL_FEASIBILITY_LOSS] += alg.num_fatal_feasibility_loss - fatal0;
+    info.linf[SIM_LINF_NUM_FATAL_GRADIENT_STALL] += alg.num_fatal_gradient_stall - gstall0;
     st.stop_reason = pc.reason;
   };
   try {
@@ -1551,6 +1553,9 @@ int64_t take_rows(lopro &nv, lopro &sv, const std::vector<int32_t> &src2new, boo
   std::swap(nv.rval, sv.rval);
   nv.rowwise_built = 2;
   sv.rowwise_built = 0;
+  // The copy split by groups follows the row-wise copy it comes from.
+  nv.grouprows_built = 0;
+  nv.make_group_rows();
   if (!dropped && sv.rowset_built == 2) {
     std::swap(nv.rowset_bits, sv.rowset_bits);
     nv.rowset_count = sv.rowset_count;

@@ -47,7 +47,7 @@ bool is_farkas(const infeasible_box &p, const std::vector<double> &y)
 
 template <class R>
 simloop run(const infeasible_box &p, double tol_infeas, std::vector<double> &y,
-            double *tpiv = nullptr)
+            double *tpiv = nullptr, int64_t *gstall = nullptr)
 {
   TestEnv env = make_test_env();
   simtask_settings set;
@@ -64,6 +64,8 @@ simloop run(const infeasible_box &p, double tol_infeas, std::vector<double> &y,
   for (const R &v : st.ray_y) y.push_back(tov(v));
   EXPECT_TRUE(st.basis_consistent());
   if (tpiv) *tpiv = st.tpiv;
+  if (gstall) *gstall = st.num_fatal_gradient_stall;
+  EXPECT_FALSE(st.dual_lost);
   return out;
 }
 
@@ -81,14 +83,17 @@ TEST(DualCertificate, AcceptedOnlyWhenTheResidualTestHolds)
   // No residual can pass a zero tolerance: the row is frozen, the loop
   // finds no other row and, with no iterations since, tries again with a
   // quarter of the pivot tolerance each time until it reaches its floor,
-  // then gives up.
+  // then gives up: a gradient stall.
   for (double tol : {0.0, 1e-300}) {
     SCOPED_TRACE(tol);
     double tpiv = 0.0;
-    EXPECT_EQ(run<R64>(p, tol, y, &tpiv), SIMLOOP_TROUBLE);
+    int64_t gstall = 0;
+    EXPECT_EQ(run<R64>(p, tol, y, &tpiv, &gstall), SIMLOOP_TROUBLE);
     EXPECT_EQ(tpiv, 1e-10);
-    EXPECT_EQ(run<R128>(p, tol, y, &tpiv), SIMLOOP_TROUBLE);
+    EXPECT_EQ(gstall, 1);
+    EXPECT_EQ(run<R128>(p, tol, y, &tpiv, &gstall), SIMLOOP_TROUBLE);
     EXPECT_EQ(tpiv, 1e-20);
+    EXPECT_EQ(gstall, 1);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
+#include "simng/simalg.h"
 #include "simng/simchangelist.h"
 #include "simng/simstate.h"
 #include "simng/simtask.h"
@@ -239,6 +240,98 @@ TEST(DualGroupNormalisation, StallReactionMovesThePiecesToConvexOrder)
   }
 }
 
+// The cost perturbation on groups. Row 0 holds group A, five pieces at
+// costs 1, 2, 2, 3, 4 (the first in [−∞, 1], the last in [0, ∞], the others
+// in [0, 1]) with y = 2, so s = −1, 0, 0, 1, 2, statuses UL, UL, SB, LL, LL
+// (convex order), and an ordinary column in [0, ∞] at LL with s = 0; row
+// 1 holds group B, three pieces of which the middle one is basic. Group A
+// is perturbed in two runs: pieces 0 and 1 (at their upper bounds before
+// the first piece that is not) keep s ≤ 0 and their reduced costs and costs
+// strictly below the next piece's, pieces 3 and 4 (at their lower bounds
+// after the last piece that is not) keep s ≥ 0 and stay strictly above the
+// previous piece's; piece 2 between the runs and group B keep their costs.
+// The first piece, without a lower bound, prefers a positive shift and
+// the last, without an upper bound, a negative one. Every shift is at least
+// x/2 in magnitude and at most about 2x beyond its range's end, x = 1e-8
+// (1e-16 in double-double).
+template <class R>
+void group_perturbation()
+{
+  TestEnv env = make_test_env();
+  GroupedLp g;
+  g.m = 2;
+  const double ca[5] = {1.0, 2.0, 2.0, 3.0, 4.0};
+  for (int32_t k = 0; k < 5; ++k)
+    g.column({0}, {1.0}, ca[k], k == 0 ? -INF : 0.0, k == 4 ? INF : 1.0);
+  for (int32_t k = 0; k < 3; ++k) g.column({1}, {1.0}, 1.0 + k, 0.0, 1.0);
+  g.column({0}, {1.0}, 2.0, 0.0, INF);  // ordinary column 8
+  g.column({0}, {-1.0}, 0.0, 0.0, 10.0);
+  g.column({1}, {-1.0}, 0.0, 0.0, 10.0);
+  g.b = {0.0, 0.0};
+  g.first = {0, 5};
+  g.size = {5, 3};
+  lopro lp;
+  g.build(lp, true);
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  std::vector<uint8_t> sta(static_cast<size_t>(st.nt), SIM_LL);
+  sta[6] = SIM_BS;   // group B's middle piece
+  sta[11] = SIM_BS;  // row 0's logical
+  sta[12] = SIM_EQ;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  set_group(st, {SIM_UL, SIM_UL, SIM_SB, SIM_LL, SIM_LL, SIM_LL, SIM_BS, SIM_UL, SIM_LL},
+            {-1.0, 0.0, 0.0, 1.0, 2.0, 0.0, 0.0, 0.0, 0.0}, {0, 0, 0.5, 0, 0, 0, 0, 0, 0});
+  const std::vector<R> s0 = st.s;
+  const std::vector<double> c0 = st.cost;
+  st.dobj = 5.0;
+  st.dobj_valid = true;
+  st.dsim_perturb_costs(1.0);
+  const double x = sizeof(R) == sizeof(double) ? 1e-8 : 1e-16;
+  std::vector<double> w(9), sv(9);
+  for (int32_t j = 0; j < 9; ++j) {
+    w[j] = st.pert[j];
+    sv[j] = tov(st.s[j]);
+    EXPECT_NEAR(tov(st.s[j] - s0[j]), w[j], sizeof(R) == sizeof(double) ? 1e-15 : 1e-30) << j;
+    EXPECT_EQ(st.cost[j], c0[j] + w[j]) << j;
+  }
+  for (const int32_t j : {0, 1, 3, 4, 8}) {
+    EXPECT_GE(std::fabs(w[j]), 0.5 * x) << j;
+    EXPECT_LE(std::fabs(w[j]), 3.0 * x + 0x1.0p-50) << j;
+  }
+  for (const int32_t j : {2, 5, 6, 7}) EXPECT_EQ(w[j], 0.0) << j;
+  EXPECT_LE(sv[0], 0.0);
+  EXPECT_LE(sv[1], 0.0);
+  EXPECT_GE(sv[3], 0.0);
+  EXPECT_GE(sv[4], 0.0);
+  EXPECT_GE(sv[8], 0.0);
+  for (int32_t k = 0; k + 1 < 5; ++k) {
+    EXPECT_LT(sv[k], sv[k + 1]) << k;
+    EXPECT_LT(c0[k] + w[k], c0[k + 1] + w[k + 1]) << k;
+  }
+  // A shift towards the missing bound is turned round whenever its mirror
+  // lies in the drawn interval, here [−1.5x, 1.5x].
+  if (w[0] < 0.0) EXPECT_GT(-w[0], 1.5 * x);
+  if (w[4] > 0.0) EXPECT_GT(w[4], 1.5 * x);
+  double big = 0.0, moved = 0.0;
+  for (int32_t j = 0; j < 9; ++j) {
+    big = std::max(big, std::fabs(w[j]));
+    moved += w[j] * st.nbvalue(j);
+  }
+  EXPECT_EQ(st.perturb_c, big);
+  // The running dual objective follows each shift on the bound it rests on.
+  EXPECT_NEAR(st.dobj, 5.0 + moved, 1e-15);
+  // Taken off, the true costs are back.
+  EXPECT_TRUE(st.dsim_unperturb_costs());
+  for (int32_t j = 0; j < 9; ++j) EXPECT_NEAR(st.cost[j], c0[j], 1e-15) << j;
+}
+
+TEST(DualCostPerturbation, GroupsKeepTheirPiecesInOrder)
+{
+  group_perturbation<R64>();
+  group_perturbation<R128>();
+}
+
 // An instance of the test data in the engine's form: row i is
 // Σ_j a_ij x_j − t_i = 0 with t_i in the row's bounds. With split set every
 // column with a finite lower bound l is two pieces of one group at its
@@ -309,7 +402,9 @@ NetlibOutcome dual_on(const GroupedLp &g, bool grouped, int32_t strategy)
     out.result = st.dual_phase1();
     if (out.result != SIMLOOP_OPTIMAL) return out;
   }
-  out.result = st.dual_phase2();
+  // The engine's clean-up after the loop, as the task runs it: a loop that
+  // ended on a dual infeasibility goes to the primal simplex.
+  out.result = simalg_settle(st, st.dual_phase2());
   for (int32_t j = 0; j < lp.n; ++j) out.obj += lp.c[j] * tov(st.x[j]);
   out.stalls = st.progress_stalls;
   out.iter = st.iter;
@@ -618,6 +713,121 @@ void group_pivot_rows_exact()
   }
   EXPECT_EQ(rows_tried, 120);
   EXPECT_EQ(inexact, 0);
+}
+
+// The dual pivot row over the view's row-wise copy split by groups, and
+// the same view without it (the column-wise products, the groups beside a
+// basic piece made exact afterwards), on random dense
+// 6-row bases holding piece 0 of a two-piece group and five ordinary
+// columns; beside them a group of three and one of two pieces, two
+// ordinary columns and the logicals, all nonbasic: the same entries
+// (within rounding) in every row. The split copy holds each row's ordinary
+// entries and one entry per group.
+template <class R>
+void split_copy_pivot_rows()
+{
+  TestEnv env = make_test_env();
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    uint32_t w = seed * 2246822519u;
+    const auto draw = [&w]() {
+      w ^= w << 13;
+      w ^= w >> 17;
+      w ^= w << 5;
+      return static_cast<double>(w % 1000) / 97.0 - 5.0;
+    };
+    const auto random_column = [&draw](std::vector<int32_t> &rows, std::vector<double> &vals) {
+      rows.clear();
+      vals.clear();
+      for (int32_t i = 0; i < 6; ++i) {
+        const double v = draw();
+        if (std::fabs(v) > 2.0 || i == 0) {
+          rows.push_back(i);
+          vals.push_back(v);
+        }
+      }
+    };
+    GroupedLp g;
+    g.m = 6;
+    std::vector<int32_t> rows;
+    std::vector<double> vals;
+    const std::vector<int32_t> all = {0, 1, 2, 3, 4, 5};
+    std::vector<double> a(6);
+    for (double &v : a) v = draw();
+    g.column(all, a, 1.0, 0.0, 1.0);  // group 0: pieces 0, 1
+    g.column(all, a, 2.0, 0.0, 1.0);
+    for (int32_t j = 0; j < 5; ++j) {  // ordinary basic columns 2-6
+      for (double &v : a) v = draw();
+      g.column(all, a, 1.0, -INF, INF);
+    }
+    random_column(rows, vals);
+    for (const double c : {0.0, 1.0, 2.0}) g.column(rows, vals, c, 0.0, 1.0);  // group 1: 7-9
+    random_column(rows, vals);
+    for (const double c : {1.0, 3.0}) g.column(rows, vals, c, 0.0, 2.0);  // group 2: 10, 11
+    for (int32_t j = 0; j < 2; ++j) {  // ordinary nonbasic 12, 13
+      random_column(rows, vals);
+      g.column(rows, vals, 0.5, 0.0, 4.0);
+    }
+    g.b.assign(6, 1.0);
+    g.first = {0, 7, 10};
+    g.size = {2, 3, 2};
+    lopro split;
+    g.build(split, true);
+    ASSERT_EQ(split.grouprows_built, 2);
+    for (int32_t i = 0; i < 6; ++i) {
+      int64_t ordinary = 0, groups = 0;
+      for (int64_t k = split.rbeg[i]; k < split.rbeg[i + 1]; ++k) {
+        const int32_t j = split.ridx[k];
+        if (split.colpwl[j] < 0) ++ordinary;
+        if (split.colpwl[j] >= 0 && split.pwlfirst[split.colpwl[j]] == j) ++groups;
+      }
+      EXPECT_EQ(split.grow_tbeg[i + 1] - split.grow_tbeg[i], ordinary) << i;
+      EXPECT_EQ(split.grow_gbeg[i + 1] - split.grow_gbeg[i], groups) << i;
+    }
+    lopro whole = split;
+    whole.grouprows_built = 0;
+    simtask_settings set;
+    simstate<R> a_st(split, set, env.get()), b_st(whole, set, env.get());
+    std::vector<uint8_t> sta(static_cast<size_t>(a_st.nt), SIM_EQ);
+    sta[0] = SIM_BS;
+    for (int32_t j = 1; j < 14; ++j) sta[j] = j <= 6 && j >= 2 ? SIM_BS : SIM_LL;
+    ASSERT_TRUE(a_st.load_basis(sta.data()));
+    ASSERT_TRUE(b_st.load_basis(sta.data()));
+    a_st.refactor();
+    b_st.refactor();
+    a_st.dual_clear();
+    b_st.dual_clear();
+    // The row-wise products for the first at any count of ρ, the switch
+    // point's choice (here column-wise) for the second.
+    a_st.hint_trm = 1 << 20;
+    for (int32_t r = 0; r < 6; ++r) {
+      a_st.dual_row(r);
+      b_st.dual_row(r);
+      std::vector<double> da(a_st.nt, 0.0), db(b_st.nt, 0.0);
+      for (const int32_t j : a_st.arowlist) {
+        EXPECT_LT(a_st.where[j], 0) << j;
+        EXPECT_EQ(da[j], 0.0) << "listed twice: " << j;
+        da[j] = tov(a_st.arow[j]);
+      }
+      for (const int32_t j : b_st.arowlist) db[j] = tov(b_st.arow[j]);
+      for (int32_t j = 0; j < a_st.nt; ++j) {
+        EXPECT_NEAR(da[j], db[j], 1e-11 * (1.0 + std::fabs(db[j]))) << r << " " << j;
+        EXPECT_EQ(da[j], tov(a_st.arow[j])) << "unlisted entry: " << j;
+      }
+      EXPECT_EQ(da[1], a_st.head[r] == 0 ? 1.0 : 0.0) << r;
+      EXPECT_EQ(da[8], da[7]);
+      EXPECT_EQ(da[9], da[7]);
+      // The first went over the split copy, the second could not.
+      EXPECT_TRUE(a_st.pivot_row(a_st.rholist.data(), static_cast<int32_t>(a_st.rholist.size())));
+      EXPECT_FALSE(b_st.pivot_row(b_st.rholist.data(), static_cast<int32_t>(b_st.rholist.size())));
+    }
+  }
+}
+
+TEST(DualViewKernels, SplitCopyGivesThePivotRowOfTheWholeCopy)
+{
+  split_copy_pivot_rows<R64>();
+  split_copy_pivot_rows<R128>();
 }
 
 TEST(DualViewKernels, PivotRowOfGroupsWithABasicPieceIsExact)

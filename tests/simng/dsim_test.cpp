@@ -374,9 +374,10 @@ TEST(DualPhase2, FlipsMoveTheBasicValues)
 // with d0 above the dual tolerance, or, while no complementarity loss has
 // been counted, with |x0|·d0 above the complementarity tolerance. A
 // refused check flips a boxed x1 to its upper bound and the loop goes on
-// to the optimum; without an upper bound on x1 no flip repairs it, the
-// phase ends on the dual infeasible point (a fatal feasibility loss) and
-// the clean-up's primal simplex finds the optimum.
+// to the optimum; without an upper bound on x1 no flip repairs it: the
+// phase ends without an optimum on the dual infeasible point (a fatal
+// feasibility loss), and the clean-up's primal simplex finds the optimum
+// from there.
 struct ShiftedExit {
   const char *name;
   double b, u0, u1, c0, w0, c1;
@@ -407,8 +408,11 @@ void shifted_exit(const ShiftedExit &c)
   st.shifted = true;
   st.refactor();
   ASSERT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  // A dual infeasibility no flip repairs is no optimum: the phase ends
+  // without one.
   const simloop out = st.dual_phase2();
-  ASSERT_EQ(out, SIMLOOP_OPTIMAL);
+  ASSERT_EQ(out, c.fatal > 0 ? SIMLOOP_TROUBLE : SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.dual_lost, c.fatal > 0);
   EXPECT_EQ(st.cost, lp.c);
   EXPECT_FALSE(st.shifted);
   EXPECT_EQ(st.dual_corrected, c.corrected);
@@ -475,5 +479,65 @@ TEST(DualPhase2, OptimalityCheckCorrectsTheDualOfShiftedCosts)
     SCOPED_TRACE(c.name);
     shifted_exit<R64>(c);
     shifted_exit<R128>(c);
+  }
+}
+
+// A wrong sign at a missing bound that points to a ray. One row x0 − x1 =
+// 0 (its logical fixed at 0), x0 in [0, u0] basic, x1 in [0, ∞) at its
+// lower bound, costs 1 and −2; the loop ends with x1's working cost
+// shifted to 0, where the point x = 0 is dual feasible. On the true costs
+// s1 = −1 at a bound x1 lacks: the phase ends without an optimum, and the
+// clean-up's primal simplex either corrects it (u0 = 5: x0 = x1 = 5,
+// objective −5) or proves the ray (u0 = ∞: x0 = x1 = t, cost −t), which
+// the read-out certifies on the caller's data.
+template <class R>
+void missing_bound_exit(double u0)
+{
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> val{1.0, -1.0}, cost{1.0, -2.0}, b{0.0}, bl{0.0, 0.0}, bu{u0, inf};
+  const simlp_input in = zolmatest::simlpinput(1, ptr, sub, val, cost, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  const uint8_t sta[3] = {SIM_BS, SIM_LL, SIM_EQ};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.cost[1] = 0.0;
+  st.shifted = true;
+  st.refactor();
+  ASSERT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  const int32_t setbacks = st.setbacks;
+  const simloop out = st.dual_phase2();
+  EXPECT_EQ(out, SIMLOOP_TROUBLE);
+  EXPECT_TRUE(st.dual_lost);
+  EXPECT_EQ(st.num_fatal_feasibility_loss, 1);
+  EXPECT_GT(st.setbacks, setbacks);
+  EXPECT_EQ(st.cost, lp.c);
+  EXPECT_NEAR(tov(st.s[1]), -1.0, 1e-12);
+  const simloop settled = simalg_settle(st, out);
+  EXPECT_FALSE(st.dual_lost);
+  simtask_result res;
+  if (u0 < inf) {
+    ASSERT_EQ(settled, SIMLOOP_OPTIMAL);
+    EXPECT_GT(st.iter_primal, 0);
+    ASSERT_EQ(simalg_readout(st, in, settled, res), SIM_RES_OK);
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_NEAR(res.pobj, -5.0, 1e-9);
+  } else {
+    ASSERT_EQ(settled, SIMLOOP_UNBOUNDED);
+    ASSERT_EQ(simalg_readout(st, in, settled, res), SIM_RES_OK);
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_DUAL_INFEAS_CER);
+  }
+}
+
+TEST(DualPhase2, WrongSignAtAMissingBoundIsCorrectedOrProvesTheRay)
+{
+  for (const double u0 : {5.0, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(u0);
+    missing_bound_exit<R64>(u0);
+    missing_bound_exit<R128>(u0);
   }
 }
