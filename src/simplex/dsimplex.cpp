@@ -1127,25 +1127,16 @@ public:
     return moved;
   }
 
-  // The primal main run's tolerances: the primal tolerance of the engine
-  // is its feasibility tolerance, and the margin of its ratio tests is a
-  // tenth of it while bounds are perturbed, a thousandth otherwise (small
-  // enough that the perturbation's moves, of the order of the tolerance,
-  // tell degenerate breakpoints apart). Without this call the margin is the
-  // primal tolerance itself.
-  void primal_margins() { ownmargins_ = true; }
-  // A start whose basic values violate no bound by more than tolx, but
-  // some by more than the engine's primal tolerance, keeps tolx as that
-  // tolerance (the start is primal feasible for it).
-  void keep_feasible_start(double tolx)
-  {
-    const double v = max_primal_infeasibility();
-    if (v > tolp_ && v <= tolx) tolp_ = tolx;
-  }
+  // The margin of the primal main run's ratio tests: a tenth of delta
+  // while bounds are perturbed, a thousandth otherwise, small enough that
+  // the perturbation's moves (of the order of delta) tell degenerate
+  // breakpoints apart. Without this call the margin is the primal
+  // tolerance itself.
+  void primal_margins(double delta) { margindelta_ = delta; }
   double ratio_margin() const
   {
-    if (!ownmargins_) return tolp_;
-    return (boundsmoved_ ? 0.1 : 0.001) * tolp_;
+    if (margindelta_ <= 0.0) return tolp_;
+    return (boundsmoved_ ? 0.1 : 0.001) * margindelta_;
   }
 
   // The primal ratio test along col for q moving by dir, in phase two with
@@ -2012,7 +2003,7 @@ private:
   int32_t degsteps_ = 0, perturbswitch_ = 1;
   double watchtolx_ = 1e-6;  // the primal feasibility tolerance of the settings
   bool boundsmoved_ = false;
-  bool ownmargins_ = false;  // primal_margins
+  double margindelta_ = 0.0;  // primal_margins
   // The primal ratio test's bound keys, basic values by position, work and
   // result.
   std::vector<int32_t> bk_, rtiwork_;
@@ -2603,14 +2594,13 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
   std::vector<int32_t> head;
   std::vector<int8_t> kind;
   {
-    // The feasibility tolerance of the run is tolx, at most 1e-8.
     const double tolx = par->tolx[1] > 0.0 ? par->tolx[1] : 1e-6;
-    engine se(sys, slp, stat, maxiter, std::min(tolx, 1e-8), 1e-7);
+    engine se(sys, slp, stat, maxiter, 1e-7, 1e-7);
     if (!se.create_lu()) {
       stat->trmcode = 1;
       return;
     }
-    se.primal_margins();
+    se.primal_margins(std::min(tolx, 1e-8));
     se.slack_basis();
     start_from_keys(sys, par, stat, prob, hotstart, sol, &se, true);
     if (!hotstart) se.crash(par);
@@ -2628,7 +2618,6 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       stat->trmcode = 1;
       return;
     }
-    if (hotstart) se.keep_feasible_start(tolx);
     phaseresult p = se.run_primal_phase1();
     // Phase two goes back to phase one when a new factorization shows
     // values outside their bounds (a few times; then it carries on).
