@@ -1127,6 +1127,18 @@ public:
     return moved;
   }
 
+  // The margin of the primal main run's ratio tests: a tenth of delta
+  // while bounds are perturbed, a thousandth otherwise, small enough that
+  // the perturbation's moves (of the order of delta) tell degenerate
+  // breakpoints apart. Without this call the margin is the primal
+  // tolerance itself.
+  void primal_margins(double delta) { margindelta_ = delta; }
+  double ratio_margin() const
+  {
+    if (margindelta_ <= 0.0) return tolp_;
+    return (boundsmoved_ ? 0.1 : 0.001) * margindelta_;
+  }
+
   // The primal ratio test along col for q moving by dir, in phase two with
   // mode 2 (a basic item already outside a bound it moves to blocks at
   // once), in phase one with mode 0 and the reference slope: returns the
@@ -1148,7 +1160,7 @@ public:
     for (const double tol : {1e-6, 1e-9}) {
       const double pivtol = std::max(tol, 1e-9 * amax);
       double dq = slope, norm2 = 0.0;
-      psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, tolp_, stat_, m, cost_.data(),
+      psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, ratio_margin(), stat_, m, cost_.data(),
                          cost_.data() + m, bk_.data(), lo_.data(), up_.data(), bk_.data() + m,
                          lo_.data() + m, up_.data() + m, dir > 0.0 ? 1 : -1, cost_[q], collen_,
                          col_.data(), collist_.data(), x_[q], bk_[q], lo_[q], up_[q], mode,
@@ -1991,6 +2003,7 @@ private:
   int32_t degsteps_ = 0, perturbswitch_ = 1;
   double watchtolx_ = 1e-6;  // the primal feasibility tolerance of the settings
   bool boundsmoved_ = false;
+  double margindelta_ = 0.0;  // primal_margins
   // The primal ratio test's bound keys, basic values by position, work and
   // result.
   std::vector<int32_t> bk_, rtiwork_;
@@ -2581,11 +2594,13 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
   std::vector<int32_t> head;
   std::vector<int8_t> kind;
   {
+    const double tolx = par->tolx[1] > 0.0 ? par->tolx[1] : 1e-6;
     engine se(sys, slp, stat, maxiter, 1e-7, 1e-7);
     if (!se.create_lu()) {
       stat->trmcode = 1;
       return;
     }
+    se.primal_margins(std::min(tolx, 1e-8));
     se.slack_basis();
     start_from_keys(sys, par, stat, prob, hotstart, sol, &se, true);
     if (!hotstart) se.crash(par);
@@ -2597,7 +2612,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       // switch 4) by milder ones, the mildest with many columns per row.
       const double shape = (lp.n + 1.5 * lp.m) / std::max(lp.m, 1);
       se.watch_degeneracy(hotstart || par->perturb_method == 4 ? (shape > 50 ? 1 : 2) : 3,
-                          moved > 0, par->perturb_method, par->tolx[1] > 0.0 ? par->tolx[1] : 1e-6);
+                          moved > 0, par->perturb_method, tolx);
     }
     if (!se.refresh_primal()) {
       stat->trmcode = 1;

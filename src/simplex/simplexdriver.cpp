@@ -664,38 +664,26 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
          int32_t hotstart, simplexsolt *sol);
 
 // The run on the problem with its pairs of absolute-value rows reduced
-// (simplex_pairreduce; never with a start or without every solution
-// array, and once per call), and the reverse step into the caller's
-// arrays. False when no pair was reduced and nothing ran.
+// (simplex_prereduce; never with a start, which switches it off, and once
+// per call), and the reverse step into the caller's arrays
+// (simplex_prerestore). False when no pair was reduced and nothing ran.
 bool run_pairreduced(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                      const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)
 {
-  if (hotstart || par->pairreduce_state == 2 || !sol->skc || !sol->skx || !sol->xc || !sol->xx ||
-      !sol->y || !sol->slc || !sol->suc || !sol->slx || !sol->sux)
-    return false;
-  pairreducet rec;
-  if (!simplex_pairreduce(sys, par, prob, &rec)) return false;
   simplexparamt rp = *par;
-  rp.pairreduce_state = 2;
-  const int32_t rm = std::max(rec.rm, 1), rn = std::max(rec.rn, 1);
-  std::vector<int32_t> skc(rm, 0), skx(rn, 0), head(rm, 0);
-  std::vector<double> xc(rm, 0.0), xx(rn, 0.0), y(rm, 0.0), slc(rm, 0.0), suc(rm, 0.0),
-      slx(rn, 0.0), sux(rn, 0.0);
-  simplexsolt rs{0,          0,          skc.data(), skx.data(), xc.data(),   xx.data(), y.data(),
-                 slc.data(), suc.data(), slx.data(), sux.data(), head.data(), 0.0,       0.0};
-  const simplexprobt reduced = rec.problem();
+  if (hotstart) rp.pairreduce_state = 2;
+  simplexprereducet rec;
+  const simplexprobt *p = prob;
+  simplexsolt *s = sol;
+  if (!simplex_prereduce(sys, &rp, stat, &rec, &p, &s)) return false;
   if (std::max(par->deblev, 0) >= 1)
-    sysenv_printf(sys, "Pair reduction: %d pairs, %d rows and %d columns left.\n", rec.npairs,
-                  rec.rm, rec.rn);
-  if (rec.rm < 1)
-    simplex_solvenoconstraints(&reduced, &rs);
+    sysenv_printf(sys, "Pair reduction: %d pairs, %d rows and %d columns left.\n", rec.pairs.npairs,
+                  p->numcon, p->numvar);
+  if (p->numcon < 1)
+    simplex_solvenoconstraints(p, s);
   else
-    run(sys, &rp, stat, &reduced, 0, &rs);
-  simplex_undo_reduction(&rec, prob, &rs, sol);
-  sol->prosta = rs.prosta;
-  sol->solsta = rs.solsta;
-  sol->primobj = rs.primobj;
-  sol->dualobj = rs.dualobj;
+    run(sys, &rp, stat, p, 0, s);
+  simplex_prerestore(stat, &rp, &rec, &p, &s);
   if (sol->basis) heading_of_keys(prob->numcon, prob->numvar, sol->skc, sol->skx, sol->basis);
   if (sol->solsta == 1) objectives_of(prob, sol);
   return true;

@@ -2,8 +2,9 @@
 // (declared with the engines in dsimplex.h) solves a problem without
 // constraints at once by the costs' signs; otherwise it raises the progress
 // code 50. A run without a start first has its pairs of absolute-value
-// rows reduced (simplexpairreduce; not with pairreduce_state 2), solves
-// the reduced problem by the steps below and maps the answer back. A run
+// rows reduced (simplex_prereduce; not with pairreduce_state 2), solves
+// the reduced problem by the steps below and maps the answer back
+// (simplex_prerestore). A run
 // without a start is presolved when presolveuse says so
 // (copies of the problem; presolve's own events reach the progress
 // function): the engines solve what presolve leaves (or presolve answers

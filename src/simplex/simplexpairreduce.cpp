@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "simplex/psimplexdupvec.h"
 #include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
 
@@ -481,4 +483,96 @@ void simplex_undo_reduction(const pairreducet *rec, const simplexprobt *prob,
       full->sux[y] = basic ? 0.0 : std::max(-dyv, 0.0);
     }
   }
+}
+
+int32_t simplex_prereduce(sysenvt *sys, simplexparamt *par, simplexstatt *stat,
+                          simplexprereducet *rec, const simplexprobt **prob, simplexsolt **sol)
+{
+  const simplexprobt *p = *prob;
+  simplexsolt *s = *sol;
+  if (par->pairreduce_state == 2) return 0;
+  if (stat->trmcode != 0 || p->numcon < 1 || p->numvar < 1) {
+    par->pairreduce_state = 2;
+    return 0;
+  }
+  if (!s->skc || !s->skx || !s->xc || !s->xx || !s->y || !s->slc || !s->suc || !s->slx || !s->sux)
+    return 0;
+  if (!simplex_pairreduce(sys, par, p, &rec->pairs)) return 0;
+  par->pairreduce_state = 2;
+  const size_t rm = std::max(rec->pairs.rm, 1), rn = std::max(rec->pairs.rn, 1);
+  rec->skc.assign(rm, 0);
+  rec->skx.assign(rn, 0);
+  rec->basis.assign(rm, 0);
+  rec->xc.assign(rm, 0.0);
+  rec->xx.assign(rn, 0.0);
+  rec->y.assign(rm, 0.0);
+  rec->slc.assign(rm, 0.0);
+  rec->suc.assign(rm, 0.0);
+  rec->slx.assign(rn, 0.0);
+  rec->sux.assign(rn, 0.0);
+  rec->redsol = simplexsolt{0,
+                            0,
+                            rec->skc.data(),
+                            rec->skx.data(),
+                            rec->xc.data(),
+                            rec->xx.data(),
+                            rec->y.data(),
+                            rec->slc.data(),
+                            rec->suc.data(),
+                            rec->slx.data(),
+                            rec->sux.data(),
+                            s->basis ? rec->basis.data() : nullptr,
+                            0.0,
+                            0.0};
+  rec->reduced = rec->pairs.problem();
+  rec->prob = p;
+  rec->sol = s;
+  *prob = &rec->reduced;
+  *sol = &rec->redsol;
+  return 1;
+}
+
+void simplex_prerestore(const simplexstatt *, const simplexparamt *, simplexprereducet *rec,
+                        const simplexprobt **prob, simplexsolt **sol)
+{
+  if (!rec->prob || !rec->sol) return;
+  const simplexsolt &red = rec->redsol;
+  simplexsolt *full = rec->sol;
+  simplex_undo_reduction(&rec->pairs, rec->prob, &red, full);
+  full->prosta = red.prosta;
+  full->solsta = red.solsta;
+  full->primobj = red.primobj;
+  full->dualobj = red.dualobj;
+  *prob = rec->prob;
+  *sol = full;
+  rec->prob = nullptr;
+  rec->sol = nullptr;
+  auto release = [](auto &v) { std::decay_t<decltype(v)>().swap(v); };
+  release(rec->skc);
+  release(rec->skx);
+  release(rec->basis);
+  release(rec->xc);
+  release(rec->xx);
+  release(rec->y);
+  release(rec->slc);
+  release(rec->suc);
+  release(rec->slx);
+  release(rec->sux);
+  rec->redsol = simplexsolt{};
+  // The reduced problem itself.
+  pairreducet &pr = rec->pairs;
+  spmat_destroy(&pr.a);
+  release(pr.cc);
+  release(pr.c);
+  release(pr.blc);
+  release(pr.buc);
+  release(pr.blx);
+  release(pr.bux);
+  release(pr.bkc);
+  release(pr.bkx);
+  release(pr.cbeg);
+  release(pr.cend);
+  release(pr.cidx);
+  release(pr.cval);
+  rec->reduced = simplexprobt{};
 }

@@ -34,6 +34,7 @@
 struct sysenvt;
 struct spmatt;
 struct simplexparamt;
+struct simplexstatt;
 
 // The inverse map of one pair.
 struct pairinverset {
@@ -102,5 +103,39 @@ int32_t simplex_pairreduce(sysenvt *sys, const simplexparamt *par, const simplex
 // ones, both as directions. Nothing is done when no pair was applied.
 void simplex_undo_reduction(const pairreducet *rec, const simplexprobt *prob,
                             const simplexsolt *red, simplexsolt *full);
+
+// The driver's pre-reduction: the pair reduction of the problem it is
+// about to solve, with the reduced problem's solution arrays, and where the
+// caller's problem and solution are while the reduced ones stand in.
+struct simplexprereducet {
+  pairreducet pairs;
+  const simplexprobt *prob = nullptr;
+  simplexsolt *sol = nullptr;
+  simplexprobt reduced{};
+  std::vector<int32_t> skc, skx, basis;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+  simplexsolt redsol{};
+};
+
+// Offers *prob to the pair reduction. Does nothing (returns 0) when
+// par->pairreduce_state is 2 or a solution array is missing; sets it to 2
+// and returns 0 when stat->trmcode is set or the problem has no rows or no
+// columns. When pairs were reduced, *prob and *sol point to the reduced
+// problem and its solution arrays in rec (all zero, the status keys 0),
+// pairreduce_state is 2 (a second call leaves them alone) and 1 is
+// returned; else 0 with *prob and *sol as they were. Throws std::bad_alloc
+// when memory runs out.
+int32_t simplex_prereduce(sysenvt *sys, simplexparamt *par, simplexstatt *stat,
+                          simplexprereducet *rec, const simplexprobt **prob, simplexsolt **sol);
+
+// Undoes simplex_prereduce after the reduced problem was solved into
+// *sol: the caller's arrays receive the solution of the problem as given
+// (simplex_undo_reduction) with the reduced run's statuses and objective
+// values, *prob and *sol point to the caller's problem and solution again,
+// and the record's arrays are freed. The heading of the caller's solution
+// is left to the caller. Nothing is done when the record holds no
+// reduction.
+void simplex_prerestore(const simplexstatt *stat, const simplexparamt *par, simplexprereducet *rec,
+                        const simplexprobt **prob, simplexsolt **sol);
 
 #endif

@@ -199,6 +199,110 @@ TEST(PairReduction, DriverRecoversTheSplitRows)
   }
 }
 
+// The driver's pre-reduction stands the reduced problem and its solution
+// arrays in for the caller's, once; the reduced run's answer restored into
+// the caller's arrays is the answer of the plain run.
+TEST(PairReduction, PreReductionStandsInAndIsRestored)
+{
+  Env env;
+  const Problem p = absolute_value();
+  const int32_t m = p.numcon, n = p.numvar;
+  Columns a(env.sys, m, cols_of(p));
+  const simplexprobt prob = view(p, a);
+  for (int32_t optimizer : {0, 1, 2}) {
+    const std::string what = "optimizer " + std::to_string(optimizer);
+    Outcome r;
+    r.sol = simplextest::zero_solution(m, n);
+    r.skc.assign(m, 0);
+    r.skx.assign(n, 0);
+    r.basis.assign(m, -1);
+    simplexsolt sol = simplextest::solution_record(r.skc, r.skx, r.sol, nullptr);
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.optimizer = optimizer;
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    simplexprereducet rec;
+    const simplexprobt *pp = &prob;
+    simplexsolt *sp = &sol;
+    ASSERT_EQ(simplex_prereduce(env.sys, &par, &stat, &rec, &pp, &sp), 1) << what;
+    EXPECT_EQ(par.pairreduce_state, 2) << what;
+    ASSERT_NE(pp, &prob) << what;
+    ASSERT_NE(sp, &sol) << what;
+    EXPECT_EQ(pp->numcon, 1) << what;
+    EXPECT_EQ(pp->numvar, 3) << what;
+    // A second offer finds the reduction done.
+    const simplexprobt *again = pp;
+    simplexsolt *againsol = sp;
+    simplexprereducet other;
+    EXPECT_EQ(simplex_prereduce(env.sys, &par, &stat, &other, &again, &againsol), 0) << what;
+    EXPECT_EQ(again, pp) << what;
+    simplex_optimize(env.sys, &par, &stat, pp, 0, sp);
+    ASSERT_EQ(stat.trmcode, 0) << what;
+    simplex_prerestore(&stat, &par, &rec, &pp, &sp);
+    EXPECT_EQ(pp, &prob) << what;
+    EXPECT_EQ(sp, &sol) << what;
+    EXPECT_TRUE(rec.xc.empty() && rec.pairs.a == nullptr) << what;
+    r.trmcode = stat.trmcode;
+    r.sol.prosta = sol.prosta;
+    r.sol.solsta = sol.solsta;
+    int32_t at = 0;
+    for (int32_t k = 0; k < m + n && at < m; ++k)
+      if ((k < m ? r.skc[k] : r.skx[k - m]) == ZLM_SK_BAS) r.basis[at++] = k;
+    const Outcome direct = solve(env.sys, p, 2, optimizer);
+    ASSERT_EQ(direct.sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    expect_same(p, direct, r, what, 1e-9);
+    EXPECT_NEAR(sol.primobj, 2.0, 1e-9) << what;
+  }
+}
+
+// When the pre-reduction leaves the problem as it is, and what it makes of
+// the switch.
+TEST(PairReduction, PreReductionLeavesAlone)
+{
+  Env env;
+  const Problem p = absolute_value();
+  const int32_t m = p.numcon, n = p.numvar;
+  Columns a(env.sys, m, cols_of(p));
+  struct Case {
+    const char *name;
+    int32_t state, trmcode, numcon, numvar;
+    bool noduals;
+    int32_t stateafter;
+  };
+  const Case cases[] = {
+      {"switched off", 2, 0, m, n, false, 2},   {"response set", 0, 5, m, n, false, 2},
+      {"no constraints", 0, 0, 0, n, false, 2}, {"no variables", 0, 0, m, 0, false, 2},
+      {"no dual arrays", 0, 0, m, n, true, 0},
+  };
+  for (const Case &c : cases) {
+    simplexprobt prob = view(p, a);
+    prob.numcon = c.numcon;
+    prob.numvar = c.numvar;
+    zolmatest::Solution z = simplextest::zero_solution(m, n);
+    std::vector<int32_t> skc(m, 0), skx(n, 0);
+    simplexsolt sol = simplextest::solution_record(skc, skx, z, nullptr);
+    if (c.noduals) sol.y = nullptr;
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.pairreduce_state = c.state;
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    stat.trmcode = c.trmcode;
+    simplexprereducet rec;
+    const simplexprobt *pp = &prob;
+    simplexsolt *sp = &sol;
+    EXPECT_EQ(simplex_prereduce(env.sys, &par, &stat, &rec, &pp, &sp), 0) << c.name;
+    EXPECT_EQ(pp, &prob) << c.name;
+    EXPECT_EQ(sp, &sol) << c.name;
+    EXPECT_EQ(par.pairreduce_state, c.stateafter) << c.name;
+    // Nothing to undo.
+    simplex_prerestore(&stat, &par, &rec, &pp, &sp);
+    EXPECT_EQ(pp, &prob) << c.name;
+    EXPECT_EQ(sp, &sol) << c.name;
+  }
+}
+
 TEST(PairReduction, ReverseStepWritesWhatTheStatusHolds)
 {
   // A certificate of primal infeasibility carries duals only, one of dual
