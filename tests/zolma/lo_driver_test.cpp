@@ -690,3 +690,123 @@ TEST_F(LoTask, AVerifiedBasisKeepsItsStatusBesideASpoiltInteriorPoint)
   EXPECT_NEAR(cb.pobj, cb.dobj, 1e-8 * std::fabs(cb.pobj));
   EXPECT_NEAR(cb.pobj, -9380.7552782, 1e-8 * 9380.7552782);
 }
+
+// The log stream of a task gathered as one text.
+void gatherlog(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// The last iteration numbers of the interior point's iteration tables in a
+// log, one per run of the optimizer.
+std::vector<int> loggediterations(const std::string &log)
+{
+  std::vector<int> runs;
+  size_t at = 0;
+  bool table = false;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("ITE ", 0) == 0) {
+      table = true;
+      runs.push_back(-1);
+    } else if (table && !line.empty() && line[0] >= '0' && line[0] <= '9') {
+      runs.back() = std::stoi(line);
+    } else {
+      table = false;
+    }
+  }
+  return runs;
+}
+
+// A reduced problem whose interior point stops without a decided status and
+// leaves no basic solution (no basis identification asked for) is solved
+// once more as it stands; the iteration count of the interior point is then
+// that of both runs, as each run's iteration table shows it.
+TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+  for (ZLMint32t param :
+       {ZLM_DPAR_INTPNT_TOL_REL_GAP, ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_TOL_DFEAS})
+    ASSERT_EQ(ZLM_putdouparam(task, param, 1e-14), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  std::string log;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const std::vector<int> runs = loggediterations(log);
+  // The dual form's interior point cannot meet these tolerances: the
+  // first run stalls, the second runs on the primal form.
+  ASSERT_EQ(runs.size(), 2u) << log;
+  ZLMint32t iters = -1, dual = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
+  EXPECT_EQ(iters, runs[0] + runs[1]) << log;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+  EXPECT_EQ(dual, 0);
+  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
+    EXPECT_NEAR(c.pobj, -11.638929066, 1e-8 * 11.638929066);
+  }
+}
+
+// A simplex run on a folded problem: the simplex items are the simplex
+// run's, and the clean-up that the basis identification after unfolding
+// runs is counted in the unfolding's own items (its two precisions and
+// their sum), as the log's report of that identification shows them; the
+// plain basis identification's items stay untouched.
+TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/qap8.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, ZLM_FOLDING_MODE_FORCE), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  std::string log;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMint32t applied = 0;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
+  ASSERT_EQ(applied, 1);
+  auto liinf = [&](ZLMint32t item) {
+    ZLMint64t v = -1;
+    EXPECT_EQ(ZLM_getlintinf(task, item, &v), 0);
+    return v;
+  };
+  auto iinf = [&](ZLMint32t item) {
+    ZLMint32t v = -1;
+    EXPECT_EQ(ZLM_getintinf(task, item, &v), 0);
+    return v;
+  };
+  EXPECT_GT(iinf(ZLM_IINF_SIM_PRIMAL_ITER), 0);
+  EXPECT_EQ(liinf(ZLM_LIINF_SIMPLEX_ITER),
+            iinf(ZLM_IINF_SIM_PRIMAL_ITER) + iinf(ZLM_IINF_SIM_DUAL_ITER));
+  // The report of the identification after unfolding.
+  const size_t at = log.find("Basis identification after unfolding");
+  ASSERT_NE(at, std::string::npos) << log;
+  auto reported = [&](const char *label) -> int64_t {
+    const size_t k = log.find(label, at);
+    if (k == std::string::npos) return -1;
+    const size_t n = log.find("Iterations:", k);
+    return n == std::string::npos ? -1 : std::stoll(log.substr(n + 11));
+  };
+  const int64_t clean64 = reported("Optimizer (64bit)."),
+                clean128 = reported("Optimizer (128bit).");
+  ASSERT_GE(clean64, 0) << log;
+  EXPECT_GT(clean64 + clean128, 0);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_OPTIMIZER_64BIT_ITER), clean64);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_OPTIMIZER_128BIT_ITER), clean128);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER), clean64 + clean128);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_PRIMAL_ITER), reported("Primal."));
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_DUAL_ITER), reported("Dual."));
+  for (ZLMint32t item : {ZLM_LIINF_BI_PRIMAL_ITER, ZLM_LIINF_BI_DUAL_ITER, ZLM_LIINF_BI_CLEAN_ITER})
+    EXPECT_EQ(liinf(item), 0) << item;
+  const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-7);
+  EXPECT_NEAR(cb.pobj, 203.5, 1e-8 * 203.5);
+}

@@ -7,6 +7,7 @@
 // with their statuses into the task.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -994,6 +995,57 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
 
+// The iteration counts of the optimizers and of the basis
+// identifications, which describe the work of the whole solve: a second
+// run of the chain adds its counts to those of the first.
+constexpr int32_t RUN_IINF[] = {ZLM_IINF_INTPNT_ITER,         ZLM_IINF_SIM_PRIMAL_ITER,
+                                ZLM_IINF_SIM_DUAL_ITER,       ZLM_IINF_SIM_PRIMAL_INF_ITER,
+                                ZLM_IINF_SIM_PRIMAL_DEG_ITER, ZLM_IINF_SIM_DUAL_INF_ITER,
+                                ZLM_IINF_SIM_DUAL_DEG_ITER};
+constexpr int32_t RUN_LIINF[] = {ZLM_LIINF_SIMPLEX_ITER,
+                                 ZLM_LIINF_BI_PRIMAL_ITER,
+                                 ZLM_LIINF_BI_DUAL_ITER,
+                                 ZLM_LIINF_BI_CLEAN_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_PRIMAL_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_DUAL_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_OPTIMIZER_64BIT_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_OPTIMIZER_128BIT_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_PRIMAL_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_DUAL_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_OPTIMIZE_64BIT_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_OPTIMIZER_128BIT_ITER};
+
+struct runcounts {
+  int64_t iinf[std::size(RUN_IINF)] = {};
+  int64_t liinf[std::size(RUN_LIINF)] = {};
+
+  // The counts of the run so far, which start again from 0 for the next.
+  static runcounts take(zlmtaskt *task)
+  {
+    runcounts c;
+    for (size_t k = 0; k < std::size(RUN_IINF); ++k) {
+      c.iinf[k] = task->iinf[RUN_IINF[k]];
+      task->iinf[RUN_IINF[k]] = 0;
+    }
+    for (size_t k = 0; k < std::size(RUN_LIINF); ++k) {
+      c.liinf[k] = task->liinf[RUN_LIINF[k]];
+      task->liinf[RUN_LIINF[k]] = 0;
+    }
+    return c;
+  }
+  // Adds these counts to the task's (the 32-bit items capped at the
+  // largest int32, as the optimizers cap them).
+  void addto(zlmtaskt *task) const
+  {
+    constexpr int64_t cap = std::numeric_limits<int32_t>::max();
+    for (size_t k = 0; k < std::size(RUN_IINF); ++k)
+      task->iinf[RUN_IINF[k]] =
+          static_cast<int32_t>(std::min(cap, iinf[k] + task->iinf[RUN_IINF[k]]));
+    for (size_t k = 0; k < std::size(RUN_LIINF); ++k) task->liinf[RUN_LIINF[k]] += liinf[k];
+  }
+};
+
 }  // namespace
 
 int32_t lo_optimize(zlmtaskt *task)
@@ -1023,8 +1075,12 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // solution failed the check on the task's problem: the problem is
     // solved once more as it stands, in the primal form and without
     // presolve reductions.
-    if (retry) return solvechain(task, optimizer, t0, true, false, announce, &retry);
-    return r;
+    // The information items count the work of both runs.
+    if (!retry) return r;
+    const runcounts first = runcounts::take(task);
+    const int32_t again = solvechain(task, optimizer, t0, true, false, announce, &retry);
+    first.addto(task);
+    return again;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
   }
