@@ -753,6 +753,53 @@ TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
   }
 }
 
+// A first run whose interior point stops short but whose basis
+// identification leaves a basic solution that holds on the task's problem
+// is not repeated: the second run would give that basis again. Whatever the
+// interior point did, one run of it, and a verified optimal basis.
+TEST_F(LoTask, AHoldingBasisEndsTheSolveAfterOneRun)
+{
+  struct Case {
+    const char *file;
+    ZLMint32t threads;
+    double optimum;
+  };
+  for (const Case &c :
+       {Case{"perold.mps.gz", 1, -9380.7552782}, Case{"greenbea.mps.gz", 0, -72555248.13}}) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, c.threads), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_REL_GAP, 1e-4), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    std::vector<ZLMint32t> seen;
+    ASSERT_EQ(ZLM_putcallbackfunc(
+                  task,
+                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *) -> ZLMint32t {
+                    static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
+                    return 0;
+                  },
+                  &seen),
+              0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), ZLM_CALLBACK_BEGIN_INTPNT), 1);
+    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-6);
+    EXPECT_LE(cb.pviol,
+              1e-6 * (1.0 + largest(p.blc) + largest(p.buc) + largest(p.blx) + largest(p.bux)));
+    EXPECT_NEAR(cb.pobj, c.optimum, 1e-8 * std::fabs(c.optimum));
+    EXPECT_NEAR(cb.pobj, cb.dobj, 1e-8 * std::fabs(c.optimum));
+  }
+}
+
 // A simplex run on a folded problem: the simplex items are the simplex
 // run's, and the clean-up that the basis identification after unfolding
 // runs is counted in the unfolding's own items (its two precisions and

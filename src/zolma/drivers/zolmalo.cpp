@@ -946,11 +946,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const lolevelt &top = ctx->top();
   const bool changed =
       ctx->numlevels > 1 || presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
-  if (!noreduce && changed && d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
-      d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN) {
-    *retry = true;
-    return d;
-  }
+  // An interior point that stopped short of a decided status is still
+  // mapped back and its basis identified, as after any soft stop; the
+  // problem is solved again only when that leaves no basic solution that
+  // holds on the task's problem.
+  const bool undecided = d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
+                         d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped &&
+                         top.itr.sol.status == LO_SOL_STA_UNKNOWN;
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
   const int32_t g = rootbasis(task, root, optimizer, e);
@@ -961,6 +963,18 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj);
   if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
+  // A basic solution that passes its check is what a rerun would give
+  // again: an undecided, suspect or disagreeing interior point beside it
+  // only loses its status. An undecided one without such a basis is solved
+  // again also when its basis identification failed, but not after a stop.
+  const bool basicholds = !suspect[1] && !std::isnan(basobj);
+  const bool rerun = !noreduce && changed && !basicholds;
+  const bool stopped =
+      f == ZLM_RES_TRM_USER_CALLBACK || f == ZLM_RES_TRM_MAX_TIME || f == ZLM_RES_TRM_MAX_TICKS;
+  if (undecided && rerun && !stopped) {
+    *retry = true;
+    return e;
+  }
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
   // optimum. The basic one, with its basis checked, is right; an interior
@@ -969,18 +983,15 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
                                           zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
   if (f == ZLM_RES_OK && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
-    if (!noreduce && changed) {
+    if (rerun) {
       *retry = true;
       return e;
     }
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
-  // A basic solution that passes its check is what a rerun would give
-  // again: a suspect interior point beside it only loses its status.
-  const bool basicholds = !suspect[1] && !std::isnan(basobj);
   if ((suspect[0] || suspect[1]) && f == ZLM_RES_OK) {
-    if (!noreduce && changed && !basicholds) {
+    if (rerun) {
       *retry = true;
       return e;
     }
