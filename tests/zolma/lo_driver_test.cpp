@@ -857,3 +857,63 @@ TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
   const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-7);
   EXPECT_NEAR(cb.pobj, 203.5, 1e-8 * 203.5);
 }
+
+// A concurrent run whose interior point ends first without an answer (its
+// iteration limit) leaves the simplex members running silent: one of them
+// takes the task's limits over, so that a stop of the user's callback or the
+// time limit still ends them long before they would finish (pilot87's dual
+// simplex alone takes thousands of iterations), and the run answers with
+// that stop.
+TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
+{
+  struct Case {
+    const char *name;
+    double maxtime;  // 0: a stop of the callback after the interior point
+    ZLMrescodee expected;
+  };
+  for (const Case &c : {Case{"user stop", 0.0, ZLM_RES_TRM_USER_CALLBACK},
+                        Case{"time limit", 0.3, ZLM_RES_TRM_MAX_TIME}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 3), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 1), 0);
+    if (c.maxtime > 0.0)
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, c.maxtime), 0);
+    struct Watch {
+      bool stop = false, ended = false;
+      std::vector<ZLMint32t> after;  // codes after the interior point's end
+    } watch;
+    watch.stop = c.maxtime == 0.0;
+    ASSERT_EQ(ZLM_putcallbackfunc(
+                  task,
+                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *) -> ZLMint32t {
+                    auto *w = static_cast<Watch *>(h);
+                    if (w->ended) w->after.push_back(code);
+                    if (code == ZLM_CALLBACK_END_INTPNT) w->ended = true;
+                    return w->ended && w->stop && code != ZLM_CALLBACK_END_INTPNT ? 1 : 0;
+                  },
+                  &watch),
+              0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, c.expected);
+    ASSERT_TRUE(watch.ended);
+    // The callback's stop came from a member, before the run's end.
+    if (watch.stop) {
+      ASSERT_FALSE(watch.after.empty());
+      EXPECT_NE(watch.after.front(), ZLM_CALLBACK_END_CONCURRENT);
+    }
+    double seconds = -1.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
+    EXPECT_LT(seconds, 1.5);
+    ZLMint32t simiters = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &simiters), 0);
+    EXPECT_LT(simiters, 5000);
+  }
+}
