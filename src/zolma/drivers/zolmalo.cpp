@@ -964,9 +964,9 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
-  // again: an undecided, suspect or disagreeing interior point beside it
-  // only loses its status. An undecided one without such a basis is solved
-  // again also when its basis identification failed, but not after a stop.
+  // again: an undecided or suspect interior point beside it only loses its
+  // status. An undecided one without such a basis is solved again also when
+  // its basis identification failed, but not after a stop.
   const bool basicholds = !suspect[1] && !std::isnan(basobj);
   const bool rerun = !noreduce && changed && !basicholds;
   const bool stopped =
@@ -979,11 +979,14 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // on the objective within what the interior point accepts as a near
   // optimum. The basic one, with its basis checked, is right; an interior
   // point that stopped short (a small dual infeasibility on a column that
-  // the optimum takes far away) is not optimal whatever its residuals.
+  // the optimum takes far away) is not optimal whatever its residuals. Such
+  // a point of a reduced or dual problem is solved again: the rerun gives an
+  // interior solution that keeps its status (greenbea's dual form with
+  // feasibility tolerances of 1e-5).
   const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
                                           zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
   if (f == ZLM_RES_OK && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
-    if (rerun) {
+    if (!noreduce && changed) {
       *retry = true;
       return e;
     }
