@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -694,11 +695,15 @@ TEST_F(LoTask, AVerifiedBasisKeepsItsStatusBesideASpoiltInteriorPoint)
 // The log stream of a task gathered as one text.
 void gatherlog(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
 
-// The last iteration numbers of the interior point's iteration tables in a
-// log, one per run of the optimizer.
-std::vector<int> loggediterations(const std::string &log)
+// The last rows of the interior point's iteration tables in a log, one per
+// run of the optimizer: the iteration number and the run's time.
+struct loggedrun {
+  int iteration = -1;
+  double seconds = 0.0;
+};
+std::vector<loggedrun> loggedruns(const std::string &log)
 {
-  std::vector<int> runs;
+  std::vector<loggedrun> runs;
   size_t at = 0;
   bool table = false;
   while (at < log.size()) {
@@ -708,9 +713,14 @@ std::vector<int> loggediterations(const std::string &log)
     at = end + 1;
     if (line.rfind("ITE ", 0) == 0) {
       table = true;
-      runs.push_back(-1);
+      runs.emplace_back();
     } else if (table && !line.empty() && line[0] >= '0' && line[0] <= '9') {
-      runs.back() = std::stoi(line);
+      // The row's first field is the iteration, its last the time.
+      std::istringstream fields(line);
+      std::string field, last;
+      fields >> runs.back().iteration;
+      while (fields >> field) last = field;
+      runs.back().seconds = std::stod(last);
     } else {
       table = false;
     }
@@ -720,8 +730,8 @@ std::vector<int> loggediterations(const std::string &log)
 
 // A reduced problem whose interior point stops without a decided status and
 // leaves no basic solution (no basis identification asked for) is solved
-// once more as it stands; the iteration count of the interior point is then
-// that of both runs, as each run's iteration table shows it.
+// once more as it stands; the iteration count and the time of the interior
+// point are then those of both runs, as each run's iteration table shows them.
 TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz";
@@ -737,13 +747,17 @@ TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
   ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  const std::vector<int> runs = loggediterations(log);
+  const std::vector<loggedrun> runs = loggedruns(log);
   // The dual form's interior point cannot meet these tolerances: the
   // first run stalls, the second runs on the primal form.
   ASSERT_EQ(runs.size(), 2u) << log;
   ZLMint32t iters = -1, dual = -1;
   ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
-  EXPECT_EQ(iters, runs[0] + runs[1]) << log;
+  EXPECT_EQ(iters, runs[0].iteration + runs[1].iteration) << log;
+  // So is its time (the tables print it to the hundredth of a second).
+  double seconds = -1.0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_TIME, &seconds), 0);
+  EXPECT_GE(seconds, runs[0].seconds + runs[1].seconds - 0.01) << log;
   ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
   EXPECT_EQ(dual, 0);
   const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);

@@ -1009,9 +1009,9 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
 
-// The iteration counts of the optimizers and of the basis
+// The iteration counts and times of the optimizers and of the basis
 // identifications, which describe the work of the whole solve: a second
-// run of the chain adds its counts to those of the first.
+// run of the chain adds its figures to those of the first.
 constexpr int32_t RUN_IINF[] = {ZLM_IINF_INTPNT_ITER,         ZLM_IINF_SIM_PRIMAL_ITER,
                                 ZLM_IINF_SIM_DUAL_ITER,       ZLM_IINF_SIM_PRIMAL_INF_ITER,
                                 ZLM_IINF_SIM_PRIMAL_DEG_ITER, ZLM_IINF_SIM_DUAL_INF_ITER,
@@ -1030,9 +1030,36 @@ constexpr int32_t RUN_LIINF[] = {ZLM_LIINF_SIMPLEX_ITER,
                                  ZLM_LIINF_UNDUALIZE_BI_OPTIMIZE_64BIT_ITER,
                                  ZLM_LIINF_UNDUALIZE_BI_OPTIMIZER_128BIT_ITER};
 
+constexpr int32_t RUN_DINF[] = {ZLM_DINF_INTPNT_TIME,
+                                ZLM_DINF_SIM_TIME,
+                                ZLM_DINF_SIM_PRIMAL_TIME,
+                                ZLM_DINF_SIM_DUAL_TIME,
+                                ZLM_DINF_BI_TIME,
+                                ZLM_DINF_BI_PRIMAL_TIME,
+                                ZLM_DINF_BI_DUAL_TIME,
+                                ZLM_DINF_BI_CLEAN_TIME,
+                                ZLM_DINF_BI_OPTIMIZER_TIME,
+                                ZLM_DINF_BI_OPTIMIZER_64BIT_TIME,
+                                ZLM_DINF_BI_OPTIMIZER_128BIT_TIME,
+                                ZLM_DINF_UNFOLD_BI_TIME,
+                                ZLM_DINF_UNFOLD_BI_INITIALIZE_TIME,
+                                ZLM_DINF_UNFOLD_BI_PRIMAL_TIME,
+                                ZLM_DINF_UNFOLD_BI_DUAL_TIME,
+                                ZLM_DINF_UNFOLD_BI_OPTIMIZER_TIME,
+                                ZLM_DINF_UNFOLD_BI_OPTIMIZER_64BIT_TIME,
+                                ZLM_DINF_UNFOLD_BI_OPTIMIZER_128BIT_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_INITIALIZE_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_PRIMAL_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_DUAL_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_64BIT_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_128BIT_TIME};
+
 struct runcounts {
   int64_t iinf[std::size(RUN_IINF)] = {};
   int64_t liinf[std::size(RUN_LIINF)] = {};
+  double dinf[std::size(RUN_DINF)] = {};
 
   // The counts of the run so far, which start again from 0 for the next.
   static runcounts take(zlmtaskt *task)
@@ -1046,6 +1073,10 @@ struct runcounts {
       c.liinf[k] = task->liinf[RUN_LIINF[k]];
       task->liinf[RUN_LIINF[k]] = 0;
     }
+    for (size_t k = 0; k < std::size(RUN_DINF); ++k) {
+      c.dinf[k] = task->dinf[RUN_DINF[k]];
+      task->dinf[RUN_DINF[k]] = 0.0;
+    }
     return c;
   }
   // Adds these counts to the task's (the 32-bit items capped at the
@@ -1057,6 +1088,7 @@ struct runcounts {
       task->iinf[RUN_IINF[k]] =
           static_cast<int32_t>(std::min(cap, iinf[k] + task->iinf[RUN_IINF[k]]));
     for (size_t k = 0; k < std::size(RUN_LIINF); ++k) task->liinf[RUN_LIINF[k]] += liinf[k];
+    for (size_t k = 0; k < std::size(RUN_DINF); ++k) task->dinf[RUN_DINF[k]] += dinf[k];
   }
 };
 
@@ -1089,7 +1121,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // solution failed the check on the task's problem: the problem is
     // solved once more as it stands, in the primal form and without
     // presolve reductions.
-    // The information items count the work of both runs.
+    // The information items count the work and the time of both runs.
     if (!retry) return r;
     const runcounts first = runcounts::take(task);
     const int32_t again = solvechain(task, optimizer, t0, true, false, announce, &retry);
