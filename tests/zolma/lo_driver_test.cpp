@@ -874,19 +874,20 @@ TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
 
 // A concurrent run whose interior point ends first without an answer (its
 // iteration limit) leaves the simplex members running silent: one of them
-// takes the task's limits over, so that a stop of the user's callback or the
-// time limit still ends them long before they would finish (pilot87's dual
-// simplex alone takes thousands of iterations), and the run answers with
-// that stop.
+// takes the task's limits over, so that a stop of the user's callback, the
+// time or the tick limit still ends them long before they would finish
+// (pilot87's dual simplex alone takes thousands of iterations), and the
+// run answers with that stop.
 TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
 {
   struct Case {
     const char *name;
-    double maxtime;  // 0: a stop of the callback after the interior point
+    double maxtime, maxticks;  // both 0: a stop of the callback after the interior point
     ZLMrescodee expected;
   };
-  for (const Case &c : {Case{"user stop", 0.0, ZLM_RES_TRM_USER_CALLBACK},
-                        Case{"time limit", 0.3, ZLM_RES_TRM_MAX_TIME}}) {
+  for (const Case &c : {Case{"user stop", 0.0, 0.0, ZLM_RES_TRM_USER_CALLBACK},
+                        Case{"time limit", 0.3, 0.0, ZLM_RES_TRM_MAX_TIME},
+                        Case{"tick limit", 0.0, 2e10, ZLM_RES_TRM_MAX_TICKS}}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -898,11 +899,13 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 1), 0);
     if (c.maxtime > 0.0)
       ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, c.maxtime), 0);
+    if (c.maxticks > 0.0)
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TICKS, c.maxticks), 0);
     struct Watch {
       bool stop = false, ended = false;
       std::vector<ZLMint32t> after;  // codes after the interior point's end
     } watch;
-    watch.stop = c.maxtime == 0.0;
+    watch.stop = c.maxtime == 0.0 && c.maxticks == 0.0;
     ASSERT_EQ(ZLM_putcallbackfunc(
                   task,
                   [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,

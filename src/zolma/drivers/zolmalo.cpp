@@ -951,8 +951,8 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // problem is solved again only when that leaves no basic solution that
   // holds on the task's problem.
   const bool undecided = d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
-                         d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped &&
-                         top.itr.sol.status == LO_SOL_STA_UNKNOWN;
+                         d != ZLM_RES_TRM_MAX_TIME && d != ZLM_RES_TRM_MAX_TICKS &&
+                         top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN;
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
   const int32_t g = rootbasis(task, root, optimizer, e);
