@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -689,4 +690,247 @@ TEST_F(LoTask, AVerifiedBasisKeepsItsStatusBesideASpoiltInteriorPoint)
   EXPECT_LE(cb.dviol, 1e-8);
   EXPECT_NEAR(cb.pobj, cb.dobj, 1e-8 * std::fabs(cb.pobj));
   EXPECT_NEAR(cb.pobj, -9380.7552782, 1e-8 * 9380.7552782);
+}
+
+// The log stream of a task gathered as one text.
+void gatherlog(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// The last rows of the interior point's iteration tables in a log, one per
+// run of the optimizer: the iteration number and the run's time.
+struct loggedrun {
+  int iteration = -1;
+  double seconds = 0.0;
+};
+std::vector<loggedrun> loggedruns(const std::string &log)
+{
+  std::vector<loggedrun> runs;
+  size_t at = 0;
+  bool table = false;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("ITE ", 0) == 0) {
+      table = true;
+      runs.emplace_back();
+    } else if (table && !line.empty() && line[0] >= '0' && line[0] <= '9') {
+      // The row's first field is the iteration, its last the time.
+      std::istringstream fields(line);
+      std::string field, last;
+      fields >> runs.back().iteration;
+      while (fields >> field) last = field;
+      runs.back().seconds = std::stod(last);
+    } else {
+      table = false;
+    }
+  }
+  return runs;
+}
+
+// A reduced problem whose interior point stops without a decided status and
+// leaves no basic solution (no basis identification asked for) is solved
+// once more as it stands; the iteration count and the time of the interior
+// point are then those of both runs, as each run's iteration table shows them.
+TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+  for (ZLMint32t param :
+       {ZLM_DPAR_INTPNT_TOL_REL_GAP, ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_TOL_DFEAS})
+    ASSERT_EQ(ZLM_putdouparam(task, param, 1e-14), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  std::string log;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const std::vector<loggedrun> runs = loggedruns(log);
+  // The dual form's interior point cannot meet these tolerances: the
+  // first run stalls, the second runs on the primal form.
+  ASSERT_EQ(runs.size(), 2u) << log;
+  ZLMint32t iters = -1, dual = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
+  EXPECT_EQ(iters, runs[0].iteration + runs[1].iteration) << log;
+  // So is its time (the tables print it to the hundredth of a second).
+  double seconds = -1.0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_INTPNT_TIME, &seconds), 0);
+  EXPECT_GE(seconds, runs[0].seconds + runs[1].seconds - 0.01) << log;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+  EXPECT_EQ(dual, 0);
+  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
+    EXPECT_NEAR(c.pobj, -11.638929066, 1e-8 * 11.638929066);
+  }
+}
+
+// A first run whose interior point stops short but whose basis
+// identification leaves a basic solution that holds on the task's problem
+// is not repeated: the second run would give that basis again. Whatever the
+// interior point did, one run of it, and a verified optimal basis.
+TEST_F(LoTask, AHoldingBasisEndsTheSolveAfterOneRun)
+{
+  struct Case {
+    const char *file;
+    ZLMint32t threads;
+    double optimum;
+  };
+  for (const Case &c :
+       {Case{"perold.mps.gz", 1, -9380.7552782}, Case{"greenbea.mps.gz", 0, -72555248.13}}) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, c.threads), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_REL_GAP, 1e-4), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    std::vector<ZLMint32t> seen;
+    ASSERT_EQ(ZLM_putcallbackfunc(
+                  task,
+                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *) -> ZLMint32t {
+                    static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
+                    return 0;
+                  },
+                  &seen),
+              0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), ZLM_CALLBACK_BEGIN_INTPNT), 1);
+    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-6);
+    EXPECT_LE(cb.pviol,
+              1e-6 * (1.0 + largest(p.blc) + largest(p.buc) + largest(p.blx) + largest(p.bux)));
+    EXPECT_NEAR(cb.pobj, c.optimum, 1e-8 * std::fabs(c.optimum));
+    EXPECT_NEAR(cb.pobj, cb.dobj, 1e-8 * std::fabs(c.optimum));
+  }
+}
+
+// A simplex run on a folded problem: the simplex items are the simplex
+// run's, and the clean-up that the basis identification after unfolding
+// runs is counted in the unfolding's own items (its two precisions and
+// their sum), as the log's report of that identification shows them; the
+// plain basis identification's items stay untouched.
+TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/qap8.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, ZLM_FOLDING_MODE_FORCE), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  std::string log;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMint32t applied = 0;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
+  ASSERT_EQ(applied, 1);
+  auto liinf = [&](ZLMint32t item) {
+    ZLMint64t v = -1;
+    EXPECT_EQ(ZLM_getlintinf(task, item, &v), 0);
+    return v;
+  };
+  auto iinf = [&](ZLMint32t item) {
+    ZLMint32t v = -1;
+    EXPECT_EQ(ZLM_getintinf(task, item, &v), 0);
+    return v;
+  };
+  EXPECT_GT(iinf(ZLM_IINF_SIM_PRIMAL_ITER), 0);
+  EXPECT_EQ(liinf(ZLM_LIINF_SIMPLEX_ITER),
+            iinf(ZLM_IINF_SIM_PRIMAL_ITER) + iinf(ZLM_IINF_SIM_DUAL_ITER));
+  // The report of the identification after unfolding.
+  const size_t at = log.find("Basis identification after unfolding");
+  ASSERT_NE(at, std::string::npos) << log;
+  auto reported = [&](const char *label) -> int64_t {
+    const size_t k = log.find(label, at);
+    if (k == std::string::npos) return -1;
+    const size_t n = log.find("Iterations:", k);
+    return n == std::string::npos ? -1 : std::stoll(log.substr(n + 11));
+  };
+  const int64_t clean64 = reported("Optimizer (64bit)."),
+                clean128 = reported("Optimizer (128bit).");
+  ASSERT_GE(clean64, 0) << log;
+  EXPECT_GT(clean64 + clean128, 0);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_OPTIMIZER_64BIT_ITER), clean64);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_OPTIMIZER_128BIT_ITER), clean128);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER), clean64 + clean128);
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_PRIMAL_ITER), reported("Primal."));
+  EXPECT_EQ(liinf(ZLM_LIINF_UNFOLD_BI_DUAL_ITER), reported("Dual."));
+  for (ZLMint32t item : {ZLM_LIINF_BI_PRIMAL_ITER, ZLM_LIINF_BI_DUAL_ITER, ZLM_LIINF_BI_CLEAN_ITER})
+    EXPECT_EQ(liinf(item), 0) << item;
+  const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-7);
+  EXPECT_NEAR(cb.pobj, 203.5, 1e-8 * 203.5);
+}
+
+// A concurrent run whose interior point ends first without an answer (its
+// iteration limit) leaves the simplex members running silent: one of them
+// takes the task's limits over, so that a stop of the user's callback, the
+// time or the tick limit still ends them long before they would finish
+// (pilot87's dual simplex alone takes thousands of iterations), and the
+// run answers with that stop.
+TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
+{
+  struct Case {
+    const char *name;
+    double maxtime, maxticks;  // both 0: a stop of the callback after the interior point
+    ZLMrescodee expected;
+  };
+  for (const Case &c : {Case{"user stop", 0.0, 0.0, ZLM_RES_TRM_USER_CALLBACK},
+                        Case{"time limit", 0.3, 0.0, ZLM_RES_TRM_MAX_TIME},
+                        Case{"tick limit", 0.0, 2e10, ZLM_RES_TRM_MAX_TICKS}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 3), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 1), 0);
+    if (c.maxtime > 0.0)
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, c.maxtime), 0);
+    if (c.maxticks > 0.0)
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TICKS, c.maxticks), 0);
+    struct Watch {
+      bool stop = false, ended = false;
+      std::vector<ZLMint32t> after;  // codes after the interior point's end
+    } watch;
+    watch.stop = c.maxtime == 0.0 && c.maxticks == 0.0;
+    ASSERT_EQ(ZLM_putcallbackfunc(
+                  task,
+                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *) -> ZLMint32t {
+                    auto *w = static_cast<Watch *>(h);
+                    if (w->ended) w->after.push_back(code);
+                    if (code == ZLM_CALLBACK_END_INTPNT) w->ended = true;
+                    return w->ended && w->stop && code != ZLM_CALLBACK_END_INTPNT ? 1 : 0;
+                  },
+                  &watch),
+              0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, c.expected);
+    ASSERT_TRUE(watch.ended);
+    // The callback's stop came from a member, before the run's end.
+    if (watch.stop) {
+      ASSERT_FALSE(watch.after.empty());
+      EXPECT_NE(watch.after.front(), ZLM_CALLBACK_END_CONCURRENT);
+    }
+    double seconds = -1.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
+    EXPECT_LT(seconds, 1.5);
+    ZLMint32t simiters = -1;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &simiters), 0);
+    EXPECT_LT(simiters, 5000);
+  }
 }

@@ -7,6 +7,7 @@
 // with their statuses into the task.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -945,11 +946,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const lolevelt &top = ctx->top();
   const bool changed =
       ctx->numlevels > 1 || presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
-  if (!noreduce && changed && d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
-      d != ZLM_RES_TRM_MAX_TIME && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN) {
-    *retry = true;
-    return d;
-  }
+  // An interior point that stopped short of a decided status is still
+  // mapped back and its basis identified, as after any soft stop; the
+  // problem is solved again only when that leaves no basic solution that
+  // holds on the task's problem.
+  const bool undecided = d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
+                         d != ZLM_RES_TRM_MAX_TIME && d != ZLM_RES_TRM_MAX_TICKS &&
+                         top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN;
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
   const int32_t g = rootbasis(task, root, optimizer, e);
@@ -960,11 +963,26 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj);
   if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
+  // A basic solution that passes its check is what a rerun would give
+  // again: an undecided or suspect interior point beside it only loses its
+  // status. An undecided one without such a basis is solved again also when
+  // its basis identification failed, but not after a stop.
+  const bool basicholds = !suspect[1] && !std::isnan(basobj);
+  const bool rerun = !noreduce && changed && !basicholds;
+  const bool stopped =
+      f == ZLM_RES_TRM_USER_CALLBACK || f == ZLM_RES_TRM_MAX_TIME || f == ZLM_RES_TRM_MAX_TICKS;
+  if (undecided && rerun && !stopped) {
+    *retry = true;
+    return e;
+  }
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
   // optimum. The basic one, with its basis checked, is right; an interior
   // point that stopped short (a small dual infeasibility on a column that
-  // the optimum takes far away) is not optimal whatever its residuals.
+  // the optimum takes far away) is not optimal whatever its residuals. Such
+  // a point of a reduced or dual problem is solved again: the rerun gives an
+  // interior solution that keeps its status (greenbea's dual form with
+  // feasibility tolerances of 1e-5).
   const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
                                           zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
   if (f == ZLM_RES_OK && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
@@ -975,11 +993,8 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
-  // A basic solution that passes its check is what a rerun would give
-  // again: a suspect interior point beside it only loses its status.
-  const bool basicholds = !suspect[1] && !std::isnan(basobj);
   if ((suspect[0] || suspect[1]) && f == ZLM_RES_OK) {
-    if (!noreduce && changed && !basicholds) {
+    if (rerun) {
       *retry = true;
       return e;
     }
@@ -993,6 +1008,89 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   }
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
+
+// The iteration counts and times of the optimizers and of the basis
+// identifications, which describe the work of the whole solve: a second
+// run of the chain adds its figures to those of the first.
+constexpr int32_t RUN_IINF[] = {ZLM_IINF_INTPNT_ITER,         ZLM_IINF_SIM_PRIMAL_ITER,
+                                ZLM_IINF_SIM_DUAL_ITER,       ZLM_IINF_SIM_PRIMAL_INF_ITER,
+                                ZLM_IINF_SIM_PRIMAL_DEG_ITER, ZLM_IINF_SIM_DUAL_INF_ITER,
+                                ZLM_IINF_SIM_DUAL_DEG_ITER};
+constexpr int32_t RUN_LIINF[] = {ZLM_LIINF_SIMPLEX_ITER,
+                                 ZLM_LIINF_BI_PRIMAL_ITER,
+                                 ZLM_LIINF_BI_DUAL_ITER,
+                                 ZLM_LIINF_BI_CLEAN_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_PRIMAL_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_DUAL_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_OPTIMIZER_64BIT_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_OPTIMIZER_128BIT_ITER,
+                                 ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_PRIMAL_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_DUAL_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_OPTIMIZE_64BIT_ITER,
+                                 ZLM_LIINF_UNDUALIZE_BI_OPTIMIZER_128BIT_ITER};
+
+constexpr int32_t RUN_DINF[] = {ZLM_DINF_INTPNT_TIME,
+                                ZLM_DINF_SIM_TIME,
+                                ZLM_DINF_SIM_PRIMAL_TIME,
+                                ZLM_DINF_SIM_DUAL_TIME,
+                                ZLM_DINF_BI_TIME,
+                                ZLM_DINF_BI_PRIMAL_TIME,
+                                ZLM_DINF_BI_DUAL_TIME,
+                                ZLM_DINF_BI_CLEAN_TIME,
+                                ZLM_DINF_BI_OPTIMIZER_TIME,
+                                ZLM_DINF_BI_OPTIMIZER_64BIT_TIME,
+                                ZLM_DINF_BI_OPTIMIZER_128BIT_TIME,
+                                ZLM_DINF_UNFOLD_BI_TIME,
+                                ZLM_DINF_UNFOLD_BI_INITIALIZE_TIME,
+                                ZLM_DINF_UNFOLD_BI_PRIMAL_TIME,
+                                ZLM_DINF_UNFOLD_BI_DUAL_TIME,
+                                ZLM_DINF_UNFOLD_BI_OPTIMIZER_TIME,
+                                ZLM_DINF_UNFOLD_BI_OPTIMIZER_64BIT_TIME,
+                                ZLM_DINF_UNFOLD_BI_OPTIMIZER_128BIT_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_INITIALIZE_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_PRIMAL_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_DUAL_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_64BIT_TIME,
+                                ZLM_DINF_UNDUALIZE_BI_OPTIMIZER_128BIT_TIME};
+
+struct runcounts {
+  int64_t iinf[std::size(RUN_IINF)] = {};
+  int64_t liinf[std::size(RUN_LIINF)] = {};
+  double dinf[std::size(RUN_DINF)] = {};
+
+  // The counts of the run so far, which start again from 0 for the next.
+  static runcounts take(zlmtaskt *task)
+  {
+    runcounts c;
+    for (size_t k = 0; k < std::size(RUN_IINF); ++k) {
+      c.iinf[k] = task->iinf[RUN_IINF[k]];
+      task->iinf[RUN_IINF[k]] = 0;
+    }
+    for (size_t k = 0; k < std::size(RUN_LIINF); ++k) {
+      c.liinf[k] = task->liinf[RUN_LIINF[k]];
+      task->liinf[RUN_LIINF[k]] = 0;
+    }
+    for (size_t k = 0; k < std::size(RUN_DINF); ++k) {
+      c.dinf[k] = task->dinf[RUN_DINF[k]];
+      task->dinf[RUN_DINF[k]] = 0.0;
+    }
+    return c;
+  }
+  // Adds these counts to the task's (the 32-bit items capped at the
+  // largest int32, as the optimizers cap them).
+  void addto(zlmtaskt *task) const
+  {
+    constexpr int64_t cap = std::numeric_limits<int32_t>::max();
+    for (size_t k = 0; k < std::size(RUN_IINF); ++k)
+      task->iinf[RUN_IINF[k]] =
+          static_cast<int32_t>(std::min(cap, iinf[k] + task->iinf[RUN_IINF[k]]));
+    for (size_t k = 0; k < std::size(RUN_LIINF); ++k) task->liinf[RUN_LIINF[k]] += liinf[k];
+    for (size_t k = 0; k < std::size(RUN_DINF); ++k) task->dinf[RUN_DINF[k]] += dinf[k];
+  }
+};
 
 }  // namespace
 
@@ -1023,8 +1121,12 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // solution failed the check on the task's problem: the problem is
     // solved once more as it stands, in the primal form and without
     // presolve reductions.
-    if (retry) return solvechain(task, optimizer, t0, true, false, announce, &retry);
-    return r;
+    // The information items count the work and the time of both runs.
+    if (!retry) return r;
+    const runcounts first = runcounts::take(task);
+    const int32_t again = solvechain(task, optimizer, t0, true, false, announce, &retry);
+    first.addto(task);
+    return again;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
   }

@@ -201,9 +201,13 @@ int32_t lo_purify_code(int line, zlmtaskt *task, int32_t r);
 
 // The stop record that the members of one optimizer run share: the thread
 // that owns it (the only one that calls the user's progress callback and
-// checks the task's limits), the work at which a member has won (read and
-// lowered under the lock, compared unsigned: -1 means none) and the first
-// stop answer (0 none; set once by a compare-and-exchange from 0).
+// checks the task's limits; LO_STOPREC_FREE once the member that spoke has
+// ended, LO_STOPREC_RESERVED while the first member has yet to start), the
+// work at which a member has won (read and lowered under the lock, compared
+// unsigned: -1 means none) and the first stop answer (0 none; set once by a
+// compare-and-exchange from 0).
+constexpr uint64_t LO_STOPREC_FREE = 0;
+constexpr uint64_t LO_STOPREC_RESERVED = ~uint64_t{0};
 struct lo_stoprec {
   std::atomic<uint64_t> owner{0};
   std::mutex lock;
@@ -242,12 +246,21 @@ struct lo_progressctx {
   // its engine's statistics and its solution status (null: nowhere).
   simtask_infoout *keep = nullptr;
   int32_t keptsolsta = 0;
+  // A silent member that has taken over the task's limits from the first
+  // member, which ended before it (lo_progress_takeover).
+  bool warden = false;
 };
 // True when the closure's progress may call the user's callback, check the
 // task's limits and write its items: always for a run of its own, for a
 // member of a concurrent run when it is not silent and on the stop record's
 // owner thread.
 bool lo_progress_isowner(const lo_progressctx &pc);
+// True when a silent member of a concurrent run checks the task's limits
+// (and so the user's heartbeat): once the first member has ended without
+// stopping the others, the first silent member to ask takes the stop record
+// over and keeps it until it ends, so that a time limit or a user stop
+// still ends the members that run on.
+bool lo_progress_takeover(lo_progressctx &pc);
 
 // The primal-dual simplex optimizer on p into bas (status unknown when the
 // simplex engine did not verify its basis). Response code. A time or tick

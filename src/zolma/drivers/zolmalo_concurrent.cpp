@@ -9,7 +9,8 @@
 // Only the first member speaks: it runs on the record's owner thread, calls
 // the user's callback, checks the task's limits and writes the task's
 // information items. The others are silent and touch the task only through
-// its buffers and its read-only settings.
+// its buffers and its read-only settings; once the first member has ended
+// without stopping them, one of them takes over the limit checks.
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,15 @@ bool lo_progress_isowner(const lo_progressctx &pc)
 {
   if (!pc.rec) return true;
   return !pc.silent && pc.rec->owner.load() == sys_thread_id();
+}
+
+bool lo_progress_takeover(lo_progressctx &pc)
+{
+  if (!pc.rec || !pc.silent) return false;
+  if (pc.warden) return true;
+  uint64_t free = LO_STOPREC_FREE;
+  pc.warden = pc.rec->owner.compare_exchange_strong(free, sys_thread_id());
+  return pc.warden;
 }
 
 namespace {
@@ -126,6 +136,9 @@ void lo_concurrent_member(int64_t index, void *arguments)
   m.response = r;
   m.work = pc.work;
   m.solsta = pc.keptsolsta;
+  // The member that spoke or watched the limits for the run lets another
+  // one that is still running take them over.
+  if (a->count > 1 && (i == 0 || pc.warden)) a->rec->owner.store(LO_STOPREC_FREE);
   if (r == ZLM_RES_OK) {
     // Every other member stops at its next progress call: at once, or in
     // the deterministic setting once its work passes the winner's.
@@ -173,6 +186,8 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
 {
   lo_stoprec rec;
   lo_stoprec_init(rec);
+  // No member speaks for the run before the first one starts.
+  if (!direct) rec.owner.store(LO_STOPREC_RESERVED);
   // A stop asked before the members start ends each at its first report.
   if (stop != ZOLMALOG_GO_ON) lo_stoprec_setstop(rec, stop);
   members.resize(count);
@@ -225,7 +240,10 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
       break;
     }
   }
-  if (winner == count && *response == ZLM_RES_OK) *response = soft;
+  // A run without winner that a stop for all ended (the user, the time or
+  // the tick limit) answers with that stop.
+  if (winner == count && *response == ZLM_RES_OK)
+    *response = rec.stop.load() != 0 ? lo_progress_trmcode(task, rec.stop.load()) : soft;
   if (winner < count) lo_publishwinner(task, p, args.basework, winner, members[winner]);
   return winner;
 }
