@@ -4,7 +4,8 @@
 // instance for both algorithms and both presolve modes (run it with
 // --gtest_also_run_disabled_tests; SIMNG_NETLIB_ONLY=word keeps the files
 // whose name holds the word, SIMNG_NETLIB_NOPWL=1 turns the driver's
-// piecewise-linear detection off).
+// piecewise-linear detection off, SIMNG_NETLIB_PRECISION=1 asks every run
+// for extended precision).
 #include "task_fixture.h"
 
 #include <chrono>
@@ -59,6 +60,8 @@ protected:
     EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
     if (folding >= 0) EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_FOLDING_USE, folding), 0);
     EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    if (const char *precision = std::getenv("SIMNG_NETLIB_PRECISION"))
+      EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, std::atoi(precision)), 0);
     if (std::getenv("SIMNG_NETLIB_NOPWL"))
       EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_DETECT_PWL, 0), 0);
     const auto t0 = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpub/bitvec.h"
+#include "cpub/ddnum.h"
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
@@ -355,6 +356,26 @@ int32_t zolmasimng_getsolution(zlmtaskt *task, int32_t m, int32_t n, const doubl
   return ZLM_RES_OK;
 }
 
+namespace {
+
+// An extended-precision run works in double-double arithmetic, which needs
+// the processor's fused multiply-add; without it the run is a double run.
+bool extendedprecision(zlmtaskt *task)
+{
+  return zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED &&
+         ddnum_hasfma(task->sys);
+}
+
+// The precision power P of the run's number type: the engine's tolerances,
+// the presolve's and the transformation's are raised to it.
+double precisionpower(zlmtaskt *task)
+{
+  return zolmatask_getdou(task, extendedprecision(task) ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
+                                                        : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+}
+
+}  // namespace
+
 int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
                                const simngtimert *timer, simtask *engine)
 {
@@ -377,10 +398,13 @@ int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
   }
   engine->set_dparam(SIM_DPAR_TOL_X, zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X));
   engine->set_dparam(SIM_DPAR_TOL_S, zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S));
-  const bool extended =
-      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
-  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
-                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+  // Asked for double-double on a processor without it, the run works in
+  // double, its tolerances those of a double run.
+  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED &&
+      !ddnum_hasfma(task->sys))
+    resreport_wrn_sim_precision_boosting_is_unvailable(__FILE__, __LINE__, task);
+  const bool extended = extendedprecision(task);
+  const double power = precisionpower(task);
   const int32_t r = zolmasimng_simresponse(task, engine->scale_tolerances(power));
   engine->set_dparam(SIM_DPAR_MAX_DUAL_OBJ, uppercut);
   engine->set_iparam(SIM_IPAR_MAX_DUAL_OBJ_NA, uppercut >= HUGE_VAL);
@@ -401,9 +425,12 @@ int32_t zolmasimng_putsettings(zlmtaskt *task, double lowercut, double uppercut,
                      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION_BOOST));
   if (zolmatask_getint(task, ZLM_IPAR_SIM_DEGEN) == ZLM_SIM_DEGEN_NONE)
     engine->set_iparam(SIM_IPAR_STALLSTRATEGY, 1);
+  // A frequency truncated to a 64-bit integer, saturated at both ends.
   const auto ticks = [&](int32_t par) {
     const double v = zolmatask_getdou(task, par);
-    return v >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(v);
+    if (v >= 9.2233720368547758e18) return INT64_MAX;
+    if (v <= -9.2233720368547758e18) return INT64_MIN;
+    return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(v);
   };
   const int64_t logfreq = ticks(ZLM_DPAR_LOG_SIM_FREQ_TICKS);
   if (logfreq < 0) engine->set_lparam(SIM_LPAR_PROGRESSLOG_FREQ_TICKS, 0);
@@ -537,11 +564,7 @@ int32_t termination(int32_t stop, const simngcbt &cb)
 // the precision's power.
 double transformtol(zlmtaskt *task)
 {
-  const bool extended =
-      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
-  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
-                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
-  return std::pow(zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_X), power);
+  return std::pow(zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_X), precisionpower(task));
 }
 
 }  // namespace
@@ -703,10 +726,7 @@ int32_t zolmasimng_presolvepath(zlmtaskt *task, const simngtimert *timer, double
   *prosta = 0;
   *solsta = 0;
   *trm = ZLM_RES_OK;
-  const bool extended =
-      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED;
-  const double power = zolmatask_getdou(task, extended ? ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED
-                                                       : ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL);
+  const double power = precisionpower(task);
   const auto tolpar = [&](int32_t par) { return std::pow(zolmatask_getdou(task, par), power); };
   std::vector<double> rowcost;
   try {
