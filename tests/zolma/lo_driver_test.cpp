@@ -734,7 +734,7 @@ std::vector<loggedrun> loggedruns(const std::string &log)
 // point are then those of both runs, as each run's iteration table shows them.
 TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz";
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/degen3.mps.gz";
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
@@ -763,7 +763,7 @@ TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
   const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
   if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
     const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
-    EXPECT_NEAR(c.pobj, -11.638929066, 1e-8 * 11.638929066);
+    EXPECT_NEAR(c.pobj, -987.294, 1e-8 * 987.294);
   }
 }
 
