@@ -58,29 +58,25 @@ void charge(purify_object<R> *obj, int32_t section, int64_t t0, int64_t work)
   obj->sec_work[section] += work;
 }
 
-// Factors the object's basis head in its factor with the pivot threshold
-// and tolerance of its settings 7 and 8 (when positive). The factor
-// repairs a singular basis by row slacks: the columns it replaced come
-// back in dropped (their statuses are the caller's to set). The work goes
-// to sections s1 and s2, and starts the refactorization bookkeeping
-// afresh. A purification response: 0, or the factor's failure.
-template <class R>
-int32_t objfactor(purify_object<R> *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
-                  int64_t *work)
+// Runs one factorization of the object's basis in its factor (created on
+// first use) with the pivot threshold and tolerance of its settings 7 and 8
+// (when positive): factor() does the work and gives a purification
+// response. The work goes to sections s1 and s2, and starts the
+// refactorization bookkeeping afresh.
+template <class R, class F>
+int32_t objluxrun(purify_object<R> *obj, int32_t s1, int32_t s2, int64_t *work, F &&factor)
 {
-  const lopro &lp = *obj->lo;
   simfactor<R> *lux = obj->lux;
   *work = 0;
-  dropped->clear();
   const int64_t t0 = osutil_now();
   int32_t resp = PURIFY_RES_OK;
-  int64_t before = 0;
+  int64_t before = lux->work;
   try {
-    if (!lux->lu) lux->create(obj->sys, lp.m);
+    if (!lux->lu) lux->create(obj->sys, obj->lo->m);
+    before = lux->work;
     if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
     if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
-    before = lux->work;
-    lux->factor(lp, obj->basis.data(), dropped);
+    resp = factor();
   } catch (const simfactor_error &e) {
     resp = purify_luxresp(obj->sys, e.code);
   } catch (const std::bad_alloc &) {
@@ -91,6 +87,21 @@ int32_t objfactor(purify_object<R> *obj, int32_t s1, int32_t s2, std::vector<int
   charge(obj, s2, t0, *work);
   purify_factored(&obj->refactor, static_cast<uint64_t>(*work));
   return resp;
+}
+
+// Factors the object's basis head. The factor repairs a singular basis by
+// row slacks: the columns it replaced come back in dropped (their statuses
+// are the caller's to set). A purification response: 0, or the factor's
+// failure.
+template <class R>
+int32_t objfactor(purify_object<R> *obj, int32_t s1, int32_t s2, std::vector<int32_t> *dropped,
+                  int64_t *work)
+{
+  dropped->clear();
+  return objluxrun(obj, s1, s2, work, [&] {
+    obj->lux->factor(*obj->lo, obj->basis.data(), dropped);
+    return PURIFY_RES_OK;
+  });
 }
 
 // The lux object's progress function while the object factors: the
@@ -109,38 +120,26 @@ int32_t objluxprogress(void *handle, int32_t, int64_t *)
 }
 
 // The object's basis factored without a repair (purify_lux_factor): a
-// singular basis is response 5, for luxrepair to complete.
+// singular basis is response 5, for luxrepair to complete. The factor's
+// own progress function is put back however the factorization ends.
 template <class R>
 int32_t luxfactor(purify_object<R> *obj, int32_t s1, int32_t s2, int64_t *work)
 {
-  const lopro &lp = *obj->lo;
-  simfactor<R> *lux = obj->lux;
-  *work = 0;
-  const int64_t t0 = osutil_now();
-  int32_t resp = PURIFY_RES_OK;
-  int64_t before = lux->work;
-  try {
-    if (!lux->lu) lux->create(obj->sys, lp.m);
-    before = lux->work;
-    if (obj->dparam[7] > 0.0) lux_putdparam(lux->lu, 3, obj->dparam[7]);
-    if (obj->dparam[8] > 0.0) lux_putdparam(lux->lu, 2, obj->dparam[8]);
+  return objluxrun(obj, s1, s2, work, [&] {
+    using V = typename simfactor<R>::V;
+    luxt<V> *lu = obj->lux->lu;
     lux_progressfunc fn = nullptr;
     void *handle = nullptr;
-    lux_getprogressfunc(lux->lu, &fn, &handle);
-    lux_putprogressfunc(lux->lu, objluxprogress<R>, static_cast<void *>(obj));
-    const int32_t r = lux->factor_only(lp, obj->basis.data());
-    lux_putprogressfunc(lux->lu, fn, handle);
-    resp = purify_luxresp(obj->sys, r);
-  } catch (const simfactor_error &e) {
-    resp = purify_luxresp(obj->sys, e.code);
-  } catch (const std::bad_alloc &) {
-    resp = PURIFY_RES_SPACE;
-  }
-  *work = lux->work - before;
-  charge(obj, s1, t0, *work);
-  charge(obj, s2, t0, *work);
-  purify_factored(&obj->refactor, static_cast<uint64_t>(*work));
-  return resp;
+    lux_getprogressfunc(lu, &fn, &handle);
+    struct restore {
+      luxt<V> *lu;
+      lux_progressfunc fn;
+      void *handle;
+      ~restore() { lux_putprogressfunc(lu, fn, handle); }
+    } guard{lu, fn, handle};
+    lux_putprogressfunc(lu, objluxprogress<R>, static_cast<void *>(obj));
+    return purify_luxresp(obj->sys, obj->lux->factor_only(*obj->lo, obj->basis.data()));
+  });
 }
 
 // After luxfactor answered 5: each unpivoted position of the factor takes
