@@ -926,9 +926,12 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
       ASSERT_FALSE(watch.after.empty());
       EXPECT_NE(watch.after.front(), ZLM_CALLBACK_END_CONCURRENT);
     }
+    // The members stopped soon after: the time limit and the user's stop
+    // within a wall-clock bound, the tick limit (work, not wall time, which
+    // other load on the machine stretches) by the dual simplex's iterations.
     double seconds = -1.0;
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
-    EXPECT_LT(seconds, 1.5);
+    if (c.maxticks == 0.0) EXPECT_LT(seconds, 1.5);
     ZLMint32t simiters = -1;
     ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &simiters), 0);
     EXPECT_LT(simiters, 5000);
