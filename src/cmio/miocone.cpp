@@ -449,6 +449,40 @@ bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::ve
   return !infeasible;
 }
 
+int32_t ZLMI_powerrow_propagate(const ZLMI_powerrow &row, const ZLMI_settings &s, ZLMI_propbox *box,
+                                bool *infeasible, int64_t *changes)
+{
+  *infeasible = false;
+  const double tol = s.feastol;
+  bool zero = false;
+  for (int32_t j : row.left) {
+    if (box->ub[j] < -tol) {
+      *infeasible = true;
+      return ZLMI_RES_OK;
+    }
+    zero = zero || box->ub[j] <= 0.0;
+  }
+  if (!zero) return ZLMI_RES_OK;
+  for (int32_t j : row.right) {
+    const double l = box->lb[j], u = box->ub[j];
+    if (l > tol || u < -tol) {
+      *infeasible = true;
+      return ZLMI_RES_OK;
+    }
+    // The member at 0, or at the bound that lies within the tolerance of 0.
+    const double v = l > 0.0 ? l : u < 0.0 ? u : 0.0;
+    if (l < v) {
+      ++*changes;
+      if (int32_t r = ZLMI_var_setlb(box, j, v)) return r;
+    }
+    if (u > v) {
+      ++*changes;
+      if (int32_t r = ZLMI_var_setub(box, j, v)) return r;
+    }
+  }
+  return ZLMI_RES_OK;
+}
+
 int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible)
 {
   if (*infeasible) return ZLMI_RES_OK;
@@ -479,6 +513,15 @@ int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible)
         ++st->changes;
         if (int32_t r = ZLMI_var_setub(box, j, st->ub[j])) return r;
       }
+    }
+  }
+  if (!st->powerrows) return ZLMI_RES_OK;
+  for (const ZLMI_powerrow &row : *st->powerrows) {
+    bool empty = false;
+    if (int32_t r = ZLMI_powerrow_propagate(row, *st->s, box, &empty, &st->changes)) return r;
+    if (empty) {
+      *infeasible = 1;
+      return ZLMI_RES_OK;
     }
   }
   return ZLMI_RES_OK;

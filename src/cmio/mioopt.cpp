@@ -673,7 +673,11 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   ZLMI_propstages stages;
   stages.implications = {ZLMI_implicationstage_run, &impl};
   ZLMI_conestage cones{&p.cones, &p.isint, &o->s, {}, {}, 0};
-  if (!p.cones.empty()) stages.cones = {ZLMI_conestage_run, &cones};
+  // The power-family rows of the relaxation are over the problem's
+  // variables only while its relaxation is that of this problem.
+  const std::vector<ZLMI_powerrow> *rows = o->relax ? &ZLMI_relax_powerrows(o->relax) : nullptr;
+  if (rows && !rows->empty()) cones.powerrows = rows;
+  if (!p.cones.empty() || cones.powerrows) stages.cones = {ZLMI_conestage_run, &cones};
   if (sym) stages.symmetry = {runsymmetry, sym};
   ZLMI_objprop *cut = cutoffchanges ? makecutoff(o, &box) : nullptr;
   stages.objcutoff = ZLMI_objprop_stage(cut);

@@ -73,6 +73,7 @@ struct ZLMI_relax {
   bool outerapprox = false;         // cones left out of the simplex path
   std::vector<ZLMI_cone> cones;     // the task's cones, under outer approximation
   std::vector<double> conicfailed;  // bounds (lb then ub) of the last failed conic solve
+  std::vector<ZLMI_powerrow> powerrows;  // ZLMI_relax_powerrows
   ZLMI_settings settings;
   // Lifted cones: the simplex engine solves ext, the problem with the
   // auxiliary columns and the linking rows; extlb, extub hold its bounds.
@@ -237,6 +238,58 @@ int32_t modelholdsall(zlmtaskt *task, const ZLMI_prob &p, bool *holds)
   return ZLMI_RES_OK;
 }
 
+// The member of expression f of a conic row (b its constant in the row): the
+// variable when f is a single variable with coefficient 1 and no constant,
+// else -1.
+int32_t singlemember(zlmtaskt *task, int64_t f, double b, int32_t numvar)
+{
+  int32_t nz = 0, j = -1;
+  double g = 0.0, a = 0.0;
+  if (b != 0.0 || ZLM_getafefrownumnz(task, f, &nz) || nz != 1 ||
+      ZLM_getafefrow(task, f, &nz, &j, &a) || ZLM_getafeg(task, f, &g))
+    return -1;
+  return a == 1.0 && g == 0.0 && j >= 0 && j < numvar ? j : -1;
+}
+
+// The task's conic rows of the power family (ZLMI_powerrow) with a member
+// of each part among the problem's variables.
+int32_t readpowerrows(zlmtaskt *task, const ZLMI_prob &p, std::vector<ZLMI_powerrow> *rows)
+{
+  rows->clear();
+  int64_t numacc = 0;
+  if (p.semidefinite) return ZLMI_RES_OK;  // expressions may hold semidefinite terms
+  if (int32_t r = ZLM_getnumacc(task, &numacc)) return res(r);
+  std::vector<int64_t> afes;
+  std::vector<double> b;
+  for (int64_t a = 0; a < numacc; ++a) {
+    int64_t n = 0, dom = 0, nleft = 0, size = 0;
+    int32_t type = 0;
+    if (int32_t r = ZLM_getaccn(task, a, &n)) return res(r);
+    if (int32_t r = ZLM_getaccdomain(task, a, &dom)) return res(r);
+    if (int32_t r = ZLM_getdomaintype(task, dom, &type)) return res(r);
+    if (type == ZLM_DOMAIN_PRIMAL_POWER_CONE || type == ZLM_DOMAIN_DUAL_POWER_CONE) {
+      if (int32_t r = ZLM_getpowerdomaininfo(task, dom, &size, &nleft)) return res(r);
+    } else if (type == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE || type == ZLM_DOMAIN_DUAL_GEO_MEAN_CONE) {
+      nleft = n - 1;
+    } else {
+      continue;
+    }
+    if (nleft < 1 || nleft >= n) continue;
+    afes.resize(static_cast<size_t>(n));
+    b.resize(static_cast<size_t>(n));
+    if (int32_t r = ZLM_getaccafeidxlist(task, a, afes.data())) return res(r);
+    if (int32_t r = ZLM_getaccb(task, a, b.data())) return res(r);
+    ZLMI_powerrow row;
+    for (int64_t k = 0; k < n; ++k) {
+      const auto q = static_cast<size_t>(k);
+      const int32_t j = singlemember(task, afes[q], b[q], p.numvar);
+      if (j >= 0) (k < nleft ? row.left : row.right).push_back(j);
+    }
+    if (!row.left.empty() && !row.right.empty()) rows->push_back(std::move(row));
+  }
+  return ZLMI_RES_OK;
+}
+
 // The child task: made from the problem and given the task's parameters
 // when the model holds the whole problem, else a clone of the task.
 int32_t makechild(ZLMI_relax *rx, zlmtaskt *task, const ZLMI_prob &p)
@@ -254,7 +307,7 @@ int32_t makechild(ZLMI_relax *rx, zlmtaskt *task, const ZLMI_prob &p)
   if (int32_t r = ZLM_clonetask(task, &clone)) return res(r);
   if (int32_t r = ZLMI_opti_adopt(rx->optienv, clone, &rx->opti)) return r;
   rx->child = rx->opti->task;
-  return ZLMI_RES_OK;
+  return readpowerrows(rx->child, p, &rx->powerrows);
 }
 
 }  // namespace
@@ -796,6 +849,11 @@ void ZLMI_relax_endouterapprox(ZLMI_relax *rx)
 }
 
 int32_t ZLMI_relax_numaux(const ZLMI_relax *rx) { return rx->numaux; }
+
+const std::vector<ZLMI_powerrow> &ZLMI_relax_powerrows(const ZLMI_relax *rx)
+{
+  return rx->powerrows;
+}
 
 int32_t ZLMI_relax_liftcones(ZLMI_relax *rx)
 {

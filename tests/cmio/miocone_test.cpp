@@ -361,6 +361,62 @@ TEST(ConeModel, ConeStageWorksWithTheRows)
   }
 }
 
+// A power-family row (x_0, x_1, x_2; r, w) of the relaxation with the row
+// r - q = 0: a left member whose upper bound is 0 holds r and w at 0 and,
+// through the row queued again, q; a left member bounded by a tiny positive
+// value leaves them (the test is exact); a right member whose bounds exclude
+// 0, or a left member held below 0, leaves no point; a bound of w within
+// the feasibility tolerance of 0 is where w is fixed.
+TEST(ConeModel, PowerRowHoldsTheRightMembersAtZero)
+{
+  struct Case {
+    const char *name;
+    double x0up, wlo;
+    bool infeasible, zero;
+  };
+  const Case cases[] = {
+      {"left member at 0", 0.0, -inf, false, true},
+      {"left members free", 5.0, -inf, false, false},
+      {"left member at 1e-12", 1e-12, -inf, false, false},
+      {"left member below 0", -1.0, -inf, true, false},
+      {"right member off 0", 0.0, 2.0, true, false},
+      {"right member near 0", 0.0, 1e-7, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // x_0..x_2 = 0..2, r = 3, w = 4, q = 5.
+    ZLMI_prob p = mioload::makeprob({{0, 0, 0, 1, 0, -1}}, {0}, {0}, {0, 0, 0, -inf, c.wlo, -inf},
+                                    {c.x0up, 5, 5, inf, inf, inf}, {0, 0, 0, 0, 0, 0});
+    const ZLMI_settings s = settings();
+    std::vector<double> lb = p.lb, ub = p.ub;
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+    box.modified[0] = 1;
+    const std::vector<ZLMI_powerrow> rows = {{{0, 1, 2}, {3, 4}}};
+    ZLMI_conestage cone{&p.cones, &p.isint, &s, {}, {}, 0, &rows};
+    ZLMI_propstages stages;
+    stages.cones = {ZLMI_conestage_run, &cone};
+    char infeasible = 0;
+    ASSERT_EQ(ZLMI_propagate_marked(s, &box, &stages, &infeasible, nullptr, -1), 0);
+    EXPECT_EQ(infeasible != 0, c.infeasible);
+    if (c.infeasible) continue;
+    const double w = std::max(c.wlo, 0.0);
+    EXPECT_EQ(lb[3], c.zero ? 0.0 : -inf);
+    EXPECT_EQ(ub[3], c.zero ? 0.0 : inf);
+    // The row's bounds on q keep their own safety margin.
+    if (c.zero) {
+      EXPECT_NEAR(lb[5], 0.0, 1e-8);
+      EXPECT_NEAR(ub[5], 0.0, 1e-8);
+    } else {
+      EXPECT_EQ(lb[5], -inf);
+      EXPECT_EQ(ub[5], inf);
+    }
+    EXPECT_EQ(lb[4], c.zero ? w : c.wlo);
+    EXPECT_EQ(ub[4], c.zero ? w : inf);
+    EXPECT_EQ(cone.changes, c.zero ? (c.wlo > 0.0 ? 3 : 4) : 0);
+  }
+}
+
 // Appends the cone over the variables as a conic row of single-variable
 // expressions.
 void appendacc(ZLMtask_t task, int32_t type, const std::vector<int32_t> &members)

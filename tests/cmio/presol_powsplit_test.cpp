@@ -377,56 +377,67 @@ TEST_F(PowerSplit, SolvesAPowerConeOverExpressions)
 
 // max 1.8 t_0 + t_1 + 1.7 t_2 + 1.9 t_3 over x_0^5 x_1^4 x_2^4 >= |(t_0,
 // t_1)| and x_3^4 x_4^2 x_5^2 >= |(t_2, t_3)| (weights normalized) with two
-// knapsack rows, x integer in [0, 6]: with the whole cones in the
-// relaxations the search ends with a numerical problem after a dozen
-// branches; with the right-hand sides split off it proves the optimum, the
-// largest sum over x of the weighted products times the norms of the
-// costs. The search finds that optimum; its proof waits for the leaves
-// whose relaxation has a left member of a power cone fixed at 0: the
-// relaxation's dual optimum is not attained there, the presolve's way
-// back gives an ill-posed certificate and the leaf stays unknown. (It
-// proved the optimum while the duals of a quadratic cone reduced to one
-// member came back with the wrong sign.)
-TEST_F(PowerSplit, FindsTheOptimumWhereTheWholeConesStall)
+// knapsack rows, x integer in [0, 6], and the same over the dual power cones
+// of these weights: with the whole cones in the relaxations the search ends
+// with a numerical problem after a dozen branches; with the right-hand
+// sides split off it proves the optimum, the largest sum over x of the
+// weighted products times the norms of the costs. A leaf that branches a
+// left member to 0 holds the cone's right members at 0 by propagation;
+// left to the relaxation, the cone at 0 has no interior, its dual optimum
+// is not attained and the leaf stays unknown (the search then ended with
+// a numerical problem and the optimum only found). (It proved the optimum
+// while the duals of a quadratic cone reduced to one member came back with
+// the wrong sign.)
+TEST_F(PowerSplit, ProvesWhereTheWholeConesStall)
 {
-  // x_0..x_2 = 0..2, t_0, t_1 = 3, 4, x_3..x_5 = 5..7, t_2, t_3 = 8, 9.
-  mioload::Model m;
-  m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
-  const double cost[2][2] = {{1.8, 1.0}, {1.7, 1.9}};
-  for (int32_t k = 0; k < 2; ++k) {
-    for (int32_t i = 0; i < 3; ++i) m.addvar(0.0, 0.0, 6.0, true);
-    m.addvar(cost[k][0], -inf, inf, false);
-    m.addvar(cost[k][1], -inf, inf, false);
-  }
-  const std::vector<std::vector<double>> rows = {{3, 5, 5, 0, 0, 3, 3, 2},
-                                                 {2, 2, 1, 0, 0, 4, 3, 2}};
-  const double cap[2] = {15.0, 16.0};
-  m.addrow(rows[0], -inf, cap[0]);
-  m.addrow(rows[1], -inf, cap[1]);
-  mioload::load(task, m);
-  const double alpha[2][3] = {{5, 4, 4}, {4, 2, 2}};
-  for (int32_t k = 0; k < 2; ++k) {
-    const int32_t f = 5 * k;
-    appendpoweracc(task, ZLM_DOMAIN_PRIMAL_POWER_CONE, {f, f + 1, f + 2, f + 3, f + 4},
-                   {alpha[k][0], alpha[k][1], alpha[k][2]});
-  }
-  double best = -inf;
-  std::vector<int32_t> x(6, 0);
-  for (int32_t code = 0; code < 117649; ++code) {
-    for (int32_t i = 0, c = code; i < 6; ++i, c /= 7) x[i] = c % 7;
-    const double use0 = 3 * x[0] + 5 * x[1] + 5 * x[2] + 3 * x[3] + 3 * x[4] + 2 * x[5];
-    const double use1 = 2 * x[0] + 2 * x[1] + x[2] + 4 * x[3] + 3 * x[4] + 2 * x[5];
-    if (use0 > cap[0] || use1 > cap[1]) continue;
-    double v = 0.0;
+  for (int32_t domtype : {ZLM_DOMAIN_PRIMAL_POWER_CONE, ZLM_DOMAIN_DUAL_POWER_CONE}) {
+    SCOPED_TRACE(domtype);
+    TearDown();
+    SetUp();
+    // x_0..x_2 = 0..2, t_0, t_1 = 3, 4, x_3..x_5 = 5..7, t_2, t_3 = 8, 9.
+    mioload::Model m;
+    m.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+    const double cost[2][2] = {{1.8, 1.0}, {1.7, 1.9}};
     for (int32_t k = 0; k < 2; ++k) {
-      const double S = alpha[k][0] + alpha[k][1] + alpha[k][2];
-      double g = 1.0;
-      for (int32_t i = 0; i < 3; ++i) g *= std::pow(x[3 * k + i], alpha[k][i] / S);
-      v += g * std::hypot(cost[k][0], cost[k][1]);
+      for (int32_t i = 0; i < 3; ++i) m.addvar(0.0, 0.0, 6.0, true);
+      m.addvar(cost[k][0], -inf, inf, false);
+      m.addvar(cost[k][1], -inf, inf, false);
     }
-    best = std::max(best, v);
+    const std::vector<std::vector<double>> rows = {{3, 5, 5, 0, 0, 3, 3, 2},
+                                                   {2, 2, 1, 0, 0, 4, 3, 2}};
+    const double cap[2] = {15.0, 16.0};
+    m.addrow(rows[0], -inf, cap[0]);
+    m.addrow(rows[1], -inf, cap[1]);
+    mioload::load(task, m);
+    const double alpha[2][3] = {{5, 4, 4}, {4, 2, 2}};
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t f = 5 * k;
+      appendpoweracc(task, domtype, {f, f + 1, f + 2, f + 3, f + 4},
+                     {alpha[k][0], alpha[k][1], alpha[k][2]});
+    }
+    // The dual cone bounds the norm by the product of (x_i / a_i)^a_i.
+    const bool dual = domtype == ZLM_DOMAIN_DUAL_POWER_CONE;
+    double best = -inf;
+    std::vector<int32_t> x(6, 0);
+    for (int32_t code = 0; code < 117649; ++code) {
+      for (int32_t i = 0, c = code; i < 6; ++i, c /= 7) x[i] = c % 7;
+      const double use0 = 3 * x[0] + 5 * x[1] + 5 * x[2] + 3 * x[3] + 3 * x[4] + 2 * x[5];
+      const double use1 = 2 * x[0] + 2 * x[1] + x[2] + 4 * x[3] + 3 * x[4] + 2 * x[5];
+      if (use0 > cap[0] || use1 > cap[1]) continue;
+      double v = 0.0;
+      for (int32_t k = 0; k < 2; ++k) {
+        const double S = alpha[k][0] + alpha[k][1] + alpha[k][2];
+        double g = 1.0;
+        for (int32_t i = 0; i < 3; ++i) {
+          const double a = alpha[k][i] / S;
+          g *= std::pow(dual ? x[3 * k + i] / a : x[3 * k + i], a);
+        }
+        v += g * std::hypot(cost[k][0], cost[k][1]);
+      }
+      best = std::max(best, v);
+    }
+    conicjudge::solveandjudge(task, best);
   }
-  conicjudge::solveandjudge(task, best, false);
 }
 
 // min x_0 + x_1 + 2 x_2 over the dual power cone (x_0, x_1, x_2, 3) with

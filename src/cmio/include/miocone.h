@@ -155,18 +155,42 @@ void ZLMI_cone_propagate(const ZLMI_probcone &cone, ZLMI_conebox *box, bool *inf
 bool ZLMI_cones_propagate(const std::vector<ZLMI_probcone> &cones, const std::vector<char> &isint,
                           const ZLMI_settings &s, double *lb, double *ub, int64_t *changed);
 
+// A conic row of the relaxation in a cone of the power family (primal or
+// dual power cone, primal or dual geometric mean cone), which the model may
+// not hold as a cone: its left members are nonnegative and bound the norm
+// of its right members by a weighted product, so one left member at 0
+// holds every right member at 0. left and right are the variables of the
+// members that are single variables (coefficient 1, no constant).
+struct ZLMI_powerrow {
+  std::vector<int32_t> left, right;
+};
+
+// Fixes the right members of the row at 0 in the box when the upper bound of
+// a left member is at most 0 (the test is exact: a left member bounded by a
+// small positive value leaves the right members room that grows with a
+// power of it). A right member whose bounds exclude 0 by more than the
+// feasibility tolerance, or a left member held below -tolerance, leaves the
+// row no point (*infeasible); one whose bound lies within the tolerance of 0
+// is fixed at that bound. Bounds are set through ZLMI_var_setlb /
+// ZLMI_var_setub, changes counts them. Answers a handler's error.
+int32_t ZLMI_powerrow_propagate(const ZLMI_powerrow &row, const ZLMI_settings &s, ZLMI_propbox *box,
+                                bool *infeasible, int64_t *changes);
+
 // The cone stage of the propagation loop (conwatch.h; user is the stage):
 // every cone propagated on the box's bounds, each tightened bound set
 // through ZLMI_var_setlb or ZLMI_var_setub (no reason row), so that the rows of
-// its column are queued. Sets *infeasible when a cone leaves no point, and
-// does nothing once it is set. changes counts the bounds set; the scratch
-// bounds are sized on the first run. Answers a handler's error.
+// its column are queued; then the power-family rows of the relaxation, when
+// given (ZLMI_powerrow_propagate). Sets *infeasible when a cone or a row
+// leaves no point, and does nothing once it is set. changes counts the
+// bounds set; the scratch bounds are sized on the first run. Answers a
+// handler's error.
 struct ZLMI_conestage {
   const std::vector<ZLMI_probcone> *cones = nullptr;
   const std::vector<char> *isint = nullptr;
   const ZLMI_settings *s = nullptr;
   std::vector<double> lb, ub;
   int64_t changes = 0;
+  const std::vector<ZLMI_powerrow> *powerrows = nullptr;
 };
 int32_t ZLMI_conestage_run(void *user, ZLMI_propbox *box, char *infeasible);
 

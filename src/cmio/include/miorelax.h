@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmio/include/miocone.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miosett.h"
 
@@ -89,6 +90,13 @@ struct ZLMI_relaxsol {
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
 void ZLMI_relax_free(ZLMI_relax **relax);
+// The conic rows of the power family that the child, a clone of the task,
+// solves (ZLMI_powerrow, over the problem's variables; empty for a child
+// made from the problem), for the propagation of the node bounds: a node
+// that holds a left member at 0 gives the child its right members fixed at
+// 0, which the child's cone implies, instead of a cone without an interior
+// point whose dual optimum is not attained.
+const std::vector<ZLMI_powerrow> &ZLMI_relax_powerrows(const ZLMI_relax *relax);
 // The relaxation mode: which engine solves the relaxations. A linear
 // relaxation starts on the simplex engine; conic and quadratic ones have
 // only the child task.
