@@ -29,6 +29,7 @@
 
 #include "cpub/sysenv.h"
 #include "lo/purify.h"
+#include "lo/purify_sortpairs.h"
 #include "lo/purify_subbasis.h"
 #include "simng/factor.h"
 #include "simng/simtask.h"
@@ -36,6 +37,7 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+
 // The kinds of step of one pushed column (step_status): it rises or falls
 // onto the bound its status names, a free one onto zero (not taken by this
 // push: a free column stays where it is unless a basic column blocks), it
@@ -1018,7 +1020,7 @@ struct pushstate {
         if (dj > tol && down) cand.emplace_back(-dj, -1 - j);
       }
       if (cand.empty()) return;
-      std::sort(cand.begin(), cand.end());
+      purify_sortpairs(cand);
       for (size_t k = 0; k < cand.size() && k < RAY_TRIES; ++k) {
         const int32_t code = cand[k].second;
         const int32_t dir = code >= 0 ? 1 : -1, j = code >= 0 ? code : -1 - code;
@@ -1127,7 +1129,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
       if (!priority) return;
       std::vector<std::pair<double, int32_t>> keyed(list.size());
       for (size_t k = 0; k < list.size(); ++k) keyed[k] = {(*priority)[list[k]], list[k]};
-      std::sort(keyed.begin(), keyed.end());
+      purify_sortpairs(keyed);
       for (size_t k = 0; k < list.size(); ++k) list[k] = keyed[k].second;
     };
     s.purify_primal_start(info, current);

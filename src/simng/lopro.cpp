@@ -13,7 +13,20 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-double pow2near(double v) { return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(v)))); }
+// The power of two nearest v on the log scale, 2^round(log2 v). With
+// v = f·2^e, f in [1/2, 1), that is 2^e, or 2^(e-1) when f < √½; the
+// library's log2 decides only the values next to that boundary (and those
+// that are not positive normal numbers), so the result is the same.
+double pow2near(double v)
+{
+  constexpr double HALFROOT = 0.70710678118654752440;
+  if (v >= std::numeric_limits<double>::min() && v <= std::numeric_limits<double>::max()) {
+    int e = 0;
+    const double f = std::frexp(v, &e);
+    if (std::fabs(f - HALFROOT) > 1e-9) return std::ldexp(1.0, f < HALFROOT ? e - 1 : e);
+  }
+  return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(v))));
+}
 
 // Geometric scaling: alternating row and column passes dividing by the
 // square root of the largest times the smallest magnitude, rounded to
@@ -21,8 +34,10 @@ double pow2near(double v) { return std::ldexp(1.0, static_cast<int>(std::lround(
 void geometric(lopro &lp)
 {
   const int32_t m = lp.m, n = lp.n;
+  std::vector<double> rmin(m), rmax(m);
   for (int pass = 0; pass < 6; ++pass) {
-    std::vector<double> rmin(m, INF), rmax(m, 0.0);
+    std::fill(rmin.begin(), rmin.end(), INF);
+    std::fill(rmax.begin(), rmax.end(), 0.0);
     for (int32_t j = 0; j < n; ++j)
       for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
         const double a = std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]] * lp.cscale[j];
