@@ -1334,9 +1334,13 @@ void psim_loop<R>::psim_term_unextend()
 // +1: upward); the pieces from the basic one up to the one before last
 // rest at their far bounds. With keep_x the basic value, moved already,
 // is split: the pieces passed take their ranges, last the rest; else
-// last's value is left to the caller. The old basic piece becomes a
-// nonbasic column of the pivot row's kind: reduced cost 0 (the caller's
-// dual update gives it its value).
+// last's value is left to the caller. The old basic piece h becomes a
+// nonbasic column with its reduced cost against the duals as they stand:
+// they price the column the pieces share at row i's basic cost, so s_h =
+// c_h − cb_i (c_h its phase's cost, 0 in phase 1), zero while cb_i is
+// still h's own. The caller's dual update then gives it its new value:
+// the pivot row's for the leaving row, the shift of the basic costs for
+// the others.
 template <class R>
 void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool keep_x)
 {
@@ -1351,7 +1355,7 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
     touch(k);
   }
   if (keep_x) st.x[last] = v + R(side > 0 ? st.lo[last] : st.up[last]);
-  st.s[h] = 0.0;
+  st.s[h] = R((phase1 ? 0.0 : st.cost[h]) - cb[i]);
   st.head[i] = last;
   st.where[last] = i;
   st.where[h] = -1;
@@ -1688,6 +1692,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     }
     // The leaving row's basic piece hands on to the piece the step ends in,
     // which leaves in its place (the same matrix column).
+    const int32_t hold = p;
     if (rpiece >= 0) {
       psim_term_pass(r, rpiece, rside, false);
       p = rpiece;
@@ -1718,6 +1723,13 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
             std::max(e.weight - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
       }
       rescore(j);
+    }
+    // The piece that handed row r on was basic when the pivot row was
+    // formed, so the row left it out; its column is row r's basic column,
+    // whose entry is ρᵀa = 1: its reduced cost falls by mult, as p's does.
+    if (hold != p) {
+      S.s[hold] -= mult;
+      rescore(hold);
     }
     pp.work_pricing += sew;
     pp.work_weights += sew;
