@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <sstream>
 #include <string>
@@ -872,6 +873,14 @@ TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
   EXPECT_NEAR(cb.pobj, 203.5, 1e-8 * 203.5);
 }
 
+// The processor seconds of every thread of this process so far.
+static double processcpuseconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // A concurrent run whose interior point ends first without an answer (its
 // iteration limit) leaves the simplex members running silent: one of them
 // takes the task's limits over, so that a stop of the user's callback, the
@@ -918,7 +927,9 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
                   &watch),
               0);
     ZLMint32t trm = -1;
+    const double cpu0 = processcpuseconds();
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    const double cpu = processcpuseconds() - cpu0;
     EXPECT_EQ(trm, c.expected);
     ASSERT_TRUE(watch.ended);
     // The callback's stop came from a member, before the run's end.
@@ -926,14 +937,13 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
       ASSERT_FALSE(watch.after.empty());
       EXPECT_NE(watch.after.front(), ZLM_CALLBACK_END_CONCURRENT);
     }
-    // The members stopped soon after: the time limit and the user's stop
-    // within a wall-clock bound, the tick limit (work, not wall time, which
-    // other load on the machine stretches) by the dual simplex's iterations.
+    // The members stopped soon after: judged by the processor time of all
+    // the run's threads, which other load on the machine does not stretch
+    // as it does wall time (the run to the end takes 8 to 9 processor
+    // seconds, these stops 0.6 to 2).
     double seconds = -1.0;
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
-    if (c.maxticks == 0.0) EXPECT_LT(seconds, 1.5);
-    ZLMint32t simiters = -1;
-    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &simiters), 0);
-    EXPECT_LT(simiters, 5000);
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_LT(cpu, 4.0);
   }
 }
