@@ -617,12 +617,18 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
       dirf.push_back(fv);
       // A step that does not halve the best residual ends the refinement
       // (two in a row under the long budget of 3x3 cones, whose poor
-      // directions may need a further correction, three after lifted
-      // pivots, where the first steps may fall short of a half before the
-      // later ones mend: CVXQP2_M's dual form with OpenBLAS's SkylakeX
-      // cores cut its residual by 0.52 and 0.62 and stalled); the best point
-      // is kept.
-      idle = now.max() < 0.5 * top.max() ? 0 : idle + 1;
+      // directions may need a further correction); the best point is kept.
+      // After lifted pivots a step is idle only when it cuts the best
+      // residual by less than a tenth, three in a row: each lifted pivot
+      // is a direction the factor gets wrong, and the corrections mend them
+      // one by one, many steps cutting by 0.6 to 0.9 only. With halving
+      // steps asked for, CVXQP2_M's dual form (175 lifted pivots at its
+      // 16th iteration) stopped at 1e-3 of the first residual under
+      // OpenBLAS's Nehalem kernels (cuts of 0.52 and 0.62 in a row had
+      // stalled it under SkylakeX), and the run stalled; it reaches 2e-7
+      // of it in about 30 steps.
+      const double cut = boosted ? 0.9 : 0.5;
+      idle = now.max() < cut * top.max() ? 0 : idle + 1;
       if (now.max() < top.max()) {
         top = now;
         best = cur;

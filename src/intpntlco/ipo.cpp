@@ -534,14 +534,18 @@ int32_t iterate(ipoauxt *w, iterstate &it)
         w->boosts += it.b;
         w->boosted = w->boosts > 0;
       }
-    } else if (rejected && w->boosts == 0 && it.b == 0 && ipo_raisepivotthreshold(w)) {
-      // Undone although refined, at level 0: the factor has pivots small
-      // enough that refinement with it diverges (its corrections grow past
-      // the solution), which the rounding of the dense kernels decides near
-      // the optimum. The raised pivot threshold boosts those pivots and the
-      // refined solve converges again; two levels of regularization here
-      // (δ² = 1e-7) left greenbea a dual residual of the regularization's
-      // size, and the run stalled under some kernel sets.
+    } else if (rejected && w->boosts == 0 && it.b == 0 && ipfac_getcount(p->ipfac, 18) > 0 &&
+               ipo_raisepivotthreshold(w)) {
+      // Undone although refined, at level 0, on a factor whose Cholesky
+      // lifted pivots: such pivots are small enough that refinement with
+      // the factor diverges (its corrections grow past the solution), which
+      // the rounding of the dense kernels decides near the optimum. The
+      // raised pivot threshold lifts them further and the refined solve
+      // converges again; two levels of regularization here (δ² = 1e-7) left
+      // greenbea a dual residual of the regularization's size, and the run
+      // stalled under some kernel sets. A factor without lifted pivots gives
+      // the threshold nothing to mend: its step goes to the levels below
+      // (netlib's dual forms 11 iterations fewer, the primal ones 2 more).
     } else if (rejected) {
       if (w->boosts >= 12) return IPO_RESP_STALL;
       it.b = std::max(it.b, 2);
