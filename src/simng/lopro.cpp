@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -26,6 +28,32 @@ double pow2near(double v)
     if (std::fabs(f - HALFROOT) > 1e-9) return std::ldexp(1.0, f < HALFROOT ? e - 1 : e);
   }
   return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(v))));
+}
+
+// 1 / pow2near(v), a column's factor. f, e and the reciprocal 2^-k are
+// read and written in the bits of the double; next to the rounding
+// boundary, off the positive normal numbers and where 2^-k is not a normal
+// number it is the division itself.
+double invpow2near(double v)
+{
+  constexpr double HALFROOT = 0.70710678118654752440;
+  constexpr uint64_t MANTISSA = (uint64_t{1} << 52) - 1;
+  if (v >= std::numeric_limits<double>::min() && v <= std::numeric_limits<double>::max()) {
+    uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    const int32_t e = static_cast<int32_t>(u >> 52) - 1022;
+    const uint64_t fu = (u & MANTISSA) | (uint64_t{1022} << 52);
+    double f = 0.0;
+    std::memcpy(&f, &fu, sizeof f);
+    const int32_t k = f < HALFROOT ? e - 1 : e;
+    if (std::fabs(f - HALFROOT) > 1e-9 && k >= -1022 && k <= 1022) {
+      const uint64_t r = static_cast<uint64_t>(1023 - k) << 52;
+      double out = 0.0;
+      std::memcpy(&out, &r, sizeof out);
+      return out;
+    }
+  }
+  return 1.0 / pow2near(v);
 }
 
 // Geometric scaling: alternating row and column passes dividing by the
@@ -53,14 +81,14 @@ void geometric(lopro &lp)
         lo = std::min(lo, a);
         hi = std::max(hi, a);
       }
-      if (hi > 0.0) lp.cscale[j] = 1.0 / pow2near(std::sqrt(lo * hi));
+      if (hi > 0.0) lp.cscale[j] = invpow2near(std::sqrt(lo * hi));
     }
   }
   for (int32_t j = 0; j < n; ++j) {
     double hi = 0.0;
     for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
       hi = std::max(hi, std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]]);
-    if (hi > 0.0) lp.cscale[j] = 1.0 / pow2near(hi);
+    if (hi > 0.0) lp.cscale[j] = invpow2near(hi);
   }
 }
 

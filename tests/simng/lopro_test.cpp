@@ -105,6 +105,42 @@ TEST(LoproView, ColumnNormsNeitherOverflowNorUnderflow)
   EXPECT_EQ(norm[6], 1.0);
 }
 
+// Scaling rounds a column's factor to the power of two nearest the
+// reciprocal of its largest scaled magnitude on the log scale, also for
+// magnitudes next to the rounding boundary (a factor 2^k·√½) and far out
+// of the unit range; with one row the row's factor is a power of two too.
+TEST(LoproView, ScalingFactorsArePowersOfTwoRoundedOnTheLogScale)
+{
+  const double halfroot = std::sqrt(0.5);
+  const std::vector<double> entries = {1.0,
+                                       -3.0,
+                                       halfroot,
+                                       std::nextafter(halfroot, 0.0),
+                                       std::ldexp(halfroot, 10) * (1.0 + 1e-12),
+                                       std::ldexp(halfroot, -7) * (1.0 - 1e-12),
+                                       std::ldexp(0.75, 1000),
+                                       -std::ldexp(0.7, -1000),
+                                       1e300,
+                                       1e-300,
+                                       std::numeric_limits<double>::max(),
+                                       std::numeric_limits<double>::min()};
+  view_data d;
+  d.m = 1;
+  for (double v : entries) d.column({{0, v}}, 0.0, 1.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, d.input(), true));
+  const double r = lp.rscale[0];
+  int e = 0;
+  EXPECT_EQ(std::frexp(r, &e), 0.5);
+  for (size_t j = 0; j < entries.size(); ++j) {
+    SCOPED_TRACE(j);
+    const double a = std::fabs(entries[j]) * r;
+    const double expected = 1.0 / std::ldexp(1.0, static_cast<int>(std::lround(std::log2(a))));
+    EXPECT_EQ(lp.cscale[j], expected);
+    EXPECT_EQ(std::fabs(lp.cval[lp.cbeg[j]]), a * expected);
+  }
+}
+
 template <class R>
 void check_residuals()
 {

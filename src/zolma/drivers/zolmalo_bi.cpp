@@ -363,35 +363,20 @@ int32_t classifiable(double l, double u, int32_t a)
 // problem of the record; the clean-up on lo's own data, the engine judging
 // the final basis on p itself (in), so that statuses, values and duals come
 // back in p's units.
-// The record and the scaled problem are released once the view holds what
-// the purification needs of them.
+// The record, the classified point it borrows and the scaled problem are
+// released once the view holds what the purification needs of them.
 // rs and cs are the scales of lo against p (lo_bi_makelodata), with which a
 // certificate the purification finds on the view is taken to p.
-int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&scaled, int32_t n,
-                     const simlp_input &in, const purify_settings &set, int32_t pointstatus,
-                     const std::vector<double> &rs, const std::vector<double> &cs, biprogress &pr,
-                     simtask_result &res, bool *verified, purify_stats &stats)
+int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lobiclass &point,
+                     lodata *&scaled, int32_t n, const simlp_input &in, const purify_settings &set,
+                     int32_t pointstatus, const std::vector<double> &rs,
+                     const std::vector<double> &cs, biprogress &pr, simtask_result &res,
+                     bool *verified, purify_stats &stats)
 {
   const lobirec &rec = *record;
   const lodata &lo = *scaled;
   const int32_t m = lo.numcon;
   const size_t ntot = static_cast<size_t>(n) + static_cast<size_t>(m);
-  std::vector<int64_t> colptr(static_cast<size_t>(n) + 1, 0);
-  for (int32_t j = 0; j < n; ++j) colptr[j] = lo.acolptr[j];
-  if (n > 0) colptr[n] = lo.acolptr[n - 1] + lo.acolnz[n - 1];
-  simlp_input consistent;
-  consistent.m = m;
-  consistent.n = n;
-  consistent.colptr = colptr.data();
-  consistent.sub = lo.acolsub;
-  consistent.val = lo.acolval;
-  consistent.c = rec.c.data();
-  consistent.b = rec.b.data();
-  consistent.bl = rec.blx.data();
-  consistent.bu = rec.bux.data();
-  lopro view;
-  if (!lopro_build(view, consistent, false)) return PURIFY_RES_INVALID;
-  std::vector<int64_t>().swap(colptr);
   // Per column of the view: class, value, reduced cost and the problem's
   // own cost and bounds; the logicals are fixed at 0 without cost.
   std::vector<int32_t> codes(ntot, 2), cand;
@@ -408,6 +393,26 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lodata *&
     l[j] = lo.blx[j];
     u[j] = lo.bux[j];
   }
+  // The classified point has been copied: it goes before the view is
+  // built, so that neither the view nor the pushes and the clean-up after
+  // it hold the point beside them.
+  point = lobiclass{};
+  std::vector<int64_t> colptr(static_cast<size_t>(n) + 1, 0);
+  for (int32_t j = 0; j < n; ++j) colptr[j] = lo.acolptr[j];
+  if (n > 0) colptr[n] = lo.acolptr[n - 1] + lo.acolnz[n - 1];
+  simlp_input consistent;
+  consistent.m = m;
+  consistent.n = n;
+  consistent.colptr = colptr.data();
+  consistent.sub = lo.acolsub;
+  consistent.val = lo.acolval;
+  consistent.c = rec.c.data();
+  consistent.b = rec.b.data();
+  consistent.bl = rec.blx.data();
+  consistent.bu = rec.bux.data();
+  lopro view;
+  if (!lopro_build(view, consistent, false)) return PURIFY_RES_INVALID;
+  std::vector<int64_t>().swap(colptr);
   // The set-up's candidates: the record's basis list (an artificial slack
   // column is its row's logical), which only the basic columns with just an
   // upper bound of a mapped basic solution give, followed by the other
@@ -529,7 +534,8 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   if (code == ZLM_RES_OK && !rec) r = PURIFY_RES_OK;
   if (code == ZLM_RES_OK && rec && pr.stop == ZOLMALOG_GO_ON) {
     try {
-      r = purifyrecord(task, rec, lo, p.n, in, set, pointstatus, rs, cs, pr, res, &verified, stats);
+      r = purifyrecord(task, rec, cls, lo, p.n, in, set, pointstatus, rs, cs, pr, res, &verified,
+                       stats);
     } catch (const std::bad_alloc &) {
       r = PURIFY_RES_SPACE;
     }
