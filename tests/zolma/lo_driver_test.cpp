@@ -740,17 +740,16 @@ TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
-  for (ZLMint32t param :
-       {ZLM_DPAR_INTPNT_TOL_REL_GAP, ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_TOL_DFEAS})
-    ASSERT_EQ(ZLM_putdouparam(task, param, 1e-14), 0);
+  // Five iterations are too few for any processor's rounding: the first
+  // run stops short on the dual form, the second runs on the primal form.
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 5), 0);
   const zolmatest::Problem p = zolmatest::gather(task);
   std::string log;
   ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
   const std::vector<loggedrun> runs = loggedruns(log);
-  // The dual form's interior point cannot meet these tolerances: the
-  // first run stalls, the second runs on the primal form.
   ASSERT_EQ(runs.size(), 2u) << log;
   ZLMint32t iters = -1, dual = -1;
   ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
@@ -761,11 +760,9 @@ TEST_F(LoTask, InteriorPointIterationsCountEveryRunOfTheSolve)
   EXPECT_GE(seconds, runs[0].seconds + runs[1].seconds - 0.01) << log;
   ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
   EXPECT_EQ(dual, 0);
+  // Stopped short, the point is no optimum.
   const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-  if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
-    const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
-    EXPECT_NEAR(c.pobj, -987.294, 1e-8 * 987.294);
-  }
+  EXPECT_NE(itr.solsta, ZLM_SOL_STA_OPTIMAL);
 }
 
 // A first run whose interior point stops short but whose basis
@@ -937,13 +934,17 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
       ASSERT_FALSE(watch.after.empty());
       EXPECT_NE(watch.after.front(), ZLM_CALLBACK_END_CONCURRENT);
     }
-    // The members stopped soon after: judged by the processor time of all
-    // the run's threads, which other load on the machine does not stretch
-    // as it does wall time (the run to the end takes 8 to 9 processor
-    // seconds, these stops 0.6 to 2).
+    // A member left running would have finished and won; the answer above
+    // shows that the stop reached them. The stops of the clock and the
+    // callback came soon after the interior point's end: judged by the
+    // processor time of all the run's threads, which other load on the
+    // machine does not stretch as it does wall time (the run to the end
+    // takes 8 to 9 processor seconds, these stops under 1, and under 2.5
+    // with the sanitizers). The tick limit counts work, which the
+    // sanitizers do not slow down, so its processor time tells nothing.
     double seconds = -1.0;
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
     EXPECT_GE(seconds, 0.0);
-    EXPECT_LT(cpu, 4.0);
+    if (c.maxticks == 0.0) EXPECT_LT(cpu, 4.0);
   }
 }
