@@ -493,6 +493,10 @@ void packresidual(const intpntcot *st, const double *ey, const double *ez, const
 constexpr size_t kMinDirections = 8;
 constexpr int64_t kDirectionStorage = int64_t{1} << 23;
 
+// The share of the iterate's primal residual that the primal error of an
+// unrefined solve may reach once that residual is inside its tolerance.
+constexpr double kPrimalErrorShare = 0.1;
+
 }  // namespace
 
 void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *X, double *z,
@@ -522,7 +526,21 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
   // 1e-11, in 20 iterations instead of 22).
   if (st->numexp + st->numpow > 0) refine = 1;
   const int32_t loglevel = st->sett ? st->sett->loglevel : 0;
-  if (!refine && loglevel < 2) {
+  // Once the iterate's primal residual is inside its tolerance the step
+  // test lets it grow within that room, so a direction whose own primal
+  // error is a sizeable part of the residual spends the room on rounding:
+  // the residual then rose step by step instead of falling with the steps
+  // (CONT-050's dual form without presolve: unrefined errors of 3e-9 on a
+  // residual of 2e-11 took it from 2e-10 to 2e-8 of its scale over the last
+  // three steps, eight times that on the rows as handed in, and the answer
+  // missed the quadratic problem's reduced costs 15 times over; refined,
+  // the residual stays near 1e-10 until the factorization gives out at the
+  // optimum, and the answer holds on the task). Such a solve is refined
+  // like one of a repeated iteration; its primal error is measured first.
+  const double tau = sc->tauscale > 0.0 ? sc->taulambda / sc->tauscale : 0.0;
+  const bool primalinside = !refine && st->sett && sc->pfeas > 0.0 &&
+                            sc->pfeas <= tau * (1.0 + 1.0 / sc->rnrmb) * st->sett->tolpfeas;
+  if (!refine && loglevel < 2 && !primalinside) {
     intpntco_timerend(st, 57, &timer);
     return;
   }
@@ -540,6 +558,9 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
   intpntco_newtonresidual(st, sc, x, X, z, y, f, *dtau, rx, rz, rf, ry, rg, ey, ez, ef, ex, &eg,
                           true, w);
   resnorms old = norms(st, ey, ez, ef, ex, eg);
+  if (primalinside &&
+      std::fmax(old.pres, std::fmax(old.presz, old.presfx)) > kPrimalErrorShare * sc->pfeas)
+    refine = 1;
   if (loglevel > 1)
     sysenv_printf(st->env,
                   "%-10s: %d  %-7s: %-8.2e  %-7s: %-8.2e  %-7s: %-8.2e  %-7s: %-8.2e  %-7s: "
