@@ -119,9 +119,10 @@ struct qosolutiont {
 // widened by the near-optimality factor is stored as unknown.
 // The variables are moved towards the objective's epigraph duals
 // (F x = -s_y) when that brings the answer closer to the optimum without a
-// primal violation, and an answer of the primal form then takes the duals
-// recomputed from its variables (with Q x from the task's Q) when they
-// shrink its dual violation on the quadratic problem.
+// primal violation (for an answer of the conic dual also with the variables
+// that the full move carries past a bound held in place), and an answer of
+// the primal form then takes the duals recomputed from its variables (with Q x from the task's Q)
+// when they shrink its dual violation on the quadratic problem.
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
 // The task's objective value of the conic objective value v.
 double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,

@@ -411,7 +411,11 @@ struct qoprojector {
   // Builds the projection once: later calls keep the first one's activity
   // test (made on the run's own answer, whose changes keep the rows and
   // bounds that hold as they are).
-  int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale)
+  // hold (empty, or per task variable) adds the variables with a nonzero
+  // entry to those that do not move, whatever the activity test says (see
+  // zolmaqo_mapsolution).
+  int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale,
+                const std::vector<char> &hold = {})
   {
     if (task) return 0;
     task = t;
@@ -428,6 +432,7 @@ struct qoprojector {
       const int32_t bk = p.bkx[j];
       moving[j] = !((haslower(bk) && sol.xx[j] - p.blx[j] <= dscale * sol.slx[j]) ||
                     (hasupper(bk) && p.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
+      if (!hold.empty() && hold[j]) moving[j] = 0;
     }
     pos.assign(static_cast<size_t>(m), -1);
     for (int32_t i = 0; i < m; ++i) {
@@ -707,7 +712,7 @@ int32_t epigraphrows_get(zlmtaskt *task, const qoconict &prob, const qosolutiont
 // without quadratic constraints. Returns 1 when a move is given, 0 when it
 // does not apply, or a response code (negated) when a factorization failed.
 int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                      qoprojector &proj, qomovet &mv)
+                      qoprojector &proj, qomovet &mv, const std::vector<char> &held = {})
 {
   std::vector<double> &dx = mv.dx;
   const int32_t m = task->numcon, n = task->numvar;
@@ -738,7 +743,7 @@ int32_t dualform_move(zlmtaskt *task, const qoconict &prob, const qosolutiont &s
   dx.assign(static_cast<size_t>(n), 0.0);
   backsolve(rows, ptr, col, val, w.data(), dx.data());
   const double dscale = e / std::fabs(prob.objscale);
-  if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
+  if (const int32_t pr = proj.build(task, prob, sol, dscale, held)) return -pr;
   // R(d) = F'(F d - w), the change of the reduced costs c + Q x - A'y - s
   // on the quadratic problem (zero at F x = -s_y); conjugate gradients
   // minimize |F d - w|^2 over the moves the projection allows, from the
@@ -1009,6 +1014,24 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
   return sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -value : value;
 }
 
+// How far the task's measures of an optimal answer may exceed the quadratic
+// tolerances before it is refused (see zolmaqo_optimize): on the
+// public QPs the converged runs at the default tolerances end within 6 of
+// them on the task, while answers at loose tolerances whose duals or gap do
+// not hold on the task (the epigraph's duals meet Q x only to the square
+// root of the final complementarity) exceed them 12 to 15 times.
+constexpr double maprelax = 10.0;
+
+// Whether the stored interior solution is optimal and meets the final test
+// of zolmaqo_optimize: its violations and gap within maprelax times the
+// quadratic tolerances on the task.
+bool meetsfinaltest(zlmtaskt *task)
+{
+  if (zolmasol_getsolsta(task, ZLM_SOL_ITR) != ZLM_SOL_STA_OPTIMAL) return false;
+  const qomeasuret ratio = toleranceratios(task);
+  return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax;
+}
+
 // Whether a changed answer of the primal form is closer to the optimum of
 // the quadratic problem: a smaller dual violation with a gap no larger than
 // before, or a dual violation cut at least tenfold with a gap within the
@@ -1030,17 +1053,21 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // the rows and bounds that hold is a guess, and a share of a move that
     // leaves some of them still closes most of the gap), and for an answer
     // of the primal form also its duals recomputed from Q x, as it came and
-    // after the full move. A change is kept only with a primal violation within
-    // the tolerance (or no larger than before). Of the conic dual the first
-    // move with a smaller gap on the quadratic problem and a dual violation
-    // no larger than before is kept; of the primal form the change closer to
-    // the optimum (see closer) with the smallest dual violation.
+    // after the full move; for one of the conic dual also the full move made
+    // again with the variables it carries past a bound held in place. A
+    // change is kept only with a primal violation within the tolerance (or
+    // no larger than before). Of the conic dual a move with a smaller gap on
+    // the quadratic problem (or one that makes the answer pass, see below)
+    // and a dual violation no larger than before is kept; of the primal
+    // form the change closer to the optimum (see closer); of those the one
+    // with the smallest dual violation.
     qomovet move;
     qoprojector proj;  // shared by the moves and the dual recomputations
     const int32_t mv = dualform_move(task, prob, sol, proj, move);
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
     const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+    const bool asgotfinal = sol.solveddual && meetsfinaltest(task);
     std::vector<qosolutiont> changed;
     if (mv == 1)
       for (const double theta : {1.0, 0.5, 0.25})
@@ -1057,6 +1084,39 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       }
       for (qosolutiont &f : fixed) changed.push_back(std::move(f));
     }
+    if (mv == 1 && sol.solveddual) {
+      // The activity test can take a variable whose bound holds with a small
+      // dual for one that moves, and the full move then carries it past the
+      // bound (GOULDQP2's dual form: 1e-5 past an upper bound whose dual is
+      // 2e-6). Such variables are held where they are and the move is made
+      // again without them, until no moving variable crosses a bound; what
+      // is left of the reduced costs on them goes into their bound duals.
+      std::vector<char> held(static_cast<size_t>(task->numvar), 0);
+      qomovet cur = move;
+      bool refined = false;
+      for (int32_t round = 0; round < 8; ++round) {
+        bool more = false;
+        for (int32_t j = 0; j < task->numvar; ++j) {
+          if (cur.dx[j] == 0.0 || held[j]) continue;
+          const int32_t bk = prob.bkx[j];
+          const double x = sol.xx[j] + cur.dx[j];
+          const bool below = (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX) &&
+                             x < prob.blx[j] && sol.xx[j] >= prob.blx[j];
+          const bool above = (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX) &&
+                             x > prob.bux[j] && sol.xx[j] <= prob.bux[j];
+          if (below || above) held[j] = more = true;
+        }
+        if (!more) break;
+        qoprojector again;
+        qomovet next;
+        const int32_t got = dualform_move(task, prob, sol, again, next, held);
+        if (got < 0) return -got;
+        if (got == 0) break;
+        cur = std::move(next);
+        refined = true;
+      }
+      if (refined) changed.push_back(movedanswer(task, prob, sol, cur, 1.0));
+    }
     if (changed.empty()) return 0;
     const qomeasuret before = measure(task);
     const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
@@ -1070,11 +1130,13 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       if (map_solution(task, prob, c) != 0) break;
       const qomeasuret after = measure(task);
       // Of the conic dual a change that makes a refused answer pass the
-      // near test (primal violation and gap, see meetsneartolerances) is
-      // kept even when its gap did not shrink: its dual equations hold no
-      // worse than before.
-      const bool passes = asgot != ZLM_SOL_STA_OPTIMAL &&
-                          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL;
+      // near test (primal violation and gap, see meetsneartolerances), or
+      // makes one that fails the final test of zolmaqo_optimize pass it
+      // (see meetsfinaltest), is kept even when its gap did not shrink: its
+      // dual equations hold no worse than before.
+      const bool passes = (asgot != ZLM_SOL_STA_OPTIMAL &&
+                           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) ||
+                          (sol.solveddual && !asgotfinal && meetsfinaltest(task));
       const bool better =
           closer(before, after, gaptol) ||
           (sol.solveddual && after.dviol <= before.dviol && (after.gap < before.gap || passes));
@@ -1099,14 +1161,6 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     return 0;
   });
 }
-
-// How far the task's measures of an optimal answer may exceed the quadratic
-// tolerances before it is refused (see zolmaqo_optimize): on the
-// public QPs the converged runs at the default tolerances end within 6 of
-// them on the task, while answers at loose tolerances whose duals or gap do
-// not hold on the task (the epigraph's duals meet Q x only to the square
-// root of the final complementarity) exceed them 12 to 15 times.
-constexpr double maprelax = 10.0;
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
 {
