@@ -30,6 +30,10 @@
 
 namespace {
 
+// Whether a bound key gives a lower (upper) bound.
+bool haslower(int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+bool hasupper(int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; }
+
 // The progress handle of one run.
 struct qoprogresst {
   zlmtaskt *task;
@@ -309,8 +313,6 @@ double reducedcostscale(zlmtaskt *task)
 // of the primal residuals.
 double boundscale(const zlmtaskt *task)
 {
-  auto haslower = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
-  auto hasupper = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
   double b = 0.0;
   auto take = [&](int32_t bk, double l, double u) {
     if (haslower(bk) && std::isfinite(l)) b = std::max(b, std::fabs(l));
@@ -421,12 +423,6 @@ struct qoprojector {
     task = t;
     prob = &p;
     const int32_t m = task->numcon, n = task->numvar;
-    auto haslower = [](int32_t bk) {
-      return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
-    };
-    auto hasupper = [](int32_t bk) {
-      return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
-    };
     moving.assign(static_cast<size_t>(n), 0);
     for (int32_t j = 0; j < n; ++j) {
       const int32_t bk = p.bkx[j];
@@ -1100,10 +1096,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
           if (cur.dx[j] == 0.0 || held[j]) continue;
           const int32_t bk = prob.bkx[j];
           const double x = sol.xx[j] + cur.dx[j];
-          const bool below = (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX) &&
-                             x < prob.blx[j] && sol.xx[j] >= prob.blx[j];
-          const bool above = (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX) &&
-                             x > prob.bux[j] && sol.xx[j] <= prob.bux[j];
+          const bool below = haslower(bk) && x < prob.blx[j] && sol.xx[j] >= prob.blx[j];
+          const bool above = hasupper(bk) && x > prob.bux[j] && sol.xx[j] <= prob.bux[j];
           if (below || above) held[j] = more = true;
         }
         if (!more) break;
