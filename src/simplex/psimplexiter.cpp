@@ -1022,7 +1022,9 @@ void primal::watch_degeneracy()
   for (int32_t p = 0; p < m_; ++p) {
     const int32_t k = head_[p], bk = boundkey(k);
     if (bk == ZLM_BK_FX || std::fabs(cost(k)) >= 1e6) continue;
-    const double size = std::fabs(cost(k)) < 100.0 ? 50.0 * sigma : sigma;
+    const double size =
+        psimplex_perturbcost(k, m_, cc_, c_, rowscale_, colscale_, objscale_) < 100.0 ? 50.0 * sigma
+                                                                                      : sigma;
     const double x = xb_[p];
     double *lo = k < m_ ? &blc_[k] : &blx_[k - m_];
     double *up = k < m_ ? &buc_[k] : &bux_[k - m_];
