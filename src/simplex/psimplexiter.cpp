@@ -37,7 +37,7 @@ struct methods {
 // longest column that is not fixed, and the partial-pricing percentage z;
 // it sets *shape to 2 when r > 50 (many columns per row).
 methods choose_method(int32_t s, int32_t z, bool hotstart, int32_t m, int32_t n, int32_t nfixed,
-                      int32_t maxcol, int32_t maxiter, int32_t *shape)
+                      int32_t maxcol, int32_t maxiter, int32_t groupmembers, int32_t *shape)
 {
   if (s == 1 || (s >= 6 && s <= 9)) return {s, s};
   if (s >= 2 && s <= 5) return z >= 51 ? methods{s + 4, s + 4} : methods{s, s};
@@ -45,6 +45,8 @@ methods choose_method(int32_t s, int32_t z, bool hotstart, int32_t m, int32_t n,
   const double r = ((n - nfixed) + 1.5 * m) / std::max(m, 1);
   if (r > 50) *shape = 2;
   if (hotstart) {
+    // A group record holding many of the items: the partial sorted list.
+    if (groupmembers > 0.3 * n) return {1, 1};
     if (r < 10) return maxiter < 2000 && z < 50 ? methods{3, 3} : methods{10, 7};
     if (r < 60) return {10, 1};
     return {1, 1};
@@ -181,6 +183,11 @@ public:
   // whose column lacks that row, or is not as long as the first member's,
   // is left out, and so is a group with fewer than two members left).
   void set_groups(const simplex_dupgroups *g);
+  void set_scales(const double *rowscale, const double *colscale)
+  {
+    rowscale_ = rowscale;
+    colscale_ = colscale;
+  }
 
 private:
   // ---- items ----
@@ -323,6 +330,12 @@ private:
     if (method_.requested != 10 || method_.effective == 1 || switched_) return;
     switched_ = true;
     method_.effective = 7;
+    reset_partial_list();
+  }
+  // The partial list back to all variables; the candidates go and acolt
+  // is built anew over every variable.
+  void reset_partial_list()
+  {
     pl_.size = 0;
     std::fill(plmark_.begin(), plmark_.end(), 0);
     for (int32_t j = 0; j < n_; ++j) pllist_[j] = j;
@@ -331,6 +344,10 @@ private:
     exc_.count = 0;
     psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_, 0, 0, nullptr);
   }
+  // After a factorization, the adaptive choice (requested method 10) may
+  // trade the select method by the work the solves and the pivot rows
+  // took (psimplex_adaptivemethod).
+  void adapt_method();
   // Counts a bad event; false (with the termination code 27) when there
   // are more than maxbad.
   bool count_badevent(int32_t maxbad)
@@ -418,6 +435,10 @@ private:
   lut *lu_;
 
   int32_t solsta_ = 0;
+  const double *rowscale_ = nullptr, *colscale_ = nullptr;
+  // The members of the group record given (before the unusable groups are
+  // left out).
+  int32_t groupmembers_ = 0;
   const simplex_dupgroups *groups_ = nullptr;
   std::vector<int32_t> groupof_, flipitem_, hardlist_;
   std::vector<double> factor_, flipdelta_, flipv_, flipw_;
@@ -436,6 +457,7 @@ private:
   int32_t updates_ = 0, badevents_ = 0, lastrefresh_ = 0;
   psimplex_rejections rejections_;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
+  psimplex_degeneracywindow degwindow_;
   // The iteration count at the previous pass of the loop (new iterations
   // are reported).
   int32_t lastpass_ = 0;
@@ -644,6 +666,7 @@ void primal::column(int32_t q)
 
 void primal::set_groups(const simplex_dupgroups *g)
 {
+  groupmembers_ = g != nullptr ? g->members : 0;
   if (g == nullptr || g->groups == 0 || m_ == 0) return;
   groupof_.assign(N_, -1);
   factor_.assign(N_, 0.0);
@@ -999,7 +1022,9 @@ void primal::watch_degeneracy()
   for (int32_t p = 0; p < m_; ++p) {
     const int32_t k = head_[p], bk = boundkey(k);
     if (bk == ZLM_BK_FX || std::fabs(cost(k)) >= 1e6) continue;
-    const double size = std::fabs(cost(k)) < 100.0 ? 50.0 * sigma : sigma;
+    const double size =
+        psimplex_perturbcost(k, m_, cc_, c_, rowscale_, colscale_, objscale_) < 100.0 ? 50.0 * sigma
+                                                                                      : sigma;
     const double x = xb_[p];
     double *lo = k < m_ ? &blc_[k] : &blx_[k - m_];
     double *up = k < m_ ? &buc_[k] : &bux_[k - m_];
@@ -1057,6 +1082,43 @@ bool primal::remove_perturbation()
   return true;
 }
 
+void primal::adapt_method()
+{
+  const int32_t e = method_.effective;
+  if (method_.requested != 10 || e == 1 || stat_->iter[slot_] - iterstart_ < 11 ||
+      stat_->badevents[slot_] >= 10)
+    return;
+  if (e != 3 && e != 5 && e != 7 && e != 9) return;
+  double total = 0.0, btran = 0.0;
+  bigint work;
+  for (int32_t k = 0; k <= 23; ++k) {
+    lu_getworkstat(lu_, k, 1, &work);
+    const double v = bigint_todouble(&work);
+    if (k <= 22) total += v;
+    if (k == 18 || k == 19 || k == 22 || k == 23) btran += v;
+  }
+  const int32_t to =
+      psimplex_adaptivemethod(e, total, btran, bigint_todouble(&stat_->row_entries),
+                              bigint_todouble(&stat_->rho_entries), par_->primalfreq);
+  if (to == e) return;
+  if (par_->deblev >= 2)
+    sysenv_printf(sys_, "%-20s: %d -> %d (%d)\n", "select_method", e, to, stat_->iter[slot_]);
+  method_.effective = to;
+  // The weights of a reference framework start afresh.
+  if (to == 5 || to == 9) reset_weights(true);
+  // The candidates were scored for the other method; acolt follows the
+  // columns the new one prices.
+  if (e == 7 || e == 9 || to < 6) {
+    reset_partial_list();
+  } else {
+    simplex_sparsevec_clear(&cand_);
+    simplex_clearmarks(exlist_.data(), expos_.data(), nullptr, &exc_.count, n_);
+    exc_.count = 0;
+    psimplex_buildacolt(sys_, stat_, par_, m_, n_, a_, acolt_, &acoltentries_, skx_,
+                        to >= 6 ? 1 : 0, pl_.size, pl_.list);
+  }
+}
+
 void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
 {
   const int32_t m = m_, n = n_;
@@ -1087,7 +1149,18 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     maxcol = std::max(maxcol, static_cast<int32_t>(a_->end[j] - a_->begin[j]));
   }
   method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
-                          nfixed, maxcol, maxiter, &stat_->shape);
+                          nfixed, maxcol, maxiter, groupmembers_, &stat_->shape);
+  // A hot start whose basic values are feasible within tolx, though not
+  // within the tighter tolerance, is feasible from the start.
+  if (par_->hotstart != 0 && delta_ < tolx) {
+    double worst = 0.0;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t k = head_[p], bk = boundkey(k);
+      if (simplex_haslower(bk)) worst = std::max(worst, lower(k) - xb_[p]);
+      if (simplex_hasupper(bk)) worst = std::max(worst, xb_[p] - upper(k));
+    }
+    if (worst <= tolx && worst > delta_) delta_ = tolx;
+  }
   // 0 is the sum of the violations, as 1; a value other than 1 or 2 stops
   // the first phase-one dual computation.
   const int32_t ifmethod = par_->selectifmethod[slot_] == 0 ? 1 : par_->selectifmethod[slot_];
@@ -1104,10 +1177,10 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       mode_ = stat_->shape == 2 ? 1 : 2;
     else
       mode_ = 3;
-    if (perturb) {
+    if (perturb && par_->hotstart == 0) {
       const int32_t moved =
-          psimplex_perturbbounds(sys_, stat_, m, n, nullptr, nullptr, 1.0, cc_, c_, bkc_, blc_,
-                                 buc_, bkx_, blx_, bux_, tols, par_->perturb_method);
+          psimplex_perturbbounds(sys_, stat_, m, n, rowscale_, colscale_, objscale_, cc_, c_, bkc_,
+                                 blc_, buc_, bkx_, blx_, bux_, tols, par_->perturb_method);
       if (moved > 0) {
         perturbed_ = true;
         stat_->perturbed = 1;
@@ -1138,6 +1211,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         if (stat_->trmcode == 0) stat_->trmcode = 7;
         break;
       }
+      adapt_method();
       fresh = true;
     } else if (needrefresh_ || iter - lastrefresh_ >= std::max(500, m / 10)) {
       refresh(false);
@@ -1294,6 +1368,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     if (!small && !forced) dir = (s > 0.0 ? -1 : 1) * (superbasic ? 2 : 1);
     if (dir == 0) dir = s > 0.0 ? -2 : 2;
     const int32_t sgn = dir > 0 ? 1 : -1;
+    const int32_t degbefore = stat_->degiter[slot_];
     column(q);
     const int32_t bkq = boundkey(q);
     int32_t kind = PSIMPLEX_STEP_UNBOUNDED, r = m;
@@ -1447,6 +1522,13 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     }
     clear_column();
     ++stat_->iter[slot_];
+    // Phase two stuck in degenerate steps: the partial list is reset so
+    // that every variable is priced again.
+    if (phase2() && degwindow_.observe(stat_->degiter[slot_] != degbefore) && pl_.size > 0) {
+      if (par_->deblev >= 2)
+        sysenv_printf(sys_, "%-20s: %d (%d)\n", "Partial list reset", pl_.size, stat_->iter[slot_]);
+      reset_partial_list();
+    }
     if (par_->deblev >= 6) print_step(ifmethod);
     if (par_->deblev >= 9)
       psimplex_printinfeas(sys_, delta_, m, bkc_, blc_, buc_, bkx_, blx_, bux_, solsta_, head_,
@@ -1687,6 +1769,32 @@ psimplex_accuracy psimplex_accuracycheck(double s, double sp, int32_t age, int32
   return act;
 }
 
+int32_t psimplex_adaptivemethod(int32_t effective, double lutotal, double lubtran, double rowwork,
+                                double btranwork, int32_t z)
+{
+  const bool rows = z >= 50 && rowwork > 50.0 * btranwork;
+  if (effective == 3 || effective == 7) {
+    if (lutotal >= 20.0 * lubtran) return rows ? 9 : 5;
+    if (effective == 3 && z >= 41 && rowwork >= 150.0 * btranwork) return 7;
+    return effective;
+  }
+  if (effective == 5 || effective == 9) {
+    if (lutotal < 8.0 * lubtran) return rows ? 7 : 3;
+    return effective;
+  }
+  return effective;
+}
+
+bool psimplex_degeneracywindow::observe(bool isdegenerate)
+{
+  ++iterations;
+  if (isdegenerate) ++degenerate;
+  if (iterations <= 1000) return false;
+  const bool reset = degenerate > 0.7 * iterations;
+  iterations = degenerate = 0;
+  return reset;
+}
+
 int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code)
 {
   if (!stat->progress) return 0;
@@ -1706,7 +1814,8 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       double *buc, const int32_t *bkx, double *blx, double *bux, int32_t perturb,
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu, int32_t target,
-                      int32_t targetpos, const simplex_dupgroups *groups)
+                      int32_t targetpos, const simplex_dupgroups *groups, const double *rowscale,
+                      const double *colscale)
 {
   // The entry bounds, kept here too so that a failure on the way cannot
   // leave the caller with perturbed ones.
@@ -1721,6 +1830,7 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
               bux, skc, skx, xc, xx, y, head, xb, lu);
     it.start_target(target, targetpos);
     it.set_groups(groups);
+    it.set_scales(rowscale, colscale);
     it.run(perturb, prosta, solsta);
   } catch (const std::bad_alloc &) {
     if (keep.size() == 2 * (static_cast<size_t>(numcon) + numvar)) {
@@ -1911,7 +2021,8 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
   psimplex_iterate(sys, par, stat, m, n, sigma, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
                    w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 1, &prosta,
                    &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
-                   xb.data(), lh.lu, -1, -1, groups.groups > 0 ? &groups : nullptr);
+                   xb.data(), lh.lu, -1, -1, groups.groups > 0 ? &groups : nullptr,
+                   scaled ? r.data() : nullptr, scaled ? s.data() : nullptr);
   *iterations = stat->iter[1] - before;
   *solstaout = solsta;
   if (stat->trmcode != 0 && stat->trmcode != 2 && stat->trmcode != 15) return false;

@@ -59,7 +59,16 @@ struct simplex_dupgroups;
 // groups (null or empty: none): groups of items with parallel columns (a
 // constraint with its column singletons, parallel columns); phase two then
 // takes the long step of psimplex_grouplongstep when a group's basic item
-// blocks the ratio test, flipping the boxed members it passes.
+// blocks the ratio test, flipping the boxed members it passes. On a hot
+// start (par->hotstart) a record whose members are more than 0.3 numvar
+// has the automatic choice price by method 1.
+// rowscale and colscale (null: none): the factors the problem was scaled
+// with (rows times rowscale, columns divided by colscale, costs times
+// objscale colscale); the cold start's perturbation sizes its steps on the
+// problem as given through them.
+// A hot start is not perturbed at the start; when its basic values
+// violate no bound by more than tolx, but some by more than min(tolx,
+// 1e-8), the run takes tolx as its feasibility tolerance from the start.
 void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, int32_t numcon,
                       int32_t numvar, double objscale, double cfix, const double *cc,
                       const double *c, const spmatt *a, const int32_t *bkc, double *blc,
@@ -67,7 +76,35 @@ void psimplex_iterate(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
                       int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx, double *xc,
                       double *xx, double *y, int32_t *head, double *xb, lut *lu,
                       int32_t target = -1, int32_t targetpos = -1,
-                      const simplex_dupgroups *groups = nullptr);
+                      const simplex_dupgroups *groups = nullptr, const double *rowscale = nullptr,
+                      const double *colscale = nullptr);
+
+// The adaptive switch of the select method (a run whose requested method
+// is 10), judged after a factorization. lutotal is the factorization's
+// work so far (its counters 0 to 22), lubtran the share of its backward
+// solves (counters 18, 19, 22 and 23); rowwork and btranwork are the
+// entries of the pivot rows and of the backward solves' results; z the
+// partial-pricing percentage. From 3 or 7, backward solves that cost less
+// than a twentieth of the work call for the weights of a reference
+// framework: 9 when z >= 50 and the pivot rows cost more than 50 times the
+// backward solves, else 5; with dearer backward solves 3 goes to the
+// partial list (7) when z >= 41 and the pivot rows cost at least 150 times
+// them. From 5 or 9, backward solves that cost more than an eighth of the
+// work go back to 7 (z >= 50 and the 50-times test) or 3. Any other method
+// stays. Returns the method to use.
+int32_t psimplex_adaptivemethod(int32_t effective, double lutotal, double lubtran, double rowwork,
+                                double btranwork, int32_t z);
+
+// The degeneracy watch of phase two's partial list: phase-two iterations
+// are counted in windows; a window closes after more than 1000 of them and
+// asks for the list to be reset to all variables when more than 70% of its
+// iterations were degenerate.
+struct psimplex_degeneracywindow {
+  int32_t iterations = 0, degenerate = 0;
+  // One phase-two iteration (degenerate: it made no progress); true when
+  // the window closes with the list to be reset.
+  bool observe(bool isdegenerate);
+};
 
 // A progress event of the primal simplex (52 begin, 55 an iteration, 56
 // end). The caller's function sees the statistics with the preset

@@ -353,6 +353,18 @@ void psimplex_update(sysenvt *sys, const simplexparamt *par, double tol, simplex
                         leave);
 }
 
+double psimplex_perturbcost(int32_t k, int32_t m, const double *cc, const double *c,
+                            const double *rowscale, const double *colscale, double objscale)
+{
+  const double os = objscale != 0.0 ? objscale : 1.0;
+  if (k < m) {
+    const double v = std::fabs(cc ? cc[k] : 0.0);
+    return rowscale ? v * rowscale[k] * os : v;
+  }
+  const double v = std::fabs(c ? c[k - m] : 0.0);
+  return colscale ? v / (colscale[k - m] * os) : v;
+}
+
 int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int32_t n,
                                const double *rowscale, const double *colscale, double objscale,
                                const double *cc, const double *c, const int32_t *bkc, double *blc,
@@ -367,12 +379,7 @@ int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int3
   const double os = objscale != 0.0 ? objscale : 1.0;
   // The scaled cost magnitude of item k (a row when k < m).
   auto scaledcost = [&](int32_t k) {
-    if (k < m) {
-      const double v = std::fabs(cc ? cc[k] : 0.0);
-      return rowscale ? v * rowscale[k] * os : v;
-    }
-    const double v = std::fabs(c ? c[k - m] : 0.0);
-    return colscale ? v / (colscale[k - m] * os) : v;
+    return psimplex_perturbcost(k, m, cc, c, rowscale, colscale, os);
   };
   auto plaincost = [&](int32_t k) {
     return std::fabs(k < m ? (cc ? cc[k] : 0.0) : (c ? c[k - m] : 0.0));
@@ -450,10 +457,7 @@ int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int3
   auto item_of = [&](int32_t cd) {
     return cd < 2 * m ? cd % m : m + (cd - 2 * m) % std::max(n, 1);
   };
-  auto cheap = [&](int32_t k) {
-    return (k < m ? (rowscale != nullptr) : (colscale != nullptr)) ? scaledcost(k) < 100.0
-                                                                   : plaincost(k) < 100.0;
-  };
+  auto cheap = [&](int32_t k) { return scaledcost(k) < 100.0; };
   for (int32_t t = 1; t < N; ++t) {
     if (mag[t] - mag[t - 1] >= tols) continue;
     const int32_t cd = code[t - 1], k = item_of(cd);

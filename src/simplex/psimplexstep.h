@@ -128,6 +128,13 @@ void psimplex_update(sysenvt *sys, const simplexparamt *par, double tol, simplex
 // times larger. Lower bounds move down and upper bounds up, so the
 // perturbed problem is a relaxation of the given one. Returns the number of
 // bounds moved.
+// The cost magnitude by which the perturbations size the move of item k's
+// bounds (k < m a row): a row's |cc| times its row scale and objscale, a
+// variable's |c| over its column scale and objscale; the plain magnitude
+// where the scale is not given (null). An objscale of 0 counts as 1.
+double psimplex_perturbcost(int32_t k, int32_t m, const double *cc, const double *c,
+                            const double *rowscale, const double *colscale, double objscale);
+
 int32_t psimplex_perturbbounds(sysenvt *sys, simplexstatt *stat, int32_t m, int32_t n,
                                const double *rowscale, const double *colscale, double objscale,
                                const double *cc, const double *c, const int32_t *bkc, double *blc,

@@ -5,6 +5,7 @@
 // update of values, statuses and basis list after a flip or an exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <vector>
@@ -290,6 +291,54 @@ TEST(PsimplexPerturbbounds, RelaxesZeroBoundsAndLeavesDistinctOnes)
               0);
     EXPECT_EQ(blx, lo0);
     EXPECT_EQ(bux, up0);
+  }
+}
+
+TEST(PsimplexPerturbbounds, CostsAreMeasuredThroughTheScales)
+{
+  // Rows first (m = 2), then variables; the scales are those the problem
+  // was scaled with, and an objective scale 0 counts as 1.
+  const double cc[] = {-3, 5}, c[] = {200, -8};
+  const double rowscale[] = {2, 4}, colscale[] = {4, 0.5};
+  struct Case {
+    int32_t k;
+    bool scaled;
+    double objscale, cost;
+  };
+  const Case cases[] = {
+      {0, false, 2, 3}, {1, false, 2, 5}, {2, false, 2, 200}, {3, false, 2, 8}, {0, true, 2, 12},
+      {1, true, 2, 40}, {2, true, 2, 25}, {3, true, 2, 8},    {2, true, 0, 50},
+  };
+  for (const Case &t : cases)
+    EXPECT_EQ(psimplex_perturbcost(t.k, 2, cc, c, t.scaled ? rowscale : nullptr,
+                                   t.scaled ? colscale : nullptr, t.objscale),
+              t.cost)
+        << t.k << " " << t.scaled << " " << t.objscale;
+  EXPECT_EQ(psimplex_perturbcost(0, 2, nullptr, c, rowscale, colscale, 1), 0.0);
+
+  // Zero lower bounds of variables of cost 200: costly as given (moves
+  // below 1e-4 tols), cheap through a column scale of 4 (moves up to
+  // 0.01 tols).
+  TestEnv env = make_test_env();
+  const double tols = 1e-6;
+  for (bool scaled : {false, true}) {
+    simplexstatt stat{};
+    simplex_stat_init(env.get(), &stat);
+    std::vector<int32_t> bkx(4, ZLM_BK_LO);
+    std::vector<double> blx(4, 0.0), bux(4, 1e30), cost(4, 200.0), scale(4, 4.0);
+    EXPECT_EQ(
+        psimplex_perturbbounds(env.get(), &stat, 0, 4, nullptr, scaled ? scale.data() : nullptr,
+                               1.0, nullptr, cost.data(), nullptr, nullptr, nullptr, bkx.data(),
+                               blx.data(), bux.data(), tols, 1),
+        4);
+    const double largest = -*std::min_element(blx.begin(), blx.end());
+    if (scaled) {
+      EXPECT_GT(largest, 1e-4 * tols);
+      EXPECT_LT(largest, 0.01 * tols);
+    } else {
+      EXPECT_GT(largest, 0.0);
+      EXPECT_LT(largest, 1e-4 * tols);
+    }
   }
 }
 

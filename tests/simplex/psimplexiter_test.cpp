@@ -1,0 +1,334 @@
+// The primal iteration's choices of how to price: the adaptive switch of
+// the select method, the degeneracy watch of the partial list, the
+// automatic choice on a hot start with groups of parallel columns, and the
+// hot start's feasibility tolerance.
+#include "simplex/psimplexiter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "columns.h"
+#include "cpub/bigint.h"
+#include "cpub/sysenv.h"
+#include "lu/lu.h"
+#include "rowproblem.h"
+#include "simplex/psimplex.h"
+#include "simplex/psimplexdupvec.h"
+#include "simplex/simplexparam.h"
+#include "simplex/simplexstat.h"
+#include "zolma.h"
+
+namespace {
+
+using simplextest::Env;
+
+TEST(PrimalAdaptiveMethod, TradesTheMethodByTheWorkOfTheSolves)
+{
+  struct Case {
+    int32_t from;
+    double total, btran, rows, btranwork;
+    int32_t z, to;
+  };
+  const Case cases[] = {
+      // Cheap backward solves (total >= 20 btran): the framework weights.
+      {3, 2000, 100, 10, 1, 50, 5},  // pivot rows not dear enough for 9
+      {3, 2000, 100, 51, 1, 50, 9},  // rows > 50 btran and z >= 50
+      {3, 2000, 100, 51, 1, 49, 5},  // z below 50
+      {3, 2000, 100, 50, 1, 50, 5},  // exactly 50 times is not more
+      {7, 2000, 100, 51, 1, 50, 9},  // from the partial list alike
+      {7, 2000, 100, 10, 1, 50, 5},
+      // Dearer backward solves: 3 takes the partial list on dear pivot rows.
+      {3, 1999, 100, 150, 1, 41, 7},   // at least 150 times, z >= 41
+      {3, 1999, 100, 149, 1, 41, 3},   // not dear enough
+      {3, 1999, 100, 150, 1, 40, 3},   // z below 41
+      {7, 1999, 100, 1000, 1, 90, 7},  // 7 stays
+      // From the framework methods: back when the backward solves cost
+      // more than an eighth of the work.
+      {5, 799, 100, 10, 1, 50, 3},
+      {5, 799, 100, 51, 1, 50, 7},  // the 50-times test with z >= 50
+      {9, 799, 100, 51, 1, 49, 3},  // z below 50
+      {9, 800, 100, 51, 1, 50, 9},  // eight times exactly: kept
+      {5, 5000, 100, 51, 1, 50, 5},
+      // The other methods are kept.
+      {4, 2000, 100, 51, 1, 50, 4},
+      {6, 2000, 100, 51, 1, 50, 6},
+      {8, 10, 100, 51, 1, 50, 8},
+      {1, 2000, 100, 51, 1, 50, 1},
+  };
+  for (const Case &k : cases)
+    EXPECT_EQ(psimplex_adaptivemethod(k.from, k.total, k.btran, k.rows, k.btranwork, k.z), k.to)
+        << k.from << " " << k.total << " " << k.btran << " " << k.rows << " " << k.z;
+}
+
+TEST(PrimalDegeneracyWindow, ResetsAfterMoreThan1000IterationsMostlyDegenerate)
+{
+  struct Case {
+    int32_t degenerate;  // of the 1001 iterations of a window
+    bool reset;
+  };
+  // 0.7 of 1001 is 700.7: 701 degenerate steps are more than 70%.
+  for (const Case &k : {Case{1001, true}, Case{701, true}, Case{700, false}, Case{0, false}}) {
+    psimplex_degeneracywindow w;
+    int32_t resets = 0;
+    for (int32_t t = 0; t < 1000; ++t) resets += w.observe(t < k.degenerate);
+    EXPECT_EQ(resets, 0) << k.degenerate;  // a window of 1000 stays open
+    EXPECT_EQ(w.observe(1000 < k.degenerate), k.reset) << k.degenerate;
+    // The window starts anew after it closed.
+    EXPECT_EQ(w.iterations, 0);
+    EXPECT_EQ(w.degenerate, 0);
+  }
+}
+
+// Collects what the run prints.
+struct Printed {
+  sysenvt *sys;
+  std::string text;
+  explicit Printed(sysenvt *s) : sys(s)
+  {
+    sysenv_setprintfunc(sys, 0, &text,
+                        [](void *h, const char *t) { *static_cast<std::string *>(h) += t; });
+  }
+  ~Printed() { sysenv_setprintfunc(sys, 0, nullptr, nullptr); }
+  Printed(const Printed &) = delete;
+  Printed &operator=(const Printed &) = delete;
+};
+
+// The loop on a small problem from the slack basis with every variable at
+// its lower bound.
+struct LoopFixture : ::testing::Test {
+  static constexpr double inf = std::numeric_limits<double>::infinity();
+  Env env;
+  simplexparamt par{};
+  simplexstatt stat{};
+  int32_t m = 0, n = 0;
+  std::unique_ptr<Columns> cols;
+  std::vector<double> c, blc, buc, blx, bux, xc, xx, y, xb;
+  std::vector<int32_t> bkc, bkx, skc, skx, head;
+  int32_t prosta = -1, solsta = 0;
+  lut *lu = nullptr;
+
+  void SetUp() override
+  {
+    simplex_default_settings(&par);
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+  }
+  void TearDown() override { ludat_free(&lu); }
+  void make(const std::vector<std::vector<std::pair<int32_t, double>>> &columns,
+            std::vector<double> cost, std::vector<int32_t> rowkeys, std::vector<double> lo,
+            std::vector<double> up, std::vector<int32_t> varkeys, std::vector<double> vlo,
+            std::vector<double> vup)
+  {
+    ludat_free(&lu);
+    simplex_stat_init(env.sys, &stat);
+    stat.slot = 1;
+    prosta = -1;
+    solsta = 0;
+    m = static_cast<int32_t>(rowkeys.size());
+    n = static_cast<int32_t>(columns.size());
+    cols = std::make_unique<Columns>(env.sys, m, columns);
+    c = std::move(cost);
+    bkc = std::move(rowkeys);
+    blc = std::move(lo);
+    buc = std::move(up);
+    bkx = std::move(varkeys);
+    blx = std::move(vlo);
+    bux = std::move(vup);
+    skc.assign(m, ZLM_SK_BAS);
+    skx.assign(n, ZLM_SK_LOW);
+    xx = blx;
+    xc.assign(m, 0.0);
+    xb.assign(m, 0.0);
+    y.assign(m, 0.0);
+    head.resize(m);
+    for (int32_t i = 0; i < m; ++i) head[i] = i;
+    for (int32_t j = 0; j < n; ++j)
+      for (const auto &[i, v] : columns[j]) xb[i] += v * xx[j];
+    xc = xb;
+    ASSERT_EQ(ludat_create(env.sys, m, m, &lu), 0);
+  }
+  void iterate(int32_t perturb, const simplex_dupgroups *groups = nullptr,
+               const double *rowscale = nullptr, const double *colscale = nullptr)
+  {
+    psimplex_iterate(env.sys, &par, &stat, m, n, 1.0, 0.0, nullptr, c.data(), cols->a, bkc.data(),
+                     blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(), perturb, &prosta,
+                     &solsta, skc.data(), skx.data(), xc.data(), xx.data(), y.data(), head.data(),
+                     xb.data(), lu, -1, -1, groups, rowscale, colscale);
+  }
+};
+
+TEST_F(LoopFixture, HotStartWithinTheFeasibilityToleranceIsFeasible)
+{
+  // min x with x >= 1 as a row and x in [1 - 1e-7, 10]: the slack basis
+  // violates the row by 1e-7, beyond min(tolx, 1e-8) but within tolx. A
+  // hot start takes that as feasible and is optimal at once; a cold run
+  // repairs the violation in phase one.
+  for (int32_t hot : {0, 1}) {
+    make({{{0, 1.0}}}, {1}, {ZLM_BK_LO}, {1}, {inf}, {ZLM_BK_RA}, {1 - 1e-7}, {10});
+    par.hotstart = hot;
+    iterate(0);
+    EXPECT_EQ(stat.trmcode, 0) << hot;
+    EXPECT_EQ(prosta, 1) << hot;
+    ASSERT_EQ(solsta, 1) << hot;
+    if (hot) {
+      EXPECT_EQ(stat.iter[1], 0);
+      EXPECT_EQ(stat.infiter[1], 0);
+      EXPECT_EQ(xx[0], 1 - 1e-7);
+      EXPECT_EQ(skc[0], ZLM_SK_BAS);
+    } else {
+      EXPECT_GT(stat.infiter[1], 0);
+      EXPECT_NEAR(xx[0], 1.0, 1e-12);
+    }
+  }
+}
+
+TEST_F(LoopFixture, HotStartViolatingBeyondTolxStaysInPhaseOne)
+{
+  // The same with the violation 1e-5 above tolx: phase one repairs it.
+  make({{{0, 1.0}}}, {1}, {ZLM_BK_LO}, {1}, {inf}, {ZLM_BK_RA}, {1 - 1e-5}, {10});
+  par.hotstart = 1;
+  iterate(0);
+  EXPECT_EQ(prosta, 1);
+  ASSERT_EQ(solsta, 1);
+  EXPECT_GT(stat.infiter[1], 0);
+  EXPECT_NEAR(xx[0], 1.0, 1e-12);
+}
+
+TEST_F(LoopFixture, HotStartIsNotPerturbed)
+{
+  // max x0 + x1 over x0 + x1 <= 3 with both in [0, 2]: a cold start asked
+  // to perturb moves the bounds (zero ones among them), a hot start does
+  // not; the optimum is the same.
+  for (int32_t hot : {0, 1}) {
+    make({{{0, 1.0}}, {{0, 1.0}}}, {-1, -1}, {ZLM_BK_UP}, {-inf}, {3}, {ZLM_BK_RA, ZLM_BK_RA},
+         {0, 0}, {2, 2});
+    par.hotstart = hot;
+    par.deblev = 2;
+    Printed out(env.sys);
+    iterate(1);
+    EXPECT_EQ(prosta, 1) << hot;
+    ASSERT_EQ(solsta, 1) << hot;
+    EXPECT_NEAR(xx[0] + xx[1], 3.0, 1e-9) << hot;
+    // The perturbation removed on the way is what the cold run reports.
+    EXPECT_EQ(out.text.find("Num. bounds reset") != std::string::npos, hot == 0) << hot;
+  }
+}
+
+TEST_F(LoopFixture, PerturbationMeasuresTheBoundsAsGivenThroughTheScales)
+{
+  // min x0 + x1 over -x0 <= 1, -x1 <= 1, -x0 - x1 <= 1 with x >= 1: the
+  // optimum is the start. The five nonzero bounds are all 1 as scaled, so
+  // close together, and perturbed; through the scales (rows 1, 2, 4 and
+  // columns 8, 16) they are 1, 0.5, 0.25, 8 and 16 as given, far apart and
+  // as many as half the bounds, and nothing moves.
+  const double rowscale[] = {1, 2, 4}, colscale[] = {8, 16};
+  for (bool scaled : {false, true}) {
+    make({{{0, -1.0}, {2, -1.0}}, {{1, -1.0}, {2, -1.0}}}, {1, 1},
+         {ZLM_BK_UP, ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf, -inf}, {1, 1, 1}, {ZLM_BK_LO, ZLM_BK_LO},
+         {1, 1}, {inf, inf});
+    par.deblev = 2;
+    Printed out(env.sys);
+    iterate(1, nullptr, scaled ? rowscale : nullptr, scaled ? colscale : nullptr);
+    EXPECT_EQ(prosta, 1) << scaled;
+    ASSERT_EQ(solsta, 1) << scaled;
+    EXPECT_EQ(xx, (std::vector<double>{1, 1})) << scaled;
+    EXPECT_EQ(out.text.find("Num. bounds reset") != std::string::npos, !scaled) << scaled;
+  }
+}
+
+TEST_F(LoopFixture, ManyGroupedItemsPriceAHotStartPartially)
+{
+  // max the sum of seven variables in [0, 2] over their sum <= 3: the
+  // columns are parallel. On a hot start the automatic choice prices by
+  // the partial sorted list (method 1, its work counted in pricework) when
+  // the group record holds more than 0.3 n = 2.1 items, else by the
+  // candidate vector (its selections counted in quesearch_count).
+  const int32_t member[] = {1, 2, 3};
+  const int32_t begin[] = {0}, end2[] = {2}, end3[] = {3};
+  const simplex_dupgroups two{2, 1, begin, end2, member};
+  const simplex_dupgroups three{3, 1, begin, end3, member};
+  struct Case {
+    const simplex_dupgroups *groups;
+    bool partial;
+  };
+  for (const Case &k : {Case{&three, true}, Case{&two, false}, Case{nullptr, false}}) {
+    const int32_t members = k.groups ? k.groups->members : 0;
+    make(std::vector<std::vector<std::pair<int32_t, double>>>(7, {{0, 1.0}}),
+         std::vector<double>(7, -1.0), {ZLM_BK_UP}, {-inf}, {3}, std::vector<int32_t>(7, ZLM_BK_RA),
+         std::vector<double>(7, 0.0), std::vector<double>(7, 2.0));
+    par.hotstart = 1;
+    par.select_method[1] = 0;
+    iterate(0, k.groups);
+    EXPECT_EQ(prosta, 1) << members;
+    ASSERT_EQ(solsta, 1) << members;
+    double sum = 0.0;
+    for (double v : xx) sum += v;
+    EXPECT_NEAR(sum, 3.0, 1e-9) << members;
+    EXPECT_EQ(bigint_todouble(&stat.pricework) > 0.0, k.partial) << members;
+    EXPECT_EQ(stat.quesearch_count[1] > 0, !k.partial) << members;
+  }
+}
+
+// A netlib problem solved by the primal run of a cold start with the
+// select method given; what the run printed at debug level 2.
+struct NetlibRun {
+  int32_t solsta = 0;
+  double objective = 0.0;
+  std::string text;
+};
+NetlibRun solve_netlib(const char *name, int32_t select)
+{
+  const zolmatest::Problem p =
+      simplextest::read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
+  Env env;
+  Columns a(env.sys, p.numcon, simplextest::columns_of(p));
+  simplexprobt prob = simplextest::simplex_problem(p, a.a, p.c.data(), p.cfix);
+  std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+  zolmatest::Solution s = simplextest::zero_solution(p.numcon, p.numvar);
+  simplexsolt sol = simplextest::solution_record(skc, skx, s, nullptr);
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.select_method[1] = select;
+  par.deblev = 2;
+  simplexstatt stat;
+  simplex_stat_init(env.sys, &stat);
+  NetlibRun r;
+  {
+    Printed out(env.sys);
+    psimplex_solve(env.sys, &par, &stat, &prob, 0, &sol);
+    r.text = out.text;
+  }
+  r.solsta = sol.solsta;
+  r.objective = sol.primobj;
+  return r;
+}
+
+TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
+{
+  // The automatic choice on e226 asks for the adaptive method (starting
+  // with the framework weights, 5); the work of the solves makes it trade
+  // the method on the way (to 3 once the backward solves cost more than an
+  // eighth of the factorization's work).
+  const NetlibRun r = solve_netlib("e226", 0);
+  ASSERT_EQ(r.solsta, 1);
+  EXPECT_NEAR(r.objective, -11.6389290724, 1e-8);
+  const size_t at = r.text.find("select_method       : ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(r.text.find(" -> ", at), std::string::npos);
+}
+
+TEST(PrimalDegeneracyWindow, ResetsThePartialListOnANetlibProblem)
+{
+  // fit2p priced by the partial list (method 6) runs into more than 1000
+  // phase-two iterations with over 70% degenerate ones.
+  const NetlibRun r = solve_netlib("fit2p", 6);
+  ASSERT_EQ(r.solsta, 1);
+  EXPECT_NEAR(r.objective, 68464.293232, 1e-4);
+  EXPECT_NE(r.text.find("Partial list reset"), std::string::npos);
+}
+
+}  // namespace
