@@ -946,5 +946,20 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
     EXPECT_GE(seconds, 0.0);
     if (c.maxticks == 0.0) EXPECT_LT(cpu, 4.0);
+    // No member won, and the simplex items tell the work the simplex
+    // members did until the stop: iterations, ticks and the problem's size.
+    ZLMint32t winner = -1, numcon = 0;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
+    for (ZLMint32t member :
+         {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      EXPECT_NE(winner, member);
+    ZLMint64t iterations = 0;
+    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_SIMPLEX_ITER, &iterations), 0);
+    EXPECT_GT(iterations, 0);
+    double ticks = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_OPTIMIZER_TICKS, &ticks), 0);
+    EXPECT_GT(ticks, 0.0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_NUMCON, &numcon), 0);
+    EXPECT_GT(numcon, 0);
   }
 }
