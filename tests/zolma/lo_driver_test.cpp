@@ -947,15 +947,20 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
     EXPECT_GE(seconds, 0.0);
     if (c.maxticks == 0.0) EXPECT_LT(cpu, 4.0);
     // No member won, and the simplex items tell the work the simplex
-    // members did until the stop: iterations, ticks and the problem's size.
+    // members did until the stop: ticks, the problem's size and iterations
+    // (those of one member: all its kinds add up to its total; on a loaded
+    // machine a member may be stopped before its first iteration).
     ZLMint32t winner = -1, numcon = 0;
     ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
     for (ZLMint32t member :
          {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
       EXPECT_NE(winner, member);
-    ZLMint64t iterations = 0;
+    ZLMint64t iterations = -1;
+    ZLMint32t primal = -1, dual = -1;
     ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_SIMPLEX_ITER, &iterations), 0);
-    EXPECT_GT(iterations, 0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_PRIMAL_ITER, &primal), 0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &dual), 0);
+    EXPECT_EQ(iterations, int64_t{primal} + dual);
     double ticks = 0.0;
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_OPTIMIZER_TICKS, &ticks), 0);
     EXPECT_GT(ticks, 0.0);
