@@ -946,5 +946,97 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
     EXPECT_GE(seconds, 0.0);
     if (c.maxticks == 0.0) EXPECT_LT(cpu, 4.0);
+    // No member won, and the simplex items tell the work the simplex
+    // members did until the stop: ticks, the problem's size and iterations
+    // (those of one member: all its kinds add up to its total; on a loaded
+    // machine a member may be stopped before its first iteration).
+    ZLMint32t winner = -1, numcon = 0;
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
+    for (ZLMint32t member :
+         {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      EXPECT_NE(winner, member);
+    ZLMint64t iterations = -1;
+    ZLMint32t primal = -1, dual = -1;
+    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_SIMPLEX_ITER, &iterations), 0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_PRIMAL_ITER, &primal), 0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_DUAL_ITER, &dual), 0);
+    EXPECT_EQ(iterations, int64_t{primal} + dual);
+    double ticks = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_OPTIMIZER_TICKS, &ticks), 0);
+    EXPECT_GT(ticks, 0.0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_SIM_NUMCON, &numcon), 0);
+    EXPECT_GT(numcon, 0);
+  }
+}
+
+// The iteration items of the basis identification after an interior-point
+// run are those its report in the log gives (the primal and dual phases and
+// the clean-up), also after the problem's dual form and when the chain runs
+// twice: then each item counts both identifications. degen3's interior point
+// stops after five iterations, and a clean-up of at most one iteration per
+// identification leaves no basis that holds: the problem is solved once
+// more as it stands, with a second identification.
+TEST_F(LoTask, BasisIdentificationItemsCountEveryIdentificationOfTheSolve)
+{
+  struct Case {
+    const char *file;
+    ZLMint32t form, maxiter, bimax;
+    size_t runs;
+  };
+  for (const Case &c : {Case{"25fv47.mps.gz", ZLM_SOLVE_FREE, 0, -1, 1},
+                        Case{"25fv47.mps.gz", ZLM_SOLVE_DUAL, 0, -1, 1},
+                        Case{"degen3.mps.gz", ZLM_SOLVE_DUAL, 5, 1, 2}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.form == ZLM_SOLVE_DUAL ? " dual" : ""));
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + c.file;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+    if (c.maxiter > 0)
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, c.maxiter), 0);
+    if (c.bimax >= 0) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_BI_MAX_ITERATIONS, c.bimax), 0);
+    std::string log;
+    ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    ASSERT_EQ(loggedruns(log).size(), c.runs) << log;
+    // The sums of each identification's report: its phases and the clean-up
+    // in both precisions.
+    int64_t primal = 0, dual = 0, clean = 0;
+    size_t reports = 0;
+    const std::string begin = "Basis identification started.";
+    for (size_t at = log.find(begin); at != std::string::npos; at = log.find(begin, at + 1)) {
+      const size_t end = log.find("Basis identification terminated.", at);
+      ASSERT_NE(end, std::string::npos) << log;
+      const std::string report = log.substr(at, end - at);
+      auto reported = [&](const char *label) -> int64_t {
+        const size_t k = report.find(label);
+        const size_t n = k == std::string::npos ? k : report.find("Iterations:", k);
+        EXPECT_NE(n, std::string::npos) << label << report;
+        return n == std::string::npos ? 0 : std::stoll(report.substr(n + 11));
+      };
+      primal += reported("Primal.  ");
+      dual += reported("Dual.  ");
+      clean += reported("Optimizer (64bit).") + reported("Optimizer (128bit).");
+      ++reports;
+    }
+    EXPECT_EQ(reports, c.runs) << log;
+    auto liinf = [&](ZLMint32t item) {
+      ZLMint64t v = -1;
+      EXPECT_EQ(ZLM_getlintinf(task, item, &v), 0);
+      return v;
+    };
+    EXPECT_GT(primal + dual, 0);
+    EXPECT_EQ(liinf(ZLM_LIINF_BI_PRIMAL_ITER), primal);
+    EXPECT_EQ(liinf(ZLM_LIINF_BI_DUAL_ITER), dual);
+    EXPECT_EQ(liinf(ZLM_LIINF_BI_CLEAN_ITER), clean);
+    // The identification of these solves is the plain one: the kinds after
+    // unfolding and undualizing count nothing.
+    for (ZLMint32t item :
+         {ZLM_LIINF_UNFOLD_BI_PRIMAL_ITER, ZLM_LIINF_UNFOLD_BI_DUAL_ITER,
+          ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER, ZLM_LIINF_UNDUALIZE_BI_PRIMAL_ITER,
+          ZLM_LIINF_UNDUALIZE_BI_DUAL_ITER, ZLM_LIINF_UNDUALIZE_BI_OPTIMIZE_64BIT_ITER})
+      EXPECT_EQ(liinf(item), 0) << item;
   }
 }

@@ -242,10 +242,16 @@ struct lo_progressctx {
   // stop and limit), and the run's work so far in its own units.
   lo_stoprec *rec = nullptr;
   int64_t work = 0;
-  // Where a member that leaves the task's items to the first member keeps
-  // its engine's statistics and its solution status (null: nowhere).
+  // Where a member of a concurrent run keeps its engine's statistics (null:
+  // nowhere), whether it wrote them there, and the figures of the run that
+  // the task's items hold beside them: the engine's rows and columns, the
+  // chains as the engine holds them (its piecewise-linear terms, the fewest
+  // and most breakpoints) and the solution status of its basic solution
+  // (keptbas: there is one). The run picks whose figures the task keeps.
   simtask_infoout *keep = nullptr;
-  int32_t keptsolsta = 0;
+  bool kept = false, keptbas = false;
+  int32_t keptsolsta = 0, keptnumcon = 0, keptnumvar = 0;
+  int32_t keptpwl = -1, keptminchain = 0, keptmaxchain = 0;
   // A silent member that has taken over the task's limits from the first
   // member, which ended before it (lo_progress_takeover).
   bool warden = false;

@@ -11,6 +11,8 @@
 // information items. The others are silent and touch the task only through
 // its buffers and its read-only settings; once the first member has ended
 // without stopping them, one of them takes over the limit checks.
+#include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -76,9 +78,12 @@ struct lo_member {
   int64_t work = -1;
   losolt itr, bas;
   bool hasitr = false, hasbas = false;
-  // The statistics of a simplex member that left the task's items alone.
+  // The statistics and figures of a simplex member (kept: it has them),
+  // and its place among the members in the order they ended.
   simtask_infoout info{};
-  int32_t solsta = 0;
+  bool kept = false, keptbas = false;
+  int32_t solsta = 0, numcon = 0, numvar = 0, pwl = -1, minchain = 0, maxchain = 0;
+  int32_t finish = -1;
 };
 
 // The arguments of the parallel loop.
@@ -91,6 +96,7 @@ struct lo_concurrent_args {
   lo_member *members;
   int32_t count;
   lo_stoprec *rec;
+  std::atomic<int32_t> ended{0};
 };
 
 }  // namespace
@@ -135,7 +141,15 @@ void lo_concurrent_member(int64_t index, void *arguments)
   sysenv_timerelapsed(task->sys, &m.elapsed, nullptr, &clock);
   m.response = r;
   m.work = pc.work;
+  m.kept = pc.kept;
+  m.keptbas = pc.keptbas;
   m.solsta = pc.keptsolsta;
+  m.numcon = pc.keptnumcon;
+  m.numvar = pc.keptnumvar;
+  m.pwl = pc.keptpwl;
+  m.minchain = pc.keptminchain;
+  m.maxchain = pc.keptmaxchain;
+  m.finish = a->ended.fetch_add(1);
   // The member that spoke or watched the limits for the run lets another
   // one that is still running take them over.
   if (a->count > 1 && (i == 0 || pc.warden)) a->rec->owner.store(LO_STOPREC_FREE);
@@ -165,16 +179,42 @@ bool lo_member_soft(int32_t r)
          r == ZLM_RES_TRM_MAX_NUM_SETBACKS || r == ZLM_RES_TRM_OBJECTIVE_RANGE;
 }
 
-// A winning simplex member on another thread left the task's items to the
-// first member: they are the winner's now.
-void lo_publishwinner(zlmtaskt *task, const loproblem &p, double basework, int32_t index,
-                      const lo_member &w)
+// The simplex items of the task as member m's run left them: its engine's
+// statistics and work, its problem's size and chains, and the status of
+// its basic solution.
+void lo_publishmember(zlmtaskt *task, const loproblem &p, double basework, const lo_member &m)
 {
-  if (index == 0 ||
-      (w.optimizer != ZLM_OPTIMIZER_DUAL_SIMPLEX && w.optimizer != ZLM_OPTIMIZER_PRIMAL_SIMPLEX))
+  if (!m.kept) return;
+  task->iinf[ZLM_IINF_SIM_NUMCON] = m.numcon;
+  task->iinf[ZLM_IINF_SIM_NUMVAR] = m.numvar;
+  if (m.pwl >= 0) {
+    task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_NUM_VARIABLES] = m.pwl;
+    task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_MIN_NUM_BREAKPOINTS] = m.minchain;
+    task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_MAX_NUM_BREAKPOINTS] = m.maxchain;
+  }
+  lo_simplex_info(task, p.dualized, p.sign, basework, m.info);
+  task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = m.keptbas ? m.solsta : 0;
+}
+
+// The task's simplex items after the run. A winning simplex member on
+// another thread left them to the first member: they are the winner's now.
+// Without a winner every member's run wrote them as it ended, the last
+// one's staying: the simplex members' figures in the order they ended (the
+// iterations and the work done until the stop, not zeros).
+void lo_publishsimplex(zlmtaskt *task, const loproblem &p, double basework,
+                       const std::vector<lo_member> &members, int32_t winner)
+{
+  const int32_t count = static_cast<int32_t>(members.size());
+  if (winner < count) {
+    if (winner > 0) lo_publishmember(task, p, basework, members[winner]);
     return;
-  lo_simplex_info(task, p.dualized, p.sign, basework, w.info);
-  task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = w.solsta;
+  }
+  std::vector<const lo_member *> order;
+  for (const lo_member &m : members)
+    if (m.kept) order.push_back(&m);
+  std::sort(order.begin(), order.end(),
+            [](const lo_member *a, const lo_member *b) { return a->finish < b->finish; });
+  for (const lo_member *m : order) lo_publishmember(task, p, basework, *m);
 }
 
 // Runs the members of table (count of them) and picks the winner: its index,
@@ -244,7 +284,7 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
   // the tick limit) answers with that stop.
   if (winner == count && *response == ZLM_RES_OK)
     *response = rec.stop.load() != 0 ? lo_progress_trmcode(task, rec.stop.load()) : soft;
-  if (winner < count) lo_publishwinner(task, p, args.basework, winner, members[winner]);
+  lo_publishsimplex(task, p, args.basework, members, winner);
   return winner;
 }
 

@@ -624,6 +624,14 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
   const bool publish = progress != lo_simplex_progress ||
                        lo_progress_isowner(*static_cast<lo_progressctx *>(closure));
   if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_SIMPLEX);
+  lo_progressctx *const keeper =
+      progress == lo_simplex_progress && static_cast<lo_progressctx *>(closure)->keep
+          ? static_cast<lo_progressctx *>(closure)
+          : nullptr;
+  if (keeper) {
+    keeper->keptnumcon = map.m;
+    keeper->keptnumvar = map.numcol;
+  }
   if (publish) {
     task->iinf[ZLM_IINF_SIM_SOLVE_DUAL] = p.dualized != 0;
     task->iinf[ZLM_IINF_SIM_NUMCON] = map.m;
@@ -639,6 +647,11 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
   if (r == ZLM_RES_OK) r = lo_simplex_load(task, p, map, engine);
   // The chains as the engine holds them: its piecewise-linear terms, and
   // the fewest and most breakpoints (pieces less one) of a chain.
+  if (r == ZLM_RES_OK && keeper) {
+    keeper->keptpwl = engine->problem.numpwl;
+    keeper->keptminchain = map.minchain;
+    keeper->keptmaxchain = map.maxchain;
+  }
   if (r == ZLM_RES_OK && publish) {
     task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_NUM_VARIABLES] = engine->problem.numpwl;
     task->iinfprivate[ZOLMA_PIINF_PRESOLVE_PWL_MIN_NUM_BREAKPOINTS] = map.minchain;
@@ -659,10 +672,11 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     if (r == ZLM_RES_OK && reason != SIM_TRME_OK) r = lo_simres_code(task, engine->finish());
     simtask_infoout info;
     engine->get_info(info);
-    if (publish)
-      lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
-    else if (static_cast<lo_progressctx *>(closure)->keep)
-      *static_cast<lo_progressctx *>(closure)->keep = info;
+    if (publish) lo_simplex_info(task, p.dualized, p.sign, own.basework, info);
+    if (keeper) {
+      *keeper->keep = info;
+      keeper->kept = true;
+    }
     if (progress == lo_simplex_progress)
       static_cast<lo_progressctx *>(closure)->work = info.tickstot[SIM_TIMING_OPTIMIZER];
     // The engine keeps no exit code for a stop at its begin report; the
@@ -694,10 +708,11 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
   if (hasbas) {
     const int32_t solsta =
         lo_solsta_dualmap(task, lo_losolsta_to_solsta(task, bas.status), p.dualized);
-    if (publish)
-      task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = solsta;
-    else
-      static_cast<lo_progressctx *>(closure)->keptsolsta = solsta;
+    if (publish) task->iinfprivate[ZOLMA_PIINF_SIMPLEX_SOLUTION_STATUS] = solsta;
+    if (keeper) {
+      keeper->keptsolsta = solsta;
+      keeper->keptbas = true;
+    }
   }
   simtask_free(&engine, __FILE__, __LINE__);
   if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
