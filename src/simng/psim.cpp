@@ -874,6 +874,7 @@ void psim_loop<R>::psim_pp_setup()
   const lopro &lp = st.lp;
   pp.listed.assign(nt, 1);
   pp.all = true;
+  st.pricing_listed = nullptr;
   pp.list.resize(lp.idslack);
   for (int32_t j = 0; j < lp.idslack; ++j) pp.list[j] = j;
   pp.sec = psim_sections{};
@@ -1039,6 +1040,7 @@ void psim_loop<R>::psim_pp_pass()
     psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
                      st.s.data(), nnew, pp.list.data() + lp.idslack, st.kernel_ticks);
   pp.c = (pp.c + 1) % pp.sec.k;
+  st.pricing_listed = pp.listed.data();
   psim_pp_rehint();
 }
 
@@ -1062,6 +1064,7 @@ void psim_loop<R>::psim_pp_list_all()
   }
   pp.keep.clear();
   pp.all = true;
+  st.pricing_listed = nullptr;
   psim_pp_rehint();
 }
 
@@ -1359,6 +1362,11 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
   st.head[i] = last;
   st.where[last] = i;
   st.where[h] = -1;
+  // h has left the basis: under partial pricing it joins the list like
+  // any column that leaves, so that the dual updates that follow (the
+  // pivot row's, the shift of the basic costs) reach it and it may enter
+  // again.
+  psim_pp_join(h);
   st.colsta[last] = SIM_BS;
   st.pwl_basic_exchange(h, last);
   st.s[last] = 0.0;
@@ -1965,6 +1973,11 @@ simloop psim_loop<R>::run()
     psim_loop &l;
     ~luopt_guard() { psim_restore_lu(l.st.fac, l.sa.saved_luopt3, l.sa.saved_luopt6); }
   } const luopts{*this};
+  // The list the poll may look at lives with the loop.
+  struct listed_guard {
+    simstate<R> &s;
+    ~listed_guard() { s.pricing_listed = nullptr; }
+  } const listed{st};
   pp.on = st.set.primal_partial != 0;
   psim_pp_setup();
   bool first = true;

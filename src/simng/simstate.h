@@ -281,6 +281,10 @@ struct simstate {
   // The caller's poll, asked once per iteration; non-zero stops the run.
   int32_t (*poll)(void *handle, int64_t iter) = nullptr;
   void *pollhandle = nullptr;
+  // While the primal loop prices by sections: the columns its current
+  // pass lists (a nonzero mark each), whose reduced costs it keeps
+  // current; null while it lists every column. For the caller's poll.
+  const uint8_t *pricing_listed = nullptr;
   bool stop_user = false;
   // Whether the factor refused the update of the last dual exchange (and
   // the exchange factored the new basis anew), and the count of such
