@@ -2650,8 +2650,10 @@ double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info)
     if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
     if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
   }
-  st.kernel_ticks += 9 * static_cast<int64_t>(st.nt);
+  const int64_t ticks = (sizeof(R) == sizeof(double) ? 9 : 17) * static_cast<int64_t>(st.nt);
+  st.kernel_ticks += ticks;
   if (info) {
+    info->tickstot[SIM_TIMING_CHECK_DUAL] += ticks;
     info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
     info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
   }
@@ -2756,10 +2758,30 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       ++queue.work;
     }
   }
-  auto charge_gradient = [&](int64_t t) {
+  auto charge = [&](int32_t category, int64_t t) {
     st.kernel_ticks += t;
-    if (info) info->tickstot[SIM_TIMING_GRADIENT] += t;
+    if (info) info->tickstot[category] += t;
   };
+  auto charge_gradient = [&](int64_t t) { charge(SIM_TIMING_GRADIENT, t); };
+  // The set-up's column order and pricing maps: 12 ticks per column for
+  // the order, 9 per column and 5 per term for the maps to the units.
+  st.kernel_ticks += 21 * static_cast<int64_t>(nt) + 5 * static_cast<int64_t>(st.lp.numpwl);
+  // The record's objective of the point as it stands (16 ticks per
+  // column, also to OBJVAL); the duals are not the record's until a
+  // certification measures them.
+  auto primal_objective = [&]() {
+    if (!info) return;
+    R obj = R(st.dobj_const);
+    for (int32_t j = 0; j < nt; ++j) obj += R(st.cost[j]) * st.x[j];
+    charge(SIM_TIMING_OBJVAL, 16 * static_cast<int64_t>(nt));
+    info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
+    info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
+  };
+  if (info) {
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+    info->iinf[SIM_IINF_DUAL_OBJ_NA] = 1;
+  }
+  primal_objective();
   charge_gradient(nt + 320 * nsb + 64 * queue.work);
   if (info)
     info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = static_cast<int64_t>(queue.members.size());
@@ -2785,6 +2807,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
     for (int32_t j = 0; j < nt; ++j)
       if (st.where[j] < 0 && st.colsta[j] == SIM_SB) st.x[j] = xsb[j];
     st.recompute_primal(true);
+    primal_objective();
   };
   // A basis the factor cannot take is repaired with logicals.
   auto factorize = [&]() {
@@ -2917,6 +2940,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       ++st.setbacks;
       ++singular;
     }
+    primal_objective();
   };
   double tol_psys = info ? info->dinf[SIM_DINF_TOL_PSYS] : st.set.dpar[SIM_DPAR_TOL_PSYS];
   double tol_dsys = info ? info->dinf[SIM_DINF_TOL_DSYS] : st.set.dpar[SIM_DPAR_TOL_DSYS];
