@@ -1055,7 +1055,14 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
     return false;
   }
   if (!fresh) {
+    // The duals of the problem's own costs, made afresh: when they moved a
+    // reduced cost beyond tol_dsys the updated ones had drifted, and the
+    // dual tolerances widen for the rest of the run.
+    const bool own = !shifted && !keep_dual;
+    std::vector<R> s0;
+    if (own) s0 = s;
     refactor();
+    if (own && dsim_dual_drift(s0) > tol_dsys) dsim_widen_dual_tolerances();
     if (dsim_make_dualfeas()) recompute_primal();
     fresh = true;
     return false;
@@ -1153,6 +1160,22 @@ bool simstate<R>::dsim_correct_dual(const std::vector<R> &yold)
   s.swap(sc);
   if (zeroed_by_product && !zeroed_by_tol) ++num_complementarity_loss;
   return false;
+}
+
+template <class R>
+double simstate<R>::dsim_dual_drift(const std::vector<R> &s0)
+{
+  double d = 0.0;
+  for (int32_t j = 0; j < nt; ++j) d = std::max(d, std::fabs(tov(s[j] - s0[j])));
+  fac.work += 4 * static_cast<int64_t>(nt);
+  return d;
+}
+
+template <class R>
+void simstate<R>::dsim_widen_dual_tolerances()
+{
+  tol_dsys *= 4.0;
+  tol_comp *= 4.0;
 }
 
 template <class R>
@@ -1744,11 +1767,14 @@ void dsim_check_complementarity(simstate<R> &st, bool search, simchangelist &ch,
 // The early stop of the bounded-ray problem, when the watch found no
 // violating column: the costs unshifted and the dual point recomputed;
 // wrong signs of boxed columns flipped (a setback, and the loop goes on);
-// with neither a shift nor a flip, x := 0 and every nonbasic column on a
-// zero bound (LL when its lower bound is 0, else UL when its upper bound is
-// 0, else SB), which is optimal for the boxed problem. A column without a
-// bound whose reduced cost leans on that side (beyond TOL_S) cannot be
-// fixed by a flip: the loop goes on without the watch (off).
+// on unshifted costs whose fresh dual point moved a reduced cost beyond
+// tol_dsys the dual tolerances widen instead of a setback, and the loop
+// goes on; with neither a shift nor a flip nor a drift, x := 0 and every
+// nonbasic column on a zero bound (LL when its lower bound is 0, else UL
+// when its upper bound is 0, else SB), which is optimal for the boxed
+// problem. A column without a bound whose reduced cost leans on that side
+// (beyond TOL_S) cannot be fixed by a flip: the loop goes on without the
+// watch (off).
 template <class R>
 bool dsim_early_stop(simstate<R> &st, bool &off)
 {
@@ -1759,7 +1785,12 @@ bool dsim_early_stop(simstate<R> &st, bool &off)
     st.cost = st.lp.c;
     st.shifted = false;
   }
+  // On the problem's own costs the fresh dual point shows whether the
+  // updated one had drifted.
+  std::vector<R> s0;
+  if (!unshift) s0 = st.s;
   st.recompute_dual();
+  const bool drifted = !unshift && st.dsim_dual_drift(s0) > st.tol_dsys;
   st.fac.work += 9 * static_cast<int64_t>(st.nt);
   double o = 0.0;
   for (int32_t j = 0; j < st.nt; ++j) {
@@ -1778,6 +1809,13 @@ bool dsim_early_stop(simstate<R> &st, bool &off)
     flipped = true;
   }
   if (flipped) st.recompute_primal();
+  // Shifted costs, or flips on the own ones, are a setback; duals that had
+  // drifted widen the dual tolerances instead. Either way the loop goes
+  // on from the fresh point.
+  if (!unshift && drifted) {
+    st.dsim_widen_dual_tolerances();
+    return false;
+  }
   if (unshift || flipped) {
     ++st.setbacks;
     return false;
@@ -2125,6 +2163,8 @@ bool simstate<R>::dsim_purify_finish(bool none_free, int32_t held, int32_t limit
   template bool simstate<R>::dsim_check_optimal(bool &);                                          \
   template bool simstate<R>::dsim_correct_dual(const std::vector<R> &);                           \
   template bool simstate<R>::dsim_tighten_pivot();                                                \
+  template double simstate<R>::dsim_dual_drift(const std::vector<R> &);                           \
+  template void simstate<R>::dsim_widen_dual_tolerances();                                        \
   template bool simstate<R>::dsim_purify_finish(bool, int32_t, int32_t, bool &,                   \
                                                 std::vector<uint8_t> &);                          \
   template bool simstate<R>::dsim_accept_pinfeascer(int32_t, int32_t);                            \

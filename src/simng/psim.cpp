@@ -874,6 +874,7 @@ void psim_loop<R>::psim_pp_setup()
   const lopro &lp = st.lp;
   pp.listed.assign(nt, 1);
   pp.all = true;
+  st.pricing_listed = nullptr;
   pp.list.resize(lp.idslack);
   for (int32_t j = 0; j < lp.idslack; ++j) pp.list[j] = j;
   pp.sec = psim_sections{};
@@ -1039,6 +1040,7 @@ void psim_loop<R>::psim_pp_pass()
     psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
                      st.s.data(), nnew, pp.list.data() + lp.idslack, st.kernel_ticks);
   pp.c = (pp.c + 1) % pp.sec.k;
+  st.pricing_listed = pp.listed.data();
   psim_pp_rehint();
 }
 
@@ -1062,6 +1064,7 @@ void psim_loop<R>::psim_pp_list_all()
   }
   pp.keep.clear();
   pp.all = true;
+  st.pricing_listed = nullptr;
   psim_pp_rehint();
 }
 
@@ -1359,6 +1362,11 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
   st.head[i] = last;
   st.where[last] = i;
   st.where[h] = -1;
+  // h has left the basis: under partial pricing it joins the list like
+  // any column that leaves, so that the dual updates that follow (the
+  // pivot row's, the shift of the basic costs) reach it and it may enter
+  // again.
+  psim_pp_join(h);
   st.colsta[last] = SIM_BS;
   st.pwl_basic_exchange(h, last);
   st.s[last] = 0.0;
@@ -1965,6 +1973,11 @@ simloop psim_loop<R>::run()
     psim_loop &l;
     ~luopt_guard() { psim_restore_lu(l.st.fac, l.sa.saved_luopt3, l.sa.saved_luopt6); }
   } const luopts{*this};
+  // The list the poll may look at lives with the loop.
+  struct listed_guard {
+    simstate<R> &s;
+    ~listed_guard() { s.pricing_listed = nullptr; }
+  } const listed{st};
   pp.on = st.set.primal_partial != 0;
   psim_pp_setup();
   bool first = true;
@@ -2637,8 +2650,10 @@ double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info)
     if (!sim_colsta_atlower(st.colsta[j])) dv = std::max(dv, d);
     if (!sim_colsta_atupper(st.colsta[j])) dv = std::max(dv, -d);
   }
-  st.kernel_ticks += 9 * static_cast<int64_t>(st.nt);
+  const int64_t ticks = (sizeof(R) == sizeof(double) ? 9 : 17) * static_cast<int64_t>(st.nt);
+  st.kernel_ticks += ticks;
   if (info) {
+    info->tickstot[SIM_TIMING_CHECK_DUAL] += ticks;
     info->dinf[SIM_DINF_DUAL_COLSTAFEAS] = dv;
     info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 0;
   }
@@ -2743,10 +2758,30 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       ++queue.work;
     }
   }
-  auto charge_gradient = [&](int64_t t) {
+  auto charge = [&](int32_t category, int64_t t) {
     st.kernel_ticks += t;
-    if (info) info->tickstot[SIM_TIMING_GRADIENT] += t;
+    if (info) info->tickstot[category] += t;
   };
+  auto charge_gradient = [&](int64_t t) { charge(SIM_TIMING_GRADIENT, t); };
+  // The set-up's column order and pricing maps: 12 ticks per column for
+  // the order, 9 per column and 5 per term for the maps to the units.
+  st.kernel_ticks += 21 * static_cast<int64_t>(nt) + 5 * static_cast<int64_t>(st.lp.numpwl);
+  // The record's objective of the point as it stands (16 ticks per
+  // column, also to OBJVAL); the duals are not the record's until a
+  // certification measures them.
+  auto primal_objective = [&]() {
+    if (!info) return;
+    R obj = R(st.dobj_const);
+    for (int32_t j = 0; j < nt; ++j) obj += R(st.cost[j]) * st.x[j];
+    charge(SIM_TIMING_OBJVAL, 16 * static_cast<int64_t>(nt));
+    info->dinf[SIM_DINF_PRIMAL_OBJ] = tov(obj);
+    info->iinf[SIM_IINF_PRIMAL_OBJ_NA] = 0;
+  };
+  if (info) {
+    info->iinf[SIM_IINF_DUAL_COLSTAFEAS_NA] = 1;
+    info->iinf[SIM_IINF_DUAL_OBJ_NA] = 1;
+  }
+  primal_objective();
   charge_gradient(nt + 320 * nsb + 64 * queue.work);
   if (info)
     info->linf[SIM_LINF_NUM_PRICING_CANDIDATES] = static_cast<int64_t>(queue.members.size());
@@ -2772,6 +2807,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
     for (int32_t j = 0; j < nt; ++j)
       if (st.where[j] < 0 && st.colsta[j] == SIM_SB) st.x[j] = xsb[j];
     st.recompute_primal(true);
+    primal_objective();
   };
   // A basis the factor cannot take is repaired with logicals.
   auto factorize = [&]() {
@@ -2904,6 +2940,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       ++st.setbacks;
       ++singular;
     }
+    primal_objective();
   };
   double tol_psys = info ? info->dinf[SIM_DINF_TOL_PSYS] : st.set.dpar[SIM_DPAR_TOL_PSYS];
   double tol_dsys = info ? info->dinf[SIM_DINF_TOL_DSYS] : st.set.dpar[SIM_DPAR_TOL_DSYS];

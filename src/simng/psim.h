@@ -314,7 +314,8 @@ simloop psim_primal(simstate<R> &st, simtask_info *info, const int64_t *stack_st
 // whose status lacks the lower-bound bit and of −s_j over those that lack
 // the upper-bound bit (a basic or SB column counts |s_j|, LL −s_j, UL
 // s_j, EQ nothing; a NaN never raises it). With a record it becomes
-// DUAL_COLSTAFEAS (its unavailable mark cleared). 9 ticks per column.
+// DUAL_COLSTAFEAS (its unavailable mark cleared). 9 ticks per column (17
+// in double-double), also to the record's CHECK_DUAL.
 template <class R>
 double simstate_dual_colstafeas(simstate<R> &st, simtask_info *info);
 
@@ -346,7 +347,16 @@ bool psim_purify_candidate(const simstate<R> &st, int32_t j, double tol);
 // row residual of a feasible x, TOL_DSYS to the largest dual residual of
 // feasible reduced costs. SIMLOOP_LIMIT when a limit or the poll stops
 // the run, the claim left as it was. With a record and the step stack's
-// stamp the working tolerances start afresh as in the primal loops.
+// stamp the working tolerances start afresh as in the primal loops. A
+// record has its duals marked unavailable, and PRIMAL_OBJ is that of the
+// start point and of every point made anew from a fresh factor (16 ticks
+// per column, also to OBJVAL).
+//
+// Work charged besides the steps: 21 ticks per column and 5 per term for
+// the set-up's column order and unit maps, n + 320 per superbasic column
+// + 64 per unit of queue work for the first candidates (also to GRADIENT),
+// 64 + 64 per unit of queue work for each demotion (also to GRADIENT),
+// and the measures of the certification.
 template <class R>
 simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_stamp,
                     int32_t &claim);

@@ -75,6 +75,7 @@ void simstate<R>::take_settings()
   }
   iterlimit = set.max_iter;
   tol_comp = set.dpar[SIM_DPAR_TOL_COMP];
+  tol_dsys = set.dpar[SIM_DPAR_TOL_DSYS];
 }
 
 template <class R>

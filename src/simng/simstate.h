@@ -204,6 +204,12 @@ struct simstate {
   // NUM_FATAL_FEASIBILITY_LOSS (an optimality check that ended with a
   // dual infeasibility neither a correction nor flips could remove).
   double tol_comp = 1e-3;
+  // The working dual system tolerance of the dual exits (TOL_DSYS, read
+  // with the settings): when a fresh dual point for the problem's own
+  // costs moves a reduced cost by more than it, the updated duals had
+  // drifted, and the exit widens it and tol_comp fourfold
+  // (dsim_widen_dual_tolerances) before the loop goes on.
+  double tol_dsys = 1e-9;
   int64_t num_complementarity_loss = 0, num_fatal_feasibility_loss = 0;
   // Dual loops that ended because their frozen rows came back too soon
   // with the pivot tolerance at its floor (NUM_FATAL_GRADIENT_STALL).
@@ -281,6 +287,10 @@ struct simstate {
   // The caller's poll, asked once per iteration; non-zero stops the run.
   int32_t (*poll)(void *handle, int64_t iter) = nullptr;
   void *pollhandle = nullptr;
+  // While the primal loop prices by sections: the columns its current
+  // pass lists (a nonzero mark each), whose reduced costs it keeps
+  // current; null while it lists every column. For the caller's poll.
+  const uint8_t *pricing_listed = nullptr;
   bool stop_user = false;
   // Whether the factor refused the update of the last dual exchange (and
   // the exchange factored the new basis anew), and the count of such
@@ -604,6 +614,11 @@ struct simstate {
   // it, the most such a tightening widens it to, so it stays; the
   // breakpoint tolerance is the pivot tolerance and follows it.)
   bool dsim_tighten_pivot();
+  // The largest move of a reduced cost from s0 (the reduced costs before a
+  // fresh dual point) to s; 4 ticks per column.
+  double dsim_dual_drift(const std::vector<R> &s0);
+  // tol_dsys and tol_comp four times what they were.
+  void dsim_widen_dual_tolerances();
   // No entering column for row r: true when the row proves infeasibility
   // (ray_y then holds the certificate); false after refactoring a factor
   // with updates, to confirm on the fresh one.

@@ -176,6 +176,53 @@ TEST(DualPhase2Watch, EarlyStopLeavesDualFeasibleStartForTheTrueBounds)
   EXPECT_GT(earlier, 0);
 }
 
+// Without paying columns the watch stops the boxed loop at once. When the
+// duals it starts from had drifted beyond the working dual system
+// tolerance on the problem's own costs, the early stop's fresh dual point
+// shows it: the dual tolerances widen fourfold, without a setback, and
+// the loop goes on from the fresh point to an optimum of the boxed
+// problem.
+TEST(DualPhase2Watch, EarlyStopOnDriftedDualsWidensTheDualTolerances)
+{
+  for (const double drift : {0.0, 1e-6}) {
+    SCOPED_TRACE(drift);
+    const Problem q = make_problem(30, 90, 7u, false);
+    TestEnv env = make_test_env();
+    lopro lp;
+    ASSERT_TRUE(lopro_build(
+        lp, zolmatest::simlpinput(q.m, q.ptr, q.sub, q.val, q.c, q.b, q.bl, q.bu), false));
+    simtask_settings set;
+    simstate<R64> st(lp, set, env.get());
+    st.objective_watch = true;
+    st.crash_basis();
+    st.refactor();
+    simtask_info info{};
+    simtransform *tr =
+        simtransform_push(env.get(), st, info, SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS);
+    ASSERT_NE(tr, nullptr);
+    // A nonbasic column's reduced cost drifts away from its sign's side.
+    int32_t j = 0;
+    while (j < st.nt && (st.where[j] >= 0 || st.colsta[j] != SIM_LL)) ++j;
+    ASSERT_LT(j, st.nt);
+    const double s0 = tov(st.s[j]);
+    st.s[j] += drift;
+    const double tol_dsys = st.tol_dsys, tol_comp = st.tol_comp;
+    const int32_t setbacks = st.setbacks;
+    EXPECT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+    const bool widened = drift > 0.0;
+    EXPECT_EQ(st.tol_dsys, widened ? 4.0 * tol_dsys : tol_dsys);
+    EXPECT_EQ(st.tol_comp, widened ? 4.0 * tol_comp : tol_comp);
+    EXPECT_EQ(st.setbacks, setbacks);
+    // Without a drift the loop stops at its first look, on the duals it
+    // started from.
+    if (!widened) {
+      EXPECT_EQ(st.iter, 0);
+      EXPECT_NEAR(tov(st.s[j]), s0, 1e-12);
+    }
+    simtransform_pop(&st, &info, SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS, &tr, true);
+  }
+}
+
 // x0 + x1 + x2 = 4 and x0 − x2 = 1 with x1 in [0, 1], x2 in [0, 2] and x0
 // free: the rows imply bounds of x0, whose reduced cost then leans on them.
 TEST(DualRecoveryObjective, ChangeIsTheDualObjectiveMovedOnTheRestrictedBounds)

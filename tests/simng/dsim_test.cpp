@@ -482,6 +482,50 @@ TEST(DualPhase2, OptimalityCheckCorrectsTheDualOfShiftedCosts)
   }
 }
 
+// The optimality check on the problem's own costs makes the point afresh
+// once; when that moves a reduced cost beyond the working dual system
+// tolerance, the updated duals had drifted and the dual tolerances widen
+// fourfold (no setback). One row x0 + x1 = 1 at the optimal basis {x0}
+// (costs 1 and 2, so s1 = 1), with s1 moved by drift before the loop.
+template <class R>
+void drift_case(double drift, bool widened)
+{
+  SCOPED_TRACE(testing::Message() << "drift " << drift);
+  TestEnv env = make_test_env();
+  const std::vector<int64_t> ptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1.0, 1.0}, cost{1.0, 2.0}, b{1.0}, bl{0.0, 0.0}, bu{4.0, 4.0};
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(1, ptr, sub, val, cost, b, bl, bu), false));
+  simtask_settings set;
+  simstate<R> st(lp, set, env.get());
+  const uint8_t sta[3] = {SIM_BS, SIM_LL, SIM_EQ};
+  ASSERT_TRUE(st.load_basis(sta));
+  st.refactor();
+  ASSERT_NEAR(tov(st.s[1]), 1.0, 1e-15);
+  st.s[1] += drift;
+  const double tol_dsys = st.tol_dsys, tol_comp = st.tol_comp;
+  const int32_t setbacks = st.setbacks;
+  ASSERT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.tol_dsys, widened ? 4.0 * tol_dsys : tol_dsys);
+  EXPECT_EQ(st.tol_comp, widened ? 4.0 * tol_comp : tol_comp);
+  EXPECT_EQ(st.setbacks, setbacks);
+  EXPECT_NEAR(tov(st.s[1]), 1.0, 1e-15);
+  EXPECT_EQ(st.iter, 0);
+}
+
+TEST(DualPhase2, DriftedDualsAtTheOptimalityCheckWidenTheDualTolerances)
+{
+  const struct {
+    double drift;
+    bool widened;
+  } cases[] = {{0.0, false}, {1e-12, false}, {1e-6, true}};
+  for (const auto &c : cases) {
+    drift_case<R64>(c.drift, c.widened);
+    drift_case<R128>(c.drift, c.widened);
+  }
+}
+
 // A wrong sign at a missing bound that points to a ray. One row x0 − x1 =
 // 0 (its logical fixed at 0), x0 in [0, u0] basic, x1 in [0, ∞) at its
 // lower bound, costs 1 and −2; the loop ends with x1's working cost

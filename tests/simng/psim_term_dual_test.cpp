@@ -64,16 +64,25 @@ struct GroupedLp {
   }
 };
 
+// Columns that never pay (cost 100 on row 1, at their lower bound 0),
+// put between the terms and z so that partial pricing has sections to
+// rotate through, the terms in the first of them and z in the last.
+void add_fillers(GroupedLp &g, int32_t count)
+{
+  for (int32_t k = 0; k < count; ++k) g.column({{1, 1.0}}, 100.0, 0.0, INF);
+}
+
 // One four-piece term B (costs 1, 2, 3, 4, the first three in [0, 1])
 // against z of cost zc:
 //   B − z + s0 = 0 (s0 fixed at 0), z + u = 10, B + v = 0 (v ∈ [−20, 20]).
 // The columns: B0 … B3, z, s0, u, v.
-GroupedLp one_term(double zc)
+GroupedLp one_term(double zc, int32_t fillers = 0)
 {
   GroupedLp g;
   g.m = 3;
   g.b = {0.0, 10.0, 0.0};
   g.term({{1.0, 1.0}, {2.0, 1.0}, {3.0, 1.0}, {4.0, INF}}, {{0, 1.0}, {2, 1.0}});
+  add_fillers(g, fillers);
   g.column({{0, -1.0}, {1, 1.0}}, zc, 0.0, 10.0);
   g.column({{0, 1.0}}, 0.0, 0.0, 0.0);
   g.column({{1, 1.0}}, 0.0, 0.0, INF);
@@ -86,13 +95,14 @@ GroupedLp one_term(double zc)
 //   A + B − z + s0 = 0 (s0 fixed at 0), z + u = cap, A − B + v = 0
 //   (v ∈ [−20, 20]), z ∈ [0, 10] of cost zc.
 // The columns: A0 … A2, B0 … B3, z, s0, u, v.
-GroupedLp two_terms(double cap, double zc)
+GroupedLp two_terms(double cap, double zc, int32_t fillers = 0)
 {
   GroupedLp g;
   g.m = 3;
   g.b = {0.0, cap, 0.0};
   g.term({{1.0, 1.0}, {3.0, 1.0}, {6.0, INF}}, {{0, 1.0}, {2, 1.0}});
   g.term({{-2.0, 1.0}, {0.0, 1.0}, {2.0, 1.0}, {5.0, INF}}, {{0, 1.0}, {2, -1.0}});
+  add_fillers(g, fillers);
   g.column({{0, -1.0}, {1, 1.0}}, zc, 0.0, 10.0);
   g.column({{0, 1.0}}, 0.0, 0.0, 0.0);
   g.column({{1, 1.0}}, 0.0, 0.0, INF);
@@ -112,6 +122,11 @@ struct DualWatch {
   int32_t gap_col = -1;
   int64_t gap_iter = -1;
   bool infeasible = false;
+  // Under partial pricing: the basic columns at the last poll, the polls
+  // that saw a list, and a column that left the basis without joining it.
+  std::vector<uint8_t> was_basic;
+  int32_t listed_polls = 0;
+  int32_t unlisted_leaver = -1;
 };
 
 // y from Bᵀy = c_B by Gaussian elimination with partial pivoting.
@@ -154,8 +169,19 @@ int32_t check_duals(void *handle, int64_t iter)
     w.infeasible = w.infeasible || v < st.lo[h] - 1e-9 || v > st.up[h] + 1e-9;
   }
   const std::vector<double> y = dense_duals(st);
+  // A list of the partial pricing holds every column that left the basis
+  // since the last poll, and only listed columns have current reduced
+  // costs.
+  const uint8_t *listed = st.pricing_listed;
+  if (listed) ++w.listed_polls;
   for (int32_t j = 0; j < st.nt; ++j) {
-    if (st.where[j] >= 0) continue;
+    const bool left = !w.was_basic.empty() && w.was_basic[j] && st.where[j] < 0;
+    if (listed && left && !listed[j] && w.unlisted_leaver < 0) w.unlisted_leaver = j;
+  }
+  w.was_basic.assign(st.nt, 0);
+  for (int32_t j = 0; j < st.nt; ++j) w.was_basic[j] = st.where[j] >= 0;
+  for (int32_t j = 0; j < st.nt; ++j) {
+    if (st.where[j] >= 0 || (listed && !listed[j])) continue;
     const double s = st.cost[j] - lopro_dot(st.lp, j, y.data());
     const double gap = std::fabs(tov(st.s[j]) - s);
     if (gap > w.gap) {
@@ -174,17 +200,24 @@ struct DualCase {
   double obj;                // the optimal objective
 };
 
+// With fillers (LL, after the pieces of the terms) the loop prices by
+// sections.
 template <class R>
-void run_dual_case(const DualCase &dc)
+void run_dual_case(const DualCase &dc, int32_t fillers = 0)
 {
   SCOPED_TRACE(dc.what);
   TestEnv env = make_test_env();
   lopro lp;
   ASSERT_TRUE(dc.lp.build(lp));
   simtask_settings set;
+  set.primal_partial = fillers > 0 ? 1 : 0;
   simstate<R> st(lp, set, env.get());
+  int32_t pieces = 0;
+  for (int32_t k : dc.lp.size) pieces += k;
   std::vector<uint8_t> sta(st.nt, SIM_EQ);
-  std::copy(dc.sta.begin(), dc.sta.end(), sta.begin());
+  std::copy(dc.sta.begin(), dc.sta.begin() + pieces, sta.begin());
+  std::fill(sta.begin() + pieces, sta.begin() + pieces + fillers, SIM_LL);
+  std::copy(dc.sta.begin() + pieces, dc.sta.end(), sta.begin() + pieces + fillers);
   ASSERT_TRUE(st.load_basis(sta.data()));
   st.refactor();
   DualWatch<R> w;
@@ -198,6 +231,9 @@ void run_dual_case(const DualCase &dc)
   EXPECT_GE(st.iter_primal, 1);
   EXPECT_EQ(w.last_iter, st.iter);
   EXPECT_LE(w.gap, 1e-9) << "column " << w.gap_col << " after iteration " << w.gap_iter;
+  if (fillers > 0) EXPECT_GE(w.listed_polls, 1) << "the loop never priced by sections";
+  EXPECT_EQ(w.unlisted_leaver, -1) << "a column left the basis without joining the list";
+  EXPECT_EQ(st.pricing_listed, nullptr);
   double obj = 0.0;
   for (int32_t j = 0; j < st.nt; ++j) obj += st.cost[j] * tov(st.x[j]);
   EXPECT_NEAR(obj, dc.obj, 1e-9);
@@ -239,6 +275,32 @@ TEST(PsimTermDuals, ReducedCostsFollowTheHandOns)
   for (const DualCase &dc : cases) {
     run_dual_case<R64>(dc);
     run_dual_case<R128>(dc);
+  }
+}
+
+// The same hand-ons under partial pricing, with the terms in the first of
+// the sections and z in the last: a piece that hands its row on leaves the basis and joins
+// the list of the pass, as the pieces that leave by the step do, and the
+// listed reduced costs stay those of the basis.
+TEST(PsimTermDuals, PiecesThatHandOnJoinThePartialPricingList)
+{
+  const uint8_t B = SIM_BS, L = SIM_LL, E = SIM_EQ;
+  constexpr int32_t F = 400;
+  const DualCase cases[] = {
+      {"leaving row hands on", one_term(-2.5, F), {B, L, L, L, L, E, B, B}, -2.0},
+      {"other row hands on", one_term(-10.0, F), {B, L, L, L, L, E, B, B}, 1 + 2 + 3 + 28 - 100.0},
+      {"two terms, cap 10",
+       two_terms(10.0, -4.0, F),
+       {L, L, L, B, L, L, L, L, E, B, B},
+       -2 + 0 + 1 + 2 + 3 - 4.0 * 5},
+      {"two terms, cap 3.5",
+       two_terms(3.5, -4.0, F),
+       {L, L, L, B, L, L, L, L, E, B, B},
+       -2 + 0 + 1 + 0.5 * 2 - 4.0 * 3.5},
+  };
+  for (const DualCase &dc : cases) {
+    run_dual_case<R64>(dc, F);
+    run_dual_case<R128>(dc, F);
   }
 }
 

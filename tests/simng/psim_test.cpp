@@ -1536,9 +1536,25 @@ void run_purify_case(const PurifyCase &pc)
   ASSERT_NEAR(tov(st.x[0]), 2.0 - pc.v, 1e-12);
   ASSERT_EQ(psim_purify_candidate(st, 1, 1e-6), pc.queued);
   simtask_info info{};
+  info.iinf[SIM_IINF_PRIMAL_OBJ_NA] = 1;
   int32_t claim = -1;
   EXPECT_EQ(psim_purify(st, &info, nullptr, claim), pc.out);
   EXPECT_EQ(claim, pc.claim);
+  // The record's objective is that of the start point or of a point made
+  // anew since (16 ticks a column each, also to OBJVAL); its duals wait
+  // for the certification.
+  const int64_t objval = info.tickstot[SIM_TIMING_OBJVAL];
+  EXPECT_GE(objval, 16 * st.nt);
+  EXPECT_EQ(objval % (16 * st.nt), 0);
+  EXPECT_EQ(info.iinf[SIM_IINF_PRIMAL_OBJ_NA], 0);
+  if (pc.out == SIMLOOP_LIMIT) {
+    EXPECT_NEAR(info.dinf[SIM_DINF_PRIMAL_OBJ], pc.c0 * (2.0 - pc.v) + pc.c1 * pc.v, 1e-12);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 1);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_OBJ_NA], 1);
+  } else {
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
+    EXPECT_EQ(info.iinf[SIM_IINF_DUAL_OBJ_NA], 1);
+  }
   EXPECT_NEAR(tov(st.x[0]), pc.x0, 1e-12);
   EXPECT_NEAR(tov(st.x[1]), pc.x1, 1e-12);
   EXPECT_NEAR(tov(st.x[0] + st.x[1] + st.x[2]), 2.0, 1e-12);
@@ -1691,7 +1707,15 @@ TEST(SimstateDualColstafeas, MeasureByStatus)
     EXPECT_EQ(info.dinf[SIM_DINF_DUAL_COLSTAFEAS], c.measure);
     EXPECT_EQ(info.iinf[SIM_IINF_DUAL_COLSTAFEAS_NA], 0);
     EXPECT_EQ(st.kernel_ticks - t0, 9 * st.nt);
+    EXPECT_EQ(info.tickstot[SIM_TIMING_CHECK_DUAL], 9 * st.nt);
   }
+  // Double-double values cost 17 ticks a column.
+  simstate<R128> dd(lp, set, env.get());
+  simtask_info info{};
+  const int64_t t0 = dd.kernel_ticks;
+  simstate_dual_colstafeas(dd, &info);
+  EXPECT_EQ(dd.kernel_ticks - t0, 17 * dd.nt);
+  EXPECT_EQ(info.tickstot[SIM_TIMING_CHECK_DUAL], 17 * dd.nt);
 }
 
 }  // namespace
