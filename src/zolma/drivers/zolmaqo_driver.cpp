@@ -834,6 +834,37 @@ qosolutiont movedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont 
   return moved;
 }
 
+// The answer with the task's variables that lie outside their bounds put on
+// them, the activities of the task's linear rows following (the conic
+// form's own rows y = F x are left: the task does not see them). A point
+// the run accepted can leave a variable outside a bound by more than its
+// residuals show: presolve's doubleton blocks give the kept variable the
+// bounds of the eliminated one scaled by the ratio of their coefficients
+// (down to 1e-4), so a bound residual of 1e-10 on the kept one puts the
+// eliminated one 1e-6 past its bound (CVXQP1_S, primal form, under the
+// Nehalem kernels). Sets moved when a variable moved.
+qosolutiont boundedanswer(const zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                          bool &moved)
+{
+  qosolutiont b = sol;
+  moved = false;
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    const int32_t bk = prob.bkx[j];
+    double x = sol.xx[j];
+    if (haslower(bk) && x < prob.blx[j])
+      x = prob.blx[j];
+    else if (hasupper(bk) && x > prob.bux[j])
+      x = prob.bux[j];
+    const double dx = x - sol.xx[j];
+    if (dx == 0.0) continue;
+    moved = true;
+    b.xx[j] = x;
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+      if (prob.sub[e] < task->numcon) b.xc[prob.sub[e]] += prob.val[e] * dx;
+  }
+  return b;
+}
+
 // After a solve of the primal form: a correction of the duals (dsl, dsu,
 // dslc, dsuc in the answer's terms; dx zero) that takes up the reduced costs
 // R = c + Q x - A'y - s_l + s_u left on the quadratic problem. The run's
@@ -1057,6 +1088,29 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // and a dual violation no larger than before is kept; of the primal
     // form the change closer to the optimum (see closer); of those the one
     // with the smallest dual violation.
+    if (sol.solsta == ZLM_SOL_STA_OPTIMAL) {
+      // Variables past their bounds go onto them first when that cuts the
+      // primal violation on the task and leaves the gap and the dual
+      // violation no worse or within what the final test of
+      // zolmaqo_optimize allows (maprelax times the tolerances: the move
+      // changes the primal objective by the reduced costs times the move,
+      // and the duals are taken again below); the changes below start from
+      // that answer.
+      bool moved = false;
+      qosolutiont b = boundedanswer(task, prob, sol, moved);
+      if (moved) {
+        if (const int32_t r = map_solution(task, prob, sol)) return r;
+        const qomeasuret was = measure(task);
+        if (const int32_t r = map_solution(task, prob, b)) return r;
+        const qomeasuret got = measure(task);
+        const double dualtol =
+            zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+        const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+        if (got.pviol < was.pviol && got.gap <= std::max(was.gap, maprelax * gaptol) &&
+            got.dviol <= std::max(was.dviol, maprelax * dualtol))
+          sol = std::move(b);
+      }
+    }
     qomovet move;
     qoprojector proj;  // shared by the moves and the dual recomputations
     const int32_t mv = dualform_move(task, prob, sol, proj, move);
