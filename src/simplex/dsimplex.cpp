@@ -788,7 +788,7 @@ public:
     bool known = false;      // y and d hold the duals of the current basis
     bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
-    reset_framework();
+    enter_framework();
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (stopped(55)) return kStopped;
@@ -1175,7 +1175,7 @@ public:
   phaseresult run_primal(bool phase1back = false)
   {
     bound_keys();
-    reset_framework();
+    enter_framework();
     int32_t badevents = 0;
     int32_t stall = 0;  // basis changes in a row that moved nothing
     bool fresh = true;
@@ -1589,9 +1589,22 @@ public:
     devex_.assign(m_ + n_, 1.0);
   }
 
+  // The framework at the start of a phase: a new one, unless the primal
+  // run keeps the one it has across its phases (see keep_framework).
+  void enter_framework()
+  {
+    if (!keepframework_ || devex_.size() != static_cast<size_t>(m_ + n_)) reset_framework();
+  }
+
+  // The primal run's phases share one framework and its weights: phase two
+  // starts from the basis phase one ended with, so the weights learnt there
+  // still measure its edges; the framework is made anew only when the
+  // weights have drifted (exact_devex).
+  void keep_framework() { keepframework_ = true; }
+
   // The entering item's weight taken exactly from its column over the
   // reference items; true when the kept one had drifted so far above it
-  // that the framework is due anew after this exchange.
+  // (six times) that the framework is due anew after this exchange.
   bool exact_devex(int32_t q)
   {
     double exact = reference_[q] ? 1.0 : 0.0;
@@ -1599,7 +1612,7 @@ public:
       const int32_t i = collist_[t];
       if (reference_[head_[i]]) exact += col_[i] * col_[i];
     }
-    const bool drift = devex_[q] > 5.0 * exact;
+    const bool drift = devex_[q] > 6.0 * exact;
     if (exact > 0.0) devex_[q] = exact;
     return drift;
   }
@@ -1995,6 +2008,7 @@ private:
   std::vector<int32_t> taulist_;
   std::vector<double> devex_;       // primal pricing weights
   std::vector<uint8_t> reference_;  // the devex reference framework
+  bool keepframework_ = false;      // keep_framework
   // The degeneracy watch of the primal simplex: its mode (0 off; 1 to 3
   // from the mildest to the keenest), interval, the iteration and the
   // count of degenerate steps at its last look, whether any bound was
@@ -2618,6 +2632,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       stat->trmcode = 1;
       return;
     }
+    se.keep_framework();
     phaseresult p = se.run_primal_phase1();
     // Phase two goes back to phase one when a new factorization shows
     // values outside their bounds (a few times; then it carries on).
