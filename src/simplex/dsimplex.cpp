@@ -82,6 +82,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // column entries still move the pivot row's values, and the dense solve,
 // which drops nothing, keeps them.
 constexpr double kRhoDrop = 1e-14;
+// Steps of length zero in a row after which the primal run leaves its
+// steepest edges for devex weights (leave_edges).
+constexpr int32_t kEdgeStall = 1000;
 
 // Nonbasic positions of a variable.
 enum : int8_t { kBasic = 0, kAtLower = 1, kAtUpper = 2, kAtZero = 3, kFixed = 4 };
@@ -774,7 +777,8 @@ public:
   // along the pivot row at a basis change, and by a backward solve with the
   // changes of the basic costs (usually few) spread over the nonbasic
   // variables through the row-wise copy. The entering variable has the
-  // largest wrong-signed reduced cost relative to its devex weight.
+  // largest wrong-signed reduced cost relative to its weight (its steepest
+  // edge, see price_by_edges; a devex weight otherwise).
   // kOptimal: the basis is primal feasible; kPrimalInfeasible: the sum
   // cannot be reduced, and y holds the duals of the violation costs (a
   // certificate of primal infeasibility).
@@ -788,7 +792,7 @@ public:
     bool known = false;      // y and d hold the duals of the current basis
     bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
-    reset_framework();
+    enter_framework();
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (stopped(55)) return kStopped;
@@ -868,6 +872,7 @@ public:
       d_[p] = thetad - pcost_[r];
       pcost_[r] = 0.0;
       degenerate = theta * std::fabs(col_[r]) <= tolp_ ? degenerate + 1 : 0;
+      if (degenerate > kEdgeStall) leave_edges();
       count_progress(theta * std::fabs(col_[r]));
       for (int32_t t = 0; t < collen_; ++t) {
         const int32_t i = collist_[t];
@@ -1014,7 +1019,7 @@ public:
 
   // Primal simplex iterations from a primal feasible basis on the current
   // costs: the entering variable has the largest wrong-signed reduced cost
-  // relative to its devex weight, the leaving one comes from the two-pass
+  // relative to its weight (as in phase one), the leaving one comes from the two-pass
   // ratio test with a margin (or the entering variable moves to its other
   // bound). kPrimalInfeasible here means that no bound
   // stops the move: the direction is a ray of the primal, kept in ray_.
@@ -1175,7 +1180,7 @@ public:
   phaseresult run_primal(bool phase1back = false)
   {
     bound_keys();
-    reset_framework();
+    enter_framework();
     int32_t badevents = 0;
     int32_t stall = 0;  // basis changes in a row that moved nothing
     bool fresh = true;
@@ -1248,6 +1253,7 @@ public:
       const bool renew = exact_devex(q);
       d_[p] = pivot_row_update(q, p, arow);
       stall = theta * std::fabs(col_[r]) <= tolp_ ? stall + 1 : 0;
+      if (stall > kEdgeStall) leave_edges();
       count_progress(theta * std::fabs(col_[r]));
       for (int32_t t = 0; t < collen_; ++t) {
         const int32_t i = collist_[t];
@@ -1580,20 +1586,112 @@ public:
 
   // Along the pivot row in alpha_ (q entering, p leaving, arow = alpha_q):
   // the reduced costs move by the dual step, which is returned, and the
-  // devex reference weights grow; q's reduced cost becomes zero.
+  // weights are updated (devex: the reference weights grow); q's reduced
+  // cost becomes zero.
   // Devex reference framework: the nonbasic items, each with weight 1.
   void reset_framework()
   {
     reference_.assign(m_ + n_, 0);
     for (int32_t k = 0; k < m_ + n_; ++k) reference_[k] = kind_[k] != kBasic;
     devex_.assign(m_ + n_, 1.0);
+    // The edges of a slack basis, 1 + ||a_j||^2: exact for it, and a start
+    // for any other.
+    if (steepest_)
+      for (int32_t j = 0; j < n_; ++j) {
+        double v = 1.0;
+        for (int64_t e = lp_.cbeg[j]; e < lp_.cend[j]; ++e) v += lp_.cval[e] * lp_.cval[e];
+        devex_[m_ + j] = v;
+      }
+  }
+
+  // tau = B^-T B^-1 a_q for the entering column in col_: by the sparse
+  // backward solve while such tau stay below six tenths of m on average,
+  // else by the dense one; tau is valid in every row.
+  void edge_tau()
+  {
+    const size_t m = static_cast<size_t>(std::max(m_, 1));
+    if (edgetau_.size() != m) {
+      edgetau_.assign(m, 0.0);
+      edgerhs_.assign(m, 0.0);
+      edgein_.resize(m);
+      edgelist_.resize(m);
+      edgelen_ = 0;
+      edgedense_ = false;
+    }
+    if (edgedense_) {
+      std::fill(edgetau_.begin(), edgetau_.end(), 0.0);
+    } else {
+      for (int32_t t = 0; t < edgelen_; ++t) edgetau_[edgelist_[t]] = 0.0;
+    }
+    edgelen_ = 0;
+    if (m_ == 0) return;
+    if (edgedensity_ < 0.6) {
+      edgedense_ = false;
+      for (int32_t t = 0; t < collen_; ++t) {
+        const int32_t i = collist_[t];
+        edgerhs_[i] = col_[i];
+        edgein_[t] = i;
+      }
+      lubslv_solvesparsenowork(lu_, kRhoDrop, edgerhs_.data(), collen_, edgein_.data(),
+                               edgetau_.data(), &edgelen_, edgelist_.data(), marks_.data(),
+                               static_cast<int32_t>(isz_), iwork_.data(),
+                               static_cast<int32_t>(dwork_.size()), dwork_.data());
+      for (int32_t t = 0; t < collen_; ++t) edgerhs_[collist_[t]] = 0.0;
+    } else {
+      edgedense_ = true;
+      std::fill(rhs_.begin(), rhs_.end(), 0.0);
+      for (int32_t t = 0; t < collen_; ++t) rhs_[collist_[t]] = col_[collist_[t]];
+      btran(rhs_.data(), edgetau_.data());
+      for (int32_t i = 0; i < m_; ++i)
+        if (edgetau_[i] != 0.0) edgelist_[edgelen_++] = i;
+    }
+    edgedensity_ = 0.95 * edgedensity_ + 0.05 * edgelen_ / m_;
+  }
+
+  // The framework at the start of a phase: a new one, unless the primal
+  // run keeps the one it has across its phases (see price_by_edges).
+  void enter_framework()
+  {
+    if (!keepframework_ || devex_.size() != static_cast<size_t>(m_ + n_)) reset_framework();
+  }
+
+  // The primal run prices by steepest edges: the weight of nonbasic item k
+  // is gamma_k = 1 + ||B^-1 a_k||^2, the entering item's taken exactly from
+  // its column and the others updated along the pivot row (with tau =
+  // B^-T B^-1 a_q). Its phases share the weights: phase two starts from the
+  // basis phase one ended with, so they still measure its edges.
+  void price_by_edges()
+  {
+    keepframework_ = true;
+    steepest_ = true;
+  }
+
+  // Steepest edges keep their choice through a long run of steps of
+  // length zero (on degenerate problems without perturbation they may
+  // cycle there), where the random share of the scores hardly moves it:
+  // after kEdgeStall such steps in a row the run goes on with devex weights
+  // on a new framework, whose resets break the run.
+  void leave_edges()
+  {
+    if (!steepest_) return;
+    steepest_ = false;
+    reset_framework();
   }
 
   // The entering item's weight taken exactly from its column over the
   // reference items; true when the kept one had drifted so far above it
-  // that the framework is due anew after this exchange.
+  // that the framework is due anew after this exchange. With steepest
+  // edges, the edge of q from its column, and tau for the update; the
+  // weights need no new framework.
   bool exact_devex(int32_t q)
   {
+    if (steepest_) {
+      double exact = 1.0;
+      for (int32_t t = 0; t < collen_; ++t) exact += col_[collist_[t]] * col_[collist_[t]];
+      edge_tau();
+      devex_[q] = exact;
+      return false;
+    }
     double exact = reference_[q] ? 1.0 : 0.0;
     for (int32_t t = 0; t < collen_; ++t) {
       const int32_t i = collist_[t];
@@ -1619,7 +1717,23 @@ public:
       const double dk = k == q ? 0.0 : d[k] + thetad * a;
       d[k] = dk;
       const double ratio = a / arow;
-      devex[k] = std::max(devex[k], ratio * ratio * wq);
+      if (steepest_) {
+        // gamma_k - 2 (alpha_rk / alpha_rq) a_k' tau + (alpha_rk / alpha_rq)^2
+        // gamma_q, at least the part of row r alone, 1 + ratio^2.
+        if (k != q) {
+          double atau = 0.0;
+          if (k < m_) {
+            atau = -edgetau_[k];
+          } else {
+            for (int64_t e = lp_.cbeg[k - m_]; e < lp_.cend[k - m_]; ++e)
+              atau += lp_.cval[e] * edgetau_[lp_.cidx[e]];
+          }
+          const double w = devex[k] - 2.0 * ratio * atau + ratio * ratio * wq;
+          devex[k] = std::min(std::max(w, 1.0 + ratio * ratio), 1e20);
+        }
+      } else {
+        devex[k] = std::max(devex[k], ratio * ratio * wq);
+      }
       alpha[k] = 0.0;
       mark[k] = 0;
       // A candidate when its reduced cost has the wrong sign (as
@@ -1995,6 +2109,14 @@ private:
   std::vector<int32_t> taulist_;
   std::vector<double> devex_;       // primal pricing weights
   std::vector<uint8_t> reference_;  // the devex reference framework
+  bool keepframework_ = false;      // price_by_edges
+  bool steepest_ = false;           // price_by_edges
+  // tau of the steepest-edge update (edge_tau), its list and density.
+  std::vector<double> edgetau_, edgerhs_;
+  std::vector<int32_t> edgein_, edgelist_;
+  int32_t edgelen_ = 0;
+  bool edgedense_ = false;
+  double edgedensity_ = 0.0;
   // The degeneracy watch of the primal simplex: its mode (0 off; 1 to 3
   // from the mildest to the keenest), interval, the iteration and the
   // count of degenerate steps at its last look, whether any bound was
@@ -2618,6 +2740,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       stat->trmcode = 1;
       return;
     }
+    se.price_by_edges();
     phaseresult p = se.run_primal_phase1();
     // Phase two goes back to phase one when a new factorization shows
     // values outside their bounds (a few times; then it carries on).

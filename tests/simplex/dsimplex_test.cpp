@@ -856,12 +856,14 @@ INSTANTIATE_TEST_SUITE_P(Instances, Netlib,
 
 // The primal simplex on problems where most steps are degenerate: the
 // degeneracy watch moves the bounds of the basic items that sit on them,
-// the devex weights renew their framework when they drift, and a phase two
-// whose new factorization shows values outside their bounds goes back to
-// phase one (on qap8, with a closer drift bound for the weights, it went on
-// with steps of length zero for a million iterations); the answer holds on
-// the bounds as given. degen3 took 5552
-// iterations before. Without perturbation the watch stays off.
+// the steepest-edge weights carry over from phase one into phase two, and
+// a phase two whose new factorization shows values outside their bounds
+// goes back to phase one (on qap8, under devex weights with a closer drift
+// bound, it went on with steps of length zero for a million iterations);
+// the answer holds on the bounds as given. degen3 took 5552 iterations
+// under an earlier watch. Without perturbation the watch stays off: on
+// qap8 the steepest edges then cycle among steps of length zero until the
+// run leaves them for devex weights.
 TEST(PrimalDegeneracy, WatchedRunsReachTheOptimumOnTheBoundsAsGiven)
 {
   const Instance cases[] = {{"degen3.mps.gz", -9.8729400000E+02},
