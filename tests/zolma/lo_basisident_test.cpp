@@ -3,6 +3,7 @@
 // identification from a known interior solution of a small problem, and the
 // default optimizer's basic solutions on Netlib problems judged by the
 // shared checker and its basis check.
+#include "lo_known_fixture.h"
 #include "task_fixture.h"
 
 #include "lo/lodata.h"
@@ -154,49 +155,10 @@ TEST_F(TaskTest, InteriorSolutionClassifiedByTheBasisTolerances)
   lodata_free(&lo);
 }
 
-// minimize x0 + 2 x3 − x4 subject to
-//   x0 + x1 + x2      + x5 = 3
-//        x1 − x2 + x3 + x4 = 0
-// x0, x2, x3 ≥ 0, −4 ≤ x1 ≤ 4, x4 ≤ 0, x5 = 1: the optimum is x1 = x2 = 1,
-// the rest at their bounds, y = 0, reduced costs (1, 0, 0, 2, −1, 0).
-loproblem knownproblem()
-{
-  loproblem p;
-  p.m = 2;
-  p.n = 6;
-  p.c = {1.0, 0.0, 0.0, 2.0, -1.0, 0.0};
-  p.b = {3.0, 0.0};
-  p.bl = {0.0, -4.0, 0.0, 0.0, -inf, 1.0};
-  p.bu = {inf, 4.0, inf, inf, 0.0, 1.0};
-  p.colptr = {0, 1, 3, 5, 6, 7, 8};
-  p.sub = {0, 0, 1, 0, 1, 1, 1, 0};
-  p.val = {1.0, 1.0, 1.0, 1.0, -1.0, 1.0, 1.0, 1.0};
-  return p;
-}
-
-// An interior solution near that optimum, as the interior point hands it
-// over: the symmetric column x1 without a decided status, the others
-// between their bounds or fixed.
-losolt knowninterior()
-{
-  losolt itr;
-  itr.resize(2, 6);
-  itr.status = LO_SOL_STA_OPTIMAL;
-  itr.xx = {1e-9, 1.0, 1.0 - 2e-9, 1e-9, -1e-9, 1.0};
-  itr.slx = {1.0, 1e-9, 1e-9, 2.0, 0.0, 0.0};
-  itr.sux = {0.0, 1e-9, 0.0, 0.0, 1.0, 0.0};
-  itr.y = {1e-10, -1e-10};
-  itr.var_act_sta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_UNKNOWN,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
-  itr.con_act_sta = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
-  return itr;
-}
-
 TEST_F(TaskTest, KnownInteriorSolutionYieldsTheOptimalBasis)
 {
-  const loproblem p = knownproblem();
-  const losolt itr = knowninterior();
+  const loproblem p = known_loproblem();
+  const losolt itr = known_lointerior();
   losolt bas;
   ASSERT_EQ(lo_identifybasis(task, p, itr, bas), ZLM_RES_OK);
   ASSERT_EQ(bas.status, LO_SOL_STA_OPTIMAL);

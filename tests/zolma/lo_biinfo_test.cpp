@@ -2,54 +2,16 @@
 // presolved problem, after unfolding, after undualizing): its iterations
 // and times go to the items of its own kind, each the same as the kind's
 // private statistics, and the other kinds' items stay as they were.
+#include "lo_known_fixture.h"
 #include "task_fixture.h"
 
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
 #include "zolma/zolmainfo_private.h"
 
-#include <limits>
 #include <vector>
 
 namespace {
-
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-// minimize x0 + 2 x3 − x4 subject to
-//   x0 + x1 + x2      + x5 = 3
-//        x1 − x2 + x3 + x4 = 0
-// x0, x2, x3 ≥ 0, −4 ≤ x1 ≤ 4, x4 ≤ 0, x5 = 1, and an interior solution
-// near its optimum x1 = x2 = 1.
-loproblem problem()
-{
-  loproblem p;
-  p.m = 2;
-  p.n = 6;
-  p.c = {1.0, 0.0, 0.0, 2.0, -1.0, 0.0};
-  p.b = {3.0, 0.0};
-  p.bl = {0.0, -4.0, 0.0, 0.0, -inf, 1.0};
-  p.bu = {inf, 4.0, inf, inf, 0.0, 1.0};
-  p.colptr = {0, 1, 3, 5, 6, 7, 8};
-  p.sub = {0, 0, 1, 0, 1, 1, 1, 0};
-  p.val = {1.0, 1.0, 1.0, 1.0, -1.0, 1.0, 1.0, 1.0};
-  return p;
-}
-
-losolt interior()
-{
-  losolt itr;
-  itr.resize(2, 6);
-  itr.status = LO_SOL_STA_OPTIMAL;
-  itr.xx = {1e-9, 1.0, 1.0 - 2e-9, 1e-9, -1e-9, 1.0};
-  itr.slx = {1.0, 1e-9, 1e-9, 2.0, 0.0, 0.0};
-  itr.sux = {0.0, 1e-9, 0.0, 0.0, 1.0, 0.0};
-  itr.y = {1e-10, -1e-10};
-  itr.var_act_sta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_UNKNOWN,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
-  itr.con_act_sta = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
-  return itr;
-}
 
 // A public item and the private statistic it copies.
 struct Pair {
@@ -106,8 +68,8 @@ const Kind kinds[] = {
 
 TEST_F(TaskTest, BasisIdentificationFillsThePublicItemsOfItsKind)
 {
-  const loproblem p = problem();
-  const losolt itr = interior();
+  const loproblem p = known_loproblem();
+  const losolt itr = known_lointerior();
   for (const Kind &k : kinds) {
     SCOPED_TRACE(k.kind);
     // Every kind's public items start unset (−1).

@@ -1,6 +1,7 @@
 // The private statistics items of a basis identification, per kind (after
 // the plain problem, after unfolding, after undualizing), and the order of
 // its pushes as the progress codes show it.
+#include "lo_known_fixture.h"
 #include "task_fixture.h"
 
 #include "zolma/drivers/zolmalo.h"
@@ -8,48 +9,9 @@
 #include "zolma/zolmainfo_private.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace {
-
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-// minimize x0 + 2 x3 − x4 subject to
-//   x0 + x1 + x2      + x5 = 3
-//        x1 − x2 + x3 + x4 = 0
-// x0, x2, x3 ≥ 0, −4 ≤ x1 ≤ 4, x4 ≤ 0, x5 = 1, and an interior solution
-// near its optimum x1 = x2 = 1.
-loproblem problem()
-{
-  loproblem p;
-  p.m = 2;
-  p.n = 6;
-  p.c = {1.0, 0.0, 0.0, 2.0, -1.0, 0.0};
-  p.b = {3.0, 0.0};
-  p.bl = {0.0, -4.0, 0.0, 0.0, -inf, 1.0};
-  p.bu = {inf, 4.0, inf, inf, 0.0, 1.0};
-  p.colptr = {0, 1, 3, 5, 6, 7, 8};
-  p.sub = {0, 0, 1, 0, 1, 1, 1, 0};
-  p.val = {1.0, 1.0, 1.0, 1.0, -1.0, 1.0, 1.0, 1.0};
-  return p;
-}
-
-losolt interior(int32_t status)
-{
-  losolt itr;
-  itr.resize(2, 6);
-  itr.status = status;
-  itr.xx = {1e-9, 1.0, 1.0 - 2e-9, 1e-9, -1e-9, 1.0};
-  itr.slx = {1.0, 1e-9, 1e-9, 2.0, 0.0, 0.0};
-  itr.sux = {0.0, 1e-9, 0.0, 0.0, 1.0, 0.0};
-  itr.y = {1e-10, -1e-10};
-  itr.var_act_sta = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_UNKNOWN,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR,
-                     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_FIXED};
-  itr.con_act_sta = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
-  return itr;
-}
 
 struct Codes {
   std::vector<ZLMint32t> seen;
@@ -110,8 +72,8 @@ TEST_F(TaskTest, BasisIdentificationWritesTheStatisticsOfItsKind)
         ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_PRIMAL_PUSHES_REMAINING,
         ZOLMA_PLIINF_CURRENT_UNDUALIZE_BI_NUM_DUAL_PUSHES_REMAINING}},
   };
-  const loproblem p = problem();
-  const losolt itr = interior(LO_SOL_STA_OPTIMAL);
+  const loproblem p = known_loproblem();
+  const losolt itr = known_lointerior(LO_SOL_STA_OPTIMAL);
   for (const auto &k : cases) {
     SCOPED_TRACE(k.kind);
     for (int32_t i : k.doubles) task->dinfprivate[i] = -1.0;
@@ -143,13 +105,13 @@ TEST_F(TaskTest, BasisIdentificationRunsThePushesOfTheStatus)
       {LO_SOL_STA_PRIM_FEAS, true, false},
       {LO_SOL_STA_DUAL_FEAS, false, true},
   };
-  const loproblem p = problem();
+  const loproblem p = known_loproblem();
   for (const auto &k : cases) {
     SCOPED_TRACE(k.status);
     Codes codes;
     ASSERT_EQ(ZLM_putcallbackfunc(task, Codes::record, &codes), 0);
     losolt bas;
-    ASSERT_EQ(lo_identifybasis(task, p, interior(k.status), bas), ZLM_RES_OK);
+    ASSERT_EQ(lo_identifybasis(task, p, known_lointerior(k.status), bas), ZLM_RES_OK);
     ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
     EXPECT_EQ(bas.status, LO_SOL_STA_OPTIMAL);
     EXPECT_EQ(codes.has(ZLM_CALLBACK_BEGIN_BI_PRIMAL), k.primal);
