@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/checker.h"
@@ -1038,5 +1039,96 @@ TEST_F(LoTask, BasisIdentificationItemsCountEveryIdentificationOfTheSolve)
           ZLM_LIINF_UNFOLD_BI_OPTIMIZER_ITER, ZLM_LIINF_UNDUALIZE_BI_PRIMAL_ITER,
           ZLM_LIINF_UNDUALIZE_BI_DUAL_ITER, ZLM_LIINF_UNDUALIZE_BI_OPTIMIZE_64BIT_ITER})
       EXPECT_EQ(liinf(item), 0) << item;
+  }
+}
+
+// The rows of a log's concurrent tick table: each member's name and work in
+// ticks, to the table's unit (the unit's size is returned in *unit).
+std::vector<std::pair<std::string, double>> tickrows(const std::string &log, double *unit)
+{
+  std::vector<std::pair<std::string, double>> rows;
+  const size_t at = log.find("Concurrent optimizer summary\n");
+  if (at == std::string::npos) return rows;
+  std::istringstream in(log.substr(at));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  *unit = line.find("Ticks(K)") != std::string::npos   ? 1e3
+          : line.find("Ticks(M)") != std::string::npos ? 1e6
+          : line.find("Ticks(G)") != std::string::npos ? 1e9
+                                                       : 1.0;
+  for (const char *name : {"interior-point", "dual simplex", "primal simplex"}) {
+    if (!std::getline(in, line) || line.find(std::string("  ") + name) != 0) break;
+    std::istringstream fields(line.substr(2 + std::string(name).size()));
+    double seconds = 0.0, ticks = -1.0;
+    fields >> seconds >> ticks;
+    rows.emplace_back(name, ticks);
+  }
+  return rows;
+}
+
+// Every member of a concurrent run writes the task's items of its kind as
+// it ends, so that a member that loses still leaves its figures. In the
+// deterministic setting e226's dual simplex wins and perold's interior
+// point. The interior point's items are its own run's, as its iteration
+// table shows, whoever won; the simplex items are those of one simplex
+// member (all its kinds of iterations add up to its total, its ticks are a
+// row of the run's tick table): the winner's when a simplex member won, and
+// the figures of a losing one, not zeros, when the interior point did.
+TEST_F(LoTask, ConcurrentLosersLeaveTheirItems)
+{
+  struct Case {
+    const char *file;
+    ZLMint32t winner;
+  };
+  for (const Case &c : {Case{"e226.mps.gz", ZLM_OPTIMIZER_DUAL_SIMPLEX},
+                        Case{"perold.mps.gz", ZLM_OPTIMIZER_INTPNT}}) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    read(c.file);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 3), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG_CONCURRENT, 2), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    std::string log;
+    ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    auto iinf = [&](ZLMint32t item) {
+      ZLMint32t v = -1;
+      EXPECT_EQ(ZLM_getintinf(task, item, &v), 0);
+      return v;
+    };
+    ASSERT_EQ(iinf(ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER), c.winner) << log;
+    // The interior point's figures.
+    const std::vector<loggedrun> runs = loggedruns(log);
+    ASSERT_EQ(runs.size(), 1u) << log;
+    EXPECT_GT(runs[0].iteration, 0) << log;
+    EXPECT_EQ(iinf(ZLM_IINF_INTPNT_ITER), runs[0].iteration) << log;
+    EXPECT_EQ(iinf(ZLM_IINF_INTPNT_SOLVE_DUAL), 0);
+    // The simplex figures: one member's.
+    ZLMint64t iterations = -1;
+    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_SIMPLEX_ITER, &iterations), 0);
+    EXPECT_GT(iterations, 0);
+    EXPECT_EQ(iterations, int64_t{iinf(ZLM_IINF_SIM_PRIMAL_ITER)} + iinf(ZLM_IINF_SIM_DUAL_ITER));
+    EXPECT_GT(iinf(ZLM_IINF_SIM_NUMCON), 0);
+    double ticks = -1.0, seconds = -1.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_OPTIMIZER_TICKS, &ticks), 0);
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_SIM_TIME, &seconds), 0);
+    EXPECT_GT(seconds, 0.0);
+    double unit = 0.0;
+    const auto rows = tickrows(log, &unit);
+    ASSERT_EQ(rows.size(), 3u) << log;
+    // The table floors each member's work to its unit.
+    const auto matches = [&](size_t k) {
+      return rows[k].second * unit <= ticks && ticks < (rows[k].second + 1.0) * unit;
+    };
+    if (c.winner == ZLM_OPTIMIZER_DUAL_SIMPLEX)
+      EXPECT_TRUE(matches(1)) << ticks << "\n" << log;
+    else
+      EXPECT_TRUE(matches(1) || matches(2)) << ticks << "\n" << log;
   }
 }

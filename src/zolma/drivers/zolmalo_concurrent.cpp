@@ -10,7 +10,10 @@
 // the user's callback, checks the task's limits and writes the task's
 // information items. The others are silent and touch the task only through
 // its buffers and its read-only settings; once the first member has ended
-// without stopping them, one of them takes over the limit checks.
+// without stopping them, one of them takes over the limit checks. Their
+// simplex items reach the task when the run is over, as if each had written
+// them as it ended: a winner's alone, otherwise every simplex member's in
+// the order they ended.
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -198,14 +201,16 @@ void lo_publishmember(zlmtaskt *task, const loproblem &p, double basework, const
 
 // The task's simplex items after the run. A winning simplex member on
 // another thread left them to the first member: they are the winner's now.
-// Without a winner every member's run wrote them as it ended, the last
-// one's staying: the simplex members' figures in the order they ended (the
-// iterations and the work done until the stop, not zeros).
+// Otherwise (no winner, or the interior point won) every simplex member's
+// run wrote them as it ended, the last one's staying: the simplex members'
+// figures in the order they ended (the iterations and the work done until
+// the stop, not zeros).
 void lo_publishsimplex(zlmtaskt *task, const loproblem &p, double basework,
                        const std::vector<lo_member> &members, int32_t winner)
 {
   const int32_t count = static_cast<int32_t>(members.size());
-  if (winner < count) {
+  if (winner < count && (members[winner].optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ||
+                         members[winner].optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX)) {
     if (winner > 0) lo_publishmember(task, p, basework, members[winner]);
     return;
   }
