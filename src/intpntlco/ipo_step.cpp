@@ -6,7 +6,9 @@
 // the cones and of (τ, κ), and the neighbourhood line search.
 // Responses: 0, 1 out of memory, 2 factorization failed after the boosts,
 // 4 stop from the factorization object, 7 negative step.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "cpub/sysenv.h"
 #include "homo/ipfac.h"
@@ -31,6 +33,94 @@ int32_t boost(ipoauxt *w, int32_t by)
   w->boosts += by;
   w->boosted = w->boosts > 0;
   return ipo_setregularization(w);
+}
+
+// The errors of D in the rows the factorization solves: the primal blocks,
+// the dual rows and the gap row against their targets a·r. The
+// complementarity rows hold by construction (ds and dκ are formed from
+// them). Returns the squared errors of the three parts in E.
+void direrrors(ipoauxt *w, const ipodirt *D, double a, double *e1, double *e2, double *e3,
+               double *ed, double E[3])
+{
+  const ipoprobt *p = w->prob;
+  const mathenvt *me = p->menv;
+  me->k.copy64(p->m1, w->rp1, 1, e1, 1);
+  me->k.copy64(p->m2, w->rp2, 1, e2, 1);
+  me->k.copy64(p->m3, w->rp3, 1, e3, 1);
+  ipo_copy(p->cotton, p->n, w->rd, ed);
+  ipo_res_primal1dir(w, -1.0, D, a, e1);
+  ipo_res_primal2dir(w, -1.0, D, a, e2);
+  ipo_res_primal3dir(w, -1.0, D, a, e3);
+  ipo_res_dualdir(w, -1.0, D, a, ed);
+  double eg = a * w->rg - ipo_res_gapdir(w, D);
+  E[0] = me->k.sumsq(p->m1, e1, 1) + me->k.sumsq(p->m2, e2, 1) + me->k.sumsq(p->m3, e3, 1);
+  E[1] = me->k.sumsq(p->n, ed, 1);
+  E[2] = eg * eg;
+}
+
+bool direrrorlarge(const ipoauxt *w, const double E[3])
+{
+  constexpr double f = 1e-4;  // (1e-2)²: an error of 1% of a residual
+  return E[0] > f * w->rp2sq || E[1] > f * w->rd2 || E[2] > f * w->rg * w->rg;
+}
+
+// Refinement of a solved direction in the unreduced rows. The solves refine
+// the reduced system of the factorization and stop when its corrections no
+// longer shrink; near the optimum of a badly scaled problem (greenbea
+// without presolve) a factor with lifted pivots, or one whose pivot
+// threshold was raised after an undone step, can still leave the primal
+// rows an error of a thousand times their residual, and the steps along
+// such directions are undone until the run stalls. When an error of more
+// than 1% of a residual remains in the primal, dual or gap rows, the error
+// becomes the right-hand side of a correction solved with the same factor
+// (the residual vectors are exchanged for the errors for the length of that
+// solve); a correction is kept while it lowers the error, at most two.
+// Unrefined solves (factormode 0) are left alone: an undone step there
+// turns the refinement on first (main loop). Cone groups have their own
+// repair of the dual rows (ipo_searchdir_conedual).
+int32_t refinedirection(ipoauxt *w, ipodirt *D, double a)
+{
+  ipoprobt *p = w->prob;
+  if (w->factormode == 0 || w->nq != 0) return 0;
+  int32_t st = 0;
+  double *e1 = ipo_scratch_alloc(p, p->m1, &st);
+  double *e2 = ipo_scratch_alloc(p, p->m2, &st);
+  double *e3 = ipo_scratch_alloc(p, p->m3, &st);
+  double *ed = ipo_scratch_alloc(p, p->n, &st);
+  ipodirt C{};
+  if (!st) st = ipo_dir_alloc(w, &C);
+  double E[3], En[3];
+  if (!st) direrrors(w, D, a, e1, e2, e3, ed, E);
+  for (int32_t pass = 0; !st && pass < 2 && direrrorlarge(w, E); ++pass) {
+    double *rp1 = w->rp1, *rp2 = w->rp2, *rp3 = w->rp3, *rd = w->rd, rg = w->rg;
+    double eg = a * rg - ipo_res_gapdir(w, D);
+    w->rp1 = e1;
+    w->rp2 = e2;
+    w->rp3 = e3;
+    w->rd = ed;
+    w->rg = eg;
+    st = ipo_searchdir_rhs(w, &C, 1.0, 0.0, 0.0, 0.0, nullptr);
+    double t = st ? 0.0 : taurow(w, &C);
+    if (!st) st = ipo_factor_solve(w, t, C.dx + p->m2, C.dy1, &C.dtau, w->scratch, nullptr);
+    if (!st) {
+      C.dtau *= w->tauscale;
+      st = ipo_searchdir_complete(w, &C);
+    }
+    w->rp1 = rp1;
+    w->rp2 = rp2;
+    w->rp3 = rp3;
+    w->rd = rd;
+    w->rg = rg;
+    if (st) break;
+    ipo_dircombine(w, 1.0, D, 1.0, &C);
+    direrrors(w, &C, a, e1, e2, e3, ed, En);
+    if (!(En[0] + En[1] + En[2] < E[0] + E[1] + E[2])) break;
+    ipo_dir_copy(w, &C, D);
+    std::copy(En, En + 3, E);
+  }
+  ipo_dir_free(w, &C);
+  for (double **v : {&e1, &e2, &e3, &ed}) ipo_scratch_free(p, v);
+  return st;
 }
 
 }  // namespace
@@ -61,6 +151,7 @@ int32_t ipo_predictor(ipoauxt *w, ipodirt *D)
   ipo_secclose(w, IPO_SEC_PREDSOLVE, 0);
   if (status) return status;
   status = ipo_searchdir_complete(w, D);
+  if (!status) status = refinedirection(w, D, -1.0);
   return status ? status : ipo_searchdir_conedual(w, D, -1.0);
 }
 
@@ -133,6 +224,7 @@ int32_t ipo_direction(ipoauxt *w, ipodirt *D, double a, double b, double c, doub
   ipo_secclose(w, IPO_SEC_DIRSOLVE, 0);
   if (st) return st;
   st = ipo_searchdir_complete(w, D);
+  if (!st) st = refinedirection(w, D, a);
   return st ? st : ipo_searchdir_conedual(w, D, a);
 }
 
