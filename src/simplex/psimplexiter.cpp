@@ -458,6 +458,8 @@ private:
   int32_t updates_ = 0, badevents_ = 0, lastrefresh_ = 0;
   // The dual refreshes of the run and the iteration of its last bad event.
   int32_t refreshes_ = 0, lastbad_ = -1000000;
+  // The iteration of the last perturbation removal.
+  int32_t lastremoval_ = -1000000;
   psimplex_unstableupdates unstable_;
   psimplex_framework framework_;
   psimplex_rejections rejections_;
@@ -1068,6 +1070,7 @@ void primal::watch_degeneracy()
 bool primal::remove_perturbation()
 {
   if (!perturbed_) return false;
+  lastremoval_ = stat_->iter[slot_];
   double shift = 0.0;
   for (int32_t i = 0; i < m_; ++i)
     shift = std::max({shift, std::fabs(blc_[i] - blc0_[i]), std::fabs(buc_[i] - buc0_[i])});
@@ -1237,8 +1240,18 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       adapt_method();
       fresh = true;
     } else if (needrefresh_ || iter - lastrefresh_ >= std::max(500, m / 10)) {
+      const bool periodic = !needrefresh_, feasible = phase2();
       refresh(false);
       fresh = true;
+      // The updated values drifted: a bad event, and the ratio test's
+      // pivot tolerance lowered tenfold (not below 1e-10).
+      if (psimplex_lostfeasibility(periodic, feasible, phase2(), iter - iterstart_,
+                                   iter - lastremoval_)) {
+        if (par_->deblev >= 2)
+          sysenv_printf(sys_, "%-20s: %d\n", "Feasibility lost", stat_->iter[slot_]);
+        if (!count_badevent(maxbad)) break;
+        taup_ = std::max(0.1 * taup_, 1e-10);
+      }
     }
     watch_degeneracy();
     // The row-wise copy is rebuilt once the columns priced outside it cost
@@ -1821,6 +1834,12 @@ bool psimplex_degeneracywindow::observe(bool isdegenerate)
   const bool reset = degenerate > 0.7 * iterations;
   iterations = degenerate = 0;
   return reset;
+}
+
+bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,
+                              int32_t sinceremoval)
+{
+  return periodic && before && !after && sincestart > 0 && sinceremoval > 1;
 }
 
 psimplex_unstableupdate psimplex_unstableupdates::judge(int32_t q, int32_t iter, int32_t refreshes,

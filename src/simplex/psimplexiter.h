@@ -106,6 +106,15 @@ struct psimplex_degeneracywindow {
   bool observe(bool isdegenerate);
 };
 
+// A dual refresh that finds the point infeasible again: true (a bad
+// event) for a periodic refresh (not one requested) that was entered in
+// phase two (before) and leaves it in phase one (after), when the run is
+// past its first pass (sincestart iterations > 0) and more than one
+// iteration past the last perturbation removal (sinceremoval), whose moved
+// values are allowed to need a repair.
+bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,
+                              int32_t sinceremoval);
+
 // An lu update refused as unstable (its result 13). Once the run has
 // refreshed its duals at least 5 times: with the stricter factorization
 // mode pending (the lu's refactorization flag 2) the flag goes back to 1 and

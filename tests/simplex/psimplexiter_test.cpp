@@ -131,6 +131,28 @@ TEST(PrimalUnstableUpdate, ActsAfterFiveRefreshesOnAPendingModeOrARepeatedItem)
   EXPECT_TRUE(u.judge(4, 60, 5, 1, -1000, true).resetlist);
 }
 
+TEST(PrimalLostFeasibility, APeriodicRefreshLeavingPhaseTwoIsABadEvent)
+{
+  struct Case {
+    bool periodic, before, after;
+    int32_t sincestart, sinceremoval;
+    bool bad;
+  };
+  const Case cases[] = {
+      {true, true, false, 1, 2, true},
+      {false, true, false, 600, 1000, false},  // a requested refresh
+      {true, false, false, 600, 1000, false},  // phase one all along
+      {true, true, true, 600, 1000, false},    // still feasible
+      {true, true, false, 0, 1000, false},     // the first pass
+      {true, true, false, 600, 1, false},      // right after a removal
+      {true, true, false, 600, 2, true},
+  };
+  for (const Case &k : cases)
+    EXPECT_EQ(psimplex_lostfeasibility(k.periodic, k.before, k.after, k.sincestart, k.sinceremoval),
+              k.bad)
+        << k.periodic << k.before << k.after << " " << k.sincestart << " " << k.sinceremoval;
+}
+
 TEST(PrimalFramework, AdaptsThePeriodByTheShareOfMissedEstimates)
 {
   struct Case {
