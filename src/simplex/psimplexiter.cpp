@@ -479,6 +479,8 @@ private:
   // Factorizations made while the lu's refactorization flag read 2.
   int32_t pendingmode_ = 0;
   // Work of the solves.
+  // The basic values before a periodic refresh.
+  std::vector<double> xbkept_;
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
   std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
       rowmark_, spikelist_, rtiwork_;
@@ -1241,8 +1243,18 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       fresh = true;
     } else if (needrefresh_ || iter - lastrefresh_ >= std::max(500, m / 10)) {
       const bool periodic = !needrefresh_, feasible = phase2();
+      if (periodic) xbkept_.assign(xb_, xb_ + m);
       refresh(false);
       fresh = true;
+      if (periodic) {
+        // The basic values derived afresh against the updated ones: a
+        // correction beyond the residual alarm 10 delta (past the first
+        // pass) asks the factorization for safer pivots.
+        double moved = 0.0;
+        for (int32_t p = 0; p < m; ++p) moved = std::max(moved, std::fabs(xb_[p] - xbkept_[p]));
+        if (par_->deblev >= 3) sysenv_printf(sys_, "%-20s: %e\n", "||dxb||", moved);
+        if (psimplex_driftalarm(moved, delta_, iter - iterstart_)) dsimplex_relaxlu(lu_);
+      }
       // The updated values drifted: a bad event, and the ratio test's
       // pivot tolerance lowered tenfold (not below 1e-10).
       if (psimplex_lostfeasibility(periodic, feasible, phase2(), iter - iterstart_,
@@ -1834,6 +1846,11 @@ bool psimplex_degeneracywindow::observe(bool isdegenerate)
   const bool reset = degenerate > 0.7 * iterations;
   iterations = degenerate = 0;
   return reset;
+}
+
+bool psimplex_driftalarm(double moved, double delta, int32_t sincestart)
+{
+  return sincestart > 0 && moved > 10.0 * delta;
 }
 
 bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,

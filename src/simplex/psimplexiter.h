@@ -106,6 +106,12 @@ struct psimplex_degeneracywindow {
   bool observe(bool isdegenerate);
 };
 
+// The correction of the basic values by a periodic refresh (moved, the
+// largest change from the updated values) that should raise the
+// factorization's relative pivot threshold: above 10 delta, past the
+// run's first pass (sincestart iterations > 0).
+bool psimplex_driftalarm(double moved, double delta, int32_t sincestart);
+
 // A dual refresh that finds the point infeasible again: true (a bad
 // event) for a periodic refresh (not one requested) that was entered in
 // phase two (before) and leaves it in phase one (after), when the run is

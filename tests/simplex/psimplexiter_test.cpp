@@ -153,6 +153,15 @@ TEST(PrimalLostFeasibility, APeriodicRefreshLeavingPhaseTwoIsABadEvent)
         << k.periodic << k.before << k.after << " " << k.sincestart << " " << k.sinceremoval;
 }
 
+TEST(PrimalDriftAlarm, ACorrectionBeyondTenDeltaPastTheFirstPass)
+{
+  EXPECT_TRUE(psimplex_driftalarm(1.1e-7, 1e-8, 1));
+  EXPECT_FALSE(psimplex_driftalarm(1e-7, 1e-8, 1));  // 10 delta exactly
+  EXPECT_FALSE(psimplex_driftalarm(1.0, 1e-8, 0));   // the first pass
+  EXPECT_TRUE(psimplex_driftalarm(1.1e-5, 1e-6, 500));
+  EXPECT_FALSE(psimplex_driftalarm(1e-6, 1e-6, 500));
+}
+
 TEST(PrimalFramework, AdaptsThePeriodByTheShareOfMissedEstimates)
 {
   struct Case {
