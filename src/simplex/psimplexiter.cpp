@@ -353,6 +353,7 @@ private:
   bool count_badevent(int32_t maxbad)
   {
     ++stat_->badevents[slot_];
+    lastbad_ = stat_->iter[slot_];
     if (++badevents_ <= maxbad) return true;
     stat_->trmcode = 27;
     if (par_->deblev) sysenv_printf(sys_, "Too many (%d) bad events\n", badevents_);
@@ -455,6 +456,12 @@ private:
   bool perturbed_ = false;
   int32_t mode_ = 0, interval_ = 500, lastwatch_ = 0, lastdeg_ = 0, removals_ = 0;
   int32_t updates_ = 0, badevents_ = 0, lastrefresh_ = 0;
+  // The dual refreshes of the run and the iteration of its last bad event.
+  int32_t refreshes_ = 0, lastbad_ = -1000000;
+  // The iteration of the last perturbation removal.
+  int32_t lastremoval_ = -1000000;
+  psimplex_unstableupdates unstable_;
+  psimplex_framework framework_;
   psimplex_rejections rejections_;
   int32_t sbstart_ = 0, iterstart_ = 0, nartif_ = 0, lastprogress_ = 0;
   psimplex_degeneracywindow degwindow_;
@@ -472,6 +479,8 @@ private:
   // Factorizations made while the lu's refactorization flag read 2.
   int32_t pendingmode_ = 0;
   // Work of the solves.
+  // The basic values before a periodic refresh.
+  std::vector<double> xbkept_;
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
   std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
       rowmark_, spikelist_, rtiwork_;
@@ -878,6 +887,18 @@ bool primal::update_lu(int32_t r, int32_t q)
   if (code == LU_RES_OK) return true;
   if (code == LU_RES_STORAGE) return false;
   needrefactor_ = true;
+  if (code != LU_RES_UNSTABLE) return true;
+  const psimplex_unstableupdate act =
+      unstable_.judge(q, stat_->iter[slot_], refreshes_, ludat_getrefactorflag(lu_), lastbad_,
+                      method_.requested == 10);
+  if (act.resetflag) ludat_putrefactorflag(lu_, 1);
+  if (act.countbad) count_badevent(maxbad_);
+  if (act.raisetol) taup_ = std::min(10.0 * taup_, 1e-4);
+  if (act.resetlist) {
+    if (par_->deblev >= 2)
+      sysenv_printf(sys_, "%-20s: %d (%d)\n", "Partial list reset", pl_.size, stat_->iter[slot_]);
+    reset_partial_list();
+  }
   return true;
 }
 
@@ -921,6 +942,7 @@ bool primal::refresh(bool refactor_first)
   solsta_ = numpbi == 0 ? 2 : 0;
   if (entering2) enter_phase2();
   compute_duals();
+  ++refreshes_;
   simplex_sparsevec_clear(&cand_);
   needrefresh_ = false;
   return true;
@@ -1050,6 +1072,7 @@ void primal::watch_degeneracy()
 bool primal::remove_perturbation()
 {
   if (!perturbed_) return false;
+  lastremoval_ = stat_->iter[slot_];
   double shift = 0.0;
   for (int32_t i = 0; i < m_; ++i)
     shift = std::max({shift, std::fabs(blc_[i] - blc0_[i]), std::fabs(buc_[i] - buc0_[i])});
@@ -1105,7 +1128,10 @@ void primal::adapt_method()
     sysenv_printf(sys_, "%-20s: %d -> %d (%d)\n", "select_method", e, to, stat_->iter[slot_]);
   method_.effective = to;
   // The weights of a reference framework start afresh.
-  if (to == 5 || to == 9) reset_weights(true);
+  if (to == 5 || to == 9) {
+    reset_weights(true);
+    framework_.restart();
+  }
   // The candidates were scored for the other method; acolt follows the
   // columns the new one prices.
   if (e == 7 || e == 9 || to < 6) {
@@ -1150,6 +1176,8 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   }
   method_ = choose_method(par_->select_method[slot_], par_->primalfreq, par_->hotstart != 0, m, n,
                           nfixed, maxcol, maxiter, groupmembers_, &stat_->shape);
+  framework_.period =
+      std::max(10000, std::min(m, std::max(method_.requested == 10 ? 2000 : 1000, m / 10)));
   // A hot start whose basic values are feasible within tolx, though not
   // within the tighter tolerance, is feasible from the start.
   if (par_->hotstart != 0 && delta_ < tolx) {
@@ -1214,8 +1242,28 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       adapt_method();
       fresh = true;
     } else if (needrefresh_ || iter - lastrefresh_ >= std::max(500, m / 10)) {
+      const bool periodic = !needrefresh_, feasible = phase2();
+      if (periodic) xbkept_.assign(xb_, xb_ + m);
       refresh(false);
       fresh = true;
+      if (periodic) {
+        // The basic values derived afresh against the updated ones: a
+        // correction beyond the residual alarm 10 delta (past the first
+        // pass) asks the factorization for safer pivots.
+        double moved = 0.0;
+        for (int32_t p = 0; p < m; ++p) moved = std::max(moved, std::fabs(xb_[p] - xbkept_[p]));
+        if (par_->deblev >= 3) sysenv_printf(sys_, "%-20s: %e\n", "||dxb||", moved);
+        if (psimplex_driftalarm(moved, delta_, iter - iterstart_)) dsimplex_relaxlu(lu_);
+      }
+      // The updated values drifted: a bad event, and the ratio test's
+      // pivot tolerance lowered tenfold (not below 1e-10).
+      if (psimplex_lostfeasibility(periodic, feasible, phase2(), iter - iterstart_,
+                                   iter - lastremoval_)) {
+        if (par_->deblev >= 2)
+          sysenv_printf(sys_, "%-20s: %d\n", "Feasibility lost", stat_->iter[slot_]);
+        if (!count_badevent(maxbad)) break;
+        taup_ = std::max(0.1 * taup_, 1e-10);
+      }
     }
     watch_degeneracy();
     // The row-wise copy is rebuilt once the columns priced outside it cost
@@ -1233,9 +1281,13 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     // again by the new weights.
     if (weighted_method(method_.effective)) {
       const bool framework = method_.effective == 5 || method_.effective == 9;
-      const int32_t period =
-          framework ? std::max(10000, std::min(m, std::max(1000, m / 10))) : std::max(2000, m / 10);
-      if (sinceweights_ > period) rescore_all(framework);
+      const int32_t period = framework ? framework_.period : std::max(2000, m / 10);
+      if (sinceweights_ > period) {
+        // The adaptive choice fits the next period to how well this one's
+        // estimates held.
+        if (framework && method_.requested == 10) framework_.adapt();
+        rescore_all(framework);
+      }
     }
     // Phase two stops at an objective limit; on perturbed bounds the
     // perturbation goes first and the point is judged again.
@@ -1473,6 +1525,7 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
             const int32_t at = collist_[t];
             if (reference_[head_[at]]) exact += col_[at] * col_[at];
           }
+          if (method_.requested == 10) framework_.observe(wq, exact);
           if (wq > 5.0 * exact) newframework = true;
           if (exact > 0.0) wq = exact;
         } else {
@@ -1793,6 +1846,60 @@ bool psimplex_degeneracywindow::observe(bool isdegenerate)
   const bool reset = degenerate > 0.7 * iterations;
   iterations = degenerate = 0;
   return reset;
+}
+
+bool psimplex_driftalarm(double moved, double delta, int32_t sincestart)
+{
+  return sincestart > 0 && moved > 10.0 * delta;
+}
+
+bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,
+                              int32_t sinceremoval)
+{
+  return periodic && before && !after && sincestart > 0 && sinceremoval > 1;
+}
+
+psimplex_unstableupdate psimplex_unstableupdates::judge(int32_t q, int32_t iter, int32_t refreshes,
+                                                        int32_t flag, int32_t lastbad,
+                                                        bool adaptive)
+{
+  psimplex_unstableupdate act;
+  const bool again = q == lastq && iter - lastiter <= 100;
+  lastq = q;
+  lastiter = iter;
+  if (refreshes < 5) return act;
+  if (flag == 2) {
+    act.resetflag = true;
+    act.countbad = iter - lastbad > 10;
+    act.raisetol = true;
+  }
+  act.resetlist = again && adaptive;
+  return act;
+}
+
+void psimplex_framework::observe(double kept, double exact)
+{
+  if (exact <= 0.0) return;
+  ++exchanges;
+  if (kept > 2.0 * exact || 2.0 * kept < exact) ++missed;
+}
+
+void psimplex_framework::adapt()
+{
+  if (known() && period >= 301) {
+    const double f = phi();
+    double p = period;
+    if (f > 0.5)
+      p *= 0.3;
+    else if (f > 0.2)
+      p *= 0.5;
+    else if (f > 0.1)
+      p *= 0.7;
+    else if (f < 0.05 && period < 2000)
+      p *= 1.2;
+    period = static_cast<int32_t>(std::min(std::max(p, 300.0), 10000.0));
+  }
+  restart();
 }
 
 int32_t psimplex_progress(sysenvt *sys, simplexstatt *stat, int32_t code)

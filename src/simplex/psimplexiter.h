@@ -106,6 +106,67 @@ struct psimplex_degeneracywindow {
   bool observe(bool isdegenerate);
 };
 
+// The correction of the basic values by a periodic refresh (moved, the
+// largest change from the updated values) that should raise the
+// factorization's relative pivot threshold: above 10 delta, past the
+// run's first pass (sincestart iterations > 0).
+bool psimplex_driftalarm(double moved, double delta, int32_t sincestart);
+
+// A dual refresh that finds the point infeasible again: true (a bad
+// event) for a periodic refresh (not one requested) that was entered in
+// phase two (before) and leaves it in phase one (after), when the run is
+// past its first pass (sincestart iterations > 0) and more than one
+// iteration past the last perturbation removal (sinceremoval), whose moved
+// values are allowed to need a repair.
+bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,
+                              int32_t sinceremoval);
+
+// An lu update refused as unstable (its result 13). Once the run has
+// refreshed its duals at least 5 times: with the stricter factorization
+// mode pending (the lu's refactorization flag 2) the flag goes back to 1 and
+// a bad event is counted, unless one was counted within the last 10
+// iterations; either way a bad event is then recent and the ratio test's
+// pivot tolerance grows tenfold (at most 1e-4). The same entering item
+// refused again within 100 iterations of its previous refusal, in a run
+// whose requested method is 10, has the partial list reset to all
+// variables.
+struct psimplex_unstableupdate {
+  bool countbad = false, resetflag = false, raisetol = false, resetlist = false;
+};
+struct psimplex_unstableupdates {
+  // The entering item and iteration of the previous refusal.
+  int32_t lastq = -1, lastiter = -1000000;
+  // q: the entering item, iter: the iteration, refreshes: the dual
+  // refreshes so far, flag: the lu's refactorization flag, lastbad: the
+  // iteration of the last bad event (far below iter when none), adaptive:
+  // the requested method is 10.
+  psimplex_unstableupdate judge(int32_t q, int32_t iter, int32_t refreshes, int32_t flag,
+                                int32_t lastbad, bool adaptive);
+};
+
+// The reference period P of the weights' framework (methods 5 and 9) under
+// the adaptive choice. The framework counts its exchanges (one per pivot
+// row) and those whose kept weight of the entering item was more than twice
+// off, either way, the exact one measured over the reference items; phi,
+// the second count per pivot row, is the share of estimates the framework
+// got wrong. At the end of a period P is adapted by phi: 0.3 P above 0.5,
+// 0.5 P above 0.2, 0.7 P above 0.1, 1.2 P below 0.05 (when P < 2000), else
+// unchanged, then clamped to [300, 10000]. phi is known after 50 exchanges;
+// a P below 301 is not adapted. The counts span the renewals a drifted
+// estimate forces within the period and start afresh with the next period.
+struct psimplex_framework {
+  int32_t period = 10000, exchanges = 0, missed = 0;
+  // One exchange: the kept and the exact weight of the entering item
+  // (exact 0: not measured, not counted).
+  void observe(double kept, double exact);
+  bool known() const { return exchanges >= 50; }
+  double phi() const { return exchanges > 0 ? static_cast<double>(missed) / exchanges : 0.0; }
+  // The end of a period: P adapted by phi (when it is known and P >= 301),
+  // the counts started afresh.
+  void adapt();
+  void restart() { exchanges = missed = 0; }
+};
+
 // A progress event of the primal simplex (52 begin, 55 an iteration, 56
 // end). The caller's function sees the statistics with the preset
 // objective and infeasibility in place of the run's, and, while the primal

@@ -84,6 +84,124 @@ TEST(PrimalDegeneracyWindow, ResetsAfterMoreThan1000IterationsMostlyDegenerate)
   }
 }
 
+TEST(PrimalUnstableUpdate, ActsAfterFiveRefreshesOnAPendingModeOrARepeatedItem)
+{
+  // Each case is one refusal after a first one of item 7 at iteration 100
+  // (itself judged with 5 refreshes and flag 1).
+  struct Case {
+    int32_t q, iter, refreshes, flag, lastbad;
+    bool adaptive;
+    psimplex_unstableupdate act;
+  };
+  const Case cases[] = {
+      // Fewer than 5 refreshes: nothing, whatever the flag or the item.
+      {7, 110, 4, 2, -1000, true, {false, false, false, false}},
+      // Pending mode: back to 1, a bad event and a larger pivot tolerance.
+      {3, 110, 5, 2, -1000, true, {true, true, true, false}},
+      // ... without a new bad event when one was counted within 10
+      // iterations, the tolerance still raised.
+      {3, 110, 5, 2, 100, true, {false, true, true, false}},
+      {3, 111, 5, 2, 100, true, {true, true, true, false}},
+      // Mode 1: no bad event, no tolerance.
+      {3, 110, 5, 1, -1000, true, {false, false, false, false}},
+      // The same item again within 100 iterations under the adaptive
+      // choice: the partial list is reset.
+      {7, 200, 5, 1, -1000, true, {false, false, false, true}},
+      {7, 201, 5, 1, -1000, true, {false, false, false, false}},
+      {7, 150, 5, 1, -1000, false, {false, false, false, false}},
+      {7, 150, 5, 2, 145, true, {false, true, true, true}},
+  };
+  for (const Case &k : cases) {
+    psimplex_unstableupdates u;
+    const psimplex_unstableupdate first = u.judge(7, 100, 5, 1, -1000, true);
+    EXPECT_FALSE(first.countbad || first.resetflag || first.raisetol || first.resetlist);
+    const psimplex_unstableupdate a =
+        u.judge(k.q, k.iter, k.refreshes, k.flag, k.lastbad, k.adaptive);
+    EXPECT_EQ(a.countbad, k.act.countbad) << k.q << " " << k.iter << " " << k.flag;
+    EXPECT_EQ(a.resetflag, k.act.resetflag) << k.q << " " << k.iter << " " << k.flag;
+    EXPECT_EQ(a.raisetol, k.act.raisetol) << k.q << " " << k.iter << " " << k.flag;
+    EXPECT_EQ(a.resetlist, k.act.resetlist) << k.q << " " << k.iter << " " << k.flag;
+    EXPECT_EQ(u.lastq, k.q);
+    EXPECT_EQ(u.lastiter, k.iter);
+  }
+  // A refusal before the fifth refresh still counts as the previous one
+  // of its item.
+  psimplex_unstableupdates u;
+  u.judge(4, 10, 0, 1, -1000, true);
+  EXPECT_TRUE(u.judge(4, 60, 5, 1, -1000, true).resetlist);
+}
+
+TEST(PrimalLostFeasibility, APeriodicRefreshLeavingPhaseTwoIsABadEvent)
+{
+  struct Case {
+    bool periodic, before, after;
+    int32_t sincestart, sinceremoval;
+    bool bad;
+  };
+  const Case cases[] = {
+      {true, true, false, 1, 2, true},
+      {false, true, false, 600, 1000, false},  // a requested refresh
+      {true, false, false, 600, 1000, false},  // phase one all along
+      {true, true, true, 600, 1000, false},    // still feasible
+      {true, true, false, 0, 1000, false},     // the first pass
+      {true, true, false, 600, 1, false},      // right after a removal
+      {true, true, false, 600, 2, true},
+  };
+  for (const Case &k : cases)
+    EXPECT_EQ(psimplex_lostfeasibility(k.periodic, k.before, k.after, k.sincestart, k.sinceremoval),
+              k.bad)
+        << k.periodic << k.before << k.after << " " << k.sincestart << " " << k.sinceremoval;
+}
+
+TEST(PrimalDriftAlarm, ACorrectionBeyondTenDeltaPastTheFirstPass)
+{
+  EXPECT_TRUE(psimplex_driftalarm(1.1e-7, 1e-8, 1));
+  EXPECT_FALSE(psimplex_driftalarm(1e-7, 1e-8, 1));  // 10 delta exactly
+  EXPECT_FALSE(psimplex_driftalarm(1.0, 1e-8, 0));   // the first pass
+  EXPECT_TRUE(psimplex_driftalarm(1.1e-5, 1e-6, 500));
+  EXPECT_FALSE(psimplex_driftalarm(1e-6, 1e-6, 500));
+}
+
+TEST(PrimalFramework, AdaptsThePeriodByTheShareOfMissedEstimates)
+{
+  struct Case {
+    int32_t period, exchanges, missed, after;
+  };
+  const Case cases[] = {
+      {10000, 100, 51, 3000},                        // phi 0.51
+      {10000, 100, 50, 5000},                        // phi 0.5 is not above 0.5
+      {10000, 100, 21, 5000},                        // above 0.2
+      {10000, 100, 11, 7000},                        // above 0.1
+      {10000, 100, 10, 10000},                       // 0.1: unchanged
+      {10000, 100, 4, 10000},                        // below 0.05, but P not below 2000
+      {1000, 100, 4, 1200},                          // below 0.05 with P < 2000
+      {1000, 100, 5, 1000},                          // 0.05 is not below
+      {9000, 100, 0, 9000},    {500, 100, 60, 300},  // 150 clamped up to 300
+      {301, 100, 60, 300},     {300, 100, 60, 300},  // below 301: not adapted
+      {10000, 49, 49, 10000},                        // phi not known before 50 exchanges
+  };
+  for (const Case &k : cases) {
+    psimplex_framework f;
+    f.period = k.period;
+    for (int32_t t = 0; t < k.exchanges; ++t)
+      f.observe(1.0, t < k.missed ? (t % 2 == 0 ? 0.49 : 2.01) : 1.5);
+    EXPECT_EQ(f.exchanges, k.exchanges);
+    EXPECT_EQ(f.missed, k.missed);
+    f.adapt();
+    EXPECT_EQ(f.period, k.after) << k.period << " " << k.missed << "/" << k.exchanges;
+    EXPECT_EQ(f.exchanges, 0);
+    EXPECT_EQ(f.missed, 0);
+  }
+  // Estimates within a factor 2 either way are right; an exchange without
+  // an exact weight is not counted.
+  psimplex_framework f;
+  f.observe(2.0, 1.0);
+  f.observe(0.5, 1.0);
+  f.observe(5.0, 0.0);
+  EXPECT_EQ(f.exchanges, 2);
+  EXPECT_EQ(f.missed, 0);
+}
+
 // Collects what the run prints.
 struct Printed {
   sysenvt *sys;
@@ -271,6 +389,32 @@ NetlibRun solve_netlib(const char *name, int32_t select)
   r.solsta = sol.solsta;
   r.objective = sol.primobj;
   return r;
+}
+
+TEST_F(LoopFixture, RefusedUpdatesRefactorAndStayRight)
+{
+  // min -x1 - x2 - x3 with x1 + x2 <= 4, x2 + x3 <= 5, x1 + x3 <= 6: an lu
+  // whose update tolerance refuses every column replacement with
+  // elimination multipliers as unstable has such an exchange followed by a
+  // factorization (without refusals the first one would serve the whole
+  // run), and the run still ends at the optimum (2.5, 1.5, 3.5). Refusals
+  // with the normal mode of the factorization count no bad event.
+  for (int32_t select : {0, 3, 5}) {
+    make({{{0, 1.0}, {2, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}}, {-1, -1, -1},
+         {ZLM_BK_UP, ZLM_BK_UP, ZLM_BK_UP}, {-inf, -inf, -inf}, {4, 5, 6},
+         {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0}, {inf, inf, inf});
+    ludat_puttol(lu, LU_TOL_UPD, 1e30);
+    par.select_method[1] = select;
+    iterate(0);
+    EXPECT_EQ(stat.trmcode, 0) << select;
+    ASSERT_EQ(solsta, 1) << select;
+    EXPECT_NEAR(xx[0], 2.5, 1e-9) << select;
+    EXPECT_NEAR(xx[1], 1.5, 1e-9) << select;
+    EXPECT_NEAR(xx[2], 3.5, 1e-9) << select;
+    EXPECT_GE(stat.iter[1], 3) << select;
+    EXPECT_GE(stat.refactors[1], 2) << select;
+    EXPECT_EQ(stat.badevents[1], 0) << select;
+  }
 }
 
 TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
