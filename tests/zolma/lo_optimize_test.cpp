@@ -270,6 +270,54 @@ TEST_F(LoOptimize, DualInfeasibleTaskGivesAnImprovingRay)
   EXPECT_LT(pobj, -1e-6);
 }
 
+// A certificate of the dual form is the other certificate of the task's
+// problem: the interior point's status item tells the task's, whether the
+// interior point runs alone or as the concurrent optimizer's member.
+TEST_F(LoOptimize, InteriorPointStatusItemOfTheDualFormHoldsForTheTask)
+{
+  struct Case {
+    const char *name;
+    Lp lp;
+    ZLMint32t solsta;
+  };
+  const Case cases[] = {
+      // Infeasible and unbounded problems that no single row or column
+      // proves so: the presolve leaves them to the optimizer.
+      {"primal infeasible",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+        {{ZLM_BK_LO, 0, kInf, 1}, {ZLM_BK_LO, 0, kInf, 1}, {ZLM_BK_LO, 0, kInf, 1}},
+        {{ZLM_BK_UP, -kInf, 1, {1, 1, 1}}, {ZLM_BK_LO, 4, kInf, {1, 2, 3}}}},
+       ZLM_SOL_STA_PRIM_INFEAS_CER},
+      {"dual infeasible",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+        {{ZLM_BK_LO, 0, kInf, -1}, {ZLM_BK_LO, 0, kInf, -1}},
+        {{ZLM_BK_UP, -kInf, 1, {1, -1}}, {ZLM_BK_UP, -kInf, 1, {-1, 1}}}},
+       ZLM_SOL_STA_DUAL_INFEAS_CER},
+      {"optimal", production(), ZLM_SOL_STA_OPTIMAL}};
+  for (const Case &c : cases)
+    for (ZLMint32t optimizer : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_CONCURRENT}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (optimizer == ZLM_OPTIMIZER_CONCURRENT ? ", concurrent" : ", alone"));
+      ASSERT_EQ(ZLM_deletetask(&task), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(c.lp);
+      // One thread: the concurrent optimizer's only member is the interior
+      // point, which no simplex member can overtake.
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] = -1;
+      ASSERT_EQ(ZLM_optimize(task), 0);
+      ZLMint32t dual = -1, solsta = -1;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+      ASSERT_EQ(dual, 1);
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      EXPECT_EQ(solsta, c.solsta);
+      EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS], c.solsta);
+    }
+}
+
 // The primal-dual simplex writes a basic solution alone.
 TEST_F(LoOptimize, PrimalDualSimplexWritesTheBasicSolutionAlone)
 {
