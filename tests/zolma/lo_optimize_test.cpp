@@ -5,6 +5,7 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "cpub/ddnum.h"
 #include "lo/lodata.h"
 #include "lo/purify.h"
 #include "simng/siminfo.h"
@@ -316,6 +317,32 @@ TEST_F(LoOptimize, InteriorPointStatusItemOfTheDualFormHoldsForTheTask)
       EXPECT_EQ(solsta, c.solsta);
       EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS], c.solsta);
     }
+}
+
+// The concurrent optimizer's interior point wins on perold (the work of
+// the deterministic mode decides) and its solution's basis is identified:
+// that identification belongs to the interior point's run, so the float
+// precision item is the one the losing simplex members left as they
+// ended, here double-double (extended precision) where the platform has it.
+TEST_F(LoOptimize, ConcurrentLosersFloatPrecisionOutlastsTheBasisIdentification)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/perold.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 3), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, ZLM_SIM_PRECISION_EXTENDED), 0);
+  task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = -1;
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ZLMint32t winner = -1, solsta = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
+  ASSERT_EQ(winner, ZLM_OPTIMIZER_INTPNT);
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_GT(task->dinf[ZLM_DINF_BI_TIME], 0.0);
+  EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION],
+            ddnum_hasfma(task->sys) ? 128 : 64);
 }
 
 // The primal-dual simplex writes a basic solution alone.
