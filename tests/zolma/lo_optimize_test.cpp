@@ -5,6 +5,7 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "cpub/ddnum.h"
 #include "lo/lodata.h"
 #include "lo/purify.h"
 #include "simng/siminfo.h"
@@ -268,6 +269,80 @@ TEST_F(LoOptimize, DualInfeasibleTaskGivesAnImprovingRay)
   double pobj = 0;
   EXPECT_LT(primalcheck(lp, p, 0.0, &pobj), 1e-8);
   EXPECT_LT(pobj, -1e-6);
+}
+
+// A certificate of the dual form is the other certificate of the task's
+// problem: the interior point's status item tells the task's, whether the
+// interior point runs alone or as the concurrent optimizer's member.
+TEST_F(LoOptimize, InteriorPointStatusItemOfTheDualFormHoldsForTheTask)
+{
+  struct Case {
+    const char *name;
+    Lp lp;
+    ZLMint32t solsta;
+  };
+  const Case cases[] = {
+      // Infeasible and unbounded problems that no single row or column
+      // proves so: the presolve leaves them to the optimizer.
+      {"primal infeasible",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+        {{ZLM_BK_LO, 0, kInf, 1}, {ZLM_BK_LO, 0, kInf, 1}, {ZLM_BK_LO, 0, kInf, 1}},
+        {{ZLM_BK_UP, -kInf, 1, {1, 1, 1}}, {ZLM_BK_LO, 4, kInf, {1, 2, 3}}}},
+       ZLM_SOL_STA_PRIM_INFEAS_CER},
+      {"dual infeasible",
+       {ZLM_OBJECTIVE_SENSE_MINIMIZE,
+        {{ZLM_BK_LO, 0, kInf, -1}, {ZLM_BK_LO, 0, kInf, -1}},
+        {{ZLM_BK_UP, -kInf, 1, {1, -1}}, {ZLM_BK_UP, -kInf, 1, {-1, 1}}}},
+       ZLM_SOL_STA_DUAL_INFEAS_CER},
+      {"optimal", production(), ZLM_SOL_STA_OPTIMAL}};
+  for (const Case &c : cases)
+    for (ZLMint32t optimizer : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_CONCURRENT}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (optimizer == ZLM_OPTIMIZER_CONCURRENT ? ", concurrent" : ", alone"));
+      ASSERT_EQ(ZLM_deletetask(&task), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(c.lp);
+      // One thread: the concurrent optimizer's only member is the interior
+      // point, which no simplex member can overtake.
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] = -1;
+      ASSERT_EQ(ZLM_optimize(task), 0);
+      ZLMint32t dual = -1, solsta = -1;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+      ASSERT_EQ(dual, 1);
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      EXPECT_EQ(solsta, c.solsta);
+      EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS], c.solsta);
+    }
+}
+
+// The concurrent optimizer's interior point wins on perold (the work of
+// the deterministic mode decides) and its solution's basis is identified:
+// that identification belongs to the interior point's run, so the float
+// precision item is the one the losing simplex members left as they
+// ended, here double-double (extended precision) where the platform has it.
+TEST_F(LoOptimize, ConcurrentLosersFloatPrecisionOutlastsTheBasisIdentification)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/perold.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONCURRENT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 3), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_CONCURRENT_DETERMINISTIC, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, ZLM_SIM_PRECISION_EXTENDED), 0);
+  task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = -1;
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ZLMint32t winner = -1, solsta = -1;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER, &winner), 0);
+  ASSERT_EQ(winner, ZLM_OPTIMIZER_INTPNT);
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_GT(task->dinf[ZLM_DINF_BI_TIME], 0.0);
+  EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION],
+            ddnum_hasfma(task->sys) ? 128 : 64);
 }
 
 // The primal-dual simplex writes a basic solution alone.

@@ -494,7 +494,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       hasitr = itr.xx.size() == static_cast<size_t>(p.n);
       break;
     case ZLM_OPTIMIZER_CONCURRENT:
-      d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas);
+      d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas, &ctx.simplexfigures);
       break;
     case ZLM_OPTIMIZER_DUAL_SIMPLEX:
     case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
@@ -955,7 +955,12 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
                          top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN;
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
+  // The basis identification of the interior point's solution belongs to
+  // the interior point's run: the items that the concurrent run's simplex
+  // members wrote as they ended after it (the float precision) stay theirs.
+  const int32_t precision = task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION];
   const int32_t g = rootbasis(task, root, optimizer, e);
+  if (ctx->simplexfigures) task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = precision;
   // Each slot answers for itself: a basic solution that passes its own
   // check keeps its status beside a spoilt interior point it came from.
   bool suspect[2] = {false, false};

@@ -297,9 +297,11 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
                          int32_t kind = 0);
 
 // The concurrent optimizer: the members' runs on p, the first finished
-// answer kept (has* tell which records hold one). Response code.
+// answer kept (has* tell which records hold one). simplexfigures (when
+// given) tells whether simplex members left their figures in the task's
+// items. Response code.
 int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
-                          bool *hasitr, bool *hasbas);
+                          bool *hasitr, bool *hasbas, bool *simplexfigures = nullptr);
 // The body of the concurrent runs' parallel loop: runs member index of the
 // run's arguments.
 void lo_concurrent_member(int64_t index, void *arguments);

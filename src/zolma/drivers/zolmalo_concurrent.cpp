@@ -319,10 +319,11 @@ void lo_concurrent_summary(zlmtaskt *task, int64_t start, const std::vector<lo_m
 }  // namespace
 
 int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losolt &bas,
-                          bool *hasitr, bool *hasbas)
+                          bool *hasitr, bool *hasbas, bool *simplexfigures)
 {
   const int64_t start = osutil_now();
   *hasitr = *hasbas = false;
+  if (simplexfigures) *simplexfigures = false;
   const int32_t begin = lo_logcallbackcode(task, ZLM_CALLBACK_BEGIN_CONCURRENT);
   static const int32_t table[3] = {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
                                    ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
@@ -332,6 +333,9 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
   int32_t response = ZLM_RES_OK;
   const int32_t winner = lo_runmembers(task, p, nullptr, table, count, members, &response,
                                        task->cotton == nullptr, begin);
+  if (simplexfigures)
+    *simplexfigures =
+        std::any_of(members.begin(), members.end(), [](const lo_member &m) { return m.kept; });
   if (winner < count) {
     task->iinf[ZLM_IINF_CONCURRENT_WINNING_OPTIMIZER] = members[winner].optimizer;
     lo_member &w = members[winner];

@@ -671,11 +671,15 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
                ? lo_progress_trmcode(task, progress.stop)
                : mapresponse(task, ipor);
     if (!(pc && pc->silent)) lo_intpnt_info(task, p.dualized, ip);
+    // The status as it holds for the task's problem: a certificate of the
+    // dual form proves the other infeasibility of the primal.
     task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] =
-        ip.solsta == IPO_SOLSTA_OPTIMAL         ? ZLM_SOL_STA_OPTIMAL
-        : ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS ? ZLM_SOL_STA_PRIM_INFEAS_CER
-        : ip.solsta == IPO_SOLSTA_DUAL_INFEAS   ? ZLM_SOL_STA_DUAL_INFEAS_CER
-                                                : ZLM_SOL_STA_UNKNOWN;
+        lo_solsta_dualmap(task,
+                          ip.solsta == IPO_SOLSTA_OPTIMAL         ? ZLM_SOL_STA_OPTIMAL
+                          : ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS ? ZLM_SOL_STA_PRIM_INFEAS_CER
+                          : ip.solsta == IPO_SOLSTA_DUAL_INFEAS   ? ZLM_SOL_STA_DUAL_INFEAS_CER
+                                                                  : ZLM_SOL_STA_UNKNOWN,
+                          p.dualized);
   }
   // The factorization, its stores and A are done with: released before the
   // interior solution is made.

@@ -103,6 +103,9 @@ struct lodrivert {
   // The simplex run is announced to the callback (the presolve path of the
   // hot-started simplex).
   bool announce = false;
+  // The concurrent run's simplex members left their figures in the task's
+  // items as they ended, after the interior point's end.
+  bool simplexfigures = false;
   std::vector<int32_t> rowof;
   lolevelt &top() { return levels[numlevels - 1]; }
 };
