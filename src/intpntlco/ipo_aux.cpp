@@ -169,7 +169,12 @@ int32_t ipo_aux_create(ipoprobt *prob, ipoauxt **out)
   w->listedval = dalloc(prob, listed, &failed);
   w->grouplisted = ialloc<int32_t>(prob, prob->G, &failed);
   w->groupfirstlisted = ialloc<int32_t>(prob, prob->G, &failed);
-  w->linkacc = dalloc(prob, n, &failed);
+  // The link accumulator shifts the diagonal of the main entries by the
+  // bound rows' terms and gives the free and cone groups their zero shift;
+  // a problem of nonnegative entries alone without bound rows needs none.
+  bool shifted = prob->m2 > 0;
+  for (int32_t g = 0; g < prob->G; ++g) shifted = shifted || prob->type[g] != IPO_CONE_LINEAR;
+  if (shifted) w->linkacc = dalloc(prob, n, &failed);
   if (failed) return 1;
   int32_t r = ipo_profile_create(env, &w->profile, prob->profentries, prob->profwork, prob->proftime);
   if (r) return r;

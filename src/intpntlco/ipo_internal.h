@@ -530,6 +530,7 @@ void ipo_scalview_setdiag(const iposcalviewt *v, int32_t co, int32_t n, const do
 
 void ipo_lincone_view(iposcalviewt *view, ipoauxt *w, iposcalsett *set, int32_t g);
 void ipo_lincone_setdiag(ipoauxt *w, const double *src, const iposcalviewt *v);
+// D = 1/(s/x + src) over one linear group; no src is a zero shift.
 void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const double *s,
                            const iposcalviewt *v);
 void ipo_lincone_regularize(ipoauxt *w, double delta, const iposcalviewt *cur,

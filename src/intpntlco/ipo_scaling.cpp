@@ -141,9 +141,11 @@ void ipo_lincone_setdiagxs(ipoauxt *w, const double *src, const double *x, const
 {
   int32_t n = blocklen(w, v);
   double *d = ipo_scalview_d(w, v), *di = ipo_scalview_dinv(w, v), *ds = ipo_scalview_dinvsqrt(w, v);
+  // Without a shift the zero is still added, so that the values are those
+  // of a zero shift to the last bit.
   ipo_forpieces(w->prob->cotton, n, [=](int64_t first, int64_t last) {
     for (int64_t i = first; i < last; ++i) {
-      double t = s[i] / x[i] + src[i];
+      double t = s[i] / x[i] + (src ? src[i] : 0.0);
       di[i] = 1.0 / t;
       d[i] = 1.0 / di[i];
       ds[i] = std::sqrt(di[i]);

@@ -318,11 +318,15 @@ double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur)
 {
   ipoprobt *p = w->prob;
   IPO_ASSERT(p->env, p->offset[p->g0] == p->m2);
-  ipo_zero(p->cotton, p->n, w->linkacc);
-  for (int32_t g = 0; g < p->g0; ++g) {
+  // Without the accumulator (nonnegative entries alone, no bound rows) the
+  // shift is zero throughout.
+  double *acc = w->linkacc;
+  IPO_ASSERT(p->env, acc || p->m2 == 0);
+  if (acc) ipo_zero(p->cotton, p->n, acc);
+  for (int32_t g = 0; acc && g < p->g0; ++g) {
     IPO_ASSERT(p->env, p->type[g] == IPO_CONE_LINEAR);
     int32_t o = p->offset[g];
-    ipo_lincone_sdivx(p->count[g] * p->dim[g], p->x + o, p->s + o, w->linkacc + o);
+    ipo_lincone_sdivx(p->count[g] * p->dim[g], p->x + o, p->s + o, acc + o);
   }
   double sigma = 0.0;
   for (int32_t i = 0; i < p->m2; ++i) {
@@ -330,19 +334,22 @@ double *ipo_factor_setscaling(ipoauxt *w, iposcalsett *cur)
       int64_t k = p->b2row.start[i] + 1;
       int32_t j = p->b2row.idx[k];
       double f = p->b2row.val[k];
-      w->linkacc[j] += w->linkacc[i] * f * f;
+      acc[j] += acc[i] * f * f;
     }
-    sigma += (w->linkacc[i] * p->b2[i]) * p->b2[i];
+    sigma += (acc[i] * p->b2[i]) * p->b2[i];
   }
-  const double *shift = w->linkacc + p->m2;
+  const double *shift = acc ? acc + p->m2 : nullptr;
   walkmain(
       w,
       [&](int32_t g) {
         iposcalviewt v;
         ipo_lincone_view(&v, w, cur, g);
         int32_t o = p->offset[g];
-        if (p->type[g] == IPO_CONE_FREE) ipo_lincone_setdiag(w, w->linkacc + o, &v);
-        else ipo_lincone_setdiagxs(w, w->linkacc + o, p->x + o, p->s + o, &v);
+        IPO_ASSERT(p->env, acc || p->type[g] == IPO_CONE_LINEAR);
+        if (p->type[g] == IPO_CONE_FREE)
+          ipo_lincone_setdiag(w, acc + o, &v);
+        else
+          ipo_lincone_setdiagxs(w, acc ? acc + o : nullptr, p->x + o, p->s + o, &v);
       },
       [&](int32_t g) {
         iposcalviewt v;
@@ -366,7 +373,7 @@ void ipo_factor_regularize(ipoauxt *w, iposcalsett *cur, double delta, iposcalse
 {
   ipoprobt *p = w->prob;
   IPO_ASSERT(p->env, p->offset[p->g0] == p->m2);
-  const double *shift = w->linkacc + p->m2;
+  const double *shift = w->linkacc ? w->linkacc + p->m2 : nullptr;
   walkmain(
       w,
       [&](int32_t g) {
