@@ -436,6 +436,23 @@ TEST_F(BinaryFile, MalformedUpdatesGiveTheirCodes)
       {"vectorized cone of size 5", domains({'V'}, {5}), ZLM_RES_ERR_INCONSISTENT_UPDATE,
        "Inconsistency in serialized update.\n"},
       {"vectorized cone of size 6", domains({'V'}, {6}), 0, nullptr},
+      // A size near 2^63 that is no triangle number is refused at once, not
+      // after counting up to its root.
+      {"vectorized cone of size 2^62 + 1", domains({'V'}, {(int64_t{1} << 62) + 1}),
+       ZLM_RES_ERR_INCONSISTENT_UPDATE, "Inconsistency in serialized update.\n"},
+      {"vectorized cone of size 2^63 - 1", domains({'V'}, {INT64_MAX}),
+       ZLM_RES_ERR_INCONSISTENT_UPDATE, "Inconsistency in serialized update.\n"},
+      // Matrix variables whose packed triangles together pass 2^63 - 1.
+      {"matrix variables beyond 64 bits",
+       [](ZLM::baio::ArchiveWriter &ar) {
+         ar.begin_entry("add-vars", "[B[d[d[B[I");
+         put(ar, std::vector<uint8_t>{});
+         put(ar, std::vector<double>{});
+         put(ar, std::vector<double>{});
+         put(ar, std::vector<uint8_t>{});
+         put(ar, std::vector<int32_t>(5, INT32_MAX));
+       },
+       ZLM_RES_ERR_UNKNOWN, nullptr},
       {"negative constraint index",
        [](ZLM::baio::ArchiveWriter &ar) {
          ar.begin_entry("update-a-nonzeros", "[I[I[d");

@@ -218,8 +218,7 @@ TEST_F(CbfTest, MalformedFilesGiveTheirCodes)
        "Power cone is too long."},
       {"VER\n3\nPOWCONES\n1 1\n1\n-0.5\n", ZLM_RES_ERR_CBF_INVALID_POWER,
        "-0.5 is an invalid power."},
-      {"VER\n3\nINT\n1\n0\n", ZLM_RES_ERR_CBF_NO_VARIABLES,
-       "(line=3) "},
+      {"VER\n3\nINT\n1\n0\n", ZLM_RES_ERR_CBF_NO_VARIABLES, "(line=3) "},
       {"VER\n3\nVAR\n2 1\nF 2\nINT\n-1\n", ZLM_RES_ERR_CBF_TOO_FEW_INTS,
        "Expected 2 ints but got -1."},
       {"VER\n3\nVAR\n2 1\nF 2\nVAR\n", ZLM_RES_ERR_CBF_DUPLICATE_VAR,
@@ -227,8 +226,8 @@ TEST_F(CbfTest, MalformedFilesGiveTheirCodes)
       {"VER\n3\nVAR\n2 1\nF 2\nCON\n1 1\nF 1\nACOORD\n2\n0 1 2.5\n0 1 3.0\n",
        ZLM_RES_ERR_CBF_DUPLICATE_ACOORD,
        "The element in row 0 and column 1 is duplicate in ACOORD."},
-      {"VER\n3\nVAR\n2 1\nF 2\nCON\n1 1\nF 1\nACOORD\n1\n1 0 1.0\n",
-       ZLM_RES_ERR_CBF_INVALID_INDEX, "Invalid index value of 1."},
+      {"VER\n3\nVAR\n2 1\nF 2\nCON\n1 1\nF 1\nACOORD\n1\n1 0 1.0\n", ZLM_RES_ERR_CBF_INVALID_INDEX,
+       "Invalid index value of 1."},
       {"VER\n3\nVAR\n2 1\nF 2\nACOORD\n2 3\n", ZLM_RES_ERR_CBF_PARSE, "(line=7) Parse error."},
       {"VER\n3\nPSDCON\n1\n2\nDCOORD\n1\n0 2 0 1.0\n", ZLM_RES_ERR_CBF_INVALID_PSDCON_BLOCK_INDEX,
        "Invalid PSDCON block index of 2 at coordinate 0."},
@@ -238,6 +237,11 @@ TEST_F(CbfTest, MalformedFilesGiveTheirCodes)
        "(line=6) An unsupported feature is present."},
       {"VER\n3\nOBJACOORD\n0\nVAR\n1 1\nF 1\n", ZLM_RES_ERR_CBF_EXPECTED_A_KEYWORD,
        "(line=5) Expected a keyword."},
+      // Each order is valid, but the packed triangles of five together pass
+      // 2^63 - 1: the fifth is refused.
+      {"VER\n3\nPSDVAR\n5\n2147483647\n2147483647\n2147483647\n2147483647\n2147483647\n",
+       ZLM_RES_ERR_CBF_INVALID_PSDVAR_DIMENSION,
+       "(line=9) 2147483647 is an invalid dimension for a PSDVAR variable."},
   };
   for (const BadCbf &c : cases) {
     SCOPED_TRACE(c.text);

@@ -287,6 +287,18 @@ TEST_F(JsonReadTest, CrossChecksLeaveTheFormerProblem)
   }
 }
 
+// Matrix variables whose orders are each valid but whose packed triangles
+// together pass 2^63 - 1: the order that would pass it is refused.
+TEST_F(JsonReadTest, MatrixVariablesBeyondSixtyFourBitsAreRefused)
+{
+  EXPECT_EQ(read("{\"Task/data\":{\"barvar\":{\"dim\":[2147483647,2147483647,2147483647,"
+                 "2147483647,2147483647]}}}"),
+            ZLM_RES_ERR_BAR_VAR_DIM);
+  EXPECT_EQ(lastresponse(copy).message,
+            "The dimension 2147483647 for a symmetric matrix variable is invalid.\n");
+  EXPECT_EQ(read("{\"Task/data\":{\"barvar\":{\"dim\":[2147483647,2147483647]}}}"), 0);
+}
+
 // Keys met again: arrays grow, also across a repeated "Task/data"; a name
 // list is replaced; the objective's name text grows; single values are
 // overwritten.

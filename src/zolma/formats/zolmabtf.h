@@ -64,7 +64,8 @@ public:
   using Error::Error;
 };
 
-// An update that would take a count of the task past 2^31 - 1.
+// An update that would take a count of the task past 2^31 - 1, or the packed
+// length of its matrix variables past 2^63 - 1.
 class TaskOverflowError : public IO::Error {
 public:
   using Error::Error;

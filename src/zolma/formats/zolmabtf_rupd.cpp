@@ -11,6 +11,7 @@
 // data sized for other items MismatchedDataError, an unexpected name,
 // order or signature FormatError.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -149,6 +150,14 @@ void addvars(zlmtaskt *task, const Fields &f)
   if (static_cast<int64_t>(dims.size()) > kMaxCount - p ||
       std::any_of(dims.begin(), dims.end(), [](int32_t d) { return d < 0; }))
     throw ZLM::btf::TaskOverflowError(SRC, __LINE__);
+  // The packed lower triangles of all matrix variables are indexed in 64 bits.
+  int64_t total = zolmadat_getlenbarvartot(task);
+  for (const int32_t d : dims) {
+    const int64_t len = int64_t{d} * (int64_t{d} + 1) / 2;
+    if (len > std::numeric_limits<int64_t>::max() - total)
+      throw ZLM::btf::TaskOverflowError(SRC, __LINE__);
+    total += len;
+  }
   zolmaerror_check(ZLM_appendbarvars(task, static_cast<int32_t>(dims.size()), dims.data()));
 }
 
@@ -162,9 +171,17 @@ bool domainsize(uint8_t type, int64_t n, bool &ok)
   case 'e': case 'x': ok = n == 3; return true;
   case 'p': case 'o': ok = true; return true;
   case 'V': {
-    int64_t d = 0;
-    while (d * (d + 1) / 2 < n) ++d;
-    ok = n >= 1 && d * (d + 1) / 2 == n;
+    // n must be d(d + 1)/2 for a whole order d: start from the root of 2n,
+    // which is off by at most a few units in double precision. The
+    // triangle is taken in unsigned 64 bits, where it fits for d <= 2^32.
+    const auto triangle = [](uint64_t d) { return d % 2 == 0 ? d / 2 * (d + 1) : (d + 1) / 2 * d; };
+    ok = false;
+    if (n < 1) return true;
+    const auto un = static_cast<uint64_t>(n);
+    auto d = static_cast<uint64_t>(std::sqrt(2.0 * static_cast<double>(n)));
+    while (d > 0 && triangle(d) > un) --d;
+    while (triangle(d) < un) ++d;
+    ok = triangle(d) == un;
     return true;
   }
   default: return false;

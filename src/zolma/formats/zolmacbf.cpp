@@ -513,12 +513,18 @@ int32_t cbfreader::headersections()
       if (c < 0) return echoed(resreport_err_cbf_parse(SRC, __LINE__, task_, in_.lineno));
       h_.psdvar.clear();
       h_.psdvar.reserve(static_cast<size_t>(std::min(c, RESERVE_AHEAD)));
+      // The packed lower triangles of all matrix variables are indexed in 64
+      // bits: a dimension whose triangle would carry the total past that is
+      // refused as well.
+      int64_t total = 0;
       for (int32_t s = 0; s < c; ++s) {
         int32_t d = 0;
         if ((r = count(&d))) return r;
-        if (d <= 0)
+        const int64_t len = d > 0 ? int64_t{d} * (int64_t{d} + 1) / 2 : 0;
+        if (d <= 0 || len > INT64_MAX - total)
           return echoed(
               resreport_err_cbf_invalid_psdvar_dimension(SRC, __LINE__, task_, in_.lineno, d));
+        total += len;
         h_.psdvar.push_back(d);
       }
       break;
