@@ -1,13 +1,16 @@
 // The hot-started simplex's engine settings from the task's parameters:
 // the tolerances raised to the precision's power, the number type, the
 // boost, the engine's log and internal view, the limits and frequencies;
-// and an extended-precision run on a processor without double-double
-// arithmetic.
+// an extended-precision run on a processor without double-double
+// arithmetic; and runs whose tolerances only double-double can meet, with
+// and without the boost.
 #include "task_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cpub/ddnum.h"
 #include "cpub/osutil.h"
@@ -16,6 +19,7 @@
 #include "simng/task.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmasimng.h"
+#include "zolma/drivers/zolmasimng_transform.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasol.h"
 
@@ -70,7 +74,38 @@ protected:
     ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &obj), 0);
     EXPECT_NEAR(obj, 2.8, 1e-9);
   }
+  // min 1'H x over H x >= H 1, x free, with H the 7 x 7 Hilbert matrix
+  // (times 360360, so that its entries are integers) whose rows are
+  // scaled by 1, 10, 100 in turn: optimal at x = 1, and the optimal basis
+  // is so ill-conditioned that double arithmetic leaves residuals near
+  // 1e-12.
+  void hilbertlp()
+  {
+    const int32_t n = 7;
+    ASSERT_EQ(ZLM_appendvars(task, n), 0);
+    ASSERT_EQ(ZLM_appendcons(task, n), 0);
+    std::vector<double> rhs(n, 0.0), cost(n, 0.0);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j) {
+        const double h = std::pow(10.0, i % 3) * (360360.0 / (i + j + 1));
+        ASSERT_EQ(ZLM_putaij(task, i, j, h), 0);
+        rhs[i] += h;
+        cost[j] += h;
+      }
+    for (int32_t k = 0; k < n; ++k) {
+      ASSERT_EQ(ZLM_putconbound(task, k, ZLM_BK_LO, rhs[k], 1e30), 0);
+      ASSERT_EQ(ZLM_putvarbound(task, k, ZLM_BK_FR, -1e30, 1e30), 0);
+      ASSERT_EQ(ZLM_putcj(task, k, cost[k]), 0);
+    }
+  }
 };
+
+ZLMint32t recordcodes(ZLMtask_t, void *handle, ZLMint32t code, const double *, const ZLMint32t *,
+                      const int64_t *)
+{
+  static_cast<std::vector<int32_t> *>(handle)->push_back(code);
+  return 0;
+}
 
 // Every one of the engine's ten tolerances is raised to the precision's
 // power: the two the driver sets from the basis tolerances and the eight
@@ -279,6 +314,105 @@ TEST_F(SimngSettings, ExtendedPrecisionWithAndWithoutDoubleDouble)
     zolmasol_delete(task, ZLM_SOL_BAS);
   }
   task->sys->platformvalid = valid;
+}
+
+// Tolerances of about 2.5e-13 (the basis tolerances of 1e-9 and the
+// engine's own raised to the power 1.4), which a double run on the
+// Hilbert problem cannot meet: without the boost the run stops on a
+// numerical problem in double; with it the run switches once to
+// double-double, which the callback hears and the statistic counts, and
+// ends optimal at x = 1. An extended run is double-double from the start
+// and never switches; a processor without double-double arithmetic never
+// boosts. Both solve paths (scaling off, so that the engine's problem is
+// the task's to the last bit).
+TEST_F(SimngSettings, PrecisionBoostOnTolerancesOnlyDoubleDoubleMeets)
+{
+  if (!ddnum_hasfma(task->sys)) GTEST_SKIP() << "no double-double arithmetic";
+  hilbertlp();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SCALING, ZLM_SCALING_NONE), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_X, 1e-9), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_S, 1e-9), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_SIM_PRECISION_SCALING_EXTENDED, 1.4), 0);
+  std::vector<int32_t> codes;
+  ASSERT_EQ(ZLM_putcallbackfunc(task, recordcodes, &codes), 0);
+  const struct {
+    const char *name;
+    ZLMint32t precision, boost;
+    double power;  // of a normal run
+    bool fma;
+    int32_t result, solsta, boosts, floatprecision;
+  } cases[] = {
+      {"double tolerances", ZLM_SIM_PRECISION_NORMAL, 1, 1.0, true, ZLM_RES_OK, ZLM_SOL_STA_OPTIMAL,
+       0, 64},
+      {"strict without boost", ZLM_SIM_PRECISION_NORMAL, 0, 1.4, true,
+       ZLM_RES_TRM_NUMERICAL_PROBLEM, ZLM_SOL_STA_UNKNOWN, 0, 64},
+      {"strict with boost", ZLM_SIM_PRECISION_NORMAL, 1, 1.4, true, ZLM_RES_OK, ZLM_SOL_STA_OPTIMAL,
+       1, 128},
+      {"extended", ZLM_SIM_PRECISION_EXTENDED, 1, 1.4, true, ZLM_RES_OK, ZLM_SOL_STA_OPTIMAL, 0,
+       128},
+      {"strict with boost, no double-double", ZLM_SIM_PRECISION_NORMAL, 1, 1.4, false,
+       ZLM_RES_TRM_NUMERICAL_PROBLEM, ZLM_SOL_STA_UNKNOWN, 0, 64},
+  };
+  const int32_t valid = task->sys->platformvalid;
+  for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", presolve " << presolve);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION, c.precision), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION_BOOST, c.boost), 0);
+      ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL, c.power), 0);
+      zolmasol_delete(task, ZLM_SOL_BAS);
+      codes.clear();
+      task->liinfprivate[ZOLMA_PLIINF_SIMPLEX_NUM_PRECISION_BOOST] = -1;
+      task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = -1;
+      task->sys->platformvalid = c.fma ? valid : 0;
+      EXPECT_EQ(zolmasimng_optimize(task), c.result);
+      task->sys->platformvalid = valid;
+      EXPECT_EQ(zolmasol_getsolsta(task, ZLM_SOL_BAS), c.solsta);
+      EXPECT_EQ(task->liinfprivate[ZOLMA_PLIINF_SIMPLEX_NUM_PRECISION_BOOST], c.boosts);
+      EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION], c.floatprecision);
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), ZLM_CALLBACK_PRECISION_SIMPLEX), c.boosts);
+      // Double leaves x about 1e-8 away from 1, double-double not.
+      if (c.solsta == ZLM_SOL_STA_OPTIMAL) {
+        const double *xx = zolmasol_getxx(task, ZLM_SOL_BAS);
+        for (int32_t j = 0; j < 7; ++j)
+          EXPECT_NEAR(xx[j], 1.0, c.floatprecision == 128 ? 1e-12 : 1e-6) << j;
+      }
+    }
+}
+
+// A boosted engine kept with the task does not make the next run a
+// double-double one: that run starts from the basic solution's keys in
+// double (the kept state is of the other number type), boosts again when
+// allowed and stays in double when not.
+TEST_F(SimngSettings, RunAfterABoostStartsInDoubleAgain)
+{
+  if (!ddnum_hasfma(task->sys)) GTEST_SKIP() << "no double-double arithmetic";
+  hilbertlp();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SCALING, ZLM_SCALING_NONE), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_CACHE, 1), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_X, 1e-9), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_BASIS_TOL_S, 1e-9), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_SIM_PRECISION_SCALING_NORMAL, 1.4), 0);
+  ASSERT_EQ(zolmasimng_optimize(task), ZLM_RES_OK);
+  ASSERT_EQ(task->liinfprivate[ZOLMA_PLIINF_SIMPLEX_NUM_PRECISION_BOOST], 1);
+  ASSERT_NE(task->simngstate, nullptr);
+  const struct {
+    ZLMint32t boost;
+    int32_t result, boosts, floatprecision;
+  } runs[] = {{1, ZLM_RES_OK, 1, 128}, {0, ZLM_RES_TRM_NUMERICAL_PROBLEM, 0, 64}};
+  for (const auto &c : runs) {
+    SCOPED_TRACE(c.boost);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_PRECISION_BOOST, c.boost), 0);
+    EXPECT_EQ(zolmasimng_optimize(task), c.result);
+    EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_SIMPLEX_HOTSTART], 1);
+    EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_SIMPLEX_HOTSTART_TASKSOURCE], 0);
+    EXPECT_EQ(task->liinfprivate[ZOLMA_PLIINF_SIMPLEX_NUM_PRECISION_BOOST], c.boosts);
+    EXPECT_EQ(task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION], c.floatprecision);
+    EXPECT_EQ(task->liinf[ZLM_LIINF_SIMPLEX_ITER], 0);
+  }
 }
 
 }  // namespace
