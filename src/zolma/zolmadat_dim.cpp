@@ -510,8 +510,16 @@ ZLMrescodee ZLM_appendbarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *di
     return resreport_err_negative_append(__FILE__, __LINE__, task, num, "matrix variables");
   if (num == 0) return ZLM_RES_OK;
   if (!dim) return resreport_err_null_pointer(__FILE__, __LINE__, task, "dim");
-  for (int32_t k = 0; k < num; ++k)
+  // The packed lower triangles of all matrix variables are indexed in 64
+  // bits: an order that would carry their total length past 2^63 - 1 is
+  // refused as well.
+  int64_t total = zolmadat_getlenbarvartot(task);
+  for (int32_t k = 0; k < num; ++k) {
     if (dim[k] <= 0) return resreport_err_bar_var_dim(__FILE__, __LINE__, task, dim[k]);
+    const int64_t len = int64_t{dim[k]} * (int64_t{dim[k]} + 1) / 2;
+    if (len > INT64_MAX - total) return resreport_err_bar_var_dim(__FILE__, __LINE__, task, dim[k]);
+    total += len;
+  }
   const int32_t n = task->numbarvar;
   if (int64_t{n} + num > INT32_MAX) return resreport_err_space(__FILE__, __LINE__, task);
   if (n + num > task->maxnumbarvar) {

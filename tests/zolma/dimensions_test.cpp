@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <vector>
 
 #include "data_fixture.h"
@@ -90,6 +91,10 @@ TEST_F(Dimensions, AppendAndCapacityRefusals)
   EXPECT_EQ(ZLM_appendbarvars(task, 2, dims), ZLM_RES_ERR_BAR_VAR_DIM);
   EXPECT_EQ(message(), "The dimension 0 for a symmetric matrix variable is invalid.\n");
   EXPECT_EQ(ZLM_appendbarvars(task, 1, nullptr), ZLM_RES_ERR_NULL_POINTER);
+  // Five orders of 2^31 - 1 are each valid, but their packed triangles
+  // together pass 2^63 - 1 entries: refused before anything is appended.
+  const int32_t huge[] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(ZLM_appendbarvars(task, 5, huge), ZLM_RES_ERR_BAR_VAR_DIM);
   EXPECT_EQ(count(ZLM_getnumbarvar), 0);
 }
 

@@ -610,18 +610,3 @@ ZLMrescodee ZLM_writedatahandle(ZLMtask_t task, ZLMhwritefunc func, void *handle
     return inputerror(task);
   }
 }
-
-int32_t readwrite_appendbarvars(zlmtaskt *task, int32_t num, const int32_t *dims)
-{
-  if (num > 0 && dims) {
-    int64_t total = zolmadat_getlenbarvartot(task);
-    for (int32_t k = 0; k < num; ++k) {
-      // Orders below 1 are left to the task's own check and code.
-      if (dims[k] <= 0) break;
-      const int64_t len = int64_t{dims[k]} * (int64_t{dims[k]} + 1) / 2;
-      if (len > INT64_MAX - total) return resreport_err_bar_var_dim(SRC, __LINE__, task, dims[k]);
-      total += len;
-    }
-  }
-  return ZLM_appendbarvars(task, num, dims);
-}

@@ -29,13 +29,6 @@ void readwrite_format_from_name(const char *name, int32_t *format, int32_t *comp
 // The compression part of the rule alone.
 int32_t readwrite_compression_from_name(const char *name);
 
-// Appends the matrix variables of the given orders, as ZLM_appendbarvars
-// does, for a reader whose orders come from a file: the packed lower
-// triangles of all the task's matrix variables are indexed in 64 bits, so an
-// order that would carry their total length past 2^63 - 1 is refused as an
-// invalid dimension. Returns the response code.
-int32_t readwrite_appendbarvars(zlmtaskt *task, int32_t num, const int32_t *dims);
-
 // Reads a whole task from the top stream of a stack in the given format;
 // bound: at most so many bytes come from the stream, when the stack knows.
 void readwrite_read_task(zlmtaskt *task, ZLM::IO::AbstractReader &in, int32_t format,

@@ -424,7 +424,7 @@ void load_data(zlmtaskt *task, const rjson_taskdata &d, const Sizes &s)
     });
   }
   if (s.numbarvar >= 1) {
-    zolmaerror_check(readwrite_appendbarvars(task, clip(s.numbarvar), d.barvardim.data()));
+    zolmaerror_check(ZLM_appendbarvars(task, clip(s.numbarvar), d.barvardim.data()));
     put_names(task, d.barvarname, s.numbarvar, [](zlmtaskt *t, int64_t j, const char *name) {
       return ZLM_putbarvarname(t, clip(j), name);
     });

@@ -215,7 +215,7 @@ void rtask_read_barvar(rtask_state &st)
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT32, TASKFMT_INDEX_32, 1, n);
   zolmafmt_array<int32_t> dims(st.sys, 0);
   readvalues(st, dims, n, h.swap);
-  zolmaerror_check(readwrite_appendbarvars(st.task, n, dims.data()));
+  zolmaerror_check(ZLM_appendbarvars(st.task, n, dims.data()));
   st.next();
   optionalnames(st, "Task/data/barvar/name", n, putbarvarname);
 }
