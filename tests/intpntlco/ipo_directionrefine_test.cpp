@@ -7,11 +7,11 @@
 // with a primal violation of 1e-2 (interior solution unknown).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "common/checker.h"
 #include "common/envtask.h"
+#include "common/intpnt_expect.h"
 #include "zolma.h"
 
 namespace {
@@ -26,18 +26,7 @@ TEST_P(IpoDirectionRefine, GreenbeaWithoutPresolveConverges)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, GetParam()), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ZLMint32t trm = -1;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  ZLMint32t iters = -1;
-  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
-  EXPECT_LE(iters, 40);
-  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-  ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
-  const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, 1e-6);
-  EXPECT_NEAR(ci.pobj, -72555248.13, 1e-7 * 72555248.13);
-  EXPECT_NEAR(ci.dobj, -72555248.13, 1e-7 * 72555248.13);
+  zolmatest::expect_interior_optimum(task, 40, -72555248.13);
 }
 
 // One, two and all threads: the runs differ in their rounding, and each

@@ -17,6 +17,7 @@
 
 #include "common/checker.h"
 #include "common/envtask.h"
+#include "common/intpnt_expect.h"
 #include "common/planted_symmetry.h"
 #include "zolma.h"
 
@@ -652,18 +653,7 @@ TEST_F(LoTask, PeroldInteriorPointConvergesOnTheDefaultPath)
 {
   read("perold.mps.gz");
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 2), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ZLMint32t trm = -1;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  ZLMint32t iters = -1;
-  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_ITER, &iters), 0);
-  EXPECT_LE(iters, 30);
-  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-  ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
-  const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, 1e-6);
-  EXPECT_NEAR(ci.pobj, -9380.7552782, 1e-7 * 9380.7552782);
-  EXPECT_NEAR(ci.dobj, -9380.7552782, 1e-7 * 9380.7552782);
+  zolmatest::expect_interior_optimum(task, 30, -9380.7552782);
 }
 
 // perold without presolve: the interior point stalls at a point that the
