@@ -103,6 +103,19 @@ enum phaseresult {
   kLostFeasibility
 };
 
+// Zeroes a solved vector before the next solve: the whole of it after a
+// dense solve, else the positions its nonzero list names; the list is
+// emptied.
+void clearsolved(std::vector<double> &v, const int32_t *list, int32_t &len, bool dense)
+{
+  if (dense) {
+    std::fill(v.begin(), v.end(), 0.0);
+  } else {
+    for (int32_t t = 0; t < len; ++t) v[list[t]] = 0.0;
+  }
+  len = 0;
+}
+
 // The working copy of the problem: A by columns and by rows, and for each of
 // the m + n variables its bounds, cost and whether its key is FX.
 struct lpdata {
@@ -464,12 +477,7 @@ public:
   // densities), else by the dense one; col is valid in every position.
   void column(int32_t q)
   {
-    if (coldense_) {
-      std::fill(col_.begin(), col_.end(), 0.0);
-    } else {
-      for (int32_t t = 0; t < collen_; ++t) col_[collist_[t]] = 0.0;
-    }
-    collen_ = 0;
+    clearsolved(col_, collist_.data(), collen_, coldense_);
     if (m_ == 0) return;
     if (coldensity_ < 0.3) {
       coldense_ = false;
@@ -503,12 +511,7 @@ public:
   // sparse; tau is valid in every position.
   void tau_from_rho()
   {
-    if (taudense_) {
-      std::fill(tau_.begin(), tau_.end(), 0.0);
-    } else {
-      for (int32_t t = 0; t < taulen_; ++t) tau_[taulist_[t]] = 0.0;
-    }
-    taulen_ = 0;
+    clearsolved(tau_, taulist_.data(), taulen_, taudense_);
     if (m_ == 0) return;
     if (!rhodense_ && taudensity_ < 0.1) {
       taudense_ = false;
@@ -1618,12 +1621,7 @@ public:
       edgelen_ = 0;
       edgedense_ = false;
     }
-    if (edgedense_) {
-      std::fill(edgetau_.begin(), edgetau_.end(), 0.0);
-    } else {
-      for (int32_t t = 0; t < edgelen_; ++t) edgetau_[edgelist_[t]] = 0.0;
-    }
-    edgelen_ = 0;
+    clearsolved(edgetau_, edgelist_.data(), edgelen_, edgedense_);
     if (m_ == 0) return;
     if (edgedensity_ < 0.6) {
       edgedense_ = false;
