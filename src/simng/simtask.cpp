@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "simng/simalg.h"
 #include "simng/task.h"
@@ -57,6 +58,58 @@ void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, simtask
     if (res.s[j] > 0.0 && in.bl[j] > -INF) res.dobj += in.bl[j] * res.s[j];
     if (res.s[j] < 0.0 && in.bu[j] < INF) res.dobj += in.bu[j] * res.s[j];
   }
+  res.pviol = pv;
+  res.dviol = dv;
+}
+
+// The same residuals for a double-double point, each sum and difference
+// formed in double-double from the engine's values: a double rounding of
+// the point cannot show residuals below half a unit in the last place of
+// the terms of a row (a row of terms near 1e4 reads 1.8e-12 however exact
+// the point is), so the judgement of a double-double run measures the
+// point the engine holds. x, y and s of res receive that point rounded.
+void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, const std::vector<R128> &x,
+                 const std::vector<R128> &y, simtask_result &res)
+{
+  const int32_t m = in.m, n = in.n;
+  const auto rel = [](const R128 &v, double size) { return tov(v) / (1.0 + std::fabs(size)); };
+  std::vector<R128> ax(m, R128(0.0));
+  R128 pobj(0.0), dobj(0.0);
+  double pv = 0.0, dv = 0.0;
+  res.s.assign(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    R128 sj(in.c[j]);
+    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) {
+      ax[in.sub[k]] += R128(in.val[k]) * x[j];
+      sj -= R128(in.val[k]) * y[in.sub[k]];
+    }
+    res.x[j] = tov(x[j]);
+    res.s[j] = tov(sj);
+    pobj += R128(in.c[j]) * x[j];
+    if (in.bl[j] > -INF) pv = std::max(pv, rel(R128(in.bl[j]) - x[j], in.bl[j]));
+    if (in.bu[j] < INF) pv = std::max(pv, rel(x[j] - R128(in.bu[j]), in.bu[j]));
+    const double d = rel(sj, in.c[j]);
+    switch (sta[j]) {
+    case SIM_LL: dv = std::max(dv, -d); break;
+    case SIM_UL: dv = std::max(dv, d); break;
+    case SIM_EQ: break;
+    default: {
+      const double at = d > 0.0 ? in.bl[j] : in.bu[j];
+      const bool on =
+          std::isfinite(at) && std::fabs(tov(x[j] - R128(at))) <= 1e-9 * (1.0 + std::fabs(at));
+      if (!on) dv = std::max(dv, std::fabs(d));
+    }
+    }
+    if (res.s[j] > 0.0 && in.bl[j] > -INF) dobj += R128(in.bl[j]) * sj;
+    if (res.s[j] < 0.0 && in.bu[j] < INF) dobj += R128(in.bu[j]) * sj;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    pv = std::max(pv, std::fabs(rel(ax[i] - R128(in.b[i]), in.b[i])));
+    dobj += R128(in.b[i]) * y[i];
+    res.y[i] = tov(y[i]);
+  }
+  res.pobj = tov(pobj);
+  res.dobj = tov(dobj);
   res.pviol = pv;
   res.dviol = dv;
 }
@@ -210,10 +263,17 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
       return SIM_RES_OK;
     }
   }
-  for (int32_t j = 0; j < n; ++j) res.x[j] = lp.cscale[j] * tov(st.x[j]);
-  for (int32_t i = 0; i < m; ++i) res.y[i] = lp.rscale[i] * tov(st.y[i]);
-  reduced_costs(in, 1.0, res);
-  check_point(in, res.colsta, res);
+  if constexpr (std::is_same_v<R, R128>) {
+    std::vector<R128> x(n), y(m);
+    for (int32_t j = 0; j < n; ++j) x[j] = R128(lp.cscale[j]) * st.x[j];
+    for (int32_t i = 0; i < m; ++i) y[i] = R128(lp.rscale[i]) * st.y[i];
+    check_point(in, res.colsta, x, y, res);
+  } else {
+    for (int32_t j = 0; j < n; ++j) res.x[j] = lp.cscale[j] * tov(st.x[j]);
+    for (int32_t i = 0; i < m; ++i) res.y[i] = lp.rscale[i] * tov(st.y[i]);
+    reduced_costs(in, 1.0, res);
+    check_point(in, res.colsta, res);
+  }
   if (out == SIMLOOP_OPTIMAL && res.pviol <= set.tol_check && res.dviol <= set.tol_check)
     res.solsta = SIM_SOLSTA_OPTIMAL;
   if (st.stop_range) {
