@@ -11,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <type_traits>
 
 #include "simng/simalg.h"
 #include "simng/task.h"
@@ -20,21 +19,38 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// The caller's residuals of a basic point: the largest violation of
-// A x = b, of the bounds and of the reduced-cost signs, each relative to
-// one plus the size of the data it is measured against.
-void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, simtask_result &res)
+// The caller's residuals of a basic point x, y (in the caller's scale, in
+// the engine's arithmetic R): the largest violation of A x = b, of the
+// bounds and of the reduced-cost signs, each relative to one plus the size
+// of the data it is measured against. Every sum and difference is formed
+// in R: a double rounding of a double-double point cannot show residuals
+// below half a unit in the last place of the terms of a row (a row of terms
+// near 1e4 reads 1.8e-12 however exact the point is), so a double-double
+// run is judged on the point the engine holds. x, y and s of res receive
+// the point rounded to double.
+template <class R>
+void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, const std::vector<R> &x,
+                 const std::vector<R> &y, simtask_result &res)
 {
   const int32_t m = in.m, n = in.n;
-  std::vector<double> ax(m, 0.0);
-  res.pobj = 0.0;
+  const auto rel = [](const R &v, double size) { return tov(v) / (1.0 + std::fabs(size)); };
+  std::vector<R> ax(m, R(0.0)), s(n, R(0.0));
+  R pobj(0.0), dobj(0.0);
   double pv = 0.0, dv = 0.0;
+  res.s.assign(n, 0.0);
   for (int32_t j = 0; j < n; ++j) {
-    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * res.x[j];
-    res.pobj += in.c[j] * res.x[j];
-    if (in.bl[j] > -INF) pv = std::max(pv, (in.bl[j] - res.x[j]) / (1.0 + std::fabs(in.bl[j])));
-    if (in.bu[j] < INF) pv = std::max(pv, (res.x[j] - in.bu[j]) / (1.0 + std::fabs(in.bu[j])));
-    const double d = res.s[j] / (1.0 + std::fabs(in.c[j]));
+    R sj(in.c[j]);
+    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) {
+      ax[in.sub[k]] += R(in.val[k]) * x[j];
+      sj -= R(in.val[k]) * y[in.sub[k]];
+    }
+    s[j] = sj;
+    res.x[j] = tov(x[j]);
+    res.s[j] = tov(sj);
+    pobj += R(in.c[j]) * x[j];
+    if (in.bl[j] > -INF) pv = std::max(pv, rel(R(in.bl[j]) - x[j], in.bl[j]));
+    if (in.bu[j] < INF) pv = std::max(pv, rel(x[j] - R(in.bu[j]), in.bu[j]));
+    const double d = rel(sj, in.c[j]);
     switch (sta[j]) {
     case SIM_LL: dv = std::max(dv, -d); break;
     case SIM_UL: dv = std::max(dv, d); break;
@@ -44,69 +60,20 @@ void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, simtask
       // reduced cost only when its value sits at the bound that cost leans
       // on (within a relative 1e-9): complementarity holds there.
       const double at = d > 0.0 ? in.bl[j] : in.bu[j];
-      const bool on = std::isfinite(at) && std::fabs(res.x[j] - at) <= 1e-9 * (1.0 + std::fabs(at));
-      if (!on) dv = std::max(dv, std::fabs(d));
-    }
-    }
-  }
-  res.dobj = 0.0;
-  for (int32_t i = 0; i < m; ++i) {
-    pv = std::max(pv, std::fabs(ax[i] - in.b[i]) / (1.0 + std::fabs(in.b[i])));
-    res.dobj += in.b[i] * res.y[i];
-  }
-  for (int32_t j = 0; j < n; ++j) {
-    if (res.s[j] > 0.0 && in.bl[j] > -INF) res.dobj += in.bl[j] * res.s[j];
-    if (res.s[j] < 0.0 && in.bu[j] < INF) res.dobj += in.bu[j] * res.s[j];
-  }
-  res.pviol = pv;
-  res.dviol = dv;
-}
-
-// The same residuals for a double-double point, each sum and difference
-// formed in double-double from the engine's values: a double rounding of
-// the point cannot show residuals below half a unit in the last place of
-// the terms of a row (a row of terms near 1e4 reads 1.8e-12 however exact
-// the point is), so the judgement of a double-double run measures the
-// point the engine holds. x, y and s of res receive that point rounded.
-void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, const std::vector<R128> &x,
-                 const std::vector<R128> &y, simtask_result &res)
-{
-  const int32_t m = in.m, n = in.n;
-  const auto rel = [](const R128 &v, double size) { return tov(v) / (1.0 + std::fabs(size)); };
-  std::vector<R128> ax(m, R128(0.0));
-  R128 pobj(0.0), dobj(0.0);
-  double pv = 0.0, dv = 0.0;
-  res.s.assign(n, 0.0);
-  for (int32_t j = 0; j < n; ++j) {
-    R128 sj(in.c[j]);
-    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) {
-      ax[in.sub[k]] += R128(in.val[k]) * x[j];
-      sj -= R128(in.val[k]) * y[in.sub[k]];
-    }
-    res.x[j] = tov(x[j]);
-    res.s[j] = tov(sj);
-    pobj += R128(in.c[j]) * x[j];
-    if (in.bl[j] > -INF) pv = std::max(pv, rel(R128(in.bl[j]) - x[j], in.bl[j]));
-    if (in.bu[j] < INF) pv = std::max(pv, rel(x[j] - R128(in.bu[j]), in.bu[j]));
-    const double d = rel(sj, in.c[j]);
-    switch (sta[j]) {
-    case SIM_LL: dv = std::max(dv, -d); break;
-    case SIM_UL: dv = std::max(dv, d); break;
-    case SIM_EQ: break;
-    default: {
-      const double at = d > 0.0 ? in.bl[j] : in.bu[j];
       const bool on =
-          std::isfinite(at) && std::fabs(tov(x[j] - R128(at))) <= 1e-9 * (1.0 + std::fabs(at));
+          std::isfinite(at) && std::fabs(tov(x[j] - R(at))) <= 1e-9 * (1.0 + std::fabs(at));
       if (!on) dv = std::max(dv, std::fabs(d));
     }
     }
-    if (res.s[j] > 0.0 && in.bl[j] > -INF) dobj += R128(in.bl[j]) * sj;
-    if (res.s[j] < 0.0 && in.bu[j] < INF) dobj += R128(in.bu[j]) * sj;
   }
   for (int32_t i = 0; i < m; ++i) {
-    pv = std::max(pv, std::fabs(rel(ax[i] - R128(in.b[i]), in.b[i])));
-    dobj += R128(in.b[i]) * y[i];
+    pv = std::max(pv, std::fabs(rel(ax[i] - R(in.b[i]), in.b[i])));
+    dobj += R(in.b[i]) * y[i];
     res.y[i] = tov(y[i]);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (res.s[j] > 0.0 && in.bl[j] > -INF) dobj += R(in.bl[j]) * s[j];
+    if (res.s[j] < 0.0 && in.bu[j] < INF) dobj += R(in.bu[j]) * s[j];
   }
   res.pobj = tov(pobj);
   res.dobj = tov(dobj);
@@ -263,16 +230,11 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
       return SIM_RES_OK;
     }
   }
-  if constexpr (std::is_same_v<R, R128>) {
-    std::vector<R128> x(n), y(m);
-    for (int32_t j = 0; j < n; ++j) x[j] = R128(lp.cscale[j]) * st.x[j];
-    for (int32_t i = 0; i < m; ++i) y[i] = R128(lp.rscale[i]) * st.y[i];
+  {
+    std::vector<R> x(n), y(m);
+    for (int32_t j = 0; j < n; ++j) x[j] = R(lp.cscale[j]) * st.x[j];
+    for (int32_t i = 0; i < m; ++i) y[i] = R(lp.rscale[i]) * st.y[i];
     check_point(in, res.colsta, x, y, res);
-  } else {
-    for (int32_t j = 0; j < n; ++j) res.x[j] = lp.cscale[j] * tov(st.x[j]);
-    for (int32_t i = 0; i < m; ++i) res.y[i] = lp.rscale[i] * tov(st.y[i]);
-    reduced_costs(in, 1.0, res);
-    check_point(in, res.colsta, res);
   }
   if (out == SIMLOOP_OPTIMAL && res.pviol <= set.tol_check && res.dviol <= set.tol_check)
     res.solsta = SIM_SOLSTA_OPTIMAL;
