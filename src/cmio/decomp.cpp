@@ -210,7 +210,8 @@ int32_t runround(ZLMI_zlmi *o, std::vector<runitem> *items)
   return ZLMI_RES_OK;
 }
 
-// Adds the sub-optimizer's statistics since the last call to the parent's.
+}  // namespace
+
 void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
 {
   const ZLMI_zlmi *s = b->submip.get();
@@ -227,15 +228,19 @@ void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
   add(st.simplexiter, &b->simplexiter, &o->stats.simplexiter);
   add(st.sbrelaxs, &b->sbrelaxs, &o->stats.sbrelaxs);
   add(st.sbiter, &b->sbiter, &o->stats.sbiter);
+  add(st.primalillposed, &b->primalillposed, &o->stats.primalillposed);
+  add(st.dualillposed, &b->dualillposed, &o->stats.dualillposed);
   o->stats.depth = std::max(o->stats.depth, st.depth);
 }
+
+namespace {
 
 // Forgets a block's sub-optimizer, so that a later run starts it anew.
 void resetblock(ZLMI_block *b)
 {
   b->submip.reset();
   b->relaxs = b->branches = b->solvednodes = b->relaxiter = b->simplexiter = b->sbrelaxs =
-      b->sbiter = 0;
+      b->sbiter = b->primalillposed = b->dualillposed = 0;
   b->best.clear();
   b->seen = 0;
   b->bound = -inf;

@@ -1988,6 +1988,8 @@ int64_t zlmi_getintpntiters(const ZLMI_zlmi *o)
 {
   return o->stats.relaxiter - o->stats.simplexiter;
 }
+int64_t zlmi_getnumprimillposedcer(const ZLMI_zlmi *o) { return o->stats.primalillposed; }
+int64_t zlmi_getnumdualillposedcer(const ZLMI_zlmi *o) { return o->stats.dualillposed; }
 double zlmi_getprobingtime(const ZLMI_zlmi *o) { return o->stats.probingtime; }
 double zlmi_getrootpresolvetime(const ZLMI_zlmi *o) { return o->stats.presolvetime; }
 double zlmi_getroottime(const ZLMI_zlmi *o) { return o->stats.roottime; }

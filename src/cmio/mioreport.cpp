@@ -84,6 +84,8 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
                     static_cast<int32_t>(zlmi_getnumsolvednodes(o)));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_SIMPLEX_ITER, zlmi_getsimplexiters(o));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, zlmi_getintpntiters(o));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_NUM_PRIM_ILLPOSED_CER, zlmi_getnumprimillposedcer(o));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_NUM_DUAL_ILLPOSED_CER, zlmi_getnumdualillposedcer(o));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
                     static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_BB,

@@ -707,6 +707,9 @@ int64_t zlmi_getnumbranches(const ZLMI_zlmi *o);
 int64_t zlmi_getnumrelaxs(const ZLMI_zlmi *o);
 int64_t zlmi_getsimplexiters(const ZLMI_zlmi *o);
 int64_t zlmi_getintpntiters(const ZLMI_zlmi *o);
+// Relaxations answered with a primal or a dual ill-posed certificate.
+int64_t zlmi_getnumprimillposedcer(const ZLMI_zlmi *o);
+int64_t zlmi_getnumdualillposedcer(const ZLMI_zlmi *o);
 double zlmi_getprobingtime(const ZLMI_zlmi *o);
 double zlmi_getrootpresolvetime(const ZLMI_zlmi *o);
 double zlmi_getroottime(const ZLMI_zlmi *o);
