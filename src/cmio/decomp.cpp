@@ -217,19 +217,7 @@ void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
   const ZLMI_zlmi *s = b->submip.get();
   if (!s) return;
   const ZLMI_stats &st = s->stats;
-  auto add = [](int64_t now, int64_t *seen, int64_t *total) {
-    *total += now - *seen;
-    *seen = now;
-  };
-  add(st.relaxs, &b->relaxs, &o->stats.relaxs);
-  add(st.branches, &b->branches, &o->stats.branches);
-  add(st.solvednodes, &b->solvednodes, &o->stats.solvednodes);
-  add(st.relaxiter, &b->relaxiter, &o->stats.relaxiter);
-  add(st.simplexiter, &b->simplexiter, &o->stats.simplexiter);
-  add(st.sbrelaxs, &b->sbrelaxs, &o->stats.sbrelaxs);
-  add(st.sbiter, &b->sbiter, &o->stats.sbiter);
-  add(st.primalillposed, &b->primalillposed, &o->stats.primalillposed);
-  add(st.dualillposed, &b->dualillposed, &o->stats.dualillposed);
+  zlmi_stats_merge(st, &b->merged, &o->stats);
   o->stats.depth = std::max(o->stats.depth, st.depth);
 }
 
@@ -239,8 +227,7 @@ namespace {
 void resetblock(ZLMI_block *b)
 {
   b->submip.reset();
-  b->relaxs = b->branches = b->solvednodes = b->relaxiter = b->simplexiter = b->sbrelaxs =
-      b->sbiter = b->primalillposed = b->dualillposed = 0;
+  b->merged = ZLMI_stats{};
   b->best.clear();
   b->seen = 0;
   b->bound = -inf;

@@ -1988,6 +1988,23 @@ int64_t zlmi_getintpntiters(const ZLMI_zlmi *o)
 {
   return o->stats.relaxiter - o->stats.simplexiter;
 }
+void zlmi_stats_merge(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total)
+{
+  auto add = [](int64_t n, int64_t *s, int64_t *t) {
+    *t += n - *s;
+    *s = n;
+  };
+  add(now.relaxs, &seen->relaxs, &total->relaxs);
+  add(now.branches, &seen->branches, &total->branches);
+  add(now.solvednodes, &seen->solvednodes, &total->solvednodes);
+  add(now.relaxiter, &seen->relaxiter, &total->relaxiter);
+  add(now.simplexiter, &seen->simplexiter, &total->simplexiter);
+  add(now.sbrelaxs, &seen->sbrelaxs, &total->sbrelaxs);
+  add(now.sbiter, &seen->sbiter, &total->sbiter);
+  add(now.primalillposed, &seen->primalillposed, &total->primalillposed);
+  add(now.dualillposed, &seen->dualillposed, &total->dualillposed);
+}
+
 int64_t zlmi_getnumprimillposedcer(const ZLMI_zlmi *o) { return o->stats.primalillposed; }
 int64_t zlmi_getnumdualillposedcer(const ZLMI_zlmi *o) { return o->stats.dualillposed; }
 double zlmi_getprobingtime(const ZLMI_zlmi *o) { return o->stats.probingtime; }

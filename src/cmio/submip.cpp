@@ -12,28 +12,6 @@
 #include "cmio/include/presolve.h"
 #include "cpub/cotton.h"
 
-namespace {
-
-// Adds what the counters of now grew by since seen to total; seen takes
-// the new values. The sub-optimizer keeps its own counters (its limits
-// are judged on them), so the parent is given the growth only.
-void addgrowth(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total)
-{
-  auto add = [](int64_t n, int64_t *s, int64_t *t) {
-    *t += n - *s;
-    *s = n;
-  };
-  add(now.relaxs, &seen->relaxs, &total->relaxs);
-  add(now.branches, &seen->branches, &total->branches);
-  add(now.solvednodes, &seen->solvednodes, &total->solvednodes);
-  add(now.relaxiter, &seen->relaxiter, &total->relaxiter);
-  add(now.simplexiter, &seen->simplexiter, &total->simplexiter);
-  add(now.sbrelaxs, &seen->sbrelaxs, &total->sbrelaxs);
-  add(now.sbiter, &seen->sbiter, &total->sbiter);
-}
-
-}  // namespace
-
 int32_t ZLMI_submip_solve(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob *problem,
                           const std::vector<std::vector<double>> &initial,
                           std::function<int32_t(int32_t event)> callback, bool mark, bool direct)
@@ -86,7 +64,7 @@ int32_t ZLMI_submip_heurcallback(ZLMI_submip_heurprogress *rec, int32_t event)
       return ZLMI_RES_ERR_SPACE;
     }
   }
-  if (event != ZLMI_EVENT_END) addgrowth(sub->stats, &rec->seen, &parent->stats);
+  if (event != ZLMI_EVENT_END) zlmi_stats_merge(sub->stats, &rec->seen, &parent->stats);
   if (int32_t r = zlmi_callback(parent, ZLMI_EVENT_PROGRESS)) return r;
   if (int32_t r = zlmi_check_termination(parent)) return r;
   rec->passed = k;

@@ -707,6 +707,13 @@ int64_t zlmi_getnumbranches(const ZLMI_zlmi *o);
 int64_t zlmi_getnumrelaxs(const ZLMI_zlmi *o);
 int64_t zlmi_getsimplexiters(const ZLMI_zlmi *o);
 int64_t zlmi_getintpntiters(const ZLMI_zlmi *o);
+// Adds what the counters of a sub-problem's optimizer (now) grew by since
+// seen to the parent's statistics total, and seen takes the new values:
+// relaxations, branches, solved nodes, relaxation and simplex iterations,
+// strong-branching trials and their iterations, ill-posed certificates.
+// The sub-optimizer keeps its own counters (its limits are judged on
+// them), so the parent is given the growth only, however often it merges.
+void zlmi_stats_merge(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total);
 // Relaxations answered with a primal or a dual ill-posed certificate.
 int64_t zlmi_getnumprimillposedcer(const ZLMI_zlmi *o);
 int64_t zlmi_getnumdualillposedcer(const ZLMI_zlmi *o);
