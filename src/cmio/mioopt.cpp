@@ -25,6 +25,7 @@
 #include "cmio/include/cutgen.h"
 #include "cmio/include/decomp.h"
 #include "cmio/include/heur.h"
+#include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/nodesel.h"
@@ -1909,11 +1910,41 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
 ZLMI_zlmi::~ZLMI_zlmi()
 {
   zlmi_unwatch_global_bounds(this);
-  ZLMI_decomp_free(&decomp);
-  ZLMI_cutgen_free(&cutgen);
-  for (ZLMI_babjob *&job : babjobs) ZLMI_babjob_free(&job);
-  for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
-  if (jobs.empty()) ZLMI_relax_free(&relax);
+  zlmi_free_jobs(this, false);
+}
+
+int32_t zlmi_alloc(ZLMI_zlmi *o)
+{
+  if (!o->relax) {
+    if (int32_t r = makerelax(o, &o->relax)) return r;
+    o->jobs.push_back(o->relax);
+  }
+  return zlmi_jobs_syncprob(o);
+}
+
+int32_t zlmi_free_jobs(ZLMI_zlmi *o, bool keep)
+{
+  if (keep) {
+    if (int32_t r = ZLMI_cutgen_restart(o)) return r;
+  } else {
+    ZLMI_decomp_free(&o->decomp);
+    ZLMI_cutgen_free(&o->cutgen);
+    for (ZLMI_babjob *&job : o->babjobs) ZLMI_babjob_free(&job);
+    o->babjobs.clear();
+  }
+  for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
+  if (o->jobs.empty()) ZLMI_relax_free(&o->relax);
+  o->jobs.clear();
+  o->relax = nullptr;
+  for (ZLMI_babjob *job : o->babjobs) job->relax = nullptr;
+  ZLMI_nodestore_clear(&o->store);
+  for (ZLMI_babjob *job : o->babjobs) {
+    job->learned.clear();
+    job->reduced.clear();
+  }
+  if (o->heur)
+    for (auto &job : o->heur->jobs) job->hasnode = false;
+  return ZLMI_RES_OK;
 }
 
 double zlmi_objectivestep(const ZLMI_prob &p)
@@ -2083,9 +2114,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
   o->analysison[ZLMI_CONFLICT_CUTOFF] = o->s.dualrayon[1];
   o->analysison[ZLMI_CONFLICT_PROPAGATION] = o->s.conflicton;
-  if (int32_t r = makerelax(o, &o->relax)) return r;
-  o->jobs.push_back(o->relax);
-  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
+  if (int32_t r = zlmi_alloc(o)) return r;
   if (int32_t r = trystart(o)) return r;
   if (o->s.blocklevel >= 3 && ZLMI_decomp_isdecomposed(o->decomp))
     if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
@@ -2100,11 +2129,7 @@ int32_t searchwatched(ZLMI_zlmi *o);
 
 int32_t zlmi_search(ZLMI_zlmi *o)
 {
-  if (!o->relax) {
-    if (int32_t r = makerelax(o, &o->relax)) return r;
-    o->jobs.push_back(o->relax);
-  }
-  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
+  if (int32_t r = zlmi_alloc(o)) return r;
   // The propagated global box is made anew for the problem of this search.
   o->propbase = ZLMI_propbase{};
   // The global bounds change between the rounds and whenever a solution

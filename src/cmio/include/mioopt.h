@@ -393,12 +393,25 @@ int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o);
 // Discards every open node (the jobs hold none between rounds), so that
 // the termination test finds the tree exhausted.
 void zlmi_clearnodes(ZLMI_zlmi *o);
+// The parts of a search that depend on its problem: job 0's relaxation
+// (made when there is none) and the job records of the relaxations
+// (zlmi_jobs_syncprob). A ZLMI_res_e.
+int32_t zlmi_alloc(ZLMI_zlmi *o);
+// Releases the parts of a search: the jobs' relaxations, the open nodes,
+// what the jobs learned in their last round and the heuristics' node
+// marks. With keep (a restart) the cut generator starts anew with the
+// global pools' cuts (ZLMI_cutgen_restart), and the job records with the
+// incumbent, pseudocosts, learned rows, relations and statistics stay for
+// the next search; without (the object's end) the job records, the cut
+// generator and the decomposition go too. A ZLMI_res_e; a failure leaves
+// the relaxations and the tree in place.
+int32_t zlmi_free_jobs(ZLMI_zlmi *o, bool keep);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // The search from the root on the presolved problem and the global bounds:
 // the pre-root heuristics, the root cut loop, the root, then rounds until
 // the termination test or a restart ends it (a restart's search gives the
-// result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
+// result). Makes its parts first (zlmi_alloc). A ZLMI_res_e.
 int32_t zlmi_search(ZLMI_zlmi *o);
 // Narrows the bounds lb, ub of the variables that the model implications of
 // variable j's literal l (0: j at 1, 1: j at 0) bound, in both directions.
