@@ -1861,7 +1861,7 @@ ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o)
 {
   ZLMI_presolvesetting setting;
   setting.noparallelrows = o->cutgen && o->cutgen->rows.size() > 0;
-  setting.statsfile = !o->issubmip && o->restart.count == 0 && o->stats.presolveruns == 0;
+  setting.statsfile = !o->is_heur_submip && o->restart.count == 0 && o->stats.presolveruns == 0;
   return setting;
 }
 
@@ -1878,7 +1878,7 @@ int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
   // which reads the node store that a parent before its root has empty:
   // only the callback of a solve of its own can stop the run at its begin
   // and end.
-  const bool own = !o->issubmip;
+  const bool own = !o->is_heur_submip;
   int32_t r = zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   if (!own) r = ZLMI_RES_OK;
   if (r == ZLMI_RES_OK) r = restarted ? restartsteps(o, setting) : presolvesteps(o, setting);

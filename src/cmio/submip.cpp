@@ -16,7 +16,7 @@ int32_t ZLMI_submip_solve(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob *problem,
                           const std::vector<std::vector<double>> &initial,
                           std::function<int32_t(int32_t event)> callback, bool mark, bool direct)
 {
-  if (parent && parent->issubmip) return ZLMI_RES_OK;
+  if (parent && parent->is_heur_submip) return ZLMI_RES_OK;
   if (problem) {
     try {
       if (direct)
@@ -31,11 +31,11 @@ int32_t ZLMI_submip_solve(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob *problem,
       return ZLMI_RES_ERR_SPACE;
     }
     if (ZLMI_pscost_create(sub->prob.numvar, &sub->pscost, nullptr)) return ZLMI_RES_ERR_SPACE;
-    if (parent && parent->issubmip) return ZLMI_RES_OK;
+    if (parent && parent->is_heur_submip) return ZLMI_RES_OK;
   }
   const int64_t branchlimit = sub->s.maxbranches;
   if (parent) sub->s.debugswitches = parent->s.debugswitches;
-  if (mark) sub->issubmip = true;
+  if (mark) sub->is_heur_submip = true;
   if (callback) zlmi_setcallback(sub, std::move(callback));
   int32_t r = ZLMI_RES_OK;
   if (sub->stats.babstarted) {
@@ -114,7 +114,7 @@ void advance(ZLMI_zlmi *parent, zlmi::parallel_submip &e, const std::set<int32_t
   }
   ZLMI_zlmi *sub = e.slot->get();
   int32_t r = ZLMI_RES_OK;
-  if (!parent->issubmip) {
+  if (!parent->is_heur_submip) {
     const int64_t f = sub->s.maxbranches, before = sub->stats.branches;
     const bool started = sub->stats.babstarted;
     // Without a search yet and with a quota, the first run is the root:

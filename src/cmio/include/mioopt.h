@@ -299,7 +299,7 @@ struct ZLMI_zlmi {
   int64_t roundlargest = 1000000;
   // A heuristic's sub-problem (ZLMI_submip_solve): it starts no sub-problems
   // of its own.
-  bool issubmip = false;
+  bool is_heur_submip = false;
   // The result of the last round of a sub-problem solved side by side with
   // others (ZLMI_submip_solve_submips_in_parallel).
   int32_t result = 0;
