@@ -168,7 +168,7 @@ int32_t runblock(ZLMI_block *b, int64_t quota)
   if (first) {
     ZLMI_prob prob;
     if (int32_t r = miomain_buildfromtask(b->task, &prob)) return r;
-    b->submip = std::make_unique<ZLMI_zlmi>(b->task, b->settings, std::move(prob));
+    if (int32_t r = zlmi_create(b->task, b->settings, std::move(prob), &b->submip)) return r;
     s = b->submip.get();
   }
   s->s.maxbranches = quota < 0 ? b->settings.maxbranches : s->stats.branches + quota;

@@ -112,7 +112,8 @@ int32_t nestedsolve(ZLMI_zlmi *o, int32_t id, ZLMtask_t t, ZLMI_subresult *out)
     ZLMI_settings s = ZLMI_settings_fromtask(t, 1, 1.0);
     ZLMI_prob prob;
     if (int32_t r = miomain_buildfromtask(t, &prob)) return r;
-    auto sub = std::make_unique<ZLMI_zlmi>(t, s, std::move(prob));
+    std::unique_ptr<ZLMI_zlmi> sub;
+    if (int32_t r = zlmi_create(t, s, std::move(prob), &sub)) return r;
     const int32_t r = ZLMI_submip_solve_for_heur(o, sub.get(), nullptr, {}, true);
     const ZLMI_stats &st = sub->stats;
     out->work = st.relaxiter + 20 * st.relaxs;

@@ -1913,6 +1913,20 @@ ZLMI_zlmi::~ZLMI_zlmi()
   zlmi_free_jobs(this, false);
 }
 
+int32_t zlmi_create(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob,
+                    std::unique_ptr<ZLMI_zlmi> *out)
+{
+  out->reset();
+  try {
+    *out = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void zlmi_free(std::unique_ptr<ZLMI_zlmi> *o) { o->reset(); }
+
 int32_t zlmi_alloc(ZLMI_zlmi *o)
 {
   if (!o->relax) {

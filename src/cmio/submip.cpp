@@ -104,13 +104,8 @@ void advance(ZLMI_zlmi *parent, zlmi::parallel_submip &e, const std::set<int32_t
   if (b >= 0 && q != -1) q = std::min(q, std::max<int64_t>(b - parent->stats.branches, 0));
   if (q == 0) return;
   if (!*e.slot) {
-    try {
-      *e.slot = std::make_unique<ZLMI_zlmi>(e.task, e.settings, std::move(e.prob));
-      e.createres = ZLMI_RES_OK;
-    } catch (const std::bad_alloc &) {
-      e.createres = ZLMI_RES_ERR_SPACE;
-      return;
-    }
+    e.createres = zlmi_create(e.task, e.settings, std::move(e.prob), e.slot);
+    if (e.createres != ZLMI_RES_OK) return;
   }
   ZLMI_zlmi *sub = e.slot->get();
   int32_t r = ZLMI_RES_OK;

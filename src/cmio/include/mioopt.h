@@ -393,6 +393,13 @@ int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o);
 // Discards every open node (the jobs hold none between rounds), so that
 // the termination test finds the tree exhausted.
 void zlmi_clearnodes(ZLMI_zlmi *o);
+// A new optimizer object for the problem in *out, with the task (may be
+// null) and the settings it runs with; 0, or ZLMI_RES_ERR_SPACE when memory
+// runs out, nothing then being left allocated. zlmi_free ends the object
+// and empties the place (nothing for an empty one).
+int32_t zlmi_create(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob,
+                    std::unique_ptr<ZLMI_zlmi> *out);
+void zlmi_free(std::unique_ptr<ZLMI_zlmi> *o);
 // The parts of a search that depend on its problem: job 0's relaxation
 // (made when there is none) and the job records of the relaxations
 // (zlmi_jobs_syncprob). A ZLMI_res_e.
