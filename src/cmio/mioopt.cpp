@@ -808,7 +808,8 @@ constexpr int64_t trialiterations = 500;
 // estimate. The best product wins; a child that is infeasible or cut off
 // ends the walk with its variable, and so do six trials in a row without
 // improvement. The trials feed the pseudocosts when the node is completed.
-int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+int32_t ZLMI_branch_reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit,
+                                nodework *w)
 {
   const ZLMI_prob &p = o->prob;
   const ZLMI_relaxsol &sol = w->sol;
@@ -1091,7 +1092,7 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
     w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
   }
   if (int32_t r = basicfixing(o, relax, w)) return r;
-  if (int32_t r = reliability(o, relax, job->roundtime, w)) return r;
+  if (int32_t r = ZLMI_branch_reliability(o, relax, job->roundtime, w)) return r;
   // The status by the relaxation's answer; the bound is held against the
   // cutoff again when the node is completed, after the nodes selected
   // before it in the round.
