@@ -2047,6 +2047,8 @@ void zlmi_stats_merge(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total
   add(now.simplexiter, &seen->simplexiter, &total->simplexiter);
   add(now.sbrelaxs, &seen->sbrelaxs, &total->sbrelaxs);
   add(now.sbiter, &seen->sbiter, &total->sbiter);
+  add(now.work, &seen->work, &total->work);
+  add(now.heurwork, &seen->heurwork, &total->heurwork);
   add(now.primalillposed, &seen->primalillposed, &total->primalillposed);
   add(now.dualillposed, &seen->dualillposed, &total->dualillposed);
 }

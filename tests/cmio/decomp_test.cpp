@@ -593,6 +593,8 @@ TEST_F(MioDecomp, BlockStatisticsReachTheParentOnceEach)
     sub.solvednodes += 3 * k;
     sub.relaxiter += 10 * k;
     sub.simplexiter += 8 * k;
+    sub.work += 100 * k;
+    sub.heurwork += 7 * k;
     sub.primalillposed += k;
     sub.dualillposed += 2 * k;
     sub.depth = static_cast<int32_t>(4 * k);
@@ -608,6 +610,8 @@ TEST_F(MioDecomp, BlockStatisticsReachTheParentOnceEach)
   EXPECT_EQ(p.solvednodes, 9);
   EXPECT_EQ(zlmi_getsimplexiters(parent.get()), 24);
   EXPECT_EQ(zlmi_getintpntiters(parent.get()), 6);
+  EXPECT_EQ(p.work, 300);
+  EXPECT_EQ(p.heurwork, 21);
   EXPECT_EQ(zlmi_getnumprimillposedcer(parent.get()), 3);
   EXPECT_EQ(zlmi_getnumdualillposedcer(parent.get()), 6);
   EXPECT_EQ(p.depth, 8);

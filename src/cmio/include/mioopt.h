@@ -105,7 +105,8 @@ struct ZLMI_stats {
   int64_t sbrelaxs = 0, sbiter = 0;
   // The jobs' round counters summed (ZLMI_babjob_addstats): nodes closed
   // without children and their tree weight (sum of 2^-depth), work units,
-  // ill-posed relaxation answers.
+  // ill-posed relaxation answers; the work units and ill-posed answers of
+  // sub-problems join them (zlmi_stats_merge).
   int64_t closednodes = 0;
   double treeweight = 0.0;
   int64_t work = 0, heurwork = 0;
@@ -730,7 +731,8 @@ int64_t zlmi_getintpntiters(const ZLMI_zlmi *o);
 // Adds what the counters of a sub-problem's optimizer (now) grew by since
 // seen to the parent's statistics total, and seen takes the new values:
 // relaxations, branches, solved nodes, relaxation and simplex iterations,
-// strong-branching trials and their iterations, ill-posed certificates.
+// strong-branching trials and their iterations, work and heuristic work
+// units, ill-posed certificates.
 // The sub-optimizer keeps its own counters (its limits are judged on
 // them), so the parent is given the growth only, however often it merges.
 void zlmi_stats_merge(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total);
