@@ -62,7 +62,9 @@ constexpr familyitems items[] = {
      ZLM_DINF_MIO_LIPRO_SEPARATION_TIME, ZLM_DINF_MIO_LIPRO_SELECTION_TIME},
 };
 
-int32_t addsep(std::vector<ZLMI_separator *> *seps, ZLMI_separator *sep)
+// Appends a separator (null: its creation ran out of space) to a list; the
+// separator is freed when the list cannot take it. 0 or ZLMI_RES_ERR_SPACE.
+int32_t zlmi_add_separator(std::vector<ZLMI_separator *> *seps, ZLMI_separator *sep)
 {
   if (!sep) return ZLMI_RES_ERR_SPACE;
   try {
@@ -699,14 +701,16 @@ int32_t ZLMI_cutgen_create(const ZLMI_settings &s, ZLMI_cutgen **out)
   ZLMI_cutpool_init(&cg->conepool, nullptr, -1, -1, -1, true);
   int32_t r = ZLMI_RES_OK;
   if (r == 0 && s.cutcmir)
-    r = addsep(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3));
-  if (r == 0 && s.cutgmi) r = addsep(&cg->seps, ZLMI_separator_gmi_create(s));
-  if (r == 0 && s.cutclique) r = addsep(&cg->seps, ZLMI_separator_clique_create(s));
-  if (r == 0 && s.cutknapsack) r = addsep(&cg->seps, ZLMI_separator_knapsackcover_create(s));
-  if (r == 0 && s.cut_implied_bound) r = addsep(&cg->seps, ZLMI_separator_impliedbound_create(s));
+    r = zlmi_add_separator(&cg->seps, ZLMI_separator_cmir_create(s, 20000, 50000000000LL, 3));
+  if (r == 0 && s.cutgmi) r = zlmi_add_separator(&cg->seps, ZLMI_separator_gmi_create(s));
+  if (r == 0 && s.cutclique) r = zlmi_add_separator(&cg->seps, ZLMI_separator_clique_create(s));
+  if (r == 0 && s.cutknapsack)
+    r = zlmi_add_separator(&cg->seps, ZLMI_separator_knapsackcover_create(s));
+  if (r == 0 && s.cut_implied_bound)
+    r = zlmi_add_separator(&cg->seps, ZLMI_separator_impliedbound_create(s));
   if (r == 0 && s.cut_projected_implied_bound)
-    r = addsep(&cg->seps, ZLMI_separator_projimpliedbound_create(s, &cg->seps));
-  if (r == 0 && s.cutlipro) r = addsep(&cg->seps, ZLMI_separator_lipro_create(s));
+    r = zlmi_add_separator(&cg->seps, ZLMI_separator_projimpliedbound_create(s, &cg->seps));
+  if (r == 0 && s.cutlipro) r = zlmi_add_separator(&cg->seps, ZLMI_separator_lipro_create(s));
   if (r != ZLMI_RES_OK) {
     delete cg;
     return r;
@@ -994,7 +998,7 @@ int32_t ZLMI_cutgen_makenodelist(const ZLMI_settings &s, ZLMI_cutpool *pool,
     ZLMI_separator_setfrequency(sep, 10, 0.3, 5);
     if (s.separator_pool_link) ZLMI_separator_setpool(sep, pool);
     sep->listindex = static_cast<int32_t>(list->size());
-    return addsep(list, sep);
+    return zlmi_add_separator(list, sep);
   };
   try {
     if (s.cutcmir)

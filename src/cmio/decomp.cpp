@@ -168,7 +168,7 @@ int32_t runblock(ZLMI_block *b, int64_t quota)
   if (first) {
     ZLMI_prob prob;
     if (int32_t r = miomain_buildfromtask(b->task, &prob)) return r;
-    b->submip = std::make_unique<ZLMI_zlmi>(b->task, b->settings, std::move(prob));
+    if (int32_t r = zlmi_create(b->task, b->settings, std::move(prob), &b->submip)) return r;
     s = b->submip.get();
   }
   s->s.maxbranches = quota < 0 ? b->settings.maxbranches : s->stats.branches + quota;
@@ -210,32 +210,24 @@ int32_t runround(ZLMI_zlmi *o, std::vector<runitem> *items)
   return ZLMI_RES_OK;
 }
 
-// Adds the sub-optimizer's statistics since the last call to the parent's.
+}  // namespace
+
 void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o)
 {
   const ZLMI_zlmi *s = b->submip.get();
   if (!s) return;
   const ZLMI_stats &st = s->stats;
-  auto add = [](int64_t now, int64_t *seen, int64_t *total) {
-    *total += now - *seen;
-    *seen = now;
-  };
-  add(st.relaxs, &b->relaxs, &o->stats.relaxs);
-  add(st.branches, &b->branches, &o->stats.branches);
-  add(st.solvednodes, &b->solvednodes, &o->stats.solvednodes);
-  add(st.relaxiter, &b->relaxiter, &o->stats.relaxiter);
-  add(st.simplexiter, &b->simplexiter, &o->stats.simplexiter);
-  add(st.sbrelaxs, &b->sbrelaxs, &o->stats.sbrelaxs);
-  add(st.sbiter, &b->sbiter, &o->stats.sbiter);
+  zlmi_stats_merge(st, &b->merged, &o->stats);
   o->stats.depth = std::max(o->stats.depth, st.depth);
 }
+
+namespace {
 
 // Forgets a block's sub-optimizer, so that a later run starts it anew.
 void resetblock(ZLMI_block *b)
 {
   b->submip.reset();
-  b->relaxs = b->branches = b->solvednodes = b->relaxiter = b->simplexiter = b->sbrelaxs =
-      b->sbiter = 0;
+  b->merged = ZLMI_stats{};
   b->best.clear();
   b->seen = 0;
   b->bound = -inf;

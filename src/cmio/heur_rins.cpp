@@ -59,10 +59,10 @@ int32_t putbounds(ZLMtask_t t, const std::vector<double> &lb, const std::vector<
   return res(ZLM_putvarboundslice(t, 0, n, bk.data(), bl.data(), bu.data()));
 }
 
-// Appends the cuts to t as rows a x <= up: every cut holds for every
-// integer solution, so the sub-problem's relaxation starts as tight as the
-// node's.
-int32_t appendcuts(ZLMtask_t t, const std::vector<const ZLMI_cut *> &cuts)
+// Turns the cuts (a node's, ZLMI_zlmi_copynodecuts) into rows a x <= up
+// appended to the sub-problem's task t: every cut holds for every integer
+// solution, so the sub-problem's relaxation starts as tight as the node's.
+int32_t zlmi_cuts_to_rows(ZLMtask_t t, const std::vector<const ZLMI_cut *> &cuts)
 {
   if (cuts.empty()) return ZLMI_RES_OK;
   int32_t m = 0;
@@ -112,7 +112,8 @@ int32_t nestedsolve(ZLMI_zlmi *o, int32_t id, ZLMtask_t t, ZLMI_subresult *out)
     ZLMI_settings s = ZLMI_settings_fromtask(t, 1, 1.0);
     ZLMI_prob prob;
     if (int32_t r = miomain_buildfromtask(t, &prob)) return r;
-    auto sub = std::make_unique<ZLMI_zlmi>(t, s, std::move(prob));
+    std::unique_ptr<ZLMI_zlmi> sub;
+    if (int32_t r = zlmi_create(t, s, std::move(prob), &sub)) return r;
     const int32_t r = ZLMI_submip_solve_for_heur(o, sub.get(), nullptr, {}, true);
     const ZLMI_stats &st = sub->stats;
     out->work = st.relaxiter + 20 * st.relaxs;
@@ -430,7 +431,7 @@ int32_t ZLMI_rens_run(ZLMI_zlmi *o)
   ZLMI_subresult sub;
   const int32_t r = ZLMI_submip_solve_for_heur(
       o, ZLMI_HEUR_RENS, lb, ub, o->s.rensnodes, ZLM_BRANCH_DIR_UP,
-      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub, rootstart(o));
+      [&](ZLMtask_t t) { return zlmi_cuts_to_rows(t, cuts); }, &sub, rootstart(o));
   ZLMI_heur_state(o).h[ZLMI_HEUR_RENS].work += sub.work;
   return r;
 }
@@ -511,7 +512,7 @@ int32_t ZLMI_rins_run(ZLMI_rins *rins, ZLMI_zlmi *o)
   ZLMI_subresult sub;
   if (int32_t r = ZLMI_submip_solve_for_heur(
           o, ZLMI_HEUR_RINS, lb, ub, o->s.rinsnodes, ZLM_BRANCH_DIR_GUIDED,
-          [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub,
+          [&](ZLMtask_t t) { return zlmi_cuts_to_rows(t, cuts); }, &sub,
           fromnode && nodesol.hasbasis ? &nodesol.basis : rootstart(o)))
     return r;
   st.h[ZLMI_HEUR_RINS].work += sub.work;
@@ -609,7 +610,7 @@ int32_t ZLMI_crossover_run(ZLMI_zlmi *o)
   ZLMI_subresult sub;
   const int32_t r = ZLMI_submip_solve_for_heur(
       o, ZLMI_HEUR_CROSSOVER, lb, ub, o->s.crossovernodes, ZLM_BRANCH_DIR_UP,
-      [&](ZLMtask_t t) { return appendcuts(t, cuts); }, &sub, rootstart(o));
+      [&](ZLMtask_t t) { return zlmi_cuts_to_rows(t, cuts); }, &sub, rootstart(o));
   st.h[ZLMI_HEUR_CROSSOVER].work += sub.work;
   return r;
 }

@@ -104,7 +104,8 @@ int32_t run(zlmtaskt *task, ZLMI_settings &settings)
   std::vector<double> start;
   bool defined = false;
   if (int32_t r = miomain_buildprob(&settings, task, false, &prob, &start, &defined)) return r;
-  auto optimizer = std::make_unique<ZLMI_zlmi>(task, settings, std::move(prob));
+  std::unique_ptr<ZLMI_zlmi> optimizer;
+  if (int32_t r = zlmi_create(task, settings, std::move(prob), &optimizer)) return r;
   optimizer->startx = std::move(start);
   ZLMI_mainreporting reporting;
   ZLMI_mainreporting_attach(&reporting, optimizer.get(), task);

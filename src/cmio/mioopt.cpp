@@ -25,6 +25,7 @@
 #include "cmio/include/cutgen.h"
 #include "cmio/include/decomp.h"
 #include "cmio/include/heur.h"
+#include "cmio/include/heurimpl.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/nodesel.h"
@@ -807,7 +808,8 @@ constexpr int64_t trialiterations = 500;
 // estimate. The best product wins; a child that is infeasible or cut off
 // ends the walk with its variable, and so do six trials in a row without
 // improvement. The trials feed the pseudocosts when the node is completed.
-int32_t reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit, nodework *w)
+int32_t ZLMI_branch_reliability(const ZLMI_zlmi *o, ZLMI_relax *relax, double timelimit,
+                                nodework *w)
 {
   const ZLMI_prob &p = o->prob;
   const ZLMI_relaxsol &sol = w->sol;
@@ -1090,7 +1092,7 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
     w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
   }
   if (int32_t r = basicfixing(o, relax, w)) return r;
-  if (int32_t r = reliability(o, relax, job->roundtime, w)) return r;
+  if (int32_t r = ZLMI_branch_reliability(o, relax, job->roundtime, w)) return r;
   // The status by the relaxation's answer; the bound is held against the
   // cutoff again when the node is completed, after the nodes selected
   // before it in the round.
@@ -1860,7 +1862,7 @@ ZLMI_presolvesetting zlmi_presolvesetting(const ZLMI_zlmi *o)
 {
   ZLMI_presolvesetting setting;
   setting.noparallelrows = o->cutgen && o->cutgen->rows.size() > 0;
-  setting.statsfile = !o->issubmip && o->restart.count == 0 && o->stats.presolveruns == 0;
+  setting.statsfile = !o->is_heur_submip && o->restart.count == 0 && o->stats.presolveruns == 0;
   return setting;
 }
 
@@ -1877,7 +1879,7 @@ int32_t ZLMI_presolve_run(ZLMI_zlmi *o, const ZLMI_presolvesetting &setting)
   // which reads the node store that a parent before its root has empty:
   // only the callback of a solve of its own can stop the run at its begin
   // and end.
-  const bool own = !o->issubmip;
+  const bool own = !o->is_heur_submip;
   int32_t r = zlmi_event(o, ZLMI_EVENT_BEGIN_PRESOLVE);
   if (!own) r = ZLMI_RES_OK;
   if (r == ZLMI_RES_OK) r = restarted ? restartsteps(o, setting) : presolvesteps(o, setting);
@@ -1909,11 +1911,55 @@ ZLMI_zlmi::ZLMI_zlmi(zlmtaskt *t, const ZLMI_settings &settings, ZLMI_prob p)
 ZLMI_zlmi::~ZLMI_zlmi()
 {
   zlmi_unwatch_global_bounds(this);
-  ZLMI_decomp_free(&decomp);
-  ZLMI_cutgen_free(&cutgen);
-  for (ZLMI_babjob *&job : babjobs) ZLMI_babjob_free(&job);
-  for (ZLMI_relax *&job : jobs) ZLMI_relax_free(&job);
-  if (jobs.empty()) ZLMI_relax_free(&relax);
+  zlmi_free_jobs(this, false);
+}
+
+int32_t zlmi_create(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob,
+                    std::unique_ptr<ZLMI_zlmi> *out)
+{
+  out->reset();
+  try {
+    *out = std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
+void zlmi_free(std::unique_ptr<ZLMI_zlmi> *o) { o->reset(); }
+
+int32_t zlmi_alloc(ZLMI_zlmi *o)
+{
+  if (!o->relax) {
+    if (int32_t r = makerelax(o, &o->relax)) return r;
+    o->jobs.push_back(o->relax);
+  }
+  return zlmi_jobs_syncprob(o);
+}
+
+int32_t zlmi_free_jobs(ZLMI_zlmi *o, bool keep)
+{
+  if (keep) {
+    if (int32_t r = ZLMI_cutgen_restart(o)) return r;
+  } else {
+    ZLMI_decomp_free(&o->decomp);
+    ZLMI_cutgen_free(&o->cutgen);
+    for (ZLMI_babjob *&job : o->babjobs) ZLMI_babjob_free(&job);
+    o->babjobs.clear();
+  }
+  for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
+  if (o->jobs.empty()) ZLMI_relax_free(&o->relax);
+  o->jobs.clear();
+  o->relax = nullptr;
+  for (ZLMI_babjob *job : o->babjobs) job->relax = nullptr;
+  ZLMI_nodestore_clear(&o->store);
+  for (ZLMI_babjob *job : o->babjobs) {
+    job->learned.clear();
+    job->reduced.clear();
+  }
+  if (o->heur)
+    for (auto &job : o->heur->jobs) job->hasnode = false;
+  return ZLMI_RES_OK;
 }
 
 double zlmi_objectivestep(const ZLMI_prob &p)
@@ -1988,6 +2034,27 @@ int64_t zlmi_getintpntiters(const ZLMI_zlmi *o)
 {
   return o->stats.relaxiter - o->stats.simplexiter;
 }
+void zlmi_stats_merge(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total)
+{
+  auto add = [](int64_t n, int64_t *s, int64_t *t) {
+    *t += n - *s;
+    *s = n;
+  };
+  add(now.relaxs, &seen->relaxs, &total->relaxs);
+  add(now.branches, &seen->branches, &total->branches);
+  add(now.solvednodes, &seen->solvednodes, &total->solvednodes);
+  add(now.relaxiter, &seen->relaxiter, &total->relaxiter);
+  add(now.simplexiter, &seen->simplexiter, &total->simplexiter);
+  add(now.sbrelaxs, &seen->sbrelaxs, &total->sbrelaxs);
+  add(now.sbiter, &seen->sbiter, &total->sbiter);
+  add(now.work, &seen->work, &total->work);
+  add(now.heurwork, &seen->heurwork, &total->heurwork);
+  add(now.primalillposed, &seen->primalillposed, &total->primalillposed);
+  add(now.dualillposed, &seen->dualillposed, &total->dualillposed);
+}
+
+int64_t zlmi_getnumprimillposedcer(const ZLMI_zlmi *o) { return o->stats.primalillposed; }
+int64_t zlmi_getnumdualillposedcer(const ZLMI_zlmi *o) { return o->stats.dualillposed; }
 double zlmi_getprobingtime(const ZLMI_zlmi *o) { return o->stats.probingtime; }
 double zlmi_getrootpresolvetime(const ZLMI_zlmi *o) { return o->stats.presolvetime; }
 double zlmi_getroottime(const ZLMI_zlmi *o) { return o->stats.roottime; }
@@ -2064,9 +2131,7 @@ int32_t zlmi_solve(ZLMI_zlmi *o)
   o->analysison[ZLMI_CONFLICT_DUALRAY] = o->s.dualrayon[0];
   o->analysison[ZLMI_CONFLICT_CUTOFF] = o->s.dualrayon[1];
   o->analysison[ZLMI_CONFLICT_PROPAGATION] = o->s.conflicton;
-  if (int32_t r = makerelax(o, &o->relax)) return r;
-  o->jobs.push_back(o->relax);
-  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
+  if (int32_t r = zlmi_alloc(o)) return r;
   if (int32_t r = trystart(o)) return r;
   if (o->s.blocklevel >= 3 && ZLMI_decomp_isdecomposed(o->decomp))
     if (int32_t r = ZLMI_decomp_solve(o->decomp, o)) return r;
@@ -2081,11 +2146,7 @@ int32_t searchwatched(ZLMI_zlmi *o);
 
 int32_t zlmi_search(ZLMI_zlmi *o)
 {
-  if (!o->relax) {
-    if (int32_t r = makerelax(o, &o->relax)) return r;
-    o->jobs.push_back(o->relax);
-  }
-  if (int32_t r = zlmi_jobs_syncprob(o)) return r;
+  if (int32_t r = zlmi_alloc(o)) return r;
   // The propagated global box is made anew for the problem of this search.
   o->propbase = ZLMI_propbase{};
   // The global bounds change between the rounds and whenever a solution

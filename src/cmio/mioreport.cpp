@@ -84,6 +84,8 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
                     static_cast<int32_t>(zlmi_getnumsolvednodes(o)));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_SIMPLEX_ITER, zlmi_getsimplexiters(o));
   zolmainfo_putliinf(task, ZLM_LIINF_MIO_INTPNT_ITER, zlmi_getintpntiters(o));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_NUM_PRIM_ILLPOSED_CER, zlmi_getnumprimillposedcer(o));
+  zolmainfo_putliinf(task, ZLM_LIINF_MIO_NUM_DUAL_ILLPOSED_CER, zlmi_getnumdualillposedcer(o));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_CLIQUE_TABLE_SIZE,
                     static_cast<int32_t>(ZLMI_cliquetable_getnumcliques(o->cliques)));
   zolmainfo_putiinf(task, ZLM_IINF_MIO_NUM_BLOCKS_SOLVED_IN_BB,
@@ -94,7 +96,7 @@ void putcounters(zlmtaskt *task, const ZLMI_zlmi *o)
 
 // Problem statistics: the problem as given at the start, as presolved at
 // the end of the presolve.
-void putprobstats(zlmtaskt *task, const ZLMI_zlmi *o, int32_t event)
+void ZLMI_mainreporting_putprobstats(zlmtaskt *task, const ZLMI_zlmi *o, int32_t event)
 {
   const bool start = event == ZLMI_EVENT_BEGIN;
   const ZLMI_probcounts &c = start ? o->stats.original : o->stats.presolved;
@@ -174,7 +176,8 @@ int32_t ZLMI_mainreporting_callback(ZLMI_mainreporting *rep, int32_t event)
     zolmainfo_putiinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, 0);
   }
   putcounters(task, o);
-  if (event == ZLMI_EVENT_BEGIN || event == ZLMI_EVENT_END_PRESOLVE) putprobstats(task, o, event);
+  if (event == ZLMI_EVENT_BEGIN || event == ZLMI_EVENT_END_PRESOLVE)
+    ZLMI_mainreporting_putprobstats(task, o, event);
   const eventcodes c = codes(event);
   if (c.log >= 0) zolmalog_logcallbackcode_mio(task, &rep->log, c.log);
   if (event == ZLMI_EVENT_NEW_SOLUTION) return ZLMI_RES_OK;  // the user heard of it above

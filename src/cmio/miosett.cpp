@@ -222,14 +222,14 @@ bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b) { return a - b > s.
 bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b) { return a - b <= s.zerotol; }
 bool ZLMI_tol_ge(const ZLMI_settings &s, double a, double b) { return a - b >= -s.zerotol; }
 double ZLMI_tol_floor_feas(const ZLMI_settings &s, double x) { return std::floor(x + s.feastol); }
-bool ZLMI_tol_feaseq(const ZLMI_settings &s, double a, double b)
+bool ZLMI_reltol_eq(const ZLMI_settings &s, double a, double b)
 {
   return std::fabs(rel(a, b)) <= s.feastol;
 }
-bool ZLMI_tol_feaslt(const ZLMI_settings &s, double a, double b) { return rel(a, b) < -s.feastol; }
-bool ZLMI_tol_feasgt(const ZLMI_settings &s, double a, double b) { return rel(a, b) > s.feastol; }
-bool ZLMI_tol_feasle(const ZLMI_settings &s, double a, double b) { return rel(a, b) <= s.feastol; }
-bool ZLMI_tol_feasge(const ZLMI_settings &s, double a, double b) { return rel(a, b) >= -s.feastol; }
+bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b) { return rel(a, b) < -s.feastol; }
+bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b) { return rel(a, b) > s.feastol; }
+bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b) { return rel(a, b) <= s.feastol; }
+bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b) { return rel(a, b) >= -s.feastol; }
 
 bool ZLMI_settings_resolveconflicts(ZLMI_settings *s, bool conic)
 {

@@ -305,18 +305,7 @@ int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
     if (int32_t r = zlmi_event(o, ZLMI_EVENT_RESTART)) return r;
   // The jobs, their cut state and the tree go; the incumbent, pseudocosts,
   // learned rows, relations, counters and the global pools' cuts stay.
-  if (int32_t r = ZLMI_cutgen_restart(o)) return r;
-  for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
-  o->jobs.clear();
-  o->relax = nullptr;
-  for (ZLMI_babjob *job : o->babjobs) job->relax = nullptr;
-  ZLMI_nodestore_clear(&o->store);
-  for (ZLMI_babjob *job : o->babjobs) {
-    job->learned.clear();
-    job->reduced.clear();
-  }
-  if (o->heur)
-    for (auto &job : o->heur->jobs) job->hasnode = false;
+  if (int32_t r = zlmi_free_jobs(o, true)) return r;
   // The pseudocosts keep each variable's history as one observation of its
   // mean, so that the new search's own observations soon outweigh it; the
   // variables keep their positions through the presolve.

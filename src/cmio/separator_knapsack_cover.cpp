@@ -47,10 +47,10 @@ bool ZLMI_knapsack_findcover(const std::vector<ZLMI_knapitem> &it, int64_t b, bo
   if (it.empty()) return false;
   for (int32_t q = 0; q < static_cast<int32_t>(it.size()); ++q) {
     const double xt = it[q].xt;
-    if (ZLMI_tol_feasge(s, xt, 1.0) && cs->W1 + it[q].w <= b) {
+    if (ZLMI_reltol_ge(s, xt, 1.0) && cs->W1 + it[q].w <= b) {
       cs->F1.push_back(q);
       cs->W1 += it[q].w;
-    } else if (ZLMI_tol_feasle(s, xt, 0.0)) {
+    } else if (ZLMI_reltol_le(s, xt, 0.0)) {
       cs->F0.push_back(q);
     } else {
       cs->C.push_back(q);

@@ -1171,12 +1171,9 @@ int32_t ZLMI_simopt_runfile(const char *path)
     runfile_fail("Failed to create optienv\n");
   // The optimizer object a relaxation of the file would belong to, without
   // task or problem.
-  ZLMI_zlmi *zlmi = nullptr;
-  try {
-    zlmi = new ZLMI_zlmi(nullptr, settings, ZLMI_prob());
-  } catch (const std::bad_alloc &) {
+  std::unique_ptr<ZLMI_zlmi> zlmi;
+  if (zlmi_create(nullptr, settings, ZLMI_prob(), &zlmi) != ZLMI_RES_OK)
     runfile_fail("Failed to create ZLMI\n");
-  }
   bufenv *buffers = bufenv_create(sys, 16, 0);
   bufenv *zbuffers = buffers ? bufenv_create(sys, 16, 1) : nullptr;
   if (!buffers) std::fputs("Failed to create bufenv\n", stderr);
@@ -1217,7 +1214,7 @@ int32_t ZLMI_simopt_runfile(const char *path)
   }
   bufenv_destroy(&zbuffers);
   bufenv_destroy(&buffers);
-  delete zlmi;
+  zlmi_free(&zlmi);
   ZLMI_optienv_free(&optienv);
   ZLM_deleteenv(&env);
   ZLMI_mem_destroy(&mem);

@@ -12,33 +12,11 @@
 #include "cmio/include/presolve.h"
 #include "cpub/cotton.h"
 
-namespace {
-
-// Adds what the counters of now grew by since seen to total; seen takes
-// the new values. The sub-optimizer keeps its own counters (its limits
-// are judged on them), so the parent is given the growth only.
-void addgrowth(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total)
-{
-  auto add = [](int64_t n, int64_t *s, int64_t *t) {
-    *t += n - *s;
-    *s = n;
-  };
-  add(now.relaxs, &seen->relaxs, &total->relaxs);
-  add(now.branches, &seen->branches, &total->branches);
-  add(now.solvednodes, &seen->solvednodes, &total->solvednodes);
-  add(now.relaxiter, &seen->relaxiter, &total->relaxiter);
-  add(now.simplexiter, &seen->simplexiter, &total->simplexiter);
-  add(now.sbrelaxs, &seen->sbrelaxs, &total->sbrelaxs);
-  add(now.sbiter, &seen->sbiter, &total->sbiter);
-}
-
-}  // namespace
-
 int32_t ZLMI_submip_solve(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob *problem,
                           const std::vector<std::vector<double>> &initial,
                           std::function<int32_t(int32_t event)> callback, bool mark, bool direct)
 {
-  if (parent && parent->issubmip) return ZLMI_RES_OK;
+  if (parent && parent->is_heur_submip) return ZLMI_RES_OK;
   if (problem) {
     try {
       if (direct)
@@ -53,11 +31,11 @@ int32_t ZLMI_submip_solve(ZLMI_zlmi *parent, ZLMI_zlmi *sub, ZLMI_prob *problem,
       return ZLMI_RES_ERR_SPACE;
     }
     if (ZLMI_pscost_create(sub->prob.numvar, &sub->pscost, nullptr)) return ZLMI_RES_ERR_SPACE;
-    if (parent && parent->issubmip) return ZLMI_RES_OK;
+    if (parent && parent->is_heur_submip) return ZLMI_RES_OK;
   }
   const int64_t branchlimit = sub->s.maxbranches;
   if (parent) sub->s.debugswitches = parent->s.debugswitches;
-  if (mark) sub->issubmip = true;
+  if (mark) sub->is_heur_submip = true;
   if (callback) zlmi_setcallback(sub, std::move(callback));
   int32_t r = ZLMI_RES_OK;
   if (sub->stats.babstarted) {
@@ -86,7 +64,7 @@ int32_t ZLMI_submip_heurcallback(ZLMI_submip_heurprogress *rec, int32_t event)
       return ZLMI_RES_ERR_SPACE;
     }
   }
-  if (event != ZLMI_EVENT_END) addgrowth(sub->stats, &rec->seen, &parent->stats);
+  if (event != ZLMI_EVENT_END) zlmi_stats_merge(sub->stats, &rec->seen, &parent->stats);
   if (int32_t r = zlmi_callback(parent, ZLMI_EVENT_PROGRESS)) return r;
   if (int32_t r = zlmi_check_termination(parent)) return r;
   rec->passed = k;
@@ -126,17 +104,12 @@ void advance(ZLMI_zlmi *parent, zlmi::parallel_submip &e, const std::set<int32_t
   if (b >= 0 && q != -1) q = std::min(q, std::max<int64_t>(b - parent->stats.branches, 0));
   if (q == 0) return;
   if (!*e.slot) {
-    try {
-      *e.slot = std::make_unique<ZLMI_zlmi>(e.task, e.settings, std::move(e.prob));
-      e.createres = ZLMI_RES_OK;
-    } catch (const std::bad_alloc &) {
-      e.createres = ZLMI_RES_ERR_SPACE;
-      return;
-    }
+    e.createres = zlmi_create(e.task, e.settings, std::move(e.prob), e.slot);
+    if (e.createres != ZLMI_RES_OK) return;
   }
   ZLMI_zlmi *sub = e.slot->get();
   int32_t r = ZLMI_RES_OK;
-  if (!parent->issubmip) {
+  if (!parent->is_heur_submip) {
     const int64_t f = sub->s.maxbranches, before = sub->stats.branches;
     const bool started = sub->stats.babstarted;
     // Without a search yet and with a quota, the first run is the root:

@@ -18,6 +18,7 @@
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miorelax.h"
+#include "cmio/include/mioreport.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miosett.h"
 #include "cmio/mioload.h"
@@ -176,6 +177,8 @@ TEST_F(Babjob, RoundCountersAddIntoTheStatisticsAndReset)
     job->intpntiter = 1;
     job->sbiter = 7;
     job->closedweight = 0.25;
+    job->primalillposed = 1;
+    job->dualillposed = 2 + j;
     ZLMI_babjob_addwork(job, 40);
     job->nodequota = 9;
     job->iterlimit = 77;
@@ -191,12 +194,24 @@ TEST_F(Babjob, RoundCountersAddIntoTheStatisticsAndReset)
   EXPECT_EQ(o->stats.simplexiter - before.simplexiter, 220);
   EXPECT_EQ(o->stats.sbiter - before.sbiter, 14);
   EXPECT_EQ(o->stats.work - before.work, 80);
+  EXPECT_EQ(zlmi_getnumprimillposedcer(o.get()) - before.primalillposed, 2);
+  EXPECT_EQ(zlmi_getnumdualillposedcer(o.get()) - before.dualillposed, 5);
+  // The reporting publishes the ill-posed answers with the other counters.
+  ZLMI_mainreporting rep;
+  ZLMI_mainreporting_attach(&rep, o.get(), task);
+  ASSERT_EQ(ZLMI_mainreporting_callback(&rep, ZLMI_EVENT_PROGRESS_NOLOG), ZLMI_RES_OK);
+  ZLMint64t prim = -1, dual = -1;
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_MIO_NUM_PRIM_ILLPOSED_CER, &prim), 0);
+  ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_MIO_NUM_DUAL_ILLPOSED_CER, &dual), 0);
+  EXPECT_EQ(prim, o->stats.primalillposed);
+  EXPECT_EQ(dual, o->stats.dualillposed);
   ZLMI_babjob *job = o->babjobs[0];
   ZLMI_babjob_resetstats(job);
   EXPECT_EQ(job->nodesevaluated, 0);
   EXPECT_EQ(job->nodesclosed, 0);
   EXPECT_EQ(job->relaxsolved, 0);
   EXPECT_EQ(job->dualiter + job->primaliter + job->intpntiter + job->sbiter + job->work, 0);
+  EXPECT_EQ(job->primalillposed + job->dualillposed, 0);
   EXPECT_EQ(job->closedweight, 0.0);
   EXPECT_EQ(job->nodequota, 9);
   EXPECT_EQ(job->iterlimit, 77);

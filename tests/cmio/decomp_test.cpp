@@ -570,6 +570,53 @@ TEST_F(MioDecomp, ComponentsOfTheGlobalBounds)
 // Larger blocks get smaller quotas: with base 100 and two blocks holding
 // nine tenths and one tenth of the variables, 10 and 90 branches; the share
 // is clamped to [0.1, 0.9] and a quota is at least 1.
+// A block's sub-optimizer counts on between synchronizations: each one adds
+// only what is new, the ill-posed certificates included.
+TEST_F(MioDecomp, BlockStatisticsReachTheParentOnceEach)
+{
+  double opt = 0.0;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  load(task, knapsack2(3, 6, &opt));
+  auto make = [&] {
+    ZLMI_prob prob;
+    EXPECT_EQ(miomain_buildfromtask(task, &prob), 0);
+    const ZLMI_settings s = ZLMI_settings_fromtask(task, 1, prob.sign);
+    return std::make_unique<ZLMI_zlmi>(task, s, std::move(prob));
+  };
+  std::unique_ptr<ZLMI_zlmi> parent = make();
+  ZLMI_block b;
+  b.submip = make();
+  ZLMI_stats &sub = b.submip->stats;
+  auto count = [&](int64_t k) {
+    sub.relaxs += k;
+    sub.branches += 2 * k;
+    sub.solvednodes += 3 * k;
+    sub.relaxiter += 10 * k;
+    sub.simplexiter += 8 * k;
+    sub.work += 100 * k;
+    sub.heurwork += 7 * k;
+    sub.primalillposed += k;
+    sub.dualillposed += 2 * k;
+    sub.depth = static_cast<int32_t>(4 * k);
+  };
+  count(1);
+  ZLMI_block_syncstats(&b, parent.get());
+  count(2);
+  ZLMI_block_syncstats(&b, parent.get());
+  ZLMI_block_syncstats(&b, parent.get());
+  const ZLMI_stats &p = parent->stats;
+  EXPECT_EQ(p.relaxs, 3);
+  EXPECT_EQ(p.branches, 6);
+  EXPECT_EQ(p.solvednodes, 9);
+  EXPECT_EQ(zlmi_getsimplexiters(parent.get()), 24);
+  EXPECT_EQ(zlmi_getintpntiters(parent.get()), 6);
+  EXPECT_EQ(p.work, 300);
+  EXPECT_EQ(p.heurwork, 21);
+  EXPECT_EQ(zlmi_getnumprimillposedcer(parent.get()), 3);
+  EXPECT_EQ(zlmi_getnumdualillposedcer(parent.get()), 6);
+  EXPECT_EQ(p.depth, 8);
+}
+
 TEST(MioDecompQuota, LargerBlocksGetSmallerQuotas)
 {
   EXPECT_EQ(ZLMI_decomp_quota(100, 2, 9, 10), 10);

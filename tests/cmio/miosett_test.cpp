@@ -136,10 +136,19 @@ TEST(MioTolerances, AbsoluteAndRelativeTests)
   EXPECT_EQ(ZLMI_tol_isint(s, 2.1), 0.0);
   EXPECT_EQ(ZLMI_tol_floor(s, 2.9999999999), 3.0);
   EXPECT_EQ(ZLMI_tol_ceil(s, 3.0000000001), 3.0);
-  EXPECT_TRUE(ZLMI_tol_feaseq(s, 1e6 + 0.5, 1e6));
-  EXPECT_FALSE(ZLMI_tol_feaseq(s, 0.5, 0.0));
-  EXPECT_TRUE(ZLMI_tol_feaslt(s, 1.0, 2.0));
-  EXPECT_FALSE(ZLMI_tol_feaslt(s, 1e6, 1e6 + 0.5));
+  EXPECT_TRUE(ZLMI_reltol_eq(s, 1e6 + 0.5, 1e6));
+  EXPECT_FALSE(ZLMI_reltol_eq(s, 0.5, 0.0));
+  EXPECT_TRUE(ZLMI_reltol_lt(s, 1.0, 2.0));
+  EXPECT_FALSE(ZLMI_reltol_lt(s, 1e6, 1e6 + 0.5));
+  // The relative difference of 1e6 + 2 and 1e6 is 2e-6, above the
+  // feasibility tolerance; at an infinite difference the sign decides.
+  EXPECT_TRUE(ZLMI_reltol_gt(s, 1e6 + 2.0, 1e6));
+  EXPECT_FALSE(ZLMI_reltol_le(s, 1e6 + 2.0, 1e6));
+  EXPECT_TRUE(ZLMI_reltol_le(s, 1e6 + 0.5, 1e6));
+  EXPECT_TRUE(ZLMI_reltol_ge(s, 1e6, 1e6 + 0.5));
+  EXPECT_FALSE(ZLMI_reltol_ge(s, 1e6, 1e6 + 2.0));
+  EXPECT_TRUE(ZLMI_reltol_gt(s, inf, 1e300));
+  EXPECT_TRUE(ZLMI_reltol_lt(s, -inf, -1e300));
   EXPECT_TRUE(ZLMI_tol_le(s, 1.0 + 1e-10, 1.0));
   EXPECT_FALSE(ZLMI_tol_gt(s, 1.0 + 1e-10, 1.0));
 }

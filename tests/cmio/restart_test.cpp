@@ -671,9 +671,9 @@ TEST_F(Restart, PresolveRunsTakeTheDriversSetting)
   ZLMI_presolvesetting first = zlmi_presolvesetting(o.get());
   EXPECT_TRUE(first.statsfile);
   EXPECT_FALSE(first.noparallelrows);
-  o->issubmip = true;
+  o->is_heur_submip = true;
   EXPECT_FALSE(zlmi_presolvesetting(o.get()).statsfile);
-  o->issubmip = false;
+  o->is_heur_submip = false;
   ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
   EXPECT_EQ(o->stats.presolveruns, 1);
   const ZLMI_presolvesetting later = zlmi_presolvesetting(o.get());

@@ -97,12 +97,12 @@ using MioSubmip = Fixture;
 TEST_F(MioSubmip, NotSolvedInsideAHeuristicSubProblem)
 {
   std::unique_ptr<ZLMI_zlmi> p = parent(), sub = make();
-  p->issubmip = true;
+  p->is_heur_submip = true;
   ZLMI_prob copy = p->prob;
   EXPECT_EQ(ZLMI_submip_solve_for_heur(p.get(), sub.get(), &copy, {}, true), ZLMI_RES_OK);
   EXPECT_EQ(sub->stats.relaxs, 0);
   EXPECT_FALSE(sub->hasinc);
-  EXPECT_FALSE(sub->issubmip);
+  EXPECT_FALSE(sub->is_heur_submip);
   // The problem was not taken over.
   EXPECT_EQ(copy.numvar, p->prob.numvar);
 }
@@ -119,7 +119,7 @@ TEST_F(MioSubmip, HeuristicSubProblemPassesSolutionsAndCounters)
   ZLMI_prob copy = p->prob;
   const int32_t r = ZLMI_submip_solve_for_heur(p.get(), sub.get(), &copy, {}, false);
   EXPECT_TRUE(r == ZLMI_RES_TRM_MIO_ABS_GAP || r == ZLMI_RES_TRM_MIO_REL_GAP) << r;
-  EXPECT_TRUE(sub->issubmip);
+  EXPECT_TRUE(sub->is_heur_submip);
   ASSERT_TRUE(sub->hasinc);
   ASSERT_TRUE(p->hasinc);
   // The parent holds the sub-optimizer's best solution, a solution of the

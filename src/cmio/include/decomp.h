@@ -50,6 +50,7 @@
 #include <memory>
 #include <vector>
 
+#include "cmio/include/mioopt.h"
 #include "cmio/include/miosett.h"
 
 struct zlmtaskt;
@@ -70,9 +71,9 @@ struct ZLMI_block {
   std::vector<int32_t> varmap;        // parent variable of each block variable
   int32_t nvars = 0, nints = 0, nrows = 0;
   double share = 0.0;  // percent of the parent's row nonzeros
-  // Statistics of the sub-optimizer already added to the parent's.
-  int64_t relaxs = 0, branches = 0, solvednodes = 0, relaxiter = 0, simplexiter = 0;
-  int64_t sbrelaxs = 0, sbiter = 0;
+  // The counters of the sub-optimizer already added to the parent's
+  // (zlmi_stats_merge).
+  ZLMI_stats merged;
   // The block's best solution over its own variables (empty: none), the
   // incumbent version of the sub-optimizer it was taken from, and the
   // sub-optimizer's best bound.
@@ -124,6 +125,11 @@ int32_t ZLMI_decomp_getnumpresolvedblocks(const ZLMI_decomp *d);
 // base, held the number of held blocks (at least 2), f = blockvars /
 // totalvars clamped to [0.1, 0.9], max(1, floor(base (1 - f) / (held - 1)
 // + 0.5)). Larger blocks get smaller quotas.
+// Adds what the block's sub-optimizer counted since the last call to the
+// optimizer's statistics (zlmi_stats_merge) and raises its depth to the
+// sub-optimizer's. Nothing for a block without a sub-optimizer.
+void ZLMI_block_syncstats(ZLMI_block *b, ZLMI_zlmi *o);
+
 int64_t ZLMI_decomp_quota(int64_t base, int32_t held, int32_t blockvars, int32_t totalvars);
 
 #endif

@@ -25,13 +25,6 @@
 struct ZLMI_relations;
 struct ZLMI_bufferstore;
 
-// rel(a, b) < -tol with rel the relative difference of the settings'
-// tolerance tests and tol the feasibility tolerance.
-inline bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b)
-{
-  return ZLMI_tol_feaslt(s, a, b);
-}
-
 // The order of a knapsack's list: a flagged position (by flags when given,
 // else a binary of the bounds lb, ub) counts as smaller than an unflagged
 // one, so a descending heap sort (ZLMI_heapsort) puts the unflagged

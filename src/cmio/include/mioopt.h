@@ -105,7 +105,8 @@ struct ZLMI_stats {
   int64_t sbrelaxs = 0, sbiter = 0;
   // The jobs' round counters summed (ZLMI_babjob_addstats): nodes closed
   // without children and their tree weight (sum of 2^-depth), work units,
-  // ill-posed relaxation answers.
+  // ill-posed relaxation answers; the work units and ill-posed answers of
+  // sub-problems join them (zlmi_stats_merge).
   int64_t closednodes = 0;
   double treeweight = 0.0;
   int64_t work = 0, heurwork = 0;
@@ -299,7 +300,7 @@ struct ZLMI_zlmi {
   int64_t roundlargest = 1000000;
   // A heuristic's sub-problem (ZLMI_submip_solve): it starts no sub-problems
   // of its own.
-  bool issubmip = false;
+  bool is_heur_submip = false;
   // The result of the last round of a sub-problem solved side by side with
   // others (ZLMI_submip_solve_submips_in_parallel).
   int32_t result = 0;
@@ -393,12 +394,32 @@ int32_t ZLMI_presolve_decompose(ZLMI_zlmi *o);
 // Discards every open node (the jobs hold none between rounds), so that
 // the termination test finds the tree exhausted.
 void zlmi_clearnodes(ZLMI_zlmi *o);
+// A new optimizer object for the problem in *out, with the task (may be
+// null) and the settings it runs with; 0, or ZLMI_RES_ERR_SPACE when memory
+// runs out, nothing then being left allocated. zlmi_free ends the object
+// and empties the place (nothing for an empty one).
+int32_t zlmi_create(zlmtaskt *task, const ZLMI_settings &s, ZLMI_prob prob,
+                    std::unique_ptr<ZLMI_zlmi> *out);
+void zlmi_free(std::unique_ptr<ZLMI_zlmi> *o);
+// The parts of a search that depend on its problem: job 0's relaxation
+// (made when there is none) and the job records of the relaxations
+// (zlmi_jobs_syncprob). A ZLMI_res_e.
+int32_t zlmi_alloc(ZLMI_zlmi *o);
+// Releases the parts of a search: the jobs' relaxations, the open nodes,
+// what the jobs learned in their last round and the heuristics' node
+// marks. With keep (a restart) the cut generator starts anew with the
+// global pools' cuts (ZLMI_cutgen_restart), and the job records with the
+// incumbent, pseudocosts, learned rows, relations and statistics stay for
+// the next search; without (the object's end) the job records, the cut
+// generator and the decomposition go too. A ZLMI_res_e; a failure leaves
+// the relaxations and the tree in place.
+int32_t zlmi_free_jobs(ZLMI_zlmi *o, bool keep);
 // Runs the search; a ZLMI_res_e (terminations included).
 int32_t zlmi_solve(ZLMI_zlmi *o);
 // The search from the root on the presolved problem and the global bounds:
 // the pre-root heuristics, the root cut loop, the root, then rounds until
 // the termination test or a restart ends it (a restart's search gives the
-// result). Makes job 0's relaxation when there is none. A ZLMI_res_e.
+// result). Makes its parts first (zlmi_alloc). A ZLMI_res_e.
 int32_t zlmi_search(ZLMI_zlmi *o);
 // Narrows the bounds lb, ub of the variables that the model implications of
 // variable j's literal l (0: j at 1, 1: j at 0) bound, in both directions.
@@ -707,6 +728,17 @@ int64_t zlmi_getnumbranches(const ZLMI_zlmi *o);
 int64_t zlmi_getnumrelaxs(const ZLMI_zlmi *o);
 int64_t zlmi_getsimplexiters(const ZLMI_zlmi *o);
 int64_t zlmi_getintpntiters(const ZLMI_zlmi *o);
+// Adds what the counters of a sub-problem's optimizer (now) grew by since
+// seen to the parent's statistics total, and seen takes the new values:
+// relaxations, branches, solved nodes, relaxation and simplex iterations,
+// strong-branching trials and their iterations, work and heuristic work
+// units, ill-posed certificates.
+// The sub-optimizer keeps its own counters (its limits are judged on
+// them), so the parent is given the growth only, however often it merges.
+void zlmi_stats_merge(const ZLMI_stats &now, ZLMI_stats *seen, ZLMI_stats *total);
+// Relaxations answered with a primal or a dual ill-posed certificate.
+int64_t zlmi_getnumprimillposedcer(const ZLMI_zlmi *o);
+int64_t zlmi_getnumdualillposedcer(const ZLMI_zlmi *o);
 double zlmi_getprobingtime(const ZLMI_zlmi *o);
 double zlmi_getrootpresolvetime(const ZLMI_zlmi *o);
 double zlmi_getroottime(const ZLMI_zlmi *o);

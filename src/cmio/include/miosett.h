@@ -192,8 +192,10 @@ int32_t ZLMI_debug_writestatline(const ZLMI_settings &s, std::FILE *f, const cha
 int32_t ZLMI_debug_appendstats(const ZLMI_settings &s,
                                const std::vector<std::pair<const char *, int64_t>> &counts);
 
-// Tolerance tests. rel(a, b) is a - b when that is infinite or NaN, else
-// (a - b) / max(|a|, |b|, 1).
+// Tolerance tests. The ZLMI_tol_ ones compare a - b with the zero
+// tolerance, the ZLMI_reltol_ ones the relative difference rel(a, b) with
+// the feasibility tolerance; rel(a, b) is a - b when that is infinite or
+// NaN, else (a - b) / max(|a|, |b|, 1).
 double ZLMI_sign(double x);  // sign of an infinite x, else 0
 double ZLMI_tol_floor(const ZLMI_settings &s, double x);
 double ZLMI_tol_ceil(const ZLMI_settings &s, double x);
@@ -204,10 +206,10 @@ bool ZLMI_tol_gt(const ZLMI_settings &s, double a, double b);
 bool ZLMI_tol_le(const ZLMI_settings &s, double a, double b);
 bool ZLMI_tol_ge(const ZLMI_settings &s, double a, double b);
 double ZLMI_tol_floor_feas(const ZLMI_settings &s, double x);
-bool ZLMI_tol_feaseq(const ZLMI_settings &s, double a, double b);
-bool ZLMI_tol_feaslt(const ZLMI_settings &s, double a, double b);
-bool ZLMI_tol_feasgt(const ZLMI_settings &s, double a, double b);
-bool ZLMI_tol_feasle(const ZLMI_settings &s, double a, double b);
-bool ZLMI_tol_feasge(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_eq(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_lt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_gt(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_le(const ZLMI_settings &s, double a, double b);
+bool ZLMI_reltol_ge(const ZLMI_settings &s, double a, double b);
 
 #endif
