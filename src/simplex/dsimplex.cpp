@@ -55,6 +55,7 @@
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplexcompress.h"
 #include "simplex/dsimplexiterate.h"
+#include "simplex/dsimplexratio.h"
 #include "simplex/dsimplexselect.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexiter.h"
@@ -114,15 +115,6 @@ void clearsolved(std::vector<double> &v, const int32_t *list, int32_t &len, bool
     for (int32_t t = 0; t < len; ++t) v[list[t]] = 0.0;
   }
   len = 0;
-}
-
-// A pivot a much smaller than the largest pivot big met on the way (the
-// rule of the primal ratio test's long step).
-bool pivot_too_small(double a, double big)
-{
-  return (a < 0.001 && big / a > 3.0) || (a < 0.01 && big / a > 5.0) ||
-         (a < 1.0 && big / a > 50.0) || (a < 10.0 && big / a > 1000.0) ||
-         (a < 100.0 && big / a > 5.0);
 }
 
 // The working copy of the problem: A by columns and by rows, and for each of
@@ -1268,9 +1260,9 @@ public:
       for (size_t t = k; t < count; ++t)
         if (bps_[t].exact <= reach && bps_[t].slope > bps_[pick].slope) pick = t;
       big = std::max(big, bps_[pick].slope);
-      if (pivot_too_small(bps_[pick].slope, big)) {
+      if (!dsimplex_pivot_passes_phase1(bps_[pick].slope, big)) {
         for (size_t t = k; t-- > 0;)
-          if (!pivot_too_small(bps_[t].slope, big)) {
+          if (dsimplex_pivot_passes_phase1(bps_[t].slope, big)) {
             pick = t;
             break;
           }
