@@ -55,6 +55,7 @@
 #include "simplex/bsimplex.h"
 #include "simplex/dsimplexcompress.h"
 #include "simplex/dsimplexiterate.h"
+#include "simplex/dsimplexratio.h"
 #include "simplex/dsimplexselect.h"
 #include "simplex/psimplex.h"
 #include "simplex/psimplexiter.h"
@@ -1149,9 +1150,9 @@ public:
 
   // The primal ratio test along col for q moving by dir, in phase two with
   // mode 2 (a basic item already outside a bound it moves to blocks at
-  // once), in phase one with mode 0 and the reference slope: returns the
-  // step kind, with the leaving position in rtrow_ and the signed step in
-  // rtstep_.
+  // once), in phase one with mode 0 and the reference slope (the long
+  // step below): returns the step kind, with the leaving position in rtrow_
+  // and the signed step in rtstep_.
   int32_t primal_ratio(int32_t q, double dir, int32_t mode, double slope)
   {
     double amax = 0.0;
@@ -1167,6 +1168,11 @@ public:
     // before it counts as unbounded.
     for (const double tol : {1e-6, 1e-9}) {
       const double pivtol = std::max(tol, 1e-9 * amax);
+      if (mode == 0) {
+        kind = long_step(q, dir, slope, pivtol);
+        if (kind != PSIMPLEX_STEP_UNBOUNDED || pivtol == std::max(1e-9, 1e-9 * amax)) break;
+        continue;
+      }
       double dq = slope, norm2 = 0.0;
       psimplex_ratiotest(sys_, lp_.a, tolp_, told_, pivtol, ratio_margin(), stat_, m, cost_.data(),
                          cost_.data() + m, bk_.data(), lo_.data(), up_.data(), bk_.data() + m,
@@ -1177,6 +1183,129 @@ public:
                          static_cast<int64_t>(rtdwork_.size()), rtdwork_.data());
       if (kind != PSIMPLEX_STEP_UNBOUNDED || pivtol == std::max(1e-9, 1e-9 * amax)) break;
     }
+    return kind;
+  }
+
+  // A breakpoint of the phase-one long step: basis position, Harris ratio
+  // (widened by the ratio margin), exact ratio, and the slope it takes
+  // (the pivot's magnitude).
+  struct breakpoint {
+    int32_t pos;
+    double ratio, exact, slope;
+  };
+
+  // The long step of phase one along col for q moving by dir: the step
+  // passes the breakpoints of the sum of violations in the order of their
+  // ratios while the slope (|slope| at the start) lasts; at the breakpoint
+  // where it runs out, the largest pivot among the breakpoints not passed
+  // that the Harris ratio there reaches leaves. A pivot much smaller than
+  // the largest met on the way gives way to the last passed breakpoint
+  // with an acceptable one. Ordering the breakpoints once costs
+  // O(k log k); the selection by bisection repeats sweeps over them, up to
+  // the thousand halvings that reach a ratio of zero.
+  int32_t long_step(int32_t q, double dir, double slope, double pivtol)
+  {
+    const double margin = ratio_margin(), tolx = tolp_;
+    bps_.clear();
+    for (int32_t t = 0; t < collen_; ++t) {
+      const int32_t i = collist_[t];
+      const double al = dir * col_[i];
+      const int32_t h = head_[i];
+      const double xb = x_[h];
+      const bool hl = lo_[h] > -kInf, hu = up_[h] < kInf;
+      // An item that becomes feasible on the way and then reaches its
+      // other bound gives both breakpoints.
+      if (al > pivtol) {
+        if (hu && up_[h] - xb < -tolx) {
+          const double sl = up_[h] - xb;
+          bps_.push_back({i, (margin - sl) / al, std::max(0.0, -sl / al), al});
+        }
+        if (hl && xb - lo_[h] >= -tolx) {
+          const double sl = xb - lo_[h];
+          bps_.push_back({i, std::max(sl + margin, 0.0) / al, std::max(0.0, sl / al), al});
+        }
+      } else if (al < -pivtol) {
+        const double am = -al;
+        if (hl && xb - lo_[h] < -tolx) {
+          const double sl = xb - lo_[h];
+          bps_.push_back({i, (margin - sl) / am, std::max(0.0, -sl / am), am});
+        }
+        if (hu && up_[h] - xb >= -tolx) {
+          const double sl = up_[h] - xb;
+          bps_.push_back({i, std::max(sl + margin, 0.0) / am, std::max(0.0, sl / am), am});
+        }
+      }
+    }
+    int32_t row = -1;
+    double rstep = 0.0;
+    if (!bps_.empty()) {
+      std::sort(bps_.begin(), bps_.end(), [](const breakpoint &a, const breakpoint &b) {
+        if (a.ratio != b.ratio) return a.ratio < b.ratio;
+        if (a.exact != b.exact) return a.exact < b.exact;
+        return a.pos < b.pos;
+      });
+      const size_t count = bps_.size();
+      double sigma = std::isnan(slope) ? told_ : std::max(told_, std::fabs(slope));
+      size_t k = 0;
+      double big = 0.0;  // the largest pivot passed
+      while (k + 1 < count && sigma - bps_[k].slope > told_) {
+        sigma -= bps_[k].slope;
+        big = std::max(big, bps_[k].slope);
+        ++k;
+      }
+      // The pivot among the breakpoints from k on within the Harris ratio
+      // of k.
+      const double reach = bps_[k].ratio;
+      size_t pick = k;
+      for (size_t t = k; t < count; ++t)
+        if (bps_[t].exact <= reach && bps_[t].slope > bps_[pick].slope) pick = t;
+      big = std::max(big, bps_[pick].slope);
+      if (!dsimplex_pivot_passes_phase1(bps_[pick].slope, big)) {
+        for (size_t t = k; t-- > 0;)
+          if (dsimplex_pivot_passes_phase1(bps_[t].slope, big)) {
+            pick = t;
+            break;
+          }
+      }
+      row = bps_[pick].pos;
+      rstep = bps_[pick].exact;
+    }
+    double dist = 0.0;
+    bool hasown = false;
+    if (dir > 0 && up_[q] < kInf) {
+      dist = up_[q] - x_[q];
+      hasown = true;
+    } else if (dir < 0 && lo_[q] > -kInf) {
+      dist = x_[q] - lo_[q];
+      hasown = true;
+    }
+    const int32_t flipkind = dir > 0 ? PSIMPLEX_STEP_TOUPPER : PSIMPLEX_STEP_TOLOWER;
+    int32_t kind = PSIMPLEX_STEP_UNBOUNDED;
+    if (row >= 0 && (!hasown || rstep + 1e-12 < dist)) {
+      const int32_t h = head_[row];
+      rtrow_ = row;
+      rtstep_ = std::max(rstep, 0.0);
+      if (bk_[h] == ZLM_BK_LO) {
+        kind = PSIMPLEX_STEP_LEAVELOWER;
+      } else if (bk_[h] == ZLM_BK_UP) {
+        kind = PSIMPLEX_STEP_LEAVEUPPER;
+      } else {
+        const double v = x_[h] - rtstep_ * dir * col_[row];
+        kind = std::fabs(v - up_[h]) <= std::fabs(v - lo_[h]) ? PSIMPLEX_STEP_LEAVEUPPER
+                                                              : PSIMPLEX_STEP_LEAVELOWER;
+      }
+    } else {
+      rtrow_ = m_;
+      rtstep_ = 0.0;
+      if (hasown) {
+        rtstep_ = std::max(dist, 0.0);
+        kind = flipkind;
+      } else if (bk_[q] == ZLM_BK_FR && ((x_[q] < 0.0 && dir > 0) || (x_[q] > 0.0 && dir < 0))) {
+        rtstep_ = std::fabs(x_[q]);
+        kind = flipkind;
+      }
+    }
+    if (dir < 0) rtstep_ = -rtstep_;
     return kind;
   }
 
@@ -2128,6 +2257,7 @@ private:
   // result.
   std::vector<int32_t> bk_, rtiwork_;
   std::vector<double> rtxb_, rtdwork_;
+  std::vector<breakpoint> bps_;  // long_step
   int32_t rtrow_ = 0;
   double rtstep_ = 0.0;
   int32_t taulen_ = 0;

@@ -29,14 +29,6 @@ bool pivot_passes(double p, double big)
            (p < 10.0 && r > 1000.0));
 }
 
-// The same rule of the dual infeasible phase.
-bool pivot_passes_phase1(double p, double big)
-{
-  const double r = p > 0.0 ? big / p : DBL_MAX;
-  return !((p < 0.001 && r > 3.0) || (p < 0.01 && r > 5.0) || (p < 1.0 && r > 50.0) ||
-           (p < 10.0 && r > 1000.0) || (p < 100.0 && r > 5.0));
-}
-
 double score(simplexstatt *stat, double absa)
 {
   return (10.0 * simplex_random(&stat->seed) + 0.5) * absa;
@@ -416,10 +408,10 @@ void choose_infeasible(simplexstatt *stat, int32_t m, int32_t n, const spmatt *a
   if (ngroups == 0) return;
   int32_t pick = bs + gstart[ngroups - 1];
   const double pa = std::fabs(entry_of(m, mr->index[pick], rho, alpha));
-  if (step == DBL_MAX || !pivot_passes_phase1(pa, big)) {
+  if (step == DBL_MAX || !dsimplex_pivot_passes_phase1(pa, big)) {
     for (int32_t g = ngroups - 2; g >= 0; --g) {
       const int32_t c = bs + gstart[g];
-      if (pivot_passes_phase1(std::fabs(entry_of(m, mr->index[c], rho, alpha)), big)) {
+      if (dsimplex_pivot_passes_phase1(std::fabs(entry_of(m, mr->index[c], rho, alpha)), big)) {
         pick = c;
         break;
       }
@@ -430,6 +422,13 @@ void choose_infeasible(simplexstatt *stat, int32_t m, int32_t n, const spmatt *a
 }
 
 }  // namespace
+
+bool dsimplex_pivot_passes_phase1(double p, double big)
+{
+  const double r = p > 0.0 ? big / p : DBL_MAX;
+  return !((p < 0.001 && r > 3.0) || (p < 0.01 && r > 5.0) || (p < 1.0 && r > 50.0) ||
+           (p < 10.0 && r > 1000.0) || (p < 100.0 && r > 5.0));
+}
 
 double simplex_sparsedot(const int32_t *list, const int32_t *marker, const double *x,
                          const int32_t *count, int32_t n, const double *y)

@@ -124,6 +124,11 @@ struct dsimplexminratiot {
 
 // Clears the running values (before the row pass); the caller's settings
 // and arrays stay.
+// The pivot-size rule of the infeasible phases' long steps (the dual
+// infeasible phase, the primal phase one): a pick p much smaller than the
+// largest pivot big met on the way is rejected.
+bool dsimplex_pivot_passes_phase1(double p, double big);
+
 void dsimplex_minratio_init(dsimplexminratiot *mr);
 
 // The row pass over the logicals, entries -rho(i).

@@ -466,6 +466,32 @@ TEST(DualSimplex, ClassicPrimalLongStepFlipsTheSingletonsOfTheBlockingRow)
   EXPECT_EQ(iterations[1], 1);
 }
 
+TEST(DualSimplex, PrimalPhaseOneStepPassesTheBreakpointsWhileTheSlopeLasts)
+{
+  // min x0 + x1 with x0 >= 1, x0 >= 2, x0 >= 3, x0 + x1 <= 10 and
+  // x0, x1 >= 0: from the slack basis three rows are violated and x0
+  // enters with slope 3. Its step passes the breakpoints at 1 and 2, where
+  // the slope falls to 2 and 1, and stops at 3, where it runs out: one
+  // iteration reaches the optimum x0 = 3; the fourth row's breakpoint at
+  // 10 lies beyond it.
+  const Problem p = make(2, {1, 1},
+                         {{{{0, 1}}, ZLM_BK_LO, 1, kInfB},
+                          {{{0, 1}}, ZLM_BK_LO, 2, kInfB},
+                          {{{0, 1}}, ZLM_BK_LO, 3, kInfB},
+                          {{{0, 1}, {1, 1}}, ZLM_BK_UP, -kInfB, 10}},
+                         {ZLM_BK_LO, ZLM_BK_LO}, {0, 0}, {kInfB, kInfB});
+  simplexparamt par;
+  simplex_default_settings(&par);
+  par.presolveuse = 0;
+  par.dualize = 1;
+  par.pairreduce_state = 2;
+  par.crash[1] = 0;  // from the slack basis
+  const Outcome r = solve(p, nullptr, nullptr, 1, nullptr, &par);
+  expect_optimal(p, r, 3.0, "phase one long step");
+  EXPECT_EQ(r.iterations, 1);
+  EXPECT_NEAR(r.sol.xx[0], 3.0, 1e-9);
+}
+
 TEST(DualSimplex, ProgressFunctionStopsTheRunWithTheCodeOfItsAnswer)
 {
   // The dual simplex, the primal simplex, the primal simplex's classic
