@@ -393,6 +393,19 @@ private:
   // The objective, and the count and sum of the basic items' bound
   // violations beyond delta, at the current point.
   void point_values(double *obj, double *sumpbi, int32_t *numpbi);
+  // The same objective and sum from the basic values and the kept
+  // objective of the nonbasic items (nbobj_), without a pass over them.
+  void step_values(double *obj, double *sumpbi) const;
+  // The objective term of item k when it is nonbasic (else 0).
+  double nonbasic_term(int32_t k) const
+  {
+    return status(k) != ZLM_SK_BAS ? cost(k) * (k < m_ ? xc_[k] : xx_[k - m_]) : 0.0;
+  }
+  void nonbasic_objective()
+  {
+    nbobj_ = 0.0;
+    for (int32_t k = 0; k < N_; ++k) nbobj_ += nonbasic_term(k);
+  }
   // The objective (negated on a dualized problem) and the infeasibility
   // sum into the statistics the progress function reads.
   void store_report();
@@ -460,6 +473,10 @@ private:
   int32_t refreshes_ = 0, lastbad_ = -1000000;
   // The iteration of the last perturbation removal.
   int32_t lastremoval_ = -1000000;
+  // The point of the last bad event (or of the start), and the objective
+  // of the nonbasic items at the current point.
+  psimplex_badeventrecord badrec_;
+  double nbobj_ = 0.0;
   psimplex_unstableupdates unstable_;
   psimplex_framework framework_;
   psimplex_rejections rejections_;
@@ -774,8 +791,10 @@ void primal::apply_flips()
   for (int32_t t = 0; t < nflips_; ++t) {
     const int32_t k = flipitem_[t];
     const double delta = flipdelta_[t];
+    nbobj_ -= nonbasic_term(k);
     value(k) = delta > 0.0 ? upper(k) : lower(k);
     (k < m_ ? skc_[k] : skx_[k - m_]) = delta > 0.0 ? ZLM_SK_UPR : ZLM_SK_LOW;
+    nbobj_ += nonbasic_term(k);
     if (k < m_) {
       flipv_[k] -= delta;
     } else {
@@ -936,6 +955,7 @@ bool primal::refresh(bool refactor_first)
 {
   if (refactor_first && !refactor()) return false;
   compute_xb();
+  nonbasic_objective();
   int32_t numpbi = 0;
   for (int32_t p = 0; p < m_; ++p) numpbi += phase1_cost(head_[p], xb_[p]) != 0.0;
   const bool entering2 = numpbi == 0 && solsta_ == 0;
@@ -1101,6 +1121,8 @@ bool primal::remove_perturbation()
   const int32_t moved = place_nonbasic();
   if (par_->deblev >= 2)
     sysenv_printf(sys_, "%-20s: %-d (%d)\n", "Num. bounds reset", moved, stat_->iter[slot_]);
+  // The bounds moved: the point that follows is judged afresh.
+  badrec_.forget();
   needrefresh_ = true;
   return true;
 }
@@ -1225,6 +1247,11 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   }
   lastwatch_ = stat_->iter[slot_];
   lastdeg_ = stat_->degiter[slot_];
+  {
+    double obj = 0.0, sumpbi = 0.0;
+    step_values(&obj, &sumpbi);
+    badrec_.start(stat_->iter[slot_], sumpbi, obj);
+  }
   bool fresh = true;
   while (stat_->trmcode == 0) {
     const int32_t iter = stat_->iter[slot_];
@@ -1263,6 +1290,9 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
           sysenv_printf(sys_, "%-20s: %d\n", "Feasibility lost", stat_->iter[slot_]);
         if (!count_badevent(maxbad)) break;
         taup_ = std::max(0.1 * taup_, 1e-10);
+        double obj = 0.0, sumpbi = 0.0;
+        step_values(&obj, &sumpbi);
+        badrec_.event(iter, sumpbi, obj);
       }
     }
     watch_degeneracy();
@@ -1546,10 +1576,12 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
       if (q >= m) dv[q - m] = 0.0;
       if (p >= m) dv[p - m] = -pcr - theta;
       apply_flips();
+      nbobj_ -= nonbasic_term(q);
       psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
                       bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
                       col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
                       0, nullptr);
+      nbobj_ += nonbasic_term(p);
       for (int32_t t = 0; t < rholen_; ++t)
         if (skc_[rholist_[t]] != ZLM_SK_BAS) rescore(rholist_[t]);
       for (int32_t t = 0; t < rowlen_; ++t)
@@ -1567,14 +1599,27 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     } else {
       // A bound flip of the entering item.
       apply_flips();
+      nbobj_ -= nonbasic_term(q);
       psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
                       bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
                       col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
                       0, nullptr);
+      nbobj_ += nonbasic_term(q);
       rescore(q);
     }
     clear_column();
     ++stat_->iter[slot_];
+    // The point against the bad-event record: a setback well after the
+    // last bad event asks for safer pivots and a new factorization.
+    {
+      double obj = 0.0, sumpbi = 0.0;
+      step_values(&obj, &sumpbi);
+      if (badrec_.check(iter, sumpbi, obj, lastbad_)) {
+        if (par_->deblev >= 2) sysenv_printf(sys_, "%-20s: %d\n", "No progress", iter);
+        dsimplex_relaxlu(lu_);
+        needrefactor_ = true;
+      }
+    }
     // Phase two stuck in degenerate steps: the partial list is reset so
     // that every variable is priced again.
     if (phase2() && degwindow_.observe(stat_->degiter[slot_] != degbefore) && pl_.size > 0) {
@@ -1647,6 +1692,20 @@ void primal::point_values(double *obj, double *sumpbi, int32_t *numpbi)
       *sumpbi += v;
     }
   }
+}
+
+void primal::step_values(double *obj, double *sumpbi) const
+{
+  double o = cfix_ + nbobj_, sum = 0.0;
+  for (int32_t p = 0; p < m_; ++p) {
+    const int32_t k = head_[p], bk = boundkey(k);
+    const double x = xb_[p];
+    o += cost(k) * x;
+    if (simplex_haslower(bk) && lower(k) - x > delta_) sum += lower(k) - x;
+    if (simplex_hasupper(bk) && x - upper(k) > delta_) sum += x - upper(k);
+  }
+  *obj = o / objscale_;
+  *sumpbi = sum;
 }
 
 void primal::store_report()

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "simplex/dsimplex.h"
+#include "simplex/simplexlist.h"
 
 struct sysenvt;
 struct simplexscaleprobt;
@@ -120,6 +121,36 @@ bool psimplex_driftalarm(double moved, double delta, int32_t sincestart);
 // values are allowed to need a repair.
 bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,
                               int32_t sinceremoval);
+
+// The bad-event record of the loop: the iteration, the sum of the basic
+// items' bound violations and the objective (minimized) of the last bad
+// event, or of the start. At the end of every iteration the point is
+// judged against it by the progress trend of the classic simplex (the sum
+// decides while it is at least 1e-6, else the objective): a setback, a
+// rise by more than 1e-6 and by more than a tenth, moves the record to the
+// point and counts; a setback more than one iteration after the last bad
+// event (lastbad) asks for safer pivots and a new factorization (check
+// true). A perturbation removal that moved the point forgets the sum, so
+// that the next point is progress whatever its violations.
+struct psimplex_badeventrecord {
+  simplextrendt trend{0, 1e30, 0.0, 0};
+  void start(int32_t iter, double sumpbi, double obj)
+  {
+    simplex_trend_init(nullptr, &trend, iter, sumpbi, -obj);
+  }
+  // A bad event at the point: the record moves to it (its count stays).
+  void event(int32_t iter, double sumpbi, double obj)
+  {
+    trend.bestiter = iter;
+    trend.infeas = sumpbi;
+    trend.objval = -obj;
+  }
+  void forget() { trend.infeas = 1e30; }
+  bool check(int32_t iter, double sumpbi, double obj, int32_t lastbad)
+  {
+    return simplex_trend_update(nullptr, &trend, iter, sumpbi, -obj) < 0 && iter - lastbad > 1;
+  }
+};
 
 // An lu update refused as unstable (its result 13). Once the run has
 // refreshed its duals at least 5 times: with the stricter factorization

@@ -153,6 +153,46 @@ TEST(PrimalLostFeasibility, APeriodicRefreshLeavingPhaseTwoIsABadEvent)
         << k.periodic << k.before << k.after << " " << k.sincestart << " " << k.sinceremoval;
 }
 
+TEST(PrimalBadEventRecord, ASetbackWellAfterTheLastBadEventActs)
+{
+  // Each case starts the record at iteration 0 with the sum and objective
+  // given, then judges one point at iteration 10.
+  struct Case {
+    double sum0, obj0, sum, obj;
+    int32_t lastbad;
+    bool acts;
+  };
+  const Case cases[] = {
+      {1.0, 0.0, 1.2, 0.0, -100, true},       // the sum rose by a fifth
+      {1.0, 0.0, 1.05, 0.0, -100, false},     // by 5 %
+      {1.0, 0.0, 0.5, 50.0, -100, false},     // the sum fell: progress
+      {1.0, 0.0, 1.2, 0.0, 9, false},         // one iteration after a bad event
+      {1.0, 0.0, 1.2, 0.0, 8, true},          // two
+      {0.0, 100.0, 0.0, 120.0, -100, true},   // feasible: the objective rose
+      {0.0, 100.0, 0.0, 105.0, -100, false},  // by 5 %
+      {0.0, 100.0, 0.0, 80.0, -100, false},   // it fell
+      {0.0, 100.0, 2e-6, 50.0, -100, true},   // feasibility lost
+  };
+  for (const Case &k : cases) {
+    psimplex_badeventrecord r;
+    r.start(0, k.sum0, k.obj0);
+    EXPECT_EQ(r.check(10, k.sum, k.obj, k.lastbad), k.acts)
+        << k.sum0 << " " << k.obj0 << " " << k.sum << " " << k.obj << " " << k.lastbad;
+    // A setback moves the record: the same point again is no setback.
+    EXPECT_FALSE(r.check(11, k.sum, k.obj, -100));
+  }
+  // A bad event moves the record to its point; after a perturbation
+  // removal any point is progress.
+  psimplex_badeventrecord r;
+  r.start(0, 1.0, 0.0);
+  r.event(5, 10.0, 0.0);
+  EXPECT_FALSE(r.check(10, 11.0, 0.0, -100));
+  EXPECT_TRUE(r.check(11, 20.0, 0.0, -100));
+  r.forget();
+  EXPECT_FALSE(r.check(12, 500.0, 0.0, -100));
+  EXPECT_EQ(r.trend.infeas, 500.0);
+}
+
 TEST(PrimalDriftAlarm, ACorrectionBeyondTenDeltaPastTheFirstPass)
 {
   EXPECT_TRUE(psimplex_driftalarm(1.1e-7, 1e-8, 1));
@@ -415,6 +455,48 @@ TEST_F(LoopFixture, RefusedUpdatesRefactorAndStayRight)
     EXPECT_GE(stat.refactors[1], 2) << select;
     EXPECT_EQ(stat.badevents[1], 0) << select;
   }
+}
+
+TEST_F(LoopFixture, ABasicValueThatDriftsIsRepairedByTheProgressCheck)
+{
+  // min -x1 - x2 - x3 with x1 + x2 <= 4, x2 + x3 <= 5, x1 + x3 <= 6 and a
+  // fourth row in [0, 1] that no column meets. At the head of iteration 1
+  // the progress function moves that row's basic value to 50, beyond its
+  // bound: the point after the step is a setback against the record of the
+  // feasible start, so the loop raises the lu's relative pivot threshold
+  // and factors anew, and the values derived afresh are right again.
+  // Without the check nothing is factored again in this run.
+  make({{{0, 1.0}, {2, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}}, {-1, -1, -1},
+       {ZLM_BK_UP, ZLM_BK_UP, ZLM_BK_UP, ZLM_BK_RA}, {-inf, -inf, -inf, 0}, {4, 5, 6, 1},
+       {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0}, {inf, inf, inf});
+  par.logfreq[1] = 1;
+  par.deblev = 2;
+  struct Drift {
+    std::vector<double> *xb;
+    bool done;
+  } drift{&xb, false};
+  stat.progresshandle = &drift;
+  stat.progress = [](void *h, int32_t code, const simplexstatt *st) -> int32_t {
+    auto *d = static_cast<Drift *>(h);
+    if (code == 55 && st->iter[1] == 1 && !d->done) {
+      (*d->xb)[3] = 50.0;
+      d->done = true;
+    }
+    return 0;
+  };
+  const double threshold = ludat_gettol(lu, LU_TOL_RELPIV);
+  Printed out(env.sys);
+  iterate(0);
+  ASSERT_TRUE(drift.done);
+  EXPECT_EQ(stat.trmcode, 0);
+  ASSERT_EQ(solsta, 1);
+  EXPECT_NEAR(xx[0], 2.5, 1e-9);
+  EXPECT_NEAR(xx[1], 1.5, 1e-9);
+  EXPECT_NEAR(xx[2], 3.5, 1e-9);
+  EXPECT_EQ(xc[3], 0.0);
+  EXPECT_NE(out.text.find("No progress         : 1"), std::string::npos) << out.text;
+  EXPECT_GT(ludat_gettol(lu, LU_TOL_RELPIV), threshold);
+  EXPECT_GE(stat.refactors[1], 2);
 }
 
 TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
