@@ -119,6 +119,11 @@ public:
     rho_.assign(mm, 0.0);
     rholist_.assign(mm + 1, 0);
     rhomarks_.assign(mm, 0);
+    taurhs_.assign(mm, 0.0);
+    taurhslist_.assign(mm + 1, 0);
+    tau_.assign(mm, 0.0);
+    taulist_.assign(mm + 1, 0);
+    taumarks_.assign(mm, 0);
     unit_.assign(mm, 0.0);
     unitlist_.assign(mm + 1, 0);
     dense_.assign(mm, 0.0);
@@ -302,6 +307,7 @@ private:
   void pivot_row();
   void clear_row();
   void dual_update(double theta, double *y, double *d);
+  double edge_weights(double acol);
   bool update_lu(int32_t r, int32_t q);
   void phase1_cost_changes(int32_t r);
   bool refresh(bool refactor_first);
@@ -322,11 +328,11 @@ private:
     reset_weights(framework);
     for (int32_t t = cand_.count - 1; t >= 0; --t) rescore(cand_.items[t]);
   }
-  // Phase two starts from fresh reference weights; the adaptive choice
-  // prices it by the partial list (method 7) once.
+  // Phase two keeps the weights of phase one, which measure the edges of
+  // the same basis; the adaptive choice prices it by the partial list
+  // (method 7) once.
   void enter_phase2()
   {
-    reset_weights(true);
     if (method_.requested != 10 || method_.effective == 1 || switched_) return;
     switched_ = true;
     method_.effective = 7;
@@ -499,6 +505,10 @@ private:
   // The basic values before a periodic refresh.
   std::vector<double> xbkept_;
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
+  // tau = B^-T B^-1 a_q of the steepest-edge update, and its right-hand side.
+  std::vector<double> taurhs_, tau_;
+  std::vector<int32_t> taurhslist_, taulist_, taumarks_;
+  double taudensity_ = 0.0;
   std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
       rowmark_, spikelist_, rtiwork_;
   int64_t isz_ = 0;
@@ -894,6 +904,56 @@ void primal::dual_update(double theta, double *y, double *d)
   }
 }
 
+// The steepest-edge weights (methods 3, 4, 7 and 8) after the exchange
+// whose entering column is col = B^-1 a_q and pivot acol: the entering
+// item's weight is its edge 1 + ||col||^2 exactly, and each item the pivot
+// row touches is updated by psimplex_edgeweight with tau = B^-T col.
+// Returns the entering weight.
+double primal::edge_weights(double acol)
+{
+  double wq = 1.0;
+  for (int32_t t = 0; t < collen_; ++t) wq += col_[collist_[t]] * col_[collist_[t]];
+  // tau by the sparse backward solve while such tau stay sparse, else by
+  // the dense one.
+  int32_t taulen = 0;
+  const bool dense = taudensity_ >= 0.6;
+  if (collen_ > 0 && !dense) {
+    for (int32_t t = 0; t < collen_; ++t) {
+      taurhs_[collist_[t]] = col_[collist_[t]];
+      taurhslist_[t] = collist_[t];
+    }
+    psimplex_btran(sys_, par_, stat_, par_->timing, lu_, collen_, taurhs_.data(),
+                   taurhslist_.data(), &taulen, tau_.data(), taulist_.data(), taumarks_.data(),
+                   static_cast<int32_t>(isz_), iwork_.data(), static_cast<int32_t>(dwork_.size()),
+                   dwork_.data());
+    for (int32_t t = 0; t < taulen; ++t) taumarks_[taulist_[t]] = 0;
+    for (int32_t t = 0; t < collen_; ++t) taurhs_[taurhslist_[t]] = 0.0;
+  } else if (collen_ > 0) {
+    for (int32_t t = 0; t < collen_; ++t) dense_[collist_[t]] = col_[collist_[t]];
+    lubslv_solvedense(lu_, dense_.data(), tau_.data());
+    std::fill(dense_.begin(), dense_.end(), 0.0);
+    for (int32_t i = 0; i < m_; ++i) taulen += tau_[i] != 0.0;
+  }
+  if (m_ > 0) taudensity_ = 0.95 * taudensity_ + 0.05 * taulen / m_;
+  for (int32_t t = 0; t < rowlen_; ++t) {
+    const int32_t j = rowlist_[t];
+    double atau = 0.0;
+    for (int64_t e = a_->begin[j]; e < a_->end[j]; ++e) atau += a_->value[e] * tau_[a_->index[e]];
+    wx_[j] = psimplex_edgeweight(wx_[j], row_[j] / acol, atau, wq);
+  }
+  // A logical's column is -e_i: its row entry -rho_i, a_i'tau = -tau_i.
+  for (int32_t t = 0; t < rholen_; ++t) {
+    const int32_t i = rholist_[t];
+    if (skc_[i] == ZLM_SK_BAS) continue;
+    wc_[i] = psimplex_edgeweight(wc_[i], -rho_[i] / acol, -tau_[i], wq);
+  }
+  if (dense)
+    std::fill(tau_.begin(), tau_.end(), 0.0);
+  else
+    for (int32_t t = 0; t < taulen; ++t) tau_[taulist_[t]] = 0.0;
+  return wq;
+}
+
 bool primal::update_lu(int32_t r, int32_t q)
 {
   int32_t k = load_column(q, spike_.data(), spikelist_.data());
@@ -1200,6 +1260,8 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
                           nfixed, maxcol, maxiter, groupmembers_, &stat_->shape);
   framework_.period =
       std::max(10000, std::min(m, std::max(method_.requested == 10 ? 2000 : 1000, m / 10)));
+  // The weights of a reference framework start with one.
+  if (method_.effective == 5 || method_.effective == 9) reset_weights(true);
   // A hot start whose basic values are feasible within tolx, though not
   // within the tighter tolerance, is feasible from the start.
   if (par_->hotstart != 0 && delta_ < tolx) {
@@ -1558,18 +1620,19 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
           if (method_.requested == 10) framework_.observe(wq, exact);
           if (wq > 5.0 * exact) newframework = true;
           if (exact > 0.0) wq = exact;
+          for (int32_t t = 0; t < rowlen_; ++t) {
+            const int32_t j = rowlist_[t];
+            const double ratio = row_[j] / acol;
+            wx_[j] = std::min(std::max(wx_[j], ratio * ratio * wq), 1e20);
+          }
+          for (int32_t t = 0; t < rholen_; ++t) {
+            const int32_t i = rholist_[t];
+            const double ratio = rho_[i] / acol;
+            wc_[i] = std::min(std::max(wc_[i], ratio * ratio * wq), 1e20);
+          }
         } else {
           ++sinceweights_;
-        }
-        for (int32_t t = 0; t < rowlen_; ++t) {
-          const int32_t j = rowlist_[t];
-          const double ratio = row_[j] / acol;
-          wx_[j] = std::min(std::max(wx_[j], ratio * ratio * wq), 1e20);
-        }
-        for (int32_t t = 0; t < rholen_; ++t) {
-          const int32_t i = rholist_[t];
-          const double ratio = rho_[i] / acol;
-          wc_[i] = std::min(std::max(wc_[i], ratio * ratio * wq), 1e20);
+          wq = edge_weights(acol);
         }
         weightref(p) = std::min(std::max(wq / (acol * acol), 1.0), 1e20);
       }
@@ -1905,6 +1968,12 @@ bool psimplex_degeneracywindow::observe(bool isdegenerate)
   const bool reset = degenerate > 0.7 * iterations;
   iterations = degenerate = 0;
   return reset;
+}
+
+double psimplex_edgeweight(double w, double ratio, double atau, double wq)
+{
+  const double v = w - 2.0 * ratio * atau + ratio * ratio * wq;
+  return std::min(std::max(v, 1.0 + ratio * ratio), 1e20);
 }
 
 bool psimplex_driftalarm(double moved, double delta, int32_t sincestart)

@@ -107,6 +107,14 @@ struct psimplex_degeneracywindow {
   bool observe(bool isdegenerate);
 };
 
+// The steepest-edge weight of a nonbasic item k after an exchange (methods
+// 3, 4, 7 and 8 keep w_k = 1 + ||B^-1 a_k||^2 this way): w its weight
+// before, ratio = alpha_rk / alpha_rq its entry in the pivot row over the
+// pivot, atau = a_k' B^-T B^-1 a_q, wq the entering item's weight. The
+// weight w - 2 ratio atau + ratio^2 wq is kept at least 1 + ratio^2 (the
+// part of the leaving row alone, exact for its new entry) and at most 1e20.
+double psimplex_edgeweight(double w, double ratio, double atau, double wq);
+
 // The correction of the basic values by a periodic refresh (moved, the
 // largest change from the updated values) that should raise the
 // factorization's relative pivot threshold: above 10 delta, past the

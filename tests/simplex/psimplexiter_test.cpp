@@ -193,6 +193,22 @@ TEST(PrimalBadEventRecord, ASetbackWellAfterTheLastBadEventActs)
   EXPECT_EQ(r.trend.infeas, 500.0);
 }
 
+TEST(PrimalEdgeWeight, TheUpdateGivesTheEdgesOfTheNewBasis)
+{
+  // B = I, a_q = (2, 1) enters at row 0 (pivot 2): the new basis is
+  // [a_q e_2]. For a_j = (1, 3): w_j = 1 + 10, w_q = 1 + 5, tau = a_q,
+  // a_j'tau = 5, ratio 1/2; B'^-1 a_j = (0.5, 2.5), so the new edge is
+  // 1 + 6.5 = 7.5.
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(11.0, 0.5, 5.0, 6.0), 7.5);
+  // For a_j = e_1: w_j = 2, a_j'tau = 2, ratio 1/2; B'^-1 e_1 = (0.5,
+  // -0.5), the new edge 1.5.
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(2.0, 0.5, 2.0, 6.0), 1.5);
+  // An estimate that would fall below the leaving row's part, or pass
+  // 1e20, is held there.
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(1.0, 2.0, 10.0, 1.0), 5.0);
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(1e20, 1e3, -1e18, 1e15), 1e20);
+}
+
 TEST(PrimalDriftAlarm, ACorrectionBeyondTenDeltaPastTheFirstPass)
 {
   EXPECT_TRUE(psimplex_driftalarm(1.1e-7, 1e-8, 1));
@@ -511,6 +527,17 @@ TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
   const size_t at = r.text.find("select_method       : ");
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(r.text.find(" -> ", at), std::string::npos);
+}
+
+TEST(PrimalEdgeWeight, TheWeightedMethodsSolveANetlibProblem)
+{
+  // The steepest-edge methods over all variables (3, 4) and over the
+  // partial list (7, 8) end at e226's optimum.
+  for (int32_t select : {3, 4, 7, 8}) {
+    const NetlibRun r = solve_netlib("e226", select);
+    ASSERT_EQ(r.solsta, 1) << select;
+    EXPECT_NEAR(r.objective, -11.6389290724, 1e-8) << select;
+  }
 }
 
 TEST(PrimalDegeneracyWindow, ResetsThePartialListOnANetlibProblem)
