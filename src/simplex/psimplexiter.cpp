@@ -119,6 +119,11 @@ public:
     rho_.assign(mm, 0.0);
     rholist_.assign(mm + 1, 0);
     rhomarks_.assign(mm, 0);
+    taurhs_.assign(mm, 0.0);
+    taurhslist_.assign(mm + 1, 0);
+    tau_.assign(mm, 0.0);
+    taulist_.assign(mm + 1, 0);
+    taumarks_.assign(mm, 0);
     unit_.assign(mm, 0.0);
     unitlist_.assign(mm + 1, 0);
     dense_.assign(mm, 0.0);
@@ -302,6 +307,7 @@ private:
   void pivot_row();
   void clear_row();
   void dual_update(double theta, double *y, double *d);
+  double edge_weights(double acol);
   bool update_lu(int32_t r, int32_t q);
   void phase1_cost_changes(int32_t r);
   bool refresh(bool refactor_first);
@@ -322,11 +328,11 @@ private:
     reset_weights(framework);
     for (int32_t t = cand_.count - 1; t >= 0; --t) rescore(cand_.items[t]);
   }
-  // Phase two starts from fresh reference weights; the adaptive choice
-  // prices it by the partial list (method 7) once.
+  // Phase two keeps the weights of phase one, which measure the edges of
+  // the same basis; the adaptive choice prices it by the partial list
+  // (method 7) once.
   void enter_phase2()
   {
-    reset_weights(true);
     if (method_.requested != 10 || method_.effective == 1 || switched_) return;
     switched_ = true;
     method_.effective = 7;
@@ -393,6 +399,19 @@ private:
   // The objective, and the count and sum of the basic items' bound
   // violations beyond delta, at the current point.
   void point_values(double *obj, double *sumpbi, int32_t *numpbi);
+  // The same objective and sum from the basic values and the kept
+  // objective of the nonbasic items (nbobj_), without a pass over them.
+  void step_values(double *obj, double *sumpbi) const;
+  // The objective term of item k when it is nonbasic (else 0).
+  double nonbasic_term(int32_t k) const
+  {
+    return status(k) != ZLM_SK_BAS ? cost(k) * (k < m_ ? xc_[k] : xx_[k - m_]) : 0.0;
+  }
+  void nonbasic_objective()
+  {
+    nbobj_ = 0.0;
+    for (int32_t k = 0; k < N_; ++k) nbobj_ += nonbasic_term(k);
+  }
   // The objective (negated on a dualized problem) and the infeasibility
   // sum into the statistics the progress function reads.
   void store_report();
@@ -460,6 +479,10 @@ private:
   int32_t refreshes_ = 0, lastbad_ = -1000000;
   // The iteration of the last perturbation removal.
   int32_t lastremoval_ = -1000000;
+  // The point of the last bad event (or of the start), and the objective
+  // of the nonbasic items at the current point.
+  psimplex_badeventrecord badrec_;
+  double nbobj_ = 0.0;
   psimplex_unstableupdates unstable_;
   psimplex_framework framework_;
   psimplex_rejections rejections_;
@@ -482,6 +505,10 @@ private:
   // The basic values before a periodic refresh.
   std::vector<double> xbkept_;
   std::vector<double> bvec_, col_, acc_, dwork_, rho_, unit_, dense_, row_, spike_, rtdwork_;
+  // tau = B^-T B^-1 a_q of the steepest-edge update, and its right-hand side.
+  std::vector<double> taurhs_, tau_;
+  std::vector<int32_t> taurhslist_, taulist_, taumarks_;
+  double taudensity_ = 0.0;
   std::vector<int32_t> blist_, collist_, iwork_, marks_, rholist_, rhomarks_, unitlist_, rowlist_,
       rowmark_, spikelist_, rtiwork_;
   int64_t isz_ = 0;
@@ -774,8 +801,10 @@ void primal::apply_flips()
   for (int32_t t = 0; t < nflips_; ++t) {
     const int32_t k = flipitem_[t];
     const double delta = flipdelta_[t];
+    nbobj_ -= nonbasic_term(k);
     value(k) = delta > 0.0 ? upper(k) : lower(k);
     (k < m_ ? skc_[k] : skx_[k - m_]) = delta > 0.0 ? ZLM_SK_UPR : ZLM_SK_LOW;
+    nbobj_ += nonbasic_term(k);
     if (k < m_) {
       flipv_[k] -= delta;
     } else {
@@ -875,6 +904,56 @@ void primal::dual_update(double theta, double *y, double *d)
   }
 }
 
+// The steepest-edge weights (methods 3, 4, 7 and 8) after the exchange
+// whose entering column is col = B^-1 a_q and pivot acol: the entering
+// item's weight is its edge 1 + ||col||^2 exactly, and each item the pivot
+// row touches is updated by psimplex_edgeweight with tau = B^-T col.
+// Returns the entering weight.
+double primal::edge_weights(double acol)
+{
+  double wq = 1.0;
+  for (int32_t t = 0; t < collen_; ++t) wq += col_[collist_[t]] * col_[collist_[t]];
+  // tau by the sparse backward solve while such tau stay sparse, else by
+  // the dense one.
+  int32_t taulen = 0;
+  const bool dense = taudensity_ >= 0.6;
+  if (collen_ > 0 && !dense) {
+    for (int32_t t = 0; t < collen_; ++t) {
+      taurhs_[collist_[t]] = col_[collist_[t]];
+      taurhslist_[t] = collist_[t];
+    }
+    psimplex_btran(sys_, par_, stat_, par_->timing, lu_, collen_, taurhs_.data(),
+                   taurhslist_.data(), &taulen, tau_.data(), taulist_.data(), taumarks_.data(),
+                   static_cast<int32_t>(isz_), iwork_.data(), static_cast<int32_t>(dwork_.size()),
+                   dwork_.data());
+    for (int32_t t = 0; t < taulen; ++t) taumarks_[taulist_[t]] = 0;
+    for (int32_t t = 0; t < collen_; ++t) taurhs_[taurhslist_[t]] = 0.0;
+  } else if (collen_ > 0) {
+    for (int32_t t = 0; t < collen_; ++t) dense_[collist_[t]] = col_[collist_[t]];
+    lubslv_solvedense(lu_, dense_.data(), tau_.data());
+    std::fill(dense_.begin(), dense_.end(), 0.0);
+    for (int32_t i = 0; i < m_; ++i) taulen += tau_[i] != 0.0;
+  }
+  if (m_ > 0) taudensity_ = 0.95 * taudensity_ + 0.05 * taulen / m_;
+  for (int32_t t = 0; t < rowlen_; ++t) {
+    const int32_t j = rowlist_[t];
+    double atau = 0.0;
+    for (int64_t e = a_->begin[j]; e < a_->end[j]; ++e) atau += a_->value[e] * tau_[a_->index[e]];
+    wx_[j] = psimplex_edgeweight(wx_[j], row_[j] / acol, atau, wq);
+  }
+  // A logical's column is -e_i: its row entry -rho_i, a_i'tau = -tau_i.
+  for (int32_t t = 0; t < rholen_; ++t) {
+    const int32_t i = rholist_[t];
+    if (skc_[i] == ZLM_SK_BAS) continue;
+    wc_[i] = psimplex_edgeweight(wc_[i], -rho_[i] / acol, -tau_[i], wq);
+  }
+  if (dense)
+    std::fill(tau_.begin(), tau_.end(), 0.0);
+  else
+    for (int32_t t = 0; t < taulen; ++t) tau_[taulist_[t]] = 0.0;
+  return wq;
+}
+
 bool primal::update_lu(int32_t r, int32_t q)
 {
   int32_t k = load_column(q, spike_.data(), spikelist_.data());
@@ -936,6 +1015,7 @@ bool primal::refresh(bool refactor_first)
 {
   if (refactor_first && !refactor()) return false;
   compute_xb();
+  nonbasic_objective();
   int32_t numpbi = 0;
   for (int32_t p = 0; p < m_; ++p) numpbi += phase1_cost(head_[p], xb_[p]) != 0.0;
   const bool entering2 = numpbi == 0 && solsta_ == 0;
@@ -1101,6 +1181,8 @@ bool primal::remove_perturbation()
   const int32_t moved = place_nonbasic();
   if (par_->deblev >= 2)
     sysenv_printf(sys_, "%-20s: %-d (%d)\n", "Num. bounds reset", moved, stat_->iter[slot_]);
+  // The bounds moved: the point that follows is judged afresh.
+  badrec_.forget();
   needrefresh_ = true;
   return true;
 }
@@ -1178,6 +1260,8 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
                           nfixed, maxcol, maxiter, groupmembers_, &stat_->shape);
   framework_.period =
       std::max(10000, std::min(m, std::max(method_.requested == 10 ? 2000 : 1000, m / 10)));
+  // The weights of a reference framework start with one.
+  if (method_.effective == 5 || method_.effective == 9) reset_weights(true);
   // A hot start whose basic values are feasible within tolx, though not
   // within the tighter tolerance, is feasible from the start.
   if (par_->hotstart != 0 && delta_ < tolx) {
@@ -1225,6 +1309,11 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
   }
   lastwatch_ = stat_->iter[slot_];
   lastdeg_ = stat_->degiter[slot_];
+  {
+    double obj = 0.0, sumpbi = 0.0;
+    step_values(&obj, &sumpbi);
+    badrec_.start(stat_->iter[slot_], sumpbi, obj);
+  }
   bool fresh = true;
   while (stat_->trmcode == 0) {
     const int32_t iter = stat_->iter[slot_];
@@ -1263,6 +1352,9 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
           sysenv_printf(sys_, "%-20s: %d\n", "Feasibility lost", stat_->iter[slot_]);
         if (!count_badevent(maxbad)) break;
         taup_ = std::max(0.1 * taup_, 1e-10);
+        double obj = 0.0, sumpbi = 0.0;
+        step_values(&obj, &sumpbi);
+        badrec_.event(iter, sumpbi, obj);
       }
     }
     watch_degeneracy();
@@ -1528,28 +1620,31 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
           if (method_.requested == 10) framework_.observe(wq, exact);
           if (wq > 5.0 * exact) newframework = true;
           if (exact > 0.0) wq = exact;
+          for (int32_t t = 0; t < rowlen_; ++t) {
+            const int32_t j = rowlist_[t];
+            const double ratio = row_[j] / acol;
+            wx_[j] = std::min(std::max(wx_[j], ratio * ratio * wq), 1e20);
+          }
+          for (int32_t t = 0; t < rholen_; ++t) {
+            const int32_t i = rholist_[t];
+            const double ratio = rho_[i] / acol;
+            wc_[i] = std::min(std::max(wc_[i], ratio * ratio * wq), 1e20);
+          }
         } else {
           ++sinceweights_;
-        }
-        for (int32_t t = 0; t < rowlen_; ++t) {
-          const int32_t j = rowlist_[t];
-          const double ratio = row_[j] / acol;
-          wx_[j] = std::min(std::max(wx_[j], ratio * ratio * wq), 1e20);
-        }
-        for (int32_t t = 0; t < rholen_; ++t) {
-          const int32_t i = rholist_[t];
-          const double ratio = rho_[i] / acol;
-          wc_[i] = std::min(std::max(wc_[i], ratio * ratio * wq), 1e20);
+          wq = edge_weights(acol);
         }
         weightref(p) = std::min(std::max(wq / (acol * acol), 1.0), 1e20);
       }
       if (q >= m) dv[q - m] = 0.0;
       if (p >= m) dv[p - m] = -pcr - theta;
       apply_flips();
+      nbobj_ -= nonbasic_term(q);
       psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
                       bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
                       col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
                       0, nullptr);
+      nbobj_ += nonbasic_term(p);
       for (int32_t t = 0; t < rholen_; ++t)
         if (skc_[rholist_[t]] != ZLM_SK_BAS) rescore(rholist_[t]);
       for (int32_t t = 0; t < rowlen_; ++t)
@@ -1567,14 +1662,27 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     } else {
       // A bound flip of the entering item.
       apply_flips();
+      nbobj_ -= nonbasic_term(q);
       psimplex_update(sys_, par_, delta_, stat_, 0, nullptr, m, n, bkc_, blc_, buc_, bkx_, blx_,
                       bux_, skc_, skx_, xx_, xc_, head_, xb_, a_, acolt_, acoltentries_, q, collen_,
                       col_.data(), collist_.data(), kind, r, step, &exc_, &nartif_, &lastprogress_,
                       0, nullptr);
+      nbobj_ += nonbasic_term(q);
       rescore(q);
     }
     clear_column();
     ++stat_->iter[slot_];
+    // The point against the bad-event record: a setback well after the
+    // last bad event asks for safer pivots and a new factorization.
+    {
+      double obj = 0.0, sumpbi = 0.0;
+      step_values(&obj, &sumpbi);
+      if (badrec_.check(iter, sumpbi, obj, lastbad_)) {
+        if (par_->deblev >= 2) sysenv_printf(sys_, "%-20s: %d\n", "No progress", iter);
+        dsimplex_relaxlu(lu_);
+        needrefactor_ = true;
+      }
+    }
     // Phase two stuck in degenerate steps: the partial list is reset so
     // that every variable is priced again.
     if (phase2() && degwindow_.observe(stat_->degiter[slot_] != degbefore) && pl_.size > 0) {
@@ -1647,6 +1755,20 @@ void primal::point_values(double *obj, double *sumpbi, int32_t *numpbi)
       *sumpbi += v;
     }
   }
+}
+
+void primal::step_values(double *obj, double *sumpbi) const
+{
+  double o = cfix_ + nbobj_, sum = 0.0;
+  for (int32_t p = 0; p < m_; ++p) {
+    const int32_t k = head_[p], bk = boundkey(k);
+    const double x = xb_[p];
+    o += cost(k) * x;
+    if (simplex_haslower(bk) && lower(k) - x > delta_) sum += lower(k) - x;
+    if (simplex_hasupper(bk) && x - upper(k) > delta_) sum += x - upper(k);
+  }
+  *obj = o / objscale_;
+  *sumpbi = sum;
 }
 
 void primal::store_report()
@@ -1846,6 +1968,12 @@ bool psimplex_degeneracywindow::observe(bool isdegenerate)
   const bool reset = degenerate > 0.7 * iterations;
   iterations = degenerate = 0;
   return reset;
+}
+
+double psimplex_edgeweight(double w, double ratio, double atau, double wq)
+{
+  const double v = w - 2.0 * ratio * atau + ratio * ratio * wq;
+  return std::min(std::max(v, 1.0 + ratio * ratio), 1e20);
 }
 
 bool psimplex_driftalarm(double moved, double delta, int32_t sincestart)

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "simplex/dsimplex.h"
+#include "simplex/simplexlist.h"
 
 struct sysenvt;
 struct simplexscaleprobt;
@@ -106,6 +107,14 @@ struct psimplex_degeneracywindow {
   bool observe(bool isdegenerate);
 };
 
+// The steepest-edge weight of a nonbasic item k after an exchange (methods
+// 3, 4, 7 and 8 keep w_k = 1 + ||B^-1 a_k||^2 this way): w its weight
+// before, ratio = alpha_rk / alpha_rq its entry in the pivot row over the
+// pivot, atau = a_k' B^-T B^-1 a_q, wq the entering item's weight. The
+// weight w - 2 ratio atau + ratio^2 wq is kept at least 1 + ratio^2 (the
+// part of the leaving row alone, exact for its new entry) and at most 1e20.
+double psimplex_edgeweight(double w, double ratio, double atau, double wq);
+
 // The correction of the basic values by a periodic refresh (moved, the
 // largest change from the updated values) that should raise the
 // factorization's relative pivot threshold: above 10 delta, past the
@@ -120,6 +129,36 @@ bool psimplex_driftalarm(double moved, double delta, int32_t sincestart);
 // values are allowed to need a repair.
 bool psimplex_lostfeasibility(bool periodic, bool before, bool after, int32_t sincestart,
                               int32_t sinceremoval);
+
+// The bad-event record of the loop: the iteration, the sum of the basic
+// items' bound violations and the objective (minimized) of the last bad
+// event, or of the start. At the end of every iteration the point is
+// judged against it by the progress trend of the classic simplex (the sum
+// decides while it is at least 1e-6, else the objective): a setback, a
+// rise by more than 1e-6 and by more than a tenth, moves the record to the
+// point and counts; a setback more than one iteration after the last bad
+// event (lastbad) asks for safer pivots and a new factorization (check
+// true). A perturbation removal that moved the point forgets the sum, so
+// that the next point is progress whatever its violations.
+struct psimplex_badeventrecord {
+  simplextrendt trend{0, 1e30, 0.0, 0};
+  void start(int32_t iter, double sumpbi, double obj)
+  {
+    simplex_trend_init(nullptr, &trend, iter, sumpbi, -obj);
+  }
+  // A bad event at the point: the record moves to it (its count stays).
+  void event(int32_t iter, double sumpbi, double obj)
+  {
+    trend.bestiter = iter;
+    trend.infeas = sumpbi;
+    trend.objval = -obj;
+  }
+  void forget() { trend.infeas = 1e30; }
+  bool check(int32_t iter, double sumpbi, double obj, int32_t lastbad)
+  {
+    return simplex_trend_update(nullptr, &trend, iter, sumpbi, -obj) < 0 && iter - lastbad > 1;
+  }
+};
 
 // An lu update refused as unstable (its result 13). Once the run has
 // refreshed its duals at least 5 times: with the stricter factorization

@@ -153,6 +153,62 @@ TEST(PrimalLostFeasibility, APeriodicRefreshLeavingPhaseTwoIsABadEvent)
         << k.periodic << k.before << k.after << " " << k.sincestart << " " << k.sinceremoval;
 }
 
+TEST(PrimalBadEventRecord, ASetbackWellAfterTheLastBadEventActs)
+{
+  // Each case starts the record at iteration 0 with the sum and objective
+  // given, then judges one point at iteration 10.
+  struct Case {
+    double sum0, obj0, sum, obj;
+    int32_t lastbad;
+    bool acts;
+  };
+  const Case cases[] = {
+      {1.0, 0.0, 1.2, 0.0, -100, true},       // the sum rose by a fifth
+      {1.0, 0.0, 1.05, 0.0, -100, false},     // by 5 %
+      {1.0, 0.0, 0.5, 50.0, -100, false},     // the sum fell: progress
+      {1.0, 0.0, 1.2, 0.0, 9, false},         // one iteration after a bad event
+      {1.0, 0.0, 1.2, 0.0, 8, true},          // two
+      {0.0, 100.0, 0.0, 120.0, -100, true},   // feasible: the objective rose
+      {0.0, 100.0, 0.0, 105.0, -100, false},  // by 5 %
+      {0.0, 100.0, 0.0, 80.0, -100, false},   // it fell
+      {0.0, 100.0, 2e-6, 50.0, -100, true},   // feasibility lost
+  };
+  for (const Case &k : cases) {
+    psimplex_badeventrecord r;
+    r.start(0, k.sum0, k.obj0);
+    EXPECT_EQ(r.check(10, k.sum, k.obj, k.lastbad), k.acts)
+        << k.sum0 << " " << k.obj0 << " " << k.sum << " " << k.obj << " " << k.lastbad;
+    // A setback moves the record: the same point again is no setback.
+    EXPECT_FALSE(r.check(11, k.sum, k.obj, -100));
+  }
+  // A bad event moves the record to its point; after a perturbation
+  // removal any point is progress.
+  psimplex_badeventrecord r;
+  r.start(0, 1.0, 0.0);
+  r.event(5, 10.0, 0.0);
+  EXPECT_FALSE(r.check(10, 11.0, 0.0, -100));
+  EXPECT_TRUE(r.check(11, 20.0, 0.0, -100));
+  r.forget();
+  EXPECT_FALSE(r.check(12, 500.0, 0.0, -100));
+  EXPECT_EQ(r.trend.infeas, 500.0);
+}
+
+TEST(PrimalEdgeWeight, TheUpdateGivesTheEdgesOfTheNewBasis)
+{
+  // B = I, a_q = (2, 1) enters at row 0 (pivot 2): the new basis is
+  // [a_q e_2]. For a_j = (1, 3): w_j = 1 + 10, w_q = 1 + 5, tau = a_q,
+  // a_j'tau = 5, ratio 1/2; B'^-1 a_j = (0.5, 2.5), so the new edge is
+  // 1 + 6.5 = 7.5.
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(11.0, 0.5, 5.0, 6.0), 7.5);
+  // For a_j = e_1: w_j = 2, a_j'tau = 2, ratio 1/2; B'^-1 e_1 = (0.5,
+  // -0.5), the new edge 1.5.
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(2.0, 0.5, 2.0, 6.0), 1.5);
+  // An estimate that would fall below the leaving row's part, or pass
+  // 1e20, is held there.
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(1.0, 2.0, 10.0, 1.0), 5.0);
+  EXPECT_DOUBLE_EQ(psimplex_edgeweight(1e20, 1e3, -1e18, 1e15), 1e20);
+}
+
 TEST(PrimalDriftAlarm, ACorrectionBeyondTenDeltaPastTheFirstPass)
 {
   EXPECT_TRUE(psimplex_driftalarm(1.1e-7, 1e-8, 1));
@@ -417,6 +473,48 @@ TEST_F(LoopFixture, RefusedUpdatesRefactorAndStayRight)
   }
 }
 
+TEST_F(LoopFixture, ABasicValueThatDriftsIsRepairedByTheProgressCheck)
+{
+  // min -x1 - x2 - x3 with x1 + x2 <= 4, x2 + x3 <= 5, x1 + x3 <= 6 and a
+  // fourth row in [0, 1] that no column meets. At the head of iteration 1
+  // the progress function moves that row's basic value to 50, beyond its
+  // bound: the point after the step is a setback against the record of the
+  // feasible start, so the loop raises the lu's relative pivot threshold
+  // and factors anew, and the values derived afresh are right again.
+  // Without the check nothing is factored again in this run.
+  make({{{0, 1.0}, {2, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}}, {-1, -1, -1},
+       {ZLM_BK_UP, ZLM_BK_UP, ZLM_BK_UP, ZLM_BK_RA}, {-inf, -inf, -inf, 0}, {4, 5, 6, 1},
+       {ZLM_BK_LO, ZLM_BK_LO, ZLM_BK_LO}, {0, 0, 0}, {inf, inf, inf});
+  par.logfreq[1] = 1;
+  par.deblev = 2;
+  struct Drift {
+    std::vector<double> *xb;
+    bool done;
+  } drift{&xb, false};
+  stat.progresshandle = &drift;
+  stat.progress = [](void *h, int32_t code, const simplexstatt *st) -> int32_t {
+    auto *d = static_cast<Drift *>(h);
+    if (code == 55 && st->iter[1] == 1 && !d->done) {
+      (*d->xb)[3] = 50.0;
+      d->done = true;
+    }
+    return 0;
+  };
+  const double threshold = ludat_gettol(lu, LU_TOL_RELPIV);
+  Printed out(env.sys);
+  iterate(0);
+  ASSERT_TRUE(drift.done);
+  EXPECT_EQ(stat.trmcode, 0);
+  ASSERT_EQ(solsta, 1);
+  EXPECT_NEAR(xx[0], 2.5, 1e-9);
+  EXPECT_NEAR(xx[1], 1.5, 1e-9);
+  EXPECT_NEAR(xx[2], 3.5, 1e-9);
+  EXPECT_EQ(xc[3], 0.0);
+  EXPECT_NE(out.text.find("No progress         : 1"), std::string::npos) << out.text;
+  EXPECT_GT(ludat_gettol(lu, LU_TOL_RELPIV), threshold);
+  EXPECT_GE(stat.refactors[1], 2);
+}
+
 TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
 {
   // The automatic choice on e226 asks for the adaptive method (starting
@@ -429,6 +527,17 @@ TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
   const size_t at = r.text.find("select_method       : ");
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(r.text.find(" -> ", at), std::string::npos);
+}
+
+TEST(PrimalEdgeWeight, TheWeightedMethodsSolveANetlibProblem)
+{
+  // The steepest-edge methods over all variables (3, 4) and over the
+  // partial list (7, 8) end at e226's optimum.
+  for (int32_t select : {3, 4, 7, 8}) {
+    const NetlibRun r = solve_netlib("e226", select);
+    ASSERT_EQ(r.solsta, 1) << select;
+    EXPECT_NEAR(r.objective, -11.6389290724, 1e-8) << select;
+  }
 }
 
 TEST(PrimalDegeneracyWindow, ResetsThePartialListOnANetlibProblem)
