@@ -8,6 +8,7 @@
 #include "cpub/sort.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "simplex/dsimplexratio.h"
 #include "simplex/psimplexsvc.h"
 #include "simplex/simplexflip.h"
 #include "simplex/simplexstat.h"
@@ -80,14 +81,6 @@ void no_row(int32_t dir, double xq, int32_t bkq, double blq, double buq, int32_t
     *step = 0.0;
     *kind = PSIMPLEX_STEP_UNBOUNDED;
   }
-}
-
-// A pivot a much smaller than the largest pivot A met on the way.
-bool pivot_rejected(double a, double big)
-{
-  return (a < 0.001 && big / a > 3.0) || (a < 0.01 && big / a > 5.0) ||
-         (a < 1.0 && big / a > 50.0) || (a < 10.0 && big / a > 1000.0) ||
-         (a < 100.0 && big / a > 5.0);
 }
 
 // The randomized choice among the candidates of modes 1 and 2 whose exact
@@ -244,12 +237,12 @@ void psimplex_ratiotest(sysenvt *sys, const spmatt *a, double tolx, double tols,
         const int32_t f = gstart[ngroups - 1];
         row = pos[f];
         rstep = ex[f];
-        rejected = pivot_rejected(std::fabs(d[row]), big);
+        rejected = !dsimplex_pivot_passes_phase1(std::fabs(d[row]), big);
       }
       if ((rejected || bound >= DBL_MAX) && passed > 0 && ngroups > 0) {
         for (int32_t grp = ngroups - 1; grp >= 0; --grp) {
           const int32_t f = gstart[grp];
-          if (!pivot_rejected(std::fabs(d[pos[f]]), big)) {
+          if (dsimplex_pivot_passes_phase1(std::fabs(d[pos[f]]), big)) {
             row = pos[f];
             rstep = ex[f];
             break;
