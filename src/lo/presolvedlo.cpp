@@ -235,6 +235,8 @@ void buildlists(presolvedlo *rec)
   const int32_t m = rec->m, n = rec->n;
   rec->rowlist.clear();
   rec->collist.clear();
+  rec->rowlist.reserve(m);
+  rec->collist.reserve(int64_t{n} + m);
   rec->rowmap.assign(m, 0);
   for (int32_t i = 0; i < m; ++i)
     if (rec->solved || rec->bkc[i] != BK_FR) rec->rowlist.push_back(i);
@@ -322,6 +324,22 @@ void detectchains(presolvedlo *rec)
   std::vector<int64_t> start;
   std::vector<double> val;
   const spmatt *a = rec->a;
+  // Sized first from the columns' lengths: at a million columns the
+  // copies would otherwise be regrown and copied twenty times over.
+  int32_t ncand = 0;
+  int64_t nentries = 0;
+  for (int32_t j = 0; j < numvar; ++j) {
+    const int32_t v = rec->collist[j];
+    if (v >= n) continue;
+    ++ncand;
+    nentries += a->end[v] - a->begin[v];
+  }
+  if (ncand < 2) return;
+  cand.reserve(ncand);
+  len.reserve(ncand);
+  start.reserve(ncand);
+  idx.reserve(nentries);
+  val.reserve(nentries);
   for (int32_t j = 0; j < numvar; ++j) {
     const int32_t v = rec->collist[j];
     if (v >= n) continue;
@@ -348,12 +366,13 @@ void detectchains(presolvedlo *rec)
                                   start.data(), idx.data(), val.data(), &ngroups, list.data(),
                                   next.data(), &work) != 0)
     throw std::bad_alloc();
+  // The per-column marks, scales and pieces are taken with the first
+  // chain: most problems have none.
   std::vector<int32_t> order, members, sortwork;
   std::vector<double> ratio;
-  std::vector<char> inchain(numvar, 0);
-  std::vector<double> scale(numvar, 1.0);
-  std::vector<int32_t> pieces(numvar, 1);
-  order.reserve(numvar);
+  std::vector<char> inchain;
+  std::vector<double> scale;
+  std::vector<int32_t> pieces;
   for (int32_t g = 0; g < ngroups; ++g) {
     const int32_t head = list[g];
     if (len[head] == 0 || next[head] == nc) continue;
@@ -375,6 +394,12 @@ void detectchains(presolvedlo *rec)
              linked(rec, column(e), first(e), column(e + 1), first(e + 1)))
         ++e;
       if (e > t) {
+        if (inchain.empty()) {
+          inchain.assign(numvar, 0);
+          scale.assign(numvar, 1.0);
+          pieces.assign(numvar, 1);
+          order.reserve(numvar);
+        }
         double f = 1.0;
         for (int32_t q = t; q <= e; ++q) f = std::max(f, std::fabs(first(q)));
         for (int32_t q = t; q <= e; ++q) {
