@@ -104,6 +104,68 @@ struct run {
   }
 };
 
+// The reduced costs of the row logicals that the point's duals give. The
+// caller's reduced costs cover its own columns only (a logical's is −y_i,
+// the dual of its row), yet in a row without a slack of its own the
+// set-up leaves the logical basic where no candidate covers the row: with
+// a zero reduced cost it would look dual feasible to the dual push, which
+// would then keep it, and the clean-up start from duals far from the
+// point's. The duals come from the point's own equations
+// a_jᵀy = c_j − d_j: each basic logical gives way to a nonbasic column
+// with an entry in its row (the largest one of that column among such
+// rows, first come first served), the factor repairing the positions no
+// column covers; the logicals that still stand there keep a zero dual.
+// Nothing changes when the factor fails.
+void logicalduals(sysenvt *sys, const lopro &lp, const std::vector<uint8_t> &start,
+                  std::vector<int32_t> head, std::vector<double> &d)
+{
+  const int32_t m = lp.m, n = lp.n;
+  std::vector<uint8_t> open(static_cast<size_t>(m), 0);
+  int32_t need = 0;
+  for (int32_t k = 0; k < m; ++k)
+    if (head[k] >= n) {
+      open[head[k] - n] = 1;
+      ++need;
+    }
+  if (need == 0) return;
+  std::vector<int32_t> at(static_cast<size_t>(m), -1);
+  for (int32_t k = 0; k < m; ++k)
+    if (head[k] >= n) at[head[k] - n] = k;
+  for (int32_t j = 0; j < n && need > 0; ++j) {
+    if (start[j] == SIM_BS ||
+        (lp.colpwl.size() == static_cast<size_t>(lp.ntot) && lp.colpwl[j] >= 0))
+      continue;
+    int32_t best = -1;
+    double big = 0.0;
+    for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) {
+      const int32_t i = lp.cidx[e];
+      if (open[i] && std::fabs(lp.cval[e]) > big) {
+        big = std::fabs(lp.cval[e]);
+        best = i;
+      }
+    }
+    if (best < 0) continue;
+    open[best] = 0;
+    head[at[best]] = j;
+    --need;
+  }
+  std::vector<double> y(static_cast<size_t>(m), 0.0);
+  try {
+    simfactor<double> f;
+    f.create(sys, m);
+    std::vector<int32_t> dropped;
+    f.factor(lp, head.data(), &dropped);
+    for (int32_t k = 0; k < m; ++k) y[k] = head[k] < n ? lp.c[head[k]] - d[head[k]] : 0.0;
+    f.btran(y.data());
+  } catch (const simfactor_error &) {
+    return;
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (std::isfinite(y[i])) d[n + i] = -y[i];
+}
+
 // The pushes on the view lp from the basis in head (statuses start), the
 // point x and reduced costs d (view units, n + m entries each), as
 // purify_phases chooses them by the status the point stands for
@@ -235,6 +297,9 @@ int32_t classifiedbasis(run &rn, purify_classified &given, std::vector<uint8_t> 
   if (r != PURIFY_RES_OK) return r;
   if (!rn.event(PURIFY_EVENT_END_INIT)) return PURIFY_RES_OK;
   std::vector<double> x = std::move(given.x), d = std::move(given.d);
+  // A certificate's reduced costs are a ray's: they stay as given.
+  if (pointstatus != SIM_SOLSTA_PRIMAL_INFEAS_CER && pointstatus != SIM_SOLSTA_DUAL_INFEAS_CER)
+    logicalduals(rn.sys, lp, start, head, d);
   pushes(rn, lp, x, std::move(d), start, head, hand, pointstatus, ray);
   // The clean-up solves the problem itself.
   std::vector<double>().swap(x);

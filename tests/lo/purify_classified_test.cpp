@@ -100,4 +100,43 @@ TEST_F(PurifyClassified, StartThatDoesNotFitItsViewIsRefused)
   }
 }
 
+// minimize −x1 + 2 x2 subject to x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1 (a row
+// without a slack), classified at its vertex x = 0 with the row dual −1.5:
+// both columns at their lower bounds with reduced costs 0.5, no candidate,
+// so that the set-up keeps the row's logical basic. Its reduced cost 1.5
+// makes it dual interior: the dual push exchanges it for x1 and the basis
+// it leaves is optimal (kept, the logical's zero dual would make x1's
+// reduced cost −1 and the clean-up would need a step).
+TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
+{
+  std::vector<int64_t> colptr{0, 1, 2};
+  std::vector<int32_t> sub{0, 0};
+  std::vector<double> val{1, -1}, c{-1, 2}, b{0}, bl{0, 0}, bu{1, 1};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  lopro view;
+  ASSERT_TRUE(lopro_build(view, in, false));
+  purify_classified s;
+  s.view = &view;
+  s.codes = {0, 0, 2};
+  s.x = {0.0, 0.0, 0.0};
+  s.d = {0.5, 0.5, 0.0};
+  s.c = {-1, 2, 0};
+  s.b = {0};
+  s.l = {0, 0, 0};
+  s.u = {1, 1, 0};
+  purify_settings set;
+  simtask_result res;
+  bool verified = false;
+  purify_stats stats;
+  ASSERT_EQ(
+      purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified, stats),
+      PURIFY_RES_OK);
+  ASSERT_TRUE(verified);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(stats.crash.dualpivots, 1);
+  EXPECT_EQ(stats.iter64 + stats.iter128, 0);
+  ASSERT_EQ(res.y.size(), 1u);
+  EXPECT_NEAR(res.y[0], -1.0, 1e-12);
+}
+
 }  // namespace
