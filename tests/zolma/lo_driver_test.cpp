@@ -810,7 +810,7 @@ TEST_F(LoTask, AHoldingBasisEndsTheSolveAfterOneRun)
 // plain basis identification's items stay untouched.
 TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/qap8.mps.gz";
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/degen3.mps.gz";
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX), 0);
@@ -858,7 +858,7 @@ TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
   const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
   ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
   const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-7);
-  EXPECT_NEAR(cb.pobj, 203.5, 1e-8 * 203.5);
+  EXPECT_NEAR(cb.pobj, -987.294, 1e-8 * 987.294);
 }
 
 // The processor seconds of every thread of this process so far.
