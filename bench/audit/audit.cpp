@@ -13,7 +13,8 @@
 // is taken relative to 1 + largest |c| + largest |(Qx)_j| (not for a
 // certificate, which leaves c and Q out), and relgap relative to 1 + the
 // smaller of |pobj| and |dobj|, as the interior point's termination test
-// measures them. Verdicts: ok, BAD (an optimal or
+// measures them. Cones are judged within the run's tolerance (-tol); affine
+// conic constraints in linear domains count as rows. Verdicts: ok, BAD (an optimal or
 // certificate status whose solution fails the checks), - (nothing promised).
 //
 // Usage: bench_audit FILE [-ref VALUE|infeasible|unbounded] [-max]
@@ -197,6 +198,55 @@ void makeunbounded(ZLMtask_t task)
   }
 }
 
+// Affine conic constraints in linear domains are rows (a CBF copy of a linear
+// problem holds all its rows there): they are judged as rows, primal
+// residuals on the primal scale and the signs of their duals on the dual one,
+// and taken out of the cone test, which measures membership against the size
+// of the vector itself, an absolute 1e-6 for residuals near zero. Those with
+// semidefinite terms stay with the cone test.
+zolmatest::Problem linearaccs(const zolmatest::Problem &p,
+                              std::vector<zolmatest::Problem::Acc> &lin)
+{
+  zolmatest::Problem q = p;
+  std::vector<bool> bar(p.g.size(), false);
+  for (const zolmatest::Problem::Bar &b : p.barf) bar[b.row] = true;
+  q.accs.clear();
+  for (const zolmatest::Problem::Acc &acc : p.accs) {
+    bool linear = acc.domtype == ZLM_DOMAIN_R || acc.domtype == ZLM_DOMAIN_RZERO ||
+                  acc.domtype == ZLM_DOMAIN_RPLUS || acc.domtype == ZLM_DOMAIN_RMINUS;
+    for (int64_t i = acc.first; linear && i < acc.first + acc.n; ++i) linear = !bar[i];
+    (linear ? lin : q.accs).push_back(acc);
+  }
+  return q;
+}
+
+// The largest primal and dual faults of the linear-domain rows.
+void linearfaults(const zolmatest::Problem &p, const std::vector<zolmatest::Problem::Acc> &lin,
+                  const zolmatest::Solution &s, double weight, double &pviol, double &dviol)
+{
+  if (lin.empty()) return;
+  std::vector<double> fx(p.g.size());
+  for (size_t i = 0; i < fx.size(); ++i)
+    fx[i] = weight * (p.g[i] - (i < p.b.size() ? p.b[i] : 0.0));
+  for (size_t t = 0; t < p.fval.size(); ++t) fx[p.frow[t]] += p.fval[t] * s.xx[p.fcol[t]];
+  for (const zolmatest::Problem::Acc &acc : lin)
+    for (int64_t i = acc.first; i < acc.first + acc.n; ++i) {
+      const double v = fx[i], y = s.doty.empty() ? 0.0 : s.doty[i];
+      switch (acc.domtype) {
+      case ZLM_DOMAIN_RZERO: pviol = std::max(pviol, std::fabs(v)); break;
+      case ZLM_DOMAIN_RPLUS:
+        pviol = std::max(pviol, -v);
+        dviol = std::max(dviol, -y);
+        break;
+      case ZLM_DOMAIN_RMINUS:
+        pviol = std::max(pviol, v);
+        dviol = std::max(dviol, y);
+        break;
+      default: dviol = std::max(dviol, std::fabs(y)); break;
+      }
+    }
+}
+
 double finitemax(const std::vector<double> &v)
 {
   double m = 0.0;
@@ -301,6 +351,8 @@ int main(int argc, char **argv)
     }
   }
   const zolmatest::Problem p = zolmatest::gather(task);
+  std::vector<zolmatest::Problem::Acc> lin;
+  const zolmatest::Problem pc = linearaccs(p, lin);
   ZLMrescodee trm = ZLM_RES_OK;
   if (hot) {
     // A run on perturbed costs first; the judged run then starts from its
@@ -326,7 +378,9 @@ int main(int argc, char **argv)
     any = true;
     const zolmatest::Solution s = zolmatest::fetch(task, p, k);
     const bool cert = s.solsta >= 5 && s.solsta <= 8;
-    const zolmatest::Check c = zolmatest::check(p, s, cert ? 0.0 : 1.0, 1e-6);
+    // Cones within the judged tolerance: a loose run is held to its own.
+    zolmatest::Check c = zolmatest::check(pc, s, cert ? 0.0 : 1.0, tol);
+    linearfaults(p, lin, s, cert ? 0.0 : 1.0, c.pviol, c.dviol);
     const bool quadratic = !p.qval.empty() && !cert;
     const double relp = c.pviol / (1.0 + bmax);
     const double reld = c.dviol / (1.0 + cmax + (quadratic ? c.qxmax : 0.0));
@@ -344,7 +398,8 @@ int main(int argc, char **argv)
       if (relp > tol) why += " primal";
       if (reld > tol) why += " dual";
       if (relgap > tol) why += " gap";
-      if (!cones) why += " cone";
+      if (!c.pcone) why += " cone(primal)";
+      if (!c.dcone) why += " cone(dual)";
       if (relerr > digitstol(ref, tol)) why += " objective";
       if (k == ZLM_SOL_BAS) {
         std::vector<int32_t> skc(p.numcon), skx(p.numvar);

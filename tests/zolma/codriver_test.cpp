@@ -189,20 +189,26 @@ TEST(CoDriver, OptimalPointMustMeetTheProblemAsHandedIn)
 // shows. The quadratic ACC (x0, x1, x2) = (1, t, 0) missed by 1e-3 holds
 // the loose restoration check but not this one (100 times the tolerance of
 // 1 + the largest bound) unless the tolerances are raised; a cost left
-// unmet by the duals fails the dual side.
+// unmet by the duals fails the dual side. At a loose tolerance the level is
+// 10 times it: 1e-4 admits misses of 5e-4, not of 3e-3 (greenbea's dual
+// equations at 1e-4 missed by 2.3e-3 and were called optimal).
 TEST(CoDriver, OptimalAnswerMeetsTheTolerancesOnTheTaskData)
 {
   struct Case {
     const char *name;
-    double x1, c0, pfeas;
+    double x1, c0, pfeas, dfeas;
     bool holds;
   } cases[] = {
-      {"inside the cone", 0.5, 0.0, 1e-8, true},
-      {"cone missed by 1e-7", 1.0 + 1e-7, 0.0, 1e-8, true},
-      {"cone missed by 1e-3", 1.0 + 1e-3, 0.0, 1e-8, false},
-      {"cone missed by 1e-3 at loose tolerances", 1.0 + 1e-3, 0.0, 1e-4, true},
-      {"dual equation missed by 1e-7", 0.5, 1e-7, 1e-8, true},
-      {"dual equation missed by 1e-3", 0.5, 1e-3, 1e-8, false},
+      {"inside the cone", 0.5, 0.0, 1e-8, 1e-8, true},
+      {"cone missed by 1e-7", 1.0 + 1e-7, 0.0, 1e-8, 1e-8, true},
+      {"cone missed by 1e-3", 1.0 + 1e-3, 0.0, 1e-8, 1e-8, false},
+      {"cone missed by 1e-3 at loose tolerances", 1.0 + 1e-3, 0.0, 1e-3, 1e-8, true},
+      {"cone missed by 5e-4 at tolerance 1e-4", 1.0 + 5e-4, 0.0, 1e-4, 1e-8, true},
+      {"cone missed by 3e-3 at tolerance 1e-4", 1.0 + 3e-3, 0.0, 1e-4, 1e-8, false},
+      {"dual equation missed by 1e-7", 0.5, 1e-7, 1e-8, 1e-8, true},
+      {"dual equation missed by 1e-3", 0.5, 1e-3, 1e-8, 1e-8, false},
+      {"dual equation missed by 5e-4 at tolerance 1e-4", 0.5, 5e-4, 1e-8, 1e-4, true},
+      {"dual equation missed by 3e-3 at tolerance 1e-4", 0.5, 3e-3, 1e-8, 1e-4, false},
   };
   for (const Case &c : cases) {
     Task t(0, 3);
@@ -211,6 +217,7 @@ TEST(CoDriver, OptimalAnswerMeetsTheTolerancesOnTheTaskData)
       ASSERT_EQ(ZLM_putvarbound(t.task, j, ZLM_BK_FR, -1e30, 1e30), 0);
     ASSERT_EQ(ZLM_putcj(t.task, 0, c.c0), 0);
     ASSERT_EQ(ZLM_putdouparam(t.task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS, c.pfeas), 0);
+    ASSERT_EQ(ZLM_putdouparam(t.task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS, c.dfeas), 0);
     const std::vector<int32_t> skx(3, ZLM_SK_BAS);
     const std::vector<double> xx{1.0, c.x1, 0.0}, zx(3, 0.0);
     ASSERT_EQ(ZLM_putsolution(t.task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, xx.data(),

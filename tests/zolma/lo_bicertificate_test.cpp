@@ -1,9 +1,11 @@
 // Certificates after the interior point: basis identification finds them by
 // the ray searches of its pushes (the dual push for a primal infeasible
 // problem, the primal push for a dual infeasible one), judged by the shared
-// checker; and the write-back of a basic solution's bound duals by status.
+// checker; the certificate of a primal simplex run on the dual form; and the
+// write-back of a basic solution's bound duals by status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -192,6 +194,34 @@ TEST_F(BiCertificate, NetlibTwinsGiveTheirCertificates)
       EXPECT_EQ(clean, 0);
     else
       EXPECT_GT(clean, 0);
+    ASSERT_EQ(ZLM_deletetask(&t), 0);
+  }
+}
+
+// The dual form of greenbea's infeasible twin after presolve: the primal
+// simplex ends with a ray of the dual whose basis left free and lower-bounded
+// columns on an upper bound they lack, which the mapping back to the task
+// refused with a fatal stop. Each run now hands back the certificate.
+TEST_F(BiCertificate, PrimalSimplexOnTheDualFormGivesTheCertificate)
+{
+  for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    SCOPED_TRACE(opt);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    const std::string file = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/greenbea.mps.gz";
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    ASSERT_EQ(ZLM_readdata(t, file.c_str()), 0);
+    makeinfeasible(t);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, opt), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    ASSERT_EQ(ZLM_optimize(t), ZLM_RES_OK);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+    EXPECT_LE(c.dviol, 1e-9 * std::max(1.0, c.dobj));
+    EXPECT_GT(c.dobj, 0.0);
     ASSERT_EQ(ZLM_deletetask(&t), 0);
   }
 }

@@ -403,11 +403,22 @@ bool zolmaco_primalholds(zlmtaskt *task)
 // row and column factors and presolve move the residuals by a little.
 constexpr double OPTIMAL_SLACK = 100.0;
 
+// The level an optimal answer's residuals on the task's own data must meet
+// for a tolerance t: OPTIMAL_SLACK times t, but no more than 1e-6 or 10 t,
+// whichever is larger. Near the default tolerances the slack covers the
+// scaling's and presolve's movement; a loose tolerance (1e-4) is already far
+// above that movement, and 100 t would call a point optimal whose dual
+// equations miss by 20 times what was asked.
+static double nearlevel(double t)
+{
+  return std::fmax(10.0 * t, std::fmin(OPTIMAL_SLACK * t, 1e-6));
+}
+
 // Whether the task's interior solution, which the optimizer calls optimal,
 // meets the problem as handed in: the largest primal violation (rows,
-// bounds, cones, ACCs, semidefinite variables) within OPTIMAL_SLACK times
+// bounds, cones, ACCs, semidefinite variables) within the near level of
 // the primal tolerance of 1 + the largest finite bound or ACC constant,
-// the largest dual violation within OPTIMAL_SLACK times the dual tolerance
+// the largest dual violation within the near level of the dual tolerance
 // of 1 + the largest cost. The optimizer judges the scaled, reformulated
 // and presolved problem; its promise must also hold for the task's own
 // solution after the way back.
@@ -419,8 +430,8 @@ bool zolmaco_nearholds(zlmtaskt *task)
   if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
                              &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
     return true;
-  const double tolp = OPTIMAL_SLACK * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS);
-  const double told = OPTIMAL_SLACK * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS);
+  const double tolp = nearlevel(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS));
+  const double told = nearlevel(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS));
   double cmax = 0.0, bmax = 0.0;
   auto finite = [](double v) { return std::fabs(v) < 1e20 ? std::fabs(v) : 0.0; };
   for (int32_t j = 0; j < task->numvar; ++j) {

@@ -410,6 +410,25 @@ void snaptobounds(const loproblem &p, losolt &bas)
   }
 }
 
+// A nonbasic column's status names a bound it has: the engine may leave a
+// certificate's column with one bound, or none, on the side it lacks (a free
+// column or one with a lower bound only said to be at its upper bound), which
+// the callers cannot map back. Such a column goes to the bound it has, or
+// inside when it has none.
+void fitstatuses(const loproblem &p, losolt &bas)
+{
+  for (int32_t j = 0; j < p.n; ++j) {
+    int32_t &k = bas.var_act_sta[j];
+    const bool lo = p.bl[j] > -INF, up = p.bu[j] < INF;
+    if (k == LO_ACT_STA_ON_UP && !up)
+      k = lo ? LO_ACT_STA_ON_LOW : LO_ACT_STA_PRIMAL_INTERIOR;
+    else if (k == LO_ACT_STA_ON_LOW && !lo)
+      k = up ? LO_ACT_STA_ON_UP : LO_ACT_STA_PRIMAL_INTERIOR;
+    else if (k == LO_ACT_STA_FIXED && !(lo && up))
+      k = lo ? LO_ACT_STA_ON_LOW : up ? LO_ACT_STA_ON_UP : LO_ACT_STA_PRIMAL_INTERIOR;
+  }
+}
+
 // The engine's stop reason of an optimize as response code.
 int32_t stopresponse(zlmtaskt *task, int32_t reason, int32_t exitcode)
 {
@@ -696,6 +715,7 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     if (!lo_res_is_error(r) && r != ZLM_RES_TRM_STALL && point) {
       const int32_t g = lo_simplex_getsolution(task, map, engine, bas);
       hasbas = g == ZLM_RES_OK;
+      if (hasbas) fitstatuses(p, bas);
       if (hasbas && bas.status != LO_SOL_STA_PRIM_INFEAS_CER &&
           bas.status != LO_SOL_STA_DUAL_INFEAS_CER)
         snaptobounds(p, bas);
