@@ -184,7 +184,7 @@ void flipselect(simplexstatt *stat, int32_t count, double *ratio, double *exact,
         M = std::max(M, ratio[k]);
         continue;
       }
-      swap(k, acc);
+      if (k != acc) swap(k, acc);
       const int32_t i = acc++;
       K += slopes[i];
       G = std::min(G, ratio[i]);
