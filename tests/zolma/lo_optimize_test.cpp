@@ -346,6 +346,59 @@ TEST_F(LoOptimize, ConcurrentLosersFloatPrecisionOutlastsTheBasisIdentification)
 }
 
 // The primal-dual simplex writes a basic solution alone.
+// With one thread the concurrent optimizer's only member is the interior
+// point, run on the root's problem that it only reads: its basis
+// identification takes that problem over instead of a new copy and must
+// give the basis, the point and the work of the interior point alone,
+// which identifies from a fresh copy. The primal form keeps the chain at
+// the root level, reduced by presolve or not.
+TEST_F(LoOptimize, ConcurrentBasisIdentificationMatchesTheInteriorPointAlone)
+{
+  struct Basic {
+    std::vector<ZLMint32t> skc, skx;
+    std::vector<double> xx, y;
+    ZLMint64t cleanup = -1;
+  };
+  const auto solve = [&](const std::string &path, ZLMint32t optimizer, ZLMint32t presolve,
+                         Basic &out) {
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    ZLMint32t solsta = -1, m = 0, n = 0;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+    ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
+    ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+    out.skc.resize(m);
+    out.skx.resize(n);
+    out.xx.resize(n);
+    out.y.resize(m);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, out.skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, out.skx.data()), 0);
+    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_BAS, out.xx.data()), 0);
+    ASSERT_EQ(ZLM_gety(task, ZLM_SOL_BAS, out.y.data()), 0);
+    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &out.cleanup), 0);
+  };
+  for (const char *name : {"afiro", "sc50a", "adlittle"})
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      SCOPED_TRACE(std::string(name) + (presolve == ZLM_PRESOLVE_MODE_ON ? ", presolve" : ""));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz";
+      Basic alone, concurrent;
+      solve(path, ZLM_OPTIMIZER_INTPNT, presolve, alone);
+      solve(path, ZLM_OPTIMIZER_CONCURRENT, presolve, concurrent);
+      EXPECT_EQ(concurrent.skc, alone.skc);
+      EXPECT_EQ(concurrent.skx, alone.skx);
+      EXPECT_EQ(concurrent.xx, alone.xx);
+      EXPECT_EQ(concurrent.y, alone.y);
+      EXPECT_EQ(concurrent.cleanup, alone.cleanup);
+    }
+}
+
 TEST_F(LoOptimize, PrimalDualSimplexWritesTheBasicSolutionAlone)
 {
   load(production());

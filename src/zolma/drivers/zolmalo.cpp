@@ -5,6 +5,8 @@
 // level when the solve form asks for one, runs the optimizer on the top
 // level, maps the solutions down the chain and writes the root's solutions
 // with their statuses into the task.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -345,7 +347,10 @@ allowance slotallowance(zlmtaskt *task, int32_t basic)
           bound(ZLM_DPAR_INTPNT_TOL_REL_GAP)};
 }
 
+void releasescratch(zlmtaskt *task);
+
 // Postsolves level 0's slot into the root LO and writes it into the task;
+// the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
 // problem. *obj receives the primal objective of a solution written as
 // optimal, NaN otherwise.
@@ -368,7 +373,12 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
       out.var_act_sta.data(), out.xx.data(), out.y.data(), out.slx.data(), out.sux.data());
   // The slot's solution lives on in out: it goes back before the task's
   // solution is written, which is where a large run peaks after a simplex.
+  // So does the presolved object once no slot is left to postsolve.
   lo_levelsol_free(task, root, basic);
+  if (basic || !root.bas.mapped) {
+    presolvedlo_free(&root.plo);
+    releasescratch(task);
+  }
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
   // An optimal basic slot reaches the task as optimal only with a basis;
   // without one it keeps its point with status unknown. A certificate may
@@ -400,6 +410,8 @@ void releasescratch(zlmtaskt *task)
   bufenv_trim(task->bufa, 0);
   bufenv_trim(task->bufb, 0);
   mialloc().collect();
+  // The driver's own arrays are C++ vectors, from the C library's heap.
+  malloc_trim(0);
 }
 
 bool softcode(int32_t r) { return !lo_res_is_error(r); }
@@ -483,8 +495,12 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   // Bounds that cross by less than the tolerance (a problem without
   // presolve reductions keeps them) meet at their midpoint: the optimizers
   // take no column with a lower bound above its upper one.
+  bool moved = false;
   for (int32_t j = 0; j < p.n; ++j)
-    if (p.bl[j] > p.bu[j]) p.bl[j] = p.bu[j] = p.bu[j] + 0.5 * (p.bl[j] - p.bu[j]);
+    if (p.bl[j] > p.bu[j]) {
+      p.bl[j] = p.bu[j] = p.bu[j] + 0.5 * (p.bl[j] - p.bu[j]);
+      moved = true;
+    }
   losolt itr, bas;
   bool hasitr = false, hasbas = false;
   int32_t d = ZLM_RES_OK;
@@ -495,6 +511,10 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       break;
     case ZLM_OPTIMIZER_CONCURRENT:
       d = lo_concurrent_run(task, p, itr, bas, &hasitr, &hasbas, &ctx.simplexfigures);
+      // The run only read the root's problem: its basis identification
+      // takes it as it stands instead of a second copy.
+      if (ctx.numlevels == 1 && !moved && !p.dualized)
+        ctx.optproblem = std::make_unique<loproblem>(std::move(p));
       break;
     case ZLM_OPTIMIZER_DUAL_SIMPLEX:
     case ZLM_OPTIMIZER_PRIMAL_SIMPLEX:
@@ -884,8 +904,10 @@ namespace {
 // (dual, folded) its interior solution took: when the interior-point
 // optimizer ran (alone or as the concurrent optimizer's finished member)
 // and ZLM_IPAR_INTPNT_BASIS asks for it, the root's interior slot yields
-// its basic slot. Both solutions reach the task.
-int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
+// its basic slot. Both solutions reach the task. kept is the optimizer's
+// problem when it is the root's problem as lo_toproblem gives it (null
+// otherwise).
+int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e, loproblem *kept)
 {
   const bool interior = optimizer == ZLM_OPTIMIZER_INTPNT || optimizer == ZLM_OPTIMIZER_CONCURRENT;
   if (!interior || root.bas.mapped || !root.itr.mapped) return ZLM_RES_OK;
@@ -900,8 +922,13 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e)
   }
   if (!run) return ZLM_RES_OK;
   releasescratch(task);
-  loproblem p;
-  lo_toproblem(root.plo, root.sign, p);
+  // The optimizer's problem when it is still the root's, else a new one.
+  std::unique_ptr<loproblem> made;
+  if (!kept) {
+    made = std::make_unique<loproblem>();
+    lo_toproblem(root.plo, root.sign, *made);
+  }
+  loproblem &p = kept ? *kept : *made;
   // Basis identification loads no chains of parallel columns.
   std::vector<int32_t>().swap(p.pieces);
   const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);
@@ -922,12 +949,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   ctx->hotstart = hotstart;
   ctx->announce = announce;
   const double sign = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  std::vector<int32_t> rowof;
+  const std::vector<int32_t> &rowof = ctx->rowof;
   lolevelt &root = ctx->levels[0];
   ctx->numlevels = 1;
   root.sign = sign;
-  int32_t r = buildroot(task, sign, &root.plo, rowof);
-  ctx->rowof = rowof;
+  int32_t r = buildroot(task, sign, &root.plo, ctx->rowof);
   if (r == ZLM_RES_OK) r = presolvestage(task, *ctx);
   task->dinf[ZLM_DINF_PRESOLVE_TIME] = osutil_tickstosec(osutil_elapsed(t0));
   // A hot start keeps the basic solution it starts from.
@@ -959,7 +985,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // the interior point's run: the items that the concurrent run's simplex
   // members wrote as they ended after it (the float precision) stay theirs.
   const int32_t precision = task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION];
-  const int32_t g = rootbasis(task, root, optimizer, e);
+  const int32_t g = rootbasis(task, root, optimizer, e, ctx->optproblem.get());
+  ctx->optproblem.reset();
+  // What the basis identification freed goes back before the solutions
+  // are written.
+  releasescratch(task);
   if (ctx->simplexfigures) task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = precision;
   // Each slot answers for itself: a basic solution that passes its own
   // check keeps its status beside a spoilt interior point it came from.

@@ -66,7 +66,9 @@ struct colmap {
 };
 
 // A matrix laid over caller-owned arrays for the optimizer and the
-// factorization object.
+// factorization object. The ends are an array of their own, not the
+// begins shifted by one place: the factorization's set-up fails on a
+// matrix whose ends and begins share their storage.
 struct ownedspmat {
   std::vector<int64_t> begin, end;
   std::vector<int32_t> index;
@@ -82,8 +84,9 @@ struct ownedspmat {
     std::vector<int32_t>().swap(index);
     std::vector<double>().swap(value);
   }
-  // Sizes the arrays for nvec vectors of the given lengths (begin and end
-  // set, the entries left to the caller).
+  // Sizes the arrays for nvec vectors of the given lengths, back to back
+  // in their order (begin and end set to the vectors' starts, the entries
+  // left to the caller).
   void shape(int32_t nvec, const std::vector<int32_t> &len)
   {
     begin.assign(nvec + 1, 0);
@@ -107,31 +110,43 @@ struct ownedspmat {
 };
 
 // The scaled A over the structural columns of the optimizer's problem, by
-// columns (column cm.perm[j] holds column j of p) and by rows, filled
-// straight from p's columns: entry (i, j) becomes sign_j r_i a_ij s_j.
-void buildA(const loproblem &p, int32_t nmain, const colmap &cm, const std::vector<double> &r,
-            const std::vector<double> &sc, ownedspmat &A, ownedspmat &At)
+// columns (column cm.perm[j] holds column j of p) filled straight from p's
+// columns, entry (i, j) becoming sign_j r_i a_ij s_j, and by rows from A,
+// each row's entries in the order of p's columns. The matrix of *release
+// (p itself) goes before the form by rows is made.
+void buildA(const loproblem &p, loproblem *release, int32_t nmain, const colmap &cm,
+            const std::vector<double> &r, const std::vector<double> &sc, ownedspmat &A,
+            ownedspmat &At)
 {
   const int32_t m = p.m, n = p.n;
-  {
-    std::vector<int32_t> len(nmain + 1, 0);
-    for (int32_t j = 0; j < n; ++j)
-      len[cm.perm[j]] = static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
-    A.shape(nmain, len);
-    len.assign(m + 1, 0);
-    for (int64_t k = 0; k < p.colptr[n]; ++k) ++len[p.sub[k]];
-    At.shape(m, len);
-  }
+  std::vector<int32_t> len(nmain + 1, 0);
+  for (int32_t j = 0; j < n; ++j)
+    len[cm.perm[j]] = static_cast<int32_t>(p.colptr[j + 1] - p.colptr[j]);
+  A.shape(nmain, len);
+  len.assign(m + 1, 0);
+  for (int64_t k = 0; k < p.colptr[n]; ++k) ++len[p.sub[k]];
   for (int32_t j = 0; j < n; ++j) {
+    const double g = cm.sign(j), s = sc[j];
     const int32_t col = cm.perm[j];
     for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
       const int32_t i = p.sub[k];
-      const double v = cm.sign(j) * r[i] * p.val[k] * sc[j];
-      const int64_t e = A.end[col]++, t = At.end[i]++;
+      const int64_t e = A.end[col]++;
       A.index[e] = i;
-      A.value[e] = v;
+      A.value[e] = g * r[i] * p.val[k] * s;
+    }
+  }
+  if (release) {
+    std::vector<int32_t>().swap(release->sub);
+    std::vector<double>().swap(release->val);
+  }
+  At.shape(m, len);
+  std::vector<int32_t>().swap(len);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t col = cm.perm[j];
+    for (int64_t e = A.begin[col]; e < A.end[col]; ++e) {
+      const int64_t t = At.end[A.index[e]]++;
       At.index[t] = col;
-      At.value[t] = v;
+      At.value[t] = A.value[e];
     }
   }
 }
@@ -503,7 +518,7 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
   ownedspmat &A1 = S.A1, &A1t = S.A1t;
   int32_t code = stop != ZOLMALOG_GO_ON ? lo_progress_trmcode(task, stop) : ZLM_RES_OK;
   if (code == ZLM_RES_OK) {
-    buildA(p, nmain, cm, r, sc, A1, A1t);
+    buildA(p, release, nmain, cm, r, sc, A1, A1t);
     if (!A1.make(sys, task->math, nmain, m) || !A1t.make(sys, task->math, m, nmain))
       code = resreport_err_space(__FILE__, __LINE__, task);
   }
@@ -516,6 +531,7 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
     std::vector<double>().swap(release->b);
     std::vector<double>().swap(release->bl);
     std::vector<double>().swap(release->bu);
+    std::vector<int32_t>().swap(release->pieces);
   }
 
   // Entry lists (none) and the low-rank store of the cone: the whole cone

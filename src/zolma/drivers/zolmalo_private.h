@@ -107,6 +107,9 @@ struct lodrivert {
   // items as they ended, after the interior point's end.
   bool simplexfigures = false;
   std::vector<int32_t> rowof;
+  // The problem the optimizer ran on while it is the root's unchanged
+  // (held for the root's basis identification), else null.
+  std::unique_ptr<loproblem> optproblem;
   lolevelt &top() { return levels[numlevels - 1]; }
 };
 
