@@ -624,11 +624,12 @@ TEST_F(LoTask, NoInteriorSolutionShortOfTheOptimumIsCalledOptimal)
 // factorization by two levels at once, lets the interior point converge;
 // with the two levels its dual residual stopped at the regularization's
 // error and the run stalled twice (47 and 34 iterations) before basis
-// identification. Each interior-point run is held to its own count: where
-// the BLAS kernels leave the presolved run's point a little less accurate,
-// its dual residual on the task's problem may fail the driver's check
-// after postsolve, and the run without presolve that follows is the
-// driver's safe answer, not a stall.
+// identification. One run is enough: where the BLAS kernels leave the
+// presolved run's point a little less accurate, the optimizer's scaled
+// test accepted a dual residual of 1.4e-5 on a column whose presolved cost
+// is 4104, which failed the driver's check against the task's costs (at
+// most about 100) and made it solve again without presolve; the bound
+// duals now absorb that residual before postsolve.
 TEST_F(LoTask, GreenbeaInteriorPointConvergesOnTheDefaultPath)
 {
   read("greenbea.mps.gz");
@@ -649,9 +650,8 @@ TEST_F(LoTask, GreenbeaInteriorPointConvergesOnTheDefaultPath)
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   EXPECT_EQ(trm, ZLM_RES_OK);
-  ASSERT_FALSE(runs.empty());
-  EXPECT_LE(runs.size(), 2u);
-  for (ZLMint32t iters : runs) EXPECT_LE(iters, 45);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0], 45);
   const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
   ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
   const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, 1e-6);

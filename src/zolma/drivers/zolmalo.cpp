@@ -1006,10 +1006,14 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const bool rerun = !noreduce && changed && !basicholds;
   const bool stopped =
       f == ZLM_RES_TRM_USER_CALLBACK || f == ZLM_RES_TRM_MAX_TIME || f == ZLM_RES_TRM_MAX_TICKS;
-  if (undecided && rerun && !stopped) {
+  // The task's problem is solved again as it stands; the log says why.
+  auto again = [&](const char *why) {
+    ZLM_echotask(task, ZLM_STREAM_LOG, "%s: solving the problem again without presolve.\n", why);
     *retry = true;
     return e;
-  }
+  };
+  if (undecided && rerun && !stopped)
+    return again("The optimizer left the reduced problem undecided");
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
   // optimum. The basic one, with its basis checked, is right; an interior
@@ -1021,18 +1025,14 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
                                           zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
   if (f == ZLM_RES_OK && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
-    if (!noreduce && changed) {
-      *retry = true;
-      return e;
-    }
+    if (!noreduce && changed) return again("The interior and the basic objective disagree");
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
   if ((suspect[0] || suspect[1]) && f == ZLM_RES_OK) {
-    if (rerun) {
-      *retry = true;
-      return e;
-    }
+    if (rerun)
+      return again(suspect[0] ? "The interior solution mapped back fails its check"
+                              : "The basic solution mapped back fails its check");
     // A solution that does not meet its promise is handed out without it.
     for (int32_t basic : {0, 1}) {
       const int32_t which = basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;

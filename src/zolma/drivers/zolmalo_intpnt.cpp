@@ -602,6 +602,62 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
   return code;
 }
 
+// The optimizer judges the dual residual of an optimal point in its own
+// scaled norm, so a column with a small scale or a large cost may carry
+// a residual c_j − a_jᵀy − slx_j + sux_j that is large on the task's data
+// once the scaling and the presolve reductions are undone. The bound duals
+// absorb it: first the dual of the bound on the wrong side gives way as far
+// as it stays nonnegative, then the dual of the bound on the right side
+// grows. Columns without a bound on the needed side keep their residual.
+// The change moves the dual objective; it is taken only when that change
+// stays a tenth of the gap tolerance the point was accepted with. Only a
+// point that is the run's answer is cleaned: a basis identification that
+// follows takes the point as the optimizer left it.
+void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vector<double> &rc,
+               losolt &itr)
+{
+  const colmap &cm = S.cm;
+  const auto n = static_cast<int32_t>(rc.size());
+  const int32_t nb = S.nb;
+  std::vector<double> slx = itr.slx, sux = itr.sux;
+  const std::vector<double> &b2 = S.f.b2;
+  double dobj = 0.0, pobj = cfix;
+  for (int32_t j = 0; j < n; ++j) {
+    const double sj = S.sc[j], sg = cm.sign(j);
+    pobj += S.f.c[S.K + cm.perm[j]] * sg / sj * itr.xx[j];
+    const colclass cl = cm.cls(j);
+    if (cl != ONESIDED && cl != BOXED && cl != SYMMETRIC) continue;
+    const int32_t q = cm.classno(j);
+    double l = -std::numeric_limits<double>::infinity(), u = -l;
+    if (cl == ONESIDED) {
+      (sg > 0.0 ? l : u) = S.shift[j];
+    } else if (cl == BOXED) {
+      const double w = b2[static_cast<size_t>(q)] * sj;
+      l = sg > 0.0 ? S.shift[j] : S.shift[j] - w;
+      u = l + w;
+    } else {
+      l = -b2[static_cast<size_t>(nb + 2 * q)] * sj;
+      u = b2[static_cast<size_t>(nb + 2 * q + 1)] * sj;
+    }
+    const double d = sg * rc[j] / sj - slx[j] + sux[j];
+    double dl = 0.0, du = 0.0;
+    if (d > 0.0) {
+      if (std::isfinite(u)) du = -std::fmin(sux[j], d);
+      if (std::isfinite(l)) dl = d + du;
+    } else if (d < 0.0) {
+      if (std::isfinite(l)) dl = -std::fmin(slx[j], -d);
+      if (std::isfinite(u)) du = dl - d;
+    }
+    if (dl != 0.0) dobj += dl * l;
+    if (du != 0.0) dobj -= du * u;
+    slx[j] += dl;
+    sux[j] += du;
+  }
+  if (!(std::fabs(dobj) <= 0.1 * tolgap * std::fmax(1.0, std::fabs(pobj)))) return;
+  itr.slx.swap(slx);
+  itr.sux.swap(sux);
+}
+
 int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release,
                   lo_progressctx *pc)
 {
@@ -703,6 +759,18 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   spm32_destroy(&R1);
   spm32_destroy(&R2);
   spm32_destroy(&R3);
+  // The scaled reduced costs c'_k − (A'ᵀy')_k/τ of the structural columns
+  // of an optimal point, for the dual clean-up of the recovered solution.
+  std::vector<double> rc;
+  if (run && basis == ZLM_BI_NEVER && ip.solsta == IPO_SOLSTA_OPTIMAL && ip.tau > 0.0) {
+    rc.assign(n, 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t col = cm.perm[j];
+      double t = 0.0;
+      for (int64_t e = A1.begin[col]; e < A1.end[col]; ++e) t += A1.value[e] * y1[A1.index[e]];
+      rc[j] = f.c[K + col] - t / ip.tau;
+    }
+  }
   A1.release();
   A1t.release();
   const bool failure = code != ZLM_RES_OK && code != ZLM_RES_TRM_MAX_ITERATIONS &&
@@ -763,6 +831,8 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       }
     }
   }
+  if (!rc.empty() && itr.status == LO_SOL_STA_OPTIMAL)
+    cleandual(S, p.cfix, ip.param.dpar[IPO_DPAR_TOLRELGAP], rc, itr);
   // The optimizer's work vectors kept in the task's buffer pools go back to
   // the system, whatever their size: basis identification and postsolve,
   // which come next, would reuse few of them.
