@@ -76,8 +76,9 @@ struct measures {
   double yrp, xrd;
   // The largest primal residual of the problem as handed in (the set-up's
   // row and column factors undone; the scaled one without them) and the
-  // largest dual residual of its linear columns and their bound rows.
-  double upfeas, udfeas;
+  // largest dual residual of its linear columns and their bound rows; the
+  // largest residual of its bound rows, each relative to 1 + its own bound.
+  double upfeas, udfeas, upbound;
 };
 
 // Everything a run keeps between phases.
@@ -269,6 +270,14 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
       upf = std::fmax(upf, std::fabs(p.x[st->fixidx[i]] - p.tau * st->fixval[i]));
   }
   out.upfeas = upf;
+  // Each bound row of the problem as handed in against its own bound: the
+  // residual over the factor, relative to 1 + the bound over the factor.
+  double ub = 0.0;
+  if (st->rowscale)
+    for (int32_t i = 0; i < nb; ++i)
+      ub = std::fmax(ub, std::fabs(rz[i] - p.tau * st->bndval[i]) /
+                             (boundfactor(st, i) + std::fabs(st->bndval[i])));
+  out.upbound = ub;
   // Dual.
   for (int32_t i = 0; i < n; ++i) d[i] = aty[i];
   if (nb > 0) intpntco_bndmap(st, 1.0, p.yz, d, 1);
@@ -776,13 +785,27 @@ constexpr double kUnscaledRoom = 30.0;
 // the scaled test alone then accepts a point whose rows miss the tolerance
 // by orders of magnitude. Only the optimal status is withdrawn; the run
 // goes on iterating.
+//
+// A bound row is held to its own bound as well, within kBoundRowRoom times
+// the tolerance (the slack the conic driver grants an optimal answer on the
+// task): measured against the largest right-hand side alone, a small bound
+// of a column with a small factor passes with a residual far beyond it. In
+// sched_50_50_orig's dual form the linear columns carry the factor 2^-14
+// and the bound 0; their scaled rows missed by 1.7e-10, the columns as
+// handed in by 6.7e-5 (over tau), which against the largest right-hand
+// side of 9.9e3 passed. Those columns are the task's dual slacks, and the
+// driver withdrew the optimal answer (a dual violation of 4e-5 against its
+// level of 2e-6).
+constexpr double kBoundRowRoom = 100.0;
+
 void requireunscaled(const intpntcot *st, const measures &m, double tau, double factor,
                      int32_t *prosta, int32_t *solsta)
 {
   if (!st->rowscale || *prosta != 1 || *solsta != 1) return;
   const double room = kUnscaledRoom * factor * tau;
   const double tp = st->sett->tolpfeas, td = st->sett->toldfeas;
-  const bool pmiss = tp > 0.0 && m.upfeas > room * tp / st->unrnrmb;
+  const bool pmiss = tp > 0.0 && (m.upfeas > room * tp / st->unrnrmb ||
+                                  m.upbound > kBoundRowRoom * factor * tau * tp);
   const bool dmiss = td > 0.0 && m.udfeas > room * td / st->unrnrmc;
   if (!pmiss && !dmiss) return;
   *prosta = 0;

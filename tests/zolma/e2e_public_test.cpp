@@ -362,6 +362,39 @@ TEST_P(LinearConicFixedMembers, OptimalOnBothSides)
 
 INSTANTIATE_TEST_SUITE_P(nql30, LinearConicFixedMembers, ::testing::Bool(), presolvename);
 
+// sched_50_50_orig solved in the dual form. There its linear columns, the
+// task's dual slacks, carry the column factor 2^-14 and the bound 0. The
+// run once ended optimal on its scaled problem with those bound rows
+// 1.7e-10 off, which is 6.7e-5 on the columns as handed in but passed
+// against the largest right-hand side (9.9e3); the answer missed the task's
+// dual by 4e-5 and was withdrawn to unknown. Each bound row is held to its
+// own bound now: the run goes on to an optimal answer that meets the task.
+class SchedDualForm : public WithTask<bool> {};
+
+TEST_P(SchedDualForm, OptimalAndHeldOnTheTask)
+{
+  ASSERT_NO_FATAL_FAILURE(readpublic(task, "sched_50_50_orig.cbf.gz", GetParam()));
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  const Problem p = zolmatest::gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const double tol = 1e-6, optimum = 26673.00176078967, scale = 1.0 + optimum;
+  const Check r = zolmatest::check(p, s, 1.0, tol);
+  EXPECT_NEAR(r.pobj, optimum, 1e-6 * scale);
+  EXPECT_NEAR(r.dobj, optimum, 1e-6 * scale);
+  EXPECT_LE(r.pviol, tol * (1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.g)})));
+  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+}
+
+// With presolve: without it the dual form stalls short of the optimum for
+// other reasons (an unknown answer, which stays honest).
+INSTANTIATE_TEST_SUITE_P(sched_50_50_orig, SchedDualForm, ::testing::Values(true), presolvename);
+
 // The same quadratic problems solved in the dual form. QAFIRO there once
 // ended optimal one iteration early, 2.3e-6 from the optimum: its last step
 // had cut the residuals' estimated effect on the objective from 3e-3 to
