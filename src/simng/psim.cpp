@@ -1474,10 +1474,18 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     a.last_dj = dq;
 
     // Change of x_B(i) per unit step: -dir·col[i].
+    // The least entry that may block is relative to the column's largest:
+    // 30 · pivtol_abs of it (3e-7 in double), in phase 1 100 · pivtol_abs
+    // (1e-6). A bound of 1e-8 · min(1, max) let pilot87 pivot on entries
+    // that small beside large ones: 11907 primal iterations, against 10916
+    // with 30 in both phases and 8184 with 100 in phase 1 (70 to 300 there
+    // gave 8184 to 10553); no other netlib instance moved. At 100 in phase
+    // 2 greenbea took one iteration more, at 1000 in both 391983.
     double amax = 0.0;
     for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
     const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
-    const double piv = std::max(a.pivtol_abs * a.pivtol_rel * std::min(1.0, amax), piv_floor);
+    const double piv_rel = phase1 ? 100.0 : 30.0;
+    const double piv = std::max(piv_rel * a.pivtol_abs * a.pivtol_rel * amax, piv_floor);
     const double xq = tov(S.x[q]);
     const double delta0 = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
     const double delta = psim_term_walk(q, dir, dq, delta0);
