@@ -529,6 +529,16 @@ int32_t simtask::simalg_release_restrict(simtask_state<R> &st)
     if (st.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER) return SIM_TRME_OK;
     st.solsta = SIM_SOLSTA_UNKNOWN;
   }
+  // A primal ray of the restricted problem is one of the own problem too,
+  // but its statuses were read out on the restricted bounds: read out again
+  // after the repair, so that no nonbasic column rests on an implied bound
+  // it lacks.
+  if (before == SIM_SOLSTA_DUAL_INFEAS_CER && st.solsta == SIM_SOLSTA_DUAL_INFEAS_CER && st.alg) {
+    const int32_t r = engine_publish(st, SIMLOOP_UNBOUNDED);
+    if (r != SIM_TRME_OK) return r;
+    if (st.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) return SIM_TRME_OK;
+    st.solsta = SIM_SOLSTA_UNKNOWN;
+  }
   if ((st.solsta == SIM_SOLSTA_UNKNOWN || st.solsta == SIM_SOLSTA_PRIMAL_FEAS) &&
       !simstep_is_empty(st.steps) && simstep_top_code(st.steps) == SIMSTEP_DUALPHASE2)
     simalg_push_step(st, SIMSTEP_DUALPHASE1_SEEK_REPAIR, 0, 0);

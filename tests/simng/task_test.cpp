@@ -943,6 +943,36 @@ TEST(TaskReadout, CertificatesAndMissingValues)
     EXPECT_NEAR(x[0], x[1], 1e-12);
   }
   {
+    // Unbounded through the implied bounds: min −x0 with x0 − x2 = 0,
+    // x2 ≥ 0, x0 free, and x1 free but held to [−1, 1] by its row. The
+    // dual phases run on the implied bounds and find the ray there; the
+    // statuses read out name bounds the columns have of their own.
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(2, 5, 0, 6), SIM_RES_OK);
+    const double zeros[2] = {0.0, 0.0}, one = 1.0, minus1 = -1.0;
+    const int32_t r0 = 0, r1 = 1;
+    ASSERT_EQ(t->append_cons(2, zeros), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(-1.0, 1, &r1, &one, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(0.0, 1, &r0, &one, 0, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(0.0, 1, &r1, &minus1, 1, 0.0, 0, 0.0, 0, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(0.0, 1, &r0, &minus1, 1, -1.0, 1, 1.0, 1, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(t->append_var(0.0, 1, &r1, &minus1, 1, 0.0, 1, 0.0, 1, 0, 1), SIM_RES_OK);
+    ASSERT_EQ(solve(*t), SIM_SOLSTA_DUAL_INFEAS_CER);
+    std::vector<double> x(5);
+    ASSERT_EQ(t->get_x(x.data()), SIM_RES_OK);
+    EXPECT_GT(x[0], 0.0);
+    EXPECT_NEAR(x[0], x[2], 1e-12);
+    std::vector<uint8_t> sta(5);
+    ASSERT_EQ(t->get_colsta(sta.data()), SIM_RES_OK);
+    const bool lo[5] = {false, false, true, true, true}, up[5] = {false, false, false, true, true};
+    for (int32_t j = 0; j < 5; ++j) {
+      SCOPED_TRACE(j);
+      if (sim_colsta_basic(sta[j])) continue;
+      EXPECT_TRUE(!sim_colsta_atlower(sta[j]) || lo[j]);
+      EXPECT_TRUE(!sim_colsta_atupper(sta[j]) || up[j]);
+    }
+  }
+  {
     // Without a state.
     TaskPtr t(env.sys);
     load_small(*t);

@@ -410,11 +410,11 @@ void snaptobounds(const loproblem &p, losolt &bas)
   }
 }
 
-// A nonbasic column's status names a bound it has: the engine may leave a
-// certificate's column with one bound, or none, on the side it lacks (a free
-// column or one with a lower bound only said to be at its upper bound), which
-// the callers cannot map back. Such a column goes to the bound it has, or
-// inside when it has none.
+// A nonbasic column's status names a bound it has. The engine hands back
+// such statuses (a ray found on implied bounds is read out again on the own
+// ones); this guard keeps the callers, which cannot map back a column said
+// to rest on a bound it lacks, safe from any other source of one: such a
+// column goes to the bound it has, or inside when it has none.
 void fitstatuses(const loproblem &p, losolt &bas)
 {
   for (int32_t j = 0; j < p.n; ++j) {
