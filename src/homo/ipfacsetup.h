@@ -61,6 +61,29 @@ struct ipfacgrapht {
 };
 
 // Predicted shape and cost of factoring one candidate ordering.
+// A sum of many 64-bit terms into a big integer: the terms gather in a
+// machine word, which goes into the big integer only when the next term
+// would carry out of it, and once at the end. The total is exact, as one
+// big-integer addition per term would give it.
+struct ipfacsetup_bigsum {
+  bigint *to;
+  uint64_t pending = 0;
+  explicit ipfacsetup_bigsum(bigint *b) : to(b) {}
+  ipfacsetup_bigsum(const ipfacsetup_bigsum &) = delete;
+  ipfacsetup_bigsum &operator=(const ipfacsetup_bigsum &) = delete;
+  ~ipfacsetup_bigsum() { flush(); }
+  void add(uint64_t v)
+  {
+    if (v > UINT64_MAX - pending) flush();
+    pending += v;
+  }
+  void flush()
+  {
+    if (pending != 0) bigint_adduint64(to, pending);
+    pending = 0;
+  }
+};
+
 struct ipfacsetup_prediction {
   int32_t roots;
   int32_t nodes;

@@ -246,18 +246,21 @@ bool buildgraph(ipfact *f, const ipfacsetup_data *d, const int32_t *adense,
       !w.rowstart || !marks)
     return false;
   // Active columns, forming work and item row counts.
-  for (int32_t j = 0; j < n; ++j) {
-    w.active[j] = ipfacsetup_indiag(d->diag, j) && adense[j] == 0;
-    if (!w.active[j]) continue;
-    int32_t c = ipfacsetup_colnnz(d->A, j);
-    w.itemcnt[j] = c;
-    bigint_adduint64(&g->work, static_cast<uint64_t>(c) * (static_cast<uint64_t>(c) + 1));
-  }
-  for (int32_t k = 0; k < nw; ++k) {
-    if (wdense[k] != 0) continue;
-    uint64_t c = static_cast<uint64_t>(f->grp1.colcnt[k]);
-    w.itemcnt[n + k] = f->grp1.colcnt[k];
-    bigint_adduint64(&g->work, c * (c + 1));
+  {
+    ipfacsetup_bigsum work(&g->work);
+    for (int32_t j = 0; j < n; ++j) {
+      w.active[j] = ipfacsetup_indiag(d->diag, j) && adense[j] == 0;
+      if (!w.active[j]) continue;
+      int32_t c = ipfacsetup_colnnz(d->A, j);
+      w.itemcnt[j] = c;
+      work.add(static_cast<uint64_t>(c) * (static_cast<uint64_t>(c) + 1));
+    }
+    for (int32_t k = 0; k < nw; ++k) {
+      if (wdense[k] != 0) continue;
+      uint64_t c = static_cast<uint64_t>(f->grp1.colcnt[k]);
+      w.itemcnt[n + k] = f->grp1.colcnt[k];
+      work.add(c * (c + 1));
+    }
   }
   // A block's rows are the distinct constraint rows of its matrices.
   int32_t *blist = w.work;

@@ -191,11 +191,17 @@ int32_t ipfacsetup_productsetup(ipfact *f, const int32_t *diag, const spm32t *W,
     if (r != 0) return 1;
     bigint *w6 = &f->bigints[6];
     bigint_zero(w6);
-    for (int32_t j = 0; j < n + f->ngroup1; ++j)
-      if (f->prodcnt[j] != 0) addcc1(w6, f->prodcnt[j]);
-    for (int32_t j = 0; j < f->ngroup2; ++j) {
-      uint64_t cp = static_cast<uint64_t>(f->grp2.colcnt[j]), cq = static_cast<uint64_t>(f->grp3.colcnt[j]);
-      bigint_adduint64(w6, cp * (cq + 1) + cq * (cp + 1));
+    {
+      ipfacsetup_bigsum work(w6);
+      for (int32_t j = 0; j < n + f->ngroup1; ++j) {
+        const uint64_t c = static_cast<uint64_t>(f->prodcnt[j]);
+        if (c != 0) work.add(c * (c + 1));
+      }
+      for (int32_t j = 0; j < f->ngroup2; ++j) {
+        uint64_t cp = static_cast<uint64_t>(f->grp2.colcnt[j]),
+                 cq = static_cast<uint64_t>(f->grp3.colcnt[j]);
+        work.add(cp * (cq + 1) + cq * (cp + 1));
+      }
     }
     bigint_add(w6, &f->bigints[11]);
     if (f->ngroup2 > 0) {

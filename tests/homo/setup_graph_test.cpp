@@ -184,6 +184,27 @@ TEST(SetupGraph, EdgeCases) {
   EXPECT_EQ(nullptr, g0.adj);
 }
 
+// The forming-work sums gather their terms in a machine word: terms that
+// carry out of it go into the big integer first, and the total is the one
+// a big-integer addition per term gives, also past 2^64.
+TEST(SetupGraph, WorkSumsCarryIntoTheBigInteger)
+{
+  const uint64_t big = UINT64_MAX / 3;
+  const std::vector<std::vector<uint64_t>> cases = {
+      {}, {0}, {5, 7}, {UINT64_MAX}, {big, big, big, 1}, {UINT64_MAX, UINT64_MAX, 2, big}};
+  for (const auto &terms : cases) {
+    bigint want, got;
+    bigint_setuint64(&want, 11);
+    bigint_setuint64(&got, 11);
+    for (uint64_t t : terms) bigint_adduint64(&want, t);
+    {
+      ipfacsetup_bigsum sum(&got);
+      for (uint64_t t : terms) sum.add(t);
+    }
+    EXPECT_EQ(0, bigint_compare(&want, &got)) << terms.size() << " terms";
+  }
+}
+
 // With profiling on, the build keeps one timer for the whole call and one
 // per phase; the complete graph skips the pattern phases.
 TEST(SetupGraph, ProfiledPhases)

@@ -153,6 +153,59 @@ TEST_F(LoTask, SimplexPathsSolve)
   }
 }
 
+// A wide problem whose columns the driver reads from the task in blocks:
+// more columns than one block holds, and dense columns enough that a block
+// of them would exceed the entry budget and is cut. The interior and the
+// basic solution hold on the task's data, and the constraint activities
+// written back are A·x as the task's own columns give it.
+TEST_F(LoTask, WideProblemIsReadAndWrittenBackBlockByBlock)
+{
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coef(1.0, 2.0), cost(1.0, 10.0);
+  const int32_t m = 80, dense = 4000, n = 9500;
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  std::vector<double> b(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putcj(task, j, cost(rng)), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_LO, 0.0, 1e30), 0);
+    std::vector<ZLMint32t> sub;
+    std::vector<double> val;
+    if (j < dense) {
+      for (int32_t i = 0; i < m; ++i) sub.push_back(i);
+    } else {
+      sub = {j % m, (j / m + j) % m};
+      if (sub[0] == sub[1]) sub.pop_back();
+    }
+    for (size_t k = 0; k < sub.size(); ++k) {
+      val.push_back(coef(rng));
+      b[sub[k]] += val.back();  // the point of all ones is feasible
+    }
+    ASSERT_EQ(ZLM_putacol(task, j, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data()), 0);
+  }
+  for (int32_t i = 0; i < m; ++i) ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_FX, b[i], b[i]), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+    SCOPED_TRACE(which);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, which);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-6 * (1.0 + zolmatest::finitemax(b)));
+    EXPECT_LE(r.dviol, 1e-6 * (1.0 + zolmatest::finitemax(p.c)));
+    std::vector<double> ax(m, 0.0);
+    for (size_t k = 0; k < p.aval.size(); ++k) ax[p.asubi[k]] += p.aval[k] * s.xx[p.asubj[k]];
+    for (int32_t i = 0; i < m; ++i)
+      ASSERT_NEAR(s.xc[i], ax[i], 1e-9 * (1.0 + std::fabs(ax[i]))) << "row " << i;
+    if (which == ZLM_SOL_BAS) {
+      std::vector<ZLMint32t> skc(m), skx(n);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+    }
+  }
+}
+
 // flugpl's relaxation with a feasibility pump's distance rows: the simplex
 // leaves a free distance column with zero reduced cost nonbasic at zero.
 // The basic solution keeps it superbasic and stays optimal and a basis.

@@ -95,6 +95,54 @@ struct taskcolumn {
   }
 };
 
+// The task's columns read in rising order, a block of them at a time
+// through the slice read: one call per block instead of two per column.
+// A block holds at most BLOCK columns and, unless it is a single column,
+// at most BUDGET entries, so that the driver keeps no copy of the task's
+// matrix beside the presolved LO object's.
+struct taskblocks {
+  static constexpr int32_t BLOCK = 4096;
+  static constexpr int64_t BUDGET = int64_t{1} << 18;
+  zlmtaskt *task;
+  int32_t first = 0, last = 0;  // the columns held
+  std::vector<int64_t> ptrb, ptre;
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+
+  explicit taskblocks(zlmtaskt *t) : task(t) {}
+  // Column j's count and entries (valid until the next read); j rises
+  // from call to call.
+  int32_t read(int32_t j, int32_t *nz, const int32_t **s, const double **v)
+  {
+    if (j < first || j >= last) {
+      const int32_t end = task->numvar;
+      int32_t width = std::min(BLOCK, end - j);
+      int64_t count = 0;
+      for (;;) {
+        if (const int32_t r = ZLM_getacolslicenumnz64(task, j, j + width, &count)) return r;
+        if (count <= BUDGET || width == 1) break;
+        width /= 2;
+      }
+      ptrb.resize(static_cast<size_t>(width));
+      ptre.resize(static_cast<size_t>(width));
+      if (static_cast<size_t>(count) >= sub.size()) {
+        sub.resize(static_cast<size_t>(count) + 1);
+        val.resize(static_cast<size_t>(count) + 1);
+      }
+      if (const int32_t r = ZLM_getacolslice64(task, j, j + width, count, ptrb.data(), ptre.data(),
+                                               sub.data(), val.data()))
+        return r;
+      first = j;
+      last = j + width;
+    }
+    const size_t k = static_cast<size_t>(j - first);
+    *nz = static_cast<int32_t>(ptre[k] - ptrb[k]);
+    *s = sub.data() + ptrb[k];
+    *v = val.data() + ptrb[k];
+    return ZLM_RES_OK;
+  }
+};
+
 // The root LO appended to a new presolved LO object: the kept rows'
 // right-hand sides, the task's columns, the slack columns, the constant.
 // rowof[i] is the row of kept constraint i, numcon for a free one.
@@ -111,11 +159,8 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
     slacks += cl[i] != cu[i];
   }
   int64_t nnz = 0;
-  for (int32_t j = 0; j < numvar; ++j) {
-    int32_t nz = 0;
-    if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
-    nnz += nz;
-  }
+  if (numvar > 0)
+    if (const int32_t r = ZLM_getacolslicenumnz64(task, 0, numvar, &nnz)) return r;
   // Room for exactly what is appended: the task's columns and entries and
   // one column and entry per slack. A larger reserve would take pages that
   // the reading left behind and keep them until the presolve's matrix
@@ -127,19 +172,26 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
   int32_t r = 0;
   for (int32_t i = 0; i < numcon && r == 0; ++i)
     if (rowof[i] < numcon) r = presolvedlo_appendrhs(plo, cl[i] == cu[i] ? cl[i] : 0.0);
-  taskcolumn col(task);
+  taskblocks cols(task);
+  std::vector<int32_t> keptsub;
+  std::vector<double> keptval;
   for (int32_t j = 0; j < numvar && r == 0; ++j) {
-    if (const int32_t rr = col.read(j)) return rr;
-    // The column's kept entries, renumbered in place.
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (const int32_t rr = cols.read(j, &cnt, &sub, &val)) return rr;
+    // The column's kept entries, renumbered.
+    keptsub.resize(static_cast<size_t>(cnt) + 1);
+    keptval.resize(static_cast<size_t>(cnt) + 1);
     int32_t nz = 0;
-    for (int32_t k = 0; k < col.nz; ++k) {
-      if (rowof[col.sub[k]] == numcon) continue;
-      col.sub[nz] = rowof[col.sub[k]];
-      col.val[nz++] = col.val[k];
+    for (int32_t k = 0; k < cnt; ++k) {
+      if (rowof[sub[k]] == numcon) continue;
+      keptsub[nz] = rowof[sub[k]];
+      keptval[nz++] = val[k];
     }
     double l, u;
     expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
-    r = presolvedlo_appendcol(plo, sign * task->c[j], nz, col.sub.data(), col.val.data(), l, u);
+    r = presolvedlo_appendcol(plo, sign * task->c[j], nz, keptsub.data(), keptval.data(), l, u);
   }
   const double minus1 = -1.0;
   for (int32_t i = 0; i < numcon && r == 0; ++i) {
@@ -194,13 +246,16 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
          *tsuc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
          *sux = zolmasol_getsux(task, which);
   for (int32_t i = 0; i < numcon; ++i) xc[i] = 0.0;
-  taskcolumn col(task);
+  taskblocks cols(task);
   for (int32_t j = 0; j < numvar; ++j) {
     xx[j] = sol.xx[j];
     slx[j] = h * sol.slx[j];
     sux[j] = h * sol.sux[j];
-    if (const int32_t r = col.read(j)) return r;
-    for (int32_t k = 0; k < col.nz; ++k) xc[col.sub[k]] += col.val[k] * xx[j];
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (const int32_t r = cols.read(j, &cnt, &sub, &val)) return r;
+    for (int32_t k = 0; k < cnt; ++k) xc[sub[k]] += val[k] * xx[j];
   }
   for (int32_t i = 0; i < numcon; ++i) {
     y[i] = h * (slc[i] - suc[i]);
