@@ -218,6 +218,28 @@ const Instance kInstances[] = {
     {"norows_nocolumns.mps", Answer::optimal, 0.0, 1e-6, false},
 };
 
+// Optimizes the task and holds its answer to the shared checker: optimal
+// with the return code OK, both objectives within objtol (1 + |optimum|) of
+// the optimum, the residuals within 1e-6 of the data's size and both cones
+// kept.
+void expectoptimalanswer(ZLMtask_t task, double optimum, double objtol)
+{
+  const Problem p = zolmatest::gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const double tol = 1e-6, scale = 1.0 + std::fabs(optimum);
+  const Check r = zolmatest::check(p, s, 1.0, tol);
+  EXPECT_NEAR(r.pobj, optimum, objtol * scale);
+  EXPECT_NEAR(r.dobj, optimum, objtol * scale);
+  EXPECT_LE(r.pviol, tol * (1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.g)})));
+  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+}
+
 // hinf1 as it stands: near its optimum the primal block grows to 1e6, and
 // the semidefinite dual residual, left to the scaled solve, grew from step
 // to step (from 1e-10 to 5e-6) until the run stalled and answered unknown.
@@ -228,20 +250,7 @@ class Hinf1 : public WithTask<bool> {};
 TEST_P(Hinf1, ConvergesWithoutAStall)
 {
   ASSERT_NO_FATAL_FAILURE(readpublic(task, "hinf1.cbf.gz", GetParam()));
-  const Problem p = zolmatest::gather(task);
-  int32_t trm = -1;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  const Solution s = zolmatest::fetch(task, p);
-  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-  const double tol = 1e-6, optimum = 2.0326;
-  const Check r = zolmatest::check(p, s, 1.0, tol);
-  EXPECT_NEAR(r.pobj, optimum, 5e-5 * (1.0 + optimum));
-  EXPECT_NEAR(r.dobj, optimum, 5e-5 * (1.0 + optimum));
-  EXPECT_LE(r.pviol, tol * (1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.g)})));
-  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
-  EXPECT_TRUE(r.pcone);
-  EXPECT_TRUE(r.dcone);
+  expectoptimalanswer(task, 2.0326, 5e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hinf1, Hinf1, ::testing::Bool(), presolvename);
@@ -375,20 +384,7 @@ TEST_P(SchedDualForm, OptimalAndHeldOnTheTask)
 {
   ASSERT_NO_FATAL_FAILURE(readpublic(task, "sched_50_50_orig.cbf.gz", GetParam()));
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
-  const Problem p = zolmatest::gather(task);
-  int32_t trm = -1;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  const Solution s = zolmatest::fetch(task, p);
-  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-  const double tol = 1e-6, optimum = 26673.00176078967, scale = 1.0 + optimum;
-  const Check r = zolmatest::check(p, s, 1.0, tol);
-  EXPECT_NEAR(r.pobj, optimum, 1e-6 * scale);
-  EXPECT_NEAR(r.dobj, optimum, 1e-6 * scale);
-  EXPECT_LE(r.pviol, tol * (1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.g)})));
-  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
-  EXPECT_TRUE(r.pcone);
-  EXPECT_TRUE(r.dcone);
+  expectoptimalanswer(task, 26673.00176078967, 1e-6);
 }
 
 // With presolve: without it the dual form stalls short of the optimum for
