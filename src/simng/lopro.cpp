@@ -71,10 +71,12 @@ void geometric(lopro &lp)
   const int32_t m = lp.m, n = lp.n;
   std::vector<double> rmin(m, INF), rmax(m, 0.0);
   const auto gather = [&](int32_t j) {
+    const double s = lp.cscale[j];
     for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
-      const double a = std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]] * lp.cscale[j];
-      rmin[lp.cidx[k]] = std::min(rmin[lp.cidx[k]], a);
-      rmax[lp.cidx[k]] = std::max(rmax[lp.cidx[k]], a);
+      const int32_t i = lp.cidx[k];
+      const double a = std::fabs(lp.cval[k]) * lp.rscale[i] * s;
+      rmin[i] = std::min(rmin[i], a);
+      rmax[i] = std::max(rmax[i], a);
     }
   };
   for (int32_t j = 0; j < n; ++j) gather(j);
