@@ -59,21 +59,35 @@ double invpow2near(double v)
 // Geometric scaling: alternating row and column passes dividing by the
 // square root of the largest times the smallest magnitude, rounded to
 // powers of two; then columns equilibrated to largest magnitude about 1.
+// A row pass reads the column factors of the pass before, so each column
+// pass gathers the next row pass's extremes as soon as a column has its
+// factor; the last column pass takes the equilibration's factor directly,
+// its largest magnitude being the one the equilibration would find. The
+// products and the order in which each row meets its entries are those of
+// separate passes.
 void geometric(lopro &lp)
 {
+  constexpr int PASSES = 6;
   const int32_t m = lp.m, n = lp.n;
-  std::vector<double> rmin(m), rmax(m);
-  for (int pass = 0; pass < 6; ++pass) {
-    std::fill(rmin.begin(), rmin.end(), INF);
-    std::fill(rmax.begin(), rmax.end(), 0.0);
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
-        const double a = std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]] * lp.cscale[j];
-        rmin[lp.cidx[k]] = std::min(rmin[lp.cidx[k]], a);
-        rmax[lp.cidx[k]] = std::max(rmax[lp.cidx[k]], a);
-      }
+  std::vector<double> rmin(m, INF), rmax(m, 0.0);
+  const auto gather = [&](int32_t j) {
+    const double s = lp.cscale[j];
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
+      const int32_t i = lp.cidx[k];
+      const double a = std::fabs(lp.cval[k]) * lp.rscale[i] * s;
+      rmin[i] = std::min(rmin[i], a);
+      rmax[i] = std::max(rmax[i], a);
+    }
+  };
+  for (int32_t j = 0; j < n; ++j) gather(j);
+  for (int pass = 0; pass < PASSES; ++pass) {
     for (int32_t i = 0; i < m; ++i)
       if (rmax[i] > 0.0) lp.rscale[i] /= pow2near(std::sqrt(rmin[i] * rmax[i]));
+    const bool last = pass == PASSES - 1;
+    if (!last) {
+      std::fill(rmin.begin(), rmin.end(), INF);
+      std::fill(rmax.begin(), rmax.end(), 0.0);
+    }
     for (int32_t j = 0; j < n; ++j) {
       double lo = INF, hi = 0.0;
       for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) {
@@ -81,14 +95,13 @@ void geometric(lopro &lp)
         lo = std::min(lo, a);
         hi = std::max(hi, a);
       }
-      if (hi > 0.0) lp.cscale[j] = invpow2near(std::sqrt(lo * hi));
+      if (last) {
+        if (hi > 0.0) lp.cscale[j] = invpow2near(hi);
+      } else {
+        if (hi > 0.0) lp.cscale[j] = invpow2near(std::sqrt(lo * hi));
+        gather(j);
+      }
     }
-  }
-  for (int32_t j = 0; j < n; ++j) {
-    double hi = 0.0;
-    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
-      hi = std::max(hi, std::fabs(lp.cval[k]) * lp.rscale[lp.cidx[k]]);
-    if (hi > 0.0) lp.cscale[j] = invpow2near(hi);
   }
 }
 
@@ -128,15 +141,18 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
   }
   lp.rscale.assign(m, 1.0);
   lp.cscale.assign(n, 1.0);
-  if (scale) geometric(lp);
-  for (int32_t j = 0; j < n; ++j) {
-    const double s = lp.cscale[j];
-    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) lp.cval[k] *= lp.rscale[lp.cidx[k]] * s;
-    lp.c[j] *= s;
-    lp.l[j] /= s;
-    lp.u[j] /= s;
+  // Unscaled, every factor is 1 and the data stand as copied.
+  if (scale) {
+    geometric(lp);
+    for (int32_t j = 0; j < n; ++j) {
+      const double s = lp.cscale[j];
+      for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) lp.cval[k] *= lp.rscale[lp.cidx[k]] * s;
+      lp.c[j] *= s;
+      lp.l[j] /= s;
+      lp.u[j] /= s;
+    }
+    for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
   }
-  for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
   lp.numanz_col = nz + m;
   lp.numpwl = lp.numpwlcol = 0;
   lp.pwlfirst.clear();
