@@ -60,7 +60,6 @@ struct ipfacgrapht {
   bigint work;    // forming work: Σ c(c+1) over the sparse columns
 };
 
-// Predicted shape and cost of factoring one candidate ordering.
 // A sum of many 64-bit terms into a big integer: the terms gather in a
 // machine word, which goes into the big integer only when the next term
 // would carry out of it, and once at the end. The total is exact, as one
@@ -84,6 +83,7 @@ struct ipfacsetup_bigsum {
   }
 };
 
+// Predicted shape and cost of factoring one candidate ordering.
 struct ipfacsetup_prediction {
   int32_t roots;
   int32_t nodes;

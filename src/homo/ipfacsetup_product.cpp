@@ -24,7 +24,10 @@
 
 namespace {
 
-void addcc1(bigint *b, int64_t c) { bigint_adduint64(b, static_cast<uint64_t>(c) * static_cast<uint64_t>(c + 1)); }
+// The work of a column of c entries: c (c + 1).
+uint64_t cc1(int64_t c) { return static_cast<uint64_t>(c) * static_cast<uint64_t>(c + 1); }
+
+void addcc1(bigint *b, int64_t c) { bigint_adduint64(b, cc1(c)); }
 
 // Rows of the union of the A columns of set column k, as elimination
 // positions, in order of first appearance; marks cleared again.
@@ -194,8 +197,7 @@ int32_t ipfacsetup_productsetup(ipfact *f, const int32_t *diag, const spm32t *W,
     {
       ipfacsetup_bigsum work(w6);
       for (int32_t j = 0; j < n + f->ngroup1; ++j) {
-        const uint64_t c = static_cast<uint64_t>(f->prodcnt[j]);
-        if (c != 0) work.add(c * (c + 1));
+        if (f->prodcnt[j] != 0) work.add(cc1(f->prodcnt[j]));
       }
       for (int32_t j = 0; j < f->ngroup2; ++j) {
         uint64_t cp = static_cast<uint64_t>(f->grp2.colcnt[j]),

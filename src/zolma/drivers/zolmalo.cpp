@@ -71,30 +71,6 @@ void expandbound(int32_t bk, double bl, double bu, double *l, double *u)
   *u = bk == ZLM_BK_UP || bk == ZLM_BK_RA ? bu : (bk == ZLM_BK_FX ? bl : INF);
 }
 
-// The task's columns read one at a time into buffers of their own: the
-// driver keeps no copy of the task's matrix beside the presolved LO
-// object's.
-struct taskcolumn {
-  zlmtaskt *task;
-  int32_t nz = 0;
-  std::vector<int32_t> sub;
-  std::vector<double> val;
-
-  explicit taskcolumn(zlmtaskt *t)
-      : task(t), sub(static_cast<size_t>(t->numcon) + 1), val(static_cast<size_t>(t->numcon) + 1)
-  {}
-  int32_t read(int32_t j)
-  {
-    nz = 0;
-    if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
-    if (static_cast<size_t>(nz) >= sub.size()) {
-      sub.resize(static_cast<size_t>(nz) + 1);
-      val.resize(static_cast<size_t>(nz) + 1);
-    }
-    return zolmaa_getcol(task, j, &nz, sub.data(), val.data());
-  }
-};
-
 // The task's columns read in rising order, a block of them at a time
 // through the slice read: one call per block instead of two per column.
 // A block holds at most BLOCK columns and, unless it is a single column,
@@ -315,13 +291,19 @@ residuals measure(zlmtaskt *task, int32_t which)
   };
   for (int32_t i = 0; i < numcon; ++i)
     side(task->bkc[i], task->blc[i], task->buc[i], xc[i], slc[i], suc[i]);
-  taskcolumn col(task);
+  taskblocks cols(task);
   for (int32_t j = 0; j < numvar; ++j) {
     side(task->bkx[j], task->blx[j], task->bux[j], xx[j], slx[j], sux[j]);
     double d = task->c[j] - slx[j] + sux[j];
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
     // A column that cannot be read leaves the solution unchecked: suspect.
-    if (col.read(j) != ZLM_RES_OK) d = std::numeric_limits<double>::infinity();
-    for (int32_t k = 0; k < col.nz; ++k) d -= col.val[k] * y[col.sub[k]];
+    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) {
+      d = std::numeric_limits<double>::infinity();
+      cnt = 0;
+    }
+    for (int32_t k = 0; k < cnt; ++k) d -= val[k] * y[sub[k]];
     dviol = std::fmax(dviol, std::fabs(d));
     r.item = std::fmax(r.item, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
     cmax = std::fmax(cmax, std::fabs(task->c[j]));
