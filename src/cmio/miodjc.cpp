@@ -54,29 +54,6 @@ void activityrange(const expression &e, const std::vector<double> &lb,
   if (std::isnan(*up)) *up = inf;
 }
 
-int32_t appendrow(zlmtaskt *t, const std::vector<int32_t> &sub, const std::vector<double> &val,
-                  int32_t bk, double bl, double bu)
-{
-  int32_t i = 0;
-  if (int32_t r = ZLM_getnumcon(t, &i)) return res(r);
-  if (int32_t r = ZLM_appendcons(t, 1)) return res(r);
-  if (int32_t r = ZLM_putarow(t, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()))
-    return res(r);
-  if (int32_t r = ZLM_putconbound(t, i, bk, bl, bu)) return res(r);
-  return ZLMI_RES_OK;
-}
-
-// Appends a column with the bounds and type; its index in *j.
-int32_t appendcol(zlmtaskt *t, int32_t bk, double bl, double bu, bool integer, int32_t *j)
-{
-  if (int32_t r = ZLM_getnumvar(t, j)) return res(r);
-  if (int32_t r = ZLM_appendvars(t, 1)) return res(r);
-  if (int32_t r = ZLM_putvarbound(t, *j, bk, bl, bu)) return res(r);
-  if (integer)
-    if (int32_t r = ZLM_putvartype(t, *j, ZLM_VAR_TYPE_INT)) return res(r);
-  return ZLMI_RES_OK;
-}
-
 // The expressions of disjunction k, grouped by term.
 int32_t readdjc(zlmtaskt *task, int64_t k, std::vector<std::vector<expression>> *terms,
                 bool *unsupported)
@@ -130,20 +107,21 @@ int32_t convert(zlmtaskt *clone, const ZLMI_settings &s, double bigmlimit,
   const int32_t T = static_cast<int32_t>(terms.size());
   std::vector<int32_t> z(T);
   for (int32_t l = 0; l < T; ++l)
-    if (int32_t r = appendcol(clone, ZLM_BK_RA, 0.0, 1.0, true, &z[l])) return r;
-  if (int32_t r = appendrow(clone, z, std::vector<double>(T, 1.0), ZLM_BK_FX, 1.0, 1.0)) return r;
+    if (int32_t r = ZLMI_reform_appendcol(clone, ZLM_BK_RA, 0.0, 1.0, true, &z[l])) return r;
+  if (int32_t r = ZLMI_reform_appendrow(clone, z, std::vector<double>(T, 1.0), ZLM_BK_FX, 1.0, 1.0))
+    return r;
   std::vector<double> zstart(T, 0.0);
   bool chosen = false;
   for (int32_t l = 0; l < T; ++l) {
     bool violated = false;
     for (const expression &e : terms[l]) {
       int32_t y = 0;
-      if (int32_t r = appendcol(clone, ZLM_BK_FR, -inf, inf, false, &y)) return r;
+      if (int32_t r = ZLMI_reform_appendcol(clone, ZLM_BK_FR, -inf, inf, false, &y)) return r;
       std::vector<int32_t> sub(e.sub);
       std::vector<double> val(e.val);
       sub.push_back(y);
       val.push_back(-1.0);
-      if (int32_t r = appendrow(clone, sub, val, ZLM_BK_FX, 0.0, 0.0)) return r;
+      if (int32_t r = ZLMI_reform_appendrow(clone, sub, val, ZLM_BK_FX, 0.0, 0.0)) return r;
       if (x) {
         double fx = 0.0;
         for (size_t k = 0; k < e.sub.size(); ++k) fx += e.val[k] * (*x)[e.sub[k]];
@@ -164,7 +142,8 @@ int32_t convert(zlmtaskt *clone, const ZLMI_settings &s, double bigmlimit,
           *unsupported = true;
           return ZLMI_RES_OK;
         }
-        if (int32_t r = appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_LO, lo, inf)) return r;
+        if (int32_t r = ZLMI_reform_appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_LO, lo, inf))
+          return r;
       }
       // y <= rhs when z = 1: y + (up - rhs) z <= up.
       if ((e.type == ZLM_DOMAIN_RZERO || e.type == ZLM_DOMAIN_RMINUS) && up - e.rhs > s.feastol) {
@@ -173,7 +152,8 @@ int32_t convert(zlmtaskt *clone, const ZLMI_settings &s, double bigmlimit,
           *unsupported = true;
           return ZLMI_RES_OK;
         }
-        if (int32_t r = appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_UP, -inf, up)) return r;
+        if (int32_t r = ZLMI_reform_appendrow(clone, {y, z[l]}, {1.0, d}, ZLM_BK_UP, -inf, up))
+          return r;
       }
     }
     if (x && !violated && !chosen) {
@@ -263,6 +243,29 @@ int32_t ZLMI_djc_reformulate(zlmtaskt *task, const ZLMI_settings &s, double bigm
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+}
+
+int32_t ZLMI_reform_appendrow(zlmtaskt *t, const std::vector<int32_t> &sub,
+                              const std::vector<double> &val, int32_t bk, double bl, double bu)
+{
+  int32_t i = 0;
+  if (int32_t r = ZLM_getnumcon(t, &i)) return res(r);
+  if (int32_t r = ZLM_appendcons(t, 1)) return res(r);
+  if (int32_t r = ZLM_putarow(t, i, static_cast<int32_t>(sub.size()), sub.data(), val.data()))
+    return res(r);
+  if (int32_t r = ZLM_putconbound(t, i, bk, bl, bu)) return res(r);
+  return ZLMI_RES_OK;
+}
+
+int32_t ZLMI_reform_appendcol(zlmtaskt *t, int32_t bk, double bl, double bu, bool integer,
+                              int32_t *j)
+{
+  if (int32_t r = ZLM_getnumvar(t, j)) return res(r);
+  if (int32_t r = ZLM_appendvars(t, 1)) return res(r);
+  if (int32_t r = ZLM_putvarbound(t, *j, bk, bl, bu)) return res(r);
+  if (integer)
+    if (int32_t r = ZLM_putvartype(t, *j, ZLM_VAR_TYPE_INT)) return res(r);
+  return ZLMI_RES_OK;
 }
 
 int32_t ZLMI_reform_clone(zlmtaskt *task, zlmtaskt **out, std::vector<double> *start)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmio/include/heur.h"
+#include "cmio/include/mioacc.h"
 #include "cmio/include/miodjc.h"
 #include "cmio/include/mioopt.h"
 #include "cmio/include/mioprob.h"
@@ -193,12 +194,22 @@ int32_t ZLMI_miomain(zlmtaskt *task)
       return resreport_err_mio_invalid_node_optimizer(__FILE__, __LINE__, task);
     if (!acceptsoptimizer(task, settings.rootoptimizer, settings.conicouterapprox))
       return resreport_err_mio_invalid_root_optimizer(__FILE__, __LINE__, task);
-    // Disjunctions are searched as rows of a reformulation.
+    const auto release = [](zlmtaskt *t) {
+      if (!t) return;
+      t->cotton = nullptr;  // borrowed from the task
+      ZLM_deletetask(&t);
+    };
+    // Affine conic constraints are searched as rows and cones of a
+    // reformulation, and so are disjunctions, on that one when there is one.
+    zlmtaskt *accform = nullptr;
+    if (int32_t r = ZLMI_acc_reformulate(task, &accform)) return respond(task, r);
+    std::unique_ptr<zlmtaskt, void (*)(zlmtaskt *)> ownedacc(accform, release);
+    zlmtaskt *base = accform ? accform : task;
     zlmtaskt *reformed = nullptr;
-    if (zolmadat_hasdjc(task)) {
+    if (zolmadat_hasdjc(base)) {
       bool unsupported = false;
       const double bigm = zolmaparam_getdou(&task->param, ZLM_DPAR_MIO_DJC_MAX_BIGM);
-      if (int32_t r = ZLMI_djc_reformulate(task, settings, bigm, &reformed, &unsupported))
+      if (int32_t r = ZLMI_djc_reformulate(base, settings, bigm, &reformed, &unsupported))
         return respond(task, r);
       if (unsupported)
         return resreport_err_internal(__FILE__, __LINE__, task,
@@ -206,10 +217,7 @@ int32_t ZLMI_miomain(zlmtaskt *task)
                                       "needs a big-M above MIO_DJC_MAX_BIGM are not available yet "
                                       "in the mixed-integer optimizer");
     }
-    std::unique_ptr<zlmtaskt, void (*)(zlmtaskt *)> owned(reformed, [](zlmtaskt *t) {
-      t->cotton = nullptr;  // borrowed from the task
-      ZLM_deletetask(&t);
-    });
+    std::unique_ptr<zlmtaskt, void (*)(zlmtaskt *)> owned(reformed, release);
     if (ipar(task, ZLM_IPAR_REMOVE_UNUSED_SOLUTIONS) != 0) {
       zolmasol_delete(task, ZLM_SOL_BAS);
       zolmasol_delete(task, ZLM_SOL_ITR);
@@ -222,11 +230,12 @@ int32_t ZLMI_miomain(zlmtaskt *task)
     if (reformed) {
       result = ZLMI_presolve_withsplitcones(
           reformed, settings, [&settings](zlmtaskt *t) { return runquadratic(t, settings); });
-      result = ZLMI_djc_takeback(task, reformed, settings, result);
+      result = ZLMI_djc_takeback(base, reformed, settings, result);
     } else {
       result = ZLMI_presolve_withsplitcones(
-          task, settings, [&settings](zlmtaskt *t) { return runperspective(t, settings); });
+          base, settings, [&settings](zlmtaskt *t) { return runperspective(t, settings); });
     }
+    if (accform) result = ZLMI_acc_takeback(task, accform, settings, result);
     if (result == ZLMI_RES_OK || result > ZLMI_RES_ERR_MIO_INTERNAL ||
         result == ZLMI_RES_ERR_NUMERIC)
       result = writestatus(task, result);

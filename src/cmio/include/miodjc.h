@@ -27,6 +27,12 @@ struct zlmtaskt;
 int32_t ZLMI_reform_clone(zlmtaskt *task, zlmtaskt **out, std::vector<double> *start);
 // Deletes such a clone (null accepted) and empties the reference.
 void ZLMI_reform_drop(zlmtaskt **clone);
+// Append to a clone one row sub·val x with the bound key and values, or one
+// column with the bounds (integer when asked; its index in *j). A ZLMI_res_e.
+int32_t ZLMI_reform_appendrow(zlmtaskt *t, const std::vector<int32_t> &sub,
+                              const std::vector<double> &val, int32_t bk, double bl, double bu);
+int32_t ZLMI_reform_appendcol(zlmtaskt *t, int32_t bk, double bl, double bu, bool integer,
+                              int32_t *j);
 
 // The task's disjunctions in turn as columns and rows appended to clone
 // (a copy of the task's variables and rows): the indicators of a
