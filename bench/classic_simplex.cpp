@@ -21,10 +21,11 @@
 // 2 on implied bounds, 3 by the dual simplex without costs); with -dupvec
 // it first solves the problem with its duplicate columns merged, or, with
 // -select N, the classic iteration's phase two takes the long step over
-// the groups of duplicate columns.
+// the groups of duplicate columns. With -crash N the primal simplex's crash
+// percentage is N (0: no crash; without it, the library's default).
 //
 // Usage: bench_classic_simplex FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N]
-//        [-dupvec] [-dualloop N] [-compress N] [-nopeer]
+//        [-crash N] [-dupvec] [-dualloop N] [-compress N] [-nopeer]
 //        [NAME ...]
 #include <unistd.h>
 
@@ -142,6 +143,8 @@ int32_t selectmethod = 0;
 // The primal simplex's feasibility-first run (-feasrun N): 0 none, 1 or 2
 // on implied bounds, 3 the dual simplex without costs.
 int32_t feasrun = 0;
+// The primal simplex's crash percentage (-crash N; -1 the default).
+int32_t crashpct = -1;
 // The primal simplex's duplicate-vector run (-dupvec): 0 none, 1 on a cold
 // start.
 int32_t dupvec = 0;
@@ -181,6 +184,7 @@ Result ours(const Lp &lp, int32_t optimizer)
   par.sift = siftmode;
   par.select_method[1] = selectmethod;
   par.feasrun = feasrun;
+  if (crashpct >= 0) par.crash[1] = crashpct;
   par.colprep = dupvec;
   par.dual_loop = dualloop;
   par.compress = compress;
@@ -261,7 +265,7 @@ int main(int argc, char **argv)
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s FOLDER [-dual|-primal] [-sift|-nosift] [-select N] [-feasrun N] "
-                 "[-dupvec] [-dualloop N] [-compress N] "
+                 "[-crash N] [-dupvec] [-dualloop N] [-compress N] "
                  "[-nopeer] "
                  "[NAME ...]\n",
                  argv[0]);
@@ -288,6 +292,8 @@ int main(int argc, char **argv)
       compress = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "-feasrun") && i + 1 < argc)
       feasrun = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "-crash") && i + 1 < argc)
+      crashpct = std::max(std::atoi(argv[++i]), 0);
     else if (!std::strcmp(argv[i], "-dupvec"))
       dupvec = 1;
     else if (!std::strcmp(argv[i], "-nopeer"))
