@@ -98,8 +98,9 @@ int32_t conekind(zlmtaskt *task, const conicrow &row, bool *holds, int32_t *ct, 
     break;
   default: *holds = false; break;
   }
-  // A cone needs a member; an empty constraint is kept as it stands.
-  if (n == 0) *holds = false;
+  // A cone needs its least number of members (a rotated one two); a
+  // constraint with fewer is kept as it stands.
+  if (n == 0 || (*holds && *ct == ZLM_CT_RQUAD && n < 2)) *holds = false;
   return ZLMI_RES_OK;
 }
 
