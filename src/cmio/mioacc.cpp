@@ -1,7 +1,6 @@
 #include "cmio/include/mioacc.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmaafe.h"
 #include "zolma/zolmadat.h"
-#include "zolma/zolmainfo.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 
@@ -224,25 +222,12 @@ int32_t ZLMI_acc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_setting
                           int32_t result)
 {
   result = ZLMI_quadreform_takeback(task, reformed, s, result);
-  const int64_t numacc = zolmaacc_getnumacc(task);
-  if (!zolmasol_isdefined(task, ZLM_SOL_ITG) ||
-      zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) <= 0 || numacc == 0)
-    return result;
-  try {
-    std::vector<int64_t> sub(numacc);
-    std::vector<double> viol(numacc);
-    for (int64_t a = 0; a < numacc; ++a) sub[a] = a;
-    if (int32_t r = zolmasol_accviolations(task, ZLM_SOL_ITG, numacc, sub.data(), viol.data()))
-      return res(r);
-    for (int64_t a = 0; a < numacc; ++a) {
-      const int64_t n = zolmaacc_getdim(task, a);
-      const double *b = zolmaacc_getb(task, a);
-      double scale = 1.0;
-      for (int64_t k = 0; b && k < n; ++k) scale = std::max(scale, std::fabs(b[k]));
-      if (viol[a] > 10.0 * s.feastol * scale) return ZLMI_RES_TRM_INTERNAL_STOP;
-    }
-  } catch (const std::bad_alloc &) {
-    return ZLMI_RES_ERR_SPACE;
-  }
-  return result;
+  const auto constants = [task](int64_t a, std::vector<double> *b) -> int32_t {
+    const double *v = zolmaacc_getb(task, a);
+    b->assign(static_cast<size_t>(v ? zolmaacc_getdim(task, a) : 0), 0.0);
+    std::copy(v, v + b->size(), b->begin());
+    return ZLMI_RES_OK;
+  };
+  return ZLMI_reform_judge(task, s, zolmaacc_getnumacc(task), zolmasol_accviolations, constants,
+                           result);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -298,27 +299,22 @@ void ZLMI_reform_drop(zlmtaskt **clone)
   ZLM_deletetask(clone);
 }
 
-int32_t ZLMI_djc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_settings &s,
+int32_t ZLMI_reform_judge(zlmtaskt *task, const ZLMI_settings &s, int64_t num,
+                          int32_t (*violations)(zlmtaskt *, int32_t, int64_t, const int64_t *,
+                                                double *),
+                          const std::function<int32_t(int64_t, std::vector<double> *)> &constants,
                           int32_t result)
 {
-  result = ZLMI_quadreform_takeback(task, reformed, s, result);
-  int64_t numdjc = 0;
-  if (int32_t r = ZLM_getnumdjc(task, &numdjc)) return res(r);
-  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUMDJC, static_cast<int32_t>(numdjc));
   if (!zolmasol_isdefined(task, ZLM_SOL_ITG) ||
-      zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) <= 0 || numdjc == 0)
+      zolmainfo_getiinf(task, ZLM_IINF_MIO_NUM_INT_SOLUTIONS) <= 0 || num == 0)
     return result;
   try {
-    std::vector<int64_t> sub(numdjc);
-    std::vector<double> viol(numdjc);
-    for (int64_t k = 0; k < numdjc; ++k) sub[k] = k;
-    if (int32_t r = zolmasol_djcviolations(task, ZLM_SOL_ITG, numdjc, sub.data(), viol.data()))
-      return res(r);
-    for (int64_t k = 0; k < numdjc; ++k) {
-      int64_t numafe = 0;
-      if (int32_t r = ZLM_getdjcnumafe(task, k, &numafe)) return res(r);
-      std::vector<double> b(numafe);
-      if (int32_t r = ZLM_getdjcb(task, k, b.data())) return res(r);
+    std::vector<int64_t> sub(num);
+    std::vector<double> viol(num), b;
+    for (int64_t k = 0; k < num; ++k) sub[k] = k;
+    if (int32_t r = violations(task, ZLM_SOL_ITG, num, sub.data(), viol.data())) return res(r);
+    for (int64_t k = 0; k < num; ++k) {
+      if (int32_t r = constants(k, &b)) return r;
       double scale = 1.0;
       for (double v : b) scale = std::max(scale, std::fabs(v));
       if (viol[k] > 10.0 * s.feastol * scale) return ZLMI_RES_TRM_INTERNAL_STOP;
@@ -327,4 +323,21 @@ int32_t ZLMI_djc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_setting
     return ZLMI_RES_ERR_SPACE;
   }
   return result;
+}
+
+int32_t ZLMI_djc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_settings &s,
+                          int32_t result)
+{
+  result = ZLMI_quadreform_takeback(task, reformed, s, result);
+  int64_t numdjc = 0;
+  if (int32_t r = ZLM_getnumdjc(task, &numdjc)) return res(r);
+  zolmainfo_putiinf(task, ZLM_IINF_MIO_NUMDJC, static_cast<int32_t>(numdjc));
+  const auto constants = [task](int64_t k, std::vector<double> *b) -> int32_t {
+    int64_t numafe = 0;
+    if (int32_t r = ZLM_getdjcnumafe(task, k, &numafe)) return res(r);
+    b->resize(static_cast<size_t>(numafe));
+    if (int32_t r = ZLM_getdjcb(task, k, b->data())) return res(r);
+    return ZLMI_RES_OK;
+  };
+  return ZLMI_reform_judge(task, s, numdjc, zolmasol_djcviolations, constants, result);
 }

@@ -14,6 +14,7 @@
 #define ZOLMA_CMIO_MIODJC_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "cmio/include/miosett.h"
@@ -33,6 +34,16 @@ int32_t ZLMI_reform_appendrow(zlmtaskt *t, const std::vector<int32_t> &sub,
                               const std::vector<double> &val, int32_t bk, double bl, double bu);
 int32_t ZLMI_reform_appendcol(zlmtaskt *t, int32_t bk, double bl, double bu, bool integer,
                               int32_t *j);
+// Judges the task's integer solution, carried back from a reformulation, on
+// num constraints of one kind: violations gives their violations, constants
+// the b of constraint k, whose largest magnitude (at least 1) scales 10
+// times the feasibility tolerance. A violation beyond it turns the result
+// into an unfinished one; without an integer solution the result stands.
+int32_t ZLMI_reform_judge(zlmtaskt *task, const ZLMI_settings &s, int64_t num,
+                          int32_t (*violations)(zlmtaskt *, int32_t, int64_t, const int64_t *,
+                                                double *),
+                          const std::function<int32_t(int64_t, std::vector<double> *)> &constants,
+                          int32_t result);
 
 // The task's disjunctions in turn as columns and rows appended to clone
 // (a copy of the task's variables and rows): the indicators of a
