@@ -3314,6 +3314,45 @@ TEST(TaskTransforms, TheReleaseDropsTheSideOfAMovedBound)
   }
 }
 
+// A double-double task hot-started from the statuses of a double optimum,
+// with the tolerances of a double-double run (raised to the power 2): it
+// finishes the optimum in a few iterations, without a numerical stop,
+// with every nonbasic value on the bound its status names.
+TEST(TaskHotStart, DoubleDoubleFromADoubleOptimumFinishesIt)
+{
+  const Instance instances[] = {
+      {"simng/25fv47.mps.gz", 5.5018458883e+03},
+      {"netlib/perold.mps.gz", -9.3807552782e+03},
+  };
+  Env env;
+  for (const Instance &inst : instances)
+    for (const int32_t optimizer : {1, 2}) {
+      SCOPED_TRACE(std::string(inst.file) + " " + std::to_string(optimizer));
+      const Problem p = read_instance(inst.file);
+      TaskPtr base(env.sys);
+      base->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      load(*base, p);
+      ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+      std::vector<uint8_t> sta(base->get_numvar());
+      ASSERT_EQ(base->get_colsta(sta.data()), SIM_RES_OK);
+      TaskPtr hot(env.sys);
+      hot->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      hot->set_iparam(SIM_IPAR_STATETYPE, SIM_STATETYPE_R128);
+      ASSERT_EQ(hot->scale_tolerances(2.0), SIM_RES_OK);
+      load(*hot, p);
+      ASSERT_EQ(hot->load_hotstart(sta.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+      int32_t stop = -1;
+      ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(stop, SIM_TRME_OK);
+      EXPECT_LT(iterations(*hot), iterations(*base) / 10);
+      const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-6);
+      EXPECT_NEAR(r.pobj, inst.reference, 1e-9 * std::fabs(inst.reference));
+      EXPECT_LE(r.pviol, 1e-9);
+      EXPECT_LE(r.dviol, 1e-9);
+      EXPECT_EQ(task_basis_fault(*hot, p), "");
+    }
+}
+
 // The dual loop's stall tracking on the engine state: progress needs a rise
 // of the dual objective beyond its best by a relative 1e-10; without it a
 // leaving column met again raises the stall count, a new one clears it, and
