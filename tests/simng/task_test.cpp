@@ -3227,16 +3227,17 @@ TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
     }
 }
 
-// x0 + x1 + x2 = 4 with x0 in [0, 10], x1 in [0, 1] and x2 in [−0.5, 0]:
+// x0 + x1 + x2 = 4 with x0 in [1, 10], x1 in [0, 1] and x2 in [−0.5, 0]:
 // the row implies 3 ≤ x0 ≤ 4.5. From the basis {x2}, with x1 on the side
 // opposite to x0's, the restricted problem is optimal with x0 on an implied
 // bound (up to the bound's margin), its reduced cost leaning on it (cost ±1,
 // which the recovery moves onto the row's dual) or not (cost 0). At the
 // release x0 keeps its value and loses the side: it is superbasic within
 // its own bounds with a zero reduced cost, while the other statuses fit the
-// own bounds as they were.
-// The dual phase 2 on the own bounds then confirms the optimum, and the
-// task's own run of the problem ends with a basis that passes the checker.
+// own bounds as they were. A reset of the nonbasic values from the
+// statuses keeps the superbasic x0 within its bounds. The dual phase 2 on
+// the own bounds then confirms the optimum, and the task's own run of the
+// problem ends with a basis that passes the checker.
 TEST(TaskTransforms, TheReleaseDropsTheSideOfAMovedBound)
 {
   Env env;
@@ -3250,7 +3251,7 @@ TEST(TaskTransforms, TheReleaseDropsTheSideOfAMovedBound)
       {-1.0, 1.0, SIM_UL, SIM_LL, -4.5},  // x0 = 4.5 leaning on the implied upper bound
       {0.0, -1.0, SIM_LL, SIM_UL, -1.0},  // x0 = 3 without a lean
   };
-  const std::vector<double> lo{0.0, 0.0, -0.5}, up{10.0, 1.0, 0.0};
+  const std::vector<double> lo{1.0, 0.0, -0.5}, up{10.0, 1.0, 0.0};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.c0);
     lopro lp = simtask_test::view_from_columns(1, {0, 1, 2, 3}, {0, 0, 0}, {1.0, 1.0, 1.0},
@@ -3295,6 +3296,10 @@ TEST(TaskTransforms, TheReleaseDropsTheSideOfAMovedBound)
       EXPECT_LE(alg.x[j], up[j] + 1e-5) << j;
     }
     EXPECT_LE(alg.dual_residual(), 1e-12);
+    // Nonbasic values reset from the statuses: the superbasic x0 goes to the
+    // point of its own range nearest 0, its lower bound 1.
+    alg.recompute_primal();
+    EXPECT_EQ(alg.x[0], 1.0);
     EXPECT_EQ(alg.dual_phase2(), SIMLOOP_OPTIMAL);
     const double obj = k.c0 * alg.x[0] + k.c1 * alg.x[1];
     EXPECT_NEAR(obj, k.obj, 1e-9);
