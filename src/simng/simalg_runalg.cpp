@@ -306,12 +306,12 @@ int32_t simtask::simalg_fresh_dual(simtask_state<R> &st)
 }
 
 // The same for the primal point: x of the basic columns from the nonbasic
-// values (FRESHPRIMAL_ITERSTAMP).
+// values, a superbasic column kept at its value (FRESHPRIMAL_ITERSTAMP).
 template <class R>
 int32_t simtask::simalg_fresh_primal(simtask_state<R> &st)
 {
   return simalg_fresh_point(st, SIM_LINF_FRESHPRIMAL_ITERSTAMP, SIM_IINF_PRIMAL_COLSTAFEAS_NA,
-                            [](simstate<R> &a) { a.recompute_primal(); });
+                            [](simstate<R> &a) { a.recompute_primal(true); });
 }
 
 template <class R, class F>

@@ -125,8 +125,8 @@ bool rests_on(uint8_t k, bool lower)
 }
 
 // The restricted-bound pop on the engine state: the own bounds back, the
-// dual recovery on the dual point or the certificate, the nonbasic columns
-// on bounds of their own and x recomputed.
+// dual recovery on the dual point or the certificate, the statuses repaired
+// for the own bounds and x recomputed.
 template <class R>
 void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_t *solsta,
                  simtask_info *info)
@@ -139,6 +139,7 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   const int32_t k = map_back && solsta ? *solsta : SIM_SOLSTA_UNKNOWN;
   const bool hd =
       k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_INFEAS_CER || k == SIM_SOLSTA_DUAL_FEAS;
+  bool recovered = false;  // the recovery ran on the engine's dual point
   if (tr.stages && tr.stages->built && k == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
       alg.ray_y.size() == static_cast<size_t>(alg.m)) {
     // The certificate: s = −Āᵀy over every column, the sign of s_j naming
@@ -149,15 +150,15 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
                           ticks);
     alg.ray_y = y;
   } else if (tr.stages && tr.stages->built && hd) {
-    // The basic dual point: a reduced cost on a bound the column has of its
-    // own stays dual feasible there (the primal correction moves the column
-    // to it); one on a bound it lacks goes to the row that implied it. The
-    // basic columns the pivots touch keep y through a shift of their costs,
-    // which the clean-up after the dual phase removes again.
+    recovered = true;
+    // The basic dual point: every reduced cost that leans on a bound the
+    // propagation moved goes to the row that implied it. The basic columns
+    // the pivots touch keep y through a shift of their costs, which the
+    // clean-up after the dual phase removes again.
     R change = 0.0;
-    const int64_t pivots = rxbound_dual_recovery(alg.lp, *tr.stages, alg.colsta.data(),
-                                                 tr.lo.data(), tr.up.data(), alg.td, alg.y, alg.s,
-                                                 touched, ticks, &change, rlo.data(), rup.data());
+    const int64_t pivots =
+        rxbound_dual_recovery(alg.lp, *tr.stages, alg.colsta.data(), nullptr, nullptr, alg.td,
+                              alg.y, alg.s, touched, ticks, &change, rlo.data(), rup.data());
     // The dual objective follows the recovery: the held value when there is
     // one (published as DUAL_OBJ), else DUAL_OBJ while it is valid.
     if (alg.dual_obj_opt) {
@@ -179,24 +180,63 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
       }
     }
   }
-  // Status repair: a status that names a bound the column lacks, or one the
-  // propagation moved, is chosen again from the reduced cost on the own
-  // bounds, as is a boxed column that a pivot left with the wrong sign.
-  for (int32_t j = 0; j < alg.nt; ++j) {
-    if (alg.where[j] >= 0) continue;
+  // A touched nonbasic column whose reduced cost now asks for the other
+  // side moves there on the restricted bounds.
+  for (int32_t j = 0; j < alg.nt && recovered; ++j) {
+    if (!touched[j] || alg.where[j] >= 0) continue;
     const uint8_t st = alg.colsta[j];
-    bool redo = st == SIM_SB ? (alg.lo[j] > -INF || alg.up[j] < INF)
-                             : (st == SIM_EQ && alg.lo[j] != alg.up[j]);
-    if (rests_on(st, true) && (alg.lo[j] == -INF || rlo[j] != alg.lo[j])) redo = true;
-    if (rests_on(st, false) && (alg.up[j] == INF || rup[j] != alg.up[j])) redo = true;
-    if (touched[j] && alg.boxed(j) && alg.dual_viol(j) > 0.0) redo = true;
-    if (redo) alg.set_nonbasic(j);
+    const bool lower = alg.s[j] > R(alg.td) && !sim_colsta_atlower(st);
+    const bool upper = !lower && alg.s[j] < R(-alg.td) && !sim_colsta_atupper(st);
+    if ((!lower && !upper) || (lower ? rlo[j] == -INF : rup[j] == INF)) continue;
+    alg.colsta[j] = rlo[j] == rup[j] ? SIM_EQ : (lower ? SIM_LL : SIM_UL);
+    alg.x[j] = lower ? rlo[j] : rup[j];
   }
-  ticks += 64 * static_cast<int64_t>(alg.nt);
+  // Status repair on the own bounds: a side that the column lacks, or whose
+  // bound the propagation moved, is dropped from the status (LL and UL
+  // become SB, EQ becomes LL, UL or SB, B+ and B- become BS); a fixed
+  // status of a column that is not fixed of its own first takes the side
+  // its reduced cost leans on. A nonbasic column left on no side is
+  // superbasic at its value, which lies within the own bounds; the primal
+  // purification after the optimum moves it to a bound. A side whose
+  // reduced cost still leans on it stays when the column has that bound of
+  // its own, the value going there, so that no superbasic column carries a
+  // reduced cost. A lean on a bound the column lacks (more than the passes
+  // of the recovery could move) takes the dual part of the claim.
+  const R tol(alg.td);
+  bool leaning = false;
+  for (int32_t j = 0; j < alg.nt; ++j) {
+    uint8_t st = alg.colsta[j];
+    const double l = alg.lo[j], u = alg.up[j];
+    if (st == SIM_EQ && hd && l != u) {
+      if (alg.s[j] > tol) st = SIM_LL;
+      if (alg.s[j] < -tol) st = SIM_UL;
+    }
+    const bool nb = alg.where[j] < 0;
+    const bool lean_lo = hd && alg.s[j] > tol, lean_up = hd && -alg.s[j] > tol;
+    if (sim_colsta_atlower(st) && (l == -INF || rlo[j] != l)) {
+      if (!(l > -INF && lean_lo && nb)) {
+        st &= static_cast<uint8_t>(~SIM_LL);
+        leaning = leaning || (recovered && nb && lean_lo);
+      }
+    }
+    if (sim_colsta_atupper(st) && (u == INF || rup[j] != u)) {
+      if (!(u < INF && lean_up && nb)) {
+        st &= static_cast<uint8_t>(~SIM_UL);
+        leaning = leaning || (recovered && nb && lean_up);
+      }
+    }
+    alg.colsta[j] = st;
+  }
+  ticks += 64 * static_cast<int64_t>(alg.nt) + alg.nt;
   if (info) info->ticks += ticks;
-  alg.recompute_primal();
-  if (solsta && map_back && (k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS))
-    *solsta = k == SIM_SOLSTA_OPTIMAL ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN;
+  alg.recompute_primal(true);
+  // The dual phase 2 below confirms an optimum on the own bounds; a lean
+  // left on a bound the column lacks leaves no dual point to confirm.
+  if (!solsta || !map_back) return;
+  if (k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_FEAS)
+    *solsta = k == SIM_SOLSTA_OPTIMAL && !leaning ? SIM_SOLSTA_DUAL_FEAS : SIM_SOLSTA_UNKNOWN;
+  else if (k == SIM_SOLSTA_DUAL_FEAS && leaning)
+    *solsta = SIM_SOLSTA_UNKNOWN;
 }
 
 // The bounded-ray record: the problem of the push (bounds, right-hand

@@ -102,7 +102,7 @@ double simstate<R>::nbvalue(int32_t j) const
   case SIM_LL:
   case SIM_EQ: return lo[j];
   case SIM_UL: return up[j];
-  default: return 0.0;
+  default: return std::min(std::max(0.0, lo[j]), up[j]);  // 0 moved into the bounds
   }
 }
 

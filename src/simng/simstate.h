@@ -388,8 +388,8 @@ struct simstate {
   // unchanged since) and no column has been replaced since.
   bool factor_fresh() const;
   // x of the basic columns from the nonbasic values: each nonbasic column
-  // on the bound its status names (SB at 0), or with keep_superbasic an
-  // SB column at its own finite value (the primal purification's point).
+  // on the bound its status names (SB at 0 moved into its bounds), or with
+  // keep_superbasic an SB column at its own finite value.
   void recompute_primal(bool keep_superbasic = false);
   void recompute_dual();
   // α = B⁻¹·a_q into col (zero on entry; a logical's column is its unit

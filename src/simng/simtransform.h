@@ -94,7 +94,9 @@ simtransform *simtransform_push(sysenvt *sys, simstate<R> &alg, simtask_info &in
 // and the items of info (null: none) and frees it; *slot is cleared, also
 // when the pop raises. Undoing one as DUALBOUNDEDRAY raises SIM_RES_INTERNAL. The restricted-bound
 // form restores the view's own bounds; with map_back it runs the dual recovery on the dual point (a
-// status with a dual part) or on the certificate in alg's ray_y (PRIMAL_INFEAS_CER), and a dual
+// status with a dual part) or on the certificate in alg's ray_y (PRIMAL_INFEAS_CER); a status
+// side whose bound the column lacks or the propagation moved is dropped (a nonbasic column left
+// on no side stays superbasic at its value), and a dual
 // point of OPTIMAL becomes DUAL_FEAS (the dual phase after it confirms the optimum on the
 // caller's data), PRIMAL_FEAS becomes UNKNOWN. With map_back, the column
 // statuses of the boxed optimum go back to the push's bounds (the repair form's saved statuses

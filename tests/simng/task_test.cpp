@@ -3227,6 +3227,137 @@ TEST(TaskTransforms, RestrictedBoundPushAndPopOnAnEngineState)
     }
 }
 
+// x0 + x1 + x2 = 4 with x0 in [1, 10], x1 in [0, 1] and x2 in [−0.5, 0]:
+// the row implies 3 ≤ x0 ≤ 4.5. From the basis {x2}, with x1 on the side
+// opposite to x0's, the restricted problem is optimal with x0 on an implied
+// bound (up to the bound's margin), its reduced cost leaning on it (cost ±1,
+// which the recovery moves onto the row's dual) or not (cost 0). At the
+// release x0 keeps its value and loses the side: it is superbasic within
+// its own bounds with a zero reduced cost, while the other statuses fit the
+// own bounds as they were. A reset of the nonbasic values from the
+// statuses keeps the superbasic x0 within its bounds. The dual phase 2 on
+// the own bounds then confirms the optimum, and the task's own run of the
+// problem ends with a basis that passes the checker.
+TEST(TaskTransforms, TheReleaseDropsTheSideOfAMovedBound)
+{
+  Env env;
+  struct Case {
+    double c0, c1;
+    uint8_t sta0, sta1;
+    double obj;
+  };
+  const Case cases[] = {
+      {1.0, -1.0, SIM_LL, SIM_UL, 2.0},   // x0 = 3 leaning on the implied lower bound
+      {-1.0, 1.0, SIM_UL, SIM_LL, -4.5},  // x0 = 4.5 leaning on the implied upper bound
+      {0.0, -1.0, SIM_LL, SIM_UL, -1.0},  // x0 = 3 without a lean
+  };
+  const std::vector<double> lo{1.0, 0.0, -0.5}, up{10.0, 1.0, 0.0};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.c0);
+    lopro lp = simtask_test::view_from_columns(1, {0, 1, 2, 3}, {0, 0, 0}, {1.0, 1.0, 1.0},
+                                               {k.c0, k.c1, 0.0}, {4.0}, lo, up);
+    lp.make_stages(1e-6, false);
+    const lopro_stages &sg = lp.stages;
+    ASSERT_TRUE(sg.built);
+    ASSERT_GT(sg.lo[0], 2.9);
+    ASSERT_LT(sg.up[0], 4.6);
+    simtask_settings set;
+    simstate<R64> alg(lp, set, env.sys);
+    const int32_t cand = 2;
+    alg.crash_basis(&cand);
+    ASSERT_EQ(alg.head[0], 2);
+    alg.colsta[0] = k.sta0;
+    alg.colsta[1] = k.sta1;
+    alg.refactor();
+    alg.recompute_dual();
+    alg.recompute_primal();
+    simtask_info info{};
+    int32_t solsta = SIM_SOLSTA_UNKNOWN;
+    const int32_t kind = SIM_TRANSFORM_RESTRICTXBOUND_DUALRECOVERY;
+    simtransform *tr = simtransform_push(env.sys, alg, info, kind, &solsta, &sg);
+    ASSERT_NE(tr, nullptr);
+    // The basis is the restricted optimum (x2 outside its bound by no more
+    // than the implied bound's margin).
+    ASSERT_EQ(alg.colsta[0], k.sta0);
+    const double x0 = alg.x[0];
+    EXPECT_LE(alg.x[2], up[2] + 1e-5);
+    EXPECT_GE(alg.x[2], lo[2] - 1e-5);
+    EXPECT_EQ(x0, k.sta0 == SIM_LL ? sg.lo[0] : sg.up[0]);
+    std::vector<uint8_t> before = alg.colsta;
+    solsta = SIM_SOLSTA_OPTIMAL;
+    simtransform_pop(&alg, &info, kind, &tr, true, &solsta);
+    EXPECT_EQ(solsta, SIM_SOLSTA_DUAL_FEAS);
+    EXPECT_EQ(alg.colsta[0], SIM_SB);
+    EXPECT_EQ(alg.x[0], x0);
+    EXPECT_NEAR(alg.s[0], 0.0, 1e-12);
+    for (int32_t j = 1; j < alg.nt; ++j) EXPECT_EQ(alg.colsta[j], before[j]) << j;
+    for (int32_t j = 0; j < 3; ++j) {
+      EXPECT_GE(alg.x[j], lo[j] - 1e-5) << j;
+      EXPECT_LE(alg.x[j], up[j] + 1e-5) << j;
+    }
+    EXPECT_LE(alg.dual_residual(), 1e-12);
+    // Nonbasic values reset from the statuses: the superbasic x0 goes to the
+    // point of its own range nearest 0, its lower bound 1.
+    alg.recompute_primal();
+    EXPECT_EQ(alg.x[0], 1.0);
+    EXPECT_EQ(alg.dual_phase2(), SIMLOOP_OPTIMAL);
+    const double obj = k.c0 * alg.x[0] + k.c1 * alg.x[1];
+    EXPECT_NEAR(obj, k.obj, 1e-9);
+
+    const Problem p =
+        lp_problem({k.c0, k.c1, 0.0}, {ZLM_BK_FX}, {4.0}, {4.0}, {ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_RA},
+                   lo, up, {0, 0, 0}, {0, 1, 2}, {1.0, 1.0, 1.0});
+    for_each_task(env.sys, p, [&](simtask &t, int32_t, int32_t) {
+      hot_start(t, {k.sta0, k.sta1, SIM_BS, SIM_EQ});
+      ASSERT_EQ(solve(t), SIM_SOLSTA_OPTIMAL);
+      const Check r = zolmatest::check(p, fetch(t, p), 1.0, 1e-9);
+      EXPECT_NEAR(r.pobj, k.obj, 1e-9);
+      EXPECT_LE(r.pviol, 1e-9);
+      EXPECT_LE(r.dviol, 1e-9);
+      EXPECT_EQ(task_basis_fault(t, p), "");
+    });
+  }
+}
+
+// A double-double task hot-started from the statuses of a double optimum,
+// with the tolerances of a double-double run (raised to the power 2): it
+// finishes the optimum in a few iterations, without a numerical stop,
+// with every nonbasic value on the bound its status names.
+TEST(TaskHotStart, DoubleDoubleFromADoubleOptimumFinishesIt)
+{
+  const Instance instances[] = {
+      {"simng/25fv47.mps.gz", 5.5018458883e+03},
+      {"netlib/perold.mps.gz", -9.3807552782e+03},
+  };
+  Env env;
+  for (const Instance &inst : instances)
+    for (const int32_t optimizer : {1, 2}) {
+      SCOPED_TRACE(std::string(inst.file) + " " + std::to_string(optimizer));
+      const Problem p = read_instance(inst.file);
+      TaskPtr base(env.sys);
+      base->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      load(*base, p);
+      ASSERT_EQ(solve(*base), SIM_SOLSTA_OPTIMAL);
+      std::vector<uint8_t> sta(base->get_numvar());
+      ASSERT_EQ(base->get_colsta(sta.data()), SIM_RES_OK);
+      TaskPtr hot(env.sys);
+      hot->set_iparam(SIM_IPAR_OPTIMIZER, optimizer);
+      hot->set_iparam(SIM_IPAR_STATETYPE, SIM_STATETYPE_R128);
+      ASSERT_EQ(hot->scale_tolerances(2.0), SIM_RES_OK);
+      load(*hot, p);
+      ASSERT_EQ(hot->load_hotstart(sta.data(), nullptr, nullptr, nullptr), SIM_RES_OK);
+      int32_t stop = -1;
+      ASSERT_EQ(solve(*hot, &stop), SIM_SOLSTA_OPTIMAL);
+      EXPECT_EQ(stop, SIM_TRME_OK);
+      EXPECT_LT(iterations(*hot), iterations(*base) / 10);
+      const Check r = zolmatest::check(p, fetch(*hot, p), 1.0, 1e-6);
+      EXPECT_NEAR(r.pobj, inst.reference, 1e-9 * std::fabs(inst.reference));
+      EXPECT_LE(r.pviol, 1e-9);
+      EXPECT_LE(r.dviol, 1e-9);
+      EXPECT_EQ(task_basis_fault(*hot, p), "");
+    }
+}
+
 // The dual loop's stall tracking on the engine state: progress needs a rise
 // of the dual objective beyond its best by a relative 1e-10; without it a
 // leaving column met again raises the stall count, a new one clears it, and
