@@ -410,6 +410,20 @@ def test_multiplexed_relay(server):
     assert (r.status, r.getheader("Content-Type"), body) == (200, "application/x-zolma-b+zstd", payload(20))
 
 
+def test_relay_ends_with_a_failure_when_the_worker_dies(server):
+    s = server("-max-task", "1")
+    r, data = s.request("POST", "/api/v1/submit+solve", b"log 300\ndie-in-run\n",
+                        {"Content-Type": "application/x-zolma-lp", "Accept": "application/x-zolma-multiplex",
+                         "X-Zolma-Stream": "log"})
+    assert r.status == 200
+    msgs = frames_to_messages(data)
+    title, hdrs, text = msgs[-1]
+    assert (title, dict(hdrs)) == ("fail", {"res": "ZLM_RES_ERR_UNKNOWN"}), [m[0] for m in msgs]
+    assert b"ended before it delivered a result" in text
+    # The lost worker's place in the store of one task is free again.
+    r, body = s.request("POST", "/api/v1/submit+solve", b"solution-bytes 10\n", {"Content-Type": "application/x-zolma-lp"})
+    assert (r.status, body) == (200, payload(10))
+
 def test_task_limit_and_expiry(server):
     s = server("-max-task", "1", "-timeout", "1")
     first = s.submit("log 10\n")
