@@ -9,6 +9,7 @@ import re
 import shutil
 import ssl
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -259,6 +260,62 @@ def test_refused_submissions(server):
     assert r.status == 200
 
 
+
+def make_certificate(scratch):
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-keyout", os.path.join(scratch, "key.pem"), "-out", os.path.join(scratch, "cert.pem"),
+                    "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+
+
+def reply_to_partial_body(s, path, head, tls):
+    """Sends a request whose body stops short of what it announces, then
+    waits for the reply without closing: (status line, seconds taken)."""
+    raw = socket.create_connection((s.host, int(s.port)), timeout=30)
+    if tls:
+        ctx = ssl.create_default_context()
+        ctx.check_hostname = False
+        ctx.verify_mode = ssl.CERT_NONE
+        raw = ctx.wrap_socket(raw)
+    with raw as c:
+        start = time.time()
+        c.sendall(b"POST " + path + b" HTTP/1.1\r\nHost: x\r\n" + head + b"\r\n\r\nitems 1\n")
+        reply = b""
+        while b"\r\n" not in reply:
+            piece = c.recv(65536)
+            if not piece:
+                break
+            reply += piece
+    return reply.split(b"\r\n")[0], time.time() - start
+
+
+@pytest.mark.parametrize("tls", [False, True])
+def test_overannounced_and_stalled_bodies_are_answered(server, scratch, tls):
+    if tls and shutil.which("openssl") is None:
+        pytest.skip("needs the openssl program for a certificate")
+    args = ["-max-task", "1", "-size-limit", "1000", "-body-timeout", "0.5"]
+    if tls:
+        make_certificate(scratch)
+        args += ["-certdir", scratch]
+    s = server(*args)
+    ct = b"Content-Type: application/x-zolma-lp"
+    # A length over the size limit is refused at once, whatever follows.
+    for path in (b"/api/v1/submit", b"/api/v1/submit+solve", b"/api/v2/update+solve"):
+        status, took = reply_to_partial_body(s, path, ct + b"\r\nX-Zolma-Job-Token: 1\r\nContent-Length: 99999999999", tls)
+        assert status == b"HTTP/1.1 413 Request Entity Too Large" and took < 3, (path, status, took)
+    # A body that stalls within the limit is given up after the body timeout
+    # and its worker returned: the store of one task still takes work.
+    for path in (b"/api/v1/submit", b"/api/v1/submit+solve"):
+        status, took = reply_to_partial_body(s, path, ct + b"\r\nContent-Length: 500", tls)
+        assert status == b"HTTP/1.1 408 Request Timeout" and 0.4 < took < 10, (path, status, took)
+    ctx = None
+    if tls:
+        ctx = ssl.create_default_context()
+        ctx.check_hostname = False
+        ctx.verify_mode = ssl.CERT_NONE
+    r, body = s.request("POST", "/api/v1/submit+solve", b"solution-bytes 100\n", {"Content-Type": "application/x-zolma-lp"},
+                        tls_context=ctx)
+    assert (r.status, body) == (200, payload(100))
+
 def test_background_solve_log_and_break(server):
     s = server("-solver-timeout", "0")
     token = s.submit("log 300\nrun-ms 20000\n")
@@ -352,6 +409,20 @@ def test_multiplexed_relay(server):
         "X-Zolma-Token": token, "Accept": "application/x-zolma-multiplex;q=0.9, application/x-zolma-b+zstd"})
     assert (r.status, r.getheader("Content-Type"), body) == (200, "application/x-zolma-b+zstd", payload(20))
 
+
+def test_relay_ends_with_a_failure_when_the_worker_dies(server):
+    s = server("-max-task", "1")
+    r, data = s.request("POST", "/api/v1/submit+solve", b"log 300\ndie-in-run\n",
+                        {"Content-Type": "application/x-zolma-lp", "Accept": "application/x-zolma-multiplex",
+                         "X-Zolma-Stream": "log"})
+    assert r.status == 200
+    msgs = frames_to_messages(data)
+    title, hdrs, text = msgs[-1]
+    assert (title, dict(hdrs)) == ("fail", {"res": "ZLM_RES_ERR_UNKNOWN"}), [m[0] for m in msgs]
+    assert b"ended before it delivered a result" in text
+    # The lost worker's place in the store of one task is free again.
+    r, body = s.request("POST", "/api/v1/submit+solve", b"solution-bytes 10\n", {"Content-Type": "application/x-zolma-lp"})
+    assert (r.status, body) == (200, payload(10))
 
 def test_task_limit_and_expiry(server):
     s = server("-max-task", "1", "-timeout", "1")

@@ -45,6 +45,7 @@ const char *reason_phrase(int code) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
     case 411: return "Length Required";
     case 413: return "Request Entity Too Large";
     case 429: return "Too Many Requests";
@@ -139,6 +140,14 @@ class Conn {
   virtual base::Error write_all(const void *buf, size_t len) = 0;
   virtual base::Error handshake() { return {}; }
   virtual int fd() const = 0;
+  // Makes a read that waits longer than `millis` for the peer fail with
+  // kReadTimedOut; 0 waits without end.
+  void set_read_timeout(int millis)
+  {
+    timeval tv{millis / 1000, (millis % 1000) * 1000};
+    setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    read_timeout_ = millis > 0;
+  }
   // Ends the sending side and drops what the peer still sends, bounded by
   // kLingerMillis and kLingerBytes, before the connection is closed.
   void linger() {
@@ -158,6 +167,9 @@ class Conn {
       seen += n;
     }
   }
+
+protected:
+  bool read_timeout_ = false;
 };
 
 namespace {
@@ -166,7 +178,18 @@ class PlainConn : public Conn {
   explicit PlainConn(int fd) : fd_(fd) {}
   ~PlainConn() override { ::close(fd_); }
   int fd() const override { return fd_; }
-  IoResult read(void *buf, size_t len) override { return base::FdReader(fd_).Read(buf, len); }
+  IoResult read(void *buf, size_t len) override
+  {
+    if (len == 0) return {};
+    for (;;) {
+      ssize_t n = ::recv(fd_, buf, len, 0);
+      if (n > 0) return {static_cast<size_t>(n), {}};
+      if (n == 0) return {0, base::kEOF};
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, kReadTimedOut};
+      return {0, base::Error::from_errno("read", errno)};
+    }
+  }
   base::Error write_all(const void *buf, size_t len) override {
     for (size_t done = 0; done < len;) {
       ssize_t n = ::send(fd_, static_cast<const char *>(buf) + done, len - done, MSG_NOSIGNAL);
@@ -206,6 +229,9 @@ class TlsConn : public Conn {
       ssize_t n = tls_read(ctx_, buf, len);
       if (n > 0) return {static_cast<size_t>(n), {}};
       if (n == 0) return {0, base::kEOF};
+      // On a blocking socket the session wants more input only when the
+      // read timeout has expired.
+      if (n == TLS_WANT_POLLIN && read_timeout_) return {0, kReadTimedOut};
       if (n == TLS_WANT_POLLIN || n == TLS_WANT_POLLOUT) continue;
       const char *e = tls_error(ctx_);
       return {0, base::Error::system(e ? e : "TLS read failed")};
@@ -324,9 +350,13 @@ class BodyReader : public base::Reader {
   }
   bool done() const { return done_; }
   bool expect_pending() const { return expect_; }
-  // Reads and drops up to `limit` bytes; true when the body then ended.
+  // Reads and drops up to `limit` bytes; true when the body then ended. A
+  // declared rest beyond the limit is not read at all: the client may wait
+  // for the reply before it sends more, as one that announced far more than
+  // it sends does.
   bool discard(int64_t limit) {
     if (expect_) return false;  // the client waits for our word: never read
+    if (!chunked_ && left_ > limit) return false;
     char buf[4096];
     int64_t seen = 0;
     while (!done_ && !err_ && seen <= limit) {
@@ -613,7 +643,8 @@ void refuse(Conn &conn, int code) {
 }
 
 void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<Handler> handler,
-                std::shared_ptr<ErrorLog> error_log) {
+                std::shared_ptr<ErrorLog> error_log, int body_timeout_millis)
+{
   if (base::Error e = conn->handshake()) {
     (*error_log)("http: TLS handshake error from " + remote + ": " + e.text());
     return;
@@ -632,6 +663,10 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
     BodyReader body(in, *conn, req.content_length, chunked, expect_continue);
     req.body = &body;
     bool keep = true, body_left = false;
+    // A stalled body must not hold the handler (and the worker it may have
+    // taken) for ever; waiting for the next request has no bound.
+    bool timed = body_timeout_millis > 0 && !body.done();
+    if (timed) conn->set_read_timeout(body_timeout_millis);
     {
       ResponseWriter w(*conn, req);
       std::string connection = lower(req.header.Get("Connection"));
@@ -648,6 +683,7 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
       if (body_left) w.close_after_reply();
       keep = w.finish();
     }
+    if (timed) conn->set_read_timeout(0);
     if (!keep) {
       if (body_left) conn->linger();
       return;
@@ -769,7 +805,8 @@ base::Error Server::accept_loop(Listener &l, struct tls *tls_server) {
     } else {
       conn = std::make_unique<PlainConn>(fd);
     }
-    std::thread(serve_conn, std::move(conn), remote, handler_, error_log_).detach();
+    std::thread(serve_conn, std::move(conn), remote, handler_, error_log_, body_timeout_millis_)
+        .detach();
   }
 }
 

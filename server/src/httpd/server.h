@@ -26,6 +26,9 @@ class Conn;
 class ConnReader;
 class BodyReader;
 
+// A request body that stalled: no byte came for the server's body timeout.
+inline constexpr base::ErrorKind kReadTimedOut{"timed out waiting for the request body"};
+
 struct Request {
   std::string method;
   std::string target;     // as sent
@@ -118,6 +121,9 @@ uint32_t tls_protocols_from(int min_minor_version);
 class Server {
  public:
   Server(Handler handler, ErrorLog error_log);
+  // How long a request body may stall (no byte arriving) before its reads
+  // fail with kReadTimedOut; 0 or less waits without end.
+  void set_body_timeout(int millis) { body_timeout_millis_ = millis; }
   // Serves until accepting fails; returns that error.
   base::Error Serve(Listener &l);
   // As Serve, over TLS with the certificate and key files and the accepted
@@ -130,6 +136,7 @@ class Server {
 
   std::shared_ptr<Handler> handler_;
   std::shared_ptr<ErrorLog> error_log_;
+  int body_timeout_millis_ = 0;
 };
 
 }  // namespace httpd

@@ -109,6 +109,7 @@ Error TaskItem::StartWithCallbacks(base::Writer &w, int mask, base::Context *ctx
     SRVLOG_DEBUGF("Unexpected message: '%s'", title.c_str());
   }
   fail("Job was cancelled");
+  report_lost_worker(cw);
   return {};
 }
 
@@ -210,6 +211,23 @@ Error TaskItem::relay_result(msgio::MessageReader &mr, msgio::BasicMessageStream
   cm->EndMessage();
   cw.EndMessage();
   return {};
+}
+
+// The worker's output ended between messages, before its result: the
+// stream ends with a failure of its own, so that the client learns why no
+// result came instead of seeing the reply just stop.
+void TaskItem::report_lost_worker(msgio::BasicMessageStreamWriter &cw)
+{
+  static const char kText[] =
+      "The optimizer process on the server ended before it delivered a result.";
+  Error err;
+  auto cm = open_client_message(cw, "fail", err);
+  if (!err) err = cm->AddHeader("res", "ZLM_RES_ERR_UNKNOWN");
+  if (!err) err = cm->EndHeader();
+  if (!err) err = cm->Write(kText).err;
+  if (err) return;
+  cm->EndMessage();
+  cw.EndMessage();
 }
 
 }  // namespace tasks

@@ -128,6 +128,7 @@ class TaskItem {
   void watchdog(base::Context *ctx, base::Event &done);
   base::Error relay_result(msgio::MessageReader &mr, msgio::BasicMessageStreamWriter &cw, const std::string &title);
   base::Error relay_message(msgio::MessageReader &mr, msgio::BasicMessageStreamWriter &cw, const std::string &title);
+  void report_lost_worker(msgio::BasicMessageStreamWriter &cw);
   void start_writer(int threads, int mask);
 
   std::atomic<int64_t> id_;

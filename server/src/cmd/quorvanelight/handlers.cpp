@@ -85,6 +85,8 @@ int cbmask(const Request &r) {
 void reply_store_error(ResponseWriter &w, const base::Error &err) {
   if (err.is(tasks::ReadCheckedSizeExceeded)) {
     w.WriteHeader(413);
+  } else if (err.is(httpd::kReadTimedOut)) {
+    w.WriteHeader(408);
   } else if (err.is(tasks::TaskReadError)) {
     std::string msg = err.text();
     w.Header().Set("X-Zolma-Res-Code", err.res());
@@ -127,17 +129,23 @@ void solve_submitted(ResponseWriter &w, Request &r, const tasks::TaskPtr &t,
   solution_from_task(t->token, fmt, w);
 }
 
+// True when the request announces a body over a positive size limit; such a
+// body is refused before a worker is taken and before any of it is read.
+bool announced_too_large(const Request &r)
+{
+  int64_t limit = global_conf->filesize_limit;
+  if (limit <= 0) return false;
+  std::vector<std::string> cl = r.header.Values("Content-Length");
+  int64_t n;
+  return !cl.empty() && tasks::parse_decimal(cl.front(), n) && n > limit;
+}
+
 void submit(ResponseWriter &w, Request &r) {
   std::string ct = first_value(r, "Content-Type", "application/x-zolma-task");
   SRVLOG_DEBUGF("submit(), ct = '%s'", ct.c_str());
-  int64_t limit = global_conf->filesize_limit;
-  if (limit > 0) {
-    std::vector<std::string> cl = r.header.Values("Content-Length");
-    int64_t n;
-    if (!cl.empty() && tasks::parse_decimal(cl.front(), n) && n > limit) {
-      w.WriteHeader(413);
-      return;
-    }
+  if (announced_too_large(r)) {
+    w.WriteHeader(413);
+    return;
   }
   base::Context never;
   auto [t, err] = store().CreateAndLoadTask(ct, *r.body, &never);
@@ -167,6 +175,10 @@ void submit_and_solve(ResponseWriter &w, Request &r) {
   SRVLOG_DEBUGF("Submit and solve");
   std::vector<std::string> accepts = request_accepts(r);
   std::string ct = first_value(r, "Content-Type", "application/x-zolma-task");
+  if (announced_too_large(r)) {
+    w.WriteHeader(413);
+    return;
+  }
   base::Context never;
   auto [t, err] = store().CreateAndLoadTask(ct, *r.body, &never);
   if (err) {
@@ -189,6 +201,10 @@ void update_and_solve(ResponseWriter &w, Request &r) {
   std::vector<std::string> accepts = request_accepts(r);
   std::string ct = first_value(r, "Content-Type", "application/x-zolma-b");
   SRVLOG_DEBUGF("Update and solve, tid = %lld", static_cast<long long>(id));
+  if (announced_too_large(r)) {
+    w.WriteHeader(413);
+    return;
+  }
   auto [t, err] = store().CheckoutAndUpdateTask(id, *r.body, ct);
   if (err) {
     SRVLOG_DEBUGF("Message: %s", err.text().c_str());

@@ -2,17 +2,18 @@
 // worker's version, the worker command line with its limits, the task store,
 // the access token, the listener (HTTP or HTTPS), the log file, and the end
 // of serving on the termination signal.
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pthread.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "base/flags.h"
@@ -43,6 +44,7 @@ struct Options {
   quorvane::HTTPHeaders headers;
   double timeout = 1;
   double solver_timeout = 5;
+  double body_timeout = 60;
   bool debug = false;
   bool verbose = false;
   std::string access_token;
@@ -162,6 +164,8 @@ void define_flags(base::FlagSet &fs, Options &o) {
       "HTTP server headers. Example: -http-header 'Server-Header: some-value'. May be used any number of times.");
   fs.add_double("timeout", &o.timeout, "Default timeout in seconds for submitted and solved tasks until they are deleted");
   fs.add_double("solver-timeout", &o.solver_timeout, "Default timeout in seconds for solving a job");
+  fs.add_double("body-timeout", &o.body_timeout,
+                "Seconds a request body may stall before the request is refused; 0: no limit");
   fs.add_bool("debug", &o.debug, "Turn on debugging");
   fs.add_bool("v", &o.verbose, "Turn up log verbosity");
   fs.add_string("accesstoken", &o.access_token,
@@ -276,6 +280,8 @@ int main(int argc, char **argv) {
   }).detach();
 
   httpd::Server server(quorvane::req_handler, [](const std::string &line) { SRVLOG_PRINTF("%s", line.c_str()); });
+  if (o.body_timeout > 0)
+    server.set_body_timeout(static_cast<int>(std::min(o.body_timeout * 1000, 2e9)));
   int logfd = -1;
   auto open_log = [&] {
     if (o.logfile.empty() || o.logfile == "-") return;
