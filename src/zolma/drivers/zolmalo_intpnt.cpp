@@ -739,7 +739,10 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
     const int32_t ipor = ipo_optimize(&ip);
-    code = (ipor == IPO_RESP_CALLBACK_STOP || ipor == IPO_RESP_STOP) && progress.stop != 0
+    // A stop asked for by the progress callback ends the run however the
+    // optimizer left it: one inside a factorization comes back as a failed
+    // factorization, and is the time (or user) limit all the same.
+    code = ipor != IPO_RESP_OK && ipor != IPO_RESP_SPACE && progress.stop != 0
                ? lo_progress_trmcode(task, progress.stop)
                : mapresponse(task, ipor);
     if (!(pc && pc->silent)) lo_intpnt_info(task, p.dualized, ip);
