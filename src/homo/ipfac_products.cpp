@@ -132,8 +132,20 @@ int32_t ipfac_mulmatrix(ipfact *f, const spmatt *Acol, const spmatt *Arow, int32
       double *y = Y + i * ldy;
       const double *x = X + i * ldx;
       scaley(f, f->m, beta, y);
-      for (int32_t j = 0; j < f->n; ++j)
-        if (x[j] != 0.0) spmat_axpyvec(alpha * x[j], Acol, j, y);
+      // The columns are short (a few entries each): the update runs here,
+      // with spmat_axpyvec's arithmetic (y += v * a, nothing for a = 0;
+      // its a = ±1 cases give the same values), not through a call per
+      // column.
+      const int64_t *begin = Acol->begin, *end = Acol->end;
+      const int32_t *index = Acol->index;
+      const double *value = Acol->value;
+      for (int32_t j = 0; j < f->n; ++j) {
+        if (x[j] == 0.0) continue;
+        const double a = alpha * x[j];
+        if (a == 0.0) continue;
+        for (int64_t e = begin[j], last = end[j]; e < last; ++e)
+          y[index[e]] = value[e] * a + y[index[e]];
+      }
     }
   } else if (k == 2) {
     rowsk<2>(f, Arow, alpha, X, ldx, beta, Y, ldy);

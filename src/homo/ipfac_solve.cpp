@@ -17,6 +17,7 @@
 #include "cpub/sysenv.h"
 #include "homo/ipfacblkschur.h"
 #include "homo/ipfacnumeric.h"
+#include "math/bypairs.h"
 #include "math/mathenv.h"
 #include "math/spchol/spchol.h"
 
@@ -66,7 +67,7 @@ void ipfac_copy(const ipfact *f, int64_t n, const double *src, double *dst)
 void ipfac_addto(const ipfact *f, int64_t n, const double *x, double *y)
 {
   ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
-    for (int64_t i = first; i < last; ++i) y[i] += x[i];
+    math_bypairs(first, last, x, y, [](double u, double v) { return u + v; });
   });
 }
 
@@ -77,11 +78,11 @@ void ipfac_axpy(const ipfact *f, int64_t n, double alpha, const double *x, doubl
     ipfac_addto(f, n, x, y);
   } else if (alpha == -1.0) {
     ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
-      for (int64_t i = first; i < last; ++i) y[i] -= x[i];
+      math_bypairs(first, last, x, y, [](double u, double v) { return u - v; });
     });
   } else {
     ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
-      for (int64_t i = first; i < last; ++i) y[i] += alpha * x[i];
+      math_bypairs(first, last, x, y, [alpha](double u, double v) { return u + alpha * v; });
     });
   }
 }
@@ -96,7 +97,7 @@ void ipfac_zero(const ipfact *f, int64_t n, double *x)
 void ipfac_negate(const ipfact *f, int64_t n, double *x)
 {
   ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
-    for (int64_t i = first; i < last; ++i) x[i] = -x[i];
+    math_bypairs(first, last, x, x, [](double u, double) { return -u; });
   });
 }
 

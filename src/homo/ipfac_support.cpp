@@ -108,10 +108,17 @@ void ipfac_spmvbody(int32_t c, void *user) {
   const ipfac_spmvrec *rec = static_cast<const ipfac_spmvrec *>(user);
   chunkrows(rec, rec->bound[c], rec->bound[c + 1], [rec](int32_t first, int32_t last) {
     scalechunk(rec, first, last, rec->y);
+    // The record's arrays and alpha in locals: the stores to y would make
+    // the compiler read alpha (a double too) again for every row.
+    const int64_t *begin = rec->begin, *end = rec->end;
+    const int32_t *idx = rec->idx;
+    const double *val = rec->val, *x = rec->x;
+    const double alpha = rec->alpha;
+    double *y = rec->y;
     for (int32_t i = first; i < last; ++i) {
       double s = 0.0;
-      for (int64_t e = rec->begin[i]; e < rec->end[i]; ++e) s += rec->val[e] * rec->x[rec->idx[e]];
-      rec->y[i] += rec->alpha * s;
+      for (int64_t e = begin[i], stop = end[i]; e < stop; ++e) s += val[e] * x[idx[e]];
+      y[i] += alpha * s;
     }
   });
 }

@@ -21,6 +21,7 @@
 
 #include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
+#include "math/bypairs.h"
 #include "math/mathenv_kernels.h"
 
 namespace {
@@ -79,6 +80,19 @@ double amax_t(I n, const double *x, I incx)
 {
   if (n < 1 || incx < 1) return 0.0;
   double m = 0.0;
+  if (incx == 1) {
+    // The even and the odd entries in two chains: the largest value is
+    // the same (NaNs pass by either way), the loop twice as short.
+    double m1 = 0.0;
+    I i = 0;
+    for (; i + 1 < n; i += 2) {
+      const double a0 = std::fabs(x[i]), a1 = std::fabs(x[i + 1]);
+      if (a0 > m) m = a0;
+      if (a1 > m1) m1 = a1;
+    }
+    if (i < n && std::fabs(x[i]) > m) m = std::fabs(x[i]);
+    return m1 > m ? m1 : m;
+  }
   for (I i = 0; i < n; ++i) {
     double a = std::fabs(x[i * incx]);
     if (a > m) m = a;
@@ -293,7 +307,7 @@ void mathenv_axpby(int32_t n, double alpha, const double *x, int32_t incx, doubl
   } else if (alpha == 0.0) {
     scal_t<int32_t>(n, beta, y, 1, true);
   } else {
-    for (int32_t i = 0; i < n; ++i) y[i] = beta * y[i] + alpha * x[i];
+    math_bypairs(0, n, x, y, [=](double v, double u) { return beta * v + alpha * u; });
   }
 }
 

@@ -136,9 +136,13 @@ void transpose(foldlot *f, int32_t m, int32_t n)
 }
 
 // Initial split of a partition by one value per element; infinite values
-// stay with the untouched remainder.
+// stay with the untouched remainder. One finite value shared by every
+// element touches every cell whole with a single class: nothing splits.
 void splitfinite(foldpartt &P, foldsplitt &w, const std::vector<double> &v)
 {
+  if (!v.empty() && std::isfinite(v[0]) &&
+      std::all_of(v.begin(), v.end(), [&](double x) { return x == v[0]; }))
+    return;
   std::vector<int32_t> elems;
   for (int32_t e = 0; e < P.n; ++e)
     if (std::isfinite(v[e])) elems.push_back(e);
@@ -180,6 +184,14 @@ void refine(foldlot *f)
   splitfinite(f->colpart, f->work, f->l);
   splitfinite(f->colpart, f->work, f->u);
   splitfinite(f->rowpart, f->work, f->b);
+  // Cells are only ever split: a count over the limit already now stays
+  // over it, and the refinement would end there after its first step.
+  if (!f->ipar[FOLDLO_IPAR_IGNORE_FACTOR_LIMIT] &&
+      int64_t{f->rowpart.ncells} + f->colpart.ncells > limit) {
+    f->status = FOLDLO_STATUS_FACTOR_TOO_BIG;
+    f->dstat[4] = osutil_tickstosec(osutil_elapsed(t));
+    return;
+  }
   // A record that keeps only the partition reads the values no more: they
   // go before the row copy is made, which lowers the peak of a large run.
   if (f->ipar[FOLDLO_IPAR_DISCARD]) {

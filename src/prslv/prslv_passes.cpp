@@ -104,8 +104,19 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
   for (int32_t i = 0; i < kept && r == 0; ++i) r = foldlo_addrow(f, rhs[i]);
   std::vector<int32_t> sub;
   std::vector<double> val;
+  // Without free rows every row keeps its number: the columns go in as
+  // they are stored.
+  const bool allrows = kept == m;
   for (int32_t j = 0; j < n && r == 0; ++j) {
     if (p->bkx[j] == BK_FX) continue;
+    const double lo = prslv_haslower(p->bkx[j]) ? p->blx[j] : -inf,
+                 up = prslv_hasupper(p->bkx[j]) ? p->bux[j] : inf;
+    if (allrows) {
+      const int64_t b = a->begin[j];
+      r = foldlo_addcol(f, p->cx[j], static_cast<int32_t>(a->end[j] - b), a->index + b,
+                        a->value + b, lo, up);
+      continue;
+    }
     sub.clear();
     val.clear();
     for (int64_t k = a->begin[j]; k < a->end[j]; ++k) {
@@ -113,9 +124,8 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
       sub.push_back(row[a->index[k]]);
       val.push_back(a->value[k]);
     }
-    r = foldlo_addcol(f, p->cx[j], static_cast<int32_t>(sub.size()), sub.data(), val.data(),
-                      prslv_haslower(p->bkx[j]) ? p->blx[j] : -inf,
-                      prslv_hasupper(p->bkx[j]) ? p->bux[j] : inf);
+    r = foldlo_addcol(f, p->cx[j], static_cast<int32_t>(sub.size()), sub.data(), val.data(), lo,
+                      up);
   }
   const double minus1 = -1.0;
   for (int32_t i = 0; i < m && r == 0; ++i) {

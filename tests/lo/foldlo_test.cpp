@@ -185,6 +185,22 @@ TEST(FoldLo, OutcomesWithoutAFoldedProblem)
   EXPECT_EQ(foldlo_getintstat(f, 4), FOLDLO_STATUS_FACTOR_TOO_BIG);
   EXPECT_STREQ(foldlo_statustext(FOLDLO_STATUS_FACTOR_TOO_BIG), "Fold factor too big");
   foldlo_free(&f);
+  // Distinct costs alone give ten column cells, already above the limit of
+  // 0.8 * 12 elements: the run stops with the cells the values made, and
+  // without the limit it refines on to the same single cells.
+  for (int32_t ignore = 0; ignore < 2; ++ignore) {
+    cols.clear();
+    for (int32_t k = 0; k < 10; ++k) cols.push_back({1.0 + k, {k % 2}, {1.0}, 0.0, 1.0});
+    f = build({1.0, 1.0}, cols);
+    foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, ignore);
+    ASSERT_EQ(foldlo_run(f, &folded), 0);
+    EXPECT_EQ(foldlo_getintstat(f, 4),
+              ignore ? FOLDLO_STATUS_APPLIED : FOLDLO_STATUS_FACTOR_TOO_BIG);
+    EXPECT_EQ(folded, ignore);
+    EXPECT_EQ(foldlo_getintstat(f, 2), 10);
+    EXPECT_EQ(foldlo_getintstat(f, 3), ignore ? 2 : 1);
+    foldlo_free(&f);
+  }
 }
 
 // A record that keeps only the partition (as presolve's fold check uses it)

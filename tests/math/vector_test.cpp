@@ -160,6 +160,12 @@ TEST(VectorKernels, SpecialScalarPaths)
   k.axpby(2, 0.0, x.data(), 1, 2.0, v.data(), 1);
   EXPECT_EQ(v, (std::vector<double>{6.0, 12.0}));
 
+  // In place (x and y the same vector), odd length: each entry from its own
+  // old value.
+  std::vector<double> self = {1.0, -2.0, 4.0};
+  k.axpby(3, 0.5, self.data(), 1, 2.0, self.data(), 1);
+  EXPECT_EQ(self, (std::vector<double>{2.5, -5.0, 10.0}));
+
   // scal with alpha = 0 stores zeros over NaN and infinity.
   std::vector<double> s = {kNaN, kInf, 1.0};
   k.scal(3, 0.0, s.data(), 1);
@@ -172,6 +178,10 @@ TEST(VectorKernels, ExtremaAndTests)
   const mathenv_table &k = m.k();
   const double a[] = {kNaN, -3.0, 2.0};
   EXPECT_EQ(k.amax(3, a, 1), 3.0);
+  // The largest entry at an odd or an even place, NaNs in both, odd length.
+  const double odd[] = {kNaN, 7.0, 1.0, kNaN, -2.0}, even[] = {1.0, kNaN, -5.0, 2.0, kNaN};
+  EXPECT_EQ(k.amax(5, odd, 1), 7.0);
+  EXPECT_EQ(k.amax(5, even, 1), 5.0);
   const double b[] = {1.0, kNaN, 4.0};
   EXPECT_EQ(k.vecmax(m.menv(), 3, b, 1), 4.0);
   EXPECT_EQ(k.vecmin(m.menv(), 3, b, 1), 1.0);
