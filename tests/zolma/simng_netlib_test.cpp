@@ -263,12 +263,16 @@ TEST_F(SimngNetlib, DoubleDoubleAnswerIsJudgedOnTheEnginesPoint)
 // back as a valid basis. Each file exercises a reduction whose bound ties
 // or dual fixings touch basic columns: sc50a doubleton blocks whose root
 // sits at its own bound, e226 a basic column that the dual bounds could
-// fix, greenbea doubleton substitutions tied on a bound.
+// fix, greenbea doubleton substitutions tied on a bound, qap8 dependent
+// equalities whose removal leaves their basic slacks beside a full set of
+// basic columns.
 TEST_F(SimngNetlib, HotStartFromTheOptimalBasisThroughPresolveNeedsNoIterations)
 {
   for (const Instance &inst : kNetlib) {
     const std::string file = inst.file;
-    if (file != "sc50a.mps.gz" && file != "e226.mps.gz" && file != "greenbea.mps.gz") continue;
+    if (file != "sc50a.mps.gz" && file != "e226.mps.gz" && file != "greenbea.mps.gz" &&
+        file != "qap8.mps.gz")
+      continue;
     for (const int32_t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
       SCOPED_TRACE(file + (opt == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ? " primal" : " dual"));
       ZLMtask_t t = nullptr;
