@@ -159,6 +159,23 @@ int32_t rebuildroot(prslv *p, prslv_work *work, prslv_rootcol *root, int32_t bk,
   return kept;
 }
 
+// A block variable L_k at a bound holds x_r at the bound of x_r it implies;
+// when another source gives the same bound, x_r still sits at it and leaves
+// the basis in place of L_k. The status r takes then, else ZLM_SK_BAS.
+template <class Same>
+int32_t tiedbound(const prslv_sol *sol, int32_t m, const int32_t *ls, const Same &same,
+                  const blockbounds &bb)
+{
+  for (int32_t k = 0; k < m; ++k) {
+    int32_t s = sol->skx[ls[k]];
+    if (s != ZLM_SK_LOW && s != ZLM_SK_UPR) continue;
+    bool lower = s == (same(k) ? ZLM_SK_UPR : ZLM_SK_LOW);
+    if (lower && bb.lsrc >= 0) return ZLM_SK_LOW;
+    if (!lower && bb.usrc >= 0) return ZLM_SK_UPR;
+  }
+  return ZLM_SK_BAS;
+}
+
 // Kept solution of a block, from the record (ints, dbls) and the bounds.
 void kept_block(const prslv_settings *settings, const prslv *p, prslv_sol *sol, int32_t r,
                 int32_t m, const int32_t *rows, const int32_t *ls, const int32_t *counts,
@@ -189,6 +206,8 @@ void kept_block(const prslv_settings *settings, const prslv *p, prslv_sol *sol, 
       sol->skx[r] = ZLM_SK_LOW;
     else if (uptest)
       sol->skx[r] = ZLM_SK_UPR;
+    else if (sol->skx[r] == ZLM_SK_BAS)
+      sol->skx[r] = tiedbound(sol, m, ls, same, bb);
   } else {
     int32_t nbasic = sol->skx[r] == ZLM_SK_BAS;
     for (int32_t k = 0; k < m; ++k) nbasic += sol->skx[ls[k]] == ZLM_SK_BAS;

@@ -47,6 +47,12 @@ void kept_subst(const prslv_settings *settings, const prslv *p, prslv_sol *sol, 
       sol->skx[j1] = ZLM_SK_LOW;
     else if (fromj2up && upactive)
       sol->skx[j1] = ZLM_SK_UPR;
+    // j1's own bound equals the one j2 implies: x_j1 sits at it and leaves
+    // the basis in place of j2.
+    else if (sol->skx[j1] == ZLM_SK_BAS && lowactive && b.lsrc == PRSLV_DS_J1)
+      sol->skx[j1] = ZLM_SK_LOW;
+    else if (sol->skx[j1] == ZLM_SK_BAS && upactive && b.usrc == PRSLV_DS_J1)
+      sol->skx[j1] = ZLM_SK_UPR;
   } else if (!(sol->skx[j1] == ZLM_SK_BAS && k2 == ZLM_SK_BAS)) {
     bool j1basic = sol->skx[j1] == ZLM_SK_BAS;
     if (fromj2lo && lowactive)

@@ -190,6 +190,12 @@ int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p, con
   return sol->xx[j] >= p->bux[j] - settings->tolx;
 }
 
+int32_t prslv_keptvarbasic(const prslv_settings *settings, const prslv_sol *sol, int32_t j)
+{
+  return (settings->update_primal || settings->update_dual) && sol->skx &&
+         sol->skx[j] == ZLM_SK_BAS;
+}
+
 int32_t prslv_infeasvarbound(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
                              int32_t j, int32_t bk, double bl, double bu)
 {

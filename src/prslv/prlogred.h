@@ -61,6 +61,9 @@ int32_t prslv_fixcolbound(const prslv_settings *settings, prslv *p, prslv_sol *s
 // 1 unless keep_primal is set and the kept xx[j] is off the bound.
 int32_t prslv_keptvaratbound(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
                              const prslv_work *work, int32_t j, int32_t atlower);
+// 1 when the kept solution is updated and holds column j basic: fixing j at
+// a bound would take a member out of the kept basis without a replacement.
+int32_t prslv_keptvarbasic(const prslv_settings *settings, const prslv_sol *sol, int32_t j);
 // Primal infeasibility from the bounds (bk, bl, bu) of column j: status 4.
 int32_t prslv_infeasvarbound(const prslv_settings *settings, const prslv *p, prslv_stats *stats,
                              int32_t j, int32_t bk, double bl, double bu);

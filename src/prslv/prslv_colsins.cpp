@@ -356,7 +356,9 @@ int32_t prslv_colsin_dual(const prslv_settings *settings, prslv *p, prslv_sol *s
     return prslv_certsingletondualinfeas(settings, p, sol, stats, work, j, i, a, xj, &cand);
   };
   auto fixkept = [&](int32_t col, bool lower, bool whole) -> int32_t {
-    if (!prslv_keptvaratbound(settings, p, sol, work, col, lower ? 1 : 0)) return PRSLV_OK;
+    if (!prslv_keptvaratbound(settings, p, sol, work, col, lower ? 1 : 0) ||
+        prslv_keptvarbasic(settings, sol, col))
+      return PRSLV_OK;
     prslv_entries cv = prslv_col_entries(p, col);
     if (whole)
       return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, col, cv.n,

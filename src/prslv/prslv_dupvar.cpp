@@ -35,6 +35,7 @@ bool down_unbounded(const prslv *p, int32_t j, double piv)
 int32_t fix(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
             prslv_work *work, int32_t j, bool lower)
 {
+  if (prslv_keptvarbasic(settings, sol, j)) return PRSLV_OK;
   prslv_entries c = prslv_col_entries(p, j);
   return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_DOMINATED, j, c.n, c.idx,
                            c.val, lower ? 1 : 0, 0);

@@ -137,6 +137,7 @@ int32_t fix_col(prslv_improve_ctx *ctx, int32_t j, bool lower)
 {
   prslv *p = ctx->p;
   SYSENV_ASSERT(p->sysenv, lower ? prslv_haslower(p->bkx[j]) : prslv_hasupper(p->bkx[j]));
+  if (prslv_keptvarbasic(ctx->settings, ctx->sol, j)) return PRSLV_OK;
   const spmatt *a = p->a;
   bool wassgl = ctx->work->varnz[j] == 1;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
@@ -470,6 +471,7 @@ int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j)
   bool atupper = !atlower && hasup &&
                  ((a >= 0.0 && uplo && c - a * ylo <= t) || (a < 0.0 && upup && c - a * yup <= t));
   if (!atlower && !atupper) return PRSLV_OK;
+  if (prslv_keptvarbasic(ctx->settings, ctx->sol, j)) return PRSLV_OK;
   const spmatt *am = p->a;
   int32_t n = static_cast<int32_t>(am->end[j] - am->begin[j]);
   int32_t r =

@@ -219,6 +219,9 @@ int32_t remove_rows(lindep_run &r, const std::vector<uint8_t> &consistent)
           sol->suc[i] -= d;
         sol->y[i] += d;
       }
+      // The dual of c now lives on the rows of its combination: the removal
+      // leaves the reduced costs as they are.
+      sol->y[c] = sol->slc[c] = sol->suc[c] = 0.0;
     }
   }
   for (int32_t k = 0; k < r.ndep && r.stats->status == 0; ++k) {

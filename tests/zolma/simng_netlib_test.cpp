@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/checker.h"
 #include "cpub/ddnum.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/zolmainfo_private.h"
@@ -252,6 +253,50 @@ TEST_F(SimngNetlib, DoubleDoubleAnswerIsJudgedOnTheEnginesPoint)
       const double *xx = zolmasol_getxx(task, ZLM_SOL_BAS);
       EXPECT_NEAR(xx[0], x, 1e-15 * x) << opt << " " << run;
       EXPECT_NEAR(xx[1], w, 1e-15 * w) << opt << " " << run;
+    }
+  }
+}
+
+// A re-solve from the optimal basis through the presolve path: the
+// presolve carries the basis through its reductions, so that the engine
+// starts from an optimal basis of the reduced problem and the answer comes
+// back as a valid basis. Each file exercises a reduction whose bound ties
+// or dual fixings touch basic columns: sc50a doubleton blocks whose root
+// sits at its own bound, e226 a basic column that the dual bounds could
+// fix, greenbea doubleton substitutions tied on a bound, qap8 dependent
+// equalities whose removal leaves their basic slacks beside a full set of
+// basic columns.
+TEST_F(SimngNetlib, HotStartFromTheOptimalBasisThroughPresolveNeedsNoIterations)
+{
+  for (const Instance &inst : kNetlib) {
+    const std::string file = inst.file;
+    if (file != "sc50a.mps.gz" && file != "e226.mps.gz" && file != "greenbea.mps.gz" &&
+        file != "qap8.mps.gz")
+      continue;
+    for (const int32_t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
+      SCOPED_TRACE(file + (opt == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ? " primal" : " dual"));
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      ASSERT_EQ(ZLM_optimize(t), 0);
+      ASSERT_EQ(zolmasol_getsolsta(t, ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, opt), 0);
+      ASSERT_EQ(ZLM_optimize(t), 0);
+      EXPECT_LE(t->liinf[ZLM_LIINF_SIMPLEX_ITER], 2);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+      EXPECT_LE(r.pviol, 1e-6 * (1.0 + zolmatest::finitemax(p.blc) + zolmatest::finitemax(p.buc)));
+      EXPECT_LE(r.dviol, 1e-6 * (1.0 + zolmatest::finitemax(p.c)));
+      EXPECT_NEAR(r.pobj, inst.optimum, 1e-8 * (1.0 + std::fabs(inst.optimum)));
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+      ZLM_deletetask(&t);
     }
   }
 }

@@ -682,6 +682,43 @@ int32_t runengine(zlmtaskt *task, const simngtimert *timer, double sign, int32_t
   return r;
 }
 
+// A hot start that presolve left with more basic members than kept rows,
+// its basic columns alone as many as the kept rows. That is what removed
+// dependent equalities leave behind: the basis of the whole problem held
+// slacks of the dependency's rows, and its columns, still independent on
+// the rows that stay, now fill the basis. Every basic slack leaves it at
+// the bound it sits on (an equality's slack at its fixed value, else
+// superbasic), so that the engine starts from a square basis instead of
+// one it has to rebuild.
+void trimbasis(const zlmtaskt *task, const prslv_linearcopy &pre, int32_t m, int32_t n,
+               int32_t *skc, const int32_t *skx, const double *xc)
+{
+  int32_t rows = 0, basic = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (pre.bkc[i] != ZLM_BK_FR) {
+      ++rows;
+      basic += skc[i] == ZLM_SK_BAS;
+    }
+  const int32_t cols = static_cast<int32_t>(std::count(skx, skx + n, ZLM_SK_BAS));
+  if (basic == 0 || cols != rows) return;
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
+  const auto near = [&](double v, double b) {
+    return std::fabs(v - b) <= tol * (1.0 + std::fabs(b));
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    if (pre.bkc[i] == ZLM_BK_FR || skc[i] != ZLM_SK_BAS) continue;
+    const int32_t bk = pre.bkc[i];
+    if (bk == ZLM_BK_FX)
+      skc[i] = ZLM_SK_FIX;
+    else if (haslower(bk) && near(xc[i], pre.blc[i]))
+      skc[i] = ZLM_SK_LOW;
+    else if (hasupper(bk) && near(xc[i], pre.buc[i]))
+      skc[i] = ZLM_SK_UPR;
+    else
+      skc[i] = ZLM_SK_SUPBAS;
+  }
+}
+
 // The presolve's progress: its statistics into the task's information
 // items (except for code 90), then the code to the task's router.
 int32_t zolmasimng_presolvecallback(void *handle, int32_t code, prslv_stats *stats)
@@ -813,6 +850,7 @@ int32_t zolmasimng_presolvepath(zlmtaskt *task, const simngtimert *timer, double
     return static_cast<int32_t>(ZLM_RES_OK);
   };
   if (pre.stats.status != 0) return poststatus(link.basprosta, link.bassolsta);
+  if (h != 0) trimbasis(task, pre, m, n, skc, skx, xc);
   // The engine's answer is postsolved before its state is kept.
   int32_t pro = 0, sol = 0;
   return runengine(task, timer, sign, m, n, pre.cc.data(), pre.c.data(), pre.obj->cfix, pre.a,
