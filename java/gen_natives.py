@@ -129,6 +129,20 @@ EXTRA_NEEDS = {
     'getparammax': {'parammax': 'int64_t(1)'},
 }
 
+# Arrays that the library skips when they are null although the Python
+# method requires them: a Java caller may leave them out (the status keys of
+# a whole solution like its other items, the bound keys of a slice like its
+# bounds, the types of a variable list, the index arrays of a block triplet).
+NULLABLE_ARRAYS = {
+    'getsolution': ('skc', 'skx', 'skn'),
+    'getsolutionnew': ('skc', 'skx', 'skn'),
+    'getconboundslice': ('bk',),
+    'getvarboundslice': ('bk',),
+    'getvartypelist': ('vartype',),
+    'getbarablocktriplet': ('subi', 'subj'),
+    'getbarcblocktriplet': ('subj',),
+}
+
 
 class Unsupported(Exception):
     pass
@@ -305,7 +319,7 @@ def checks_of(fname, params, codes, row, ranges, on_task):
                     need = translate(req, names, groups, on_task)
                 except Unsupported:
                     continue
-            needs[arg] = (need, '?' in flags)
+            needs[arg] = (need, '?' in flags or arg in NULLABLE_ARRAYS.get(fname, ()))
     for arg, need in EXTRA_NEEDS.get(fname, {}).items():
         needs.setdefault(arg, (need, False))
     lines = []

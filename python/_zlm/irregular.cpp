@@ -201,8 +201,8 @@ class task_list {
     task_list& operator=(const task_list&) = delete;
     ~task_list()
     {
-        for (std::recursive_mutex* m : locked_) m->unlock();
-        for (PyObject* t : objects_) Py_DECREF(t);
+      for (object_state *state : locked_) leave_calls(state);
+      for (PyObject *t : objects_) Py_DECREF(t);
     }
 
     bool collect(PyObject* list)
@@ -238,13 +238,8 @@ class task_list {
         std::sort(order.begin(), order.end());
         order.erase(std::unique(order.begin(), order.end()), order.end());
         for (PyObject* t : order) {
-            std::recursive_mutex& m = state_of(t)->calls;
-            if (!m.try_lock()) {
-                Py_BEGIN_ALLOW_THREADS
-                m.lock();
-                Py_END_ALLOW_THREADS
-            }
-            locked_.push_back(&m);
+          enter_calls(state_of(t));
+          locked_.push_back(state_of(t));
         }
         for (PyObject* t : objects_) handles_.push_back(reinterpret_cast<task_object*>(t)->task);
     }
@@ -267,7 +262,7 @@ class task_list {
 
   private:
     std::vector<PyObject*> objects_;
-    std::vector<std::recursive_mutex*> locked_;
+    std::vector<object_state *> locked_;
     std::vector<ZLMtask_t> handles_;
 };
 

@@ -35,12 +35,20 @@ void saved_error::clear()
     Py_CLEAR(traceback_);
 }
 
-call_lock::call_lock(PyObject* self) : mutex_(state_of(self)->calls)
+void enter_calls(object_state *state)
 {
-    if (mutex_.try_lock()) return;
-    Py_BEGIN_ALLOW_THREADS
-    mutex_.lock();
-    Py_END_ALLOW_THREADS
+  if (!state->calls.try_lock()) {
+    PyThreadState *ts = PyEval_SaveThread();
+    state->calls.lock();
+    PyEval_RestoreThread(ts);
+  }
+  ++state->depth;
+}
+
+void leave_calls(object_state *state)
+{
+  if (--state->depth == 0 && state->doomed) ZLM_deletetask(&state->doomed);
+  state->calls.unlock();
 }
 
 PyObject* stored_function(object_state* state, int slot)

@@ -37,6 +37,11 @@ enum function_slot { slot_progress = 4, slot_info = 5, slot_intsol = 6, slot_cou
 
 struct object_state {
     std::recursive_mutex calls;
+    // How many methods of the object the thread holding `calls` is in: more
+    // than one when a callback of a running library call calls back into the
+    // object. A task disposed there is deleted when the outermost returns.
+    int depth = 0;
+    ZLMtask_t doomed = nullptr;
     std::mutex slots;
     // Stream functions 0-3 (log, message, error, warning), then the progress,
     // information and integer-solution functions of a task. Guarded by slots.
@@ -78,17 +83,22 @@ inline object_state* state_of(PyObject* self)
 extern PyTypeObject env_type;
 extern PyTypeObject task_type;
 
-// Waits for the object's mutex without holding the interpreter lock and
-// releases it when it goes out of scope.
+// Takes the object's mutex, waiting without the interpreter lock, and
+// counts the method in; leaving the outermost method deletes a task that
+// was disposed meanwhile, then gives the mutex back.
+void enter_calls(object_state *state);
+void leave_calls(object_state *state);
+
+// Holds the object's mutex (enter_calls) until it goes out of scope.
 class call_lock {
   public:
-    explicit call_lock(PyObject* self);
-    ~call_lock() { mutex_.unlock(); }
+    explicit call_lock(PyObject *self) : state_(state_of(self)) { enter_calls(state_); }
+    ~call_lock() { leave_calls(state_); }
     call_lock(const call_lock&) = delete;
     call_lock& operator=(const call_lock&) = delete;
 
   private:
-    std::recursive_mutex& mutex_;
+    object_state *state_;
 };
 
 // A new reference to the stored function of a slot, or null.

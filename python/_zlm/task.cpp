@@ -429,7 +429,13 @@ PyObject* task_dispose(PyObject* obj, PyObject*)
 {
     auto* self = reinterpret_cast<task_object*>(obj);
     call_lock lock(obj);
-    if (self->task) ZLM_deletetask(&self->task);
+    // Called from a callback, a library call on the task is still running:
+    // the task goes when that call's method returns, and this object stops
+    // using it now.
+    if (self->task && self->state->depth > 1)
+      self->state->doomed = self->task;
+    else if (self->task)
+      ZLM_deletetask(&self->task);
     self->task = nullptr;
     clear_functions(self->state);
     Py_RETURN_NONE;

@@ -242,6 +242,22 @@ public class ZolmaJavaTest {
     }
     t.set_Progress(null);
 
+    // A whole solution read with every item left out gives just the two
+    // statuses; with only the variable values asked for, those.
+    t.p_optimizetrm(h, trm);
+    int[] prosta = {-1}, solsta = {-1};
+    t.p_getsolution(h, 1, prosta, solsta, null, null, null, null, null, null, null, null, null, null, null);
+    check(prosta[0] == 1 && solsta[0] == 1, "getsolution without items: statuses " + prosta[0] + " " + solsta[0]);
+    double[] xx = new double[2];
+    t.p_getsolution(h, 1, prosta, solsta, null, null, null, null, xx, null, null, null, null, null, null);
+    check(Math.abs(xx[0] - 1.6) < 1e-8 && Math.abs(xx[1] - 1.2) < 1e-8, "getsolution with xx only: " + xx[0] + " " + xx[1]);
+    // Other outputs that the library skips when null: the keys of a bound
+    // slice, the types of a variable list.
+    double[] bl = new double[2], bu = new double[2];
+    t.p_getconboundslice(h, 0, 2, null, bl, bu);
+    check(bu[0] == 4 && bu[1] == 6, "bound slice without keys: " + bu[0] + " " + bu[1]);
+    t.p_getvartypelist(h, 2, new int[] {0, 1}, null);
+
     // Warnings of the log stream reached Java during the calls.
     check(log.length() > 0, "log stream text reached Java");
 

@@ -8,7 +8,8 @@ import weakref
 import pytest
 
 import _zlm
-from helpers import ERR_INDEX_IS_TOO_LARGE, STREAM_ERR, STREAM_LOG, STREAM_MSG, TRM_USER_CALLBACK, f64, i32, method
+from helpers import (ERR_INDEX_IS_TOO_LARGE, ERR_NULL_TASK, STREAM_ERR, STREAM_LOG, STREAM_MSG, TRM_USER_CALLBACK, f64,
+                     i32, method)
 
 
 class Collector:
@@ -180,3 +181,34 @@ def test_writing_the_task_to_a_stream_object(lp, tmp_path):
 
     with pytest.raises(OSError, match="disk full"):
         write(4, 0, Broken())
+
+
+def test_dispose_from_a_callback_waits_for_the_running_call(env, lp):
+    # The task a running library call works on must outlive the call: the
+    # object lets go of it at once, the task itself goes when the call's
+    # method returns.
+    optimize = method(lp, "optimizetrm__1")
+    lp.set_Progress(lambda code: lp.dispose())
+    assert optimize()[0] == 0
+    assert lp.getnumvar__1() == (ERR_NULL_TASK, None)
+
+    task = _zlm.Task(env)
+    task.appendvars_i_2(3)
+    inner = []
+
+    def stream(text):
+        task.dispose()
+        inner.append(task.getnumvar__1())
+
+    task.set_Stream(STREAM_ERR, stream)
+    assert task.getcj_i_2(7)[0] == ERR_INDEX_IS_TOO_LARGE
+    assert inner and inner[0] == (ERR_NULL_TASK, None)
+
+    class Sink:
+        def write(self, view):
+            written.dispose()
+
+    written = _zlm.Task(env)
+    written.appendvars_i_2(2)
+    assert written.writedatastream(4, 0, Sink()) == 0
+    assert written.getnumvar__1() == (ERR_NULL_TASK, None)
