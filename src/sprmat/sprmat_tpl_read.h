@@ -120,13 +120,12 @@ int getslice(store<I> *s, int32_t rowflag, I first, I last, P maxnumnz, P *surp,
     const int64_t len = veclen(s, i);
     if (len > *surp) return SPRMAT_ERR_SURPLUS;
     const P at = maxnumnz - *surp;
-    ptrb[i - first] = at;
     *surp -= static_cast<P>(len);
-    ptre[i - first] = maxnumnz - *surp;
-    if (len > 0) {
-      std::memcpy(sub + at, s->index + s->begin[i], len * sizeof(I));
-      std::memcpy(val + at, s->value + s->begin[i], len * sizeof(double));
-    }
+    // An output the caller leaves out (null) is skipped.
+    if (ptrb) ptrb[i - first] = at;
+    if (ptre) ptre[i - first] = maxnumnz - *surp;
+    if (len > 0 && sub) std::memcpy(sub + at, s->index + s->begin[i], len * sizeof(I));
+    if (len > 0 && val) std::memcpy(val + at, s->value + s->begin[i], len * sizeof(double));
   }
   return SPRMAT_OK;
 }
@@ -141,9 +140,9 @@ int writetrip(const store<I> *s, I first, I last, int64_t maxnumnz, int64_t *sur
     for (int64_t p = s->begin[j]; p < s->end[j]; ++p) {
       if (*surp <= 0) return SPRMAT_ERR_SURPLUS;
       const int64_t at = maxnumnz - *surp;
-      subi[at] = colwise ? s->index[p] : j;
-      subj[at] = colwise ? j : s->index[p];
-      val[at] = s->value[p];
+      if (subi) subi[at] = colwise ? s->index[p] : j;
+      if (subj) subj[at] = colwise ? j : s->index[p];
+      if (val) val[at] = s->value[p];
       *surp -= 1;
     }
   }

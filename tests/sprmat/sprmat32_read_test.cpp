@@ -137,6 +137,16 @@ TEST_F(Sprmat32Read, SlicesOfEveryPositionWidthMatchTheReference)
                 0);
       for (int32_t i = first; i < last; ++i)
         expect_vector(rowflag, i, ptrb[i - first], ptre[i - first], sub.data(), val.data());
+      // Outputs left out (null) are skipped: the positions alone, and no
+      // output at all, count the surplus down the same way.
+      std::vector<int64_t> b2(nv), e2(nv);
+      int64_t surp2 = 100, surp3 = 100;
+      ASSERT_EQ(read(s, first, last, 100, &surp2, b2.data(), e2.data(), nullptr, nullptr), 0);
+      ASSERT_EQ(read(s, first, last, 100, &surp3, nullptr, nullptr, nullptr, nullptr), 0);
+      EXPECT_EQ(surp2, surp);
+      EXPECT_EQ(surp3, surp);
+      EXPECT_EQ(b2, ptrb);
+      EXPECT_EQ(e2, ptre);
     }
   }
 }
