@@ -60,7 +60,7 @@ ZLMrescodee ZLM_putmaxnumcon(ZLMtask_t task, ZLMint32t maxnumcon)
   if (m == old) return ZLM_RES_OK;
   if (m < n) return resreport_err_maxnumcon(__FILE__, __LINE__, task, m, n);
   if (const int32_t r = zolmaa_setmaxnumcon(task, m)) return r;
-  if (task->maxnumbarvar > 0) zolmabarcnbara_setmaxnumcon(task, m);
+  zolmabarcnbara_setmaxnumcon(task, m);
 
   const bool hasq = task->qconbeg != nullptr;
   int32_t *qb = hasq ? zolmadat_alloc<int32_t>(task, m) : nullptr;
@@ -466,7 +466,7 @@ ZLMrescodee ZLM_appendcons(ZLMtask_t task, ZLMint32t num)
   if (n + num > task->maxnumcon)
     if (const int32_t r = ZLM_putmaxnumcon(task, grown(task->maxnumcon, num))) return r;
   if (const int32_t r = zolmaa_appendrows(task, num)) return r;
-  if (task->maxnumbarvar > 0) zolmabarcnbara_appendcons(task, num);
+  zolmabarcnbara_appendcons(task, num);
   zolmanam_onappendcons(task, num);
   for (int32_t i = n; i < n + num; ++i) task->bkc[i] = ZLM_BK_FR;
   if (task->qconbeg)

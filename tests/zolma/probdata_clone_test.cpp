@@ -76,4 +76,25 @@ TEST_F(CloneTest, ProblemDataReadsBackTheSame)
   EXPECT_EQ(ZLM_deletetask(&copy), 0);
 }
 
+// A clone of a task that has room for matrix variables but none of them
+// keeps its semidefinite term store in step with the constraints through
+// removals and appends (the store once missed the appends, and the next
+// removal stopped the process).
+TEST_F(CloneTest, RowsOfAnEmptySemidefiniteStoreFollowTheConstraints)
+{
+  appendcons(3);
+  appendvars(2);
+  ASSERT_EQ(ZLM_putmaxnumbarvar(task, 1), 0);
+  ZLMtask_t copy = nullptr;
+  ASSERT_EQ(ZLM_clonetask(task, &copy), 0);
+  const int32_t all[3] = {0, 1, 2};
+  ASSERT_EQ(ZLM_removecons(copy, 3, all), 0);
+  ASSERT_EQ(ZLM_appendcons(copy, 3), 0);
+  ASSERT_EQ(ZLM_removecons(copy, 3, all), 0);
+  int32_t m = -1;
+  ASSERT_EQ(ZLM_getnumcon(copy, &m), 0);
+  EXPECT_EQ(m, 0);
+  EXPECT_EQ(ZLM_deletetask(&copy), 0);
+}
+
 }  // namespace
