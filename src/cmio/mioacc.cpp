@@ -49,8 +49,9 @@ bool islinear(int32_t type)
          type == ZLM_DOMAIN_RMINUS;
 }
 
-// The task's cone kind and parameter that hold the cone domain of row;
-// false for a domain that none holds.
+// The task's cone kind (*ct) and parameter (*par) that hold the cone
+// domain of row; *holds is cleared for a domain that none holds. A
+// ZLMI_res_e.
 int32_t conekind(zlmtaskt *task, const conicrow &row, bool *holds, int32_t *ct, double *par)
 {
   *holds = true;
