@@ -213,6 +213,18 @@ TEST_F(SimngNetlib, DoubleDoubleHotStartFromADoubleOptimum)
       run.solsta = zolmasol_getsolsta(t, ZLM_SOL_BAS);
       EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &run.obj), 0);
       EXPECT_TRUE(agrees(run, inst.optimum)) << r << " " << run.solsta << " " << run.obj;
+      // Values rounded from double-double, and scaled back, still sit
+      // exactly on the bounds their statuses name.
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      std::vector<ZLMint32t> skx(p.numvar);
+      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+      int32_t off = 0;
+      for (int32_t j = 0; j < p.numvar; ++j) {
+        const bool low = skx[j] == ZLM_SK_LOW || skx[j] == ZLM_SK_FIX;
+        off += (low && s.xx[j] != p.blx[j]) || (skx[j] == ZLM_SK_UPR && s.xx[j] != p.bux[j]);
+      }
+      EXPECT_EQ(off, 0) << "nonbasic values off their bounds";
       if (presolve == ZLM_PRESOLVE_MODE_OFF && run.solsta == ZLM_SOL_STA_OPTIMAL) {
         const Residuals res = residuals(t);
         EXPECT_LE(res.primal, tol) << "primal";

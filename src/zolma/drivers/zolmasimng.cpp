@@ -560,6 +560,24 @@ int32_t termination(int32_t stop, const simngcbt &cb)
   }
 }
 
+// A nonbasic item takes the bound its status names exactly: the engine's
+// value times its scale, a value rounded from double-double or one that
+// postsolve computes may miss it by a rounding. Rays of a certificate stay
+// as they are.
+void snapnonbasic(int32_t m, int32_t n, const int32_t *bkc, const double *blc, const double *buc,
+                  const int32_t *bkx, const double *blx, const double *bux, const int32_t *skc,
+                  const int32_t *skx, double *xc, double *xx)
+{
+  const auto snap = [](int32_t bk, double bl, double bu, int32_t sk, double &v) {
+    if ((sk == ZLM_SK_LOW || sk == ZLM_SK_FIX) && haslower(bk))
+      v = bl;
+    else if (sk == ZLM_SK_UPR && hasupper(bk))
+      v = bu;
+  };
+  for (int32_t i = 0; i < m; ++i) snap(bkc[i], blc[i], buc[i], skc[i], xc[i]);
+  for (int32_t j = 0; j < n; ++j) snap(bkx[j], blx[j], bux[j], skx[j], xx[j]);
+}
+
 // The transformation tolerance: the presolve's primal tolerance raised to
 // the precision's power.
 double transformtol(zlmtaskt *task)
@@ -964,6 +982,11 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
              zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
+    if (r == ZLM_RES_OK && solsta != ZLM_SOL_STA_PRIM_INFEAS_CER &&
+        solsta != ZLM_SOL_STA_DUAL_INFEAS_CER)
+      snapnonbasic(m, n, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
+                   zolmasol_getskc(task, s), zolmasol_getskx(task, s), zolmasol_getxc(task, s),
+                   zolmasol_getxx(task, s));
     if (r == ZLM_RES_OK) r = trm;
   }
   spmat_destroy(&a);
