@@ -143,7 +143,11 @@ int32_t certificate_marks(const simstate<R> &a, std::vector<uint8_t> &marks, int
 // The certificate's marks on the statuses: each basic column is BS, B+ or
 // B- by its mark, in the engine state and in the statuses the task hands
 // out (the split reduced costs and the summary read a marked column's
-// reduced cost at its bound). Returns the count of marked basic columns.
+// reduced cost at its bound). A nonbasic column whose reduced cost in the
+// zero-cost problem leans on one of its bounds beyond its dual tolerance
+// rests on that bound: a boxed column's side need not follow the ray after
+// the restricted bounds' release or a purification, and the bound duals
+// are split by the side. Returns the count of marked basic columns.
 template <class R>
 int32_t certificate_statuses(simtask_state<R> &st, int64_t &ticks)
 {
@@ -155,7 +159,21 @@ int32_t certificate_statuses(simtask_state<R> &st, int64_t &ticks)
     const int32_t j = a.head[i];
     a.colsta[j] = marks[j] != 0 ? marks[j] : uint8_t{SIM_BS};
   }
-  ticks += 4 * static_cast<int64_t>(a.m);
+  bool moved = false;
+  for (int32_t j = 0; j < a.nt; ++j) {
+    if (a.where[j] >= 0 || a.lo[j] == a.up[j]) continue;
+    const double d = -tov(lopro_dot(a.lp, j, a.ray_y.data()));
+    if (d > a.tdc[j] && a.lo[j] > -INF && !sim_colsta_atlower(a.colsta[j]))
+      a.colsta[j] = SIM_LL;
+    else if (d < -a.tdc[j] && a.up[j] < INF && !sim_colsta_atupper(a.colsta[j]))
+      a.colsta[j] = SIM_UL;
+    else
+      continue;
+    moved = true;
+  }
+  ticks += 4 * static_cast<int64_t>(a.m) + 76 * static_cast<int64_t>(a.lp.cidx.size()) +
+           28 * static_cast<int64_t>(a.nt);
+  if (moved) a.recompute_primal(true);
   st.colsta = a.colsta;
   return count;
 }

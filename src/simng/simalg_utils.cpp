@@ -140,6 +140,9 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   const bool hd =
       k == SIM_SOLSTA_OPTIMAL || k == SIM_SOLSTA_PRIMAL_INFEAS_CER || k == SIM_SOLSTA_DUAL_FEAS;
   bool recovered = false;  // the recovery ran on the engine's dual point
+  // The reduced costs the status repair reads: the certificate's own for a
+  // certificate (s = −Āᵀy of the recovered ray), else the dual point's.
+  std::vector<R> ray_s;
   if (tr.stages && tr.stages->built && k == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
       alg.ray_y.size() == static_cast<size_t>(alg.m)) {
     // The certificate: s = −Āᵀy over every column, the sign of s_j naming
@@ -149,6 +152,7 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
     rxbound_dual_recovery(alg.lp, *tr.stages, nullptr, nullptr, nullptr, alg.td, y, s, touched,
                           ticks);
     alg.ray_y = y;
+    ray_s = std::move(s);
   } else if (tr.stages && tr.stages->built && hd) {
     recovered = true;
     // The basic dual point: every reduced cost that leans on a bound the
@@ -203,16 +207,17 @@ void rxbound_pop(simstate<R> &alg, const simtransform &tr, bool map_back, int32_
   // reduced cost. A lean on a bound the column lacks (more than the passes
   // of the recovery could move) takes the dual part of the claim.
   const R tol(alg.td);
+  const std::vector<R> &sr = ray_s.empty() ? alg.s : ray_s;
   bool leaning = false;
   for (int32_t j = 0; j < alg.nt; ++j) {
     uint8_t st = alg.colsta[j];
     const double l = alg.lo[j], u = alg.up[j];
     if (st == SIM_EQ && hd && l != u) {
-      if (alg.s[j] > tol) st = SIM_LL;
-      if (alg.s[j] < -tol) st = SIM_UL;
+      if (sr[j] > tol) st = SIM_LL;
+      if (sr[j] < -tol) st = SIM_UL;
     }
     const bool nb = alg.where[j] < 0;
-    const bool lean_lo = hd && alg.s[j] > tol, lean_up = hd && -alg.s[j] > tol;
+    const bool lean_lo = hd && sr[j] > tol, lean_up = hd && -sr[j] > tol;
     if (sim_colsta_atlower(st) && (l == -INF || rlo[j] != l)) {
       if (!(l > -INF && lean_lo && nb)) {
         st &= static_cast<uint8_t>(~SIM_LL);

@@ -5,6 +5,7 @@
 // and the Farkas conditions for an infeasibility certificate.
 #include "task_fixture.h"
 
+#include "common/checker.h"
 #include "cpub/ddnum.h"
 #include "lo/lodata.h"
 #include "lo/purify.h"
@@ -254,6 +255,54 @@ TEST_F(LoOptimize, PrimalInfeasibleTaskGivesAFarkasCertificate)
   double dobj = 0;
   EXPECT_LT(dualcheck(lp, p, 0.0, &dobj), 1e-8);
   EXPECT_GT(dobj, 1e-6);
+}
+
+// Netlib instances cut off below their optimum z* by the row
+// c'x <= z* - 1e-2 max(1, |z*|), solved cold by the dual simplex. With
+// presolve on, the engine finds the certificate on the bounds its rows
+// imply; released onto the own bounds, every column must rest on the side
+// the ray leans on, or the bound duals split by the side miss A'y by up to
+// 5 % of the certificate's value (stocfor2, 80bau3b; pilot87 6e-5).
+TEST_F(LoOptimize, DualSimplexCertificatesOnImpliedBoundsHoldOnTheOwnBounds)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"stocfor2", -3.9024408538e+04},
+               {"pilot87", 3.0171034734e+02},
+               {"80bau3b", 9.8722419241e+05}};
+  for (const auto &k : cases)
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(std::string(k.file) + (presolve == ZLM_PRESOLVE_MODE_OFF ? " direct" : ""));
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + k.file + ".mps.gz";
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem original = zolmatest::gather(t);
+      std::vector<ZLMint32t> sub;
+      std::vector<double> val;
+      for (ZLMint32t j = 0; j < original.numvar; ++j)
+        if (original.c[j] != 0.0) {
+          sub.push_back(j);
+          val.push_back(original.c[j]);
+        }
+      const ZLMint32t m = original.numcon;
+      const double cut = k.optimum - 1e-2 * std::max(1.0, std::fabs(k.optimum)) - original.cfix;
+      ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+      ASSERT_EQ(ZLM_putarow(t, m, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data()), 0);
+      ASSERT_EQ(ZLM_putconbound(t, m, ZLM_BK_UP, -kInf, cut), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      ASSERT_EQ(ZLM_optimize(t), 0);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+      ZLM_deletetask(&t);
+    }
 }
 
 TEST_F(LoOptimize, DualInfeasibleTaskGivesAnImprovingRay)
