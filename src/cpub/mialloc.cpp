@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,10 +126,90 @@ mialloc_api load()
 #endif
 }
 
+// ---- Requests the machine cannot hold --------------------------------------------------------
+
+const mialloc_api &loaded()
+{
+  static const mialloc_api api = load();
+  return api;
+}
+
+void *bounded_malloc(size_t bytes)
+{
+  return mialloc_fits(bytes, 1) ? loaded().malloc(bytes) : nullptr;
+}
+
+void *bounded_calloc(size_t count, size_t size)
+{
+  return mialloc_fits(count, size) ? loaded().calloc(count, size) : nullptr;
+}
+
+void *bounded_zalloc(size_t bytes)
+{
+  return mialloc_fits(bytes, 1) ? loaded().zalloc(bytes) : nullptr;
+}
+
+void *bounded_realloc(void *block, size_t bytes)
+{
+  return mialloc_fits(bytes, 1) ? loaded().realloc(block, bytes) : nullptr;
+}
+
+void *bounded_malloc_aligned(size_t bytes, size_t alignment)
+{
+  return mialloc_fits(bytes, 1) ? loaded().malloc_aligned(bytes, alignment) : nullptr;
+}
+
+void *bounded_calloc_aligned(size_t count, size_t size, size_t alignment)
+{
+  return mialloc_fits(count, size) ? loaded().calloc_aligned(count, size, alignment) : nullptr;
+}
+
+void *bounded_realloc_aligned(void *block, size_t bytes, size_t alignment)
+{
+  return mialloc_fits(bytes, 1) ? loaded().realloc_aligned(block, bytes, alignment) : nullptr;
+}
+
+mialloc_api bounded()
+{
+  mialloc_api api = loaded();
+  api.malloc = bounded_malloc;
+  api.calloc = bounded_calloc;
+  api.zalloc = bounded_zalloc;
+  api.realloc = bounded_realloc;
+  api.malloc_aligned = bounded_malloc_aligned;
+  api.calloc_aligned = bounded_calloc_aligned;
+  api.realloc_aligned = bounded_realloc_aligned;
+  return api;
+}
+
+// Requests up to this size are granted without asking the system.
+constexpr size_t kSmallRequest = size_t{1} << 26;
+
 }  // namespace
 
 const mialloc_api &mialloc()
 {
-  static const mialloc_api api = load();
+  static const mialloc_api api = bounded();
   return api;
+}
+
+bool mialloc_fits(size_t count, size_t size)
+{
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(count, size, &bytes)) return false;
+  if (bytes <= kSmallRequest) return true;
+  struct sysinfo machine {};
+  if (sysinfo(&machine) == 0) {
+    // Physical memory plus swap in bytes; a total that overflows is no bound.
+    const size_t unit = machine.mem_unit == 0 ? 1 : machine.mem_unit;
+    size_t units = 0, total = 0;
+    if (!__builtin_add_overflow(machine.totalram, machine.totalswap, &units) &&
+        !__builtin_mul_overflow(units, unit, &total) && total < bytes)
+      return false;
+  }
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < bytes)
+    return false;
+  return true;
 }

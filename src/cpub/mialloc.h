@@ -34,6 +34,17 @@ struct mialloc_api {
 };
 
 // The allocator's functions; loaded once, on first use, from any thread.
+// Every request passes mialloc_fits first: a block the machine cannot hold
+// is refused with null (mimalloc reserves its memory without the kernel's
+// accounting, so such a block would be granted and end the process once
+// its pages are touched).
 const mialloc_api &mialloc();
+
+// True when count blocks of size bytes each can be held at all: their total
+// does not overflow and stays within the physical memory plus swap of the
+// machine and within the process's address-space limit. The answer does
+// not depend on what is in use; it only rules out requests that can never
+// be met.
+bool mialloc_fits(size_t count, size_t size);
 
 #endif

@@ -633,6 +633,9 @@ int32_t zolmaa_putmaxnumanz(zlmtaskt *task, int64_t maxnumanz)
 {
   if (maxnumanz < 0) return resreport_err_too_small_maxnumanz(__FILE__, __LINE__, task, maxnumanz);
   if (task->maxnumcon <= 0 && task->maxnumvar <= 0) return ZLM_RES_OK;
+  // Index and value of each nonzero.
+  constexpr size_t nzbytes = sizeof(int32_t) + sizeof(double);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, maxnumanz, nzbytes)) return r;
   if (const int32_t r = zolmaa_ensurestore(task)) return r;
   const int64_t room = zolmaa_getmaxnumanz(task);
   const int32_t r = storeres(task, sprmat32_setmaxsize(task->astore, maxnumanz + task->maxnumcon));

@@ -18,6 +18,7 @@
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmanam.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -39,7 +40,12 @@ int32_t makeentryroom(zlmtaskt *task, int64_t m)
 {
   zolmaacc_list &a = listof(task);
   if (a.free >= m) return ZLM_RES_OK;
-  const int64_t c = a.room + std::max(a.room, m);
+  int64_t c = 0;
+  if (const int32_t r = zolmasys_growth(__FILE__, __LINE__, task, a.room - a.free, a.room, m, &c))
+    return r;
+  // Index and constant of each entry.
+  constexpr size_t entrybytes = sizeof(int64_t) + sizeof(double);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, c, entrybytes)) return r;
   auto *afeidx = SYSENV_ALLOC(task->sys, c, int64_t);
   double *b = zolmaframe_allocvalues(task, c);
   if (!afeidx || !b || !zolmasol_resizedoty(task, c)) {
@@ -102,6 +108,9 @@ int32_t zolmaacc_setmaxnumacc(zlmtaskt *task, int64_t m)
     return ZLM_RES_OK;
   }
   if (m <= a.maxnum) return ZLM_RES_OK;
+  // Domain, entry start and name slot of each constraint.
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, 3 * sizeof(int64_t)))
+    return r;
   auto *dom = SYSENV_ALLOC(task->sys, m, int64_t);
   auto *start = SYSENV_ALLOC(task->sys, m, int64_t);
   auto *slots = SYSENV_CALLOC(task->sys, m, int64_t);
@@ -130,8 +139,11 @@ int32_t appendempty(zlmtaskt *task, int64_t n)
 {
   if (const int32_t r = zolmaframe_checkappend(task, n, "affine conic constraints")) return r;
   zolmaacc_list &a = listof(task);
-  if (a.maxnum < a.num + n)
-    if (const int32_t r = zolmaacc_setmaxnumacc(task, a.maxnum + std::max(a.maxnum, n))) return r;
+  int64_t room = 0;
+  if (const int32_t r = zolmasys_growth(__FILE__, __LINE__, task, a.num, a.maxnum, n, &room))
+    return r;
+  if (room > a.maxnum)
+    if (const int32_t r = zolmaacc_setmaxnumacc(task, room)) return r;
   zolmanam_onappendaccs(task, n);
   for (int64_t i = a.num; i < a.num + n; ++i) {
     a.dom[i] = -1;

@@ -188,6 +188,10 @@ double zolmaafe_getg(const zlmtaskt *task, int64_t i) { return task->afeg[i]; }
 int32_t zolmaafe_setmaxnumafe(zlmtaskt *task, int64_t n)
 {
   if (n == task->maxnumafe || n < task->numafe) return ZLM_RES_OK;
+  // The constant of each expression, its row start and end in F and its row
+  // count, head and tail in the matrix-variable part.
+  constexpr size_t afebytes = sizeof(double) + 5 * sizeof(int64_t);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, n, afebytes)) return r;
   if (n == 0) {
     sprmat64_destroy(&task->fstore);
     zolmabarf_destroy(task);
@@ -291,10 +295,12 @@ ZLMrescodee ZLM_appendafes(ZLMtask_t task, ZLMint64t num)
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaframe_checkappend(task, num, "affine expressions")) return r;
   if (num == 0) return ZLM_RES_OK;
-  if (task->maxnumafe < task->numafe + num)
-    if (const int32_t r =
-            zolmaafe_setmaxnumafe(task, task->maxnumafe + std::max(task->maxnumafe, num)))
-      return r;
+  int64_t room = 0;
+  if (const int32_t r =
+          zolmasys_growth(__FILE__, __LINE__, task, task->numafe, task->maxnumafe, num, &room))
+    return r;
+  if (room > task->maxnumafe)
+    if (const int32_t r = zolmaafe_setmaxnumafe(task, room)) return r;
   if (const int32_t r = storeres(task, sprmat64_appendrows(task->fstore, num))) return r;
   zolmabarf_appendafes(task, num);
   std::fill_n(task->afeg + task->numafe, num, 0.0);

@@ -17,6 +17,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 // ---- Internal readers ---------------------------------------------------------------
@@ -59,6 +60,10 @@ ZLMrescodee ZLM_putmaxnumcon(ZLMtask_t task, ZLMint32t maxnumcon)
   const int32_t m = maxnumcon, old = task->maxnumcon, n = task->numcon;
   if (m == old) return ZLM_RES_OK;
   if (m < n) return resreport_err_maxnumcon(__FILE__, __LINE__, task, m, n);
+  // Name slot, bound key and bounds of each constraint, and its start and
+  // end in the constraint matrix.
+  constexpr size_t conbytes = 3 * sizeof(int64_t) + sizeof(int32_t) + 2 * sizeof(double);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, conbytes)) return r;
   if (const int32_t r = zolmaa_setmaxnumcon(task, m)) return r;
   zolmabarcnbara_setmaxnumcon(task, m);
 
@@ -135,6 +140,10 @@ ZLMrescodee ZLM_putmaxnumvar(ZLMtask_t task, ZLMint32t maxnumvar)
   if (m == old) return ZLM_RES_OK;
   if (m < n) return resreport_err_maxnumvar(__FILE__, __LINE__, task, m, n);
   if (m == 0) return dropallvars(task);
+  // Objective coefficient, name slot, bound key, bounds and type of each
+  // variable, and its start and end in the constraint matrix.
+  constexpr size_t varbytes = 2 * sizeof(int32_t) + 3 * sizeof(int64_t) + 3 * sizeof(double);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, varbytes)) return r;
   if (const int32_t r = zolmaa_setmaxnumvar(task, m)) return r;
   if (const int32_t r = zolmaafe_onmaxnumvar(task, m)) return r;
 
@@ -235,6 +244,9 @@ ZLMrescodee ZLM_putmaxnumcone(ZLMtask_t task, ZLMint32t maxnumcone)
   const int32_t m = maxnumcone, old = task->maxnumcone;
   if (m == old) return ZLM_RES_OK;
   if (m < task->numcone) return resreport_err_maxnumcone(__FILE__, __LINE__, task, m);
+  // Type, member range, parameter and name slot of each cone.
+  constexpr size_t conebytes = 3 * sizeof(int32_t) + sizeof(double) + sizeof(int64_t);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, conebytes)) return r;
   if (m == 0)
     dropallcones(task);
   else if (!growcones(task, m))
@@ -266,6 +278,10 @@ ZLMrescodee ZLM_putmaxnumbarvar(ZLMtask_t task, ZLMint32t maxnumbarvar)
     return ZLM_RES_OK;
   }
   if (m == old) return ZLM_RES_OK;
+  // Name slot, dimension and offset of each matrix variable, and its column
+  // count, head and tail in the matrix-variable part of the expressions.
+  constexpr size_t barvarbytes = 5 * sizeof(int64_t) + sizeof(int32_t);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, barvarbytes)) return r;
   auto *slots = zolmadat_alloc<int64_t>(task, m);
   auto *dim = zolmadat_alloc<int32_t>(task, m);
   auto *offset = zolmadat_alloc<int64_t>(task, m);
@@ -359,6 +375,9 @@ int32_t zolmadat_resizeqnz(zlmtaskt *task, int32_t grow, int64_t n)
     if (n < used || n > INT32_MAX) return resreport_err_maxnumqnz(__FILE__, __LINE__, task);
     replace = n != task->maxnumqnz;
   }
+  // Row, column and value of each term.
+  constexpr size_t qnzbytes = 2 * sizeof(int32_t) + sizeof(double);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, target, qnzbytes)) return r;
   if (target == 0) {
     zolmadat_release(task, task->qsubi);
     zolmadat_release(task, task->qsubj);

@@ -16,6 +16,7 @@
 #include "zolma/zolmadomain.h"
 #include "zolma/zolmaframe.h"
 #include "zolma/zolmanam.h"
+#include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -87,6 +88,9 @@ void storelist(zolmadjc_pool *p, int64_t *range, int64_t i, int64_t n, const int
 
 int32_t grow(zlmtaskt *task, int64_t m)
 {
+  // The name slot and the three ranges of each constraint.
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, 7 * sizeof(int64_t)))
+    return r;
   zolmadjc_list &d = listof(task);
   auto *slots = SYSENV_CALLOC(task->sys, m, int64_t);
   auto *dom = SYSENV_ALLOC(task->sys, 2 * m, int64_t);
@@ -287,8 +291,11 @@ ZLMrescodee ZLM_appenddjcs(ZLMtask_t task, ZLMint64t num)
   if (const int32_t r = zolmaframe_checkappend(task, num, "disjunctive constraints")) return r;
   if (num == 0) return ZLM_RES_OK;
   zolmadjc_list &d = listof(task);
-  if (d.maxnum < d.num + num)
-    if (const int32_t r = grow(task, d.maxnum + std::max(d.maxnum, num))) return r;
+  int64_t room = 0;
+  if (const int32_t r = zolmasys_growth(__FILE__, __LINE__, task, d.num, d.maxnum, num, &room))
+    return r;
+  if (room > d.maxnum)
+    if (const int32_t r = grow(task, room)) return r;
   zolmanam_onappenddjcs(task, num);
   for (int64_t i = d.num; i < d.num + num; ++i) {
     d.domrange[2 * i] = d.domrange[2 * i + 1] = 0;

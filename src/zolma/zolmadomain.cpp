@@ -36,6 +36,9 @@ void freepower(zlmtaskt *task, zolmadomain_power **power)
 // the name slots handed to the name store.
 int32_t grow(zlmtaskt *task, int64_t m)
 {
+  // Name slot, type, size and parameter record of each domain.
+  constexpr size_t domainbytes = 2 * sizeof(int64_t) + sizeof(int32_t) + sizeof(void *);
+  if (const int32_t r = zolmasys_checkroom(__FILE__, __LINE__, task, m, domainbytes)) return r;
   zolmadomain_list &d = listof(task);
   sysenvt *sys = task->sys;
   auto *slots = SYSENV_CALLOC(sys, m, int64_t);

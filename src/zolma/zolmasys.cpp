@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpub/mialloc.h"
 #include "cpub/utf8wide.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmastrm.h"
@@ -295,6 +296,24 @@ int32_t zolmasys_storeerrtores(const char *file, int line, zlmtaskt *task, int32
   case 7: return resreport_err_negative_surplus(file, line, task);
   default: return resreport_err_unknown(file, line, task);
   }
+}
+
+int32_t zolmasys_checkroom(const char *file, int line, zlmtaskt *task, int64_t count,
+                           size_t itembytes)
+{
+  if (count <= 0 || mialloc_fits(static_cast<size_t>(count), itembytes)) return ZLM_RES_OK;
+  return resreport_err_space(file, line, task);
+}
+
+int32_t zolmasys_growth(const char *file, int line, zlmtaskt *task, int64_t num, int64_t maxnum,
+                        int64_t count, int64_t *capacity)
+{
+  int64_t total = 0;
+  if (__builtin_add_overflow(num, count, &total) ||
+      (total > maxnum && __builtin_add_overflow(maxnum, std::max(maxnum, count), &total)))
+    return resreport_err_space(file, line, task);
+  *capacity = std::max(total, maxnum);
+  return ZLM_RES_OK;
 }
 
 int32_t zolmasys_versionstring(size_t size, char *buffer)

@@ -45,6 +45,19 @@ void zolmasys_copydesc(char *destination, const char *source, size_t size);
 int32_t zolmasys_ioerrtores(int32_t status);
 // Response code of a sparse-store status, reported through its reporter.
 int32_t zolmasys_storeerrtores(const char *file, int line, zlmtaskt *task, int32_t status);
+// The check before a capacity of the task grows to count items that take
+// itembytes bytes each in the task's stores: 0 when the machine can hold
+// them at all (mialloc_fits), else the report of ZLM_RES_ERR_SPACE. It
+// refuses a count that no allocation could serve before anything is
+// allocated or filled; a negative count is not a size and passes.
+int32_t zolmasys_checkroom(const char *file, int line, zlmtaskt *task, int64_t count,
+                           size_t itembytes);
+// The capacity for count (>= 0) more items on top of num when maxnum are
+// held now, in *capacity: maxnum when it suffices, else maxnum + max(maxnum,
+// count), so that the room at least doubles. A total beyond 64 bits is the
+// report of ZLM_RES_ERR_SPACE.
+int32_t zolmasys_growth(const char *file, int line, zlmtaskt *task, int64_t num, int64_t maxnum,
+                        int64_t count, int64_t *capacity);
 int32_t zolmasys_versionstring(size_t size, char *buffer);
 int32_t zolmasys_clampkind7(int32_t prosta);
 int32_t zolmasys_clampkind(int32_t solsta);

@@ -49,3 +49,29 @@ TEST(Mialloc, PrivateAllocatorLeavesTheProcessAllocatorAlone)
   void *volatile q = std::malloc(huge);
   EXPECT_EQ(q, nullptr);
 }
+
+// mimalloc reserves address space without the kernel's accounting, so a
+// block far beyond the machine would be granted and the process would end
+// once its pages are touched: every entry refuses it with null instead, and
+// the memory in hand is kept by a refused reallocation.
+TEST(Mialloc, BlocksBeyondTheMachineAreRefused)
+{
+  const mialloc_api &mi = mialloc();
+  volatile int shift = 43;  // 8 TiB
+  const size_t huge = static_cast<size_t>(1) << shift;
+  EXPECT_TRUE(mialloc_fits(1000, sizeof(double)));
+  EXPECT_FALSE(mialloc_fits(huge, 1));
+  EXPECT_FALSE(mialloc_fits(SIZE_MAX / 2, 4));  // the product wraps
+  EXPECT_EQ(mi.malloc(huge), nullptr);
+  EXPECT_EQ(mi.zalloc(huge), nullptr);
+  EXPECT_EQ(mi.calloc(huge / 8, 8), nullptr);
+  EXPECT_EQ(mi.malloc_aligned(huge, 64), nullptr);
+  EXPECT_EQ(mi.calloc_aligned(huge / 8, 8, 64), nullptr);
+  auto *block = static_cast<unsigned char *>(mi.malloc(64));
+  ASSERT_NE(block, nullptr);
+  block[63] = 5;
+  EXPECT_EQ(mi.realloc(block, huge), nullptr);
+  EXPECT_EQ(mi.realloc_aligned(block, huge, 64), nullptr);
+  EXPECT_EQ(block[63], 5);
+  mi.free(block);
+}
