@@ -362,16 +362,20 @@ int compact(store<I> *s)
     return SPRMAT_ERR_SPACE;
   }
   int64_t m = 0;
+  bool ordered = true;
   for (I j = 0; j < n; ++j) {
     if (veclen(s, j) == 0) {
       s->begin[j] = s->end[j] = 0;
     } else {
+      ordered = ordered && (m == 0 || s->begin[j] > keys[m - 1]);
       keys[m] = s->begin[j];
       vecs[m] = j;
       ++m;
     }
   }
-  sort_int64keysb(env, m, keys, vecs, stack);
+  // Vectors appended one after another already lie in the order of their
+  // positions (distinct, as the vectors do not overlap): no sort needed.
+  if (!ordered) sort_int64keysb(env, m, keys, vecs, stack);
   int64_t pos = 0;
   for (int64_t q = 0; q < m; ++q) {
     const int64_t j = vecs[q];

@@ -201,8 +201,9 @@ TEST_F(SolutionFileTest, SolutionFilesByNameMissingFileAndJsonForm)
 // Every row line is byte for byte what the printf-style layout gives:
 // values of 14 significant digits in 24 columns, limits of 8 in 18, the
 // index in 10, names padded to the longest name plus 18. The values run
-// through the cases where the fixed and the exponent forms change over, the
-// extremes of the double range, signed zero, infinities and NaN.
+// through the cases where the fixed and the exponent forms change over
+// (integral values on both sides of 10^8 and 10^14 among them), the extremes
+// of the double range, signed zero, infinities and NaN.
 TEST_F(SolutionFileTest, RowLinesKeepTheColumnLayoutForEveryKindOfValue)
 {
   const double inf = std::numeric_limits<double>::infinity();
@@ -218,6 +219,15 @@ TEST_F(SolutionFileTest, RowLinesKeepTheColumnLayoutForEveryKindOfValue)
                            1e14,
                            1e15,
                            123456789012345678.0,
+                           99999999.0,
+                           100000000.0,
+                           -99999999.0,
+                           -100000000.0,
+                           99999999999999.0,
+                           -99999999999999.0,
+                           4503599627370496.0,
+                           123.0,
+                           -42.0,
                            9.99999999999995,
                            9.999999949,
                            0.1,

@@ -85,40 +85,62 @@ private:
     buffer_.clear();
   }
 
-  // The row lines are built piece by piece without a format string: each
-  // piece is left-aligned in its column and padded with blanks, and numbers
-  // are the shortest text of the printf-style "%.Ng" form (what the format
-  // string "{:<W.Ng}" writes, byte for byte).
-  void text(std::string_view t) { buffer_.append(t.data(), t.data() + t.size()); }
-  void blanks(int64_t n)
+  // The row lines are built piece by piece without a format string, straight
+  // into the buffer: a line first takes room for its longest text, each piece
+  // is left-aligned in its column and padded with blanks, and the line gives
+  // back what it did not use. Numbers are the shortest text of the
+  // printf-style "%.Ng" form (what the format string "{:<W.Ng}" writes, byte
+  // for byte).
+  static constexpr size_t kNumberRoom = 48;
+  void beginline(size_t most)
   {
-    static constexpr char kBlanks[] =
-        "                                                                ";
-    constexpr int64_t most = sizeof kBlanks - 1;
-    for (; n > 0; n -= most) buffer_.append(kBlanks, kBlanks + (n < most ? n : most));
-  }
-  void padded(std::string_view t, int64_t width)
-  {
-    text(t);
-    blanks(width - static_cast<int64_t>(t.size()));
-  }
-  void integer(int64_t v, int64_t width)
-  {
-    char t[24] = {};
-    const std::to_chars_result r = std::to_chars(t, t + sizeof t, v);
-    padded({t, static_cast<size_t>(r.ptr - t)}, width);
-  }
-  void real(double v, int precision, int64_t width)
-  {
-    char t[48] = {};
-    const std::to_chars_result r =
-        std::to_chars(t, t + sizeof t, v, std::chars_format::general, precision);
-    padded({t, static_cast<size_t>(r.ptr - t)}, width);
+    const size_t used = buffer_.size();
+    buffer_.resize(used + most);
+    at_ = buffer_.data() + used;
   }
   void endline()
   {
-    buffer_.push_back('\n');
+    *at_++ = '\n';
+    buffer_.resize(static_cast<size_t>(at_ - buffer_.data()));
     if (buffer_.size() >= WRITE_BUFFER) flush();
+  }
+  void text(std::string_view t)
+  {
+    std::memcpy(at_, t.data(), t.size());
+    at_ += t.size();
+  }
+  void pad(const char *start, int64_t width)
+  {
+    const int64_t n = width - (at_ - start);
+    if (n <= 0) return;
+    std::memset(at_, ' ', static_cast<size_t>(n));
+    at_ += n;
+  }
+  void padded(std::string_view t, int64_t width)
+  {
+    const char *start = at_;
+    text(t);
+    pad(start, width);
+  }
+  void integer(int64_t v, int64_t width)
+  {
+    const char *start = at_;
+    at_ = std::to_chars(at_, at_ + kNumberRoom, v).ptr;
+    pad(start, width);
+  }
+  // An integral value below 10^precision in magnitude has no exponent and no
+  // point in the "%g" form: its digits are those of the integer (a negative
+  // zero keeps its sign, so it takes the general path).
+  void real(double v, int precision, int64_t width)
+  {
+    const char *start = at_;
+    const double limit = precision >= 14 ? 1e14 : 1e8;
+    if ((precision == 14 || precision == 8) && std::fabs(v) < limit && v == std::trunc(v) &&
+        !(v == 0.0 && std::signbit(v)))
+      at_ = std::to_chars(at_, at_ + kNumberRoom, static_cast<int64_t>(v)).ptr;
+    else
+      at_ = std::to_chars(at_, at_ + kNumberRoom, v, std::chars_format::general, precision).ptr;
+    pad(start, width);
   }
 
   void choosenames();
@@ -161,11 +183,16 @@ private:
   // One row of the constraint or variable section.
   void row(int64_t k, std::string_view n, int32_t sk, double v, int32_t bk, double lo, double up)
   {
+    const char *sktext = key(sk);
+    // Index, name, key, value, two limits, up to three duals, the blanks
+    // between them and the line's end.
+    beginline(8 * kNumberRoom + n.size() + static_cast<size_t>(width_ > 0 ? width_ : 0) +
+              std::strlen(sktext) + 16);
     integer(k, 10);
     text(" ");
     padded(n, width_);
     text(" ");
-    padded(key(sk), 2);
+    padded(sktext, 2);
     text(" ");
     real(v, 14, 24);
     limits(bk, lo, up);
@@ -193,6 +220,7 @@ private:
   int32_t s_;
   ZLM::IO::AbstractWriter *out_;
   fmt::memory_buffer buffer_;
+  char *at_ = nullptr;  // the end of the line being built
   char namebuf_[64] = {0};
   bool generic_ = false;
   int32_t width_ = 18;
