@@ -1509,10 +1509,10 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     psim_step_result rres;
     psim_term_chains(q, dir, piv);
     psim_step<R>::select(rin, ratio_work, rres);
-    psim_term_unextend();
     if (!tbps.empty() && rres.kind != psim_step_result::EXCHANGE &&
         rres.kind != psim_step_result::FLIP) {
       // The chains decide only a step the plain bounds bound.
+      psim_term_unextend();
       tbps.clear();
       psim_step<R>::select(rin, ratio_work, rres);
     }
@@ -1554,6 +1554,33 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
         tcount = k;
       }
     }
+    // The test passed over the entries below the pivot tolerance, yet one
+    // of them of a size the step may pivot on (at least pivtol_abs) can
+    // take its basic column across a bound within the step. The test runs
+    // again with the tolerance lowered, while it lies above pivtol_abs, when
+    // that does harm: a flip in phase 2 (it leaves the bounds, and phase 1 flips
+    // it back), an exchange in phase 2 that puts more out of the bounds
+    // than it gains in the objective, and a step in phase 1 that does not
+    // lower the sum of infeasibilities (a flip that raises it, undone by
+    // the next flip, for ever). (Rerunning every phase-2 exchange with such
+    // a crossing took greenbea 8688 primal iterations against 8529 without
+    // presolve, pilot87 8204 against 8184.) The bounds the chains moved
+    // still stand here: a basic piece that passes its own hands its row on.
+    const double piv_least = a.pivtol_abs;
+    if ((rres.kind == psim_step_result::FLIP || rres.kind == psim_step_result::EXCHANGE) &&
+        piv > std::max(piv_floor, piv_least) && !ratio_work.watch.empty()) {
+      const double step = rres.kind == psim_step_result::FLIP ? delta : rres.theta;
+      S.kernel_ticks += 16 * static_cast<int64_t>(clist.size());
+      if (psim_step<R>::small_entry_blocks(rin, step, piv_least) &&
+          (phase1 ? psim_step<R>::infeas_change(rin, step) >= 0.0
+                  : rres.kind == psim_step_result::FLIP ||
+                        psim_step<R>::infeas_change(rin, step) >= std::fabs(dq) * step)) {
+        psim_term_unextend();
+        a.pivtol_rel *= 0.01;
+        continue;
+      }
+    }
+    psim_term_unextend();
     switch (rres.kind) {
     case psim_step_result::FLIP: r = -2; break;
     case psim_step_result::EXCHANGE:

@@ -168,17 +168,38 @@ void psim_step<R>::select(const psim_step_input<R> &in, psim_step_work &work, ps
   }
 }
 
+// A column counts as beyond a bound by more than its tolerance; the step
+// matters for it when it ends on another side than it starts (an
+// unbounded one ends beyond the bound it moves toward, when finite).
 template <class R>
-bool psim_step<R>::small_entry_blocks(const psim_step_input<R> &in)
+bool psim_step<R>::small_entry_blocks(const psim_step_input<R> &in, double theta, double least)
 {
   for (int32_t k = 0; k < in.nlist; ++k) {
     const int32_t i = in.list[k];
     const double e = rate(in, i);
-    if (e == 0.0 || std::fabs(e) >= in.piv) continue;
+    if (e == 0.0 || std::fabs(e) < least || std::fabs(e) >= in.piv) continue;
     const int32_t h = in.head[i];
-    if ((e < 0.0 && in.lo[h] > -INF) || (e > 0.0 && in.up[h] < INF)) return true;
+    const double v = tov(in.x[h]), l = in.lo[h], u = in.up[h], tf = tolerance(in, h);
+    auto side = [&](double z) { return z < l - tf ? -1 : (z > u + tf ? 1 : 0); };
+    if (side(v + e * theta) != side(v)) return true;
   }
   return false;
+}
+
+template <class R>
+double psim_step<R>::infeas_change(const psim_step_input<R> &in, double theta)
+{
+  auto viol = [&](double z, double l, double u) { return z < l ? l - z : (z > u ? z - u : 0.0); };
+  double change = 0.0;
+  for (int32_t k = 0; k < in.nlist; ++k) {
+    const int32_t i = in.list[k];
+    const double e = rate(in, i);
+    if (e == 0.0) continue;
+    const int32_t h = in.head[i];
+    const double v = tov(in.x[h]), l = in.lo[h], u = in.up[h];
+    change += viol(v + e * theta, l, u) - viol(v, l, u);
+  }
+  return change;
 }
 
 template struct psim_step<R64>;

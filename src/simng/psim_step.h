@@ -24,7 +24,8 @@
 //     those rows are the ties.
 //
 // Entries below the pivot tolerance are passed over and listed (their
-// basic columns are not vouched for). No bound at all is an unbounded
+// basic columns are not vouched for: the caller may check a step against
+// them). No bound at all is an unbounded
 // direction; a bound with no row within it (pass 2 finding none) is the
 // caller's trouble.
 //
@@ -115,14 +116,26 @@ struct psim_step {
   psim_step(const psim_step_input<R> &input, psim_step_work &work) : in(input), w(work) {}
   // The test: res tells its outcome.
   static void select(const psim_step_input<R> &in, psim_step_work &work, psim_step_result &res);
-  // Whether an entry passed over for its size moves its basic column
-  // toward a finite bound: the direction is then blocked after all.
-  static bool small_entry_blocks(const psim_step_input<R> &in);
+  // Whether an entry passed over for its size, of magnitude at least least,
+  // takes its basic column across a bound (beyond its tolerance) within a
+  // step theta: the step is then not vouched for. For an unbounded
+  // direction (theta ∞) that is a column moving toward a finite bound: the
+  // direction is blocked after all.
+  static bool small_entry_blocks(const psim_step_input<R> &in,
+                                 double theta = std::numeric_limits<double>::infinity(),
+                                 double least = 0.0);
+  // The change of the basic columns' sum of bound violations over a finite
+  // step theta.
+  static double infeas_change(const psim_step_input<R> &in, double theta);
 
 private:
   // −dir·αᵢ: the change of row i's basic value per unit step.
   static double rate(const psim_step_input<R> &in, int32_t i);
-  double tolerance(int32_t j) const { return in.tol[j] * in.scale1 * in.scale2; }
+  static double tolerance(const psim_step_input<R> &in, int32_t j)
+  {
+    return in.tol[j] * in.scale1 * in.scale2;
+  }
+  double tolerance(int32_t j) const { return tolerance(in, j); }
   void pass1();
   bool long_step(psim_step_result &res);
   void pass2(psim_step_result &res);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/checker.h"
@@ -584,6 +585,58 @@ TEST(SimplexHotStart, BoundAndCostChangesReachTheNewOptimumQuickly)
       EXPECT_LE(r.pviol, kTol);
       EXPECT_LE(r.dviol, kTol);
     }
+  }
+}
+
+// greenbea with upper bounds on three of its columns, which the optimum of
+// the original problem exceeds. Along the primal path entries of the
+// solved column a million times smaller than its largest, too small to
+// pivot on, still carry basic columns across their bounds: a step (a flip
+// above all) that trusts only the larger ones raised the sum of
+// infeasibilities, or left phase 2 for phase 1, and the next step undid
+// it, for hundreds of thousands of iterations. Cold through the primal
+// simplex, and through the dual simplex from the original optimum (which
+// hands over to primal phase 1), the run must end at the optimum in a
+// few thousand iterations.
+TEST(SimplexPrimal, BoundedGreenbeaEndsWithoutGoingRoundInCircles)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/greenbea.mps.gz";
+  const std::pair<const char *, double> bounds[] = {{"AAL.....", 747272.1109434338},
+                                                    {"AD2.....", 1044.37835070745},
+                                                    {"AIS.....", 22660.075276648175}};
+  constexpr double kOptimum = -6.7054625262e7;
+  struct Run {
+    const char *name;
+    int32_t optimizer;
+    bool hot;  // from the optimum of the original problem
+    int32_t most;
+  };
+  for (const Run &run : {Run{"primal", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, false, 30000},
+                         Run{"dual_hot", ZLM_OPTIMIZER_DUAL_SIMPLEX, true, 30000}}) {
+    SCOPED_TRACE(run.name);
+    Task t;
+    ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0) << path;
+    t.use(run.optimizer);
+    if (run.hot) {
+      EXPECT_EQ(t.solve(), ZLM_RES_OK);
+      ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    }
+    for (const auto &[name, up] : bounds) {
+      int32_t asgn = 0, j = -1;
+      ASSERT_EQ(ZLM_getvarnameindex(t.task, name, &asgn, &j), 0);
+      ASSERT_EQ(asgn, 1) << name;
+      ASSERT_EQ(ZLM_chgvarbound(t.task, j, 0, 1, up), 0);
+    }
+    EXPECT_EQ(t.solve(), ZLM_RES_OK);
+    ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LT(t.iterations(), run.most);
+    const Problem p = zolmatest::gather(t.task);
+    const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+    const Check r = zolmatest::check(p, s, 1.0, kTol);
+    EXPECT_NEAR(r.pobj, kOptimum, 1e-8 * std::fabs(kOptimum));
+    EXPECT_NEAR(r.dobj, kOptimum, 1e-8 * std::fabs(kOptimum));
+    EXPECT_LE(r.pviol, kTol);
+    EXPECT_LE(r.dviol, kTol);
   }
 }
 
