@@ -4,7 +4,8 @@
 // infeasible basic columns while its slope stays below its tolerance, but not beyond
 // a feasible column's bound; entries below the pivot tolerance are passed
 // over and listed, and one that moves its column toward a finite bound
-// still blocks an otherwise unbounded direction.
+// still blocks an otherwise unbounded direction (within a finite step, one
+// that carries its column across a bound).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -273,6 +274,78 @@ TEST(PsimStepRatio, SmallEntriesListedAndBlocking)
     EXPECT_EQ(w.watch[0], 0);
     EXPECT_EQ(blocks, t.blocks);
   }
+}
+
+// Within a finite step an entry passed over for its size matters when its
+// column ends on another side of its bounds than it starts (beyond the
+// tolerance): leaving them or, from beyond one, returning within or
+// crossing to the other side; entries below the least magnitude asked for,
+// and those the test does not pass over, do not count. The change of the
+// sum of bound violations counts every entry.
+TEST(PsimStepRatio, SmallEntriesWithinAStepAndTheChangeOfTheViolations)
+{
+  struct Crossing {
+    const char *name;
+    Row row;
+    double theta, least;
+    bool crosses;
+  };
+  // A unit step changes the basic value by −α; the pivot tolerance is 1.
+  const Crossing kCrossings[] = {
+      {"stays within", {0.5, 1.0, 0.0, INF}, 1.0, 0.0, false},
+      {"leaves its lower bound", {0.5, 1.0, 0.0, INF}, 3.0, 0.0, true},
+      {"within the tolerance of its bound", {0.5, 1.0, 0.0, INF}, 2.0 + 1e-9, 0.0, false},
+      {"below the least magnitude", {0.5, 1.0, 0.0, INF}, 3.0, 0.6, false},
+      {"not passed over", {2.0, 10.0, 0.0, 4.0}, 6.0, 0.0, false},
+      {"stays below its lower bound", {-0.5, -1.0, 0.0, 5.0}, 1.0, 0.0, false},
+      {"returns within its bounds", {-0.5, -1.0, 0.0, 5.0}, 3.0, 0.0, true},
+      {"crosses both bounds", {-0.5, -1.0, 0.0, 5.0}, 20.0, 0.0, true},
+      {"moves away from the bound it breaks", {0.5, -1.0, 0.0, 5.0}, 3.0, 0.0, false},
+  };
+  auto input = [](const std::vector<Row> &rows, std::vector<double> &store) {
+    const size_t n = rows.size();
+    store.assign(6 * n, 0.0);
+    double *col = store.data(), *x = col + n, *lo = x + n, *up = lo + n, *tol = up + n;
+    for (size_t i = 0; i < n; ++i) {
+      col[i] = rows[i].alpha;
+      x[i] = rows[i].x;
+      lo[i] = rows[i].lo;
+      up[i] = rows[i].up;
+      tol[i] = 1e-9;
+    }
+    psim_step_input<R64> in;
+    in.nlist = static_cast<int32_t>(n);
+    in.col = col;
+    in.x = x;
+    in.lo = lo;
+    in.up = up;
+    in.tol = tol;
+    in.piv = 1.0;
+    in.dir = 1;
+    return in;
+  };
+  std::vector<int32_t> ident(8);
+  for (int32_t i = 0; i < 8; ++i) ident[i] = i;
+  for (const Crossing &c : kCrossings) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> store;
+    psim_step_input<R64> in = input({c.row}, store);
+    in.list = in.head = ident.data();
+    EXPECT_EQ(psim_step<R64>::small_entry_blocks(in, c.theta, c.least), c.crosses);
+  }
+  // Over a step of 3: +0.5 (leaves its lower bound), −1 (returns to its
+  // lower bound), 0 (a large entry within), −1 (returns to its upper
+  // bound), +0.75 (already below its lower bound, moves further down).
+  std::vector<double> store;
+  psim_step_input<R64> in = input({{0.5, 1.0, 0.0, INF},
+                                   {-0.5, -1.0, 0.0, 5.0},
+                                   {2.0, 10.0, 0.0, INF},
+                                   {1.0, 5.0, 0.0, 4.0},
+                                   {0.25, -1.0, 0.0, 5.0}},
+                                  store);
+  in.list = in.head = ident.data();
+  EXPECT_DOUBLE_EQ(psim_step<R64>::infeas_change(in, 3.0), -0.75);
+  EXPECT_EQ(psim_step<R64>::infeas_change(in, 0.0), 0.0);
 }
 
 }  // namespace
