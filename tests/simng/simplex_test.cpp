@@ -637,6 +637,15 @@ TEST(SimplexPrimal, BoundedGreenbeaEndsWithoutGoingRoundInCircles)
     EXPECT_NEAR(r.dobj, kOptimum, 1e-8 * std::fabs(kOptimum));
     EXPECT_LE(r.pviol, kTol);
     EXPECT_LE(r.dviol, kTol);
+    std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+    ASSERT_EQ(ZLM_getskc(t.task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(t.task, ZLM_SOL_BAS, skx.data()), 0);
+    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, kTol), "");
+    // A nonbasic variable sits exactly on the bound its key names.
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      if (skx[j] == ZLM_SK_LOW || skx[j] == ZLM_SK_FIX) EXPECT_EQ(s.xx[j], p.blx[j]) << j;
+      if (skx[j] == ZLM_SK_UPR) EXPECT_EQ(s.xx[j], p.bux[j]) << j;
+    }
   }
 }
 
