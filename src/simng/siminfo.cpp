@@ -489,6 +489,8 @@ void simtimeit::start(simtask_info &record, int32_t category)
   ++record.starts[category];
 }
 
+double simtimeit::elapsed() const { return running ? now_seconds() - t0 : 0.0; }
+
 void simtimeit::stop()
 {
   if (!running) return;

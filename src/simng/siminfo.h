@@ -431,6 +431,8 @@ struct simtimeit {
   int64_t ticks0 = 0;
   void start(simtask_info &record, int32_t category);
   void stop();
+  // The seconds since the start while the section runs, else 0.
+  double elapsed() const;
   ~simtimeit() { stop(); }
 };
 

@@ -205,11 +205,17 @@ int32_t engine_poll(void *handle, int64_t iter)
     return 1;
   }
   if (!t.callback.func) return 0;
-  // The OPTIMIZER total is booked when the run's section ends; until then
-  // the section's ticks so far are lent to it for the callback.
+  // The OPTIMIZER totals are booked when the run's section ends; until then
+  // the section's ticks and seconds so far are lent to them for the
+  // callback (its log line shows the time spent).
   int64_t &total = t.info.tickstot[SIM_TIMING_OPTIMIZER];
+  double &seconds = t.info.timer[SIM_TIMING_OPTIMIZER];
   const int64_t booked = total;
-  if (t.timer.running && t.timer.slot == SIM_TIMING_OPTIMIZER) total += live - t.timer.ticks0;
+  const double bookedseconds = seconds;
+  if (t.timer.running && t.timer.slot == SIM_TIMING_OPTIMIZER) {
+    total += live - t.timer.ticks0;
+    seconds += t.timer.elapsed();
+  }
   poll_relay relay{&t.callback};
   int32_t reason = SIM_TRME_OK;
   bool stop = simstate_progress_event(t.info, t.settings, poll_relay::call, &relay, *pc->stamp,
@@ -223,6 +229,7 @@ int32_t engine_poll(void *handle, int64_t iter)
     }
   }
   total = booked;
+  seconds = bookedseconds;
   if (stop) pc->reason = reason;
   return stop ? 1 : 0;
 }

@@ -9,7 +9,11 @@
 #include "zolma/messages/zolmalog_stats.h"
 #include "zolma/zolmainfo_private.h"
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -175,6 +179,46 @@ TEST_F(OptimizerLog, SimplexRowShowsNAForANaN)
   EXPECT_EQ(take(), pad("12", 10) + " " + pad("3", 10) + " " + pad("5.00e-01", 12) + " " +
                         pad("2.50e-01", 12) + " " + pad("NA", 18) + " " + pad("-2.000000e+00", 18) +
                         " " + pad("D1", 8) + " " + pad("1.00", 8) + "\n");
+}
+
+// The time of a simplex progress row is the time spent in the simplex so
+// far, not the part booked when an earlier section ended: measured against
+// the wall clock from the first row, every row of a primal greenbea run
+// (about 5000 iterations) keeps pace.
+TEST_F(OptimizerLog, SimplexProgressRowsCarryTheTimeSpentSoFar)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/greenbea.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  setint(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_LOG_SIM_FREQ_TICKS, 1e6), 0);
+  struct Rows {
+    std::chrono::steady_clock::time_point start;
+    bool started = false;
+    std::vector<std::pair<double, double>> rows;  // wall seconds, row time
+  } rows;
+  const auto progress = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *douinf,
+                           const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
+    auto &r = *static_cast<Rows *>(handle);
+    const auto now = std::chrono::steady_clock::now();
+    if (caller == ZLM_CALLBACK_SIMPLEX) {
+      if (!r.started) {
+        r.start = now;
+        r.started = true;
+      }
+      r.rows.emplace_back(std::chrono::duration<double>(now - r.start).count(),
+                          douinf[ZLM_DINF_SIM_TIME]);
+    }
+    return 0;
+  };
+  ASSERT_EQ(ZLM_putcallbackfunc(task, progress, &rows), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ASSERT_GE(rows.rows.size(), 3u);
+  ASSERT_GT(rows.rows.back().first, 0.05) << "the run is too short to tell";
+  const double first = rows.rows.front().second;
+  for (const auto &[wall, time] : rows.rows) {
+    EXPECT_GE(time - first, 0.5 * wall - 0.02) << wall;
+    EXPECT_LE(time - first, wall + 0.02) << wall;
+  }
 }
 
 TEST_F(OptimizerLog, OptimizerSummary)
