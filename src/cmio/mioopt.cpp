@@ -113,6 +113,13 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     *point = sol.x;
     for (int32_t j = 0; j < p.numvar; ++j)
       if (p.isint[j]) (*point)[j] = lb[j];
+    // The relaxation keeps the fixed integer variables within its tolerance
+    // of their values; with large coefficients the exact values can move a
+    // row farther out of its sides than the relaxation's point is. That
+    // point, integral within the tolerance, is kept then.
+    if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol &&
+        ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol)
+      *point = sol.x;
     *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
   }
   *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;

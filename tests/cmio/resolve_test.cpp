@@ -78,4 +78,38 @@ TEST_F(MioResolve, StartValuesOutsideTheRestartBoundsKeepTheBestSolution)
   EXPECT_LE(hot.pobj, start_obj);
 }
 
+// khb05250 after bound, cost and sense changes and the removal of rows and
+// variables, kept with the integer solution of its last solve (113571776)
+// and presolve off. An integral node relaxation holds the optimum
+// (113207275), but its binaries, set to their exact values, move a row of
+// large coefficients 3e-6 out of its side: the point used to be refused,
+// the node left undecided and the run ended on a numerical problem with the
+// start's solution.
+TEST_F(MioResolve, IntegralRelaxationWithinItsToleranceIsASolution)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/miplib3/khb05250_changed.task.gz";
+  ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  ZLMbooleant defined = 0;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
+  ASSERT_TRUE(defined);
+  for (bool start : {false, true}) {
+    SCOPED_TRACE(start ? "with the start values" : "without them");
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+    if (!start) ASSERT_EQ(ZLM_deletesolution(t, ZLM_SOL_ITG), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    EXPECT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    int32_t solsta = -1;
+    double pobj = NAN;
+    EXPECT_EQ(ZLM_getsolsta(t, ZLM_SOL_ITG, &solsta), 0);
+    EXPECT_EQ(ZLM_getprimalobj(t, ZLM_SOL_ITG, &pobj), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_NEAR(pobj, 113207275.0, 1e-4 * 113207275.0);
+    ZLM_deletetask(&t);
+  }
+}
+
 }  // namespace
