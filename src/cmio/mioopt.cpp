@@ -113,6 +113,13 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     *point = sol.x;
     for (int32_t j = 0; j < p.numvar; ++j)
       if (p.isint[j]) (*point)[j] = lb[j];
+    // The relaxation keeps the fixed integer variables within its tolerance
+    // of their values; with large coefficients the exact values can move a
+    // row farther out of its sides than the relaxation's point is. That
+    // point, integral within the tolerance, is kept then.
+    if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol &&
+        ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol)
+      *point = sol.x;
     *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
   }
   *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
@@ -2306,6 +2313,20 @@ int32_t zlmi_polish(ZLMI_zlmi *o)
   if (ZLMI_prob_maxviol(p, point.data()) > ZLMI_prob_maxviol(p, o->incx.data()) ||
       obj > o->incobj + 1e-6 * scale(o->incobj))
     return ZLMI_RES_OK;
+  // A restart's presolve works over the global bounds, which may exclude the
+  // incumbent; its objective and rows then no longer measure the incumbent's
+  // integer values, so the polished point is also judged on the problem as
+  // given.
+  if (o->presolved.active) {
+    const ZLMI_prob &given = o->presolved.original;
+    std::vector<double> y(point), yinc(o->incx);
+    ZLMI_presolve_expand(o->presolved.stack, y.data());
+    ZLMI_presolve_expand(o->presolved.stack, yinc.data());
+    if (ZLMI_prob_linobj(given, y.data()) > o->incobj + 1e-6 * scale(o->incobj) ||
+        ZLMI_prob_maxviol(given, y.data()) >
+            std::max(o->s.feastol, ZLMI_prob_maxviol(given, yinc.data())))
+      return ZLMI_RES_OK;
+  }
   // The objective may rise a little with the violation gone; the gap
   // tolerances that ended the search must still hold.
   double bound = 0.0;
