@@ -393,6 +393,32 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// A conic relaxation whose answer the child could not call optimal, nor a
+// certificate, is solved once more without presolve: the answer that the
+// presolved form gives may miss the tolerances on the child's own problem
+// (DUAL1 with a binary fixed at 0 drifts on its presolved form and ends
+// unknown, while the problem as it stands solves in 18 iterations), and a
+// node left without an answer ends the search on a numerical problem.
+int32_t retrywithoutpresolve(ZLMtask_t t, ZLMrescodee *trm)
+{
+  if (*trm != ZLM_RES_OK && *trm != ZLM_RES_TRM_STALL && *trm != ZLM_RES_TRM_NUMERICAL_PROBLEM)
+    return ZLM_RES_OK;
+  ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF, solsta = ZLM_SOL_STA_UNKNOWN;
+  ZLMbooleant defined = 0;
+  if (ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve) != ZLM_RES_OK ||
+      presolve == ZLM_PRESOLVE_MODE_OFF)
+    return ZLM_RES_OK;
+  if (ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) == ZLM_RES_OK && defined &&
+      ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) == ZLM_RES_OK &&
+      (solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
+       solsta == ZLM_SOL_STA_DUAL_INFEAS_CER))
+    return ZLM_RES_OK;
+  if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF)) return r;
+  const int32_t r = ZLM_optimizetrm(t, trm);
+  const int32_t back = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve);
+  return r != ZLM_RES_OK ? r : back;
+}
+
 int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                    ZLMI_relaxsol *sol)
 {
@@ -407,7 +433,8 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, timelimit < 0 ? -1.0 : timelimit))
     return res(r);
   ZLMrescodee trm = ZLM_RES_OK;
-  const int32_t r = ZLM_optimizetrm(t, &trm);
+  int32_t r = ZLM_optimizetrm(t, &trm);
+  if (!rx->linear && r == ZLM_RES_OK) r = retrywithoutpresolve(t, &trm);
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
               : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
               : trm == ZLM_RES_TRM_MAX_ITERATIONS  ? ZLMI_SIMTRM_MAX_ITERATIONS
