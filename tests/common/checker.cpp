@@ -151,6 +151,24 @@ Problem readproblem(const std::string &path)
   return p;
 }
 
+ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound, const char *name)
+{
+  std::vector<ZLMint32t> sub;
+  std::vector<double> val;
+  for (ZLMint32t j = 0; j < p.numvar; ++j)
+    if (p.c[j] != 0.0) {
+      sub.push_back(j);
+      val.push_back(p.c[j]);
+    }
+  const ZLMint32t m = p.numcon;
+  if (ZLMrescodee r = ZLM_appendcons(task, 1)) return r;
+  if (ZLMrescodee r =
+          ZLM_putarow(task, m, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data()))
+    return r;
+  if (ZLMrescodee r = ZLM_putconbound(task, m, ZLM_BK_UP, -1e30, bound - p.cfix)) return r;
+  return name ? ZLM_putconname(task, m, name) : ZLM_RES_OK;
+}
+
 Problem gather(ZLMtask_t task)
 {
   Problem p;

@@ -95,6 +95,11 @@ struct Check {
 Problem gather(ZLMtask_t task);
 // The data of the problem file at path, read into a task of its own.
 Problem readproblem(const std::string &path);
+// Appends to the task of p the row c'x <= bound - cfix (its objective cut
+// at bound), under the given name when there is one. Returns the first
+// failing call's code.
+ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound,
+                               const char *name = nullptr);
 // The solution of the given kind, duals in the minimization form (an integer
 // solution has none: they stay 0).
 Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);

@@ -555,20 +555,8 @@ TEST_P(NetlibObjectiveCut, TheReportsOfTheCertificate)
   const zolmatest::Check oc = zolmatest::check(original, opt, 1.0, 1e-7);
   ASSERT_LE(oc.pviol, 1e-6 * (1.0 + std::fabs(oc.pobj)));
   const double zstar = oc.pobj, cutbound = zstar - 1e-3 * std::max(1.0, std::fabs(zstar));
-  ZLMint32t m = 0, n = 0;
-  ASSERT_EQ(ZLM_getnumcon(task, &m), 0);
-  ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
-  std::vector<ZLMint32t> sub;
-  std::vector<double> val;
-  for (ZLMint32t j = 0; j < n; ++j)
-    if (original.c[j] != 0.0) {
-      sub.push_back(j);
-      val.push_back(original.c[j]);
-    }
-  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
-  ASSERT_EQ(ZLM_putarow(task, m, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data()), 0);
-  ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -1e30, cutbound - original.cfix), 0);
-  ASSERT_EQ(ZLM_putconname(task, m, "cut"), 0);
+  const ZLMint32t m = original.numcon;
+  ASSERT_EQ(zolmatest::appendobjectivecut(task, original, cutbound, "cut"), 0);
 
   const std::string log = solve();
   const zolmatest::Check c = judged(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER);

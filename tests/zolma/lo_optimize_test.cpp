@@ -280,18 +280,8 @@ TEST_F(LoOptimize, DualSimplexCertificatesOnImpliedBoundsHoldOnTheOwnBounds)
       ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
       const zolmatest::Problem original = zolmatest::gather(t);
-      std::vector<ZLMint32t> sub;
-      std::vector<double> val;
-      for (ZLMint32t j = 0; j < original.numvar; ++j)
-        if (original.c[j] != 0.0) {
-          sub.push_back(j);
-          val.push_back(original.c[j]);
-        }
-      const ZLMint32t m = original.numcon;
-      const double cut = k.optimum - 1e-2 * std::max(1.0, std::fabs(k.optimum)) - original.cfix;
-      ASSERT_EQ(ZLM_appendcons(t, 1), 0);
-      ASSERT_EQ(ZLM_putarow(t, m, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data()), 0);
-      ASSERT_EQ(ZLM_putconbound(t, m, ZLM_BK_UP, -kInf, cut), 0);
+      const double cut = k.optimum - 1e-2 * std::max(1.0, std::fabs(k.optimum));
+      ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
       const zolmatest::Problem p = zolmatest::gather(t);
