@@ -179,7 +179,12 @@ int32_t repair(zlmtaskt *task, Saved &S, const double *wlc, const double *wuc, c
   ZLMrescodee trm = 0;
   r = ZLM_optimizetrm(task, &trm);
   const int32_t sol = chosen(task);
-  if (sol < 0) return resreport_err_repair_optimization_failed(__FILE__, __LINE__, task);
+  // An unfinished solve of the elastic problem leaves nothing that speaks
+  // of the task's own.
+  if (sol < 0) {
+    zolmasol_deleteall(task);
+    return resreport_err_repair_optimization_failed(__FILE__, __LINE__, task);
+  }
   ZLM_onesolutionsummary(task, ZLM_STREAM_MSG, sol);
   double penalty = -1.0;
   if (r == 0) r = ZLM_getprimalobj(task, sol, &penalty);

@@ -580,9 +580,11 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       if (ctx.announce && d == ZLM_RES_OK && bas.basiscond >= 0.0)
         task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = bas.basiscond;
       // A run that failed inside the engine has been reported; the task
-      // keeps the solutions it had.
+      // keeps the solutions it had. A run stopped by a limit, the user or
+      // numerical trouble hands back the point it reached, with the status
+      // it has there.
       if (d == ZLM_RES_ERR_INTERNAL) return d;
-      hasbas = d == ZLM_RES_OK && bas.xx.size() == static_cast<size_t>(p.n);
+      hasbas = softcode(d) && bas.xx.size() == static_cast<size_t>(p.n);
       break;
     }
     case ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX: {

@@ -1,0 +1,66 @@
+// A simplex run stopped by its iteration limit hands back the basis it
+// reached: a basic solution with an unfinished status and one basic entry
+// per row, from which a later run without the limit starts and reaches the
+// optimum. (Its values are the engine's last iterate, which a dual run may
+// leave off the bounds its statuses name.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "common/envtask.h"
+#include "zolma.h"
+
+namespace {
+
+class SimplexLimits : public EnvTaskTest {};
+
+TEST_F(SimplexLimits, IterationLimitKeepsABasisToStartFrom)
+{
+  // e226's optimum (Netlib).
+  const double optimum = -11.6389290724;
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
+  for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 40), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+      ASSERT_TRUE(defined);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+      const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                         std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+      EXPECT_EQ(basic, p.numcon);
+
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 10000000), 0);
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      const zolmatest::Solution o = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(o.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, o, 1.0, 1e-6);
+      EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_LE(c.dviol, 1e-6);
+    }
+}
+
+}  // namespace
