@@ -1024,6 +1024,25 @@ void projectdual(const run &r, double *v) {
   }
 }
 
+// The dual slack of the iterate's multipliers at tau = t: w = t c - A'y -
+// B'yz - F'yfx.
+void dualslack(const run &r, double t, double *w)
+{
+  intpntcot *st = r.st;
+  for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - r.sc.auxdual[i];
+  if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
+  for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
+}
+
+// w += A'y + B'yz + F'yfx.
+void addmultipliers(const run &r, double *w)
+{
+  intpntcot *st = r.st;
+  for (int32_t i = 0; i < r.n; ++i) w[i] += r.sc.auxdual[i];
+  if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
+  for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
+}
+
 // The residual of y read as a certificate of primal infeasibility: the
 // dual slack -A'y - B'yz - F'yfx projected onto the dual cones, and its
 // distance from the unprojected one (cone entries and semidefinite blocks),
@@ -1034,13 +1053,9 @@ bool certificatemeasure(run &r, double *w, double *Wb, double *V, double *Wf, do
 {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
-  for (int32_t i = 0; i < r.n; ++i) w[i] = -sc.auxdual[i];
-  if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
-  for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
+  dualslack(r, 0.0, w);
   projectdual(r, w);
-  for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-  if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
-  for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
+  addmultipliers(r, w);
   const double r1 = amax(r.nc, w + r.nl);
   for (int64_t i = 0; i < r.nbar; ++i) Wb[i] = -sc.auxdualsdp[i];
   if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return false;
@@ -1064,16 +1079,8 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
   double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
   double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
-  auto g = [&](double t) {
-    for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
-    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
-  };
-  auto gplus = [&]() {  // w + aty + B'yz + F'yfx
-    for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
-    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
-  };
+  auto g = [&](double t) { dualslack(r, t, w); };
+  auto gplus = [&]() { addmultipliers(r, w); };
   auto cbar = [&](double t) {
     for (int64_t i = 0; i < r.nbar; ++i) Wb[i] = -sc.auxdualsdp[i];
     if (r.nbar > 0 && st->sdpobj && t != 0.0) {
