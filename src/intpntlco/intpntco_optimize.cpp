@@ -99,6 +99,10 @@ struct run {
   // and by the current one (infinite before they ran).
   double settledprev = std::numeric_limits<double>::infinity();
   double settledcur = std::numeric_limits<double>::infinity();
+  // The smallest ratio of a certificate's residual to its objective met so
+  // far on the infeasible side (infinite before any).
+  double certbest = std::numeric_limits<double>::infinity();
+  double raybest = std::numeric_limits<double>::infinity();
   // Two further direction sets of the extra correctors: the correcting
   // direction and the candidate.
   double *cdir[2][10];
@@ -1020,10 +1024,52 @@ void projectdual(const run &r, double *v) {
   }
 }
 
+// The dual slack of the iterate's multipliers at tau = t: w = t c - A'y -
+// B'yz - F'yfx.
+void dualslack(const run &r, double t, double *w)
+{
+  intpntcot *st = r.st;
+  for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - r.sc.auxdual[i];
+  if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
+  for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
+}
+
+// w += A'y + B'yz + F'yfx.
+void addmultipliers(const run &r, double *w)
+{
+  intpntcot *st = r.st;
+  for (int32_t i = 0; i < r.n; ++i) w[i] += r.sc.auxdual[i];
+  if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
+  for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
+}
+
+// The residual of y read as a certificate of primal infeasibility: the
+// dual slack -A'y - B'yz - F'yfx projected onto the dual cones, and its
+// distance from the unprojected one (cone entries and semidefinite blocks),
+// with the bound rows' dz. w (n) and Wb (nbar) are scratch; V, Wf, L the
+// block projection's work areas. False when a block projection fails.
+bool certificatemeasure(run &r, double *w, double *Wb, double *V, double *Wf, double *L,
+                        double *cert)
+{
+  intpntcot *st = r.st;
+  const intpntco_iter &sc = r.sc;
+  dualslack(r, 0.0, w);
+  projectdual(r, w);
+  addmultipliers(r, w);
+  const double r1 = amax(r.nc, w + r.nl);
+  for (int64_t i = 0; i < r.nbar; ++i) Wb[i] = -sc.auxdualsdp[i];
+  if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return false;
+  double r2 = 0.0;
+  for (int64_t i = 0; i < r.nbar; ++i) r2 = std::fmax(r2, std::fabs(Wb[i] + sc.auxdualsdp[i]));
+  *cert = std::fmax(std::fmax(r1, sc.dz), r2);
+  return true;
+}
+
 // Projected dual-slack test: the dual slack rebuilt from y and the bound
 // and fixed duals, projected onto the dual cones, tested again; when the
-// test stops, the projected slack becomes the final point.
-void finalpoint(run &r, double factor, bool certificate)
+// test stops, the projected slack becomes the final point. With certonly
+// only a certificate of infeasibility stops it (nothing is written else).
+void finalpoint(run &r, double factor, bool certificate, bool certonly)
 {
   intpntcot *st = r.st;
   intpntco_iter &sc = r.sc;
@@ -1033,16 +1079,8 @@ void finalpoint(run &r, double factor, bool certificate)
   double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
   double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
   double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
-  auto g = [&](double t) {
-    for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
-    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
-  };
-  auto gplus = [&]() {  // w + aty + B'yz + F'yfx
-    for (int32_t i = 0; i < r.n; ++i) w[i] += sc.auxdual[i];
-    if (r.nb > 0) intpntco_bndmap(st, 1.0, st->bnddual, w, 1);
-    for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
-  };
+  auto g = [&](double t) { dualslack(r, t, w); };
+  auto gplus = [&]() { addmultipliers(r, w); };
   auto cbar = [&](double t) {
     for (int64_t i = 0; i < r.nbar; ++i) Wb[i] = -sc.auxdualsdp[i];
     if (r.nbar > 0 && st->sdpobj && t != 0.0) {
@@ -1051,17 +1089,7 @@ void finalpoint(run &r, double factor, bool certificate)
     }
   };
   double cert = sc.dfeasinf;
-  if (certificate) {
-    g(0.0);
-    projectdual(r, w);
-    gplus();
-    const double r1 = amax(r.nc, w + r.nl);
-    cbar(0.0);
-    if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
-    double r2 = 0.0;
-    for (int64_t i = 0; i < r.nbar; ++i) r2 = std::fmax(r2, std::fabs(Wb[i] + sc.auxdualsdp[i]));
-    cert = std::fmax(std::fmax(r1, sc.dz), r2);
-  }
+  if (certificate && !certificatemeasure(r, w, Wb, V, Wf, L, &cert)) return;
   g(st->tau);
   for (int32_t i = 0; i < r.nl; ++i) w[i] = 0.0;
   projectdual(r, w);
@@ -1074,6 +1102,7 @@ void finalpoint(run &r, double factor, bool certificate)
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  if (certonly && q != 5 && q != 6) return;
   if (q == 5 || q == 7) {
     g(0.0);
     projectdual(r, w);
@@ -1099,7 +1128,7 @@ void finalpoint(run &r, double factor, bool certificate)
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
-  if (q == 0) return;
+  if (q == 0 || (certonly && q != 6)) return;
   g(st->tau);
   projectdual(r, w);
   intpntco_copy(st->spoint, w + r.nl, r.nc);
@@ -1109,12 +1138,56 @@ void finalpoint(run &r, double factor, bool certificate)
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
 }
 
+// On the infeasible side of the embedding (tau below kappa) the iterate
+// tends to a certificate: y with by > 0 for primal infeasibility, x with
+// cx < 0 for dual infeasibility. Its residual relative to its objective
+// falls until it meets the rounding of the products (A'y with a large y);
+// past that floor the iteration only shrinks the whole point, tau and kappa
+// with it, towards 0, where the certificate is lost and the scaled
+// residuals pass the optimality test on a point that means nothing
+// (chainsing_1000_2 with an objective cut ended so, its ray 3e-11 off at
+// iteration 11 and the point 1e-12 of its size at iteration 35). So once a
+// certificate's ratio is within the room the end test grants a stalled run
+// (tolnearrel times tolinfeas) and the last iteration has not halved the
+// best ratio met before, the certificate has settled: the end test of a
+// stalled run judges it as it stands, for a certificate only, and when it
+// passes the run ends there. The primal infeasibility is measured through
+// the projected dual slack, as that test does.
+bool certificatesettled(run &r)
+{
+  intpntcot *st = r.st;
+  const intpntco_iter &sc = r.sc;
+  const double ei = st->sett->tolinfeas, room = st->sett->tolnearrel * ei;
+  if (!(ei > 0.0) || !(st->tau < st->kappa)) return false;
+  bool settled = false;
+  if (sc.by > 0.0) {
+    intpntco_work wk = r.scratch;
+    double *w = intpntco_slice(st->mathenv, &wk, r.n);
+    double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
+    double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
+    double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
+    double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
+    double cert = 0.0;
+    if (certificatemeasure(r, w, Wb, V, Wf, L, &cert)) {
+      const double q = cert / sc.by;
+      settled = q <= room && q > 0.5 * r.certbest;
+      r.certbest = std::fmin(r.certbest, q);
+    }
+  }
+  if (sc.cx < 0.0) {
+    const double q = sc.pfeasinf / -sc.cx;
+    settled = settled || (q <= room && q > 0.5 * r.raybest);
+    r.raybest = std::fmin(r.raybest, q);
+  }
+  return settled;
+}
+
 // Timed (timer 17, shared with the termination test) when timing is on.
-void intpntco_finalpoint(run &r, double factor, bool certificate)
+void intpntco_finalpoint(run &r, double factor, bool certificate, bool certonly = false)
 {
   systimert t;
   intpntco_timerbegin(r.st, &t);
-  finalpoint(r, factor, certificate);
+  finalpoint(r, factor, certificate, certonly);
   intpntco_timerend(r.st, 17, &t);
 }
 
@@ -1941,6 +2014,8 @@ void intpntco_optimize(intpntcot *st)
     if (st->solsta == 0) {
       intpntco_testtermination(r, 1.0);
       if (st->solsta == 0 && st->runstatus == 0) intpntco_finalpoint(r, 1.0, false);
+      if (st->solsta == 0 && st->runstatus == 0 && certificatesettled(r))
+        intpntco_finalpoint(r, st->sett->tolnearrel, true, true);
       if (st->runstatus == 0 && sc.iter >= st->sett->maxiter) st->runstatus = INTPNTCO_MAXITER;
     }
     r.retry = 0;

@@ -1,0 +1,87 @@
+// Infeasibility certificates of the conic interior point on benchmark
+// problems made infeasible by an objective cut: c'x <= z* - 0.01(1 + |z*|),
+// z* the problem's optimum. Each certificate is judged from the task's data
+// by the shared checker, and the problems themselves stay optimal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+struct Instance {
+  const char *file;
+  double optimum;
+};
+
+// On the infeasible side of the embedding y's residual relative to b'y
+// reaches the rounding of A'y (1e-11 here) while tau and kappa still hold;
+// the iteration then shrank the whole point towards 0. Both ended as
+// stalled runs whose certificates passed only the stalled run's end test
+// (17 and 26 iterations; the cut chainsing_1000_2 read back from a task
+// file ended with an unknown status after 35).
+const Instance kInstances[] = {
+    {"sambal.cbf.gz", 3.968220355},
+    {"chainsing_1000_2.cbf.gz", 30.18015799426896},
+};
+
+ZLMtask_t readtask(const Instance &k)
+{
+  ZLMtask_t t = nullptr;
+  EXPECT_EQ(ZLM_maketask(nullptr, 0, 0, &t), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/cblib/" + k.file;
+  EXPECT_EQ(ZLM_readdata(t, path.c_str()), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  return t;
+}
+
+TEST(ConicInfeasibility, ObjectiveCutEndsWithACertificateOfItsOwn)
+{
+  for (const Instance &k : kInstances) {
+    SCOPED_TRACE(k.file);
+    ZLMtask_t t = readtask(k);
+    const zolmatest::Problem original = zolmatest::gather(t);
+    const double cut = k.optimum - 1e-2 * (1.0 + std::fabs(k.optimum));
+    ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    // A converged run, not a stalled one whose end test took the ray.
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(t, p);
+    EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+    EXPECT_GT(c.dobj, 0.0);
+    EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+    EXPECT_TRUE(c.dcone);
+    ZLM_deletetask(&t);
+  }
+}
+
+// The same problems without the cut: the rule that ends a run on a settled
+// certificate must leave a feasible problem's run to its optimum.
+TEST(ConicInfeasibility, ProblemsWithoutTheCutStayOptimal)
+{
+  for (const Instance &k : kInstances) {
+    SCOPED_TRACE(k.file);
+    ZLMtask_t t = readtask(k);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(t, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+    EXPECT_NEAR(c.pobj, k.optimum, 1e-6 * (1.0 + std::fabs(k.optimum)));
+    EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(k.optimum)));
+    EXPECT_TRUE(c.pcone);
+    ZLM_deletetask(&t);
+  }
+}
+
+}  // namespace
