@@ -75,7 +75,15 @@ int32_t readbasic(zlmtaskt *task, Basic &B)
 
 // A range end of value zero is +0: a zero change has no sign, and a -0 from
 // a quotient 0 / -a would print as a negative zero in the tables.
-double rangeend(double v) { return v == 0.0 ? 0.0 : v; }
+// A range is a change of the current value, left at most 0 and right at least
+// 0: an item a rounding error on the wrong side of its bound, or a reduced cost
+// a rounding error of the wrong sign, leaves that side empty. Signed zeros
+// come out as 0.
+void closerange(double &left, double &right)
+{
+  left = left < 0.0 ? left : 0.0;
+  right = right > 0.0 ? right : 0.0;
+}
 
 bool nolower(int32_t bk, double l) { return bk == ZLM_BK_UP || bk == ZLM_BK_FR || l == -kInf; }
 bool noupper(int32_t bk, double u) { return bk == ZLM_BK_LO || bk == ZLM_BK_FR || u == kInf; }
@@ -191,8 +199,9 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
         default: break;
       }
     }
-    items.leftrange[k] = rangeend(left);
-    items.rightrange[k] = rangeend(right);
+    closerange(left, right);
+    items.leftrange[k] = left;
+    items.rightrange[k] = right;
     double price = 0.0;
     bool priced = true;
     const double sl = con ? B.slc[i] : B.slx[i], su = con ? B.suc[i] : B.sux[i];
@@ -243,7 +252,10 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
     rowval[i].resize(nz);
   }
   if (const int32_t r = readbasic(task, B)) return r;
-  for (int32_t k = 0; k < numj; ++k) leftprice[k] = rightprice[k] = B.xx[subj[k]];
+  for (int32_t k = 0; k < numj; ++k) {
+    const double x = B.xx[subj[k]];
+    leftprice[k] = rightprice[k] = x == 0.0 ? 0.0 : x;  // a value of -0 is priced 0
+  }
   for (int32_t i = 0; i < nrows; ++i) {
     rowsub[i].push_back(B.n + i);
     rowval[i].push_back(-1.0);
@@ -310,8 +322,9 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
         alpha[q] = 0.0;
       }
     }
-    leftrange[k] = rangeend(left);
-    rightrange[k] = rangeend(right);
+    closerange(left, right);
+    leftrange[k] = left;
+    rightrange[k] = right;
     if (log)
       if (const int32_t r = logrow(task, false, j, "", left, right, leftprice[k], rightprice[k]))
         return r;

@@ -275,7 +275,9 @@ private:
     int32_t maxlen = 0;
     if (const int32_t r = ZLM_getmaxnamelen(task_, &maxlen)) return r;
     int32_t asgn = 0;
-    if (static_cast<int64_t>(name.size()) <= maxlen) {
+    // An empty name names nothing; it is reported like any unknown name, with
+    // its line, rather than as a blank-name lookup.
+    if (!name.empty() && static_cast<int64_t>(name.size()) <= maxlen) {
       const int32_t r = cons ? ZLM_getconnameindex(task_, name.c_str(), &asgn, index)
                              : ZLM_getvarnameindex(task_, name.c_str(), &asgn, index);
       if (r) return r;
