@@ -7,6 +7,7 @@
 // ZLM_IPAR_BASIS_SOLVE_USE_PLUS_ONE the solves act as if it were +e_b.
 // The task keeps one basis object between calls.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -74,6 +75,49 @@ void bsimplex_free(zlmtaskt *task) { zolmabas_free(task); }
 
 namespace {
 
+// The backward error of a solve with the factored basis: B x = b for b = B v
+// with v of entries between 1 and 2, the largest |b - B x| of a row over
+// the sum of |B| |x| and |b| there. Columns as the solves see them (a
+// slack's is -e_i, or +e_i with the plus-one switch).
+double backwarderror(zlmtaskt *task, const spmatt &a, const int32_t *heading)
+{
+  const int32_t m = task->numcon;
+  const double slack = plusone(task) ? 1.0 : -1.0;
+  auto product = [&](const std::vector<double> &v, std::vector<double> &out,
+                     std::vector<double> &size) {
+    out.assign(static_cast<size_t>(m), 0.0);
+    size.assign(static_cast<size_t>(m), 0.0);
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t k = heading[p];
+      if (k < m) {
+        out[k] += slack * v[p];
+        size[k] += std::fabs(v[p]);
+        continue;
+      }
+      for (int64_t q = a.begin[k - m]; q < a.end[k - m]; ++q) {
+        out[a.index[q]] += a.value[q] * v[p];
+        size[a.index[q]] += std::fabs(a.value[q] * v[p]);
+      }
+    }
+  };
+  std::vector<double> v(static_cast<size_t>(m)), b, bsize;
+  for (int32_t p = 0; p < m; ++p) v[p] = 1.0 + static_cast<double>(p % 7) / 7.0;
+  product(v, b, bsize);
+  std::vector<double> x(b);
+  std::vector<int32_t> sub(static_cast<size_t>(m));
+  for (int32_t i = 0; i < m; ++i) sub[i] = i;
+  int32_t nz = 0;
+  if (ZLM_solvewithbasis(task, 0, m, sub.data(), x.data(), &nz) != ZLM_RES_OK) return 0.0;
+  std::vector<double> bx, size;
+  product(x, bx, size);
+  double error = 0.0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double scale = size[i] + std::fabs(b[i]);
+    if (scale > 0.0) error = std::max(error, std::fabs(b[i] - bx[i]) / scale);
+  }
+  return error;
+}
+
 int32_t initbasissolve(zlmtaskt *task, int32_t *basis)
 {
   if (!zolmasol_isdefined(task, ZLM_SOL_BAS)) return resreport_err_no_basis_sol(SRC, __LINE__, task);
@@ -109,7 +153,21 @@ int32_t initbasissolve(zlmtaskt *task, int32_t *basis)
   in.iwork = iwork.data();
   in.dsz = m;
   in.dwork = dwork.data();
-  const int32_t r = bsimplex_factor_basis(task->basisobject, &in, &bnumcon, &heading, nullptr);
+  int32_t r = bsimplex_factor_basis(task->basisobject, &in, &bnumcon, &heading, nullptr);
+  // The threshold LU's default pivot tolerance may give an unstable factor
+  // of an ill-conditioned basis: on pilot87's optimal basis, factored from
+  // a column copy whose entries came in another order, solves missed their
+  // right-hand side by half of it. A factor whose test solve has a backward
+  // error above 1e-10 is made again with a tighter tolerance, up to 0.9.
+  lut *lu = task->basisobject->lu;
+  for (double tol = ludat_gettol(lu, LU_TOL_RELPIV); r == 0 && bnumcon == m && tol < 0.9;) {
+    const double error = backwarderror(task, copy.a, heading);
+    if (!(error > 1e-10)) break;
+    tol = std::min(0.9, 10.0 * tol);
+    ludat_invalidate(lu);
+    ludat_puttol(lu, LU_TOL_RELPIV, tol);
+    r = bsimplex_factor_basis(task->basisobject, &in, &bnumcon, &heading, nullptr);
+  }
   if (r == BSIMPLEX_SINGULAR) {
     ZLM_echotask(task, ZLM_STREAM_MSG, "%s(%d): Singular basis\n", SRC, __LINE__);
     return resreport_err_basis_singular(SRC, __LINE__, task);

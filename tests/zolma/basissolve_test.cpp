@@ -5,6 +5,8 @@
 #include <cmath>
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -193,6 +195,66 @@ TEST_F(BasisSolve, Refusals)
   EXPECT_EQ(ZLM_solvewithbasis(task, 0, 2, bad, val, &numnz), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
   EXPECT_EQ(ZLM_solvewithbasis(task, 0, 3, bad, val, &numnz), ZLM_RES_ERR_ARG_IS_TOO_LARGE);
   EXPECT_EQ(ZLM_solvewithbasis(nullptr, 0, 0, bad, val, &numnz), ZLM_RES_ERR_NULL_TASK);
+}
+
+// pilot87's optimal basis is ill-conditioned (a condition estimate of 2e8).
+// Factored from a column copy whose entries come in the order a row-wise
+// read of A leaves, the threshold LU at its default pivot tolerance gave
+// solves that missed some columns by half of them; every basic solve must
+// meet its right-hand side to the rounding the condition allows.
+TEST_F(BasisSolve, IllConditionedBasisSolvesMeetTheirRightHandSides)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ZLMint32t numcon = 0, numvar = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &numcon), 0);
+  ASSERT_EQ(ZLM_getnumvar(task, &numvar), 0);
+  std::vector<std::vector<ZLMint32t>> colsub(numvar);
+  std::vector<std::vector<double>> colval(numvar);
+  for (ZLMint32t j = 0; j < numvar; ++j) {
+    ZLMint32t nz = 0;
+    ASSERT_EQ(ZLM_getacolnumnz(task, j, &nz), 0);
+    colsub[j].resize(nz);
+    colval[j].resize(nz);
+    ASSERT_EQ(ZLM_getacol(task, j, &nz, colsub[j].data(), colval[j].data()), 0);
+  }
+  for (ZLMint32t i = 0; i < numcon; ++i) {
+    ZLMint32t nz = 0;
+    ASSERT_EQ(ZLM_getarownumnz(task, i, &nz), 0);
+    std::vector<ZLMint32t> sub(nz + 1);
+    std::vector<double> val(nz + 1);
+    ASSERT_EQ(ZLM_getarow(task, i, &nz, sub.data(), val.data()), 0);
+  }
+  std::vector<ZLMint32t> heading(numcon);
+  ASSERT_EQ(ZLM_initbasissolve(task, heading.data()), 0);
+  double worst = 0.0;
+  for (ZLMint32t j = 0; j < numvar; ++j) {
+    std::vector<ZLMint32t> sub(numcon);
+    std::vector<double> w(numcon, 0.0);
+    const auto nz = static_cast<ZLMint32t>(colsub[j].size());
+    for (ZLMint32t e = 0; e < nz; ++e) {
+      sub[e] = colsub[j][e];
+      w[sub[e]] = colval[j][e];
+    }
+    ZLMint32t nzout = 0;
+    ASSERT_EQ(ZLM_solvewithbasis(task, 0, nz, sub.data(), w.data(), &nzout), 0);
+    // The residual a_j - B w over the rows, B's slack columns -e_i.
+    std::vector<double> r(numcon, 0.0);
+    for (ZLMint32t e = 0; e < nz; ++e) r[colsub[j][e]] += colval[j][e];
+    for (ZLMint32t e = 0; e < nzout; ++e) {
+      const ZLMint32t p = sub[e], k = heading[p];
+      if (k < numcon)
+        r[k] += w[p];
+      else
+        for (size_t f = 0; f < colsub[k - numcon].size(); ++f)
+          r[colsub[k - numcon][f]] -= colval[k - numcon][f] * w[p];
+    }
+    for (double v : r) worst = std::max(worst, std::fabs(v));
+  }
+  EXPECT_LT(worst, 1e-6);
 }
 
 }  // namespace
