@@ -1,6 +1,7 @@
 // Hot-started simplex runs next to certificates of primal infeasibility:
 // the re-solve from the basis of a certificate after the row that made the
-// task infeasible is gone. Answers are judged by the shared checker.
+// task infeasible is gone, and a hot re-solve that ends with a
+// certificate. Answers are judged by the shared checker.
 #include "task_fixture.h"
 
 #include "common/checker.h"
@@ -99,6 +100,45 @@ TEST_F(SimplexHotCertificate, ReSolveFromTheBasisOfACertificateAfterTheCutIsGone
     }
     EXPECT_LE(static_cast<double>(r.hotiter), k.share * static_cast<double>(r.colditer))
         << r.hotiter << " hot, " << r.colditer << " cold";
+    ZLM_deletetask(&t);
+  }
+}
+
+// A row of an optimal task fixed far beyond its activity: the hot
+// re-solve ends with a certificate of primal infeasibility, on perold
+// before its first iteration. Its primal items are those of a cold run
+// (none: the certificate is its dual ray); the hot runs kept the values the
+// presolve had fixed variables at, up to 621 (perold) and 62.5 (25fv47).
+TEST_F(SimplexHotCertificate, CertificateOfAHotReSolveHoldsNoEarlierPrimalValues)
+{
+  const struct {
+    const char *file;
+    ZLMint32t row;
+  } cases[] = {{"perold", 15}, {"25fv47", 5}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(std::string(k.file) + " row " + std::to_string(k.row));
+    ZLMtask_t t = read(k.file);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_optimize(t), 0);
+    ZLMint32t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta), 0);
+    ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    double xc = 0.0;
+    ASSERT_EQ(ZLM_getxcslice(t, ZLM_SOL_BAS, k.row, k.row + 1, &xc), 0);
+    const double far = xc + 1e3 * (1.0 + std::fabs(xc));
+    ASSERT_EQ(ZLM_putconbound(t, k.row, ZLM_BK_FX, far, far), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const Runs r = hotandcold(t, p, ZLM_OPTIMIZER_DUAL_SIMPLEX);
+    for (const zolmatest::Solution *s : {&r.hot, &r.cold}) {
+      ASSERT_EQ(s->solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      const zolmatest::Check c = zolmatest::check(p, *s, 0.0, 1e-9);
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+    }
+    EXPECT_EQ(r.hot.xx, r.cold.xx);
+    EXPECT_EQ(r.hot.xc, r.cold.xc);
+    EXPECT_EQ(*std::max_element(r.hot.xx.begin(), r.hot.xx.end()), 0.0);
+    EXPECT_EQ(*std::min_element(r.hot.xx.begin(), r.hot.xx.end()), 0.0);
     ZLM_deletetask(&t);
   }
 }
