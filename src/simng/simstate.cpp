@@ -222,14 +222,12 @@ bool simstate<R>::load_basis(const uint8_t *sta)
       head[nb] = j;
       where[j] = nb++;
     }
-  // Short of basic columns: the missing positions take logicals that are
-  // not basic yet; if that makes the basis singular, the factor's repair
-  // exchanges them for logicals of uncovered rows.
-  for (int32_t k = 0; nb < m && k < m; ++k)
-    if (where[lp.n + k] < 0) {
-      head[nb] = lp.n + k;
-      where[lp.n + k] = nb++;
-    }
+  // Short of basic columns: the given ones are factored with strict
+  // pivoting and every position left unpivoted takes the logical of a row
+  // left unpivoted. Filling the gaps with arbitrary logicals instead can
+  // give a basis that is singular to working precision yet passes the
+  // factor's pivot tolerance, and a start point of absurd size from it.
+  if (nb < m) complete_basis(nb);
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0) {
       colsta[j] = SIM_BS;
@@ -252,6 +250,31 @@ bool simstate<R>::load_basis(const uint8_t *sta)
   gsw_valid = false;
   count_basis_nnz();
   return true;
+}
+
+template <class R>
+void simstate<R>::complete_basis(int32_t nb)
+{
+  for (int32_t k = nb; k < m; ++k) head[k] = -1;
+  fachead.clear();
+  const int32_t r = fac.recompute_strict(lp, head.data());
+  if (r == SIM_TRM_SINGULAR) {
+    int32_t count = 0;
+    std::vector<int32_t> pos(m), slack(m);
+    if (fac.repair_singular(lp, &count, pos.data(), slack.data()) != SIM_TRM_OK)
+      SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t old = head[pos[k]];
+      if (old == slack[k]) SIM_RAISE(sys, SIM_RES_INVALID_SINGLETON);
+      if (old >= 0) where[old] = -1;
+      head[pos[k]] = slack[k];
+      where[slack[k]] = pos[k];
+    }
+  } else if (r != SIM_TRM_OK) {
+    SIM_RAISE(sys, SIM_RES_INTERNAL);
+  }
+  if (std::find(head.begin(), head.end(), -1) != head.end()) SIM_RAISE(sys, SIM_RES_INTERNAL);
+  fachead = head;
 }
 
 template <class R>

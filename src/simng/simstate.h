@@ -362,6 +362,13 @@ struct simstate {
   // else its logical.
   void crash_basis(const int32_t *cand = nullptr);
   bool load_basis(const uint8_t *sta);
+  // Completes a basis whose first nb positions hold the given basic
+  // columns: one strict factorization of them (rows and positions left
+  // unpivoted, given columns the strict pivoting rejects included, are
+  // paired with logicals by the factor's repair), so that the factor is
+  // fresh for the completed head. A repair that fails or puts a column back
+  // at its own position raises SIM_RES_INVALID_SINGLETON.
+  void complete_basis(int32_t nb);
   // basis_nnz and pwl_basic from the columns in head.
   void count_basis_nnz();
   // pwl_basic from the columns in head.

@@ -578,6 +578,17 @@ void snapnonbasic(int32_t m, int32_t n, const int32_t *bkc, const double *blc, c
   for (int32_t j = 0; j < n; ++j) snap(bkx[j], blx[j], bux[j], skx[j], xx[j]);
 }
 
+// A primal infeasibility certificate is its dual ray alone: the primal
+// items beside it are 0, as the crossed-bounds certificate has them. The
+// values a run leaves there depend on its start (a hot start keeps the
+// earlier point where the presolve fixed variables or the engine stopped
+// before its first iteration), so a hot and a cold run would disagree.
+void clearprimal(int32_t m, int32_t n, double *xc, double *xx)
+{
+  std::fill(xc, xc + m, 0.0);
+  std::fill(xx, xx + n, 0.0);
+}
+
 // The transformation tolerance: the presolve's primal tolerance raised to
 // the precision's power.
 double transformtol(zlmtaskt *task)
@@ -982,6 +993,8 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
              zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
+    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
+      clearprimal(m, n, zolmasol_getxc(task, s), zolmasol_getxx(task, s));
     if (r == ZLM_RES_OK && solsta != ZLM_SOL_STA_PRIM_INFEAS_CER &&
         solsta != ZLM_SOL_STA_DUAL_INFEAS_CER)
       snapnonbasic(m, n, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
