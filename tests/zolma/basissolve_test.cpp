@@ -2,8 +2,8 @@
 // elimination of the same basis matrix.
 #include "task_fixture.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
