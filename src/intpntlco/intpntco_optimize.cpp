@@ -816,6 +816,45 @@ void requireunscaled(const intpntcot *st, const measures &m, double tau, double 
   *solsta = 0;
 }
 
+// An optimal verdict also needs the primal point x inside its quadratic
+// and rotated cones, each cone judged against its own size (1 + its head
+// over tau), within kUnscaledRoom times the primal tolerance (the relaxed
+// end test widens it by its factor). The iterate is formed as W^-1 lambda
+// from the cone's scaled point, which stays inside; when the point nears
+// the cone's boundary W grows so ill-conditioned that x leaves the cone,
+// and no residual of the termination test sees it. On LISWET1 in conic
+// form with an objective cut (infeasible) x left its rotated cone at
+// iteration 43; at 66 the linear residuals were 2e-7 of what the test allows
+// while the cone missed by 1.3e-6 of its head, which let the objective
+// fall from 36.1 to 32.0. Only the optimal status is withdrawn; the run
+// goes on iterating.
+void requireincone(const run &r, const double *x, double tau, double factor, int32_t *prosta,
+                   int32_t *solsta)
+{
+  const intpntcot *st = r.st;
+  const double tp = st->sett->tolpfeas;
+  if (*prosta != 1 || *solsta != 1 || !(tp > 0.0)) return;
+  for (int32_t k = 0; k < r.nqr; ++k) {
+    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+    if (len < 2) continue;
+    const double *c = x + pos;
+    double head = c[0], rest = 0.0;
+    int32_t from = 1;
+    if (k >= st->numquad) {
+      head = (c[0] + c[1]) * kInvSqrt2;
+      const double d = (c[0] - c[1]) * kInvSqrt2;
+      rest = d * d;
+      from = 2;
+    }
+    for (int32_t i = from; i < len; ++i) rest += c[i] * c[i];
+    if (std::sqrt(rest) - head > kUnscaledRoom * factor * tp * (tau + std::fabs(head))) {
+      *prosta = 0;
+      *solsta = 0;
+      return;
+    }
+  }
+}
+
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
@@ -829,6 +868,7 @@ void intpntco_testtermination(run &r, double factor) {
       requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                      r.settledprev, &st->prosta, &st->solsta);
   requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
+  requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
   intpntco_timerend(st, 17, &t);
 }
 
@@ -961,6 +1001,7 @@ void intpntco_fullstep(run &r, double a) {
   requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, r.settledcur,
                  &st->prosta, &st->solsta);
   requireunscaled(st, tm, t.tau, 1.0, &st->prosta, &st->solsta);
+  requireincone(r, t.x, t.tau, 1.0, &st->prosta, &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
   sc.cx = tm.cx;
@@ -1102,6 +1143,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
   if (q == 5 || q == 7) {
     g(0.0);
@@ -1128,6 +1170,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
                  r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;
   g(st->tau);
   projectdual(r, w);

@@ -148,7 +148,7 @@ TEST(CoDriver, StalledAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
                         y.data(), slc.data(), suc.data(), slx.data(), zx.data(), zx.data()),
         0);
     ASSERT_EQ(ZLM_putaccdoty(t.task, ZLM_SOL_ITR, 0, doty.data()), 0);
-    EXPECT_EQ(zolmaco_stalledgapholds(t.task), c.holds) << c.name;
+    EXPECT_EQ(zolmaco_gapholds(t.task), c.holds) << c.name;
   }
 }
 

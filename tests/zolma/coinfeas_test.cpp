@@ -84,4 +84,49 @@ TEST(ConicInfeasibility, ProblemsWithoutTheCutStayOptimal)
   }
 }
 
+// LISWET1 (a convex quadratic objective, 10002 free variables) in conic
+// form: the objective moves into one rotated cone whose head the cut row
+// bounds by 2490 - 2454 = 36. Cut below the optimum the run once ended
+// optimal at 32.03 with the cone missed by 1.65e-3: a miss within the
+// residual level of the largest bound, but one that moved the objective by
+// 4. The cut problem must end with a verified certificate or no verdict;
+// the problem without the cut stays optimal with its cone held.
+TEST(ConicInfeasibility, QuadraticObjectiveInConicFormIsNotCalledOptimalWhenCut)
+{
+  const double optimum = 36.122402;
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "with the cut" : "without the cut");
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(nullptr, 0, 0, &t), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LISWET1.QPS.gz";
+    ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_toconic(t), 0);
+    if (cut) {
+      const zolmatest::Problem original = zolmatest::gather(t);
+      ASSERT_EQ(zolmatest::appendobjectivecut(t, original, optimum - 1e-2 * (1.0 + optimum)), 0);
+    }
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    const zolmatest::Solution s = zolmatest::fetch(t, p);
+    if (cut) {
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      if (s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+        const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+        EXPECT_GT(c.dobj, 0.0);
+        EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+        EXPECT_TRUE(c.dcone);
+      }
+    } else {
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+      EXPECT_NEAR(c.pobj, optimum, 1e-6 * (1.0 + optimum));
+      EXPECT_TRUE(c.pcone);
+    }
+    ZLM_deletetask(&t);
+  }
+}
+
 }  // namespace

@@ -279,17 +279,19 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   if (r == ZLM_RES_ERR_SPACE) return r;
   const int32_t s = zolmaco_storesolution(task, p);
   if (r == ZLM_RES_TRM_STALL && s == ZLM_RES_OK &&
-      zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-      !zolmaco_stalledgapholds(task)) {
+      zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL && !zolmaco_gapholds(task)) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
   // A relaxation or heuristic subproblem of the mixed-integer optimizer
   // (a task it made or adopted) steers the search, which promises only its
-  // integer solution and judges that itself.
+  // integer solution and judges that itself. Any other optimal answer must
+  // also enclose the optimum: a violation within the near level of the
+  // largest bound can still move the objective far (below).
   const bool relaxation = task->conicallowed != 0;
   if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-      (!zolmaco_primalholds(task) || (!relaxation && !zolmaco_nearholds(task)))) {
+      (!zolmaco_primalholds(task) ||
+       (!relaxation && (!zolmaco_nearholds(task) || !zolmaco_gapholds(task))))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -298,17 +300,21 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 
 }  // namespace
 
-// Whether the objective of a solution that a stalled run calls optimal is
-// within the near gap tolerance of the optimum. The two objectives enclose
-// the optimum only when both points are feasible: a dual residual on an item
-// can move the dual objective's bound by up to its size times the size of
-// the primal item, and a primal residual the primal objective by its size
-// times the size of the dual item. The gap plus the sum of these products
-// must stay within the tolerance. At a stall the scaled problem met only its
-// widened tolerances: a dual violation of 6e-7 on variables of total size
-// 5e4 moved the objective by 6e-4 while the measured gap stayed at 5e-7. A
-// converged run is not judged here.
-bool zolmaco_stalledgapholds(zlmtaskt *task)
+// Whether the objective of a solution called optimal is within the near gap
+// tolerance of the optimum. The two objectives enclose the optimum only when
+// both points are feasible: a dual residual on an item can move the dual
+// objective's bound by up to its size times the size of the primal item,
+// and a primal residual the primal objective by its size times the size of
+// the dual item. The gap plus the sum of these products must stay within
+// the tolerance. At a stall the scaled problem met only its widened
+// tolerances: a dual violation of 6e-7 on variables of total size 5e4 moved
+// the objective by 6e-4 while the measured gap stayed at 5e-7. A converged
+// run can miss as well: the quadratic objective of LISWET1 in conic form,
+// cut below its optimum 36.12 (so infeasible), ended at 32.03 with a gap of
+// 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
+// cut row's bound 2490; with the cone's duals (of total size 9e3) that
+// miss can move the objective by 15.
+bool zolmaco_gapholds(zlmtaskt *task)
 {
   const int32_t k = ZLM_SOL_ITR;
   double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;

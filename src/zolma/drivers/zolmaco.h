@@ -71,10 +71,10 @@ int32_t zolmaco_newpowvec(zlmtaskt *task, afcocot *list, int32_t count, const do
 // blocks of semidefinite ACCs dropped, duals multiplied by the objective
 // sign, cone and ACC duals placed by the record's numbering.
 int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
-// Whether the task's interior solution, which a stalled run calls optimal,
+// Whether the task's interior solution, which the optimizer calls optimal,
 // has its objective within the near gap tolerance of the optimum: the gap
 // plus what the points' violations can move the two objectives by.
-bool zolmaco_stalledgapholds(zlmtaskt *task);
+bool zolmaco_gapholds(zlmtaskt *task);
 // Whether the point of the task's interior solution, which the optimizer
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
 // a solution that does not is stored as unknown.
