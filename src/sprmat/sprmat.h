@@ -153,6 +153,12 @@ int sprmat32_getcolarrays(sprmat32t *s, int32_t ncols, int64_t extra, int64_t *t
                           double **val);
 void sprmat32_freearrays(sprmat32t *s, int64_t **ptrb, int64_t **ptre, int32_t **sub,
                          double **val);
+// The columns read in place: the store is made column-wise (pending entries
+// flushed first), and column j's entries are index[begin[j]] ..
+// index[end[j] - 1] with their values. The arrays stay valid until the store
+// changes.
+int sprmat32_colview(sprmat32t *s, const int64_t **begin, const int64_t **end,
+                     const int32_t **index, const double **value);
 
 // ---- 64-bit store ---------------------------------------------------------
 

@@ -138,3 +138,9 @@ void sprmat32_freearrays(sprmat32t *s, int64_t **ptrb, int64_t **ptre, int32_t *
 {
   t::freearrays(s, ptrb, ptre, sub, val);
 }
+
+int sprmat32_colview(sprmat32t *s, const int64_t **begin, const int64_t **end,
+                     const int32_t **index, const double **value)
+{
+  return t::colview(s, begin, end, index, value);
+}

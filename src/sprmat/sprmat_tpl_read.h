@@ -210,6 +210,22 @@ int getcolarrays(store<I> *s, I ncols, int64_t extra, int64_t *total, int64_t *s
 }
 
 template <class I>
+int colview(store<I> *s, const int64_t **begin, const int64_t **end, const I **index,
+            const double **value)
+{
+  *begin = *end = nullptr;
+  *index = nullptr;
+  *value = nullptr;
+  const int status = needorient(s, SPRMAT_COLWISE);
+  if (status != SPRMAT_OK) return status;
+  *begin = s->begin;
+  *end = s->end;
+  *index = s->index;
+  *value = s->value;
+  return SPRMAT_OK;
+}
+
+template <class I>
 int countvecindexes(store<I> *s, int32_t rowflag, I j, int64_t *counts)
 {
   const int status = needorient(s, orientof(rowflag));

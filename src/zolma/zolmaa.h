@@ -73,6 +73,11 @@ int32_t zolmaa_getcolumnarrays(zlmtaskt *task, int32_t ncols, int64_t extra, int
                                double **val);
 void zolmaa_releasecolumnarrays(zlmtaskt *task, int64_t **ptrb, int64_t **ptre, int32_t **sub,
                                 double **val);
+// A read in place, without a copy: column j's row indices and values are
+// sub[ptrb[j]] .. sub[ptre[j] - 1] and the same positions of val, valid
+// until A changes. Null arrays without a store (no column has entries).
+int32_t zolmaa_getcolumnview(zlmtaskt *task, const int64_t **ptrb, const int64_t **ptre,
+                             const int32_t **sub, const double **val);
 // Fills the caller's record with a column-wise copy of A (ncols column
 // slots, numcon rows); with sorted set every column lists its rows in
 // increasing order. zolmaa_freespmat frees the arrays and clears the record.

@@ -171,6 +171,16 @@ int32_t zolmaa_getcolumnarrays(zlmtaskt *task, int32_t ncols, int64_t extra, int
                                               ptre, sub, val));
 }
 
+int32_t zolmaa_getcolumnview(zlmtaskt *task, const int64_t **ptrb, const int64_t **ptre,
+                             const int32_t **sub, const double **val)
+{
+  *ptrb = *ptre = nullptr;
+  *sub = nullptr;
+  *val = nullptr;
+  if (!task->astore) return ZLM_RES_OK;
+  return storeres(task, sprmat32_colview(task->astore, ptrb, ptre, sub, val));
+}
+
 void zolmaa_releasecolumnarrays(zlmtaskt *task, int64_t **ptrb, int64_t **ptre, int32_t **sub,
                                 double **val)
 {

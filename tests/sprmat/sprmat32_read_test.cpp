@@ -1,7 +1,7 @@
 // Reading the 32-bit constraint-matrix store: block counts, vectors, slices
-// in the surplus form (32- and 64-bit positions), triplets and column arrays,
-// each against a dense-map reference of a random matrix, and the status of
-// an exhausted surplus.
+// in the surplus form (32- and 64-bit positions), triplets, column arrays and
+// the in-place column view, each against a dense-map reference of a random
+// matrix, and the status of an exhausted surplus.
 #include "sprmat/sprmat.h"
 
 #include "cpub/test_env.h"
@@ -242,6 +242,24 @@ TEST_F(Sprmat32Read, ColumnArraysArePackedWithTheExtraRoomLeft)
     sprmat32_freearrays(s, &ptrb, &ptre, &sub, &val);
     EXPECT_EQ(ptrb, nullptr);
     EXPECT_EQ(val, nullptr);
+  }
+}
+
+// The in-place view makes a row-wise or partly pending store column-wise
+// and settled first: read without that, a column would miss its pending
+// entries or show a row.
+TEST_F(Sprmat32Read, TheColumnViewReadsEveryColumnInPlace)
+{
+  for (int32_t orient : {SPRMAT_COLWISE, SPRMAT_ROWWISE}) {
+    build(11 + orient, orient);
+    const int64_t *ptrb = nullptr, *ptre = nullptr;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    ASSERT_EQ(sprmat32_colview(s, &ptrb, &ptre, &sub, &val), 0);
+    EXPECT_EQ(s->orient, SPRMAT_COLWISE);
+    EXPECT_EQ(s->cuse, 0);  // nothing left in the pending lists
+    for (int32_t j = 0; j < kCols; ++j) expect_vector(false, j, ptrb[j], ptre[j], sub, val);
+    sprmat32_destroy(&s);
   }
 }
 

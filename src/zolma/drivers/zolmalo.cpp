@@ -71,50 +71,33 @@ void expandbound(int32_t bk, double bl, double bu, double *l, double *u)
   *u = bk == ZLM_BK_UP || bk == ZLM_BK_RA ? bu : (bk == ZLM_BK_FX ? bl : INF);
 }
 
-// The task's columns read in rising order, a block of them at a time
-// through the slice read: one call per block instead of two per column.
-// A block holds at most BLOCK columns and, unless it is a single column,
-// at most BUDGET entries, so that the driver keeps no copy of the task's
-// matrix beside the presolved LO object's.
-struct taskblocks {
-  static constexpr int32_t BLOCK = 4096;
-  static constexpr int64_t BUDGET = int64_t{1} << 18;
+// The task's columns read in place from its store, without a copy: the
+// store is made column-wise once, on the first read, and is not changed
+// while the reader is in use.
+struct taskcolumns {
   zlmtaskt *task;
-  int32_t first = 0, last = 0;  // the columns held
-  std::vector<int64_t> ptrb, ptre;
-  std::vector<int32_t> sub;
-  std::vector<double> val;
+  bool viewed = false;
+  const int64_t *ptrb = nullptr, *ptre = nullptr;
+  const int32_t *sub = nullptr;
+  const double *val = nullptr;
 
-  explicit taskblocks(zlmtaskt *t) : task(t) {}
-  // Column j's count and entries (valid until the next read); j rises
-  // from call to call.
+  explicit taskcolumns(zlmtaskt *t) : task(t) {}
+  // Column j's count and entries.
   int32_t read(int32_t j, int32_t *nz, const int32_t **s, const double **v)
   {
-    if (j < first || j >= last) {
-      const int32_t end = task->numvar;
-      int32_t width = std::min(BLOCK, end - j);
-      int64_t count = 0;
-      for (;;) {
-        if (const int32_t r = ZLM_getacolslicenumnz64(task, j, j + width, &count)) return r;
-        if (count <= BUDGET || width == 1) break;
-        width /= 2;
-      }
-      ptrb.resize(static_cast<size_t>(width));
-      ptre.resize(static_cast<size_t>(width));
-      if (static_cast<size_t>(count) >= sub.size()) {
-        sub.resize(static_cast<size_t>(count) + 1);
-        val.resize(static_cast<size_t>(count) + 1);
-      }
-      if (const int32_t r = ZLM_getacolslice64(task, j, j + width, count, ptrb.data(), ptre.data(),
-                                               sub.data(), val.data()))
-        return r;
-      first = j;
-      last = j + width;
+    if (!viewed) {
+      if (const int32_t r = zolmaa_getcolumnview(task, &ptrb, &ptre, &sub, &val)) return r;
+      viewed = true;
     }
-    const size_t k = static_cast<size_t>(j - first);
-    *nz = static_cast<int32_t>(ptre[k] - ptrb[k]);
-    *s = sub.data() + ptrb[k];
-    *v = val.data() + ptrb[k];
+    if (!ptrb) {
+      *nz = 0;
+      *s = nullptr;
+      *v = nullptr;
+      return ZLM_RES_OK;
+    }
+    *nz = static_cast<int32_t>(ptre[j] - ptrb[j]);
+    *s = sub + ptrb[j];
+    *v = val + ptrb[j];
     return ZLM_RES_OK;
   }
 };
@@ -148,7 +131,7 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
   int32_t r = 0;
   for (int32_t i = 0; i < numcon && r == 0; ++i)
     if (rowof[i] < numcon) r = presolvedlo_appendrhs(plo, cl[i] == cu[i] ? cl[i] : 0.0);
-  taskblocks cols(task);
+  taskcolumns cols(task);
   std::vector<int32_t> keptsub;
   std::vector<double> keptval;
   for (int32_t j = 0; j < numvar && r == 0; ++j) {
@@ -178,12 +161,94 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
   return r ? resreport_err_space(__FILE__, __LINE__, task) : ZLM_RES_OK;
 }
 
+// The largest primal and dual residuals and the relative gap of an optimal
+// solution written into the task, recomputed from the task's data. An
+// interior-point run judges its iterate on its own scaled problem form;
+// after the mapping back through the dual and the presolve the solution is
+// judged again, so that only a solution meeting the tolerances on the
+// task's problem keeps its optimal status. The residuals are taken
+// relative to the size of the data as a whole, as the optimizers' own
+// tests take them: the primal ones to 1 + the largest finite bound, the
+// dual ones to 1 + the largest cost. Beside them, each item's residual
+// relative to its own data (its bounds, its cost) catches a solution
+// spoilt on its way back to the task on a row or column whose data is
+// small beside the rest.
+struct residuals {
+  double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
+  double item = 0.0;
+};
+
+// The residuals gathered from the values as written into the task: the
+// dual side of every row first, then each column once its values are
+// written (with its entries, read in the same pass as the activities),
+// then the primal side of every row once the activities are complete. The
+// objectives add up rows before columns, each in index order.
+struct residualsum {
+  double h;
+  residuals r;
+  double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
+  double pobj, dobj;
+
+  explicit residualsum(const zlmtaskt *task)
+      : h(task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0),
+        pobj(task->cfix),
+        dobj(task->cfix)
+  {}
+  static double size(double l, double u)
+  {
+    return std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0, std::isfinite(u) ? std::fabs(u) : 0.0);
+  }
+  void primalside(double l, double u, double x)
+  {
+    pviol = std::fmax(pviol, std::fmax(l - x, x - u));
+    r.item = std::fmax(r.item, std::fmax(l - x, x - u) / (1.0 + size(l, u)));
+  }
+  void dualside(double l, double u, double sl, double su)
+  {
+    bmax = std::fmax(bmax, size(l, u));
+    // Duals in the minimization form: nonnegative, zero on a missing bound.
+    const double dl = h * sl, du = h * su;
+    dviol = std::fmax(dviol, std::fmax(-dl, -du));
+    if (std::isfinite(l))
+      dobj += sl * l;
+    else
+      dviol = std::fmax(dviol, std::fabs(dl));
+    if (std::isfinite(u))
+      dobj -= su * u;
+    else
+      dviol = std::fmax(dviol, std::fabs(du));
+  }
+  void column(const zlmtaskt *task, int32_t j, double x, double sl, double su, const double *y,
+              int32_t cnt, const int32_t *sub, const double *val)
+  {
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    primalside(l, u, x);
+    dualside(l, u, sl, su);
+    double d = task->c[j] - sl + su;
+    for (int32_t k = 0; k < cnt; ++k) d -= val[k] * y[sub[k]];
+    dviol = std::fmax(dviol, std::fabs(d));
+    r.item = std::fmax(r.item, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
+    cmax = std::fmax(cmax, std::fabs(task->c[j]));
+    pobj += task->c[j] * x;
+  }
+  residuals result()
+  {
+    r.primal = pviol / (1.0 + bmax);
+    r.dual = dviol / (1.0 + cmax);
+    r.gap = std::fabs(pobj - dobj) / std::fmax(1.0, std::fabs(pobj));
+    r.pobj = pobj;
+    return r;
+  }
+};
+
 // Writes a solution of the root LO (rows of the appended problem, columns
 // the task's variables then the slack columns) into the task's solution
 // `which`: statuses, values, the constraint activities and the duals
-// scaled by the objective sense.
+// scaled by the objective sense. With check, the residuals of the solution
+// as written are measured in the same pass over the task's columns.
 int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
-                      const std::vector<int32_t> &rowof)
+                      const std::vector<int32_t> &rowof, residuals *check)
 {
   const int32_t numcon = task->numcon, numvar = task->numvar;
   std::vector<int32_t> conlo(numcon, LO_ACT_STA_BASIC);
@@ -221,8 +286,20 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
   double *y = zolmasol_gety(task, which), *tslc = zolmasol_getslc(task, which),
          *tsuc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
          *sux = zolmasol_getsux(task, which);
-  for (int32_t i = 0; i < numcon; ++i) xc[i] = 0.0;
-  taskblocks cols(task);
+  for (int32_t i = 0; i < numcon; ++i) {
+    xc[i] = 0.0;
+    y[i] = h * (slc[i] - suc[i]);
+    tslc[i] = h * slc[i];
+    tsuc[i] = h * suc[i];
+  }
+  residualsum sum(task);
+  if (check)
+    for (int32_t i = 0; i < numcon; ++i) {
+      double l, u;
+      expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+      sum.dualside(l, u, tslc[i], tsuc[i]);
+    }
+  taskcolumns cols(task);
   for (int32_t j = 0; j < numvar; ++j) {
     xx[j] = sol.xx[j];
     slx[j] = h * sol.slx[j];
@@ -232,88 +309,17 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
     const double *val = nullptr;
     if (const int32_t r = cols.read(j, &cnt, &sub, &val)) return r;
     for (int32_t k = 0; k < cnt; ++k) xc[sub[k]] += val[k] * xx[j];
+    if (check) sum.column(task, j, xx[j], slx[j], sux[j], y, cnt, sub, val);
   }
-  for (int32_t i = 0; i < numcon; ++i) {
-    y[i] = h * (slc[i] - suc[i]);
-    tslc[i] = h * slc[i];
-    tsuc[i] = h * suc[i];
+  if (check) {
+    for (int32_t i = 0; i < numcon; ++i) {
+      double l, u;
+      expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+      sum.primalside(l, u, xc[i]);
+    }
+    *check = sum.result();
   }
   return ZLM_RES_OK;
-}
-
-// The largest primal and dual residuals and the relative gap of an optimal
-// solution written into the task, recomputed from the task's data. An
-// interior-point run judges its iterate on its own scaled problem form;
-// after the mapping back through the dual and the presolve the solution is
-// judged again, so that only a solution meeting the tolerances on the
-// task's problem keeps its optimal status. The residuals are taken
-// relative to the size of the data as a whole, as the optimizers' own
-// tests take them: the primal ones to 1 + the largest finite bound, the
-// dual ones to 1 + the largest cost. Beside them, each item's residual
-// relative to its own data (its bounds, its cost) catches a solution
-// spoilt on its way back to the task on a row or column whose data is
-// small beside the rest.
-struct residuals {
-  double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
-  double item = 0.0;
-};
-
-residuals measure(zlmtaskt *task, int32_t which)
-{
-  const int32_t numcon = task->numcon, numvar = task->numvar;
-  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  const double *xx = zolmasol_getxx(task, which), *xc = zolmasol_getxc(task, which);
-  const double *y = zolmasol_gety(task, which), *slc = zolmasol_getslc(task, which),
-               *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
-               *sux = zolmasol_getsux(task, which);
-  residuals r;
-  double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
-  double pobj = task->cfix, dobj = task->cfix;
-  auto side = [&](int32_t bk, double bl, double bu, double x, double sl, double su) {
-    double l, u;
-    expandbound(bk, bl, bu, &l, &u);
-    const double big =
-        std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0, std::isfinite(u) ? std::fabs(u) : 0.0);
-    bmax = std::fmax(bmax, big);
-    pviol = std::fmax(pviol, std::fmax(l - x, x - u));
-    r.item = std::fmax(r.item, std::fmax(l - x, x - u) / (1.0 + big));
-    // Duals in the minimization form: nonnegative, zero on a missing bound.
-    const double dl = h * sl, du = h * su;
-    dviol = std::fmax(dviol, std::fmax(-dl, -du));
-    if (std::isfinite(l))
-      dobj += sl * l;
-    else
-      dviol = std::fmax(dviol, std::fabs(dl));
-    if (std::isfinite(u))
-      dobj -= su * u;
-    else
-      dviol = std::fmax(dviol, std::fabs(du));
-  };
-  for (int32_t i = 0; i < numcon; ++i)
-    side(task->bkc[i], task->blc[i], task->buc[i], xc[i], slc[i], suc[i]);
-  taskblocks cols(task);
-  for (int32_t j = 0; j < numvar; ++j) {
-    side(task->bkx[j], task->blx[j], task->bux[j], xx[j], slx[j], sux[j]);
-    double d = task->c[j] - slx[j] + sux[j];
-    int32_t cnt = 0;
-    const int32_t *sub = nullptr;
-    const double *val = nullptr;
-    // A column that cannot be read leaves the solution unchecked: suspect.
-    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) {
-      d = std::numeric_limits<double>::infinity();
-      cnt = 0;
-    }
-    for (int32_t k = 0; k < cnt; ++k) d -= val[k] * y[sub[k]];
-    dviol = std::fmax(dviol, std::fabs(d));
-    r.item = std::fmax(r.item, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
-    cmax = std::fmax(cmax, std::fabs(task->c[j]));
-    pobj += task->c[j] * xx[j];
-  }
-  r.primal = pviol / (1.0 + bmax);
-  r.dual = dviol / (1.0 + cmax);
-  r.gap = std::fabs(pobj - dobj) / std::fmax(1.0, std::fabs(pobj));
-  r.pobj = pobj;
-  return r;
 }
 
 // Whether the statuses form a basis: as many basic entries as rows, no
@@ -425,11 +431,12 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
                  "The basic solution mapped back has no basis: it is kept with status unknown.\n");
     out.status = LO_SOL_STA_UNKNOWN;
   }
-  const int32_t w = writesolution(task, which, out, rowof);
-  if (w != ZLM_RES_OK || out.status != LO_SOL_STA_OPTIMAL) return w;
-  // The check reads the task's solution only.
-  out = losolt{};
-  const residuals res = measure(task, which);
+  // An optimal solution is checked as it is written, on the values the
+  // task receives.
+  const bool optimal = out.status == LO_SOL_STA_OPTIMAL;
+  residuals res;
+  const int32_t w = writesolution(task, which, out, rowof, optimal ? &res : nullptr);
+  if (w != ZLM_RES_OK || !optimal) return w;
   const allowance most = slotallowance(task, basic);
   // NaN residuals fail the check as well.
   if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
