@@ -240,9 +240,17 @@ ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz
     }
     for (int32_t k = 0; k < numnz; ++k) marks[static_cast<size_t>(sub[k])] = 0;
 
+    // The solves drop entries below an absolute tolerance: the right-hand
+    // side is solved scaled by a power of two to a largest entry between
+    // 1/2 and 1 (exactly), so that the answer for 1e-12 b is 1e-12 times the
+    // answer for b.
+    double bmax = 0.0;
+    for (int32_t k = 0; k < numnz; ++k) bmax = std::max(bmax, std::fabs(val[sub[k]]));
+    int32_t exponent = 0;
+    if (bmax > 0.0 && std::isfinite(bmax)) std::frexp(bmax, &exponent);
     for (int32_t k = 0; k < numnz; ++k) {
       const int32_t i = sub[k];
-      x[static_cast<size_t>(i)] = val[i];
+      x[static_cast<size_t>(i)] = std::ldexp(val[i], -exponent);
       val[i] = 0.0;
       list[static_cast<size_t>(k)] = i;
     }
@@ -271,6 +279,7 @@ ZLMrescodee ZLM_solvewithbasis(ZLMtask_t task, ZLMint32t transp, ZLMint32t numnz
         for (int32_t k = 0; k < outlen; ++k)
           if (heading[sub[k]] < m) val[sub[k]] = -val[sub[k]];
     }
+    for (int32_t k = 0; k < outlen; ++k) val[sub[k]] = std::ldexp(val[sub[k]], exponent);
     if (numnzout) *numnzout = outlen;
   } catch (const std::bad_alloc &) {
     return fail(resreport_err_space(SRC, __LINE__, task));

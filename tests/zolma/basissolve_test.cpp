@@ -257,4 +257,42 @@ TEST_F(BasisSolve, IllConditionedBasisSolvesMeetTheirRightHandSides)
   EXPECT_LT(worst, 1e-6);
 }
 
+// A solve is linear in its right-hand side whatever its size: the answers
+// for 1e-12 b and for b agree after scaling (an absolute drop tolerance in
+// the solves once made 25fv47's differ by 1.3e4 times their size).
+TEST_F(BasisSolve, TinyRightHandSidesScaleTheAnswer)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/25fv47.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  ZLMint32t numcon = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &numcon), 0);
+  ASSERT_EQ(ZLM_initbasissolve(task, nullptr), 0);
+  double worst = 0.0;
+  for (ZLMint32t i = 0; i < numcon; i += 7)
+    for (const ZLMint32t transp : {0, 1}) {
+      std::vector<double> answer[2];
+      for (int s = 0; s < 2; ++s) {
+        const double size = s == 0 ? 1.0 : 1e-12;
+        std::vector<ZLMint32t> sub(numcon);
+        std::vector<double> v(numcon, 0.0);
+        sub[0] = i;
+        v[i] = size;
+        ZLMint32t nz = 0;
+        ASSERT_EQ(ZLM_solvewithbasis(task, transp, 1, sub.data(), v.data(), &nz), 0);
+        answer[s].assign(numcon, 0.0);
+        for (ZLMint32t e = 0; e < nz; ++e) answer[s][sub[e]] = v[sub[e]] / size;
+      }
+      double norm = 0.0, diff = 0.0;
+      for (ZLMint32t k = 0; k < numcon; ++k) {
+        norm = std::max(norm, std::fabs(answer[0][k]));
+        diff = std::max(diff, std::fabs(answer[0][k] - answer[1][k]));
+      }
+      worst = std::max(worst, diff / norm);
+    }
+  EXPECT_LT(worst, 1e-9);
+}
+
 }  // namespace
