@@ -1084,16 +1084,32 @@ void addmultipliers(const run &r, double *w)
   for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] += st->fixdual[k];
 }
 
+// The work areas of the dual-slack tests, cut from the run's scratch: w
+// (n) and Wb (nbar) hold a slack, V, Wf and L serve the block projection;
+// further areas are cut after them from wk.
+struct slackwork {
+  intpntco_work wk;
+  double *w, *Wb, *V, *Wf, *L;
+  explicit slackwork(run &r) : wk(r.scratch)
+  {
+    mathenvt *env = r.st->mathenv;
+    w = intpntco_slice(env, &wk, r.n);
+    Wb = intpntco_slice(env, &wk, r.nbar);
+    V = intpntco_slice(env, &wk, r.nsq);
+    Wf = intpntco_slice(env, &wk, r.nsq);
+    L = intpntco_slice(env, &wk, r.nvec);
+  }
+};
+
 // The residual of y read as a certificate of primal infeasibility: the
 // dual slack -A'y - B'yz - F'yfx projected onto the dual cones, and its
 // distance from the unprojected one (cone entries and semidefinite blocks),
-// with the bound rows' dz. w (n) and Wb (nbar) are scratch; V, Wf, L the
-// block projection's work areas. False when a block projection fails.
-bool certificatemeasure(run &r, double *w, double *Wb, double *V, double *Wf, double *L,
-                        double *cert)
+// with the bound rows' dz. False when a block projection fails.
+bool certificatemeasure(run &r, const slackwork &k, double *cert)
 {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
+  double *w = k.w, *Wb = k.Wb, *V = k.V, *Wf = k.Wf, *L = k.L;
   dualslack(r, 0.0, w);
   projectdual(r, w);
   addmultipliers(r, w);
@@ -1114,12 +1130,8 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
 {
   intpntcot *st = r.st;
   intpntco_iter &sc = r.sc;
-  intpntco_work wk = r.scratch;
-  double *w = intpntco_slice(st->mathenv, &wk, r.n);
-  double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
-  double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
-  double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
-  double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
+  slackwork k(r);
+  double *w = k.w, *Wb = k.Wb, *V = k.V, *Wf = k.Wf, *L = k.L;
   auto g = [&](double t) { dualslack(r, t, w); };
   auto gplus = [&]() { addmultipliers(r, w); };
   auto cbar = [&](double t) {
@@ -1130,7 +1142,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
     }
   };
   double cert = sc.dfeasinf;
-  if (certificate && !certificatemeasure(r, w, Wb, V, Wf, L, &cert)) return;
+  if (certificate && !certificatemeasure(r, k, &cert)) return;
   g(st->tau);
   for (int32_t i = 0; i < r.nl; ++i) w[i] = 0.0;
   projectdual(r, w);
@@ -1159,7 +1171,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   }
   if (p == 0) return;
   cbar(st->tau);
-  double *cb = intpntco_slice(st->mathenv, &wk, r.nbar);
+  double *cb = intpntco_slice(st->mathenv, &k.wk, r.nbar);
   intpntco_copy(cb, Wb, r.nbar);
   if (intpntco_sdpproject(st, Wb, Wf, V, L) != 0) return;
   double rb = 0.0;
@@ -1204,14 +1216,8 @@ bool certificatesettled(run &r)
   if (!(ei > 0.0) || !(st->tau < st->kappa)) return false;
   bool settled = false;
   if (sc.by > 0.0) {
-    intpntco_work wk = r.scratch;
-    double *w = intpntco_slice(st->mathenv, &wk, r.n);
-    double *Wb = intpntco_slice(st->mathenv, &wk, r.nbar);
-    double *V = intpntco_slice(st->mathenv, &wk, r.nsq);
-    double *Wf = intpntco_slice(st->mathenv, &wk, r.nsq);
-    double *L = intpntco_slice(st->mathenv, &wk, r.nvec);
     double cert = 0.0;
-    if (certificatemeasure(r, w, Wb, V, Wf, L, &cert)) {
+    if (certificatemeasure(r, slackwork(r), &cert)) {
       const double q = cert / sc.by;
       settled = q <= room && q > 0.5 * r.certbest;
       r.certbest = std::fmin(r.certbest, q);
