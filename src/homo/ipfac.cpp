@@ -65,6 +65,15 @@ void freepattern(sysenvt *env, ipfac_pattern *p) {
   std::memset(p, 0, sizeof *p);
 }
 
+// Frees a block and clears the owner's pointer, so that a later set-up
+// finds the field empty.
+template <typename T>
+void release(sysenvt *env, T *&block)
+{
+  SYSENV_FREE(env, block);
+  block = nullptr;
+}
+
 }  // namespace
 
 void ipfac_freebarschur(ipfact *f) {
@@ -91,47 +100,60 @@ void ipfac_freebarschur(ipfact *f) {
   std::memset(b, 0, sizeof *b);
 }
 
-void ipfac_free(ipfact **fac) {
-  if (!fac || !*fac) return;
-  ipfact *f = *fac;
+void ipfac_freesetup(ipfact *f)
+{
   sysenvt *env = f->env;
-  SYSENV_FREE(env, f->name);
-  SYSENV_FREE(env, f->colchunks);
-  SYSENV_FREE(env, f->rowchunks);
+  release(env, f->colchunks);
+  release(env, f->rowchunks);
+  f->numchunks = 0;
   freepattern(env, &f->grp1);
   freepattern(env, &f->grp2);
   freepattern(env, &f->grp3);
-  SYSENV_FREE(env, f->adense);
-  SYSENV_FREE(env, f->wdense);
-  SYSENV_FREE(env, f->pdense);
-  SYSENV_FREE(env, f->perm);
-  SYSENV_FREE(env, f->invperm);
+  release(env, f->perm);
+  release(env, f->invperm);
   ipfac_freecholesky(f);
-  SYSENV_FREE(env, f->prodcnt);
-  SYSENV_FREE(env, f->prodstart);
-  SYSENV_FREE(env, f->prodidx);
-  SYSENV_FREE(env, f->dupcol);
-  SYSENV_FREE(env, f->diagadd_pos);
-  SYSENV_FREE(env, f->diagadd_coef);
-  SYSENV_FREE(env, f->diagadd_col);
+  release(env, f->prodcnt);
+  release(env, f->prodstart);
+  release(env, f->prodidx);
+  release(env, f->dupcol);
+  release(env, f->diagadd_pos);
+  release(env, f->diagadd_coef);
+  release(env, f->diagadd_col);
+  f->diagadd_on = 0;
+  f->diagadd_count = 0;
   ipfac_freeproducts(f);
   ipfac_freebarschur(f);
   ipfacnextgen2_free(f, &f->ng2);
   ipfac_freedenseblocks(f);
-  SYSENV_FREE(env, f->adensecopy);
-  SYSENV_FREE(env, f->pairrowmap);
+  release(env, f->adensecopy);
+  release(env, f->pairrowmap);
   ipfac_freescratch(f);
   ipfac_freedensepart(f);
   ipfac_blkschur_free(f);
+  f->factored = 0;
+}
+
+void ipfac_free(ipfact **fac)
+{
+  if (!fac || !*fac) return;
+  ipfact *f = *fac;
+  sysenvt *env = f->env;
+  ipfac_freesetup(f);
+  SYSENV_FREE(env, f->name);
+  SYSENV_FREE(env, f->adense);
+  SYSENV_FREE(env, f->wdense);
+  SYSENV_FREE(env, f->pdense);
+  SYSENV_FREE(env, f->setupdiag);
+  SYSENV_FREE(env, f->setupexempt);
   SYSENV_FREE(env, f);
   *fac = nullptr;
 }
 
 void ipfac_freedenseblocks(ipfact *f) {
-  SYSENV_FREE(f->env, f->ng2blocksize);
-  SYSENV_FREE(f->env, f->ng2blockremain);
-  SYSENV_FREE(f->env, f->ng2blockstart);
-  SYSENV_FREE(f->env, f->ng2identity);
+  release(f->env, f->ng2blocksize);
+  release(f->env, f->ng2blockremain);
+  release(f->env, f->ng2blockstart);
+  release(f->env, f->ng2identity);
   f->ng2nblocks = 0;
 }
 

@@ -298,6 +298,15 @@ struct ipfact {
   int32_t *adensecopy;
   int32_t *pairrowmap;
 
+  // A set-up that split off dense columns keeps its diag and exempt arrays
+  // (copies) so that the factor kernel can set up again with every column
+  // in the sparse factor when the dense-column update breaks down. Only when
+  // no row order was handed out and there are no semidefinite blocks.
+  int32_t sparsesetupable;
+  int32_t densefailures;  // factorizations in a row whose dense update failed
+  int32_t *setupdiag;
+  int32_t *setupexempt;
+
   // Numeric side: the stored factor inputs, the tau columns of the
   // homogeneous mode (x: f, g and for f + g the projection residual r; y:
   // the right-hand side, f, g and for f + g w = M⁻¹·(…) in row order) and
@@ -370,6 +379,16 @@ int32_t ipfac_setup(ipfact *fac, const int32_t *diag, const int32_t *unused, con
 int32_t ipfac_allocscratch(ipfact *fac);
 void ipfac_freescratch(ipfact *fac);
 void ipfac_freedensepart(ipfact *fac);
+// Releases the state of the symbolic set-up (patterns, ordering, Cholesky
+// object, product set-ups, dense-column part, block-Schur record, scratch),
+// so that the set-up can run again; the settings, flags and name stay.
+void ipfac_freesetup(ipfact *fac);
+// The set-up once more, now with dense-column handling off, on the same W,
+// P, Q and A as the first one (A by rows is formed here). 0, 1 when it is not
+// allowed or memory runs out, or the set-up's own failure. Afterwards the
+// object holds no dense columns and no second repeat is allowed.
+int32_t ipfac_sparsesetup(ipfact *fac, const spm32t *W, const spm32t *P, const spm32t *Q,
+                          const spmatt *A);
 // Chunks of about max(m, n, 2^18) entries over A's columns and rows.
 int32_t ipfac_chunks(ipfact *fac, const spmatt *A, const spmatt *At);
 

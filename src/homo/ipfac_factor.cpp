@@ -71,6 +71,10 @@ int32_t ipfac_aatcb_c(void *user, cottont *cotton, int32_t nthreads, double alph
 
 namespace {
 
+// Dense-column updates failing in a row after which the kernel sets up
+// again with every column in the sparse factor.
+constexpr int32_t kPersistent = 5;
+
 // The factor t with column j = t·column r, for a duplicate j of r (same
 // pattern in the same order): taken at r's entry of largest magnitude, as
 // the duplicate search compares them, so that a stored zero in front does
@@ -313,9 +317,15 @@ bool finitescaling(const ipfact *f, const double *colscale) {
 // The numeric phases of the kernel in order; 0 or the first failure.
 int32_t kernelphases(ipfact *f, const double *colscale, const spm32t *W, const double *weight,
                      const spm32t *P, const spm32t *Q, const double *barscale, const spmatt *Acol,
-                     const spmatt *Arow, const mosmt *bardata, int32_t rhsflag,
-                     const double *rhsx, const double *rhsy, double *xcopy, double *ycopy) {
+                     const spmatt *Arow, const mosmt *bardata, int32_t rhsflag, const double *rhsx,
+                     const double *rhsy, double *xcopy, double *ycopy, bool *densefailed)
+{
   int32_t m = f->m;
+  *densefailed = false;
+  if (m >= 1) {
+    spchol_putintparam(f->chol, SPCHOL_IPAR_PIVOTMODE, f->iparam[IPFAC_IPAR_PIVOTMODE] + 1);
+    spchol_clearvalues(f->chol);
+  }
   int32_t result = finitescaling(f, colscale) ? 0 : 4;
   if (result == 0 && m >= 1) {
     systimert t3;
@@ -328,7 +338,10 @@ int32_t kernelphases(ipfact *f, const double *colscale, const spm32t *W, const d
   if (result == 0 && homogeneous)
     result = ipfac_taucolumns(f, Acol, Arow, rhsflag, rhsx, rhsy, xcopy);
   if (result == 0 && m >= 1) result = cholfactor(f);
-  if (result == 0) result = ipfac_densefactor(f, colscale, W, weight, P, Q, Acol);
+  if (result == 0) {
+    result = ipfac_densefactor(f, colscale, W, weight, P, Q, Acol);
+    *densefailed = result == 4;
+  }
   if (result == 0) f->factored = 1;
   f->taupivot = -1.0;
   if (result == 0 && homogeneous) result = ipfac_taupivot(f, rhsflag, ycopy);
@@ -375,19 +388,32 @@ int32_t ipfac_factorkernel(ipfact *f, const double *colscale, const spm32t *xcol
   int32_t result = ipfac_callprogress(f, 11);
   double *xcopy = nullptr, *ycopy = nullptr;
   if (result == 0) {
-    if (f->m >= 1) {
-      spchol_putintparam(f->chol, SPCHOL_IPAR_PIVOTMODE, f->iparam[IPFAC_IPAR_PIVOTMODE] + 1);
-      spchol_clearvalues(f->chol);
-    }
     int32_t failed = 0;
     if (rhsflag) {
       xcopy = ipfac_vec(f, f->n, &failed);
       ycopy = ipfac_vec(f, f->m, &failed);
     }
     result = failed;
+    bool densefailed = false;
     if (result == 0)
       result = kernelphases(f, colscale, xcolmat, xcolweight, gcolmat1, gcolmat2, barscale, Acol,
-                            Arow, bardata, rhsflag, rhsx, rhsy, xcopy, ycopy);
+                            Arow, bardata, rhsflag, rhsx, rhsy, xcopy, ycopy, &densefailed);
+    // The update by the split-off dense columns can break down where the
+    // whole normal matrix still has a factor: with scales far apart, the
+    // sparse part's factor L leaves Y = L⁻¹V large and I + Y·S·Yᵀ (S with
+    // negative weights) loses its definiteness to rounding. The callers
+    // answer a failed factorization by factoring again with more
+    // regularization (or from another point), which often mends it; a
+    // breakdown that persists through kPersistent factorizations in a row
+    // puts the columns into the sparse factor, from this factorization on.
+    if (densefailed) ++f->densefailures;
+    if (result == 0) f->densefailures = 0;
+    if (result == 4 && densefailed && f->sparsesetupable && f->densefailures >= kPersistent) {
+      result = ipfac_sparsesetup(f, xcolmat, gcolmat1, gcolmat2, Acol);
+      if (result == 0)
+        result = kernelphases(f, colscale, xcolmat, xcolweight, gcolmat1, gcolmat2, barscale, Acol,
+                              Arow, bardata, rhsflag, rhsx, rhsy, xcopy, ycopy, &densefailed);
+    }
     if (result == 0 && rhsflag) {
       // The kernel's own right-hand side, forward-solved with the tau
       // columns: tau eliminated, back-substituted and refined.

@@ -70,7 +70,63 @@ void chunkbounds(const spmatt *a, int32_t count, int32_t numchunks, int64_t per,
   bound[numchunks] = count;
 }
 
+// What a set-up without dense columns needs later: copies of diag and
+// exempt when dense columns were split off, no row order went to the caller
+// (a second set-up changes it) and no semidefinite block exists (the store's
+// matrices are kept in the first set-up's order). False when a copy cannot
+// be made.
+bool keepsetupinputs(ipfact *f, const int32_t *diag, const int32_t *exempt, const int32_t *permout)
+{
+  sysenvt *env = f->env;
+  SYSENV_FREE(env, f->setupdiag);
+  SYSENV_FREE(env, f->setupexempt);
+  f->setupdiag = f->setupexempt = nullptr;
+  f->sparsesetupable = 0;
+  bool dense = false;
+  for (int32_t j = 0; j < f->n && !dense; ++j) dense = f->adense[j] != 0;
+  for (int32_t k = 0; k < f->ngroup1 && !dense; ++k) dense = f->wdense[k] != 0;
+  for (int32_t p = 0; p < f->ngroup2 && !dense; ++p) dense = f->pdense[p] != 0;
+  if (!dense || permout || f->nbar != 0 || f->m < 1) return true;
+  if (diag) {
+    f->setupdiag = SYSENV_ALLOC(env, f->n + 1, int32_t);
+    if (!f->setupdiag) return false;
+    std::memcpy(f->setupdiag, diag, sizeof(int32_t) * static_cast<size_t>(f->n));
+  }
+  if (exempt && f->ngroup1 > 0) {
+    f->setupexempt = SYSENV_ALLOC(env, f->ngroup1, int32_t);
+    if (!f->setupexempt) return false;
+    std::memcpy(f->setupexempt, exempt, sizeof(int32_t) * static_cast<size_t>(f->ngroup1));
+  }
+  f->sparsesetupable = 1;
+  return true;
+}
+
 }  // namespace
+
+int32_t ipfac_sparsesetup(ipfact *f, const spm32t *W, const spm32t *P, const spm32t *Q,
+                          const spmatt *A)
+{
+  if (!f->sparsesetupable) return 1;
+  spmatt *At = nullptr;
+  if (spmat_transpose(A, nullptr, 0, 0, &At) == 0) return 1;
+  int32_t *diag = f->setupdiag, *exempt = f->setupexempt;
+  f->setupdiag = f->setupexempt = nullptr;
+  ipfac_freesetup(f);
+  f->iparam[IPFAC_IPAR_DENSECOLS] = 0;
+  // The set-up's progress phases belong to the first set-up only.
+  ipfac_progressfunc func = f->progressfunc;
+  f->progressfunc = nullptr;
+  // The set-up puts A's column lists into the new elimination order; A is
+  // the caller's, handed to the kernel as read-only data of the same run.
+  int32_t result = ipfac_setup(f, diag, nullptr, exempt, W, P, Q, const_cast<spmatt *>(A), At,
+                               nullptr, nullptr, nullptr);
+  f->progressfunc = func;
+  f->sparsesetupable = 0;
+  SYSENV_FREE(f->env, diag);
+  SYSENV_FREE(f->env, exempt);
+  spmat_destroy(&At);
+  return result;
+}
 
 int32_t ipfac_allocscratch(ipfact *f) {
   mathenvt *menv = f->mathenv;
@@ -132,6 +188,7 @@ int32_t ipfac_setup(ipfact *f, const int32_t *diag, const int32_t *, const int32
     std::memcpy(permout, f->perm, sizeof(int32_t) * static_cast<size_t>(f->m));
   if (result == 0 && f->keepscratch && ipfac_allocscratch(f) != 0) result = 1;
   if (result == 0 && ipfac_chunks(f, A, At) != 0) result = 1;
+  if (result == 0 && !keepsetupinputs(f, diag, exempt, permout)) result = 1;
   ipfac_phaseend(f, 58, &t58, 2);
   if (!f->progressfunc) return result;
   int32_t stop = ipfac_callprogress(f, 1);
