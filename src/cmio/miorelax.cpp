@@ -61,6 +61,9 @@ struct ZLMI_relax {
   bool minimizes = true;  // the child minimizes the optimizer's objective
   std::vector<int32_t> bk;
   std::vector<double> bl, bu;
+  // The variables of the last child solve handed over fixed within their
+  // slivers (see pinslivers).
+  std::vector<int32_t> pinned;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
   bool linear = false;                     // the relaxation is linear
   bool usesimplex = false;                 // solved by the simplex engine
@@ -147,6 +150,54 @@ void putbounds(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
     else
       rx->bk[j] = hl ? ZLM_BK_LO : hu ? ZLM_BK_UP : ZLM_BK_FR;
   }
+}
+
+// Propagation loosens the continuous bounds it derives by a relative 1e-9,
+// so a variable it pins keeps a sliver of a few 1e-9 about the value. The
+// interior-point path fixes such a variable at the middle of its sliver and
+// then judges the answer on the sliver, where the middle misses the optimum
+// by the variable's dual times half the sliver: DUAL1's reformulated nodes
+// (hundreds of product variables pinned to [0, 2e-9] with duals of 10 to 25)
+// missed the quadratic gap tolerance by that and ended without an answer.
+// The child of a minimizing relaxation therefore takes a continuous
+// variable whose bounds lie within a relative 1e-8 of each other as fixed:
+// at 0 when the sliver holds it, else at its middle. 0 is the value that
+// the products of a binary at 0 have: at their middles, all 1e-9 off, the
+// rows of DUAL1's node with a binary at 1 were infeasible in the child's
+// presolve, and at the side their duals favour, an integral point's
+// objective on the reformulation came out 2.5e-4 below its value on DUAL2
+// itself. The bound of the answer is brought back onto the slivers
+// (sliverloss).
+void pinslivers(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
+{
+  rx->pinned.clear();
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = lb[j], u = ub[j];
+    if (rx->prob->isint[j] ||
+        !(l < u && std::isfinite(l) && u - l <= 1e-8 * std::max(1.0, std::fabs(l))))
+      continue;
+    rx->pinned.push_back(j);
+    rx->bk[j] = ZLM_BK_FX;
+    rx->bl[j] = rx->bu[j] = l <= 0.0 && u >= 0.0 ? 0.0 : 0.5 * (l + u);
+  }
+}
+
+// How much lower the dual objective of the child's answer is on the
+// slivers than on the pinned values: a pinned variable's net bound dual
+// d = slx - sux stands, on its sliver [l, u], for the bound dual of the
+// side it rests on, which weighs l (d > 0) or u (d < 0) where the pinned
+// value v was weighed. The answer's dual point is feasible for both
+// problems, so its dual objective less this loss bounds the relaxation on
+// the slivers (weak duality).
+double sliverloss(ZLMI_relax *rx, const double *lb, const double *ub)
+{
+  double loss = 0.0;
+  for (const int32_t j : rx->pinned) {
+    const double d = ZLMI_opti_getslxj(rx->opti, j) - ZLMI_opti_getsuxj(rx->opti, j);
+    const double v = rx->bl[j];
+    loss += d > 0.0 ? d * (v - lb[j]) : -d * (ub[j] - v);
+  }
+  return loss;
 }
 
 // Hands the variables' bounds to the engine, the auxiliary columns keeping
@@ -419,15 +470,14 @@ int32_t retrywithoutpresolve(ZLMtask_t t, ZLMrescodee *trm)
   return r != ZLM_RES_OK ? r : back;
 }
 
-int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                   ZLMI_relaxsol *sol)
+// One solve of the child on the bounds held in rx->bk, bl, bu: its stop
+// code, its iterations added to the answer's, and the answer when the child
+// has one.
+int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
   ZLMtask_t t = rx->child;
   sol->status = ZLMI_RELAX_UNKNOWN;
-  sol->hasbasis = false;
-  sol->iterations = sol->simplexiterations = 0;
-  putbounds(rx, lb, ub, p.numvar);
   if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data()))
     return res(r);
   if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, timelimit < 0 ? -1.0 : timelimit))
@@ -444,8 +494,9 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   ZLMI_opti_getintinf18(rx->opti, &ipiter);
   ZLMI_opti_getintinf129(rx->opti, &primal);
   ZLMI_opti_getintinf122(rx->opti, &dual);
-  sol->simplexiterations = static_cast<int64_t>(primal) + dual;
-  sol->iterations = ipiter + sol->simplexiterations;
+  const int64_t simplex = static_cast<int64_t>(primal) + dual;
+  sol->simplexiterations += simplex;
+  sol->iterations += ipiter + simplex;
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
   ZLMbooleant defined = 0;
   if (r != ZLM_RES_OK || ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined)
@@ -468,6 +519,36 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   }
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
+  return ZLMI_RES_OK;
+}
+
+// Solves the relaxation on the child, slivers pinned (pinslivers); an
+// optimal answer's bound is that of the slivers. Any other answer on pinned
+// values is no answer on the slivers (a certificate of the pinned problem
+// need not hold on them; an unbounded one does), and the child solves the
+// slivers as they are.
+int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                   ZLMI_relaxsol *sol)
+{
+  const ZLMI_prob &p = *rx->prob;
+  sol->hasbasis = false;
+  sol->iterations = sol->simplexiterations = 0;
+  putbounds(rx, lb, ub, p.numvar);
+  rx->pinned.clear();
+  ZLMint32t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  if (!rx->linear && ZLM_getobjsense(rx->child, &sense) == ZLM_RES_OK &&
+      sense == ZLM_OBJECTIVE_SENSE_MINIMIZE)
+    pinslivers(rx, lb, ub, p.numvar);
+  if (int32_t r = runchild(rx, timelimit, sol)) return r;
+  if (rx->pinned.empty() || sol->status == ZLMI_RELAX_UNBOUNDED) return ZLMI_RES_OK;
+  if (sol->status != ZLMI_RELAX_OPTIMAL) {
+    putbounds(rx, lb, ub, p.numvar);
+    rx->pinned.clear();
+    return runchild(rx, timelimit, sol);
+  }
+  const double loss = sliverloss(rx, lb, ub);
+  if (!(loss >= 0.0 && loss < inf)) sol->status = ZLMI_RELAX_UNKNOWN;
+  sol->bound -= loss;
   return ZLMI_RES_OK;
 }
 

@@ -705,6 +705,46 @@ TEST_F(Relax, ChildTaskModeAgreesAndQuadraticStaysOnIt)
   EXPECT_FALSE(sol.hasbasis);
 }
 
+// A quadratic relaxation (solved on the child task by the interior point)
+// with variables pinned in slivers, as propagation leaves them: w1..w3 in
+// [0, 2e-9] at cost -1000 and w4 in [1, 1 + 2e-9] at cost 5, beside
+// minimize x0^2 + x0 over [0, 4]. The optimum on the slivers is
+// 5 - 6e-6 (w1..w3 at their upper, w4 at its lower side); the interior
+// point keeps such variables at their middles, 3e-6 above it, which missed
+// its gap tolerance and left the relaxation unknown. The answer must be
+// optimal, its point within the bounds and its bound at most the optimum on
+// the slivers.
+TEST_F(Relax, QuadraticAnswerBoundsTheSliversItsPointSitsIn)
+{
+  const double s = 2e-9;
+  Lp lp;
+  lp.c = {1.0, -1000.0, -1000.0, -1000.0, 5.0};
+  lp.lb = {0.0, 0.0, 0.0, 0.0, 1.0};
+  lp.ub = {4.0, s, s, s, 1.0 + s};
+  lp.isint = {1, 0, 0, 0, 0};
+  lp.rows = {{1.0, 1.0, 1.0, 1.0, 1.0}};
+  lp.rlo = {-inf};
+  lp.rup = {6.0};
+  load(lp);
+  ZLMI_relax_free(&relax);
+  ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
+  prob = ZLMI_prob{};
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lp.lb.data(), lp.ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  const double optimum = 5.0 - 3000.0 * s;
+  EXPECT_LE(sol.bound, optimum + 1e-12);
+  EXPECT_GE(sol.bound, optimum - 1e-8);
+  EXPECT_NEAR(sol.objval, optimum, 1e-5);
+  ASSERT_EQ(sol.x.size(), lp.lb.size());
+  for (size_t j = 0; j < sol.x.size(); ++j) {
+    EXPECT_GE(sol.x[j], lp.lb[j]) << j;
+    EXPECT_LE(sol.x[j], lp.ub[j]) << j;
+  }
+}
+
 // Outer approximation by conic cuts at each relaxation point of the task
 // until the point meets its cones, with the cones lifted or whole; solves
 // receives the number of relaxation solves, sol the last answer.
