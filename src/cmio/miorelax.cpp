@@ -444,6 +444,50 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether the child's last solve left the relaxation without an answer
+// that another solve may give: it ended regularly, stalled or ran into
+// numerical trouble, without an optimal solution or a certificate.
+bool unanswered(ZLMtask_t t, ZLMrescodee trm)
+{
+  if (trm != ZLM_RES_OK && trm != ZLM_RES_TRM_STALL && trm != ZLM_RES_TRM_NUMERICAL_PROBLEM)
+    return false;
+  ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+  ZLMbooleant defined = 0;
+  return ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined ||
+         ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) != ZLM_RES_OK ||
+         (solsta != ZLM_SOL_STA_OPTIMAL && solsta != ZLM_SOL_STA_PRIM_INFEAS_CER &&
+          solsta != ZLM_SOL_STA_DUAL_INFEAS_CER);
+}
+
+// A quadratic relaxation left without an answer is solved again with the
+// quadratic tolerances a hundred times tighter, and once more ten thousand
+// times tighter (no tighter than 1e-14): an answer that meets them meets
+// the tolerances as they were. Mapped back from the conic form, a run that
+// its conic form calls converged can miss the dual tolerance on the
+// quadratic problem, by about the square root of its complementarity
+// (DTOC3 with twelve integers: bound duals of the wrong sign by 3e-6 at a
+// gap of 2e-9, a quarter of its nodes unknown and the search unable to
+// close a gap of 2e-4); so the dual gains a tenth of the factor, and the
+// node x2 >= -1, x3 <= -2 of DTOC3 needs the second step.
+int32_t retrytighter(ZLMtask_t t, ZLMrescodee *trm)
+{
+  constexpr int32_t tolerances[3] = {ZLM_DPAR_INTPNT_QO_TOL_PFEAS, ZLM_DPAR_INTPNT_QO_TOL_DFEAS,
+                                     ZLM_DPAR_INTPNT_QO_TOL_REL_GAP};
+  double saved[3] = {0.0, 0.0, 0.0};
+  for (int32_t k = 0; k < 3; ++k)
+    if (int32_t r = ZLM_getdouparam(t, tolerances[k], &saved[k])) return r;
+  int32_t r = ZLM_RES_OK;
+  for (const double factor : {1e-2, 1e-4}) {
+    if (r != ZLM_RES_OK || !unanswered(t, *trm)) break;
+    for (int32_t k = 0; k < 3 && r == ZLM_RES_OK; ++k)
+      r = ZLM_putdouparam(t, tolerances[k], std::max(1e-14, std::min(saved[k], factor * saved[k])));
+    if (r == ZLM_RES_OK) r = ZLM_optimizetrm(t, trm);
+  }
+  for (int32_t k = 0; k < 3; ++k)
+    if (int32_t back = ZLM_putdouparam(t, tolerances[k], saved[k]); r == ZLM_RES_OK) r = back;
+  return r;
+}
+
 // A conic relaxation whose answer the child could not call optimal, nor a
 // certificate, is solved once more without presolve: the answer that the
 // presolved form gives may miss the tolerances on the child's own problem
@@ -452,17 +496,10 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 // node left without an answer ends the search on a numerical problem.
 int32_t retrywithoutpresolve(ZLMtask_t t, ZLMrescodee *trm)
 {
-  if (*trm != ZLM_RES_OK && *trm != ZLM_RES_TRM_STALL && *trm != ZLM_RES_TRM_NUMERICAL_PROBLEM)
-    return ZLM_RES_OK;
-  ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF, solsta = ZLM_SOL_STA_UNKNOWN;
-  ZLMbooleant defined = 0;
+  if (!unanswered(t, *trm)) return ZLM_RES_OK;
+  ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF;
   if (ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve) != ZLM_RES_OK ||
       presolve == ZLM_PRESOLVE_MODE_OFF)
-    return ZLM_RES_OK;
-  if (ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) == ZLM_RES_OK && defined &&
-      ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) == ZLM_RES_OK &&
-      (solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
-       solsta == ZLM_SOL_STA_DUAL_INFEAS_CER))
     return ZLM_RES_OK;
   if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF)) return r;
   const int32_t r = ZLM_optimizetrm(t, trm);
@@ -484,6 +521,7 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
     return res(r);
   ZLMrescodee trm = ZLM_RES_OK;
   int32_t r = ZLM_optimizetrm(t, &trm);
+  if ((p.quadobj || p.quadcon) && r == ZLM_RES_OK) r = retrytighter(t, &trm);
   if (!rx->linear && r == ZLM_RES_OK) r = retrywithoutpresolve(t, &trm);
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
               : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
@@ -504,8 +542,13 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
   if (int32_t rr = ZLMI_prob_loadrelaxsol(p, rx->opti, sol)) return rr;
   const int32_t solsta = sol->solsta;
   if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    // A certificate of linear rows is checked as such, also when the
+    // objective is quadratic: it leaves the objective out. The interior
+    // point's certificate of a node of DUAL2 with twelve binaries (without
+    // presolve) had a negative dual objective, and taking it cut off the
+    // node of the optimum (0.035) and proved 35.03 optimal.
     bool ok = true;
-    if (rx->linear)
+    if (rx->linear || !(p.quadcon || p.conic))
       if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok)) return rr;
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
     if (ok && rx->linear)

@@ -112,37 +112,50 @@ double depthfirstoptimum(ZLMtask_t task, const std::vector<int32_t> &ints)
 // slivers [0, 2e-9] whose middles the interior point keeps: measured on
 // the slivers, each node relaxation missed the gap tolerance by their duals
 // times half a sliver (1e-4 relative), ended unknown, and the search ended
-// on a numerical problem (DUAL2 with a solution at 44.07).
+// on a numerical problem (DUAL2 with a solution at 44.07). Both must end
+// integer optimal at the optimum. Without presolve the relaxations are
+// weaker and the search need not prove its answer, but what it calls
+// integer optimal must be the optimum: a node of DUAL2 whose relaxation the
+// interior point answered with a certificate of a negative dual objective
+// was taken as infeasible, and 35.03 was called optimal.
 TEST_F(MioQuadraticNodes, ProductsPinnedInSliversLeaveNodesTheirAnswers)
 {
-  for (const char *name : {"DUAL1", "DUAL2"}) {
-    SCOPED_TRACE(name);
-    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + name + ".QPS.gz";
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-    std::vector<int32_t> ints;
-    for (int32_t j = 0; ints.size() < 12; ++j) {
-      ZLMint32t bk = 0;
-      double bl = 0.0, bu = 0.0;
-      ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
-      ASSERT_TRUE(bk == ZLM_BK_RA && bl == 0.0 && bu == 1.0);
-      ints.push_back(j);
+  for (const char *name : {"DUAL1", "DUAL2"})
+    for (const bool presolve : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (presolve ? "" : " without presolve"));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + name + ".QPS.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      std::vector<int32_t> ints;
+      for (int32_t j = 0; ints.size() < 12; ++j) {
+        ZLMint32t bk = 0;
+        double bl = 0.0, bu = 0.0;
+        ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
+        ASSERT_TRUE(bk == ZLM_BK_RA && bl == 0.0 && bu == 1.0);
+        ints.push_back(j);
+      }
+      const double optimum = depthfirstoptimum(task, ints);
+      for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                                presolve ? ZLM_PRESOLVE_MODE_FREE : ZLM_PRESOLVE_MODE_OFF),
+                0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      ZLMint32t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+      if (presolve) {
+        EXPECT_EQ(trm, ZLM_RES_OK);
+        EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      }
+      if (solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) continue;
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
+      EXPECT_LE(c.pviol, 1e-7);
+      EXPECT_LE(c.intviol, 1e-9);
+      // Within the search's relative gap tolerance of the optimum.
+      EXPECT_NEAR(c.pobj, optimum, 1e-4 * std::fabs(optimum));
     }
-    const double optimum = depthfirstoptimum(task, ints);
-    for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
-    const zolmatest::Problem p = zolmatest::gather(task);
-    ZLMrescodee trm = ZLM_RES_OK;
-    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-    EXPECT_EQ(trm, ZLM_RES_OK);
-    ZLMint32t solsta = -1;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-    EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
-    const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
-    EXPECT_LE(c.pviol, 1e-7);
-    EXPECT_LE(c.intviol, 1e-9);
-    EXPECT_NEAR(c.pobj, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
-  }
 }
 
 }  // namespace
