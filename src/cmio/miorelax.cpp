@@ -566,10 +566,13 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
 }
 
 // Solves the relaxation on the child, slivers pinned (pinslivers); an
-// optimal answer's bound is that of the slivers. Any other answer on pinned
-// values is no answer on the slivers (a certificate of the pinned problem
-// need not hold on them; an unbounded one does), and the child solves the
-// slivers as they are.
+// optimal answer's bound is that of the slivers. A certificate of the
+// pinned problem holds on the slivers when its margin (its dual objective,
+// positive) loses at most a thousandth there (sliverloss with its bound
+// duals), an unbounded answer holds as it is; any other answer on pinned
+// values is no answer on the slivers, and the child solves the slivers as
+// they are (QSHIP04S with twelve integers: a quarter of its nodes are
+// infeasible, each solved twice before the check).
 int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                    ZLMI_relaxsol *sol)
 {
@@ -584,6 +587,10 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
     pinslivers(rx, lb, ub, p.numvar);
   if (int32_t r = runchild(rx, timelimit, sol)) return r;
   if (rx->pinned.empty() || sol->status == ZLMI_RELAX_UNBOUNDED) return ZLMI_RES_OK;
+  double margin = 0.0;
+  if (sol->status == ZLMI_RELAX_INFEAS && ZLMI_opti_getdualobj(rx->opti, &margin) == ZLMI_RES_OK &&
+      margin > 0.0 && sliverloss(rx, lb, ub) <= 1e-3 * margin)
+    return ZLMI_RES_OK;
   if (sol->status != ZLMI_RELAX_OPTIMAL) {
     putbounds(rx, lb, ub, p.numvar);
     rx->pinned.clear();
