@@ -61,6 +61,9 @@ struct ZLMI_relax {
   bool minimizes = true;  // the child minimizes the optimizer's objective
   std::vector<int32_t> bk;
   std::vector<double> bl, bu;
+  // The variables of the last child solve handed over fixed within their
+  // slivers (see pinslivers).
+  std::vector<int32_t> pinned;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
   bool linear = false;                     // the relaxation is linear
   bool usesimplex = false;                 // solved by the simplex engine
@@ -147,6 +150,54 @@ void putbounds(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
     else
       rx->bk[j] = hl ? ZLM_BK_LO : hu ? ZLM_BK_UP : ZLM_BK_FR;
   }
+}
+
+// Propagation loosens the continuous bounds it derives by a relative 1e-9,
+// so a variable it pins keeps a sliver of a few 1e-9 about the value. The
+// interior-point path fixes such a variable at the middle of its sliver and
+// then judges the answer on the sliver, where the middle misses the optimum
+// by the variable's dual times half the sliver: DUAL1's reformulated nodes
+// (hundreds of product variables pinned to [0, 2e-9] with duals of 10 to 25)
+// missed the quadratic gap tolerance by that and ended without an answer.
+// The child of a minimizing relaxation therefore takes a continuous
+// variable whose bounds lie within a relative 1e-8 of each other as fixed:
+// at 0 when the sliver holds it, else at its middle. 0 is the value that
+// the products of a binary at 0 have: at their middles, all 1e-9 off, the
+// rows of DUAL1's node with a binary at 1 were infeasible in the child's
+// presolve, and at the side their duals favour, an integral point's
+// objective on the reformulation came out 2.5e-4 below its value on DUAL2
+// itself. The bound of the answer is brought back onto the slivers
+// (sliverloss).
+void pinslivers(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
+{
+  rx->pinned.clear();
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = lb[j], u = ub[j];
+    if (rx->prob->isint[j] ||
+        !(l < u && std::isfinite(l) && u - l <= 1e-8 * std::max(1.0, std::fabs(l))))
+      continue;
+    rx->pinned.push_back(j);
+    rx->bk[j] = ZLM_BK_FX;
+    rx->bl[j] = rx->bu[j] = l <= 0.0 && u >= 0.0 ? 0.0 : 0.5 * (l + u);
+  }
+}
+
+// How much lower the dual objective of the child's answer is on the
+// slivers than on the pinned values: a pinned variable's net bound dual
+// d = slx - sux stands, on its sliver [l, u], for the bound dual of the
+// side it rests on, which weighs l (d > 0) or u (d < 0) where the pinned
+// value v was weighed. The answer's dual point is feasible for both
+// problems, so its dual objective less this loss bounds the relaxation on
+// the slivers (weak duality).
+double sliverloss(ZLMI_relax *rx, const double *lb, const double *ub)
+{
+  double loss = 0.0;
+  for (const int32_t j : rx->pinned) {
+    const double d = ZLMI_opti_getslxj(rx->opti, j) - ZLMI_opti_getsuxj(rx->opti, j);
+    const double v = rx->bl[j];
+    loss += d > 0.0 ? d * (v - lb[j]) : -d * (ub[j] - v);
+  }
+  return loss;
 }
 
 // Hands the variables' bounds to the engine, the auxiliary columns keeping
@@ -393,6 +444,50 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether the child's last solve left the relaxation without an answer
+// that another solve may give: it ended regularly, stalled or ran into
+// numerical trouble, without an optimal solution or a certificate.
+bool unanswered(ZLMtask_t t, ZLMrescodee trm)
+{
+  if (trm != ZLM_RES_OK && trm != ZLM_RES_TRM_STALL && trm != ZLM_RES_TRM_NUMERICAL_PROBLEM)
+    return false;
+  ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+  ZLMbooleant defined = 0;
+  return ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined ||
+         ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) != ZLM_RES_OK ||
+         (solsta != ZLM_SOL_STA_OPTIMAL && solsta != ZLM_SOL_STA_PRIM_INFEAS_CER &&
+          solsta != ZLM_SOL_STA_DUAL_INFEAS_CER);
+}
+
+// A quadratic relaxation left without an answer is solved again with the
+// quadratic tolerances a hundred times tighter, and once more ten thousand
+// times tighter (no tighter than 1e-14): an answer that meets them meets
+// the tolerances as they were. Mapped back from the conic form, a run that
+// its conic form calls converged can miss the dual tolerance on the
+// quadratic problem, by about the square root of its complementarity
+// (DTOC3 with twelve integers: bound duals of the wrong sign by 3e-6 at a
+// gap of 2e-9, a quarter of its nodes unknown and the search unable to
+// close a gap of 2e-4); so the dual gains a tenth of the factor, and the
+// node x2 >= -1, x3 <= -2 of DTOC3 needs the second step.
+int32_t retrytighter(ZLMtask_t t, ZLMrescodee *trm)
+{
+  constexpr int32_t tolerances[3] = {ZLM_DPAR_INTPNT_QO_TOL_PFEAS, ZLM_DPAR_INTPNT_QO_TOL_DFEAS,
+                                     ZLM_DPAR_INTPNT_QO_TOL_REL_GAP};
+  double saved[3] = {0.0, 0.0, 0.0};
+  for (int32_t k = 0; k < 3; ++k)
+    if (int32_t r = ZLM_getdouparam(t, tolerances[k], &saved[k])) return r;
+  int32_t r = ZLM_RES_OK;
+  for (const double factor : {1e-2, 1e-4}) {
+    if (r != ZLM_RES_OK || !unanswered(t, *trm)) break;
+    for (int32_t k = 0; k < 3 && r == ZLM_RES_OK; ++k)
+      r = ZLM_putdouparam(t, tolerances[k], std::max(1e-14, std::min(saved[k], factor * saved[k])));
+    if (r == ZLM_RES_OK) r = ZLM_optimizetrm(t, trm);
+  }
+  for (int32_t k = 0; k < 3; ++k)
+    if (int32_t back = ZLM_putdouparam(t, tolerances[k], saved[k]); r == ZLM_RES_OK) r = back;
+  return r;
+}
+
 // A conic relaxation whose answer the child could not call optimal, nor a
 // certificate, is solved once more without presolve: the answer that the
 // presolved form gives may miss the tolerances on the child's own problem
@@ -401,17 +496,10 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 // node left without an answer ends the search on a numerical problem.
 int32_t retrywithoutpresolve(ZLMtask_t t, ZLMrescodee *trm)
 {
-  if (*trm != ZLM_RES_OK && *trm != ZLM_RES_TRM_STALL && *trm != ZLM_RES_TRM_NUMERICAL_PROBLEM)
-    return ZLM_RES_OK;
-  ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF, solsta = ZLM_SOL_STA_UNKNOWN;
-  ZLMbooleant defined = 0;
+  if (!unanswered(t, *trm)) return ZLM_RES_OK;
+  ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF;
   if (ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve) != ZLM_RES_OK ||
       presolve == ZLM_PRESOLVE_MODE_OFF)
-    return ZLM_RES_OK;
-  if (ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) == ZLM_RES_OK && defined &&
-      ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) == ZLM_RES_OK &&
-      (solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
-       solsta == ZLM_SOL_STA_DUAL_INFEAS_CER))
     return ZLM_RES_OK;
   if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF)) return r;
   const int32_t r = ZLM_optimizetrm(t, trm);
@@ -419,21 +507,21 @@ int32_t retrywithoutpresolve(ZLMtask_t t, ZLMrescodee *trm)
   return r != ZLM_RES_OK ? r : back;
 }
 
-int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
-                   ZLMI_relaxsol *sol)
+// One solve of the child on the bounds held in rx->bk, bl, bu: its stop
+// code, its iterations added to the answer's, and the answer when the child
+// has one.
+int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
   ZLMtask_t t = rx->child;
   sol->status = ZLMI_RELAX_UNKNOWN;
-  sol->hasbasis = false;
-  sol->iterations = sol->simplexiterations = 0;
-  putbounds(rx, lb, ub, p.numvar);
   if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data()))
     return res(r);
   if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, timelimit < 0 ? -1.0 : timelimit))
     return res(r);
   ZLMrescodee trm = ZLM_RES_OK;
   int32_t r = ZLM_optimizetrm(t, &trm);
+  if ((p.quadobj || p.quadcon) && r == ZLM_RES_OK) r = retrytighter(t, &trm);
   if (!rx->linear && r == ZLM_RES_OK) r = retrywithoutpresolve(t, &trm);
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
               : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
@@ -444,8 +532,9 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   ZLMI_opti_getintinf18(rx->opti, &ipiter);
   ZLMI_opti_getintinf129(rx->opti, &primal);
   ZLMI_opti_getintinf122(rx->opti, &dual);
-  sol->simplexiterations = static_cast<int64_t>(primal) + dual;
-  sol->iterations = ipiter + sol->simplexiterations;
+  const int64_t simplex = static_cast<int64_t>(primal) + dual;
+  sol->simplexiterations += simplex;
+  sol->iterations += ipiter + simplex;
   if (r == ZLM_RES_ERR_SPACE) return ZLMI_RES_ERR_SPACE;
   ZLMbooleant defined = 0;
   if (r != ZLM_RES_OK || ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined)
@@ -453,8 +542,13 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   if (int32_t rr = ZLMI_prob_loadrelaxsol(p, rx->opti, sol)) return rr;
   const int32_t solsta = sol->solsta;
   if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    // A certificate of linear rows is checked as such, also when the
+    // objective is quadratic: it leaves the objective out. The interior
+    // point's certificate of a node of DUAL2 with twelve binaries (without
+    // presolve) had a negative dual objective, and taking it cut off the
+    // node of the optimum (0.035) and proved 35.03 optimal.
     bool ok = true;
-    if (rx->linear)
+    if (rx->linear || !(p.quadcon || p.conic))
       if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok)) return rr;
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
     if (ok && rx->linear)
@@ -468,6 +562,43 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   }
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
+  return ZLMI_RES_OK;
+}
+
+// Solves the relaxation on the child, slivers pinned (pinslivers); an
+// optimal answer's bound is that of the slivers. A certificate of the
+// pinned problem holds on the slivers when its margin (its dual objective,
+// positive) loses at most a thousandth there (sliverloss with its bound
+// duals), an unbounded answer holds as it is; any other answer on pinned
+// values is no answer on the slivers, and the child solves the slivers as
+// they are (QSHIP04S with twelve integers: a quarter of its nodes are
+// infeasible, each solved twice before the check).
+int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
+                   ZLMI_relaxsol *sol)
+{
+  const ZLMI_prob &p = *rx->prob;
+  sol->hasbasis = false;
+  sol->iterations = sol->simplexiterations = 0;
+  putbounds(rx, lb, ub, p.numvar);
+  rx->pinned.clear();
+  ZLMint32t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  if (!rx->linear && ZLM_getobjsense(rx->child, &sense) == ZLM_RES_OK &&
+      sense == ZLM_OBJECTIVE_SENSE_MINIMIZE)
+    pinslivers(rx, lb, ub, p.numvar);
+  if (int32_t r = runchild(rx, timelimit, sol)) return r;
+  if (rx->pinned.empty() || sol->status == ZLMI_RELAX_UNBOUNDED) return ZLMI_RES_OK;
+  double margin = 0.0;
+  if (sol->status == ZLMI_RELAX_INFEAS && ZLMI_opti_getdualobj(rx->opti, &margin) == ZLMI_RES_OK &&
+      margin > 0.0 && sliverloss(rx, lb, ub) <= 1e-3 * margin)
+    return ZLMI_RES_OK;
+  if (sol->status != ZLMI_RELAX_OPTIMAL) {
+    putbounds(rx, lb, ub, p.numvar);
+    rx->pinned.clear();
+    return runchild(rx, timelimit, sol);
+  }
+  const double loss = sliverloss(rx, lb, ub);
+  if (!(loss >= 0.0 && loss < inf)) sol->status = ZLMI_RELAX_UNKNOWN;
+  sol->bound -= loss;
   return ZLMI_RES_OK;
 }
 

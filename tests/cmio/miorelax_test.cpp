@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmio/include/conflict.h"
@@ -703,6 +704,91 @@ TEST_F(Relax, ChildTaskModeAgreesAndQuadraticStaysOnIt)
   EXPECT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
   EXPECT_NEAR(sol.objval, -4.0, 1e-6);
   EXPECT_FALSE(sol.hasbasis);
+}
+
+// A quadratic relaxation (solved on the child task by the interior point)
+// with variables pinned in slivers, as propagation leaves them: w1..w3 in
+// [0, 2e-9] at cost -1000 and w4 in [1, 1 + 2e-9] at cost 5, beside
+// minimize x0^2 + x0 over [0, 4]. The optimum on the slivers is
+// 5 - 6e-6 (w1..w3 at their upper, w4 at its lower side); the interior
+// point keeps such variables at their middles, 3e-6 above it, which missed
+// its gap tolerance and left the relaxation unknown. The answer must be
+// optimal, its point within the bounds and its bound at most the optimum on
+// the slivers.
+TEST_F(Relax, QuadraticAnswerBoundsTheSliversItsPointSitsIn)
+{
+  const double s = 2e-9;
+  Lp lp;
+  lp.c = {1.0, -1000.0, -1000.0, -1000.0, 5.0};
+  lp.lb = {0.0, 0.0, 0.0, 0.0, 1.0};
+  lp.ub = {4.0, s, s, s, 1.0 + s};
+  lp.isint = {1, 0, 0, 0, 0};
+  lp.rows = {{1.0, 1.0, 1.0, 1.0, 1.0}};
+  lp.rlo = {-inf};
+  lp.rup = {6.0};
+  load(lp);
+  ZLMI_relax_free(&relax);
+  ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
+  prob = ZLMI_prob{};
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lp.lb.data(), lp.ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  const double optimum = 5.0 - 3000.0 * s;
+  EXPECT_LE(sol.bound, optimum + 1e-12);
+  EXPECT_GE(sol.bound, optimum - 1e-8);
+  EXPECT_NEAR(sol.objval, optimum, 1e-5);
+  ASSERT_EQ(sol.x.size(), lp.lb.size());
+  for (size_t j = 0; j < sol.x.size(); ++j) {
+    EXPECT_GE(sol.x[j], lp.lb[j]) << j;
+    EXPECT_LE(sol.x[j], lp.ub[j]) << j;
+  }
+}
+
+// DTOC3 (Maros-Meszaros) with its first twelve variables integer, at the
+// node x2 >= -1, x3 <= -2. Its conic form converges, but the answer mapped
+// back has bound duals of the wrong sign by 3e-6 on the quadratic problem,
+// with presolve and without: the relaxation was left unknown (a quarter of
+// the nodes of the search, which then could not close its gap). The answer
+// must be optimal at the continuous optimum of that node, solved on its own
+// at tight tolerances.
+TEST_F(Relax, QuadraticNodeMissingTheDualToleranceOnceIsSolvedTighter)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/DTOC3.QPS.gz";
+  ZLM_deletetask(&task);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ZLMtask_t node = nullptr;
+  ASSERT_EQ(ZLM_clonetask(task, &node), 0);
+  ASSERT_EQ(ZLM_putvarbound(node, 2, ZLM_BK_LO, -1.0, inf), 0);
+  ASSERT_EQ(ZLM_putvarbound(node, 3, ZLM_BK_UP, -inf, -2.0), 0);
+  ASSERT_EQ(ZLM_putdouparam(node, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP, 1e-12), 0);
+  ASSERT_EQ(ZLM_optimize(node), 0);
+  ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+  ASSERT_EQ(ZLM_getsolsta(node, ZLM_SOL_ITR, &solsta), 0);
+  ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+  double optimum = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(node, ZLM_SOL_ITR, &optimum), 0);
+  ZLM_deletetask(&node);
+
+  for (int32_t j = 0; j < 12; ++j) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  prob = ZLMI_prob{};
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
+  settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_relax_free(&relax);
+  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  lb[2] = -1.0;
+  ub[3] = -2.0;
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  EXPECT_NEAR(sol.objval, optimum, 1e-7 * optimum);
+  EXPECT_LE(sol.bound, optimum + 1e-7 * optimum);
+  EXPECT_GE(sol.x[2], -1.0 - 1e-7);
+  EXPECT_LE(sol.x[3], -2.0 + 1e-7);
 }
 
 // Outer approximation by conic cuts at each relaxation point of the task

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/checker.h"
 #include "common/envtask.h"
@@ -48,6 +50,112 @@ TEST_F(MioQuadraticNodes, ANodeUnknownOnItsPresolvedFormIsSolvedAsItStands)
   EXPECT_LE(c.pviol, 1e-7);
   EXPECT_LE(c.intviol, 1e-9);
   EXPECT_NEAR(c.pobj, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
+}
+
+// The optimum over the integer variables of a task by a depth-first search
+// of its own: every node is the continuous problem with narrowed bounds,
+// solved by the interior point on a clone, and pruned by its dual
+// objective. No mixed-integer code takes part. Fails the test when a node
+// ends neither optimal nor infeasible.
+double depthfirstoptimum(ZLMtask_t task, const std::vector<int32_t> &ints)
+{
+  ZLMtask_t relax = nullptr;
+  EXPECT_EQ(ZLM_clonetask(task, &relax), 0);
+  for (int32_t j : ints) EXPECT_EQ(ZLM_putvartype(relax, j, ZLM_VAR_TYPE_CONT), 0);
+  EXPECT_EQ(ZLM_putdouparam(relax, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP, 1e-10), 0);
+  double best = INFINITY;
+  std::function<void()> node = [&]() {
+    EXPECT_EQ(ZLM_optimize(relax), 0);
+    ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+    EXPECT_EQ(ZLM_getsolsta(relax, ZLM_SOL_ITR, &solsta), 0);
+    if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) return;
+    ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    double pobj = 0.0, dobj = 0.0;
+    EXPECT_EQ(ZLM_getprimalobj(relax, ZLM_SOL_ITR, &pobj), 0);
+    EXPECT_EQ(ZLM_getdualobj(relax, ZLM_SOL_ITR, &dobj), 0);
+    if (std::fmin(pobj, dobj) >= best - 1e-9 * (1.0 + std::fabs(best))) return;
+    int32_t n = 0;
+    EXPECT_EQ(ZLM_getnumvar(relax, &n), 0);
+    std::vector<double> x(n);
+    EXPECT_EQ(ZLM_getxx(relax, ZLM_SOL_ITR, x.data()), 0);
+    int32_t split = -1;
+    double frac = 1e-7;
+    for (int32_t j : ints)
+      if (std::fabs(x[j] - std::nearbyint(x[j])) > frac) {
+        frac = std::fabs(x[j] - std::nearbyint(x[j]));
+        split = j;
+      }
+    if (split < 0) {
+      best = pobj;
+      return;
+    }
+    ZLMint32t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    EXPECT_EQ(ZLM_getvarbound(relax, split, &bk, &bl, &bu), 0);
+    ASSERT_EQ(bk, ZLM_BK_RA);
+    const double down = std::floor(x[split]);
+    EXPECT_EQ(ZLM_putvarbound(relax, split, down == bl ? ZLM_BK_FX : ZLM_BK_RA, bl, down), 0);
+    node();
+    EXPECT_EQ(ZLM_putvarbound(relax, split, down + 1 == bu ? ZLM_BK_FX : ZLM_BK_RA, down + 1, bu),
+              0);
+    node();
+    EXPECT_EQ(ZLM_putvarbound(relax, split, bk, bl, bu), 0);
+  };
+  node();
+  ZLM_deletetask(&relax);
+  return best;
+}
+
+// DUAL1 and DUAL2 with their first twelve variables integer (all in [0, 1],
+// so binaries). The reformulation linearizes their products with the
+// binaries, and propagation leaves the products of a binary at 0 in
+// slivers [0, 2e-9] whose middles the interior point keeps: measured on
+// the slivers, each node relaxation missed the gap tolerance by their duals
+// times half a sliver (1e-4 relative), ended unknown, and the search ended
+// on a numerical problem (DUAL2 with a solution at 44.07). Both must end
+// integer optimal at the optimum. Without presolve the relaxations are
+// weaker and the search need not prove its answer, but what it calls
+// integer optimal must be the optimum: a node of DUAL2 whose relaxation the
+// interior point answered with a certificate of a negative dual objective
+// was taken as infeasible, and 35.03 was called optimal.
+TEST_F(MioQuadraticNodes, ProductsPinnedInSliversLeaveNodesTheirAnswers)
+{
+  for (const char *name : {"DUAL1", "DUAL2"})
+    for (const bool presolve : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (presolve ? "" : " without presolve"));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + name + ".QPS.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      std::vector<int32_t> ints;
+      for (int32_t j = 0; ints.size() < 12; ++j) {
+        ZLMint32t bk = 0;
+        double bl = 0.0, bu = 0.0;
+        ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
+        ASSERT_TRUE(bk == ZLM_BK_RA && bl == 0.0 && bu == 1.0);
+        ints.push_back(j);
+      }
+      const double optimum = depthfirstoptimum(task, ints);
+      for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                                presolve ? ZLM_PRESOLVE_MODE_FREE : ZLM_PRESOLVE_MODE_OFF),
+                0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      ZLMint32t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+      if (presolve) {
+        EXPECT_EQ(trm, ZLM_RES_OK);
+        EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      }
+      if (solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) continue;
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
+      EXPECT_LE(c.pviol, 1e-7);
+      EXPECT_LE(c.intviol, 1e-9);
+      // Within the search's relative gap tolerance of the optimum.
+      EXPECT_NEAR(c.pobj, optimum, 1e-4 * std::fabs(optimum));
+    }
 }
 
 }  // namespace
