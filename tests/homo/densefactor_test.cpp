@@ -173,18 +173,7 @@ TEST(DenseFactor, HalvesOfTheFactorSolveTheNormalMatrixWithLongColumns)
     for (int32_t i = 0; i < m; ++i) half += x[i] * x[i];
     ASSERT_EQ(0, ipfac_backward(s.f, x.data()));
     // Backward error: M·x = b up to rounding relative to ‖M‖·‖x‖.
-    double mnorm = 0.0, xnorm = 0.0, res = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      double r = -b[i], row = 0.0;
-      for (int32_t j = 0; j < m; ++j) {
-        r += mref[static_cast<size_t>(i) * m + j] * x[j];
-        row += std::fabs(mref[static_cast<size_t>(i) * m + j]);
-      }
-      mnorm = std::max(mnorm, row);
-      xnorm = std::max(xnorm, std::fabs(x[i]));
-      res = std::max(res, std::fabs(r));
-    }
-    EXPECT_LT(res, 1e-11 * mnorm * xnorm);
+    EXPECT_LT(backwarderror(mref, b, x, m), 1e-11);
     if (cs.top < 10.0) {
       // Well scaled: x and ‖L̂⁻¹b‖² = bᵀM⁻¹b against the dense solve.
       std::vector<double> want = densesolve(mref, b);

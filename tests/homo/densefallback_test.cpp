@@ -104,18 +104,8 @@ TEST(DenseFallback, DenseColumnsGoIntoTheSparseFactorOnceTheirUpdateFails)
     std::vector<double> x = b;
     ASSERT_EQ(0, ipfac_forward(s.f, x.data()));
     ASSERT_EQ(0, ipfac_backward(s.f, x.data()));
-    double mnorm = 0.0, xnorm = 0.0, res = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      double r = -b[i], row = 0.0;
-      for (int32_t j = 0; j < m; ++j) {
-        r += mref[static_cast<size_t>(i) * m + j] * x[j];
-        row += std::fabs(mref[static_cast<size_t>(i) * m + j]);
-      }
-      mnorm = std::max(mnorm, row);
-      xnorm = std::max(xnorm, std::fabs(x[i]));
-      res = std::max(res, std::fabs(r));
-    }
-    EXPECT_LT(res, 1e-12 * mnorm * xnorm);
+    // Backward error: M·x = b up to rounding relative to ‖M‖·‖x‖.
+    EXPECT_LT(backwarderror(mref, b, x, m), 1e-12);
   }
 }
 

@@ -235,6 +235,26 @@ inline int64_t nextserial(sysenvt *sys) {
   return serial + 1;
 }
 
+// Backward error of a solve M·x = b (M dense, m × m, row-major): the
+// largest |M·x - b| over the product of M's largest row sum and |x|'s
+// largest entry.
+inline double backwarderror(const std::vector<double> &M, const std::vector<double> &b,
+                            const std::vector<double> &x, int32_t m)
+{
+  double mnorm = 0.0, xnorm = 0.0, res = 0.0;
+  for (int32_t i = 0; i < m; ++i) {
+    double r = -b[i], row = 0.0;
+    for (int32_t j = 0; j < m; ++j) {
+      r += M[static_cast<size_t>(i) * m + j] * x[j];
+      row += std::fabs(M[static_cast<size_t>(i) * m + j]);
+    }
+    mnorm = std::max(mnorm, row);
+    xnorm = std::max(xnorm, std::fabs(x[i]));
+    res = std::max(res, std::fabs(r));
+  }
+  return res / (mnorm * xnorm);
+}
+
 // Gaussian elimination with partial pivoting: solves K·x = b (K is n × n,
 // column-major).
 inline std::vector<double> densesolve(std::vector<double> K, std::vector<double> b)

@@ -39,6 +39,19 @@ ZLMtask_t readtask(const Instance &k)
   return t;
 }
 
+// A certificate of primal infeasibility judged from the task's data: a
+// positive dual objective, dual residuals within 1e-9 of it, the dual cones
+// held.
+void expectcertificate(const zolmatest::Problem &p, const zolmatest::Solution &s)
+{
+  EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+  EXPECT_GT(c.dobj, 0.0);
+  EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+  EXPECT_TRUE(c.dcone);
+}
+
 TEST(ConicInfeasibility, ObjectiveCutEndsWithACertificateOfItsOwn)
 {
   for (const Instance &k : kInstances) {
@@ -52,13 +65,7 @@ TEST(ConicInfeasibility, ObjectiveCutEndsWithACertificateOfItsOwn)
     ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
     // A converged run, not a stalled one whose end test took the ray.
     EXPECT_EQ(trm, ZLM_RES_OK);
-    const zolmatest::Solution s = zolmatest::fetch(t, p);
-    EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_INFEAS);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
-    EXPECT_GT(c.dobj, 0.0);
-    EXPECT_LE(c.dviol, 1e-9 * c.dobj);
-    EXPECT_TRUE(c.dcone);
+    expectcertificate(p, zolmatest::fetch(t, p));
     ZLM_deletetask(&t);
   }
 }
@@ -112,12 +119,7 @@ TEST(ConicInfeasibility, QuadraticObjectiveInConicFormIsNotCalledOptimalWhenCut)
     const zolmatest::Solution s = zolmatest::fetch(t, p);
     if (cut) {
       EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
-      if (s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
-        const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
-        EXPECT_GT(c.dobj, 0.0);
-        EXPECT_LE(c.dviol, 1e-9 * c.dobj);
-        EXPECT_TRUE(c.dcone);
-      }
+      if (s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) expectcertificate(p, s);
     } else {
       EXPECT_EQ(trm, ZLM_RES_OK);
       ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
@@ -127,6 +129,31 @@ TEST(ConicInfeasibility, QuadraticObjectiveInConicFormIsNotCalledOptimalWhenCut)
     }
     ZLM_deletetask(&t);
   }
+}
+
+// LogExpCR-n20-m400 (exponential cones, long columns) cut below its
+// optimum: late in the run the scales spread so far that the update by the
+// split-off dense columns broke down at every regularization, and the run
+// ended unknown after a stall at 17 iterations. The factorization now takes
+// the columns into its sparse factor. The run may end by the stalled run's
+// end test (with the generic BLAS kernels it does); the certificate is
+// judged either way. A fixed thread count keeps the factorization's
+// parallel kernels: one thread takes the serial ones, whose roundings end
+// this run at a certificate 1.5e-9 off with the generic kernels (and with
+// dense columns off from the start, at no verdict after 18 iterations).
+TEST(ConicInfeasibility, DenseColumnBreakdownStillEndsWithACertificate)
+{
+  const Instance k{"LogExpCR-n20-m400.cbf.gz", 0.01648143644};
+  ZLMtask_t t = readtask(k);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
+  const zolmatest::Problem original = zolmatest::gather(t);
+  const double cut = k.optimum - 1e-2 * (1.0 + std::fabs(k.optimum));
+  ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
+  const zolmatest::Problem p = zolmatest::gather(t);
+  ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+  ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+  expectcertificate(p, zolmatest::fetch(t, p));
+  ZLM_deletetask(&t);
 }
 
 }  // namespace
