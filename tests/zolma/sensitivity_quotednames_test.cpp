@@ -1,4 +1,4 @@
-// Quoted names in a sensitivity specification file: a name that names no
+// Quoted names in a sensitivity analysis file: a name that names no
 // item, the empty name included, is reported as undefined with its line,
 // and nothing is analysed.
 #include "solution_fixture.h"
@@ -27,7 +27,7 @@ protected:
   {
     const char *t = std::getenv("ZOLMA_TEST_TMP");
     const std::string dir = t ? std::string(t) : std::filesystem::temp_directory_path().string();
-    const std::string name = dir + "/sen_specnames_" + std::to_string(counter++) + ".sen";
+    const std::string name = dir + "/sen_quotednames_" + std::to_string(counter++) + ".sen";
     std::ofstream(name, std::ios::binary) << text;
     EXPECT_EQ(ZLM_putstrparam(task, ZLM_SPAR_SENSITIVITY_FILE_NAME, name.c_str()), 0);
     reports.clear();
@@ -39,7 +39,7 @@ protected:
 TEST_F(SpecNames, UnknownAndEmptyNamesAreUndefinedAtTheirLine)
 {
   const struct {
-    const char *spec, *message;
+    const char *text, *message;
   } cases[] = {
       {"BOUNDS VARIABLES\n L ''\n", "Name '' on line 2 not defined."},
       {"BOUNDS CONSTRAINTS\n\n U \"\" 0\n", "Name '' on line 3 not defined."},
@@ -49,8 +49,8 @@ TEST_F(SpecNames, UnknownAndEmptyNamesAreUndefinedAtTheirLine)
       {"BOUNDS CONSTRAINTS\n U \"x\"\n", "Name 'x' on line 2 not defined."},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(run(c.spec), ZLM_RES_ERR_SEN_UNDEF_NAME) << c.spec;
-    EXPECT_EQ(only(), c.message) << c.spec;
+    EXPECT_EQ(run(c.text), ZLM_RES_ERR_SEN_UNDEF_NAME) << c.text;
+    EXPECT_EQ(only(), c.message) << c.text;
   }
 }
 
