@@ -1086,8 +1086,9 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // no larger than before). Of the conic dual a move with a smaller gap on
     // the quadratic problem (or one that makes the answer pass, see below)
     // and a dual violation no larger than before is kept; of the primal
-    // form the change closer to the optimum (see closer); of those the one
-    // with the smallest dual violation.
+    // form the change closer to the optimum (see closer) or one that makes
+    // an optimal answer that fails the final test pass it (see below); of
+    // those the one with the smallest dual violation.
     if (sol.solsta == ZLM_SOL_STA_OPTIMAL) {
       // Variables past their bounds go onto them first when that cuts the
       // primal violation on the task and leaves the gap and the dual
@@ -1117,7 +1118,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
     const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
-    const bool asgotfinal = sol.solveddual && meetsfinaltest(task);
+    const bool asgotfinal = meetsfinaltest(task);
     std::vector<qosolutiont> changed;
     if (mv == 1)
       for (const double theta : {1.0, 0.5, 0.25})
@@ -1185,10 +1186,25 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       const bool passes = (asgot != ZLM_SOL_STA_OPTIMAL &&
                            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) ||
                           (sol.solveddual && !asgotfinal && meetsfinaltest(task));
+      // Of the primal form an optimal answer that fails the final test is
+      // kept as well when a change with a smaller dual violation passes that
+      // test, even at a larger gap: the changes that close the reduced costs
+      // on the quadratic problem (the move towards F x = -s_y with its dual
+      // corrections) can widen the gap on the task past the run's own
+      // tolerance where the run left a variable short of a bound that holds
+      // (DTOC3 at the node x2 >= -1, x3 <= -2: x3 1.6e-2 short of its bound
+      // with a dual of 1.7e-4, the reduced cost there 3e-6 off; the full
+      // move takes the gap from 6.5e-9 to 1.9e-8, within the final test).
+      const bool primalpasses = !sol.solveddual && asgot == ZLM_SOL_STA_OPTIMAL && !asgotfinal &&
+                                after.dviol < before.dviol && meetsfinaltest(task);
       const bool better =
-          closer(before, after, gaptol) ||
+          closer(before, after, gaptol) || primalpasses ||
           (sol.solveddual && after.dviol <= before.dviol && (after.gap < before.gap || passes));
-      if (better && after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
+      // The move keeps the rows and bounds that hold, so its primal
+      // violation is compared up to the rounding of the activities (a few
+      // units in the last place of the largest activity or variable).
+      const double pviolbefore = before.pviol + 1e-14 * (1.0 + primalnorm);
+      if (better && after.pviol <= std::max(pviolbefore, tol * (1.0 + primalnorm)) &&
           after.dviol < bestdviol) {
         best = i;
         bestdviol = after.dviol;
