@@ -502,15 +502,17 @@ int32_t lo_simplex_getsolution(zlmtaskt *task, const lo_simmap &map, simtask *en
     const int32_t k = off + j;
     const bool pos = sigma > 0.0;
     bas.xx[j] = x[k] * sigma;
+    // Every status with the basic bit (B, B- and B+) is basic: the basis
+    // handed back keeps one basic item per row.
     int32_t act = LO_ACT_STA_UNKNOWN;
     switch (colsta[k]) {
     case SIM_SB: act = LO_ACT_STA_PRIMAL_INTERIOR; break;
-    case SIM_LL:
-    case SIM_BP: act = pos ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP; break;
-    case SIM_UL:
-    case SIM_BM: act = pos ? LO_ACT_STA_ON_UP : LO_ACT_STA_ON_LOW; break;
+    case SIM_LL: act = pos ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP; break;
+    case SIM_UL: act = pos ? LO_ACT_STA_ON_UP : LO_ACT_STA_ON_LOW; break;
     case SIM_EQ: act = LO_ACT_STA_FIXED; break;
-    case SIM_BS: act = LO_ACT_STA_BASIC; break;
+    case SIM_BS:
+    case SIM_BM:
+    case SIM_BP: act = LO_ACT_STA_BASIC; break;
     case SIM_COLSTA_NONE: act = LO_ACT_STA_UNKNOWN; break;
     default: zolmasys_assert(task, __FILE__, __LINE__, 0);
     }
@@ -522,7 +524,8 @@ int32_t lo_simplex_getsolution(zlmtaskt *task, const lo_simmap &map, simtask *en
   }
   for (int32_t t = 0; t < off; ++t) {
     zolmasys_assert(task, __FILE__, __LINE__, colsta[t] <= SIM_BP || colsta[t] == SIM_COLSTA_NONE);
-    if (colsta[t] == SIM_BS) bas.con_act_sta[map.added[t]] = LO_ACT_STA_BASIC;
+    if (colsta[t] != SIM_COLSTA_NONE && sim_colsta_basic(colsta[t]))
+      bas.con_act_sta[map.added[t]] = LO_ACT_STA_BASIC;
   }
   // A row whose unit column the engine kept in its basis is basic too.
   const std::vector<uint8_t> *full = engine->holder.s64    ? &engine->holder.s64->colsta
@@ -530,7 +533,8 @@ int32_t lo_simplex_getsolution(zlmtaskt *task, const lo_simmap &map, simtask *en
                                                            : nullptr;
   if (full && full->size() == static_cast<size_t>(cc) + mm)
     for (int32_t i = 0; i < map.m; ++i)
-      if ((*full)[cc + i] == SIM_BS) bas.con_act_sta[i] = LO_ACT_STA_BASIC;
+      if ((*full)[cc + i] != SIM_COLSTA_NONE && sim_colsta_basic((*full)[cc + i]))
+        bas.con_act_sta[i] = LO_ACT_STA_BASIC;
   uint8_t unavailable = 1;
   double cond = 0.0;
   if (engine->get_measure(SIM_MEASURE_BASIS_COND, &unavailable, &cond) == SIM_RES_OK &&
