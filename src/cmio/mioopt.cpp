@@ -1048,7 +1048,8 @@ int32_t ZLMI_node_solverelax(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
   // failing one (an optimal answer's basis replaces it when it is stored).
   if (w->sol.fromroot && node->basis)
     if (int32_t r = ZLMI_babjob_resetnodebasis(job, node)) return r;
-  if (w->sol.status == ZLMI_RELAX_OPTIMAL) node->bound = std::max(node->bound, w->sol.bound);
+  if (w->sol.status == ZLMI_RELAX_OPTIMAL || w->sol.dualbound)
+    node->bound = std::max(node->bound, w->sol.bound);
   return ZLMI_RES_OK;
 }
 
@@ -1094,6 +1095,10 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
       w->sol.simplexiterations += simplex;
     }
   }
+  // An unfinished answer whose bound holds raises the node's bound all
+  // the same: a node left unresolved keeps it.
+  if (w->sol.status != ZLMI_RELAX_OPTIMAL && w->sol.dualbound)
+    node->bound = std::max(inherited, w->sol.bound);
   if (w->sol.status == ZLMI_RELAX_OPTIMAL) {
     node->bound = std::max(inherited, w->sol.bound);
     w->degeneracy = ZLMI_branch_degeneracy(p, o->s, w->sol, w->b.lb.data(), w->b.ub.data());
