@@ -39,6 +39,16 @@ ZLMtask_t readtask(const Instance &k)
   return t;
 }
 
+// Appends the cut c'x <= optimum - 0.01(1 + |optimum|) and returns the
+// data of the cut problem.
+zolmatest::Problem cutbelow(ZLMtask_t t, double optimum)
+{
+  const zolmatest::Problem original = zolmatest::gather(t);
+  EXPECT_EQ(zolmatest::appendobjectivecut(t, original, optimum - 1e-2 * (1.0 + std::fabs(optimum))),
+            0);
+  return zolmatest::gather(t);
+}
+
 // A certificate of primal infeasibility judged from the task's data: a
 // positive dual objective, dual residuals within 1e-9 of it, the dual cones
 // held.
@@ -57,10 +67,7 @@ TEST(ConicInfeasibility, ObjectiveCutEndsWithACertificateOfItsOwn)
   for (const Instance &k : kInstances) {
     SCOPED_TRACE(k.file);
     ZLMtask_t t = readtask(k);
-    const zolmatest::Problem original = zolmatest::gather(t);
-    const double cut = k.optimum - 1e-2 * (1.0 + std::fabs(k.optimum));
-    ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
-    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Problem p = cutbelow(t, k.optimum);
     ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
     ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
     // A converged run, not a stalled one whose end test took the ray.
@@ -109,11 +116,7 @@ TEST(ConicInfeasibility, QuadraticObjectiveInConicFormIsNotCalledOptimalWhenCut)
     ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
     ASSERT_EQ(ZLM_toconic(t), 0);
-    if (cut) {
-      const zolmatest::Problem original = zolmatest::gather(t);
-      ASSERT_EQ(zolmatest::appendobjectivecut(t, original, optimum - 1e-2 * (1.0 + optimum)), 0);
-    }
-    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Problem p = cut ? cutbelow(t, optimum) : zolmatest::gather(t);
     ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
     ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
     const zolmatest::Solution s = zolmatest::fetch(t, p);
@@ -146,10 +149,7 @@ TEST(ConicInfeasibility, DenseColumnBreakdownStillEndsWithACertificate)
   const Instance k{"LogExpCR-n20-m400.cbf.gz", 0.01648143644};
   ZLMtask_t t = readtask(k);
   ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
-  const zolmatest::Problem original = zolmatest::gather(t);
-  const double cut = k.optimum - 1e-2 * (1.0 + std::fabs(k.optimum));
-  ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
-  const zolmatest::Problem p = zolmatest::gather(t);
+  const zolmatest::Problem p = cutbelow(t, k.optimum);
   ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
   ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
   expectcertificate(p, zolmatest::fetch(t, p));

@@ -54,8 +54,7 @@ TEST_F(SimplexBasisCount, CertificateBasisHasOneBasicItemPerRow)
                      (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? " dual" : " primal"));
         ZLMtask_t t = nullptr;
         ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-        const std::string path =
-            std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + k.file + ".mps.gz";
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + k.file + ".mps.gz";
         ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
         ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
         const zolmatest::Problem original = zolmatest::gather(t);
