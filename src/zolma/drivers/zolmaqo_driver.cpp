@@ -930,15 +930,278 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
   return 1;
 }
 
+// The factor e of an answer's duals: the objective cone's t in the norm
+// form (outside a primal certificate), else 1; the task's duals are the
+// answer's times e / objscale (negated for a maximization).
+double answerscale(const qoconict &prob, const qosolutiont &sol)
+{
+  if (!prob.normflag || sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
+      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || prob.conemap[0] == 0)
+    return 1.0;
+  const afcocot *cones = prob.cones;
+  return sol.xx[cones->members[cones->offset[prob.conemap[0] - 1]]];
+}
+
+// The lower triangle of one quadratic term of the task (the objective's for
+// row -1) read and applied at x: weight * Q added into the dense n x n
+// matrix h and weight * Q x into g, each when given.
+int32_t addquadratic(zlmtaskt *task, int32_t row, double weight, const std::vector<double> &x,
+                     std::vector<double> *h, std::vector<double> *g)
+{
+  const size_t n = static_cast<size_t>(task->numvar);
+  int64_t count = 0;
+  if (const int32_t r =
+          row < 0 ? ZLM_getnumqobjnz64(task, &count) : ZLM_getnumqconknz64(task, row, &count))
+    return r;
+  if (count < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
+  std::vector<double> qv(static_cast<size_t>(count));
+  int64_t got = 0;
+  if (const int32_t r =
+          row < 0 ? ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data())
+                  : ZLM_getqconk64(task, row, count, &got, qi.data(), qj.data(), qv.data()))
+    return r;
+  for (int64_t t = 0; t < got; ++t) {
+    const size_t i = static_cast<size_t>(qi[t]), j = static_cast<size_t>(qj[t]);
+    const double v = weight * qv[t];
+    if (g) {
+      (*g)[i] += v * x[j];
+      if (i != j) (*g)[j] += v * x[i];
+    }
+    if (h) {
+      (*h)[i * n + j] += v;
+      if (i != j) (*h)[j * n + i] += v;
+    }
+  }
+  return 0;
+}
+
+// After a solve of the primal form with quadratic rows: one Newton step on
+// the optimality conditions of the quadratic problem, with Q0 and the Q_i
+// from the task and the rows and bounds that hold kept as they are,
+//   c + Q0 x - sum_i y_i (a_i + Q_i x) - s_l + s_u = 0, the rows that hold
+//   at their bounds.
+// The run meets the gradient a_i + Q_i x of a quadratic row only through
+// the row's cone, whose primal and dual agree to the square root of the
+// final complementarity (as for the objective's epigraph, see the measures
+// above): the variables along the row's surface and the row's dual both
+// carry that error, and a change of the duals alone does not remove it
+// (min x + y on the disc x^2 + y^2 - 0.6 y <= 0.91: x 2.7e-6 off along
+// the circle, and the best dual for that x leaves 3.8e-6 in the
+// equations). The step solves, over the variables that move (those not at
+// a bound, by qoprojector's test) and the rows that hold (by the same test,
+// quadratic rows on their own bound and dual, and equality rows),
+//   [ H  -G' ] [dx]   [ -r_d ]
+//   [ G   0  ] [dz] = [ -r_p ],   H = Q0 - sum_i y_i Q_i,
+// densely (it serves small problems), and the variables at their bounds
+// take what is left of r_d into their bound duals where the signs allow it
+// (sharedual). A quadratic row whose dual would take the wrong sign ends
+// the step. Returns 1 when a change is given, 0 when it does not apply, or
+// a response code (negated) when the task's data cannot be read.
+int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, qomovet &mv)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
+  bool anyrow = false;
+  for (int32_t i = 0; i < m && !anyrow; ++i) anyrow = prob.conemap[i + 1] != 0;
+  if (!anyrow) return 0;
+  const double dscale = answerscale(prob, sol) / prob.objscale;
+  if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
+  constexpr size_t maxdim = 600;
+  const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+  if (nn > maxdim) return 0;
+  // In the conic problem's sense, as the answer's duals are: c + Q0 x of a
+  // maximization enters negated. The row duals z are taken in the task's
+  // scale, dscale times the answer's.
+  const double sense = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const std::vector<double> x(sol.xx.begin(), sol.xx.begin() + n);
+  std::vector<double> h(nn * nn, 0.0), rd(nn, 0.0);
+  if (n > 0)
+    if (const int32_t r = ZLM_getc(task, rd.data())) return -r;
+  for (double &v : rd) v *= sense;
+  if (const int32_t r = addquadratic(task, -1, sense, x, &h, &rd)) return -r;
+  // The gradients of the task's rows (dense, by row) and their activities.
+  std::vector<double> grad(mm * nn, 0.0), act(mm, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
+      if (prob.sub[p] < m) {
+        grad[static_cast<size_t>(prob.sub[p]) * nn + static_cast<size_t>(j)] += prob.val[p];
+        act[prob.sub[p]] += prob.val[p] * x[j];
+      }
+  for (int32_t i = 0; i < m; ++i) {
+    if (prob.conemap[i + 1] == 0) continue;
+    // The row's dual is the cone's t entry s_t = -y (UP) or y (LO), so
+    // an answer with the other sign is no interior-point answer to refine.
+    const int32_t bk = task->bkc[i];
+    if ((bk != ZLM_BK_UP && bk != ZLM_BK_LO) || (bk == ZLM_BK_UP ? sol.y[i] > 0.0 : sol.y[i] < 0.0))
+      return 0;
+    std::vector<double> qx(nn, 0.0);
+    if (const int32_t r = addquadratic(task, i, 1.0, x, nullptr, &qx)) return -r;
+    for (size_t j = 0; j < nn; ++j) {
+      act[i] += 0.5 * qx[j] * x[j];
+      grad[static_cast<size_t>(i) * nn + j] += qx[j];
+    }
+    if (const int32_t r = addquadratic(task, i, -dscale * sol.y[i], x, &h, nullptr)) return -r;
+  }
+  for (size_t i = 0; i < mm; ++i) {
+    const double zi = dscale * sol.y[i];
+    if (zi == 0.0 || task->bkc[i] == ZLM_BK_FR) continue;
+    const double *gi = grad.data() + i * nn;
+    for (size_t j = 0; j < nn; ++j) rd[j] -= zi * gi[j];
+  }
+  for (size_t j = 0; j < nn; ++j) rd[j] -= dscale * (sol.slx[j] - sol.sux[j]);
+  // The variables that move, and the rows that hold with each one's
+  // distance from its bound.
+  // The variables at a bound go onto it (the run leaves them short of it
+  // by up to its tolerances).
+  std::vector<size_t> movers, held;
+  std::vector<double> rp, onto(nn, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = task->bkx[j];
+    if (bk == ZLM_BK_FX || (haslower(bk) && x[j] - task->blx[j] <= dscale * sol.slx[j]))
+      onto[j] = task->blx[j] - x[j];
+    else if (hasupper(bk) && task->bux[j] - x[j] <= dscale * sol.sux[j])
+      onto[j] = task->bux[j] - x[j];
+    else
+      movers.push_back(static_cast<size_t>(j));
+  }
+  for (size_t j = 0; j < nn; ++j)
+    if (onto[j] != 0.0) {
+      for (size_t l = 0; l < nn; ++l) rd[l] += h[l * nn + j] * onto[j];
+    }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = task->bkc[i];
+    if (bk == ZLM_BK_FR) continue;
+    const bool quad = prob.conemap[i + 1] != 0;
+    const double sl = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
+    const double su = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
+    double target = HUGE_VAL;
+    if (bk == ZLM_BK_FX)
+      target = task->blc[i];
+    else if (haslower(bk) && act[i] - task->blc[i] <= dscale * sl)
+      target = task->blc[i];
+    else if (hasupper(bk) && task->buc[i] - act[i] <= dscale * su)
+      target = task->buc[i];
+    if (target == HUGE_VAL) continue;
+    held.push_back(static_cast<size_t>(i));
+    double move = 0.0;
+    for (size_t j = 0; j < nn; ++j) move += grad[static_cast<size_t>(i) * nn + j] * onto[j];
+    rp.push_back(act[i] - target + move);
+  }
+  const size_t nm = movers.size(), k = held.size(), dim = nm + k;
+  if (dim == 0 || dim > maxdim) return 0;
+  // The system, by elimination with partial pivoting; a pivot below
+  // rounding of the largest entry (rows that hold and depend on each other)
+  // ends the step.
+  std::vector<double> kkt(dim * dim, 0.0), rhs(dim, 0.0);
+  for (size_t a = 0; a < nm; ++a) {
+    for (size_t b = 0; b < nm; ++b) kkt[a * dim + b] = h[movers[a] * nn + movers[b]];
+    for (size_t c = 0; c < k; ++c) {
+      const double g = grad[held[c] * nn + movers[a]];
+      kkt[a * dim + nm + c] = -g;
+      kkt[(nm + c) * dim + a] = g;
+    }
+    rhs[a] = -rd[movers[a]];
+  }
+  for (size_t c = 0; c < k; ++c) rhs[nm + c] = -rp[c];
+  const double big = norminf(kkt.data(), static_cast<int64_t>(kkt.size()));
+  if (!(big > 0.0) || !std::isfinite(big)) return 0;
+  for (size_t col = 0; col < dim; ++col) {
+    size_t piv = col;
+    for (size_t r = col + 1; r < dim; ++r)
+      if (std::fabs(kkt[r * dim + col]) > std::fabs(kkt[piv * dim + col])) piv = r;
+    if (!(std::fabs(kkt[piv * dim + col]) > 1e-12 * big)) return 0;
+    if (piv != col) {
+      for (size_t c = 0; c < dim; ++c) std::swap(kkt[piv * dim + c], kkt[col * dim + c]);
+      std::swap(rhs[piv], rhs[col]);
+    }
+    const double d = kkt[col * dim + col];
+    for (size_t r = col + 1; r < dim; ++r) {
+      const double f = kkt[r * dim + col] / d;
+      if (f == 0.0) continue;
+      for (size_t c = col; c < dim; ++c) kkt[r * dim + c] -= f * kkt[col * dim + c];
+      rhs[r] -= f * rhs[col];
+    }
+  }
+  std::vector<double> step(dim, 0.0);
+  for (size_t r = dim; r-- > 0;) {
+    double t = rhs[r];
+    for (size_t c = r + 1; c < dim; ++c) t -= kkt[r * dim + c] * step[c];
+    step[r] = t / kkt[r * dim + r];
+    if (!std::isfinite(step[r])) return 0;
+  }
+  mv.dx.assign(nn, 0.0);
+  mv.dsl.assign(nn, 0.0);
+  mv.dsu.assign(nn, 0.0);
+  mv.dslc.assign(mm, 0.0);
+  mv.dsuc.assign(mm, 0.0);
+  for (size_t j = 0; j < nn; ++j) mv.dx[j] = onto[j];
+  for (size_t a = 0; a < nm; ++a) mv.dx[movers[a]] = step[a];
+  // The new row duals, and what the step leaves of r_d on the variables at
+  // their bounds: r_d + H dx - G' dz there.
+  std::vector<double> left(rd);
+  for (size_t a = 0; a < nm; ++a)
+    for (size_t j = 0; j < nn; ++j) left[j] += h[j * nn + movers[a]] * step[a];
+  for (size_t c = 0; c < k; ++c) {
+    const size_t i = held[c];
+    const double dz = step[nm + c];
+    const double *gi = grad.data() + i * nn;
+    for (size_t j = 0; j < nn; ++j) left[j] -= dz * gi[j];
+    const int32_t bk = task->bkc[i];
+    if (prob.conemap[i + 1] != 0) {
+      const double v = sol.y[i] + dz / dscale;
+      if ((bk == ZLM_BK_UP && v > 0.0) || (bk == ZLM_BK_LO && v < 0.0)) return 0;
+      mv.dslc[i] = std::max(v, 0.0) - sol.slc[i];
+      mv.dsuc[i] = std::max(-v, 0.0) - sol.suc[i];
+    } else {
+      sharedual(dscale, sol.slc[i], sol.suc[i], dz, mv.dslc[i], mv.dsuc[i], bk == ZLM_BK_FX);
+    }
+  }
+  for (const size_t j : movers) left[j] = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = task->bkx[j];
+    if (bk == ZLM_BK_FR || left[j] == 0.0) continue;
+    sharedual(dscale, sol.slx[j], sol.sux[j], left[j], mv.dsl[j], mv.dsu[j], bk == ZLM_BK_FX);
+    if (bk == ZLM_BK_UP) mv.dsl[j] = 0.0;
+    if (bk == ZLM_BK_LO) mv.dsu[j] = 0.0;
+  }
+  return 1;
+}
+
+// The answer moved by mv, with the cone members y = F x of the quadratic
+// rows taken at the moved variables, and those rows' activities a'x +- t
+// taken from the columns (map_solution reads the rows' activities from
+// both; the run's own activity of such a row carries its residual).
+qosolutiont rowmovedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                           const qomovet &mv)
+{
+  qosolutiont moved = movedanswer(task, prob, sol, mv, 1.0);
+  const afcocot *cones = prob.cones;
+  std::vector<double> fx(static_cast<size_t>(prob.numcon), 0.0);
+  for (int32_t j = 0; j < task->numvar; ++j)
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+      if (prob.sub[e] >= task->numcon) fx[prob.sub[e]] += prob.val[e] * moved.xx[j];
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    const int32_t k = prob.conemap[i + 1] - 1;
+    if (k < 0) continue;
+    for (int32_t q = 0; q < prob.rowcount[i] && 2 + q < cones->dim[k]; ++q)
+      moved.xx[cones->members[cones->offset[k] + 2 + q]] = fx[prob.firstrow[i] + q];
+    moved.xc[i] = 0.0;
+  }
+  for (int32_t j = 0; j < prob.numvar; ++j)
+    for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e) {
+      const int32_t i = prob.sub[e];
+      if (i < task->numcon && prob.conemap[i + 1] != 0) moved.xc[i] += prob.val[e] * moved.xx[j];
+    }
+  return moved;
+}
+
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   const int32_t m = task->numcon, n = task->numvar;
   const afcocot *cones = prob.cones;
   auto member = [&](int32_t cone, int64_t j) { return cones->members[cones->offset[cone] + j]; };
-  double e = 1.0;
-  if (prob.normflag && sol.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER &&
-      sol.solsta != ZLM_SOL_STA_PRIM_ILLPOSED_CER && prob.conemap[0] != 0)
-    e = sol.xx[member(prob.conemap[0] - 1, 0)];
+  const double e = answerscale(prob, sol);
   int32_t r = 0;
   // A column placed in the objective's cone holds w x_j (its reduced cost
   // d_j / w); a certificate's variables come in the task's terms. The
@@ -1088,7 +1351,11 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // and a dual violation no larger than before is kept; of the primal
     // form the change closer to the optimum (see closer) or one that makes
     // an optimal answer that fails the final test pass it (see below); of
-    // those the one with the smallest dual violation.
+    // those the one with the smallest dual violation. An answer of the
+    // primal form with quadratic rows also takes up to three Newton steps
+    // on the optimality conditions of the quadratic problem (see
+    // quadrow_newton), each kept only when it makes the answer pass the
+    // final test with a smaller dual violation.
     if (sol.solsta == ZLM_SOL_STA_OPTIMAL) {
       // Variables past their bounds go onto them first when that cuts the
       // primal violation on the task and leaves the gap and the dual
@@ -1134,6 +1401,23 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
         if (pf == 1) fixed.push_back(movedanswer(task, prob, from, fix, 1.0));
       }
       for (qosolutiont &f : fixed) changed.push_back(std::move(f));
+    }
+    // The changes of the quadratic rows' duals come last: they are kept
+    // only when they make the answer pass the final test (see below).
+    const size_t firstrowfix = changed.size();
+    // Each step starts from the one before: the first one's own error is
+    // of the square of the run's (2.3e-4 along the circle
+    // x^2 + y^2 + x + 2 y <= 3 leaves 5e-8, past the final test).
+    if (!sol.solveddual) {
+      qosolutiont cur = sol;
+      for (int32_t round = 0; round < 3; ++round) {
+        qomovet step;
+        const int32_t qn = quadrow_newton(task, prob, cur, step);
+        if (qn < 0) return -qn;
+        if (qn == 0) break;
+        cur = rowmovedanswer(task, prob, cur, step);
+        changed.push_back(cur);
+      }
     }
     if (mv == 1 && sol.solveddual) {
       // The activity test can take a variable whose bound holds with a small
@@ -1197,9 +1481,13 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       // move takes the gap from 6.5e-9 to 1.9e-8, within the final test).
       const bool primalpasses = !sol.solveddual && asgot == ZLM_SOL_STA_OPTIMAL && !asgotfinal &&
                                 after.dviol < before.dviol && meetsfinaltest(task);
-      const bool better =
-          closer(before, after, gaptol) || primalpasses ||
-          (sol.solveddual && after.dviol <= before.dviol && (after.gap < before.gap || passes));
+      // A change of the quadratic rows' duals moves the dual objective by
+      // the rows' terms as well: it is kept only with a smaller dual
+      // violation on an answer that then passes the final test.
+      const bool better = i >= firstrowfix ? after.dviol < before.dviol && meetsfinaltest(task)
+                                           : closer(before, after, gaptol) || primalpasses ||
+                                                 (sol.solveddual && after.dviol <= before.dviol &&
+                                                  (after.gap < before.gap || passes));
       // The move keeps the rows and bounds that hold, so its primal
       // violation is compared up to the rounding of the activities (a few
       // units in the last place of the largest activity or variable).
