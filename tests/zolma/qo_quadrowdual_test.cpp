@@ -60,12 +60,22 @@ TEST(QoQuadRowDual, OptimalAnswersMeetTheOptimalityConditions)
        0.3 - std::sqrt(2.0)},
       // The disc of radius sqrt(4.25) centred at (-0.5, -1), whose run ends
       // farther off than one correction step makes good.
-      {"disc off the origin", ZLM_OBJECTIVE_SENSE_MINIMIZE, {1.0, 1.0}, {ZLM_BK_FR, ZLM_BK_FR},
-       {-inf, -inf}, {inf, inf}, {{{1.0, 2.0}, {0, 1}, {0, 1}, {2.0, 2.0}, ZLM_BK_UP, 3.0}},
+      {"disc off the origin",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {1.0, 1.0},
+       {ZLM_BK_FR, ZLM_BK_FR},
+       {-inf, -inf},
+       {inf, inf},
+       {{{1.0, 2.0}, {0, 1}, {0, 1}, {2.0, 2.0}, ZLM_BK_UP, 3.0}},
        -1.5 - std::sqrt(8.5)},
       // A large disc centred at (-0.0005, -500) (the run without presolve stalls).
-      {"large disc", ZLM_OBJECTIVE_SENSE_MINIMIZE, {1.0, 1.0}, {ZLM_BK_FR, ZLM_BK_FR},
-       {-inf, -inf}, {inf, inf}, {{{0.001, 1000.0}, {0, 1}, {0, 1}, {2.0, 2.0}, ZLM_BK_UP, 2.0}},
+      {"large disc",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {1.0, 1.0},
+       {ZLM_BK_FR, ZLM_BK_FR},
+       {-inf, -inf},
+       {inf, inf},
+       {{{0.001, 1000.0}, {0, 1}, {0, 1}, {2.0, 2.0}, ZLM_BK_UP, 2.0}},
        -500.0005 - std::sqrt(2.0 * (2.0 + 0.0005 * 0.0005 + 500.0 * 500.0))},
       // 2 (x + 0.1)^2 + y^2 <= 1.02: the least x + y is -0.1 - sqrt(0.51 + 1.02).
       {"ellipse",
