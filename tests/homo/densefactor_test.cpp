@@ -19,11 +19,7 @@ Problem longcolumns(uint64_t seed, int32_t m, int32_t nlong, bool pair)
   std::mt19937_64 gen(seed);
   Problem p;
   p.m = m;
-  auto rows = [&](int32_t len) {
-    std::set<int32_t> s;
-    while (static_cast<int32_t>(s.size()) < len) s.insert(static_cast<int32_t>(gen() % m));
-    return std::vector<int32_t>(s.begin(), s.end());
-  };
+  auto rows = [&](int32_t len) { return randomrows(gen, m, len); };
   for (int32_t j = 0; j < nlong; ++j) p.acols.push_back(rows(m * 3 / 4));
   while (p.n() % 5 != 0) p.acols.push_back(rows(2));
   p.acols.push_back(p.acols[0]);

@@ -337,6 +337,15 @@ inline std::vector<double> densecholesky(const std::vector<double> &a, int32_t m
   return l;
 }
 
+// min(len, m) distinct rows of 0..m-1 drawn from gen, in increasing order.
+inline std::vector<int32_t> randomrows(std::mt19937_64 &gen, int32_t m, int32_t len)
+{
+  std::set<int32_t> s;
+  while (static_cast<int32_t>(s.size()) < std::min(len, m))
+    s.insert(static_cast<int32_t>(gen() % static_cast<uint64_t>(m)));
+  return std::vector<int32_t>(s.begin(), s.end());
+}
+
 // Seeded random problem: sparse columns of 1..maxlen rows, some long ones,
 // low-rank columns over a few A columns, pairs with a single-column q half.
 inline Problem randomproblem(uint64_t seed, int32_t m, int32_t n, int32_t maxlen, int32_t ndense,
@@ -344,12 +353,7 @@ inline Problem randomproblem(uint64_t seed, int32_t m, int32_t n, int32_t maxlen
   std::mt19937_64 gen(seed);
   Problem p;
   p.m = m;
-  auto rows = [&](int32_t len) {
-    std::set<int32_t> s;
-    while (static_cast<int32_t>(s.size()) < std::min(len, m))
-      s.insert(static_cast<int32_t>(gen() % static_cast<uint64_t>(m)));
-    return std::vector<int32_t>(s.begin(), s.end());
-  };
+  auto rows = [&](int32_t len) { return randomrows(gen, m, len); };
   for (int32_t j = 0; j < n; ++j) {
     bool dense = j < ndense;
     int32_t len = dense ? m * 3 / 4 : 1 + static_cast<int32_t>(gen() % static_cast<uint64_t>(maxlen));
