@@ -640,6 +640,23 @@ int32_t simtask::step_code(int32_t i) const
   return SIMSTEP_NONE;
 }
 
+namespace {
+
+// Whether every entry of the matrix has magnitude 1. The geometric scaling
+// then finds every row and column factor 1 (each pass meets only entries
+// of magnitude 1, and the power of two nearest 1 is 1), so the scaled view
+// is the unscaled one, bit for bit, and the passes can be skipped.
+bool unit_entries(const simlp_input &in)
+{
+  if (in.n <= 0 || in.colptr[0] != 0) return false;
+  const int64_t nz = in.colptr[in.n];
+  for (int64_t k = 0; k < nz; ++k)
+    if (std::fabs(in.val[k]) != 1.0) return false;
+  return true;
+}
+
+}  // namespace
+
 template <class R>
 std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_problem &problem,
                                                   const simtask_settings &settings,
@@ -658,7 +675,8 @@ std::unique_ptr<simtask_state<R>> simstate_create(sysenvt *sys, const simtask_pr
     st->rand_state[2] = 1;
   }
   simtask_settings_engine(st->set);
-  if (!lopro_build(st->view, problem.input(), st->set.scale != 0, rows))
+  const simlp_input in = problem.input();
+  if (!lopro_build(st->view, in, st->set.scale != 0 && !unit_entries(in), rows))
     SIM_RAISE(sys, SIM_RES_INTERNAL);
   // The terms' pieces: the loops take them as plain columns, the crash
   // chooses one piece per term. A term still short of pieces leaves the

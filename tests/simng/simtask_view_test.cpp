@@ -451,6 +451,50 @@ TEST(TaskState, MadeEmptyAndItsBasisKeptConsistent)
   }
 }
 
+// A scaled state's view is the one the scaling builds, also where its
+// passes are skipped for a matrix of entries of magnitude 1 (every factor
+// then 1); entries of another common magnitude are scaled.
+TEST(TaskState, ScaledViewIsTheScalingsOwn)
+{
+  Env env;
+  struct Case {
+    const char *name;
+    std::vector<double> val;  // the 3 x 3 matrix by columns
+    bool unit;
+  };
+  const Case cases[] = {
+      {"signs of 1", {1, -1, 1, -1, 1, 1, 1, 1, -1}, true},
+      {"all 2", {2, 2, -2, 2, 2, 2, -2, 2, 2}, false},
+      {"one 1.5", {1, -1, 1, -1, 1.5, 1, 1, 1, -1}, false},
+  };
+  for (const Case &cs : cases) {
+    TaskPtr t(env.sys);
+    ASSERT_EQ(t->new_problem(3, 3, 0, 9), SIM_RES_OK);
+    const double b[3] = {4.0, 6.0, 8.0};
+    ASSERT_EQ(t->append_cons(3, b), SIM_RES_OK);
+    const int32_t rows[3] = {0, 1, 2};
+    for (int32_t j = 0; j < 3; ++j)
+      ASSERT_EQ(t->append_var(1.0 + j, 3, rows, &cs.val[3 * j], 1, 0.0, 1, 10.0, 0, 0, 1),
+                SIM_RES_OK);
+    t->make_state();
+    ASSERT_NE(t->holder.s64, nullptr);
+    const lopro &v = t->holder.s64->view;
+    lopro want;
+    ASSERT_TRUE(lopro_build(want, t->problem.input(), true));
+    EXPECT_EQ(v.cval, want.cval) << cs.name;
+    EXPECT_EQ(v.rscale, want.rscale) << cs.name;
+    EXPECT_EQ(v.cscale, want.cscale) << cs.name;
+    EXPECT_EQ(v.c, want.c) << cs.name;
+    EXPECT_EQ(v.l, want.l) << cs.name;
+    EXPECT_EQ(v.u, want.u) << cs.name;
+    EXPECT_EQ(v.b, want.b) << cs.name;
+    const auto one = [](double f) { return f == 1.0; };
+    const bool ones = std::all_of(v.rscale.begin(), v.rscale.end(), one) &&
+                      std::all_of(v.cscale.begin(), v.cscale.end(), one);
+    EXPECT_EQ(ones, cs.unit) << cs.name;
+  }
+}
+
 // One appended column of a term test: cost, entry count, bounds (absent
 // as infinite), singleton flag, position and term size, expected code.
 struct Piece {
