@@ -115,25 +115,37 @@ TEST(CoDriver, StoreSolutionSignsConeAndAccDuals)
 
 // min x0 over x0 >= |(x1, x2)|, x1 = 1, with a fourth variable x3 in
 // [0, 1e5] that costs nothing, at the optimum x = (1, 1, 0, 1e4), y = 1 (the
-// row's lower-side dual) and the ACC dual (1, -1, 0). A stalled answer keeps
+// row's lower-side dual) and the ACC dual (1, -1, 0). An answer keeps
 // OPTIMAL only when its gap together with what its violations can move the
 // objectives by stays within the near gap tolerance: a dual sign violation
-// of 1e-6 on x3 can move the dual bound by 1e-2 while the measured gap stays 0.
-TEST(CoDriver, StalledAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
+// of 1e-6 on x3 can move the dual bound by 1e-2 while the measured gap stays
+// 0. The near factor as set judges a stalled answer; a converged one keeps
+// the default factor when the near factor is set lower, and a gap tolerance
+// tightened below the feasibility tolerances does not shrink the bound for
+// what the residuals move.
+TEST(CoDriver, OptimalAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
 {
   struct Case {
     const char *name;
     double x1, slx3;
+    bool stalled;
+    double nearrel, relgap;
     bool holds;
   } cases[] = {
-      {"optimal point", 1.0, 0.0, true},
-      {"tiny dual sign violation", 1.0, -1e-12, true},
-      {"dual sign violation on a large variable", 1.0, -1e-6, false},
-      {"row and cone violated by 1e-3", 1.0 + 1e-3, 0.0, false},
+      {"optimal point", 1.0, 0.0, true, 1000.0, 1e-8, true},
+      {"tiny dual sign violation", 1.0, -1e-12, true, 1000.0, 1e-8, true},
+      {"dual sign violation on a large variable", 1.0, -1e-6, true, 1000.0, 1e-8, false},
+      {"row and cone violated by 1e-3", 1.0 + 1e-3, 0.0, true, 1000.0, 1e-8, false},
+      {"stalled, 1e-6 moved, near factor 1", 1.0, -1e-10, true, 1.0, 1e-8, false},
+      {"converged, 1e-6 moved, near factor 1", 1.0, -1e-10, false, 1.0, 1e-8, true},
+      {"converged, 1e-6 moved, gap tolerance 1e-12", 1.0, -1e-10, false, 1000.0, 1e-12, true},
+      {"converged, 1e-2 moved, near factor 1", 1.0, -1e-6, false, 1.0, 1e-8, false},
   };
   for (const Case &c : cases) {
     Task t(1, 4);
     t.quadacc();
+    ASSERT_EQ(ZLM_putdouparam(t.task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL, c.nearrel), 0);
+    ASSERT_EQ(ZLM_putdouparam(t.task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP, c.relgap), 0);
     ASSERT_EQ(ZLM_putcj(t.task, 0, 1.0), 0);
     ASSERT_EQ(ZLM_putaij(t.task, 0, 1, 1.0), 0);
     ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_FX, 1.0, 1.0), 0);
@@ -148,7 +160,7 @@ TEST(CoDriver, StalledAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
                         y.data(), slc.data(), suc.data(), slx.data(), zx.data(), zx.data()),
         0);
     ASSERT_EQ(ZLM_putaccdoty(t.task, ZLM_SOL_ITR, 0, doty.data()), 0);
-    EXPECT_EQ(zolmaco_gapholds(t.task), c.holds) << c.name;
+    EXPECT_EQ(zolmaco_gapholds(t.task, c.stalled), c.holds) << c.name;
   }
 }
 

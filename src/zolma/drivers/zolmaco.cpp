@@ -279,7 +279,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   if (r == ZLM_RES_ERR_SPACE) return r;
   const int32_t s = zolmaco_storesolution(task, p);
   if (r == ZLM_RES_TRM_STALL && s == ZLM_RES_OK &&
-      zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL && !zolmaco_gapholds(task)) {
+      zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+      !zolmaco_gapholds(task, true)) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -291,7 +292,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   const bool relaxation = task->conicallowed != 0;
   if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
       (!zolmaco_primalholds(task) ||
-       (!relaxation && (!zolmaco_nearholds(task) || !zolmaco_gapholds(task))))) {
+       (!relaxation &&
+        (!zolmaco_nearholds(task) || !zolmaco_gapholds(task, r == ZLM_RES_TRM_STALL))))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -299,6 +301,11 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 }
 
 }  // namespace
+
+// The factor by which the gap bound of a converged answer may exceed the
+// tolerances: the near factor's default, which a smaller setting does not
+// lower.
+constexpr double CONVERGED_NEAR_FACTOR = 1000.0;
 
 // Whether the objective of a solution called optimal is within the near gap
 // tolerance of the optimum. The two objectives enclose the optimum only when
@@ -314,7 +321,7 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 // 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
 // cut row's bound 2490; with the cone's duals (of total size 9e3) that
 // miss can move the objective by 15.
-bool zolmaco_gapholds(zlmtaskt *task)
+bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
 {
   const int32_t k = ZLM_SOL_ITR;
   double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
@@ -379,9 +386,20 @@ bool zolmaco_gapholds(zlmtaskt *task)
     barx += len;
     bars += len;
   }
-  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP) *
-                     std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
-  return error <= tol * std::fmax(1.0, std::fabs(pobj));
+  // The violations' part of the error comes from the feasibility
+  // tolerances, not from the gap's: a gap tolerance tightened below them
+  // (1e-12) asks the optimizer for a closer gap, not this bound for more
+  // than the residuals it was allowed can give. The near factor widens the
+  // exit test of a stalled run only; a run that converged met the ordinary
+  // test, and a factor of 1 there turned every converged answer of cblib
+  // and sdplib whose residual products exceed the bare gap tolerance into
+  // an unknown one.
+  const double tol = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
+                               std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
+                                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS)));
+  const double nearrel = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
+  const double factor = stalled ? nearrel : std::fmax(nearrel, CONVERGED_NEAR_FACTOR);
+  return error <= tol * factor * std::fmax(1.0, std::fabs(pobj));
 }
 
 // Whether the point of an optimal interior solution, as restored to the

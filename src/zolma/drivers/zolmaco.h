@@ -73,8 +73,10 @@ int32_t zolmaco_newpowvec(zlmtaskt *task, afcocot *list, int32_t count, const do
 int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // Whether the task's interior solution, which the optimizer calls optimal,
 // has its objective within the near gap tolerance of the optimum: the gap
-// plus what the points' violations can move the two objectives by.
-bool zolmaco_gapholds(zlmtaskt *task);
+// plus what the points' violations can move the two objectives by. A
+// stalled answer is held to the near factor as set; a converged one to at
+// least the default factor.
+bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // Whether the point of the task's interior solution, which the optimizer
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
 // a solution that does not is stored as unknown.
