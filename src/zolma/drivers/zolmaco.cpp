@@ -297,6 +297,13 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
+  // A certificate is a promise as well: a loosened infeasibility tolerance
+  // (1e-4) let the optimizer's test pass at the fourth iterate of control1,
+  // whose dual residuals were 12 times its objective.
+  if (s == ZLM_RES_OK && !zolmaco_certholds(task)) {
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  }
   return r ? r : s;
 }
 
@@ -400,6 +407,31 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   const double nearrel = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
   const double factor = stalled ? nearrel : std::fmax(nearrel, CONVERGED_NEAR_FACTOR);
   return error <= tol * factor * std::fmax(1.0, std::fabs(pobj));
+}
+
+bool zolmaco_certholds(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  const int32_t solsta = zolmasol_getsolsta(task, k);
+  const bool primalcer = solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
+  if (!primalcer && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) return true;
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pacc = 0.0, pdjc = 0.0;
+  double pitg = 0.0, dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0, dacc = 0.0;
+  if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
+                             &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
+    return true;
+  const double eps = std::fmax(1e-6, 10.0 * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS));
+  // The objective of the certificate, turned to the side that must be
+  // positive, and the residuals of the side that must hold.
+  double obj = 0.0, viol = 0.0;
+  if (primalcer) {
+    obj = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -dobj : dobj;
+    viol = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
+  } else {
+    obj = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? pobj : -pobj;
+    viol = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
+  }
+  return obj > 0.0 && !(viol > eps * obj);
 }
 
 // Whether the point of an optimal interior solution, as restored to the

@@ -1,0 +1,50 @@
+// Conic driver: an infeasibility certificate is kept only when it is one on
+// the task's own data. With the infeasibility tolerance loosened to 1e-4 the
+// optimizer's test passed at early iterates of feasible problems, whose
+// "certificates" had dual residuals of the size of their objectives; true
+// certificates of both kinds and both senses keep their status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zolma.h"
+
+namespace {
+
+TEST(CoCertificate, KeptOnlyWhenItHoldsOnTheTaskData)
+{
+  struct Case {
+    const char *file;
+    int32_t expect;  // the certificate status, or -1: feasible, no certificate
+  } cases[] = {
+      {"sdp/theta1.cbf.gz", -1},
+      {"cblib/sambal.cbf.gz", -1},
+      {"e2e/soc_primal_infeasible.cbf", ZLM_SOL_STA_PRIM_INFEAS_CER},
+      {"e2e/soc_max_primal_infeasible.ptf", ZLM_SOL_STA_PRIM_INFEAS_CER},
+      {"e2e/soc_dual_infeasible.cbf", ZLM_SOL_STA_DUAL_INFEAS_CER},
+      {"e2e/soc_max_dual_infeasible.ptf", ZLM_SOL_STA_DUAL_INFEAS_CER},
+  };
+  for (const Case &c : cases) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_readdata(task, (std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file).c_str()), 0)
+        << c.file;
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS, 1e-4), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0) << c.file;
+    int32_t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+    if (c.expect < 0) {
+      EXPECT_NE(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << c.file;
+      EXPECT_NE(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << c.file;
+    } else {
+      EXPECT_EQ(solsta, c.expect) << c.file;
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
+}  // namespace
