@@ -313,6 +313,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 // tolerances: the near factor's default, which a smaller setting does not
 // lower.
 constexpr double CONVERGED_NEAR_FACTOR = 1000.0;
+// The default gap and feasibility tolerances of the conic optimizer.
+constexpr double DEFAULT_CO_TOL = 1e-8;
 
 // Whether the objective of a solution called optimal is within the near gap
 // tolerance of the optimum. The two objectives enclose the optimum only when
@@ -396,14 +398,17 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   // The violations' part of the error comes from the feasibility
   // tolerances, not from the gap's: a gap tolerance tightened below them
   // (1e-12) asks the optimizer for a closer gap, not this bound for more
-  // than the residuals it was allowed can give. The near factor widens the
-  // exit test of a stalled run only; a run that converged met the ordinary
-  // test, and a factor of 1 there turned every converged answer of cblib
-  // and sdplib whose residual products exceed the bare gap tolerance into
-  // an unknown one.
+  // than the residuals it was allowed can give. They lift the bound up to
+  // the default tolerance 1e-8 only, so that loosened feasibility
+  // tolerances do not let the violations move the objective further. The
+  // near factor widens the exit test of a stalled run only; a run that
+  // converged met the ordinary test, and a factor of 1 there turned every
+  // converged answer of cblib and sdplib whose residual products exceed the
+  // bare gap tolerance into an unknown one.
+  const double feas = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
+                                zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS));
   const double tol = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
-                               std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
-                                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS)));
+                               std::fmin(feas, DEFAULT_CO_TOL));
   const double nearrel = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
   const double factor = stalled ? nearrel : std::fmax(nearrel, CONVERGED_NEAR_FACTOR);
   return error <= tol * factor * std::fmax(1.0, std::fabs(pobj));
