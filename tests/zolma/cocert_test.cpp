@@ -1,8 +1,10 @@
 // Conic driver: an infeasibility certificate is kept only when it is one on
 // the task's own data. With the infeasibility tolerance loosened to 1e-4 the
 // optimizer's test passed at early iterates of feasible problems, whose
-// "certificates" had dual residuals of the size of their objectives; true
-// certificates of both kinds and both senses keep their status.
+// "certificates" had dual residuals of the size of their objectives (theta1,
+// sambal) or of up to 7.5 times the tolerance (the linear scfxm1 and
+// greenbea); true certificates of both kinds and both senses keep their
+// status.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +21,8 @@ TEST(CoCertificate, KeptOnlyWhenItHoldsOnTheTaskData)
   } cases[] = {
       {"sdp/theta1.cbf.gz", -1},
       {"cblib/sambal.cbf.gz", -1},
+      {"netlib/scfxm1.mps.gz", -1},
+      {"netlib/greenbea.mps.gz", -1},
       {"e2e/soc_primal_infeasible.cbf", ZLM_SOL_STA_PRIM_INFEAS_CER},
       {"e2e/soc_max_primal_infeasible.ptf", ZLM_SOL_STA_PRIM_INFEAS_CER},
       {"e2e/soc_dual_infeasible.cbf", ZLM_SOL_STA_DUAL_INFEAS_CER},
@@ -29,10 +33,12 @@ TEST(CoCertificate, KeptOnlyWhenItHoldsOnTheTaskData)
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
     ASSERT_EQ(ZLM_readdata(task, (std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file).c_str()), 0)
         << c.file;
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS, 1e-4), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
     ASSERT_EQ(ZLM_optimize(task), 0) << c.file;
     int32_t solsta = -1;
     ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);

@@ -425,7 +425,12 @@ bool zolmaco_certholds(zlmtaskt *task)
   if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
                              &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
     return true;
-  const double eps = std::fmax(1e-6, 10.0 * zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS));
+  // The optimizer's test met the tolerance on its scaled problem; the
+  // certificate must meet it on the task's own data. Ten times it let the
+  // fifth-iterate "certificate" of scfxm1 (a feasible LP solved by the conic
+  // optimizer at 1e-4), whose dual residual was 7.5e-4 of its objective,
+  // pass.
+  const double eps = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS));
   // The objective of the certificate, turned to the side that must be
   // positive, and the residuals of the side that must hold.
   double obj = 0.0, viol = 0.0;

@@ -80,9 +80,8 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // Whether the task's interior solution, which the optimizer calls a
 // certificate of primal (dual) infeasibility, is one on the task's own data:
 // a positive dual (negative primal) objective with the dual (primal)
-// residuals of the homogeneous problem within the larger of 1e-6 and 10
-// times the infeasibility tolerance of that objective. Any other status
-// holds.
+// residuals of the homogeneous problem within the larger of 1e-6 and the
+// infeasibility tolerance of that objective. Any other status holds.
 bool zolmaco_certholds(zlmtaskt *task);
 // Whether the point of the task's interior solution, which the optimizer
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
