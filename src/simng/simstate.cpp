@@ -211,30 +211,47 @@ bool simstate<R>::basis_consistent() const
 }
 
 template <class R>
-bool simstate<R>::load_basis(const uint8_t *sta)
+bool simstate<R>::load_basis(const uint8_t *sta, const double *point)
 {
   int32_t nb = 0;
   for (int32_t j = 0; j < nt; ++j) where[j] = -1;
   // B- and B+ are basic too (a certificate's statuses carry them).
   auto basic = [](uint8_t k) { return k == SIM_BS || k == SIM_BM || k == SIM_BP; };
-  for (int32_t j = 0; j < nt && nb < m; ++j)
-    if (basic(sta[j])) {
-      head[nb] = j;
-      where[j] = nb++;
+  std::vector<int32_t> surplus;
+  for (int32_t j = 0; j < nt; ++j) {
+    if (!basic(sta[j])) continue;
+    if (nb == m) {
+      surplus.push_back(j);
+      continue;
     }
+    head[nb] = j;
+    where[j] = nb++;
+  }
   // Short of basic columns: the given ones are factored with strict
   // pivoting and every position left unpivoted takes the logical of a row
   // left unpivoted. Filling the gaps with arbitrary logicals instead can
   // give a basis that is singular to working precision yet passes the
   // factor's pivot tolerance, and a start point of absurd size from it.
-  if (nb < m) complete_basis(nb);
+  std::vector<double> v;
+  if (nb < m) {
+    complete_basis(nb);
+  } else if (!surplus.empty() && m > 0) {
+    if (point) v = point_of(point);
+    trim_basis(sta, surplus, point ? v.data() : nullptr);
+  }
   for (int32_t j = 0; j < nt; ++j) {
     if (where[j] >= 0) {
       colsta[j] = SIM_BS;
       continue;
     }
     uint8_t st = sta[j];
-    if (basic(st)) st = st == SIM_BM ? SIM_UL : SIM_LL;
+    if (basic(st)) {
+      st = st == SIM_BM ? SIM_UL : SIM_LL;
+      // A basic column the basis had no room for goes to the bound nearer
+      // its value.
+      if (!v.empty() && lo[j] > -INF && up[j] < INF)
+        st = v[j] - lo[j] <= up[j] - v[j] ? SIM_LL : SIM_UL;
+    }
     if (st == SIM_LL && lo[j] == -INF) st = up[j] < INF ? SIM_UL : SIM_SB;
     if (st == SIM_UL && up[j] == INF) st = lo[j] > -INF ? SIM_LL : SIM_SB;
     if (st == SIM_EQ && lo[j] != up[j])
@@ -250,6 +267,105 @@ bool simstate<R>::load_basis(const uint8_t *sta)
   gsw_valid = false;
   count_basis_nnz();
   return true;
+}
+
+template <class R>
+std::vector<double> simstate<R>::point_of(const double *point) const
+{
+  std::vector<double> v(static_cast<size_t>(nt), 0.0);
+  std::vector<R> r(static_cast<size_t>(m));
+  for (int32_t i = 0; i < m; ++i) r[i] = rhs[i];
+  for (int32_t j = 0; j < lp.n; ++j) {
+    v[j] = std::isfinite(point[j]) ? point[j] / lp.cscale[j] : 0.0;
+    if (v[j] != 0.0) lopro_addcol(lp, j, R(-v[j]), r.data());
+  }
+  for (int32_t i = 0; i < m; ++i) v[lp.n + i] = tov(r[i]);
+  return v;
+}
+
+template <class R>
+void simstate<R>::trim_basis(const uint8_t *sta, std::vector<int32_t> surplus, double *v)
+{
+  auto given = [&](int32_t j) { return sim_colsta_basic(sta[j]); };
+  // Factors head as the loops do. A given column whose position the
+  // factor's repair hands to a logical joins the surplus (once): it may
+  // still take the place of such a logical.
+  auto factor_head = [&] {
+    std::vector<int32_t> dropped;
+    fachead.clear();
+    fac.factor(lp, head.data(), &dropped);
+    for (int32_t j : dropped) where[j] = -1;
+    for (int32_t i = 0; i < m; ++i) where[head[i]] = i;
+    for (int32_t j : dropped)
+      if (given(j) && std::find(surplus.begin(), surplus.end(), j) == surplus.end())
+        surplus.push_back(j);
+  };
+  factor_head();
+  // The basis with one more column q has the null vector z: B⁻¹a_q on the
+  // basic positions, -1 at q. Dropping a member keeps the basis regular
+  // when its entry is not small against the largest. A logical of the
+  // repair (not given basic) leaves first, the one with the largest entry.
+  // Else, with a point, the member that reaches a bound after the shortest
+  // move along z leaves (q itself on a tie, then the largest entry), and
+  // the point makes that move, so that the row activities stay; without a
+  // point q leaves unless another entry is larger than its own.
+  const double tau = 0.1, tau_logical = 1e-3;
+  std::vector<int32_t> list;
+  auto distance = [&](int32_t j) {
+    const double d = std::min(std::fabs(v[j] - lo[j]), std::fabs(up[j] - v[j]));
+    return std::isfinite(d) ? d : INF;
+  };
+  for (size_t k = 0; k < surplus.size(); ++k) {
+    const int32_t q = surplus[k];
+    if (where[q] >= 0) continue;  // the factor's repair took it in
+    solve_column(q, list);
+    double zmax = 1.0;
+    for (int32_t i : list) zmax = std::max(zmax, std::fabs(tov(col[i])));
+    int32_t out = -1;  // the leaving position, -1 for q itself
+    double best = v ? distance(q) : 1.0, bestz = 1.0, logical = 0.0;
+    for (int32_t i : list) {
+      const double z = std::fabs(tov(col[i]));
+      if (!given(head[i])) {
+        if (z >= tau_logical * zmax && z > logical) {
+          logical = z;
+          out = i;
+        }
+      } else if (logical > 0.0 || z < tau * zmax) {
+        continue;
+      } else if (v) {
+        const double t = distance(head[i]) / z;
+        if (t < best || (t == best && out >= 0 && z > bestz)) {
+          best = t;
+          bestz = z;
+          out = i;
+        }
+      } else if (z > bestz) {
+        bestz = z;
+        out = i;
+      }
+    }
+    const int32_t leave = out >= 0 ? head[out] : q;
+    if (v && logical == 0.0 && best < INF) {
+      const double zl = out >= 0 ? tov(col[out]) : -1.0;
+      const double b = std::fabs(v[leave] - lo[leave]) <= std::fabs(up[leave] - v[leave])
+                           ? lo[leave]
+                           : up[leave];
+      const double t = (b - v[leave]) / zl;
+      for (int32_t i : list) v[head[i]] += t * tov(col[i]);
+      v[q] -= t;
+      v[leave] = b;
+    }
+    for (int32_t i : list) col[i] = 0.0;
+    if (out < 0) {
+      fac.drop_spike();
+      continue;
+    }
+    where[leave] = -1;
+    head[out] = q;
+    where[q] = out;
+    if (!fac.update(out)) factor_head();
+  }
+  fachead = head;
 }
 
 template <class R>

@@ -361,7 +361,19 @@ struct simstate {
   // takes the first caller column with a single entry there and a range,
   // else its logical.
   void crash_basis(const int32_t *cand = nullptr);
-  bool load_basis(const uint8_t *sta);
+  // Statuses per column; basic ones beyond the row count are left out
+  // (see trim_basis). point, when given, holds the caller's unscaled values
+  // of the first lp.n columns: they decide which basic columns are left
+  // out and the bound each one takes.
+  bool load_basis(const uint8_t *sta, const double *point = nullptr);
+  // The state's values of every column from the caller's values of the
+  // first lp.n columns (the logicals taking the rows' residuals).
+  std::vector<double> point_of(const double *point) const;
+  // Reduces the basic set head plus the surplus columns (statuses sta) to
+  // a regular basis of m columns, one surplus column at a time against the
+  // factor of the current head. v (the state's values of every column, or
+  // null) is moved with each exchange so that the row activities stay.
+  void trim_basis(const uint8_t *sta, std::vector<int32_t> surplus, double *v);
   // Completes a basis whose first nb positions hold the given basic
   // columns: one strict factorization of them (rows and positions left
   // unpivoted, given columns the strict pivoting rejects included, are

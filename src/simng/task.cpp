@@ -1282,22 +1282,14 @@ void simtask::hotstart(simtask_state<R> &st, const std::vector<uint8_t> &start,
                        const std::function<void(simstate<R> &)> &adopt,
                        const std::function<void(simstate<R> &)> &after)
 {
-  const int32_t n = problem.numvar, m = problem.numcon;
+  const int32_t n = problem.numvar;
   simtask_view_rows(st.view, info);
   auto alg = std::make_unique<simstate<R>>(st.view, st.set, env.sysenv);
   alg->seed_random(simstate_random(st));
   save_rowlist(*alg);
-  std::vector<uint8_t> sta(start);
-  if (x) {
-    int32_t basic = 0;
-    for (size_t j = 0; j < sta.size(); ++j) {
-      if (sta[j] != SIM_BS || basic++ < m || static_cast<int32_t>(j) >= n) continue;
-      const uint8_t b = nearer_bound(problem, static_cast<int32_t>(j), x);
-      if (b != SIM_COLSTA_NONE) sta[j] = b;
-    }
-  }
+  const std::vector<uint8_t> &sta = start;
   try {
-    alg->load_basis(sta.data());
+    alg->load_basis(sta.data(), x);
     if (adopt) adopt(*alg);
     alg->refactor();
     if (after) after(*alg);

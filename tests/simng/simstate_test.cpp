@@ -122,6 +122,40 @@ TEST(SimStateBasis, EntryCountFollowsEachInstalledBasis)
   EXPECT_EQ(st.basis_nnz, entries_of_head(st));
 }
 
+// More basic columns than rows, the first two (in column order) parallel:
+// the basis keeps column 2 and one of the pair, never a logical, and with a
+// point the one of the pair that sits on a bound leaves, to that bound.
+TEST(SimStateBasis, SurplusBasicColumnsLeaveARegularBasis)
+{
+  TestEnv env = make_test_env();
+  const lopro lp = parallel_view();
+  simtask_settings set;
+  simstate<R64> st(lp, set, env.get());
+  std::vector<uint8_t> sta(static_cast<size_t>(st.nt), SIM_LL);
+  sta[0] = sta[1] = sta[2] = SIM_BS;
+  const struct {
+    std::vector<double> point;  // of the three columns; empty for none
+    int32_t leaves;             // -1: either of the pair
+    uint8_t status;             // of the column that leaves
+  } cases[] = {{{}, -1, SIM_LL}, {{0.0, 0.5, 0.0}, 0, SIM_LL}, {{1.0, 3.9, 0.0}, 1, SIM_UL}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.leaves);
+    ASSERT_TRUE(st.load_basis(sta.data(), k.point.empty() ? nullptr : k.point.data()));
+    st.refactor();
+    ASSERT_TRUE(st.basis_consistent());
+    EXPECT_GE(st.where[2], 0);
+    EXPECT_NE(st.where[0] >= 0, st.where[1] >= 0);
+    const int32_t out = st.where[0] >= 0 ? 1 : 0;
+    if (k.leaves >= 0) EXPECT_EQ(out, k.leaves);
+    EXPECT_EQ(st.colsta[out], k.status);
+    // The basic values solve the rows with the column that left at its
+    // bound.
+    std::vector<double> ax(static_cast<size_t>(st.m), 0.0);
+    for (int32_t j = 0; j < st.nt; ++j) lopro_addcol(lp, j, tov(st.x[j]), ax.data());
+    for (int32_t i = 0; i < st.m; ++i) EXPECT_NEAR(ax[i], lp.b[i], 1e-12) << i;
+  }
+}
+
 TEST(SimStateBasis, StatusesFromReducedCostsByMode)
 {
   TestEnv env = make_test_env();

@@ -65,7 +65,13 @@ protected:
 // 3104 (pilot87: 16143 against 7234). Completed by the logicals of the rows
 // the factorization leaves unpivoted, the runs take 52 and 405. The primal
 // simplex, which starts in its phase 1 from that basis, is held to half a
-// cold run.
+// cold run. Elsewhere the basis has one basic item more than rows (the
+// cut's slack was nonbasic); when the first ones in column order were kept
+// and the rest put at a bound, the basis could be singular and was
+// repaired with a logical: the primal simplex took 229 (stocfor2) and 442
+// (woodw) iterations where a cold run takes 1207 and 1231. Choosing the
+// item that leaves from the null vector of the over-full set, they take
+// 65 and 103.
 TEST_F(SimplexHotCertificate, ReSolveFromTheBasisOfACertificateAfterTheCutIsGone)
 {
   const struct {
@@ -75,8 +81,9 @@ TEST_F(SimplexHotCertificate, ReSolveFromTheBasisOfACertificateAfterTheCutIsGone
     double share;  // of the cold run's iterations the hot run may take
   } cases[] = {{"stocfor2", -3.9024408538e+04, ZLM_OPTIMIZER_DUAL_SIMPLEX, 0.25},
                {"80bau3b", 9.8722419241e+05, ZLM_OPTIMIZER_DUAL_SIMPLEX, 0.25},
-               {"stocfor2", -3.9024408538e+04, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 0.5},
-               {"80bau3b", 9.8722419241e+05, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 0.5}};
+               {"stocfor2", -3.9024408538e+04, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 0.15},
+               {"80bau3b", 9.8722419241e+05, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 0.5},
+               {"woodw", 1.3044763331e+00, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 0.15}};
   for (const auto &k : cases) {
     SCOPED_TRACE(std::string(k.file) +
                  (k.optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? " dual" : " primal"));
