@@ -795,6 +795,7 @@ void simstate_unwind(sysenvt *sys, simtask_state<R> &st, simtask_info *info)
 {
   // Closing unwinds the planned steps; a transform an entry owns is undone
   // on the engine state as it is popped (without mapping back).
+  bool bounds_back = false;
   while (!simstep_is_empty(st.steps)) {
     simstep_frame &f = st.steps.recs[simstep_top_index(st.steps)];
     const int32_t kind = f.transform_kind;
@@ -806,11 +807,42 @@ void simstate_unwind(sysenvt *sys, simtask_state<R> &st, simtask_info *info)
       delete tr;
       SIM_RAISE(sys, SIM_RES_INTERNAL);
     }
+    bounds_back = bounds_back || kind == SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_FEAS ||
+                  kind == SIM_TRANSFORM_PRIMALBOUNDEDRAY_SEEK_REPAIR ||
+                  sim_transform_restricted(kind);
     try {
       simtransform_pop(st.alg.get(), info, kind, &tr, false, &st.solsta);
     } catch (const simfactor_error &e) {
       simfactor_fail(e.code, sys, __FILE__, __LINE__);
     }
+  }
+  // A run closed early inside a transform of the bounds (a limit) held
+  // the point of the transformed problem: its nonbasic columns rest on
+  // bounds the caller's problem may not have. The point handed back is the
+  // basis's own on the caller's bounds: each nonbasic column on the bound
+  // its status names (a status naming a missing bound is chosen again by
+  // the sign of the reduced cost; SB at 0 moved into its bounds), the basic
+  // values from them.
+  if (info && bounds_back && st.alg && st.has_basis && st.primal_status != 0 &&
+      st.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER && st.solsta != SIM_SOLSTA_DUAL_INFEAS_CER) {
+    simstate<R> &alg = *st.alg;
+    for (int32_t j = 0; j < alg.nt; ++j) {
+      if (alg.where[j] >= 0) continue;
+      const uint8_t k = alg.colsta[j];
+      const bool named = (k == SIM_LL && alg.lo[j] > -INF) || (k == SIM_UL && alg.up[j] < INF) ||
+                         (k == SIM_EQ && alg.lo[j] == alg.up[j]) || k == SIM_SB;
+      if (named)
+        alg.x[j] = alg.nbvalue(j);
+      else
+        alg.set_nonbasic(j);
+    }
+    try {
+      alg.recompute_primal();
+    } catch (const simfactor_error &e) {
+      simfactor_fail(e.code, sys, __FILE__, __LINE__);
+    }
+    for (size_t j = 0; j < st.x.size(); ++j) st.x[j] = R(alg.lp.cscale[j]) * alg.x[j];
+    st.colsta = alg.colsta;
   }
 }
 

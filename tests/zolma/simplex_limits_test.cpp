@@ -1,8 +1,9 @@
 // A simplex run stopped by its iteration limit hands back the basis it
 // reached: a basic solution with an unfinished status and one basic entry
 // per row, from which a later run without the limit starts and reaches the
-// optimum. (Its values are the engine's last iterate, which a dual run may
-// leave off the bounds its statuses name.)
+// optimum. A run from a given basis stopped the same way hands back that
+// basis's own point: every nonbasic item on the bound its status names,
+// the rows' activities those of the columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,69 @@ TEST_F(SimplexLimits, IterationLimitKeepsABasisToStartFrom)
       EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
       EXPECT_LE(c.pviol, 1e-6);
       EXPECT_LE(c.dviol, 1e-6);
+    }
+}
+
+// The largest distance of an item whose status names a bound from that
+// bound (relative to one plus the bound), over rows and columns.
+double offbound(const std::vector<ZLMint32t> &sk, const std::vector<double> &v,
+                const std::vector<double> &bl, const std::vector<double> &bu)
+{
+  double worst = 0.0;
+  for (size_t k = 0; k < sk.size(); ++k) {
+    double b = 0.0;
+    if (sk[k] == ZLM_SK_LOW || sk[k] == ZLM_SK_FIX)
+      b = bl[k];
+    else if (sk[k] == ZLM_SK_UPR)
+      b = bu[k];
+    else
+      continue;
+    worst = std::max(worst, std::fabs(v[k] - b) / (1.0 + std::fabs(b)));
+  }
+  return worst;
+}
+
+// e226 stopped after 40 iterations, then run again from that basis with a
+// limit of 10: the dual run stopped inside its phase 1, whose auxiliary
+// problem boxes every column ([0, 1] for one with a lower bound only), and
+// handed back that problem's values: 32 columns and 7 rows (without
+// presolve) sat off the bound their status names, by the box's width.
+TEST_F(SimplexLimits, HotRunStoppedByItsLimitHandsBackItsBasisPoint)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
+  for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      for (const ZLMint32t limit : {40, 10}) {
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, limit), 0);
+        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        ASSERT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+      }
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+      const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                         std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+      EXPECT_EQ(basic, p.numcon);
+      EXPECT_LE(offbound(skx, s.xx, p.blx, p.bux), 1e-9);
+      EXPECT_LE(offbound(skc, s.xc, p.blc, p.buc), 1e-9);
+      std::vector<double> ax(p.numcon, 0.0);
+      for (size_t k = 0; k < p.aval.size(); ++k) ax[p.asubi[k]] += p.aval[k] * s.xx[p.asubj[k]];
+      double residual = 0.0;
+      for (int32_t i = 0; i < p.numcon; ++i)
+        residual = std::max(residual, std::fabs(ax[i] - s.xc[i]) / (1.0 + std::fabs(s.xc[i])));
+      EXPECT_LE(residual, 1e-8);
     }
 }
 
