@@ -12,7 +12,11 @@
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
-}
+
+// A given status that asks for a basic column: B- and B+ too (a
+// certificate's statuses carry them), not the missing status.
+bool given_basic(uint8_t k) { return k == SIM_BS || k == SIM_BM || k == SIM_BP; }
+}  // namespace
 
 template <class R>
 simstate<R>::simstate(const lopro &view, const simtask_settings &settings, sysenvt *sys)
@@ -215,11 +219,9 @@ bool simstate<R>::load_basis(const uint8_t *sta, const double *point)
 {
   int32_t nb = 0;
   for (int32_t j = 0; j < nt; ++j) where[j] = -1;
-  // B- and B+ are basic too (a certificate's statuses carry them).
-  auto basic = [](uint8_t k) { return k == SIM_BS || k == SIM_BM || k == SIM_BP; };
   std::vector<int32_t> surplus;
   for (int32_t j = 0; j < nt; ++j) {
-    if (!basic(sta[j])) continue;
+    if (!given_basic(sta[j])) continue;
     if (nb == m) {
       surplus.push_back(j);
       continue;
@@ -245,7 +247,7 @@ bool simstate<R>::load_basis(const uint8_t *sta, const double *point)
       continue;
     }
     uint8_t st = sta[j];
-    if (basic(st)) {
+    if (given_basic(st)) {
       st = st == SIM_BM ? SIM_UL : SIM_LL;
       // A basic column the basis had no room for goes to the bound nearer
       // its value.
@@ -286,7 +288,7 @@ std::vector<double> simstate<R>::point_of(const double *point) const
 template <class R>
 void simstate<R>::trim_basis(const uint8_t *sta, std::vector<int32_t> surplus, double *v)
 {
-  auto given = [&](int32_t j) { return sim_colsta_basic(sta[j]); };
+  auto given = [&](int32_t j) { return given_basic(sta[j]); };
   // Factors head as the loops do. A given column whose position the
   // factor's repair hands to a logical joins the surplus (once): it may
   // still take the place of such a logical.
