@@ -122,7 +122,9 @@ struct qosolutiont {
 // primal violation (for an answer of the conic dual also with the variables
 // that the full move carries past a bound held in place), and an answer of
 // the primal form then takes the duals recomputed from its variables (with Q x from the task's Q)
-// when they shrink its dual violation on the quadratic problem.
+// when they shrink its dual violation on the quadratic problem. An answer
+// with quadratic rows (of either form) takes Newton steps on the optimality
+// conditions of the quadratic problem when they make it pass the final test.
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
 // The task's objective value of the conic objective value v.
 double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,

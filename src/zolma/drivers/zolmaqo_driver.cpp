@@ -5,12 +5,14 @@
 //
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "optimize/optconic.h"
 #include "prslv/afcoco.h"
 #include "zolma.h"
@@ -431,7 +433,10 @@ struct qoprojector {
       if (!hold.empty() && hold[j]) moving[j] = 0;
     }
     pos.assign(static_cast<size_t>(m), -1);
+    // A quadratic row's gradient is not its conic row (a_i and the cone's
+    // t): such a row moves with neither x nor its dual here.
     for (int32_t i = 0; i < m; ++i) {
+      if (p.conemap[i + 1] != 0) continue;
       const int32_t bk = p.bkc[i];
       const bool atlower = haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i];
       if (bk == ZLM_BK_FX || atlower ||
@@ -865,6 +870,88 @@ qosolutiont boundedanswer(const zlmtaskt *task, const qoconict &prob, const qoso
   return b;
 }
 
+// Triplets (row, column, value) of a sparse matrix, repeats allowed.
+struct qotriplets {
+  std::vector<int32_t> i, j;
+  std::vector<double> v;
+  void add(int32_t r, int32_t c, double value)
+  {
+    i.push_back(r);
+    j.push_back(c);
+    v.push_back(value);
+  }
+};
+
+// A sparse matrix by rows: row r holds the (col, val) pairs ptr[r] ..
+// ptr[r+1]-1, ordered by column, no column twice.
+struct qorows {
+  std::vector<int64_t> ptr;
+  std::vector<int32_t> col;
+  std::vector<double> val;
+};
+
+// The matrix of nrows rows that the triplets give, repeats summed.
+qorows rowsoftriplets(int32_t nrows, const qotriplets &t)
+{
+  qorows r;
+  std::vector<int32_t> si;
+  mergetriplets(t.i, t.j, t.v, si, r.col, r.val);
+  r.ptr.assign(static_cast<size_t>(nrows) + 1, 0);
+  for (const int32_t i : si) ++r.ptr[static_cast<size_t>(i) + 1];
+  std::partial_sum(r.ptr.begin(), r.ptr.end(), r.ptr.begin());
+  return r;
+}
+
+// The lower triangle of one quadratic term of the task (the objective's for
+// row -1) read and applied at x: weight * Q added to h (both triangles) and
+// weight * Q x into g, each when given; touched (when given) receives the
+// variables of Q's entries.
+int32_t addquadratic(zlmtaskt *task, int32_t row, double weight, const std::vector<double> &x,
+                     qotriplets *h, std::vector<double> *g, std::vector<int32_t> *touched = nullptr)
+{
+  int64_t count = 0;
+  if (const int32_t r =
+          row < 0 ? ZLM_getnumqobjnz64(task, &count) : ZLM_getnumqconknz64(task, row, &count))
+    return r;
+  if (count < 1) return 0;
+  std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
+  std::vector<double> qv(static_cast<size_t>(count));
+  int64_t got = 0;
+  if (const int32_t r =
+          row < 0 ? ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data())
+                  : ZLM_getqconk64(task, row, count, &got, qi.data(), qj.data(), qv.data()))
+    return r;
+  for (int64_t t = 0; t < got; ++t) {
+    const int32_t i = qi[t], j = qj[t];
+    const double v = weight * qv[t];
+    if (g) {
+      (*g)[i] += v * x[j];
+      if (i != j) (*g)[j] += v * x[i];
+    }
+    if (h) {
+      h->add(i, j, v);
+      if (i != j) h->add(j, i, v);
+    }
+    if (touched) {
+      touched->push_back(i);
+      touched->push_back(j);
+    }
+  }
+  return 0;
+}
+
+// The factor e of an answer's duals: the objective cone's t in the norm
+// form (outside a primal certificate), else 1; the task's duals are the
+// answer's times e / objscale (negated for a maximization).
+double answerscale(const qoconict &prob, const qosolutiont &sol)
+{
+  if (!prob.normflag || sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
+      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || prob.conemap[0] == 0)
+    return 1.0;
+  const afcocot *cones = prob.cones;
+  return sol.xx[cones->members[cones->offset[prob.conemap[0] - 1]]];
+}
+
 // After a solve of the primal form: a correction of the duals (dsl, dsu,
 // dslc, dsuc in the answer's terms; dx zero) that takes up the reduced costs
 // R = c + Q x - A'y - s_l + s_u left on the quadratic problem. The run's
@@ -877,8 +964,10 @@ qosolutiont boundedanswer(const zlmtaskt *task, const qoconict &prob, const qoso
 // take the least-squares part of R on the moving variables (qoprojector's
 // multipliers), and each variable takes what is left of R on it into a
 // bound's dual, where the signs allow it. The correction serves an optimal
-// answer of a minimization with an objective term only (no quadratic
-// constraints, no column placed in the cone).
+// answer with an objective term (and no column placed in the cone); with
+// quadratic rows R holds their terms -y_i Q_i x as well (y_i their duals,
+// Q_i from the task), and their duals stay as they are (the rows that hold
+// are the linear ones).
 // Returns 1 when a correction is given, 0 when it does not apply, or a
 // response code (negated) when a factorization failed.
 int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
@@ -891,8 +980,7 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
   // The residual is taken in the conic problem's sense, as the answer's
   // duals are: c + Q x of a maximization enters negated.
   const double sense = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  const double e = epigraphscale(task, prob, sol);
-  const double dscale = e / prob.objscale;  // answer's duals -> task's duals
+  const double dscale = answerscale(prob, sol) / prob.objscale;  // answer's -> task's duals
   if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
   std::vector<double> r(static_cast<size_t>(n), 0.0);
   int64_t nnz = 0;
@@ -912,6 +1000,10 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
     for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
       if (prob.sub[p] < m) r[j] -= prob.val[p] * dscale * sol.y[prob.sub[p]];
   }
+  const std::vector<double> x(sol.xx.begin(), sol.xx.begin() + n);
+  for (int32_t i = 0; i < m; ++i)
+    if (prob.conemap[i + 1] != 0 && sol.y[i] != 0.0)
+      if (addquadratic(task, i, -dscale * sol.y[i], x, nullptr, &r) != ZLM_RES_OK) return 0;
   if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
   mv.dx.assign(static_cast<size_t>(n), 0.0);
   mv.dsl.assign(static_cast<size_t>(n), 0.0);
@@ -930,55 +1022,123 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
   return 1;
 }
 
-// The factor e of an answer's duals: the objective cone's t in the norm
-// form (outside a primal certificate), else 1; the task's duals are the
-// answer's times e / objscale (negated for a maximization).
-double answerscale(const qoconict &prob, const qosolutiont &sol)
+// The factor of a Newton system kept for the next step: the steps of one
+// answer change K only by the change of x and the duals, and the factor of
+// the last K serves the next one as long as the refinement against the new
+// K converges with it (see solvesparse). key tells the variables and rows
+// of the system: a system over others is factored anew.
+struct qonewtonfactor {
+  lut *lu = nullptr;
+  std::vector<int32_t> key;
+  qonewtonfactor() = default;
+  qonewtonfactor(const qonewtonfactor &) = delete;
+  qonewtonfactor &operator=(const qonewtonfactor &) = delete;
+  ~qonewtonfactor() { ludat_free(&lu); }
+};
+
+// The factorization of K + delta I into f (by rows, delta on the diagonal):
+// 1 done, 0 when the elimination would take more work than a multiple of
+// K's entries allows, or a response code (negated) when memory ran out.
+int32_t factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, qonewtonfactor &f)
 {
-  if (!prob.normflag || sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER ||
-      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || prob.conemap[0] == 0)
-    return 1.0;
-  const afcocot *cones = prob.cones;
-  return sol.xx[cones->members[cones->offset[prob.conemap[0] - 1]]];
+  const int64_t nnz = k.ptr[static_cast<size_t>(dim)];
+  ludat_free(&f.lu);
+  f.key.clear();
+  int32_t res = ludat_create(task->sys, dim, dim, &f.lu);
+  if (res != LU_RES_OK) {
+    ludat_free(&f.lu);
+    return res == LU_RES_SPACE ? -resreport_err_space(__FILE__, __LINE__, task) : 0;
+  }
+  lut *lu = f.lu;
+  ludat_putstatsflag(lu, 0);
+  ludat_puttol(lu, LU_TOL_DROP, 0.0);
+  ludat_puttol(lu, LU_TOL_ABSPIV, 1e-3 * delta);
+  // The elimination of a system whose fill stays near its entries takes a
+  // small multiple of them; past the limit the step is not worth its cost.
+  ludat_putmaxwork(lu, 1, static_cast<uint64_t>(200 * (nnz + dim)) + 1000000000);
+  int64_t ilen = 0, dlen = 0;
+  lufac_worksizes64(dim, dim, &ilen, &dlen);
+  std::vector<int32_t> iwork(static_cast<size_t>(ilen) + 1);
+  std::vector<double> dwork(static_cast<size_t>(dlen) + 1);
+  int64_t capacity = 4 * (nnz + dim) + 1;
+  for (int32_t attempt = 0; attempt < 8; ++attempt) {
+    if (capacity > std::numeric_limits<int32_t>::max()) break;
+    res = ludat_resize(__FILE__, __LINE__, lu, static_cast<int32_t>(capacity));
+    if (res == LU_RES_OK) res = ludat_startinput(lu);
+    for (int32_t r = 0; r < dim && res == LU_RES_OK; ++r) {
+      bool diag = false;
+      for (int64_t e = k.ptr[r]; e < k.ptr[r + 1] && res == LU_RES_OK; ++e) {
+        const bool onit = k.col[e] == r;
+        diag = diag || onit;
+        res = ludat_putelement(lu, onit ? k.val[e] + delta : k.val[e], r, k.col[e]);
+      }
+      if (!diag && res == LU_RES_OK) res = ludat_putelement(lu, delta, r, r);
+    }
+    if (res == LU_RES_OK) res = lufac_factor(lu, nullptr, ilen, iwork.data(), dlen, dwork.data());
+    if (res != LU_RES_STORAGE && res != LU_RES_CALLBACKCOUNTS) break;
+    int32_t needed = 0;
+    ludat_getneededcapacity(lu, &needed);
+    capacity = std::max<int64_t>(2 * capacity, needed);
+  }
+  int32_t rank = 0;
+  if (res == LU_RES_OK) ludat_getrank(lu, &rank);
+  if (res == LU_RES_OK && rank == dim) return 1;
+  ludat_free(&f.lu);
+  return res == LU_RES_SPACE ? -resreport_err_space(__FILE__, __LINE__, task) : 0;
 }
 
-// The lower triangle of one quadratic term of the task (the objective's for
-// row -1) read and applied at x: weight * Q added into the dense n x n
-// matrix h and weight * Q x into g, each when given.
-int32_t addquadratic(zlmtaskt *task, int32_t row, double weight, const std::vector<double> &x,
-                     std::vector<double> *h, std::vector<double> *g)
+// Solves K d = b for K = [H -G'; G 0] of dimension dim (by rows, H
+// positive semidefinite) by the sparse LU of the basis factorizations. The
+// factor is that of K + delta I (delta 1e-10 of K's largest entry), which
+// is nonsingular however singular H or dependent the rows G are
+// (x'(K + delta I)x = x'Hx + delta |x|^2), and refinement against K itself
+// (up to twenty steps, while the residual falls) takes out the shift where
+// K d = b has a solution. The factor in f is used when its key is key, and
+// made anew (and kept in f) when it is not or when the refinement with it
+// stalls above 1e-12 of b. Returns 1 with d, 0 when no factor can be made
+// (see factorshifted) or d is not finite, or a response code (negated)
+// when memory ran out.
+int32_t solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector<double> &b,
+                    const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d)
 {
-  const size_t n = static_cast<size_t>(task->numvar);
-  int64_t count = 0;
-  if (const int32_t r =
-          row < 0 ? ZLM_getnumqobjnz64(task, &count) : ZLM_getnumqconknz64(task, row, &count))
-    return r;
-  if (count < 1) return 0;
-  std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
-  std::vector<double> qv(static_cast<size_t>(count));
-  int64_t got = 0;
-  if (const int32_t r =
-          row < 0 ? ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data())
-                  : ZLM_getqconk64(task, row, count, &got, qi.data(), qj.data(), qv.data()))
-    return r;
-  for (int64_t t = 0; t < got; ++t) {
-    const size_t i = static_cast<size_t>(qi[t]), j = static_cast<size_t>(qj[t]);
-    const double v = weight * qv[t];
-    if (g) {
-      (*g)[i] += v * x[j];
-      if (i != j) (*g)[j] += v * x[i];
+  const int64_t nnz = k.ptr[static_cast<size_t>(dim)];
+  const double big = norminf(k.val.data(), nnz);
+  if (dim < 1 || !(big > 0.0) || !std::isfinite(big)) return 0;
+  const double bsize = norminf(b.data(), dim);
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    const bool fresh = !f.lu || f.key != key;
+    if (fresh) {
+      const int32_t got = factorshifted(task, dim, k, 1e-10 * big, f);
+      if (got != 1) return got;
+      f.key = key;
     }
-    if (h) {
-      (*h)[i * n + j] += v;
-      if (i != j) (*h)[j * n + i] += v;
+    d.assign(static_cast<size_t>(dim), 0.0);
+    std::vector<double> rhs(b), corr(static_cast<size_t>(dim), 0.0);
+    double last = HUGE_VAL;
+    for (int32_t round = 0; round <= 20; ++round) {
+      // rhs is b - K d here.
+      const double size = norminf(rhs.data(), dim);
+      if (!(size < last)) break;
+      last = size;
+      if (size == 0.0) break;
+      lufslv_solvedense(f.lu, rhs.data(), corr.data());
+      for (int32_t r = 0; r < dim; ++r) d[r] += corr[r];
+      rhs = b;
+      for (int32_t r = 0; r < dim; ++r)
+        for (int64_t e = k.ptr[r]; e < k.ptr[r + 1]; ++e) rhs[r] -= k.val[e] * d[k.col[e]];
     }
+    bool finite = true;
+    for (const double v : d) finite = finite && std::isfinite(v);
+    if (finite && (fresh || last <= 1e-12 * bsize)) return 1;
+    if (fresh) return 0;
+    ludat_free(&f.lu);
   }
   return 0;
 }
 
-// After a solve of the primal form with quadratic rows: one Newton step on
-// the optimality conditions of the quadratic problem, with Q0 and the Q_i
-// from the task and the rows and bounds that hold kept as they are,
+// After an optimal answer with quadratic rows: one Newton step on the
+// optimality conditions of the quadratic problem, with Q0 and the Q_i from
+// the task and the rows and bounds that hold kept as they are,
 //   c + Q0 x - sum_i y_i (a_i + Q_i x) - s_l + s_u = 0, the rows that hold
 //   at their bounds.
 // The run meets the gradient a_i + Q_i x of a quadratic row only through
@@ -988,46 +1148,54 @@ int32_t addquadratic(zlmtaskt *task, int32_t row, double weight, const std::vect
 // carry that error, and a change of the duals alone does not remove it
 // (min x + y on the disc x^2 + y^2 - 0.6 y <= 0.91: x 2.7e-6 off along
 // the circle, and the best dual for that x leaves 3.8e-6 in the
-// equations). The step solves, over the variables that move (those not at
-// a bound, by qoprojector's test) and the rows that hold (by the same test,
-// quadratic rows on their own bound and dual, and equality rows),
+// equations). An answer of the conic dual carries the same error the other
+// way round (its variables are that run's duals of the rows y = F x). The
+// step solves, over the variables that move (those not at a bound, by
+// qoprojector's test) and the rows that hold (by the same test, quadratic
+// rows on their own bound and dual, and equality rows),
 //   [ H  -G' ] [dx]   [ -r_d ]
 //   [ G   0  ] [dz] = [ -r_p ],   H = Q0 - sum_i y_i Q_i,
-// densely (it serves small problems), and the variables at their bounds
-// take what is left of r_d into their bound duals where the signs allow it
-// (sharedual). A quadratic row whose dual would take the wrong sign ends
-// the step. Returns 1 when a change is given, 0 when it does not apply, or
-// a response code (negated) when the task's data cannot be read.
-int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, qomovet &mv)
+// as a sparse system (see solvesparse). The duals of the variables that
+// move and of the rows that do not hold go to zero with the step (what the
+// run leaves there is the gap of its final complementarity: 5e-7 on
+// CONT-050 in a ball), the variables at their bounds take what is left of
+// r_d into their bound duals where the signs allow it (sharedual), and a
+// quadratic row whose dual would take the wrong sign ends the step.
+// Returns 1 when a change is given, 0 when it does not apply, or a response
+// code (negated) when the task's data cannot be read or memory ran out.
+int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
+                       qonewtonfactor &factor, qomovet &mv)
 {
   const int32_t m = task->numcon, n = task->numvar;
-  if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
+  if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
   bool anyrow = false;
   for (int32_t i = 0; i < m && !anyrow; ++i) anyrow = prob.conemap[i + 1] != 0;
   if (!anyrow) return 0;
   const double dscale = answerscale(prob, sol) / prob.objscale;
   if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
-  constexpr size_t maxdim = 600;
   const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
-  if (nn > maxdim) return 0;
   // In the conic problem's sense, as the answer's duals are: c + Q0 x of a
   // maximization enters negated. The row duals z are taken in the task's
   // scale, dscale times the answer's.
   const double sense = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   const std::vector<double> x(sol.xx.begin(), sol.xx.begin() + n);
-  std::vector<double> h(nn * nn, 0.0), rd(nn, 0.0);
+  qotriplets ht;
+  std::vector<double> rd(nn, 0.0);
   if (n > 0)
     if (const int32_t r = ZLM_getc(task, rd.data())) return -r;
   for (double &v : rd) v *= sense;
-  if (const int32_t r = addquadratic(task, -1, sense, x, &h, &rd)) return -r;
-  // The gradients of the task's rows (dense, by row) and their activities.
-  std::vector<double> grad(mm * nn, 0.0), act(mm, 0.0);
+  if (const int32_t r = addquadratic(task, -1, sense, x, &ht, &rd)) return -r;
+  // The gradients of the task's rows (by row) and their activities.
+  qotriplets gt;
+  std::vector<double> act(mm, 0.0);
   for (int32_t j = 0; j < n; ++j)
     for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
       if (prob.sub[p] < m) {
-        grad[static_cast<size_t>(prob.sub[p]) * nn + static_cast<size_t>(j)] += prob.val[p];
+        gt.add(prob.sub[p], j, prob.val[p]);
         act[prob.sub[p]] += prob.val[p] * x[j];
       }
+  std::vector<double> qx(nn, 0.0);
+  std::vector<int32_t> touched;
   for (int32_t i = 0; i < m; ++i) {
     if (prob.conemap[i + 1] == 0) continue;
     // The row's dual is the cone's t entry s_t = -y (UP) or y (LO), so
@@ -1035,137 +1203,210 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     const int32_t bk = task->bkc[i];
     if ((bk != ZLM_BK_UP && bk != ZLM_BK_LO) || (bk == ZLM_BK_UP ? sol.y[i] > 0.0 : sol.y[i] < 0.0))
       return 0;
-    std::vector<double> qx(nn, 0.0);
-    if (const int32_t r = addquadratic(task, i, 1.0, x, nullptr, &qx)) return -r;
-    for (size_t j = 0; j < nn; ++j) {
+    touched.clear();
+    if (const int32_t r = addquadratic(task, i, 1.0, x, nullptr, &qx, &touched)) return -r;
+    for (const int32_t j : touched) {
+      if (qx[j] == 0.0) continue;
       act[i] += 0.5 * qx[j] * x[j];
-      grad[static_cast<size_t>(i) * nn + j] += qx[j];
+      gt.add(i, j, qx[j]);
+      qx[j] = 0.0;
     }
-    if (const int32_t r = addquadratic(task, i, -dscale * sol.y[i], x, &h, nullptr)) return -r;
   }
-  for (size_t i = 0; i < mm; ++i) {
-    const double zi = dscale * sol.y[i];
-    if (zi == 0.0 || task->bkc[i] == ZLM_BK_FR) continue;
-    const double *gi = grad.data() + i * nn;
-    for (size_t j = 0; j < nn; ++j) rd[j] -= zi * gi[j];
-  }
-  for (size_t j = 0; j < nn; ++j) rd[j] -= dscale * (sol.slx[j] - sol.sux[j]);
-  // The variables that move, and the rows that hold with each one's
-  // distance from its bound.
-  // The variables at a bound go onto it (the run leaves them short of it
-  // by up to its tolerances).
-  std::vector<size_t> movers, held;
-  std::vector<double> rp, onto(nn, 0.0);
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t bk = task->bkx[j];
-    if (bk == ZLM_BK_FX || (haslower(bk) && x[j] - task->blx[j] <= dscale * sol.slx[j]))
-      onto[j] = task->blx[j] - x[j];
-    else if (hasupper(bk) && task->bux[j] - x[j] <= dscale * sol.sux[j])
-      onto[j] = task->bux[j] - x[j];
-    else
-      movers.push_back(static_cast<size_t>(j));
-  }
-  for (size_t j = 0; j < nn; ++j)
-    if (onto[j] != 0.0) {
-      for (size_t l = 0; l < nn; ++l) rd[l] += h[l * nn + j] * onto[j];
-    }
+  const qorows grad = rowsoftriplets(m, gt);
+  const double ptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  // The rows that hold and the variables at a bound, by qoprojector's
+  // test: side 1 at the lower bound (or fixed), 2 at the upper one, 0
+  // free. A quadratic row compares its distance from the bound with its
+  // dual as a linear row of the same gradient g would after a scaling to a
+  // unit gradient: the distance over |g| with the dual times |g| (a ball of
+  // radius 54 in CONT-050 is 3e-4 from its bound with a dual of 6.4e-5, yet
+  // holds).
+  std::vector<char> rowside(mm, 0), side(nn, 0);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = task->bkc[i];
     if (bk == ZLM_BK_FR) continue;
     const bool quad = prob.conemap[i + 1] != 0;
+    double weight = 1.0;
+    if (quad) {
+      weight = 0.0;
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) weight += grad.val[e] * grad.val[e];
+    }
     const double sl = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
     const double su = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
-    double target = HUGE_VAL;
-    if (bk == ZLM_BK_FX)
-      target = task->blc[i];
-    else if (haslower(bk) && act[i] - task->blc[i] <= dscale * sl)
-      target = task->blc[i];
-    else if (hasupper(bk) && task->buc[i] - act[i] <= dscale * su)
-      target = task->buc[i];
-    if (target == HUGE_VAL) continue;
-    held.push_back(static_cast<size_t>(i));
-    double move = 0.0;
-    for (size_t j = 0; j < nn; ++j) move += grad[static_cast<size_t>(i) * nn + j] * onto[j];
-    rp.push_back(act[i] - target + move);
+    if (bk == ZLM_BK_FX || (haslower(bk) && act[i] - task->blc[i] <= dscale * sl * weight))
+      rowside[i] = 1;
+    else if (hasupper(bk) && task->buc[i] - act[i] <= dscale * su * weight)
+      rowside[i] = 2;
   }
-  const size_t nm = movers.size(), k = held.size(), dim = nm + k;
-  if (dim == 0 || dim > maxdim) return 0;
-  // The system, by elimination with partial pivoting; a pivot below
-  // rounding of the largest entry (rows that hold and depend on each other)
-  // ends the step.
-  std::vector<double> kkt(dim * dim, 0.0), rhs(dim, 0.0);
-  for (size_t a = 0; a < nm; ++a) {
-    for (size_t b = 0; b < nm; ++b) kkt[a * dim + b] = h[movers[a] * nn + movers[b]];
-    for (size_t c = 0; c < k; ++c) {
-      const double g = grad[held[c] * nn + movers[a]];
-      kkt[a * dim + nm + c] = -g;
-      kkt[(nm + c) * dim + a] = g;
-    }
-    rhs[a] = -rd[movers[a]];
-  }
-  for (size_t c = 0; c < k; ++c) rhs[nm + c] = -rp[c];
-  const double big = norminf(kkt.data(), static_cast<int64_t>(kkt.size()));
-  if (!(big > 0.0) || !std::isfinite(big)) return 0;
-  for (size_t col = 0; col < dim; ++col) {
-    size_t piv = col;
-    for (size_t r = col + 1; r < dim; ++r)
-      if (std::fabs(kkt[r * dim + col]) > std::fabs(kkt[piv * dim + col])) piv = r;
-    if (!(std::fabs(kkt[piv * dim + col]) > 1e-12 * big)) return 0;
-    if (piv != col) {
-      for (size_t c = 0; c < dim; ++c) std::swap(kkt[piv * dim + c], kkt[col * dim + c]);
-      std::swap(rhs[piv], rhs[col]);
-    }
-    const double d = kkt[col * dim + col];
-    for (size_t r = col + 1; r < dim; ++r) {
-      const double f = kkt[r * dim + col] / d;
-      if (f == 0.0) continue;
-      for (size_t c = col; c < dim; ++c) kkt[r * dim + c] -= f * kkt[col * dim + c];
-      rhs[r] -= f * rhs[col];
-    }
-  }
-  std::vector<double> step(dim, 0.0);
-  for (size_t r = dim; r-- > 0;) {
-    double t = rhs[r];
-    for (size_t c = r + 1; c < dim; ++c) t -= kkt[r * dim + c] * step[c];
-    step[r] = t / kkt[r * dim + r];
-    if (!std::isfinite(step[r])) return 0;
-  }
-  mv.dx.assign(nn, 0.0);
-  mv.dsl.assign(nn, 0.0);
-  mv.dsu.assign(nn, 0.0);
-  mv.dslc.assign(mm, 0.0);
-  mv.dsuc.assign(mm, 0.0);
-  for (size_t j = 0; j < nn; ++j) mv.dx[j] = onto[j];
-  for (size_t a = 0; a < nm; ++a) mv.dx[movers[a]] = step[a];
-  // The new row duals, and what the step leaves of r_d on the variables at
-  // their bounds: r_d + H dx - G' dz there.
-  std::vector<double> left(rd);
-  for (size_t a = 0; a < nm; ++a)
-    for (size_t j = 0; j < nn; ++j) left[j] += h[j * nn + movers[a]] * step[a];
-  for (size_t c = 0; c < k; ++c) {
-    const size_t i = held[c];
-    const double dz = step[nm + c];
-    const double *gi = grad.data() + i * nn;
-    for (size_t j = 0; j < nn; ++j) left[j] -= dz * gi[j];
-    const int32_t bk = task->bkc[i];
-    if (prob.conemap[i + 1] != 0) {
-      const double v = sol.y[i] + dz / dscale;
-      if ((bk == ZLM_BK_UP && v > 0.0) || (bk == ZLM_BK_LO && v < 0.0)) return 0;
-      mv.dslc[i] = std::max(v, 0.0) - sol.slc[i];
-      mv.dsuc[i] = std::max(-v, 0.0) - sol.suc[i];
-    } else {
-      sharedual(dscale, sol.slc[i], sol.suc[i], dz, mv.dslc[i], mv.dsuc[i], bk == ZLM_BK_FX);
-    }
-  }
-  for (const size_t j : movers) left[j] = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = task->bkx[j];
-    if (bk == ZLM_BK_FR || left[j] == 0.0) continue;
-    sharedual(dscale, sol.slx[j], sol.sux[j], left[j], mv.dsl[j], mv.dsu[j], bk == ZLM_BK_FX);
-    if (bk == ZLM_BK_UP) mv.dsl[j] = 0.0;
-    if (bk == ZLM_BK_LO) mv.dsu[j] = 0.0;
+    if (bk == ZLM_BK_FX || (haslower(bk) && x[j] - task->blx[j] <= dscale * sol.slx[j]))
+      side[j] = 1;
+    else if (hasupper(bk) && task->bux[j] - x[j] <= dscale * sol.sux[j])
+      side[j] = 2;
   }
-  return 1;
+  // The variables at a bound go onto it (the run leaves them short of it by
+  // up to its tolerances) and the rows that hold onto theirs. The tests are
+  // a guess: a variable at a bound, or an inequality row that holds, whose
+  // dual the step gives the wrong sign is freed in the next pass (CVXQP2_M
+  // in a ball, dual form: two variables at their lower bound 1e-6 short of
+  // it with duals of 2e-2 that the step makes -36), and a free variable or
+  // row that the step carries past a bound is held there, in up to six
+  // passes.
+  for (int32_t pass = 0; pass < 6; ++pass) {
+    std::vector<int32_t> movers, held, posof(nn, -1);
+    std::vector<double> onto(nn, 0.0), r(rd);
+    qotriplets hp = ht;
+    for (int32_t i = 0; i < m; ++i) {
+      if (rowside[i] == 0) continue;
+      held.push_back(i);
+      const double zi = dscale * sol.y[i];
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) r[grad.col[e]] -= zi * grad.val[e];
+      if (prob.conemap[i + 1] != 0)
+        if (const int32_t rr = addquadratic(task, i, -dscale * sol.y[i], x, &hp, nullptr))
+          return -rr;
+    }
+    const qorows h = rowsoftriplets(n, hp);
+    for (int32_t j = 0; j < n; ++j) {
+      if (side[j] == 1) onto[j] = task->blx[j] - x[j];
+      if (side[j] == 2) onto[j] = task->bux[j] - x[j];
+      if (side[j] == 0) {
+        posof[j] = static_cast<int32_t>(movers.size());
+        movers.push_back(j);
+      } else {
+        r[j] -= dscale * (sol.slx[j] - sol.sux[j]);
+      }
+    }
+    // H is symmetric: its row j gives its column j.
+    for (int32_t j = 0; j < n; ++j)
+      if (onto[j] != 0.0)
+        for (int64_t e = h.ptr[j]; e < h.ptr[j + 1]; ++e) r[h.col[e]] += h.val[e] * onto[j];
+    const int32_t nm = static_cast<int32_t>(movers.size()), k = static_cast<int32_t>(held.size());
+    const int32_t dim = nm + k;
+    if (dim == 0) return 0;
+    qotriplets kt;
+    std::vector<double> rhs(static_cast<size_t>(dim), 0.0);
+    for (int32_t a = 0; a < nm; ++a) {
+      const int32_t j = movers[a];
+      for (int64_t e = h.ptr[j]; e < h.ptr[j + 1]; ++e)
+        if (posof[h.col[e]] >= 0) kt.add(a, posof[h.col[e]], h.val[e]);
+      rhs[a] = -r[j];
+    }
+    for (int32_t c = 0; c < k; ++c) {
+      const int32_t i = held[c];
+      double move = 0.0;
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) {
+        move += grad.val[e] * onto[grad.col[e]];
+        const int32_t a = posof[grad.col[e]];
+        if (a < 0) continue;
+        kt.add(a, nm + c, -grad.val[e]);
+        kt.add(nm + c, a, grad.val[e]);
+      }
+      rhs[nm + c] = -(act[i] - (rowside[i] == 1 ? task->blc[i] : task->buc[i]) + move);
+    }
+    std::vector<double> step;
+    std::vector<int32_t> key(movers);
+    key.push_back(-1);
+    key.insert(key.end(), held.begin(), held.end());
+    const int32_t solved = solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, step);
+    if (solved != 1) return solved;
+    std::vector<double> dx(onto);
+    for (int32_t a = 0; a < nm; ++a) dx[movers[a]] = step[a];
+    // What the step leaves of r_d on the variables at their bounds:
+    // r_d + H dx - G' dz there.
+    std::vector<double> left(r);
+    for (int32_t a = 0; a < nm; ++a) {
+      const int32_t j = movers[a];
+      for (int64_t e = h.ptr[j]; e < h.ptr[j + 1]; ++e) left[h.col[e]] += h.val[e] * step[a];
+    }
+    for (int32_t c = 0; c < k; ++c) {
+      const int32_t i = held[c];
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
+        left[grad.col[e]] -= step[nm + c] * grad.val[e];
+    }
+    bool more = false;
+    if (pass < 5) {
+      for (int32_t j = 0; j < n; ++j) {
+        const int32_t bk = task->bkx[j];
+        if (bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
+        const double to = x[j] + dx[j];
+        // The bound's dual in the task's terms after the step.
+        const double d = dscale * (sol.slx[j] - sol.sux[j]) + left[j];
+        char now = side[j];
+        if ((side[j] == 1 && d < 0.0) || (side[j] == 2 && d > 0.0))
+          now = 0;
+        else if (side[j] == 0 && haslower(bk) &&
+                 to < task->blx[j] - ptol * (1.0 + std::fabs(task->blx[j])))
+          now = 1;
+        else if (side[j] == 0 && hasupper(bk) &&
+                 to > task->bux[j] + ptol * (1.0 + std::fabs(task->bux[j])))
+          now = 2;
+        more = more || now != side[j];
+        side[j] = now;
+      }
+      for (int32_t c = 0; c < k; ++c) {
+        const int32_t i = held[c];
+        const int32_t bk = task->bkc[i];
+        if (bk == ZLM_BK_FX) continue;
+        const double v = sol.y[i] + step[nm + c] / dscale;
+        if ((rowside[i] == 1 && v < 0.0) || (rowside[i] == 2 && v > 0.0)) {
+          rowside[i] = 0;
+          more = true;
+        }
+      }
+      for (int32_t i = 0; i < m; ++i) {
+        const int32_t bk = task->bkc[i];
+        if (rowside[i] != 0 || bk == ZLM_BK_FR) continue;
+        double to = act[i];
+        for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) to += grad.val[e] * dx[grad.col[e]];
+        if (haslower(bk) && to < task->blc[i] - ptol * (1.0 + std::fabs(task->blc[i])))
+          rowside[i] = 1;
+        else if (hasupper(bk) && to > task->buc[i] + ptol * (1.0 + std::fabs(task->buc[i])))
+          rowside[i] = 2;
+        more = more || rowside[i] != 0;
+      }
+    }
+    if (more) continue;
+    mv.dx = std::move(dx);
+    mv.dsl.assign(nn, 0.0);
+    mv.dsu.assign(nn, 0.0);
+    mv.dslc.assign(mm, 0.0);
+    mv.dsuc.assign(mm, 0.0);
+    // The new duals, in the answer's terms: a row or variable at one of its
+    // bounds takes all of its dual on that side (the other side's, which
+    // the run leaves at the size of its complementarity, goes to zero), a
+    // fixed one splits it by its sign, and those that move and the rows
+    // that do not hold have none.
+    auto put = [](char at, bool fixed, double v, double l, double u, double &dl, double &du) {
+      dl = (fixed || at == 1 ? std::max(v, 0.0) : 0.0) - l;
+      du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
+    };
+    for (int32_t c = 0; c < k; ++c) {
+      const int32_t i = held[c];
+      const double dz = step[nm + c] / dscale;
+      const int32_t bk = task->bkc[i];
+      const bool quad = prob.conemap[i + 1] != 0;
+      const double v = (quad ? sol.y[i] : sol.slc[i] - sol.suc[i]) + dz;
+      if (quad && ((bk == ZLM_BK_UP && v > 0.0) || (bk == ZLM_BK_LO && v < 0.0))) return 0;
+      put(rowside[i], bk == ZLM_BK_FX, v, sol.slc[i], sol.suc[i], mv.dslc[i], mv.dsuc[i]);
+    }
+    for (int32_t i = 0; i < m; ++i)
+      if (rowside[i] == 0) {
+        mv.dslc[i] = -sol.slc[i];
+        mv.dsuc[i] = -sol.suc[i];
+      }
+    for (int32_t j = 0; j < n; ++j) {
+      if (side[j] == 0) {
+        mv.dsl[j] = -sol.slx[j];
+        mv.dsu[j] = -sol.sux[j];
+        continue;
+      }
+      const double v = sol.slx[j] - sol.sux[j] + left[j] / dscale;
+      put(side[j], task->bkx[j] == ZLM_BK_FX, v, sol.slx[j], sol.sux[j], mv.dsl[j], mv.dsu[j]);
+    }
+    return 1;
+  }
+  return 0;
 }
 
 // The answer moved by mv, with the cone members y = F x of the quadratic
@@ -1351,8 +1592,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // and a dual violation no larger than before is kept; of the primal
     // form the change closer to the optimum (see closer) or one that makes
     // an optimal answer that fails the final test pass it (see below); of
-    // those the one with the smallest dual violation. An answer of the
-    // primal form with quadratic rows also takes up to three Newton steps
+    // those the one with the smallest dual violation. An answer with
+    // quadratic rows (of either form) also takes up to three Newton steps
     // on the optimality conditions of the quadratic problem (see
     // quadrow_newton), each kept only when it makes the answer pass the
     // final test with a smaller dual violation.
@@ -1407,12 +1648,14 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     const size_t firstrowfix = changed.size();
     // Each step starts from the one before: the first one's own error is
     // of the square of the run's (2.3e-4 along the circle
-    // x^2 + y^2 + x + 2 y <= 3 leaves 5e-8, past the final test).
-    if (!sol.solveddual) {
+    // x^2 + y^2 + x + 2 y <= 3 leaves 5e-8, past the final test). The
+    // steps share the factor of their system (see solvesparse).
+    {
       qosolutiont cur = sol;
+      qonewtonfactor factor;
       for (int32_t round = 0; round < 3; ++round) {
         qomovet step;
-        const int32_t qn = quadrow_newton(task, prob, cur, step);
+        const int32_t qn = quadrow_newton(task, prob, cur, factor, step);
         if (qn < 0) return -qn;
         if (qn == 0) break;
         cur = rowmovedanswer(task, prob, cur, step);

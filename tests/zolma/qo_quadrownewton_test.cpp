@@ -1,0 +1,315 @@
+// Convex quadratic rows solved through the conic form, in the primal and the
+// conic dual form, small and large: an optimal answer must meet the
+// optimality conditions of the quadratic problem itself (its rows' terms
+// y_i Q_i x included, with or without a quadratic objective). The checker
+// does not judge quadratic rows, so the conditions are checked here by hand
+// on the task's own data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+const double inf = INFINITY;
+
+struct Triplets {
+  std::vector<int32_t> i, j;  // lower triangle
+  std::vector<double> v;
+};
+
+// (Qx) of a lower-triangle Q added into out, times w.
+void addqx(const Triplets &q, const std::vector<double> &x, double w, std::vector<double> &out)
+{
+  for (size_t t = 0; t < q.v.size(); ++t) {
+    out[q.i[t]] += w * q.v[t] * x[q.j[t]];
+    if (q.i[t] != q.j[t]) out[q.j[t]] += w * q.v[t] * x[q.i[t]];
+  }
+}
+
+// The largest violations of the optimality conditions of the task's
+// quadratic problem at its interior solution, each relative to its scale.
+struct Kkt {
+  double primal = 0.0;           // rows and bounds, relative to 1 + |bound|
+  double stationarity = 0.0;     // c + Q0 x - sum_i y_i (a_i + Q_i x) - s_l + s_u
+  double sign = 0.0;             // wrong-signed duals, y_i against s_l - s_u (as stationarity)
+  double complementarity = 0.0;  // dual times distance, relative to 1 + |objective|
+  double objective = 0.0;
+  std::vector<double> y;
+};
+
+Kkt judge(ZLMtask_t task)
+{
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  const int32_t n = p.numvar, m = p.numcon;
+  const double sg = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  Kkt k;
+  k.y = s.y;
+  Triplets q0{p.qsubi, p.qsubj, p.qval};
+  std::vector<double> g(p.c), act(static_cast<size_t>(m), 0.0);
+  addqx(q0, s.xx, 1.0, g);
+  double obj = p.cfix;
+  for (int32_t j = 0; j < n; ++j) obj += (p.c[j] + 0.5 * (g[j] - p.c[j])) * s.xx[j];
+  k.objective = obj;
+  double scale = 1.0;
+  for (int32_t j = 0; j < n; ++j) scale = std::max(scale, std::fabs(g[j]));
+  // The minimization form: c and Q0 negated for a maximization, as fetch
+  // turns the duals.
+  std::vector<double> res(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) res[j] = sg * g[j] - s.slx[j] + s.sux[j];
+  for (size_t t = 0; t < p.aval.size(); ++t) {
+    act[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
+    res[p.asubj[t]] -= s.y[p.asubi[t]] * p.aval[t];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t count = 0;
+    EXPECT_EQ(ZLM_getnumqconknz(task, i, &count), ZLM_RES_OK);
+    if (count == 0) continue;
+    Triplets q;
+    q.i.resize(count);
+    q.j.resize(count);
+    q.v.resize(count);
+    int32_t got = 0;
+    EXPECT_EQ(ZLM_getqconk(task, i, count, &got, q.i.data(), q.j.data(), q.v.data()), ZLM_RES_OK);
+    std::vector<double> qx(static_cast<size_t>(n), 0.0);
+    addqx(q, s.xx, 1.0, qx);
+    for (int32_t j = 0; j < n; ++j) {
+      act[i] += 0.5 * qx[j] * s.xx[j];
+      res[j] -= s.y[i] * qx[j];
+    }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    k.stationarity = std::max(k.stationarity, std::fabs(res[j]) / scale);
+  const double objscale = 1.0 + std::fabs(obj);
+  auto side = [&](int32_t bk, double l, double u, double v, double sl, double su) {
+    const bool lo = bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+    const bool up = bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+    if (lo) k.primal = std::max(k.primal, (l - v) / (1.0 + std::fabs(l)));
+    if (up) k.primal = std::max(k.primal, (v - u) / (1.0 + std::fabs(u)));
+    k.sign = std::max({k.sign, -sl, -su});
+    if (!lo) k.sign = std::max(k.sign, std::fabs(sl));
+    if (!up) k.sign = std::max(k.sign, std::fabs(su));
+    if (bk != ZLM_BK_FX) {
+      if (lo) k.complementarity = std::max(k.complementarity, std::fabs(sl * (v - l)) / objscale);
+      if (up) k.complementarity = std::max(k.complementarity, std::fabs(su * (u - v)) / objscale);
+    }
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    side(p.bkc[i], p.blc[i], p.buc[i], act[i], s.slc[i], s.suc[i]);
+    k.sign = std::max(k.sign, std::fabs(s.y[i] - (s.slc[i] - s.suc[i])));
+  }
+  for (int32_t j = 0; j < n; ++j) side(p.bkx[j], p.blx[j], p.bux[j], s.xx[j], s.slx[j], s.sux[j]);
+  k.sign /= scale;
+  return k;
+}
+
+void expectoptimal(ZLMtask_t task, double tol)
+{
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  int32_t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
+  ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+  const Kkt k = judge(task);
+  EXPECT_LE(k.primal, tol);
+  EXPECT_LE(k.stationarity, tol);
+  EXPECT_LE(k.sign, tol);
+  EXPECT_LE(k.complementarity, tol);
+}
+
+struct Row {
+  std::vector<double> a;  // linear part, dense
+  Triplets q;             // empty: a linear row
+  int32_t bk;
+  double bl, bu;
+};
+
+struct Case {
+  const char *name;
+  int32_t sense;
+  std::vector<double> c;
+  Triplets q0;
+  std::vector<int32_t> bkx;
+  std::vector<double> blx, bux;
+  std::vector<Row> rows;
+  double optimum;  // NaN: judged by the conditions alone
+};
+
+const double none = std::numeric_limits<double>::quiet_NaN();
+
+TEST(QoQuadRowNewton, SmallProblemsMeetTheOptimalityConditionsInBothForms)
+{
+  const Triplets disc{{0, 1}, {0, 1}, {2.0, 2.0}};  // x^2 + y^2
+  const std::vector<Case> cases = {
+      // The unit disc centred at (0, 0.3): the conic dual's answer ended
+      // unknown, its variables off along the circle.
+      {"disc with a linear part",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {1.0, 1.0},
+       {},
+       {ZLM_BK_FR, ZLM_BK_FR},
+       {-inf, -inf},
+       {inf, inf},
+       {{{0.0, -0.6}, disc, ZLM_BK_UP, -inf, 0.91}},
+       0.3 - std::sqrt(2.0)},
+      // The same disc as a lower bound on its negation, maximized.
+      {"disc as a lower bound, maximization",
+       ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+       {1.0, 1.0},
+       {},
+       {ZLM_BK_FR, ZLM_BK_FR},
+       {-inf, -inf},
+       {inf, inf},
+       {{{0.0, 0.6}, {{0, 1}, {0, 1}, {-2.0, -2.0}}, ZLM_BK_LO, -0.91, inf}},
+       0.3 + std::sqrt(2.0)},
+      // (x - 2)^2 + (y - 1)^2 - 5 over the unit disc: the point of the disc
+      // nearest to (2, 1), with both the objective's and the row's Q.
+      {"quadratic objective in a disc",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {-4.0, -2.0},
+       {{0, 1}, {0, 1}, {2.0, 2.0}},
+       {ZLM_BK_FR, ZLM_BK_FR},
+       {-inf, -inf},
+       {inf, inf},
+       {{{0.0, 0.0}, disc, ZLM_BK_UP, -inf, 1.0}},
+       (std::sqrt(5.0) - 1.0) * (std::sqrt(5.0) - 1.0) - 5.0},
+      // A coupled objective in an ellipse with a linear row that holds and
+      // a bound.
+      {"coupled objective, ellipse, a linear row",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {-3.0, 1.0},
+       {{0, 1, 1}, {0, 0, 1}, {2.0, 1.0, 2.0}},
+       {ZLM_BK_FR, ZLM_BK_LO},
+       {-inf, -1.0},
+       {inf, inf},
+       {{{0.2, 0.0}, {{0, 1}, {0, 1}, {4.0, 2.0}}, ZLM_BK_UP, -inf, 1.0},
+        {{1.0, 2.0}, {}, ZLM_BK_LO, 1.0, inf}},
+       none},
+      // Three variables on a ball with an equality row and a quadratic
+      // objective that wants them outside it.
+      {"ball with an equality row",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {-2.0, -4.0, 1.0},
+       {{0, 1, 2, 2}, {0, 1, 2, 0}, {1.0, 1.0, 2.0, 0.5}},
+       {ZLM_BK_FR, ZLM_BK_RA, ZLM_BK_FR},
+       {-inf, -1.0, -inf},
+       {inf, 1.0, inf},
+       {{{0.0, 0.0, 0.0}, {{0, 1, 2}, {0, 1, 2}, {2.0, 2.0, 2.0}}, ZLM_BK_UP, -inf, 1.5},
+        {{1.0, 1.0, 1.0}, {}, ZLM_BK_FX, 1.0, 1.0}},
+       none},
+      // Two discs whose intersection's highest point has both rows active,
+      // with a small quadratic objective.
+      {"two discs, quadratic objective",
+       ZLM_OBJECTIVE_SENSE_MAXIMIZE,
+       {0.0, 1.0},
+       {{0}, {0}, {-0.1}},
+       {ZLM_BK_FR, ZLM_BK_FR},
+       {-inf, -inf},
+       {inf, inf},
+       {{{-1.0, 0.0}, disc, ZLM_BK_UP, -inf, 0.75}, {{1.0, 0.0}, disc, ZLM_BK_UP, -inf, 0.75}},
+       std::sqrt(0.75)},
+  };
+  for (const Case &cs : cases)
+    for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(std::string(cs.name) + (form == ZLM_SOLVE_DUAL ? ", dual form" : "") +
+                     (presolve == ZLM_PRESOLVE_MODE_ON ? "" : ", no presolve"));
+        const int32_t n = static_cast<int32_t>(cs.c.size());
+        const int32_t m = static_cast<int32_t>(cs.rows.size());
+        ZLMenv_t env = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+        ASSERT_EQ(ZLM_appendvars(task, n), ZLM_RES_OK);
+        ASSERT_EQ(ZLM_appendcons(task, m), ZLM_RES_OK);
+        ASSERT_EQ(ZLM_putobjsense(task, cs.sense), ZLM_RES_OK);
+        for (int32_t j = 0; j < n; ++j) {
+          ASSERT_EQ(ZLM_putcj(task, j, cs.c[j]), ZLM_RES_OK);
+          ASSERT_EQ(ZLM_putvarbound(task, j, cs.bkx[j], cs.blx[j], cs.bux[j]), ZLM_RES_OK);
+        }
+        if (!cs.q0.v.empty())
+          ASSERT_EQ(ZLM_putqobj(task, static_cast<int32_t>(cs.q0.v.size()), cs.q0.i.data(),
+                                cs.q0.j.data(), cs.q0.v.data()),
+                    ZLM_RES_OK);
+        for (int32_t i = 0; i < m; ++i) {
+          const Row &r = cs.rows[i];
+          for (int32_t j = 0; j < n; ++j)
+            if (r.a[j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, r.a[j]), ZLM_RES_OK);
+          if (!r.q.v.empty())
+            ASSERT_EQ(ZLM_putqconk(task, i, static_cast<int32_t>(r.q.v.size()), r.q.i.data(),
+                                   r.q.j.data(), r.q.v.data()),
+                      ZLM_RES_OK);
+          ASSERT_EQ(ZLM_putconbound(task, i, r.bk, r.bl, r.bu), ZLM_RES_OK);
+        }
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
+        expectoptimal(task, 1e-7);
+        if (!std::isnan(cs.optimum))
+          EXPECT_NEAR(judge(task).objective, cs.optimum, 1e-7 * (1.0 + std::fabs(cs.optimum)));
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
+}
+
+// Public QPs in a ball |x - x1|^2 <= (0.9 |x* - x1|)^2, with x* the QP's
+// optimum and x1 the interior point's answer without an objective (a point
+// well inside the feasible set): the ball holds x1, cuts x* off and holds
+// at the optimum. Problems with more than 600 variables that move take the
+// correction steps as well.
+TEST(QoQuadRowNewton, PublicProblemsInABallMeetTheOptimalityConditions)
+{
+  for (const char *file : {"CVXQP1_S.QPS.gz", "CVXQP2_M.QPS.gz", "CONT-050.QPS.gz"})
+    for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+      SCOPED_TRACE(std::string(file) + (form == ZLM_SOLVE_DUAL ? ", dual form" : ""));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + file;
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+      ZLMtask_t task = nullptr, centre = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_clonetask(task, &centre), ZLM_RES_OK);
+      int32_t n = 0, m = 0;
+      ASSERT_EQ(ZLM_getnumvar(task, &n), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_getnumcon(task, &m), ZLM_RES_OK);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      std::vector<double> xs(static_cast<size_t>(n)), x1(static_cast<size_t>(n));
+      ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xs.data()), ZLM_RES_OK);
+      std::vector<int32_t> all(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) all[j] = j;
+      const std::vector<double> zero(static_cast<size_t>(n), 0.0);
+      ASSERT_EQ(ZLM_putclist(centre, n, all.data(), zero.data()), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putqobj(centre, 0, nullptr, nullptr, nullptr), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_optimizetrm(centre, &trm), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_getxx(centre, ZLM_SOL_ITR, x1.data()), ZLM_RES_OK);
+      double dist = 0.0, norm1 = 0.0;
+      for (int32_t j = 0; j < n; ++j) {
+        dist += (xs[j] - x1[j]) * (xs[j] - x1[j]);
+        norm1 += x1[j] * x1[j];
+      }
+      ASSERT_GT(dist, 1e-6);
+      // |x|^2 - 2 x1'x <= 0.81 |x* - x1|^2 - |x1|^2.
+      ASSERT_EQ(ZLM_appendcons(task, 1), ZLM_RES_OK);
+      const std::vector<double> two(static_cast<size_t>(n), 2.0);
+      ASSERT_EQ(ZLM_putqconk(task, m, n, all.data(), all.data(), two.data()), ZLM_RES_OK);
+      for (int32_t j = 0; j < n; ++j)
+        if (x1[j] != 0.0) ASSERT_EQ(ZLM_putaij(task, m, j, -2.0 * x1[j]), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, 0.81 * dist - norm1), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
+      expectoptimal(task, 1e-7);
+      EXPECT_LT(judge(task).y[m], 0.0);  // the ball holds
+      ZLM_deletetask(&centre);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
+}  // namespace
