@@ -1026,10 +1026,16 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
 // answer change K only by the change of x and the duals, and the factor of
 // the last K serves the next one as long as the refinement against the new
 // K converges with it (see solvesparse). key tells the variables and rows
-// of the system: a system over others is factored anew.
+// of the system: a system over others is factored anew. work counts the
+// elimination work of the factorizations made (entries touched by the
+// eliminations and the pivot searches); the steps of one answer stop when
+// a factorization would take it past 2e9 (about two seconds; CONT-050 in a
+// ball, 5000 rows, takes 2.6e8).
 struct qonewtonfactor {
   lut *lu = nullptr;
   std::vector<int32_t> key;
+  double work = 0.0;
+  static constexpr double maxwork = 2e9;
   qonewtonfactor() = default;
   qonewtonfactor(const qonewtonfactor &) = delete;
   qonewtonfactor &operator=(const qonewtonfactor &) = delete;
@@ -1037,9 +1043,11 @@ struct qonewtonfactor {
 };
 
 // The factorization of K + delta I into f (by rows, delta on the diagonal):
-// 1 done, 0 when the elimination would take more work than a multiple of
-// K's entries allows, or a response code (negated) when memory ran out.
-int32_t factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, qonewtonfactor &f)
+// true when done, false when the elimination would take f past its work
+// limit (see qonewtonfactor) or its storage could not be had. The step is
+// a refinement of an answer the run gave: without room for its factor the
+// answer stays as it is.
+bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, qonewtonfactor &f)
 {
   const int64_t nnz = k.ptr[static_cast<size_t>(dim)];
   ludat_free(&f.lu);
@@ -1047,20 +1055,24 @@ int32_t factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta
   int32_t res = ludat_create(task->sys, dim, dim, &f.lu);
   if (res != LU_RES_OK) {
     ludat_free(&f.lu);
-    return res == LU_RES_SPACE ? -resreport_err_space(__FILE__, __LINE__, task) : 0;
+    return false;
   }
   lut *lu = f.lu;
   ludat_putstatsflag(lu, 0);
   ludat_puttol(lu, LU_TOL_DROP, 0.0);
   ludat_puttol(lu, LU_TOL_ABSPIV, 1e-3 * delta);
-  // The elimination of a system whose fill stays near its entries takes a
-  // small multiple of them; past the limit the step is not worth its cost.
-  ludat_putmaxwork(lu, 1, static_cast<uint64_t>(200 * (nnz + dim)) + 1000000000);
+  const double allowed = qonewtonfactor::maxwork - f.work;
+  if (!(allowed > 0.0)) {
+    ludat_free(&f.lu);
+    return false;
+  }
+  ludat_putmaxwork(lu, 1, static_cast<uint64_t>(allowed));
   int64_t ilen = 0, dlen = 0;
   lufac_worksizes64(dim, dim, &ilen, &dlen);
   std::vector<int32_t> iwork(static_cast<size_t>(ilen) + 1);
   std::vector<double> dwork(static_cast<size_t>(dlen) + 1);
   int64_t capacity = 4 * (nnz + dim) + 1;
+  res = LU_RES_STORAGE;  // until a factorization ran
   for (int32_t attempt = 0; attempt < 8; ++attempt) {
     if (capacity > std::numeric_limits<int32_t>::max()) break;
     res = ludat_resize(__FILE__, __LINE__, lu, static_cast<int32_t>(capacity));
@@ -1080,11 +1092,15 @@ int32_t factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta
     ludat_getneededcapacity(lu, &needed);
     capacity = std::max<int64_t>(2 * capacity, needed);
   }
+  bigint used;
+  bigint_copy(&used, &lu->cur[LUW_FACTORPIVOT].work);
+  bigint_add(&used, &lu->cur[LUW_FACTORSEARCH].work);
+  f.work += bigint_todouble(&used);
   int32_t rank = 0;
   if (res == LU_RES_OK) ludat_getrank(lu, &rank);
-  if (res == LU_RES_OK && rank == dim) return 1;
+  if (res == LU_RES_OK && rank == dim) return true;
   ludat_free(&f.lu);
-  return res == LU_RES_SPACE ? -resreport_err_space(__FILE__, __LINE__, task) : 0;
+  return false;
 }
 
 // Solves K d = b for K = [H -G'; G 0] of dimension dim (by rows, H
@@ -1095,45 +1111,47 @@ int32_t factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta
 // (up to twenty steps, while the residual falls) takes out the shift where
 // K d = b has a solution. The factor in f is used when its key is key, and
 // made anew (and kept in f) when it is not or when the refinement with it
-// stalls above 1e-12 of b. Returns 1 with d, 0 when no factor can be made
-// (see factorshifted) or d is not finite, or a response code (negated)
-// when memory ran out.
-int32_t solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector<double> &b,
-                    const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d)
+// stalls above 1e-12 of b. Returns true with d, false when no factor can
+// be made (see factorshifted) or d is not finite.
+bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector<double> &b,
+                 const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d)
 {
   const int64_t nnz = k.ptr[static_cast<size_t>(dim)];
   const double big = norminf(k.val.data(), nnz);
-  if (dim < 1 || !(big > 0.0) || !std::isfinite(big)) return 0;
+  if (dim < 1 || !(big > 0.0) || !std::isfinite(big)) return false;
   const double bsize = norminf(b.data(), dim);
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
     const bool fresh = !f.lu || f.key != key;
     if (fresh) {
-      const int32_t got = factorshifted(task, dim, k, 1e-10 * big, f);
-      if (got != 1) return got;
+      if (!factorshifted(task, dim, k, 1e-10 * big, f)) return false;
       f.key = key;
     }
+    // rhs is b - K d, last its size; a correction that does not shrink it
+    // ends the refinement.
     d.assign(static_cast<size_t>(dim), 0.0);
-    std::vector<double> rhs(b), corr(static_cast<size_t>(dim), 0.0);
-    double last = HUGE_VAL;
-    for (int32_t round = 0; round <= 20; ++round) {
-      // rhs is b - K d here.
-      const double size = norminf(rhs.data(), dim);
-      if (!(size < last)) break;
-      last = size;
-      if (size == 0.0) break;
-      lufslv_solvedense(f.lu, rhs.data(), corr.data());
-      for (int32_t r = 0; r < dim; ++r) d[r] += corr[r];
-      rhs = b;
+    std::vector<double> rhs(b), corr(static_cast<size_t>(dim), 0.0), trial, next;
+    double last = bsize;
+    for (int32_t round = 0; round < 20 && last > 0.0; ++round) {
+      std::vector<double> in(rhs);
+      lufslv_solvedense(f.lu, in.data(), corr.data());
+      trial = d;
+      for (int32_t r = 0; r < dim; ++r) trial[r] += corr[r];
+      next = b;
       for (int32_t r = 0; r < dim; ++r)
-        for (int64_t e = k.ptr[r]; e < k.ptr[r + 1]; ++e) rhs[r] -= k.val[e] * d[k.col[e]];
+        for (int64_t e = k.ptr[r]; e < k.ptr[r + 1]; ++e) next[r] -= k.val[e] * trial[k.col[e]];
+      const double size = norminf(next.data(), dim);
+      if (!(size < last)) break;
+      d.swap(trial);
+      rhs.swap(next);
+      last = size;
     }
     bool finite = true;
     for (const double v : d) finite = finite && std::isfinite(v);
-    if (finite && (fresh || last <= 1e-12 * bsize)) return 1;
-    if (fresh) return 0;
+    if (finite && last < bsize && (fresh || last <= 1e-12 * bsize)) return true;
+    if (fresh) return false;
     ludat_free(&f.lu);
   }
-  return 0;
+  return false;
 }
 
 // After an optimal answer with quadratic rows: one Newton step on the
@@ -1162,7 +1180,7 @@ int32_t solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vec
 // r_d into their bound duals where the signs allow it (sharedual), and a
 // quadratic row whose dual would take the wrong sign ends the step.
 // Returns 1 when a change is given, 0 when it does not apply, or a response
-// code (negated) when the task's data cannot be read or memory ran out.
+// code (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                        qonewtonfactor &factor, qomovet &mv)
 {
@@ -1308,8 +1326,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     std::vector<int32_t> key(movers);
     key.push_back(-1);
     key.insert(key.end(), held.begin(), held.end());
-    const int32_t solved = solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, step);
-    if (solved != 1) return solved;
+    if (!solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, step)) return 0;
     std::vector<double> dx(onto);
     for (int32_t a = 0; a < nm; ++a) dx[movers[a]] = step[a];
     // What the step leaves of r_d on the variables at their bounds:
