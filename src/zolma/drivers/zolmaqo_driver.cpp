@@ -1177,8 +1177,9 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
 // move and of the rows that do not hold go to zero with the step (what the
 // run leaves there is the gap of its final complementarity: 5e-7 on
 // CONT-050 in a ball), the variables at their bounds take what is left of
-// r_d into their bound duals where the signs allow it (sharedual), and a
-// quadratic row whose dual would take the wrong sign ends the step.
+// r_d into their bound duals, the guessed sets are corrected in passes
+// where a dual takes the wrong sign or a bound is crossed (see below), and
+// a quadratic row whose dual would take the wrong sign ends the step.
 // Returns 1 when a change is given, 0 when it does not apply, or a response
 // code (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
