@@ -24,44 +24,48 @@ TEST_F(SimplexLimits, IterationLimitKeepsABasisToStartFrom)
   // e226's optimum (Netlib).
   const double optimum = -11.6389290724;
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
+  // A first run stopped by its limit, and a hot run from such a stop.
+  const std::vector<std::vector<ZLMint32t>> runs = {{10}, {40, 10}};
   for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
-    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
-      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 40), 0);
-      const zolmatest::Problem p = zolmatest::gather(task);
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE})
+      for (const std::vector<ZLMint32t> &limits : runs) {
+        SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve
+                                        << " runs " << limits.size());
+        ZLM_deletetask(&task);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 40), 0);
+        const zolmatest::Problem p = zolmatest::gather(task);
 
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-      EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
-      ZLMbooleant defined = 0;
-      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-      ASSERT_TRUE(defined);
-      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
-      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
-      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-      const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
-                         std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
-      EXPECT_EQ(basic, p.numcon);
+        ZLMrescodee trm = ZLM_RES_OK;
+        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+        ASSERT_TRUE(defined);
+        const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+        std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                           std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+        EXPECT_EQ(basic, p.numcon);
 
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 10000000), 0);
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-      EXPECT_EQ(trm, ZLM_RES_OK);
-      const zolmatest::Solution o = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-      ASSERT_EQ(o.solsta, ZLM_SOL_STA_OPTIMAL);
-      const zolmatest::Check c = zolmatest::check(p, o, 1.0, 1e-6);
-      EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
-      EXPECT_LE(c.pviol, 1e-6);
-      EXPECT_LE(c.dviol, 1e-6);
-    }
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 10000000), 0);
+        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        EXPECT_EQ(trm, ZLM_RES_OK);
+        const zolmatest::Solution o = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        ASSERT_EQ(o.solsta, ZLM_SOL_STA_OPTIMAL);
+        const zolmatest::Check c = zolmatest::check(p, o, 1.0, 1e-6);
+        EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
+        EXPECT_LE(c.pviol, 1e-6);
+        EXPECT_LE(c.dviol, 1e-6);
+      }
 }
 
 // The largest distance of an item whose status names a bound from that
@@ -87,44 +91,50 @@ double offbound(const std::vector<ZLMint32t> &sk, const std::vector<double> &v,
 // limit of 10: the dual run stopped inside its phase 1, whose auxiliary
 // problem boxes every column ([0, 1] for one with a lower bound only), and
 // handed back that problem's values: 32 columns and 7 rows (without
-// presolve) sat off the bound their status names, by the box's width.
+// presolve) sat off the bound their status names, by the box's width. A
+// first run stopped in its dual loops had its basic values clamped into
+// their bounds, so that the rows' activities were no longer A x.
 TEST_F(SimplexLimits, HotRunStoppedByItsLimitHandsBackItsBasisPoint)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
+  // A first run stopped by its limit, and a hot run from such a stop.
+  const std::vector<std::vector<ZLMint32t>> runs = {{10}, {40, 10}};
   for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
-    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
-      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      const zolmatest::Problem p = zolmatest::gather(task);
-      ZLMrescodee trm = ZLM_RES_OK;
-      for (const ZLMint32t limit : {40, 10}) {
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, limit), 0);
-        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-        ASSERT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE})
+      for (const std::vector<ZLMint32t> &limits : runs) {
+        SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve
+                                        << " runs " << limits.size());
+        ZLM_deletetask(&task);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        const zolmatest::Problem p = zolmatest::gather(task);
+        ZLMrescodee trm = ZLM_RES_OK;
+        for (const ZLMint32t limit : limits) {
+          ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, limit), 0);
+          ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+          ASSERT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+        }
+        const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+        std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                           std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+        EXPECT_EQ(basic, p.numcon);
+        EXPECT_LE(offbound(skx, s.xx, p.blx, p.bux), 1e-9);
+        EXPECT_LE(offbound(skc, s.xc, p.blc, p.buc), 1e-9);
+        std::vector<double> ax(p.numcon, 0.0);
+        for (size_t k = 0; k < p.aval.size(); ++k) ax[p.asubi[k]] += p.aval[k] * s.xx[p.asubj[k]];
+        double residual = 0.0;
+        for (int32_t i = 0; i < p.numcon; ++i)
+          residual = std::max(residual, std::fabs(ax[i] - s.xc[i]) / (1.0 + std::fabs(s.xc[i])));
+        EXPECT_LE(residual, 1e-8);
       }
-      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
-      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
-      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-      const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
-                         std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
-      EXPECT_EQ(basic, p.numcon);
-      EXPECT_LE(offbound(skx, s.xx, p.blx, p.bux), 1e-9);
-      EXPECT_LE(offbound(skc, s.xc, p.blc, p.buc), 1e-9);
-      std::vector<double> ax(p.numcon, 0.0);
-      for (size_t k = 0; k < p.aval.size(); ++k) ax[p.asubi[k]] += p.aval[k] * s.xx[p.asubj[k]];
-      double residual = 0.0;
-      for (int32_t i = 0; i < p.numcon; ++i)
-        residual = std::max(residual, std::fabs(ax[i] - s.xc[i]) / (1.0 + std::fabs(s.xc[i])));
-      EXPECT_LE(residual, 1e-8);
-    }
 }
 
 }  // namespace

@@ -397,16 +397,21 @@ std::vector<uint8_t> mapstart(const lo_simmap &map, const uint8_t *start)
 }
 
 // A column whose status puts it on a bound takes that bound exactly, and
-// every column stays within its bounds: the scaled value times its scale
-// may miss them by a rounding, the engine's point by its tolerance (a
-// point, not a certificate's ray).
+// the columns of a primal feasible point stay within their bounds: the
+// scaled value times its scale may miss them by a rounding, the engine's
+// point by its tolerance (a point, not a certificate's ray). The basic
+// columns of a point that is not primal feasible (a run stopped by a limit
+// in its dual loops) keep their values, which are far outside their bounds
+// and which the rows' activities were computed from.
 void snaptobounds(const loproblem &p, losolt &bas)
 {
+  const bool feasible = bas.status == LO_SOL_STA_OPTIMAL || bas.status == LO_SOL_STA_PRIM_FEAS;
   for (int32_t j = 0; j < p.n; ++j) {
     const int32_t k = bas.var_act_sta[j];
     if ((k == LO_ACT_STA_ON_LOW || k == LO_ACT_STA_FIXED) && p.bl[j] > -INF) bas.xx[j] = p.bl[j];
     if (k == LO_ACT_STA_ON_UP && p.bu[j] < INF) bas.xx[j] = p.bu[j];
-    bas.xx[j] = std::min(std::max(bas.xx[j], p.bl[j]), p.bu[j]);
+    if (feasible || k != LO_ACT_STA_BASIC)
+      bas.xx[j] = std::min(std::max(bas.xx[j], p.bl[j]), p.bu[j]);
   }
 }
 
