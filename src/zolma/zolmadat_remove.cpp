@@ -254,6 +254,7 @@ ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *su
   zolmabarcnbara_renumberbarvars(task, w.inverse);
   zolmanam_onremovebarvars(task, n, w.perm, w.lwork);
   zolmaafe_renumberbarvars(task, w.inverse);
+  zolmasol_permutebarvars(task, w.perm, n - num);
   w.apply(n, task->barvardim, w.iwork);
   int64_t offset = 0;
   for (int32_t j = 0; j < n; ++j) {

@@ -144,6 +144,12 @@ void zolmasol_adjustconbound(zlmtaskt *task, int32_t i, int32_t oldbk, double ol
 // the caller drops next, are left undefined.
 void zolmasol_permutecons(zlmtaskt *task, int32_t n, const int32_t *perm);
 void zolmasol_permutevars(zlmtaskt *task, int32_t n, const int32_t *perm);
+// The same for the packed semidefinite values of the interior solution: the
+// blocks of the first `kept` matrix variables of the order, laid out by the
+// task's dimensions and offsets before the reordering, are moved to the
+// front one after another. The held packed length becomes at most the
+// kept blocks' total, so that matrix variables appended later read as 0.
+void zolmasol_permutebarvars(zlmtaskt *task, const int32_t *perm, int32_t kept);
 
 // ---- Unchecked copies and entry puts ------------------------------------------------------
 void zolmasol_copyskc(const zlmtaskt *task, int32_t s, int32_t *out);

@@ -14,6 +14,7 @@
 
 #include "cpub/sysenv.h"
 #include "zolma/zolmaacc.h"
+#include "zolma/zolmadat.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasol_vectors.h"
 #include "zolma/zolmasys.h"
@@ -386,4 +387,27 @@ void zolmasol_permutevars(zlmtaskt *task, int32_t n, const int32_t *perm)
     moveforward(n, v.skx, perm);
     for (double *a : {v.xx, v.slx, v.sux, v.snx}) moveforward(n, a, perm);
   }
+}
+
+void zolmasol_permutebarvars(zlmtaskt *task, const int32_t *perm, int32_t kept)
+{
+  zolmasol_solution &v = task->sol[ZLM_SOL_ITR];
+  if (!v.defined || v.barlen <= 0) return;
+  // A kept block never moves up: its new offset is the sum of the kept
+  // blocks before it, at most its old offset. Values the solution does not
+  // hold (it predates the variable) read as 0 and stay 0.
+  const int64_t held = v.barlen;
+  int64_t at = 0;
+  for (int32_t k = 0; k < kept; ++k) {
+    const int32_t j = perm[k];
+    const int64_t from = task->barvaroffset[j], len = zolmadat_getlenbarvar(task, j);
+    const int64_t avail = std::clamp<int64_t>(held - from, 0, len);
+    const int64_t end = std::min(at + len, held);
+    for (double *a : {v.barx, v.bars}) {
+      if (at < from) std::copy(a + from, a + from + avail, a + at);
+      if (at + avail < end) std::fill(a + at + avail, a + end, 0.0);
+    }
+    at += len;
+  }
+  v.barlen = std::min(held, at);
 }

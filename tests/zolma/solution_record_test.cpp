@@ -1,7 +1,7 @@
 // The solution record: the defined flag and deletion, the whole-solution
 // put with its basis-size warnings, the duals of an affine conic constraint,
-// the packed values of matrix variables, allocation failure and the copy of
-// solutions into a cloned task.
+// the packed values of matrix variables and their removal, allocation
+// failure and the copy of solutions into a cloned task.
 #include "solution_fixture.h"
 
 #include <cmath>
@@ -153,6 +153,49 @@ TEST_F(SolRecord, PackedValuesOfMatrixVariables)
             (std::vector<double>{1.0, 2.0, 3.0, 0.0, 0.0, 0.0}));
   EXPECT_EQ(ZLM_getbarxj(task, ZLM_SOL_ITR, 2, back), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
   EXPECT_EQ(only(), "The index value 3 occurring in argument 'last' is too large.");
+}
+
+// Removing matrix variables moves the packed values of the kept ones with
+// them; a kept variable the solution predates, and one appended afterwards,
+// read as zeros.
+TEST_F(SolRecord, PackedValuesFollowRemovedMatrixVariables)
+{
+  const ZLMint32t dims[] = {1, 2, 3};
+  ASSERT_EQ(ZLM_appendbarvars(task, 3, dims), 0);
+  const std::vector<double> x0{7.0}, x1{1.0, 2.0, 3.0}, x2{10.0, 11.0, 12.0, 13.0, 14.0, 15.0};
+  const std::vector<double> s1{-1.0, -2.0, -3.0};
+  ASSERT_EQ(ZLM_putbarxj(task, ZLM_SOL_ITR, 0, x0.data()), 0);
+  ASSERT_EQ(ZLM_putbarxj(task, ZLM_SOL_ITR, 1, x1.data()), 0);
+  ASSERT_EQ(ZLM_putbarsj(task, ZLM_SOL_ITR, 1, s1.data()), 0);
+  ASSERT_EQ(ZLM_putbarxj(task, ZLM_SOL_ITR, 2, x2.data()), 0);
+  const ZLMint32t late[] = {2};
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, late), 0);  // not held by the solution
+
+  auto barx = [&](ZLMint32t j, size_t len) {
+    std::vector<double> out(len, -9.0);
+    EXPECT_EQ(ZLM_getbarxj(task, ZLM_SOL_ITR, j, out.data()), 0);
+    return out;
+  };
+  const ZLMint32t first[] = {0};
+  ASSERT_EQ(ZLM_removebarvars(task, 1, first), 0);
+  EXPECT_EQ(barx(0, 3), x1);
+  EXPECT_EQ(barx(1, 6), x2);
+  EXPECT_EQ(barx(2, 3), std::vector<double>(3, 0.0));
+  std::vector<double> bars(3);
+  ASSERT_EQ(ZLM_getbarsj(task, ZLM_SOL_ITR, 0, bars.data()), 0);
+  EXPECT_EQ(bars, s1);
+
+  // The late one moves in front of values it never had; the appended one
+  // takes the room the removed variable held.
+  const ZLMint32t middle[] = {1, 0};
+  ASSERT_EQ(ZLM_removebarvars(task, 2, middle), 0);
+  EXPECT_EQ(barx(0, 3), std::vector<double>(3, 0.0));
+  const ZLMint32t big[] = {3};
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, big), 0);
+  EXPECT_EQ(barx(1, 6), std::vector<double>(6, 0.0));
+  double norms[3] = {-1.0, -1.0, -1.0};
+  ASSERT_EQ(ZLM_getprimalsolutionnorms(task, ZLM_SOL_ITR, &norms[0], &norms[1], &norms[2]), 0);
+  EXPECT_EQ(norms[2], 0.0);
 }
 
 TEST_F(SolRecord, FailedAllocationLeavesTheSolutionUndefined)
