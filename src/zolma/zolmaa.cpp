@@ -126,10 +126,20 @@ int32_t putvector(zlmtaskt *task, const vectorput &in, int64_t k, bool checked, 
   return storeres(task, sprmat32_putvec(task->astore, in.rowwise ? 1 : 0, v, kept, w.idx, w.val));
 }
 
+// The index and value arrays must be given once any vector has entries.
+int32_t checkentryarrays(zlmtaskt *task, const vectorput &in)
+{
+  for (int64_t k = 0; k < in.count; ++k)
+    if (in.ptre[k] > in.ptrb[k])
+      return zolmaframe_checkarrays(task, 1, {{in.sub, "asub"}, {in.val, "aval"}});
+  return ZLM_RES_OK;
+}
+
 // The general path: vector by vector, the first failure stops (the vectors
 // before it stay replaced); statuses are reset on every path.
 int32_t putvectors(zlmtaskt *task, const vectorput &in, bool checked)
 {
+  if (const int32_t r = checkentryarrays(task, in)) return r;
   const int64_t dim = in.rowwise ? task->numvar : task->numcon;
   int32_t result = 0;
   keepwork w{};
@@ -165,6 +175,7 @@ bool rowsincanonicalorder(const zlmtaskt *task, const vectorput &in)
 // row. Otherwise the general path runs, without checking values again.
 int32_t putrowslice(zlmtaskt *task, const vectorput &in)
 {
+  if (const int32_t r = checkentryarrays(task, in)) return r;
   if (!rowsincanonicalorder(task, in)) return putvectors(task, in, false);
   bool small = false;
   for (int64_t k = 0; k < in.count; ++k) {
@@ -196,6 +207,7 @@ int32_t putslice(zlmtaskt *task, bool rowwise, int32_t first, int32_t last, cons
   if (const int32_t r = zolmaframe_checkslice(task, first, last, count, false)) return r;
   if (first >= last) return ZLM_RES_OK;
   const int64_t n = static_cast<int64_t>(last) - first;
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{ptrb, "ptrb"}, {ptre, "ptre"}})) return r;
   int32_t result = 0;
   const int64_t *b = nullptr, *e = nullptr;
   int64_t *wb = nullptr, *we = nullptr;
@@ -220,6 +232,9 @@ int32_t putlist(zlmtaskt *task, bool rowwise, int32_t num, const int32_t *sub, c
                 const P *ptre, const int32_t *asub, const double *aval)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(
+          task, num, {{sub, rowwise ? "asub" : "sub"}, {ptrb, "ptrb"}, {ptre, "ptre"}}))
+    return r;
   const int32_t r = rowwise ? zolmadat_checkconidxlist(task, num, sub, "asub")
                             : zolmadat_checkvaridxlist(task, num, sub, "sub");
   if (r) return r;
@@ -246,6 +261,9 @@ int32_t putaijlist(zlmtaskt *task, N num, const int32_t *subi, const int32_t *su
 {
   if (num <= 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, num, {{subi, "subi"}, {subj, "subj"}, {valij, "valij"}}))
+    return r;
   if (const int32_t r = zolmadat_checkconidxlist(task, num, subi, "subi")) return r;
   if (const int32_t r = zolmadat_checkvaridxlist(task, num, subj, "subj")) return r;
   for (N k = 0; k < num; ++k)
@@ -354,6 +372,8 @@ int32_t zolmaa_putcol(zlmtaskt *task, int32_t j, int32_t nzj, const int32_t *sub
                       const double *valj)
 {
   if (const int32_t r = zolmadat_checkvaridx(task, "j", j)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, nzj, {{subj, "subj"}, {valj, "valj"}}))
+    return r;
   const int64_t b = 0, e = nzj;
   return putvectors(task, {false, 1, nullptr, j, &b, &e, subj, valj}, false);
 }
@@ -363,6 +383,8 @@ ZLMrescodee ZLM_putarow(ZLMtask_t task, ZLMint32t i, ZLMint32t nzi, const ZLMint
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmadat_checkconidx(task, "i", i)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, nzi, {{subi, "subi"}, {vali, "vali"}}))
+    return r;
   const int64_t b = 0, e = nzi;
   return putrowslice(task, {true, 1, nullptr, i, &b, &e, subi, vali});
 }

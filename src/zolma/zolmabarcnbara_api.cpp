@@ -19,6 +19,7 @@
 #include "zolma/zolmabarcnbara.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -276,6 +277,8 @@ ZLMrescodee ZLM_putbarcj(ZLMtask_t task, ZLMint32t j, ZLMint64t num, const ZLMin
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmadat_checkbarvaridx(task, "barvaridx", j)) return r;
   if (const int32_t r = checkcount(task, num, "num")) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{sub, "sub"}, {weights, "weights"}}))
+    return r;
   if (const int32_t r = zolmadat_checksymmatrefs(task, j, "idx", num, sub)) return r;
   if (const int32_t r = zolmadat_checkdoubles(task, "alpha", num, weights)) return r;
   return zolmabarcnbara_checkhr(task, hyposm_putentry(task->barc, 0, j, num, sub, weights));
@@ -288,6 +291,8 @@ ZLMrescodee ZLM_putbaraij(ZLMtask_t task, ZLMint32t i, ZLMint32t j, ZLMint64t nu
   if (const int32_t r = zolmadat_checkconidx(task, "i", i)) return r;
   if (const int32_t r = zolmadat_checkbarvaridx(task, "j", j)) return r;
   if (const int32_t r = checkcount(task, num, "num")) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{sub, "sub"}, {weights, "weights"}}))
+    return r;
   if (const int32_t r = zolmadat_checksymmatrefs(task, j, "sub", num, sub)) return r;
   if (const int32_t r = zolmadat_checkdoubles(task, "alpha", num, weights)) return r;
   return zolmabarcnbara_checkhr(task, hyposm_putentry(task->bara, i, j, num, sub, weights));

@@ -14,6 +14,7 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -119,6 +120,9 @@ int32_t putlist(const side &s, int32_t num, const int32_t *sub, const int32_t *b
     if (s.var) zolmasol_invalidatestructure(task);
     return ZLM_RES_OK;
   }
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, num, {{sub, "sub"}, {bk, "bk"}, {bl, "bl"}, {bu, "bu"}}))
+    return r;
   for (int32_t t = 0; t < num; ++t)
     if (const int32_t r = checkentry(s, sub[t], bk[t], bl[t], bu[t], tinf, twrn)) return r;
   for (int32_t t = 0; t < num; ++t) {
@@ -147,6 +151,9 @@ int32_t putslice(const side &s, int32_t first, int32_t last, const int32_t *bk, 
 {
   if (const int32_t r = zolmadat_checktask(s.task)) return r;
   if (const int32_t r = checkslice(s, first, last)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(s.task, int64_t{last} - first,
+                                               {{bk, "bk"}, {bl, "bl"}, {bu, "bu"}}))
+    return r;
   for (int32_t k = first; k < last; ++k) {
     const int32_t t = k - first;
     if (const int32_t r = putlist(s, 1, &k, bk + t, bl + t, bu + t)) return r;
@@ -167,6 +174,10 @@ int32_t putsliceconst(const side &s, int32_t first, int32_t last, int32_t bk, do
 int32_t putlistconst(const side &s, int32_t num, const int32_t *sub, int32_t bk, double bl,
                      double bu)
 {
+  if (num > 0) {
+    if (const int32_t r = zolmadat_checktask(s.task)) return r;
+    if (const int32_t r = zolmaframe_checkarrays(s.task, num, {{sub, "sub"}})) return r;
+  }
   for (int32_t t = 0; t < num; ++t)
     if (const int32_t r = putlist(s, 1, sub + t, &bk, &bl, &bu)) return r;
   return ZLM_RES_OK;

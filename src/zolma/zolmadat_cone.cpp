@@ -17,6 +17,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -29,6 +30,7 @@ bool exact(int32_t ct) { return ct == ZLM_CT_PEXP || ct == ZLM_CT_DEXP; }
 // Range of every member against numvar ("submem").
 int32_t checkmembers(zlmtaskt *task, int32_t nummem, const int32_t *submem)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, nummem, {{submem, "submem"}})) return r;
   for (int32_t t = 0; t < nummem; ++t)
     if (const int32_t r = zolmadat_checkvaridx(task, "submem", submem[t])) return r;
   return ZLM_RES_OK;

@@ -12,6 +12,7 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -69,6 +70,7 @@ ZLMrescodee ZLM_putcj(ZLMtask_t task, ZLMint32t j, ZLMrealt cj)
 ZLMrescodee ZLM_putclist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj, const ZLMrealt *val)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subj, "subj"}, {val, "val"}})) return r;
   for (int32_t t = 0; t < num; ++t)
     if (const int32_t r = zolmadat_checkcj(task, subj[t], val[t])) return r;
   for (int32_t t = 0; t < num; ++t) zolmadat_setcj(task, subj[t], val[t]);
@@ -80,6 +82,7 @@ ZLMrescodee ZLM_putcslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, const
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   int32_t r = checkfirstlast(task, first, last);
+  if (r == ZLM_RES_OK) r = zolmaframe_checkarrays(task, int64_t{last} - first, {{slice, "slice"}});
   for (int32_t j = first; r == ZLM_RES_OK && j < last; ++j)
     r = zolmadat_checkcj(task, j, slice[j - first]);
   if (r == ZLM_RES_OK)
@@ -99,6 +102,7 @@ ZLMrescodee ZLM_getcj(ZLMtask_t task, ZLMint32t j, ZLMrealt *cj)
 ZLMrescodee ZLM_getclist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subj, ZLMrealt *c)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subj, "subj"}})) return r;
   for (int32_t t = 0; t < num; ++t) {
     if (const int32_t r = zolmadat_checkvaridx(task, "j", subj[t])) return r;
     if (c) c[t] = task->c[subj[t]];
@@ -177,6 +181,8 @@ ZLMrescodee ZLM_putvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *s
                                const ZLMint32t *vartype)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subj, "subj"}, {vartype, "vartype"}}))
+    return r;
   for (int32_t t = 0; t < num; ++t)
     if (const int32_t r = ZLM_putvartype(task, subj[t], vartype[t])) return r;
   return ZLM_RES_OK;
@@ -196,6 +202,7 @@ ZLMrescodee ZLM_getvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *s
 {
   if (num == 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subj, "subj"}})) return r;
   for (int32_t t = num - 1; t >= 0; --t) {
     if (const int32_t r = zolmadat_checkvaridx(task, "subj", subj[t])) return r;
     if (vartype) vartype[t] = zolmadat_getvartype(task, subj[t]);
@@ -241,6 +248,8 @@ int32_t checkcolumns(zlmtaskt *task, int32_t numcon, int32_t numvar, const P *ap
   *total = 0;
   for (int32_t j = 0; j < numvar; ++j) {
     if (aptre[j] < aptrb[j]) return resreport_err_inv_aptre(__FILE__, __LINE__, task, j);
+    if (const int32_t r = zolmaframe_checkarrays(task, aptre[j] - aptrb[j], {{asub, "asub"}}))
+      return r;
     int32_t r = ZLM_RES_OK;
     P p = aptrb[j];
     for (; p < aptre[j]; ++p) {
@@ -265,6 +274,16 @@ int32_t inputdata(zlmtaskt *task, int32_t maxnumcon, int32_t maxnumvar, int32_t 
                   const double *buc, const int32_t *bkx, const double *blx, const double *bux)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, numcon, {{bkc, "bkc"}, {blc, "blc"}, {buc, "buc"}}))
+    return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, numvar, {{bkx, "bkx"}, {blx, "blx"}, {bux, "bux"}}))
+    return r;
+  if (numcon > 0)
+    if (const int32_t r =
+            zolmaframe_checkarrays(task, numvar, {{aptrb, "aptrb"}, {aptre, "aptre"}}))
+      return r;
   int32_t r = ZLM_RES_OK;
   auto *marks = ZOLMABUF_ALLOC2(task, numcon > 0 ? numcon : 0, int32_t, &r);
   if (r != ZLM_RES_OK) return r;
@@ -272,6 +291,7 @@ int32_t inputdata(zlmtaskt *task, int32_t maxnumcon, int32_t maxnumvar, int32_t 
   if (numvar > 0 && numcon > 0)
     r = checkcolumns(task, numcon, numvar, aptrb, aptre, asub, marks, &total);
   ZOLMABUF_FREE2(task, marks);
+  if (!r) r = zolmaframe_checkarrays(task, total, {{aval, "aval"}});
   if (r != ZLM_RES_OK) return r;
 
   if (!r) r = ZLM_resizetask(task, maxnumcon, maxnumvar, 0, total, 0);

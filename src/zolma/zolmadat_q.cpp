@@ -19,6 +19,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -79,6 +80,9 @@ int32_t checkobjentries(zlmtaskt *task, int32_t num, const int32_t *subi, const 
   const char *f = __FILE__;
   const int l = __LINE__;
   const int32_t n = task->numvar;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, num, {{subi, "qosubi"}, {subj, "qosubj"}, {val, "qoval"}}))
+    return r;
   for (int32_t t = 0; t < num; ++t) {
     if (subi[t] < 0) return resreport_err_index_arr_is_too_small(f, l, task, subi[t], "qosubi", t, 0);
     if (subi[t] >= n) return resreport_err_index_arr_is_too_large(f, l, task, subi[t], "qosubi", t, n);
@@ -96,6 +100,9 @@ int32_t checkconkentries(zlmtaskt *task, int32_t k, int32_t num, const int32_t *
   const char *f = __FILE__;
   const int l = __LINE__;
   const int32_t n = task->numvar;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, num, {{subi, "qcsubi"}, {subj, "qcsubj"}, {val, "qcval"}}))
+    return r;
   for (int32_t t = 0; t < num; ++t) {
     if (subi[t] < 0) return resreport_err_index_arr_is_too_small(f, l, task, subi[t], "qcsubi", t, 0);
     if (subi[t] >= n) return resreport_err_index_arr_is_too_large(f, l, task, subi[t], "qcsubi", t, n);
@@ -204,6 +211,9 @@ int32_t checkqconentries(zlmtaskt *task, int32_t num, const int32_t *subk, const
   const char *f = __FILE__;
   const int l = __LINE__;
   const int32_t n = task->numvar;
+  if (const int32_t r = zolmaframe_checkarrays(
+          task, num, {{subk, "qcsubk"}, {subi, "qcsubi"}, {subj, "qcsubj"}, {val, "qcval"}}))
+    return r;
   for (int32_t t = 0; t < num; ++t) {
     if (subk[t] < 0 || subk[t] >= task->numcon)
       return resreport_err_inv_qcon_subk(f, l, task, subk[t], t);
@@ -342,17 +352,6 @@ int32_t copyrange(zlmtaskt *task, int32_t b, int32_t e, int32_t *subi, int32_t *
   return ZLM_RES_OK;
 }
 
-// Output arrays for a positive count must be given.
-int32_t checkoutputs(zlmtaskt *task, int64_t count, const void *a, const char *aname,
-                     const void *b, const char *bname, const void *c, const char *cname)
-{
-  if (count <= 0) return ZLM_RES_OK;
-  if (!a) return resreport_err_null_pointer(__FILE__, __LINE__, task, aname);
-  if (!b) return resreport_err_null_pointer(__FILE__, __LINE__, task, bname);
-  if (!c) return resreport_err_null_pointer(__FILE__, __LINE__, task, cname);
-  return ZLM_RES_OK;
-}
-
 }  // namespace
 
 ZLMrescodee ZLM_getnumqobjnz64(ZLMtask_t task, ZLMint64t *numqonz)
@@ -401,8 +400,8 @@ ZLMrescodee ZLM_getqobj64(ZLMtask_t task, ZLMint64t maxnumqonz, ZLMint64t *numqo
   const int64_t count = zolmadat_getnumqobjnz(task);
   if (numqonz) *numqonz = count;
   if (maxnumqonz < count) return resreport_err_negative_surplus(__FILE__, __LINE__, task);
-  if (const int32_t r =
-          checkoutputs(task, count, qosubi, "qosubi", qosubj, "qosubj", qoval, "qoval"))
+  if (const int32_t r = zolmaframe_checkarrays(
+          task, count, {{qosubi, "qosubi"}, {qosubj, "qosubj"}, {qoval, "qoval"}}))
     return r;
   return copyrange(task, task->qobjbeg, task->qobjend, qosubi, qosubj, qoval);
 }

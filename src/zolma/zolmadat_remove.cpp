@@ -13,6 +13,7 @@
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_arrays.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -119,6 +120,7 @@ ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
   const int32_t n = task->numcon;
   if (num > n) return resreport_err_argument_is_too_large(__FILE__, __LINE__, task, num, "num");
   if (num < 1) return ZLM_RES_OK;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subset, "subset"}})) return r;
   for (int32_t k = 0; k < num; ++k)
     if (const int32_t r = checkentry(task, subset, k, n, "subset")) return r;
   if (num > 1 || subset[0] != n - 1) {
@@ -189,6 +191,7 @@ ZLMrescodee ZLM_removevars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
   if (num <= 0) return ZLM_RES_OK;
   const int32_t n = task->numvar;
   if (num > n) return resreport_err_argument_is_too_large(__FILE__, __LINE__, task, num, "num");
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subset, "subset"}})) return r;
   for (int32_t k = 0; k < num; ++k) {
     if (const int32_t r = checkentry(task, subset, k, n, "subset")) return r;
     const int32_t j = subset[k];
@@ -213,6 +216,7 @@ ZLMrescodee ZLM_removecones(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subs
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   const int32_t n = task->numcone;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subset, "subset"}})) return r;
   for (int32_t k = 0; k < num; ++k)
     if (subset[k] < 0 || subset[k] >= n)
       return resreport_err_cone_index(__FILE__, __LINE__, task, subset[k]);
@@ -245,6 +249,7 @@ ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *su
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (num <= 0) return ZLM_RES_OK;
   const int32_t n = task->numbarvar;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{subset, "sub"}})) return r;
   int32_t last = ZLM_RES_OK;
   for (int32_t k = 0; k < num; ++k)
     if (const int32_t r = checkentry(task, subset, k, n, "sub")) last = r;

@@ -14,6 +14,7 @@
 #include "cpub/sossm.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
@@ -110,6 +111,9 @@ ZLMrescodee ZLM_appendsparsesymmat(ZLMtask_t task, ZLMint32t dim, ZLMint64t nz,
   if (const int32_t r = zolmadat_checktask(task)) return r;
   const double tol = zolmatask_getdou(task, ZLM_DPAR_DATA_SYM_MAT_TOL);
   nz = std::max<int64_t>(nz, 0);
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, nz, {{subi, "subi"}, {subj, "subj"}, {valij, "valij"}}))
+    return r;
   if (const int32_t r = checkentries(task, dim, nz, subi, subj, valij)) return r;
   if (nz >= 2)
     if (const int32_t r = checkduplicates(task, dim, nz, subi, subj)) return r;

@@ -25,6 +25,15 @@ int32_t zolmaframe_checkslice(zlmtaskt *task, int64_t first, int64_t last, int64
   return ZLM_RES_OK;
 }
 
+int32_t zolmaframe_checkarrays(zlmtaskt *task, int64_t n,
+                               std::initializer_list<zolmaframe_array> arrays)
+{
+  if (n <= 0) return ZLM_RES_OK;
+  for (const zolmaframe_array &a : arrays)
+    if (!a.p) return resreport_err_null_pointer(__FILE__, __LINE__, task, a.name);
+  return ZLM_RES_OK;
+}
+
 int32_t zolmaframe_checkappend(zlmtaskt *task, int64_t num, const char *noun)
 {
   return num < 0 ? resreport_err_negative_append(__FILE__, __LINE__, task, num, noun) : ZLM_RES_OK;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 struct zlmtaskt;
@@ -40,6 +41,15 @@ zolmaframe_valuekind zolmaframe_classify(const zlmtaskt *task, double v);
 // the first failing bound is reported.
 int32_t zolmaframe_checkslice(zlmtaskt *task, int64_t first, int64_t last, int64_t count,
                               bool negativelast);
+// Arrays of n entries that the caller must give (n > 0): the first one that
+// is null gives ZLM_RES_ERR_NULL_POINTER with its argument name. With n <= 0
+// nothing is read and a null array is fine.
+struct zolmaframe_array {
+  const void *p;
+  const char *name;
+};
+int32_t zolmaframe_checkarrays(zlmtaskt *task, int64_t n,
+                               std::initializer_list<zolmaframe_array> arrays);
 // A negative number of items to append: ZLM_RES_ERR_NEGATIVE_APPEND with
 // the number and the noun.
 int32_t zolmaframe_checkappend(zlmtaskt *task, int64_t num, const char *noun);

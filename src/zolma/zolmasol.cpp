@@ -17,6 +17,7 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasol_vectors.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -340,6 +341,9 @@ int32_t getbarj(zlmtaskt *task, barpart part, int32_t whichsol, int32_t j, doubl
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = notinterior(task, part, whichsol)) return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, 1, {{out, part == barpart::x ? "barxj" : "barsj"}}))
+    return r;
   const zolmasol_solution &v = sol(task, ZLM_SOL_ITR);
   return zolmasol_copybarslice(task, j, j + 1, part == barpart::x ? v.barx : v.bars, v.barlen,
                                out);
@@ -350,6 +354,9 @@ int32_t putbarj(zlmtaskt *task, barpart part, int32_t whichsol, int32_t j, const
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmadat_checkbarvaridx(task, "j", j)) return r;
   if (const int32_t r = notinterior(task, part, whichsol)) return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, 1, {{values, part == barpart::x ? "barxj" : "barsj"}}))
+    return r;
   if (const int32_t r = zolmasol_alloc(task, ZLM_SOL_ITR)) return r;
   const zolmasol_solution &v = sol(task, ZLM_SOL_ITR);
   if (v.barlen <= 0) return ZLM_RES_OK;

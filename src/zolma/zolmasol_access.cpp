@@ -13,6 +13,7 @@
 
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -29,6 +30,14 @@ bool isconvec(vec v)
 bool isdual(vec v) { return v >= vec::y; }
 
 int32_t countof(const zlmtaskt *task, vec v) { return isconvec(v) ? task->numcon : task->numvar; }
+
+// The caller's array of n entries of vector v must be given.
+int32_t checkvalues(zlmtaskt *task, vec v, int64_t n, const void *values)
+{
+  static const char *const names[] = {"skc", "skx", "xc",  "xx",  "y",
+                                      "slc", "suc", "slx", "sux", "snx"};
+  return zolmaframe_checkarrays(task, n, {{values, names[static_cast<int>(v)]}});
+}
 
 double *doubles(zlmtaskt *task, int32_t s, vec v)
 {
@@ -87,6 +96,7 @@ int32_t putslice(zlmtaskt *task, int32_t s, vec v, int32_t first, int32_t last, 
   if (last > countof(task, v)) return resreport_err_last(__FILE__, __LINE__, task, last);
   if (const int32_t r = refusetype(task, s, v)) return r;
   if (first >= last) return ZLM_RES_OK;
+  if (const int32_t r = checkvalues(task, v, last - first, values)) return r;
   if constexpr (sizeof(T) == sizeof(int32_t))
     if (const int32_t r = checkkeys(task, v, last - first, values)) return r;
   if (const int32_t r = zolmasol_alloc(task, s)) return r;
@@ -113,6 +123,7 @@ int32_t getslice(zlmtaskt *task, int32_t s, vec v, int32_t first, int32_t last, 
   if (checked) return checked;
   if (const int32_t r = refusetype(task, s, v)) return r;
   if (first >= last) return ZLM_RES_OK;
+  if (const int32_t r = checkvalues(task, v, last - first, values)) return r;
   if constexpr (sizeof(T) == sizeof(int32_t))
     std::copy_n(keys(task, s, v) + first, last - first, values);
   else
@@ -129,6 +140,7 @@ int32_t getwhole(zlmtaskt *task, int32_t s, vec v, T *values)
   if (const int32_t r = refusetype(task, s, v)) return r;
   const int32_t n = countof(task, v);
   if (n <= 0) return ZLM_RES_OK;
+  if (const int32_t r = checkvalues(task, v, n, values)) return r;
   if constexpr (sizeof(T) == sizeof(int32_t))
     std::copy_n(keys(task, s, v), n, values);
   else
@@ -400,6 +412,7 @@ ZLMrescodee ZLM_getskn(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t *skn)
   if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
   if (const int32_t r = refusetype(task, whichsol, vec::snx)) return r;
   if (const int32_t r = checkdefined(task, whichsol)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, task->numcone, {{skn, "skn"}})) return r;
   if (task->numcone > 0) std::copy_n(task->sol[whichsol].skn, task->numcone, skn);
   return ZLM_RES_OK;
 }
@@ -431,6 +444,9 @@ ZLMrescodee ZLM_getreducedcosts(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t fi
   if (const int32_t r = checkdefined(task, whichsol)) return r;
   if (first < 0) return resreport_err_first(__FILE__, __LINE__, task, first);
   if (last > task->numvar) return resreport_err_last(__FILE__, __LINE__, task, last);
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, int64_t{last} - first, {{redcosts, "redcosts"}}))
+    return r;
   const zolmasol_solution &v = task->sol[whichsol];
   for (int32_t j = first; j < last; ++j) redcosts[j - first] = v.slx[j] - v.sux[j];
   return ZLM_RES_OK;
@@ -530,6 +546,9 @@ int32_t getbarslice(zlmtaskt *task, bool barx, int32_t whichsol, int32_t first, 
   int64_t total = 0;
   for (int32_t j = first; j < last; ++j) total += zolmadat_getlenbarvar(task, j);
   if (slicesize < total) return resreport_err_slice_size(__FILE__, __LINE__, task, slicesize);
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, total, {{out, barx ? "barxslice" : "barsslice"}}))
+    return r;
   const zolmasol_solution &v = task->sol[ZLM_SOL_ITR];
   return zolmasol_copybarslice(task, first, last, barx ? v.barx : v.bars, v.barlen, out);
 }

@@ -19,6 +19,7 @@
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadjc.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -38,9 +39,10 @@ int32_t checkdefined(zlmtaskt *task, int32_t whichsol)
 }
 
 // The entries of sub in [0, count), stopping at the first bad one.
-int32_t checklist(zlmtaskt *task, int32_t num, const int32_t *sub, int32_t count,
-                  const char *name)
+int32_t checklist(zlmtaskt *task, int32_t num, const int32_t *sub, const double *viol,
+                  int32_t count, const char *name)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{sub, name}, {viol, "viol"}})) return r;
   for (int32_t t = 0; t < num; ++t) {
     if (sub[t] < 0) return resreport_err_index_is_too_small(__FILE__, __LINE__, task, sub[t], name);
     if (sub[t] >= count)
@@ -115,14 +117,16 @@ int32_t gatheritems(zlmtaskt *task, int32_t k, item kind, int32_t num, const int
 
 // Task, type, list and (for the dual kinds) the type's refusals, then the
 // defined check.
-int32_t itemframe(zlmtaskt *task, int32_t whichsol, item kind, int32_t num, const int32_t *sub)
+int32_t itemframe(zlmtaskt *task, int32_t whichsol, item kind, int32_t num, const int32_t *sub,
+                  const double *viol)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
   const int32_t count = kind == PCON || kind == DCON ? task->numcon
                         : kind == DBARVAR            ? task->numbarvar
                                                      : task->numvar;
-  if (const int32_t r = checklist(task, num, sub, count, kind == DBARVAR ? "barvaridxlist" : "sub"))
+  if (const int32_t r =
+          checklist(task, num, sub, viol, count, kind == DBARVAR ? "barvaridxlist" : "sub"))
     return r;
   if (kind != PCON && kind != PVAR && whichsol == ZLM_SOL_ITG)
     return resreport_err_no_dual_for_itg_sol(__FILE__, __LINE__, task);
@@ -134,7 +138,7 @@ int32_t itemframe(zlmtaskt *task, int32_t whichsol, item kind, int32_t num, cons
 int32_t items(zlmtaskt *task, int32_t whichsol, item kind, int32_t num, const int32_t *sub,
               double *viol)
 {
-  if (const int32_t r = itemframe(task, whichsol, kind, num, sub)) return r;
+  if (const int32_t r = itemframe(task, whichsol, kind, num, sub, viol)) return r;
   return gatheritems(task, whichsol, kind, num, sub, viol);
 }
 
@@ -144,7 +148,7 @@ int32_t cones(zlmtaskt *task, int32_t whichsol, bool primal, int32_t num, const 
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
-  if (const int32_t r = checklist(task, num, sub, task->numcone, "sub")) return r;
+  if (const int32_t r = checklist(task, num, sub, viol, task->numcone, "sub")) return r;
   if (!primal && whichsol == ZLM_SOL_ITG)
     return resreport_err_no_dual_for_itg_sol(__FILE__, __LINE__, task);
   if (!primal && whichsol == ZLM_SOL_BAS)
@@ -195,7 +199,7 @@ ZLMrescodee ZLM_getpviolbarvar(ZLMtask_t task, ZLMint32t whichsol, ZLMint32t num
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
-  if (const int32_t r = checklist(task, num, sub, task->numbarvar, "barvaridxlist")) return r;
+  if (const int32_t r = checklist(task, num, sub, viol, task->numbarvar, "barvaridxlist")) return r;
   if (const int32_t r = checkdefined(task, whichsol)) return r;
   if (num <= 0) return ZLM_RES_OK;
   return zolmaco_pviolbarvar(task, whichsol, num, sub, viol);
