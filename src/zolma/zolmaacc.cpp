@@ -326,6 +326,7 @@ int32_t zolmaacc_checkindex(zlmtaskt *task, int64_t i)
 
 int32_t zolmaacc_checkidxlist(zlmtaskt *task, int64_t n, const int64_t *list)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, "accidx"}})) return r;
   for (int64_t k = 0; k < n; ++k)
     if (const int32_t r = zolmaacc_checkindex(task, list[k])) return r;
   return ZLM_RES_OK;
@@ -566,9 +567,12 @@ ZLMrescodee ZLM_getaccftrip(ZLMtask_t task, ZLMint64t *frow, ZLMint32t *fcol, ZL
   if (stackisidentity(task)) return ZLM_getafeftrip(task, frow, fcol, fval);
   int64_t pos = 0;
   return forstacked(task, [&](int64_t row, int64_t afe) {
+    // An output the caller leaves out (null) is skipped, as in the
+    // affine-expression triplets.
     int32_t n = 0;
-    const int32_t c = ZLM_getafefrow(task, afe, &n, fcol + pos, fval + pos);
-    if (c == 0) std::fill_n(frow + pos, n, row);
+    const int32_t c =
+        ZLM_getafefrow(task, afe, &n, fcol ? fcol + pos : nullptr, fval ? fval + pos : nullptr);
+    if (c == 0 && frow) std::fill_n(frow + pos, n, row);
     pos += n;
     return c;
   });

@@ -159,6 +159,7 @@ int32_t zolmaafe_checkidx(zlmtaskt *task, int64_t i)
 
 int32_t zolmaafe_checkidxlist(zlmtaskt *task, int32_t unique, int64_t n, const int64_t *list)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, "afeidx"}})) return r;
   if (!unique || n <= 0) {
     for (int64_t k = 0; k < n; ++k)
       if (const int32_t r = zolmaafe_checkidx(task, list[k])) return r;
@@ -332,6 +333,8 @@ ZLMrescodee ZLM_putafeglist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint64t
                             const ZLMrealt *g)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numafeidx, {{afeidx, "afeidx"}, {g, "g"}}))
+    return r;
   for (int64_t k = 0; k < numafeidx; ++k)
     if (const int32_t r = putg(task, afeidx[k], g[k], k)) return r;
   return ZLM_RES_OK;
@@ -341,6 +344,7 @@ ZLMrescodee ZLM_putafegslice(ZLMtask_t task, ZLMint64t first, ZLMint64t last, co
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaframe_checkslice(task, first, last, task->numafe, false)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, last - first, {{slice, "slice"}})) return r;
   for (int64_t i = first; i < last; ++i)
     if (const int32_t r = putg(task, i, slice[i - first], i - first)) return r;
   return ZLM_RES_OK;
@@ -371,6 +375,7 @@ ZLMrescodee ZLM_putafefentrylist(ZLMtask_t task, ZLMint64t numentr, const ZLMint
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidxlist(task, 0, numentr, afeidx)) return r;
   if (const int32_t r = zolmadat_checkvaridxlist(task, numentr, varidx, "varidx")) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numentr, {{val, "val"}})) return r;
   for (int64_t k = 0; k < numentr; ++k)
     if (const int32_t r = checkfij(task, afeidx[k], varidx[k], val[k])) return r;
   if (numentr <= 0) return ZLM_RES_OK;
@@ -389,6 +394,7 @@ ZLMrescodee ZLM_putafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numnz,
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidx(task, afeidx)) return r;
   if (const int32_t r = zolmadat_checkvaridxset(task, 1, numnz, "varidx", varidx)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numnz, {{val, "val"}})) return r;
   return replacerow32(task, afeidx, numnz, varidx, val);
 }
 
@@ -403,6 +409,7 @@ ZLMrescodee ZLM_putafefrowlist(ZLMtask_t task, ZLMint64t numafeidx, const ZLMint
                                     ptrrow, lenidxval, "idxrow", varidx))
     return r;
   int64_t small = 0;
+  if (const int32_t r = zolmaframe_checkarrays(task, lenidxval, {{val, "val"}})) return r;
   if (const int32_t r =
           checkrowvalues(task, numafeidx, afeidx, numnzrow, ptrrow, varidx, val, &small))
     return r;
@@ -449,6 +456,7 @@ ZLMrescodee ZLM_putafefcol(ZLMtask_t task, ZLMint32t varidx, ZLMint64t numnz,
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidxlist(task, 1, numnz, afeidx)) return r;
   if (const int32_t r = zolmadat_checkvaridx(task, "varidx", varidx)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numnz, {{val, "val"}})) return r;
   return replacevector(task, false, varidx, numnz, afeidx, val);
 }
 
@@ -522,11 +530,14 @@ ZLMrescodee ZLM_getafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t *numnz, Z
 ZLMrescodee ZLM_getafeftrip(ZLMtask_t task, ZLMint64t *afeidx, ZLMint32t *varidx, ZLMrealt *val)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  // An output the caller leaves out (null) is skipped.
   int64_t pos = 0;
   for (int64_t i = 0; i < task->numafe; ++i) {
     int32_t n = 0;
-    if (const int32_t r = zolmaf_getrow(task, i, &n, varidx + pos, val + pos)) return r;
-    std::fill_n(afeidx + pos, n, i);
+    if (const int32_t r =
+            zolmaf_getrow(task, i, &n, varidx ? varidx + pos : nullptr, val ? val + pos : nullptr))
+      return r;
+    if (afeidx) std::fill_n(afeidx + pos, n, i);
     pos += n;
   }
   return ZLM_RES_OK;

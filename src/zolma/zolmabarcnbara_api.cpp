@@ -304,6 +304,15 @@ ZLMrescodee ZLM_putbaraijlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *su
                               const ZLMrealt *weights)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(
+          task, num,
+          {{subi, "subi"}, {subj, "subj"}, {alphaptrb, "alphaptrb"}, {alphaptre, "alphaptre"}}))
+    return r;
+  for (int32_t t = 0; t < num; ++t)
+    if (alphaptre[t] > alphaptrb[t])
+      if (const int32_t r =
+              zolmaframe_checkarrays(task, 1, {{matidx, "matidx"}, {weights, "weights"}}))
+        return r;
   for (int32_t t = 0; t < num; ++t)
     if (const int32_t r = ZLM_putbaraij(task, subi[t], subj[t], alphaptre[t] - alphaptrb[t],
                                         matidx + alphaptrb[t], weights + alphaptrb[t]))

@@ -11,6 +11,7 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -24,6 +25,7 @@ int32_t checkrange(zlmtaskt *task, const char *name, int64_t v, int64_t bound)
 
 int32_t checklist(zlmtaskt *task, int64_t n, const int32_t *list, const char *name, int64_t bound)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, name}})) return r;
   for (int64_t t = 0; t < n; ++t)
     if (const int32_t r = checkrange(task, name, list[t], bound)) return r;
   return ZLM_RES_OK;
@@ -38,6 +40,7 @@ int32_t checkset(zlmtaskt *task, int32_t unique, int64_t n, const char *name, co
                  int64_t bound)
 {
   if (!unique) return checklist(task, n, list, name, bound);
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, name}})) return r;
   int32_t result = ZLM_RES_OK;
   auto *bits = bound > 0 ? ZOLMABUF_ALLOC2(task, (bound >> 5) + 1, uint32_t, &result) : nullptr;
   if (result != ZLM_RES_OK) return result;
@@ -84,6 +87,7 @@ int32_t zolmadat_checkbarvaridx(zlmtaskt *task, const char *name, int64_t j)
 
 int32_t zolmadat_checkconidxlist(zlmtaskt *task, int64_t n, const int32_t *list, const char *name)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, name}})) return r;
   int32_t last = ZLM_RES_OK;
   for (int64_t t = 0; t < n; ++t)
     if (const int32_t r = checkrange(task, name, list[t], task->numcon)) last = r;
@@ -153,6 +157,7 @@ int32_t zolmadat_checksymmatrefs(zlmtaskt *task, int32_t j, const char *name, in
 
 int32_t zolmadat_checkdoubles(zlmtaskt *task, const char *name, int64_t n, const double *values)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{values, name}})) return r;
   for (int64_t t = 0; t < n; ++t)
     if (const int32_t r = checkdouble(task, name, values[t])) return r;
   return ZLM_RES_OK;
@@ -161,6 +166,9 @@ int32_t zolmadat_checkdoubles(zlmtaskt *task, const char *name, int64_t n, const
 int32_t zolmadat_checkbarfterms(zlmtaskt *task, int32_t j, int64_t n, const int64_t *termidx,
                                 const double *termweight)
 {
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, n, {{termidx, "termidx"}, {termweight, "termweight"}}))
+    return r;
   int32_t last = ZLM_RES_OK;
   for (int64_t t = 0; t < n; ++t) {
     int32_t r = checkref(task, j, "termidx", termidx[t]);
@@ -178,6 +186,9 @@ int32_t zolmadat_checkafefrowlist(zlmtaskt *task, int32_t unique, int64_t m, int
   SYSENV_ASSERT(task->sys, unique == 0);
   const char *f = __FILE__;
   const int l = __LINE__;
+  if (const int32_t r = zolmaframe_checkarrays(task, m, {{counts, countname}, {ptrs, ptrname}}))
+    return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, total, {{cols, colname}})) return r;
   for (int64_t t = 0; t < m; ++t) {
     if (ptrs[t] < 0) return resreport_err_argument_is_too_small(f, l, task, ptrs[t], ptrname);
     if (ptrs[t] > total) return resreport_err_argument_is_too_large(f, l, task, ptrs[t], ptrname);

@@ -196,6 +196,9 @@ ZLMrescodee ZLM_appendconesseq(ZLMtask_t task, ZLMint32t num, const ZLMint32t *c
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (num <= 0) return ZLM_RES_OK;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, num, {{ct, "ct"}, {conepar, "conepar"}, {nummem, "nummem"}}))
+    return r;
   if (int64_t{task->numcone} + num > task->maxnumcone)
     if (const int32_t r = raisecapacity(task, int64_t{task->numcone} + num)) return r;
   for (int32_t t = 0; t < num; ++t) {

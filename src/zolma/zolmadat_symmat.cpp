@@ -150,6 +150,7 @@ ZLMrescodee ZLM_appendsparsesymmatlist(ZLMtask_t task, ZLMint32t num, const ZLMi
 {
   if (num <= 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{dims, "dims"}, {nz, "nz"}})) return r;
   int64_t offset = 0;
   for (int32_t t = 0; t < num; ++t) {
     if (const int32_t r = ZLM_appendsparsesymmat(task, dims[t], nz[t], subi + offset,

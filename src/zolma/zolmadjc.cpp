@@ -196,6 +196,7 @@ int32_t zolmadjc_checkidx(zlmtaskt *task, int64_t i) { return checkdjc(task, i);
 
 int32_t zolmadjc_checkidxlist(zlmtaskt *task, int64_t n, const int64_t *list)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, "djcidx"}})) return r;
   for (int64_t k = 0; k < n; ++k)
     if (const int32_t r = checkdjc(task, list[k])) return r;
   return ZLM_RES_OK;

@@ -121,6 +121,7 @@ int32_t appendpower(zlmtaskt *task, int32_t type, int64_t n, int64_t nleft, cons
   if (n <= 0) return resreport_err_domain_dimension(f, __LINE__, task, n, "at least", 1);
   if (nleft <= 0 || nleft >= n)
     return resreport_err_domain_power_nleft(f, __LINE__, task, nleft, n);
+  if (const int32_t r = zolmaframe_checkarrays(task, nleft, {{alpha, "alpha"}})) return r;
   for (int64_t k = 0; k < nleft; ++k) {
     if (!zolmaframe_isfinite(alpha[k]))
       return resreport_err_domain_power_invalid_alpha(f, __LINE__, task, k);
@@ -200,6 +201,7 @@ int32_t zolmadomain_checkidx(zlmtaskt *task, int64_t d)
 
 int32_t zolmadomain_checkidxlist(zlmtaskt *task, int64_t n, const int64_t *list)
 {
+  if (const int32_t r = zolmaframe_checkarrays(task, n, {{list, "domidx"}})) return r;
   for (int64_t k = 0; k < n; ++k)
     if (const int32_t r = zolmadomain_checkidx(task, list[k])) return r;
   return ZLM_RES_OK;

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "zolma/messages/resreport.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmatask.h"
 
 namespace ZLM {
@@ -141,6 +142,13 @@ int32_t generate(zlmtaskt *task, int64_t num, const Index *sub, const char *fmt,
                  const int32_t *namedaxisidxs, int64_t numnames, const char *const *names, Put put)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, 1, {{fmt, "fmt"}})) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{sub, "sub"}})) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, ndims, {{dims, "dims"}})) return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, numnamedaxis, {{namedaxisidxs, "namedaxisidxs"}}))
+    return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numnames, {{names, "names"}})) return r;
   const char *f = __FILE__;
   try {
     ZLM::NameGenerator gen(fmt, ndims, dims, numnamedaxis, namedaxisidxs, numnames, names);

@@ -316,6 +316,9 @@ ZLMrescodee ZLM_putaccdoty(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t accidx,
   const int32_t bad = zolmaacc_checkindex(task, accidx);
   if (whichsol != ZLM_SOL_ITR) return resreport_err_no_doty(__FILE__, __LINE__, task, whichsol);
   if (bad) return bad;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, zolmaacc_getdim(task, accidx), {{doty, "doty"}}))
+    return r;
   if (const int32_t r = zolmasol_alloc(task, whichsol)) return r;
   std::copy_n(doty, zolmaacc_getdim(task, accidx), zolmasol_getdoty(task, whichsol, accidx));
   return ZLM_RES_OK;

@@ -223,6 +223,7 @@ ZLMrescodee ZLM_getpviolacc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t numacc
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
   if (const int32_t r = zolmaacc_checkidxlist(task, numaccidx, accidxlist)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numaccidx, {{viol, "viol"}})) return r;
   if (whichsol != ZLM_SOL_ITR)
     return resreport_err_unallowed_whichsol(__FILE__, __LINE__, task, whichsol);
   if (const int32_t r = checkdefined(task, whichsol)) return r;
@@ -236,6 +237,7 @@ ZLMrescodee ZLM_getpvioldjc(ZLMtask_t task, ZLMint32t whichsol, ZLMint64t numdjc
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
   if (const int32_t r = zolmadjc_checkidxlist(task, numdjcidx, djcidxlist)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, numdjcidx, {{viol, "viol"}})) return r;
   if (whichsol != ZLM_SOL_ITR)
     return resreport_err_unallowed_whichsol(__FILE__, __LINE__, task, whichsol);
   if (const int32_t r = checkdefined(task, whichsol)) return r;

@@ -1,6 +1,7 @@
 // A null array where the call has entries to read or write is refused with
 // ZLM_RES_ERR_NULL_POINTER naming the argument, before anything changes; a
-// null array with nothing to read or write is fine.
+// null array with nothing to read or write is fine, and so is a null output
+// that a getter skips.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,7 +15,8 @@ namespace {
 class NullArrays : public TaskTest {
 protected:
   // Three variables in a quadratic cone, two constraints, a matrix variable
-  // of dimension 2 and a defined interior and basic solution.
+  // of dimension 2, three affine expressions in a quadratic-cone constraint,
+  // a disjunctive constraint and a defined interior and basic solution.
   void SetUp() override
   {
     TaskTest::SetUp();
@@ -29,7 +31,15 @@ protected:
     const ZLMint32t entry[] = {0};
     const ZLMrealt val[] = {1.0};
     ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, entry, entry, val, &matrix), 0);
+    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+    for (ZLMint64t i = 0; i < 3; ++i) ASSERT_EQ(ZLM_putafefentry(task, i, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_appendquadraticconedomain(task, 3, &domain), 0);
+    const ZLMint64t afes[] = {0, 1, 2};
+    ASSERT_EQ(ZLM_appendacc(task, domain, 3, afes, nullptr), 0);
+    ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
   }
+
+  ZLMint64t domain = -1;
 
   ZLMint64t matrix = -1;
 };
@@ -42,7 +52,7 @@ TEST_F(NullArrays, RefusedWithTheArgumentName)
   const ZLMrealt vals[] = {1.0, 1.0, 1.0}, weight[] = {1.0};
   ZLMint32t iout[4];
   ZLMrealt dout[4];
-  const ZLMint64t mat = matrix;
+  const ZLMint64t mat = matrix, dom = domain, afe[] = {0}, afe3[] = {0, 1, 2};
   struct Case {
     const char *arg;
     std::function<ZLMrescodee(ZLMtask_t)> call;
@@ -76,8 +86,8 @@ TEST_F(NullArrays, RefusedWithTheArgumentName)
        [&](ZLMtask_t t) { return ZLM_putvarboundlistconst(t, 1, nullptr, ZLM_BK_FR, 0, 0); }},
       {"bkx",
        [&](ZLMtask_t t) {
-         return ZLM_inputdata(t, 0, 0, 0, 1, nullptr, 0.0, ptrb, ptre, one, vals, nullptr,
-                              nullptr, nullptr, nullptr, vals, vals);
+         return ZLM_inputdata(t, 0, 0, 0, 1, nullptr, 0.0, ptrb, ptre, one, vals, nullptr, nullptr,
+                              nullptr, nullptr, vals, vals);
        }},
       {"xx", [&](ZLMtask_t t) { return ZLM_getxxslice(t, ZLM_SOL_ITR, 0, 2, nullptr); }},
       {"y", [&](ZLMtask_t t) { return ZLM_gety(t, ZLM_SOL_BAS, nullptr); }},
@@ -98,8 +108,45 @@ TEST_F(NullArrays, RefusedWithTheArgumentName)
       {"sub", [&](ZLMtask_t t) { return ZLM_putbarcj(t, 0, 1, nullptr, weight); }},
       {"weights", [&](ZLMtask_t t) { return ZLM_putbaraij(t, 0, 0, 1, &mat, nullptr); }},
       {"valij",
+       [&](ZLMtask_t t) { return ZLM_appendsparsesymmat(t, 2, 1, one, one, nullptr, nullptr); }},
+      {"dims",
        [&](ZLMtask_t t) {
-         return ZLM_appendsparsesymmat(t, 2, 1, one, one, nullptr, nullptr);
+         return ZLM_appendsparsesymmatlist(t, 1, nullptr, &mat, one, one, vals, nullptr);
+       }},
+      {"matidx",
+       [&](ZLMtask_t t) {
+         return ZLM_putbaraijlist(t, 1, one, one, ptrb64, ptre64, nullptr, vals);
+       }},
+      {"nummem", [&](ZLMtask_t t) { return ZLM_appendconesseq(t, 1, one, vals, nullptr, 0); }},
+      {"afeidx", [&](ZLMtask_t t) { return ZLM_putafefentrylist(t, 1, nullptr, one, vals); }},
+      {"val", [&](ZLMtask_t t) { return ZLM_putafefrow(t, 0, 1, one, nullptr); }},
+      {"val", [&](ZLMtask_t t) { return ZLM_putafefcol(t, 0, 1, afe, nullptr); }},
+      {"g", [&](ZLMtask_t t) { return ZLM_putafeglist(t, 1, afe, nullptr); }},
+      {"slice", [&](ZLMtask_t t) { return ZLM_putafegslice(t, 0, 2, nullptr); }},
+      {"termidx", [&](ZLMtask_t t) { return ZLM_putafebarfentry(t, 0, 0, 1, nullptr, vals); }},
+      {"afeidx", [&](ZLMtask_t t) { return ZLM_appendacc(t, dom, 3, nullptr, nullptr); }},
+      {"domidx", [&](ZLMtask_t t) { return ZLM_appendaccs(t, 1, nullptr, 3, afe3, nullptr); }},
+      {"accidx",
+       [&](ZLMtask_t t) { return ZLM_putacclist(t, 1, nullptr, &dom, 3, afe3, nullptr); }},
+      {"doty", [&](ZLMtask_t t) { return ZLM_putaccdoty(t, ZLM_SOL_ITR, 0, nullptr); }},
+      {"viol", [&](ZLMtask_t t) { return ZLM_getpviolacc(t, ZLM_SOL_ITR, 1, afe, nullptr); }},
+      {"domidx",
+       [&](ZLMtask_t t) { return ZLM_putdjc(t, 0, 1, nullptr, 1, afe, nullptr, 1, afe); }},
+      {"alpha",
+       [&](ZLMtask_t t) {
+         ZLMint64t d = -1;
+         return ZLM_appendprimalpowerconedomain(t, 3, 2, nullptr, &d);
+       }},
+      {"fmt",
+       [&](ZLMtask_t t) {
+         const ZLMint32t dims[] = {3}, subj[] = {0, 1, 2};
+         return ZLM_generatevarnames(t, 3, subj, nullptr, 1, dims, nullptr, 0, nullptr, 0, nullptr);
+       }},
+      {"dims",
+       [&](ZLMtask_t t) {
+         const ZLMint32t subj[] = {0, 1, 2};
+         return ZLM_generatevarnames(t, 3, subj, "x[%0]", 1, nullptr, nullptr, 0, nullptr, 0,
+                                     nullptr);
        }},
   };
   for (const Case &c : cases) {
@@ -124,6 +171,13 @@ TEST_F(NullArrays, RefusedWithTheArgumentName)
   ZLMint64t nz = -1;
   ASSERT_EQ(ZLM_getnumanz64(task, &nz), 0);
   EXPECT_EQ(nz, 0);
+  ZLMint64t count = -1;
+  ASSERT_EQ(ZLM_getnumacc(task, &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(ZLM_getnumdomain(task, &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(ZLM_getafefnumnz(task, &count), 0);
+  EXPECT_EQ(count, 3);
   ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_BAS, dout), 0);
   EXPECT_EQ(std::vector<double>(dout, dout + 3), (std::vector<double>{2.0, 1.0, 1.0}));
 }
@@ -144,6 +198,14 @@ TEST_F(NullArrays, NothingToReadOrWrite)
   EXPECT_EQ(ZLM_getc(task, nullptr), 0);
   const ZLMint32t one[] = {0};
   EXPECT_EQ(ZLM_getvartypelist(task, 1, one, nullptr), 0);
+  // The triplets of F, directly and through the affine conic constraints,
+  // skip the outputs left out.
+  std::vector<ZLMint32t> cols(3, -1);
+  EXPECT_EQ(ZLM_getafeftrip(task, nullptr, cols.data(), nullptr), 0);
+  EXPECT_EQ(cols, std::vector<ZLMint32t>(3, 0));
+  std::vector<ZLMrealt> values(3);
+  EXPECT_EQ(ZLM_getaccftrip(task, nullptr, nullptr, values.data()), 0);
+  EXPECT_EQ(values, std::vector<ZLMrealt>(3, 1.0));
 }
 
 }  // namespace
