@@ -21,6 +21,7 @@
 
 #include "core/zolmastable12.h"
 #include "zolma/messages/constnames.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmaparam_table.h"
 
 namespace {
@@ -429,6 +430,7 @@ void ZLM12_get_param_str(zlm12_task *h, const char *name, ZLMint32t size, char *
 void ZLM12_get_all_int_params(zlm12_task *h, ZLMint32t count, ZLMint32t *values)
 {
   zlm12_void(h, [&] {
+    if (!values) return;  // nothing to fill
     for (int32_t k = 0; k < std::min(count, ZOLMAPARAM_NUM_INT); ++k)
       values[k] = intvalue(h->task, k);
   });
@@ -437,6 +439,7 @@ void ZLM12_get_all_int_params(zlm12_task *h, ZLMint32t count, ZLMint32t *values)
 void ZLM12_get_all_double_params(zlm12_task *h, ZLMint32t count, ZLMrealt *values)
 {
   zlm12_void(h, [&] {
+    if (!values) return;  // nothing to fill
     for (int32_t k = 0; k < std::min(count, ZOLMAPARAM_NUM_DOU); ++k)
       values[k] = douvalue(h->task, k);
   });
@@ -448,6 +451,7 @@ ZLMint32t ZLM12_put_all_int_params(zlm12_task *h, ZLMint32t count, const ZLMint3
 {
   return zlm12_call(h, [&]() -> int32_t {
     const int32_t n = std::min(count, ZOLMAPARAM_NUM_INT);
+    if (const int32_t r = zolmaframe_checkarrays(h->task, n, {{values, "values"}})) return r;
     for (int32_t k = 0; k < n; ++k) {
       const zolmaparam_introw &p = zolmaparam_inttable[k];
       const int32_t r = zolmaparam_checklimits<int32_t>(p.check, values[k], p.lower, p.upper);
@@ -470,6 +474,7 @@ ZLMint32t ZLM12_put_all_double_params(zlm12_task *h, ZLMint32t count, const ZLMr
 {
   return zlm12_call(h, [&]() -> int32_t {
     const int32_t n = std::min(count, ZOLMAPARAM_NUM_DOU);
+    if (const int32_t r = zolmaframe_checkarrays(h->task, n, {{values, "values"}})) return r;
     for (int32_t k = 0; k < n; ++k) {
       const zolmaparam_dourow &p = zolmaparam_doutable[k];
       const int32_t r = zolmaparam_checklimits<double>(p.check, values[k], p.lower, p.upper);

@@ -15,6 +15,7 @@
 
 #include "core/zolmastable12.h"
 #include "zolma/zolmaafe.h"
+#include "zolma/zolmaframe.h"
 
 namespace {
 
@@ -46,9 +47,13 @@ int32_t rowcount(ZLMtask_t task, int64_t i, int32_t *n)
   return ZLM_getafefrownumnz(task, i, n);
 }
 
+// A count the caller leaves out (null) is skipped, as for the rows.
 int32_t colcount(ZLMtask_t task, int32_t j, int64_t *n)
 {
-  return zolmaf_getcol(task, j, n, nullptr, nullptr);
+  int64_t count = 0;
+  const int32_t r = zolmaf_getcol(task, j, &count, nullptr, nullptr);
+  if (n) *n = count;
+  return r;
 }
 
 // Reads a vector of n entries into (idx, val) from position *pos, cut at the
@@ -124,6 +129,7 @@ ZLMint32t ZLM12_put_row_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, c
   return zlm12_call(h, [&]() -> int32_t {
     if (count <= 0)
       return ZLM_putafefrowlist(h->task, count, nullptr, nzs, nullptr, 0, vars, values);
+    if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{nzs, "nzs"}})) return r;
     zlm12_vector<int64_t> rows(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) rows[k] = first + k;
     int64_t total = 0;
@@ -139,6 +145,9 @@ ZLMint32t ZLM12_put_row_list(zlm12_task *h, ZLMint64t count, const ZLMint64t *ro
 {
   return zlm12_call(h, [&]() -> int32_t {
     const int64_t numrow = zlm12_numrow(h->task);
+    if (const int32_t r = zolmaframe_checkarrays(
+            h->task, count, {{rows, "rows"}, {nzs, "nzs"}, {vars, "vars"}, {values, "values"}}))
+      return r;
     for (int64_t k = 0; k < count; ++k)
       if (rows[k] < 0 || rows[k] >= numrow)
         return resreport_err_afe_invalid_index(__FILE__, __LINE__, h->task, rows[k], numrow);
@@ -186,8 +195,12 @@ ZLMint32t ZLM12_put_col_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count, c
             zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
+    if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{nzs, "nzs"}})) return r;
     int64_t total = 0;
     const zlm12_vector<int64_t> ptr = starts(count, nzs, &total);
+    if (const int32_t r =
+            zolmaframe_checkarrays(h->task, total, {{rows, "rows"}, {values, "values"}}))
+      return r;
     if (const int32_t r = checkrows(h->task, total, rows)) return r;
     for (int32_t k = 0; k < count; ++k)
       if (const int32_t r =
@@ -203,6 +216,9 @@ ZLMint32t ZLM12_put_col_list(zlm12_task *h, ZLMint32t count, const ZLMint32t *va
 {
   return zlm12_call(h, [&]() -> int32_t {
     const int32_t numvar = zlm12_numvar(h->task);
+    if (const int32_t r = zolmaframe_checkarrays(
+            h->task, count, {{vars, "vars"}, {nzs, "nzs"}, {rows, "rows"}, {values, "values"}}))
+      return r;
     for (int32_t k = 0; k < count; ++k) {
       if (const int32_t r = zlm12_checkindex(h->task, vars[k], numvar, "var_idxs")) return r;
       if (nzs[k] > 0)
@@ -242,6 +258,9 @@ ZLMint32t ZLM12_put_bar_entry_list(zlm12_task *h, ZLMint64t count, const ZLMint6
     if (count <= 0)
       return ZLM_putafebarfentrylist(h->task, count, rows, barvars, numterms, nullptr, 0, symmats,
                                      weights);
+    if (const int32_t r = zolmaframe_checkarrays(
+            h->task, count, {{rows, "rows"}, {barvars, "barvars"}, {numterms, "numterms"}}))
+      return r;
     int64_t total = 0;
     const zlm12_vector<int64_t> ptr = starts(count, numterms, &total);
     return ZLM_putafebarfentrylist(h->task, count, rows, barvars, numterms, ptr.data(), total,
@@ -256,6 +275,9 @@ ZLMint32t ZLM12_put_bar_row(zlm12_task *h, ZLMint64t i, ZLMint32t count, const Z
   return zlm12_call(h, [&]() -> int32_t {
     if (count <= 0)
       return ZLM_putafebarfrow(h->task, i, count, barvars, numterms, nullptr, 0, symmats, weights);
+    if (const int32_t r =
+            zolmaframe_checkarrays(h->task, count, {{barvars, "barvars"}, {numterms, "numterms"}}))
+      return r;
     int64_t total = 0;
     const zlm12_vector<int64_t> ptr = starts(count, numterms, &total);
     return ZLM_putafebarfrow(h->task, i, count, barvars, numterms, ptr.data(), total, symmats,
@@ -310,6 +332,8 @@ ZLMint32t ZLM12_get_row_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, Z
     if (const int32_t r =
             zlm12_checkslice(h->task, first, count, zlm12_numrow(h->task), ZLM12_SLICE_A, &empty))
       return r;
+    if (!empty)
+      if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{nzs, "nzs"}})) return r;
     int64_t pos = 0;
     for (int64_t k = 0; !empty && k < count; ++k) {
       if (const int32_t r = rowcount(h->task, first + k, &nzs[k])) return r;
@@ -369,6 +393,8 @@ ZLMint32t ZLM12_get_col_slice(zlm12_task *h, ZLMint32t first, ZLMint32t count, Z
     if (const int32_t r =
             zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
       return r;
+    if (!empty)
+      if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{nzs, "nzs"}})) return r;
     int64_t pos = 0;
     for (int32_t k = 0; !empty && k < count; ++k) {
       if (const int32_t r = colcount(h->task, first + k, &nzs[k])) return r;

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "core/zolmastable12.h"
+#include "zolma/zolmaframe.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ int32_t putside(zlm12_task *h, int32_t first, int32_t count, bool lowerside, Sid
 int32_t puttypes(ZLMtask_t task, int32_t first, int32_t count, const int32_t *types, bool onevalue)
 {
   if (count <= 0) return ZLM_putvartypelist(task, count, nullptr, nullptr);
+  if (const int32_t r = zolmaframe_checkarrays(task, count, {{types, "types"}})) return r;
   zlm12_vector<int32_t> vars(static_cast<size_t>(count)), libtypes(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     vars[k] = first + k;
@@ -149,6 +151,9 @@ ZLMint32t ZLM12_put_var_type_list(zlm12_task *h, ZLMint32t count, const ZLMint32
 {
   return zlm12_call(h, [&]() -> int32_t {
     if (count <= 0) return ZLM_putvartypelist(h->task, count, vars, nullptr);
+    if (const int32_t r =
+            zolmaframe_checkarrays(h->task, count, {{vars, "vars"}, {types, "types"}}))
+      return r;
     zlm12_vector<int32_t> libtypes(types, types + count);
     for (int32_t &t : libtypes) t = libtype(t);
     return ZLM_putvartypelist(h->task, count, vars, libtypes.data());
@@ -174,6 +179,7 @@ ZLMint32t ZLM12_get_var_type_slice(zlm12_task *h, ZLMint32t first, ZLMint32t cou
             zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
+    if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{types, "types"}})) return r;
     zlm12_vector<int32_t> vars(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) vars[k] = first + k;
     if (const int32_t r = ZLM_getvartypelist(h->task, count, vars.data(), types)) return r;
@@ -220,6 +226,9 @@ ZLMint32t ZLM12_put_var_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32t co
             zlm12_checkslice(h->task, first, count, zlm12_numvar(h->task), ZLM12_SLICE_A, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
+    if (const int32_t r =
+            zolmaframe_checkarrays(h->task, count, {{lower, "lower"}, {upper, "upper"}}))
+      return r;
     return putbounds(h->task, first, count, lower, upper);
   });
 }
@@ -228,6 +237,7 @@ ZLMint32t ZLM12_put_var_low_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32
                                         const ZLMrealt *lower)
 {
   return zlm12_call(h, [&]() -> int32_t {
+    if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{lower, "lower"}})) return r;
     return putside(h, first, count, true, [&](int32_t k) { return lower[k]; });
   });
 }
@@ -236,6 +246,7 @@ ZLMint32t ZLM12_put_var_upr_bound_slice(zlm12_task *h, ZLMint32t first, ZLMint32
                                         const ZLMrealt *upper)
 {
   return zlm12_call(h, [&]() -> int32_t {
+    if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{upper, "upper"}})) return r;
     return putside(h, first, count, false, [&](int32_t k) { return upper[k]; });
   });
 }

@@ -1,9 +1,11 @@
 // The handle and its call frame: creation and copies, the last response,
-// the names of codes, exceptions turned into response codes, null handles,
-// and calls from two threads serialized by the handle's lock.
+// the names of codes, exceptions turned into response codes, null handles
+// and null arrays, and calls from two threads serialized by the handle's
+// lock.
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -69,6 +71,46 @@ TEST(SnakeNullHandle, IsRefusedWithoutAReport)
   EXPECT_EQ(ZLM12_reserve_num_nz(nullptr, -5), 0);
   zlm12_task *none = nullptr;
   EXPECT_EQ(ZLM12_optimize_batch(0, -1, 1, 1, &none, nullptr, nullptr), ZLM_RES_ERR_NULL_TASK);
+}
+
+// A null array where the layer has entries to read is refused with
+// ZLM_RES_ERR_NULL_POINTER naming the argument, and nothing is stored; a
+// count the caller leaves out is skipped.
+TEST_F(SnakeTest, NullArraysAreRefused)
+{
+  ASSERT_EQ(ZLM12_append_vars(h, 2), 0);
+  ASSERT_EQ(ZLM12_append_rows(h, 2), 0);
+  const int32_t vars[] = {0, 1}, nzs[] = {1, 1};
+  const int64_t rows[] = {0, 1}, nzs64[] = {1, 1};
+  const double values[] = {1.0, 2.0};
+  struct Case {
+    const char *arg;
+    std::function<int32_t()> call;
+  };
+  const std::vector<Case> cases = {
+      {"types", [&] { return ZLM12_put_var_type_slice(h, 0, 2, nullptr); }},
+      {"types", [&] { return ZLM12_put_var_type_list(h, 2, vars, nullptr); }},
+      {"types", [&] { return ZLM12_get_var_type_slice(h, 0, 2, nullptr); }},
+      {"upper", [&] { return ZLM12_put_var_bound_slice(h, 0, 2, values, nullptr); }},
+      {"lower", [&] { return ZLM12_put_var_low_bound_slice(h, 0, 2, nullptr); }},
+      {"nzs", [&] { return ZLM12_put_row_slice(h, 0, 2, nullptr, vars, values); }},
+      {"vars", [&] { return ZLM12_put_row_list(h, 2, rows, nzs, nullptr, nullptr); }},
+      {"rows", [&] { return ZLM12_put_col_slice(h, 0, 2, nzs64, nullptr, values); }},
+      {"nzs", [&] { return ZLM12_put_col_list(h, 2, vars, nullptr, nullptr, nullptr); }},
+      {"numterms", [&] { return ZLM12_put_bar_row(h, 0, 1, vars, nullptr, rows, values); }},
+      {"nzs", [&] { return ZLM12_get_row_slice(h, 0, 2, 2, nullptr, nullptr, nullptr); }},
+      {"values", [&] { return ZLM12_put_all_double_params(h, 3, nullptr); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(c.call(), ZLM_RES_ERR_NULL_POINTER);
+    EXPECT_EQ(lastmsg(), std::string("Argument '") + c.arg + "' is unexpectedly a null pointer.\n");
+  }
+  int64_t nz = -1;
+  ASSERT_EQ(ZLM_getafefnumnz(h->task, &nz), 0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(ZLM12_get_col_num_nz(h, 0, nullptr), 0);
+  ZLM12_get_all_int_params(h, 5, nullptr);
 }
 
 // An exception raised inside an operation becomes a reported code: memory
