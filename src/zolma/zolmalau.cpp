@@ -11,11 +11,21 @@
 #include "zolma/zolmaenv.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 // The argument-error exit of the functions below.
 int32_t lau_argerror(int32_t code) { return code; }
+
+// Whether an array of n > 0 entries that the call reads or writes is null.
+bool missing(int64_t n, std::initializer_list<const void *> arrays)
+{
+  if (n <= 0) return false;
+  for (const void *a : arrays)
+    if (!a) return true;
+  return false;
+}
 
 // Whether a flag argument is neither 0 nor 1. The argument is read as the
 // integer the caller passed: a C caller may pass any int for an enumeration,
@@ -69,12 +79,14 @@ int32_t zolmalau_rescode(int32_t status)
 
 int32_t zolmalau_axpy(mathenvt *menv, int32_t n, double alpha, const double *x, double *y)
 {
+  if (missing(n, {x, y})) return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   menv->k.axpy(n, alpha, x, 1, y, 1);
   return ZLM_RES_OK;
 }
 
 int32_t zolmalau_dot(mathenvt *menv, int32_t n, const double *x, const double *y, double *xty)
 {
+  if (missing(1, {xty}) || missing(n, {x, y})) return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   *xty = menv->k.dot(n, x, 1, y, 1);
   return ZLM_RES_OK;
 }
@@ -85,6 +97,9 @@ int32_t zolmalau_gemv(mathenvt *menv, int32_t transa, int32_t m, int32_t n, doub
   if (bad_flag(transa)) return lau_argerror(ZLM_RES_ERR_LAU_ARG_TRANSA);
   if (m < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_M);
   if (n < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_N);
+  const int64_t xlen = transa == 1 ? m : n, ylen = transa == 1 ? n : m;
+  if (missing(int64_t{m} * n, {a}) || missing(xlen, {x}) || missing(ylen, {y}))
+    return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   menv->k.gemv(menv, MATHENV_COLMAJOR, trans_code(transa), m, n, alpha, a, m, x, 1, beta, y, 1);
   return ZLM_RES_OK;
 }
@@ -98,6 +113,8 @@ int32_t zolmalau_gemm(mathenvt *menv, int32_t transa, int32_t transb, int32_t m,
   if (m < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_M);
   if (n < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_N);
   if (k < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_K);
+  if (missing(int64_t{m} * n, {c}) || missing(int64_t{m} * n * k, {a, b}))
+    return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   int32_t status;
   menv->k.statusinit(menv, 0, &status);
   const int32_t lda = transa == 1 ? k : m;
@@ -114,6 +131,8 @@ int32_t zolmalau_syrk(mathenvt *menv, int32_t uplo, int32_t trans, int32_t n, in
   if (bad_flag(trans)) return lau_argerror(ZLM_RES_ERR_LAU_ARG_TRANS);
   if (n < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_N);
   if (k < 0) return lau_argerror(ZLM_RES_ERR_LAU_ARG_K);
+  if (missing(n, {c}) || missing(int64_t{n} * k, {a}))
+    return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   int32_t status;
   menv->k.statusinit(menv, 0, &status);
   const int32_t lda = trans == 1 ? k : n;
@@ -125,6 +144,7 @@ int32_t zolmalau_syrk(mathenvt *menv, int32_t uplo, int32_t trans, int32_t n, in
 int32_t zolmalau_potrf(mathenvt *menv, int32_t uplo, int32_t n, double *a)
 {
   if (n < 1) return ZLM_RES_OK;
+  if (missing(n, {a})) return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   int32_t status;
   menv->k.statusinit(menv, 0, &status);
   menv->k.potrf(menv, uplo_code(uplo), n, a, n, &status);
@@ -135,6 +155,7 @@ int32_t zolmalau_syevd(mathenvt *menv, int32_t uplo, int32_t n, double *a, doubl
 {
   if (bad_flag(uplo)) return lau_argerror(ZLM_RES_ERR_LAU_ARG_UPLO);
   if (n < 1) return ZLM_RES_OK;
+  if (missing(n, {a, w})) return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   int32_t status;
   menv->k.statusinit(menv, 0, &status);
   double *V = work_matrix(menv, n);
@@ -150,6 +171,7 @@ int32_t zolmalau_syeig(mathenvt *menv, int32_t uplo, int32_t n, const double *a,
 {
   if (bad_flag(uplo)) return lau_argerror(ZLM_RES_ERR_LAU_ARG_UPLO);
   if (n < 1) return ZLM_RES_OK;
+  if (missing(n, {a, w})) return lau_argerror(ZLM_RES_ERR_NULL_POINTER);
   int32_t status;
   menv->k.statusinit(menv, 0, &status);
   double *V = work_matrix(menv, n);

@@ -1,6 +1,7 @@
-// Exported dense linear-algebra functions: argument codes in their order,
-// results on small known cases, the translation of kernel failures, and the
-// eigen-decomposition keeping the caller's matrix when it fails.
+// Exported dense linear-algebra functions: argument codes in their order
+// (null arrays included), results on small known cases, the translation of
+// kernel failures, and the eigen-decomposition keeping the caller's matrix
+// when it fails.
 #include <cmath>
 
 #include "math_fixture.h"
@@ -31,6 +32,17 @@ TEST(DenseInterface, ArgumentCodesFirstFailingCheckWins)
       {zolmalau_syrk(e, 1, 1, 2, -1, 1, a, 0, c), ZLM_RES_ERR_LAU_ARG_K},
       {zolmalau_syevd(e, 2, 0, a, c), ZLM_RES_ERR_LAU_ARG_UPLO},
       {zolmalau_syeig(e, -1, 0, a, c), ZLM_RES_ERR_LAU_ARG_UPLO},
+      // Arrays with entries to read or write must be given.
+      {zolmalau_axpy(e, 2, 1, nullptr, c), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_dot(e, 2, a, a, nullptr), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_gemv(e, 1, 2, 1, 1, a, nullptr, 0, c), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_gemm(e, 0, 0, 2, 2, 2, 1, a, a, 0, nullptr), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_syrk(e, 0, 0, 2, 2, 1, nullptr, 0, c), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_potrf(e, 0, 2, nullptr), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_syevd(e, 0, 2, a, nullptr), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_syeig(e, 0, 2, nullptr, c), ZLM_RES_ERR_NULL_POINTER},
+      {zolmalau_axpy(e, 0, 1, nullptr, nullptr), ZLM_RES_OK},
+      {zolmalau_gemm(e, 0, 0, 2, 2, 0, 1, nullptr, nullptr, 0, c), ZLM_RES_OK},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
