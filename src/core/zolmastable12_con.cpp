@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/zolmastable12.h"
+#include "zolma/zolmaframe.h"
 
 namespace {
 
@@ -407,6 +408,9 @@ ZLMint32t ZLM12_get_con_slice_domains(zlm12_task *h, ZLMint64t first, ZLMint64t 
     if (const int32_t r =
             zlm12_checkslice(h->task, first, count, zlm12_numcon(h->task), ZLM12_SLICE_B, &empty))
       return r;
+    if (!empty)
+      if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{domidxs, "domidxs"}}))
+        return r;
     for (int64_t k = 0; !empty && k < count; ++k)
       if (const int32_t r = ZLM_getaccdomain(h->task, first + k, &domidxs[k])) return r;
     return ZLM_RES_OK;
@@ -442,6 +446,7 @@ ZLMint32t ZLM12_get_con_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, Z
             zlm12_checkslice(h->task, first, count, zlm12_numcon(h->task), ZLM12_SLICE_B, &empty))
       return r;
     if (empty) return ZLM_RES_OK;
+    if (const int32_t r = zolmaframe_checkarrays(h->task, room, {{rows, "rows"}})) return r;
     int64_t pos = 0;
     zlm12_vector<int64_t> list;
     for (int64_t k = 0; k < count && pos < room; ++k) {
@@ -564,6 +569,16 @@ ZLMint32t ZLM12_get_djc_slice(zlm12_task *h, ZLMint64t first, ZLMint64t count, Z
     if (const int32_t r =
             zlm12_checkslice(h->task, first, count, zlm12_numdjc(h->task), ZLM12_SLICE_A, &empty))
       return r;
+    if (!empty) {
+      if (const int32_t r = zolmaframe_checkarrays(h->task, count, {{termsperdjc, "termsperdjc"}}))
+        return r;
+      if (const int32_t r = zolmaframe_checkarrays(h->task, roomterms, {{termsizes, "termsizes"}}))
+        return r;
+      if (const int32_t r = zolmaframe_checkarrays(h->task, roomdoms, {{domidxs, "domidxs"}}))
+        return r;
+      if (const int32_t r = zolmaframe_checkarrays(h->task, roomrows, {{rows, "rows"}, {b, "b"}}))
+        return r;
+    }
     int64_t pt = 0, pd = 0, pr = 0, pb = 0;
     djclists l;
     for (int64_t k = 0; !empty && k < count; ++k) {

@@ -256,6 +256,7 @@ ZLMint32t ZLM12_write_task_to_handle(zlm12_task *h, ZLMint32t format, ZLMint32t 
   return zlm12_call(h, [&]() -> int32_t {
     if (const int32_t r = zlm12_sync_objective(h)) return r;
     if (!knownformat(format) || !knowncompression(compression)) return ZLM_RES_OK;
+    if (!write) return resreport_err_null_pointer(__FILE__, __LINE__, h->task, "write");
     try {
       usersink sink{handle, write};
       ZLM::IO::Writer out(h->task->sys, &sink, sinkwrite, nullptr, nullptr);
@@ -319,6 +320,7 @@ ZLMint32t ZLM12_read_from_handle(zlm12_task *h, ZLMint32t format, ZLMint32t comp
 {
   return zlm12_call(h, [&]() -> int32_t {
     if (!knownformat(format)) return resreport_err_read_format(__FILE__, __LINE__, h->task, format);
+    if (!read) return resreport_err_null_pointer(__FILE__, __LINE__, h->task, "read");
     try {
       usersource source{handle, read};
       ZLM::IO::Reader in(h->task->sys, &source, sourceread, nullptr);

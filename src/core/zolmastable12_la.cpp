@@ -103,9 +103,11 @@ ZLMint32t ZLM12_compute_sparse_cholesky(ZLMint32t numthreads, ZLMint32t ordermet
                                         ZLMint32t *lcolcounts, ZLMint32t **lrowidx,
                                         ZLMrealt **lvalues)
 {
+  if (!lrowidx || !lvalues) return ZLM_RES_ERR_NULL_POINTER;
   *lrowidx = nullptr;
   *lvalues = nullptr;
   if (n < 0) return ZLM_RES_ERR_ARG_IS_TOO_SMALL;
+  if (n > 0 && (!colcounts || !perm || !diag || !lcolcounts)) return ZLM_RES_ERR_NULL_POINTER;
   zlm12_vector<int64_t> starts;
   try {
     int64_t total = 0;
@@ -160,6 +162,7 @@ ZLMint32t ZLM12_sparse_triangular_solve_dense(ZLMint32t transposed, ZLMint32t n,
                                               const ZLMrealt *values, ZLMrealt *b)
 {
   if (n < 0) return ZLM_RES_ERR_ARG_IS_TOO_SMALL;
+  if (n > 0 && !colcounts) return ZLM_RES_ERR_NULL_POINTER;
   try {
     int64_t total = 0;
     const zlm12_vector<int64_t> starts = columnstarts(n, colcounts, &total);

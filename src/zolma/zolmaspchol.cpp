@@ -338,6 +338,12 @@ ZLMrescodee ZLM_computesparsecholesky(ZLMenv_t env, ZLMint32t numthreads, ZLMint
 {
   if (const int32_t r = zolmaenv_resolveenv(&env)) return r;
   if (n <= 0) return ZLM_RES_OK;
+  // The arrays the factorization reads and the places of its results.
+  if (!anzc || !aptrc || !perm || !diag || !lnzc || !lptrc || !lensubnval || !lsubc || !lvalc)
+    return ZLM_RES_ERR_NULL_POINTER;
+  int64_t total = 0;
+  for (int32_t j = 0; j < n; ++j) total += std::max(anzc[j], 0);
+  if (total > 0 && (!asubc || !avalc)) return ZLM_RES_ERR_NULL_POINTER;
   factorjob job;
   job.env = env;
   job.sys = env->sys;
@@ -363,6 +369,8 @@ ZLMrescodee ZLM_sparsetriangularsolvedense(ZLMenv_t env, ZLMtranspose_enum trans
 {
   if (const int32_t r = zolmaenv_resolveenv(&env)) return r;
   if (n <= 0) return ZLM_RES_OK;
+  if (!lnzc || !lptrc || !b || (lensubnval > 0 && (!lsubc || !lvalc)))
+    return ZLM_RES_ERR_NULL_POINTER;
   // Every column: its diagonal first, increasing rows below n, and its
   // entries inside the factor's lensubnval entries.
   for (int32_t k = 0; k < n; ++k) {

@@ -100,6 +100,8 @@ TEST_F(SnakeTest, NullArraysAreRefused)
       {"numterms", [&] { return ZLM12_put_bar_row(h, 0, 1, vars, nullptr, rows, values); }},
       {"nzs", [&] { return ZLM12_get_row_slice(h, 0, 2, 2, nullptr, nullptr, nullptr); }},
       {"values", [&] { return ZLM12_put_all_double_params(h, 3, nullptr); }},
+      {"write", [&] { return ZLM12_write_task_to_handle(h, 0, 0, nullptr, nullptr); }},
+      {"read", [&] { return ZLM12_read_from_handle(h, 0, 0, nullptr, nullptr); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arg);

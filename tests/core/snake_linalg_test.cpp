@@ -88,7 +88,8 @@ TEST(SnakeLinalg, SparseCholeskyIntoTheCallersMemory)
 }
 
 // Without an allocator the factor is heap memory the caller frees; a
-// failed factorization or allocation leaves the caller nothing to read.
+// failed factorization or allocation leaves the caller nothing to read; null
+// arrays are refused.
 TEST(SnakeLinalg, SparseCholeskyFailures)
 {
   int32_t perm[2], lcounts[2], *lrows = nullptr;
@@ -115,4 +116,19 @@ TEST(SnakeLinalg, SparseCholeskyFailures)
             ZLM_RES_ERR_SPACE);
   EXPECT_EQ(lrows, refusing.given[0]);
   EXPECT_EQ(lvalues, nullptr);
+
+  // Null arrays where there are entries to read or results to place.
+  EXPECT_EQ(ZLM12_compute_sparse_cholesky(1, 0, 1e-12, 2, kCounts, nullptr, kValues, perm, diag,
+                                          nullptr, nullptr, lcounts, &lrows, &lvalues),
+            ZLM_RES_ERR_NULL_POINTER);
+  EXPECT_EQ(ZLM12_compute_sparse_cholesky(1, 0, 1e-12, 2, kCounts, kRows, kValues, nullptr, diag,
+                                          nullptr, nullptr, lcounts, &lrows, &lvalues),
+            ZLM_RES_ERR_NULL_POINTER);
+  EXPECT_EQ(ZLM12_compute_sparse_cholesky(1, 0, 1e-12, 2, kCounts, kRows, kValues, perm, diag,
+                                          nullptr, nullptr, lcounts, nullptr, &lvalues),
+            ZLM_RES_ERR_NULL_POINTER);
+  EXPECT_EQ(ZLM12_sparse_triangular_solve_dense(0, 2, kCounts, kRows, kValues, nullptr),
+            ZLM_RES_ERR_NULL_POINTER);
+  EXPECT_EQ(ZLM12_sparse_triangular_solve_dense(0, 2, nullptr, kRows, kValues, nullptr),
+            ZLM_RES_ERR_NULL_POINTER);
 }
