@@ -153,6 +153,7 @@ int32_t appendpowerseq(zlmtaskt *task, int32_t type, int64_t num, const int64_t 
                        const int64_t *nleft, const double *alpha, int64_t *domidx)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{n, "n"}, {nleft, "nleft"}})) return r;
   int64_t offset = 0;
   for (int64_t i = 0; i < num; ++i) {
     if (const int32_t r =

@@ -10,6 +10,7 @@
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"
+#include "zolma/zolmaframe.h"
 #include "zolma/zolmainfo.h"
 #include "zolma/zolmasol.h"
 #include "zolma/zolmasys.h"
@@ -65,6 +66,9 @@ ZLMrescodee ZLM_evaluateaccs(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *activ
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
   if (const int32_t r = checkdefined(task, whichsol)) return r;
+  if (const int32_t r =
+          zolmaframe_checkarrays(task, zolmaacc_getdimtot(task), {{activity, "activity"}}))
+    return r;
   int64_t pos = 0;
   for (int64_t i = 0; i < zolmaacc_getnumacc(task); ++i) {
     if (const int32_t r = accactivity(task, whichsol, i, activity + pos)) return r;
@@ -78,6 +82,9 @@ ZLMrescodee ZLM_getaccdotys(ZLMtask_t task, ZLMint32t whichsol, ZLMrealt *doty)
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmasys_checksoltype(task, whichsol)) return r;
   if (const int32_t r = checkdefined(task, whichsol)) return r;
+  if (whichsol == ZLM_SOL_ITR)
+    if (const int32_t r = zolmaframe_checkarrays(task, zolmaacc_getdimtot(task), {{doty, "doty"}}))
+      return r;
   int64_t pos = 0;
   for (int64_t i = 0; i < zolmaacc_getnumacc(task); ++i) {
     if (const int32_t r = ZLM_getaccdoty(task, whichsol, i, doty + pos)) return r;

@@ -132,6 +132,12 @@ TEST_F(NullArrays, RefusedWithTheArgumentName)
       {"viol", [&](ZLMtask_t t) { return ZLM_getpviolacc(t, ZLM_SOL_ITR, 1, afe, nullptr); }},
       {"domidx",
        [&](ZLMtask_t t) { return ZLM_putdjc(t, 0, 1, nullptr, 1, afe, nullptr, 1, afe); }},
+      {"activity", [&](ZLMtask_t t) { return ZLM_evaluateaccs(t, ZLM_SOL_ITR, nullptr); }},
+      {"nleft",
+       [&](ZLMtask_t t) {
+         const ZLMint64t n[] = {3};
+         return ZLM_appendprimalpowerconedomainseq(t, 1, n, nullptr, vals, nullptr);
+       }},
       {"alpha",
        [&](ZLMtask_t t) {
          ZLMint64t d = -1;
