@@ -489,19 +489,26 @@ int32_t retrytighter(ZLMtask_t t, ZLMrescodee *trm)
 }
 
 // A conic relaxation whose answer the child could not call optimal, nor a
-// certificate, is solved once more without presolve: the answer that the
-// presolved form gives may miss the tolerances on the child's own problem
-// (DUAL1 with a binary fixed at 0 drifts on its presolved form and ends
-// unknown, while the problem as it stands solves in 18 iterations), and a
-// node left without an answer ends the search on a numerical problem.
-int32_t retrywithoutpresolve(ZLMtask_t t, ZLMrescodee *trm)
+// certificate, is solved once more with presolve the other way round. The
+// answer that the presolved form gives may miss the tolerances on the
+// child's own problem (DUAL1 with a binary fixed at 0 drifts on its
+// presolved form and ends unknown, while the problem as it stands solves in
+// 18 iterations). Without presolve the interior point works on every
+// variable the node fixes and on every row they empty, so that a node whose
+// continuous part has no interior point, or whose fixed products leave rows
+// without slack, stalls or reports an ill-posed or doubtful certificate
+// (QAFIRO with twelve integers and presolve off: every node with its
+// integers fixed; DUAL2 with twelve binaries: the node of the optimum),
+// while its presolved form solves at once. A node left without an answer
+// ends the search on a numerical problem.
+int32_t retryotherpresolve(ZLMtask_t t, ZLMrescodee *trm)
 {
   if (!unanswered(t, *trm)) return ZLM_RES_OK;
   ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF;
-  if (ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve) != ZLM_RES_OK ||
-      presolve == ZLM_PRESOLVE_MODE_OFF)
-    return ZLM_RES_OK;
-  if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF)) return r;
+  if (int32_t r = ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve)) return r;
+  const ZLMint32t other =
+      presolve == ZLM_PRESOLVE_MODE_OFF ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF;
+  if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, other)) return r;
   const int32_t r = ZLM_optimizetrm(t, trm);
   const int32_t back = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve);
   return r != ZLM_RES_OK ? r : back;
@@ -700,7 +707,7 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
   ZLMrescodee trm = ZLM_RES_OK;
   int32_t r = ZLM_optimizetrm(t, &trm);
   if ((p.quadobj || p.quadcon) && r == ZLM_RES_OK) r = retrytighter(t, &trm);
-  if (!rx->linear && r == ZLM_RES_OK) r = retrywithoutpresolve(t, &trm);
+  if (!rx->linear && r == ZLM_RES_OK) r = retryotherpresolve(t, &trm);
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
               : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
               : trm == ZLM_RES_TRM_MAX_ITERATIONS  ? ZLMI_SIMTRM_MAX_ITERATIONS

@@ -52,8 +52,9 @@ TEST_F(MioQuadraticNodes, ANodeUnknownOnItsPresolvedFormIsSolvedAsItStands)
   EXPECT_NEAR(c.pobj, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
 }
 
-// The optimum over the integer variables of a task by a depth-first search
-// of its own: every node is the continuous problem with narrowed bounds,
+// The optimum over the integer variables of a task (bounded, or bounded
+// below) by a depth-first search of its own: every node is the continuous
+// problem with narrowed bounds,
 // solved by the interior point on a clone, and pruned by its dual
 // objective. No mixed-integer code takes part. Fails the test when a node
 // ends neither optimal nor infeasible.
@@ -92,12 +93,12 @@ double depthfirstoptimum(ZLMtask_t task, const std::vector<int32_t> &ints)
     ZLMint32t bk = 0;
     double bl = 0.0, bu = 0.0;
     EXPECT_EQ(ZLM_getvarbound(relax, split, &bk, &bl, &bu), 0);
-    ASSERT_EQ(bk, ZLM_BK_RA);
+    ASSERT_TRUE(bk == ZLM_BK_RA || bk == ZLM_BK_LO);
     const double down = std::floor(x[split]);
     EXPECT_EQ(ZLM_putvarbound(relax, split, down == bl ? ZLM_BK_FX : ZLM_BK_RA, bl, down), 0);
     node();
-    EXPECT_EQ(ZLM_putvarbound(relax, split, down + 1 == bu ? ZLM_BK_FX : ZLM_BK_RA, down + 1, bu),
-              0);
+    const ZLMint32t upkey = bk == ZLM_BK_LO ? ZLM_BK_LO : down + 1 == bu ? ZLM_BK_FX : ZLM_BK_RA;
+    EXPECT_EQ(ZLM_putvarbound(relax, split, upkey, down + 1, bu), 0);
     node();
     EXPECT_EQ(ZLM_putvarbound(relax, split, bk, bl, bu), 0);
   };
@@ -156,6 +157,42 @@ TEST_F(MioQuadraticNodes, ProductsPinnedInSliversLeaveNodesTheirAnswers)
       // Within the search's relative gap tolerance of the optimum.
       EXPECT_NEAR(c.pobj, optimum, 1e-4 * std::fabs(optimum));
     }
+}
+
+// QAFIRO (Maros-Meszaros) with its first twelve variables integer, without
+// presolve. The child of a node whose integer variables are all fixed kept
+// the task's presolve switch: the interior point then worked on the fixed
+// variables and the rows they empty, whose continuous part has no interior
+// point, and reported an ill-posed answer or a doubtful certificate on
+// every such node; the search ended on a numerical problem. Solved on its
+// presolved form, each such node has its answer.
+TEST_F(MioQuadraticNodes, AFixedNodeWithoutInteriorIsSolvedOnItsPresolvedForm)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/QAFIRO.QPS.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  std::vector<int32_t> ints;
+  for (int32_t j = 0; ints.size() < 12; ++j) {
+    ZLMint32t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
+    if (bk != ZLM_BK_FX) ints.push_back(j);
+  }
+  const double optimum = depthfirstoptimum(task, ints);
+  for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  ZLMint32t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+  ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
+  EXPECT_LE(c.pviol, 1e-7);
+  EXPECT_LE(c.intviol, 1e-9);
+  EXPECT_NEAR(c.pobj, optimum, 1e-6);
 }
 
 }  // namespace
