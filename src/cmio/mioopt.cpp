@@ -150,18 +150,21 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
 
 // Offers a point that is integral on the integer variables; accepted tells
 // whether it became the incumbent, tied (when given) whether its completion
-// meets the problem but does not improve on the incumbent.
+// meets the problem but does not improve on the incumbent, and pointobj
+// (when given) the objective of that completion (+inf when it fails).
 int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted,
-                      bool *tied = nullptr)
+                      bool *tied = nullptr, double *pointobj = nullptr)
 {
   *accepted = false;
   if (tied) *tied = false;
+  if (pointobj) *pointobj = std::numeric_limits<double>::infinity();
   std::vector<double> point;
   double obj = 0.0;
   bool feasible = false;
   if (int32_t r = completesolution(o, x, &point, &obj, &feasible)) return r;
   if (!feasible) return ZLMI_RES_OK;
   if (tied) *tied = o->hasinc && obj >= o->incobj;
+  if (pointobj) *pointobj = obj;
   return acceptsolution(o, std::move(point), obj, accepted);
 }
 
@@ -269,13 +272,18 @@ int32_t trystart(ZLMI_zlmi *o)
 
 // ---- Node evaluation ----------------------------------------------------------------------------
 
+// Whether the gap tolerances hold between an objective value z and a
+// bound b.
+bool gapholds(const ZLMI_zlmi *o, double z, double b)
+{
+  const double g = std::max(0.0, z - b);
+  return g <= o->s.absgaptol || g / std::max(std::fabs(z), o->s.relgapconst) <= o->s.relgaptol;
+}
+
 // Whether the gap tolerances already hold between the incumbent and a bound.
 bool withingap(const ZLMI_zlmi *o, double bound)
 {
-  if (!o->hasinc) return false;
-  const double g = std::max(0.0, o->incobj - bound);
-  return g <= o->s.absgaptol ||
-         g / std::max(std::fabs(o->incobj), o->s.relgapconst) <= o->s.relgaptol;
+  return o->hasinc && gapholds(o, o->incobj, bound);
 }
 
 using nodebounds = ZLMI_nodebounds;
@@ -1361,19 +1369,29 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     return ZLMI_RES_OK;
   }
   bool accepted = false, tied = false;
-  if (int32_t r = offersolution(o, sol.x, &accepted, &tied)) return r;
-  if (accepted || (o->hasinc && bound >= zlmi_getcutoff(o))) {
+  double pointobj = 0.0;
+  if (int32_t r = offersolution(o, sol.x, &accepted, &tied, &pointobj)) return r;
+  if (o->hasinc && bound >= zlmi_getcutoff(o)) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     return ZLMI_RES_OK;
   }
-  // A feasible point no better than the incumbent closes the node when the
-  // relaxation is exact for it: it is the node's problem itself, not an
-  // outer approximation (whose integral point may hide better integer
-  // points of the node), or every integer variable is fixed (an outer-
-  // approximated point of such a node that violates a cone is answered by
-  // the conic optimizer). The node's bound is remembered, so that the
-  // reported bound stays true.
-  if (tied && (!ZLMI_relax_cones(o->jobs[w.job]) || integersfixed(o->prob, b))) {
+  // A feasible point made from the relaxation's bounds the node from above
+  // and the relaxation from below. The node closes when the two meet within
+  // the gap tolerances; when the point is as good as the relaxation's own,
+  // within the gap tolerances of the relaxation's primal objective (whose
+  // distance to the bound the relaxation's own tolerances allow: near an
+  // objective of 0 an interior-point bound never meets the relative gap
+  // tolerance); or when every integer variable is fixed, so that the
+  // relaxation is the node's problem itself (an outer-approximated point of
+  // such a node that violates a cone is answered by the conic optimizer).
+  // Otherwise the node is split at the relaxation's values: a relaxation
+  // point integral only within the integrality tolerance can lie far below
+  // every point with its integer values (min (x - 5)^2 + 10 z, x <= 1e6 z:
+  // z = 5e-6 costs 5e-5, z = 0 costs 25, the optimum z = 1 costs 10, and the
+  // root closed by its point proved 25 optimal). The bound of a closed node
+  // is remembered, so that the reported bound stays true.
+  if ((accepted || tied) &&
+      (withingap(o, bound) || gapholds(o, pointobj, sol.objval) || integersfixed(o->prob, b))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;

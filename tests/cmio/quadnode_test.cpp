@@ -195,4 +195,45 @@ TEST_F(MioQuadraticNodes, AFixedNodeWithoutInteriorIsSolvedOnItsPresolvedForm)
   EXPECT_NEAR(c.pobj, optimum, 1e-6);
 }
 
+// min (x - 5)^2 + 10 z, x <= 1e6 z, x >= 0, z binary. The relaxation puts z
+// at 5e-6, integral within the integrality tolerance, with an objective of
+// 5e-5; its point completed with z = 0 costs 25, and closing the root by it
+// proved 25 optimal with 25 as the best bound. The root's own bound stays
+// far below: the node must be split, and z = 1 gives the optimum 10.
+TEST_F(MioQuadraticNodes, AnIntegralPointFarAboveItsNodesBoundDoesNotCloseTheNode)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_RA, 0.0, 1.0), 0);
+  ASSERT_EQ(ZLM_putvartype(task, 1, ZLM_VAR_TYPE_INT), 0);
+  const ZLMint32t sub[2] = {0, 1};
+  const double val[2] = {1.0, -1e6};
+  ASSERT_EQ(ZLM_putarow(task, 0, 2, sub, val), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 0.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, -10.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 1, 10.0), 0);
+  ASSERT_EQ(ZLM_putcfix(task, 25.0), 0);
+  const ZLMint32t qi = 0;
+  const double qv = 2.0;
+  ASSERT_EQ(ZLM_putqobj(task, 1, &qi, &qi, &qv), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  ZLMint32t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+  ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
+  EXPECT_LE(c.pviol, 1e-7);
+  EXPECT_LE(c.intviol, 1e-9);
+  EXPECT_NEAR(c.pobj, 10.0, 1e-6);
+  double bound = 0.0;
+  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+  EXPECT_LE(bound, 10.0 + 1e-6);
+  EXPECT_GE(bound, 10.0 * (1.0 - 1e-4) - 1e-6);
+}
+
 }  // namespace
