@@ -444,9 +444,43 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether the ray d of the child's certificate of dual infeasibility bends
+// its quadratic objective: along a ray that proves the relaxation
+// unbounded the objective is linear, d'Q0 d = 0, while a ray with
+// d'Q0 d > 1e-8 max|Q0| |d|^2 runs into the growing quadratic term. The
+// quadratic problem's presolve answered min x^2 - 20 x + 10 z, x <= 1e7 z,
+// x >= 0, 0 <= z <= 1 with a ray of norm 2e-25 along x, and the search took
+// its root for unbounded. False when the ray or the terms cannot be read.
+bool curvedray(ZLMtask_t t)
+{
+  ZLMint32t n = 0, nz = 0;
+  if (ZLM_getnumvar(t, &n) != ZLM_RES_OK || ZLM_getnumqobjnz(t, &nz) != ZLM_RES_OK || nz == 0 ||
+      n == 0)
+    return false;
+  try {
+    std::vector<double> d(static_cast<size_t>(n)), qv(static_cast<size_t>(nz));
+    std::vector<ZLMint32t> qi(static_cast<size_t>(nz)), qj(static_cast<size_t>(nz));
+    ZLMint32t got = 0;
+    if (ZLM_getxx(t, ZLM_SOL_ITR, d.data()) != ZLM_RES_OK ||
+        ZLM_getqobj(t, nz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK || got != nz)
+      return false;
+    double norm2 = 0.0, qmax = 0.0, curve = 0.0;
+    for (const double v : d) norm2 += v * v;
+    for (ZLMint32t k = 0; k < nz; ++k) {
+      const double a = d[static_cast<size_t>(qi[k])], b = d[static_cast<size_t>(qj[k])];
+      qmax = std::max(qmax, std::fabs(qv[k]));
+      curve += (qi[k] == qj[k] ? 1.0 : 2.0) * qv[k] * a * b;
+    }
+    return norm2 > 0.0 && curve > 1e-8 * qmax * norm2;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
 // Whether the child's last solve left the relaxation without an answer
 // that another solve may give: it ended regularly, stalled or ran into
-// numerical trouble, without an optimal solution or a certificate.
+// numerical trouble, without an optimal solution or a certificate (a ray
+// that bends the objective is none).
 bool unanswered(ZLMtask_t t, ZLMrescodee trm)
 {
   if (trm != ZLM_RES_OK && trm != ZLM_RES_TRM_STALL && trm != ZLM_RES_TRM_NUMERICAL_PROBLEM)
@@ -456,7 +490,7 @@ bool unanswered(ZLMtask_t t, ZLMrescodee trm)
   return ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) != ZLM_RES_OK || !defined ||
          ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) != ZLM_RES_OK ||
          (solsta != ZLM_SOL_STA_OPTIMAL && solsta != ZLM_SOL_STA_PRIM_INFEAS_CER &&
-          solsta != ZLM_SOL_STA_DUAL_INFEAS_CER);
+          (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER || curvedray(t)));
 }
 
 // A quadratic relaxation left without an answer is solved again with the
@@ -739,7 +773,7 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
-  if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) sol->status = ZLMI_RELAX_UNBOUNDED;
+  if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER && !curvedray(t)) sol->status = ZLMI_RELAX_UNBOUNDED;
   if (solsta != ZLM_SOL_STA_OPTIMAL) {
     // Reduced costs belong to an optimal answer only.
     sol->redcost.clear();

@@ -195,12 +195,9 @@ TEST_F(MioQuadraticNodes, AFixedNodeWithoutInteriorIsSolvedOnItsPresolvedForm)
   EXPECT_NEAR(c.pobj, optimum, 1e-6);
 }
 
-// min (x - 5)^2 + 10 z, x <= 1e6 z, x >= 0, z binary. The relaxation puts z
-// at 5e-6, integral within the integrality tolerance, with an objective of
-// 5e-5; its point completed with z = 0 costs 25, and closing the root by it
-// proved 25 optimal with 25 as the best bound. The root's own bound stays
-// far below: the node must be split, and z = 1 gives the optimum 10.
-TEST_F(MioQuadraticNodes, AnIntegralPointFarAboveItsNodesBoundDoesNotCloseTheNode)
+// min (x - t)^2 + 10 z, x <= M z, x >= 0, z binary: the optimum is 10 (z = 1)
+// when t^2 > 10.
+void makebigm(ZLMtask_t task, double m, double t)
 {
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
   ASSERT_EQ(ZLM_appendvars(task, 2), 0);
@@ -209,31 +206,74 @@ TEST_F(MioQuadraticNodes, AnIntegralPointFarAboveItsNodesBoundDoesNotCloseTheNod
   ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_RA, 0.0, 1.0), 0);
   ASSERT_EQ(ZLM_putvartype(task, 1, ZLM_VAR_TYPE_INT), 0);
   const ZLMint32t sub[2] = {0, 1};
-  const double val[2] = {1.0, -1e6};
+  const double val[2] = {1.0, -m};
   ASSERT_EQ(ZLM_putarow(task, 0, 2, sub, val), 0);
   ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 0.0), 0);
-  ASSERT_EQ(ZLM_putcj(task, 0, -10.0), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, -2.0 * t), 0);
   ASSERT_EQ(ZLM_putcj(task, 1, 10.0), 0);
-  ASSERT_EQ(ZLM_putcfix(task, 25.0), 0);
+  ASSERT_EQ(ZLM_putcfix(task, t * t), 0);
   const ZLMint32t qi = 0;
   const double qv = 2.0;
   ASSERT_EQ(ZLM_putqobj(task, 1, &qi, &qi, &qv), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
+}
+
+// The relaxation puts z at t / M, integral within the integrality
+// tolerance, at a cost of about 10 t / M; its point completed with z = 0
+// costs t^2, and closing the root by it proved t^2 optimal with t^2 as the
+// best bound. The root's own bound stays far below: the node must be split,
+// and z = 1 gives the optimum.
+TEST_F(MioQuadraticNodes, AnIntegralPointFarAboveItsNodesBoundDoesNotCloseTheNode)
+{
+  const struct {
+    double m, t;
+  } cases[] = {{1e6, 5.0}, {2e6, 10.0}, {5e6, 20.0}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE("M " + std::to_string(k.m) + ", t " + std::to_string(k.t));
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    makebigm(t, k.m, k.t);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    ZLMint32t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_ITG, &solsta), 0);
+    ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_ITG);
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(c.pviol, 1e-7);
+    EXPECT_LE(c.intviol, 1e-9);
+    EXPECT_NEAR(c.pobj, 10.0, 1e-6);
+    double bound = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(t, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+    EXPECT_LE(bound, 10.0 + 1e-6);
+    EXPECT_GE(bound, 10.0 * (1.0 - 1e-4) - 1e-6);
+    ZLM_deletetask(&t);
+  }
+}
+
+// With M = 1e7 and t = 10 the quadratic problem's presolve answers the root
+// relaxation with a certificate of dual infeasibility whose ray (of norm
+// 2e-25) runs along x, where the objective grows quadratically: the search
+// ended telling the problem infeasible or unbounded. Such a ray is no
+// answer; whatever the search then ends with, it holds no claim of
+// unboundedness and no bound above the optimum.
+TEST_F(MioQuadraticNodes, ARayThatBendsTheObjectiveProvesNoUnboundedness)
+{
+  makebigm(task, 1e7, 10.0);
   ZLMrescodee trm = ZLM_RES_OK;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  ZLMint32t solsta = -1;
-  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-  ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
-  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
-  EXPECT_LE(c.pviol, 1e-7);
-  EXPECT_LE(c.intviol, 1e-9);
-  EXPECT_NEAR(c.pobj, 10.0, 1e-6);
-  double bound = 0.0;
-  ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
-  EXPECT_LE(bound, 10.0 + 1e-6);
-  EXPECT_GE(bound, 10.0 * (1.0 - 1e-4) - 1e-6);
+  ZLMint32t prosta = -1;
+  ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), 0);
+  EXPECT_NE(prosta, ZLM_PRO_STA_PRIM_INFEAS_OR_UNBOUNDED);
+  EXPECT_NE(prosta, ZLM_PRO_STA_DUAL_INFEAS);
+  ZLMint32t defined = 0;
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, &defined), 0);
+  if (defined) {
+    double bound = 0.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+    EXPECT_LE(bound, 10.0 + 1e-6);
+  }
 }
 
 }  // namespace
