@@ -300,7 +300,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   // A certificate is a promise as well: a loosened infeasibility tolerance
   // (1e-4) let the optimizer's test pass at the fourth iterate of control1,
   // whose dual residuals were 12 times its objective.
-  if (s == ZLM_RES_OK && !zolmaco_certholds(task)) {
+  if (s == ZLM_RES_OK &&
+      !zolmaco_certholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -313,8 +314,27 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 // tolerances: the near factor's default, which a smaller setting does not
 // lower.
 constexpr double CONVERGED_NEAR_FACTOR = 1000.0;
-// The default gap and feasibility tolerances of the conic optimizer.
-constexpr double DEFAULT_CO_TOL = 1e-8;
+// The default gap and feasibility tolerances of the interior-point
+// optimizers.
+constexpr double DEFAULT_IPM_TOL = 1e-8;
+
+double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double nearrel, bool stalled,
+                          double *factor)
+{
+  // The violations' part of the error comes from the feasibility
+  // tolerances, not from the gap's: a gap tolerance tightened below them
+  // (1e-12) asks the optimizer for a closer gap, not the checks for more
+  // than the residuals it was allowed can give. They lift the tolerance up
+  // to the default 1e-8 only, so that loosened feasibility tolerances do
+  // not let the violations move the objective further. The near factor
+  // widens the exit test of a stalled run only; a run that converged met
+  // the ordinary test, and a factor of 1 there turned every converged
+  // answer of cblib and sdplib whose residual products exceed the bare gap
+  // tolerance into an unknown one.
+  const double near = std::fmax(nearrel, 1.0);
+  *factor = stalled ? near : std::fmax(near, CONVERGED_NEAR_FACTOR);
+  return std::fmax(relgap, std::fmin(std::fmax(pfeas, dfeas), DEFAULT_IPM_TOL));
+}
 
 // Whether the objective of a solution called optimal is within the near gap
 // tolerance of the optimum. The two objectives enclose the optimum only when
@@ -395,26 +415,16 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
     barx += len;
     bars += len;
   }
-  // The violations' part of the error comes from the feasibility
-  // tolerances, not from the gap's: a gap tolerance tightened below them
-  // (1e-12) asks the optimizer for a closer gap, not this bound for more
-  // than the residuals it was allowed can give. They lift the bound up to
-  // the default tolerance 1e-8 only, so that loosened feasibility
-  // tolerances do not let the violations move the objective further. The
-  // near factor widens the exit test of a stalled run only; a run that
-  // converged met the ordinary test, and a factor of 1 there turned every
-  // converged answer of cblib and sdplib whose residual products exceed the
-  // bare gap tolerance into an unknown one.
-  const double feas = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
-                                zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS));
-  const double tol = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
-                               std::fmin(feas, DEFAULT_CO_TOL));
-  const double nearrel = std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), 1.0);
-  const double factor = stalled ? nearrel : std::fmax(nearrel, CONVERGED_NEAR_FACTOR);
+  double factor = 1.0;
+  const double tol =
+      zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
+                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
+                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
+                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled, &factor);
   return error <= tol * factor * std::fmax(1.0, std::fabs(pobj));
 }
 
-bool zolmaco_certholds(zlmtaskt *task)
+bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart)
 {
   const int32_t k = ZLM_SOL_ITR;
   const int32_t solsta = zolmasol_getsolsta(task, k);
@@ -430,17 +440,20 @@ bool zolmaco_certholds(zlmtaskt *task)
   // fifth-iterate "certificate" of scfxm1 (a feasible LP solved by the conic
   // optimizer at 1e-4), whose dual residual was 7.5e-4 of its objective,
   // pass.
-  const double eps = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS));
+  const double eps = std::fmax(1e-6, tolinfeas);
   // The objective of the certificate, turned to the side that must be
   // positive, and the residuals of the side that must hold.
   double obj = 0.0, viol = 0.0;
   if (primalcer) {
+    dobj -= objpart;
     obj = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -dobj : dobj;
     viol = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
   } else {
+    pobj -= objpart;
     obj = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? pobj : -pobj;
     viol = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   }
+  viol = std::fmax(viol, extraviol);
   return obj > 0.0 && !(viol > eps * obj);
 }
 

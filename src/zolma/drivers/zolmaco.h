@@ -77,12 +77,23 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // stalled answer is held to the near factor as set; a converged one to at
 // least the default factor.
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
+// The relative gap tolerance of the checks of an optimal answer: the gap
+// tolerance relgap, lifted by the feasibility tolerances up to their default
+// 1e-8 at most; factor receives the near factor of the checks, nearrel (at
+// least 1) for a stalled run and at least the default 1000 for one that
+// converged.
+double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double nearrel, bool stalled,
+                          double *factor);
 // Whether the task's interior solution, which the optimizer calls a
 // certificate of primal (dual) infeasibility, is one on the task's own data:
 // a positive dual (negative primal) objective with the dual (primal)
-// residuals of the homogeneous problem within the larger of 1e-6 and the
-// infeasibility tolerance of that objective. Any other status holds.
-bool zolmaco_certholds(zlmtaskt *task);
+// residuals of the homogeneous problem, and extraviol (a residual the
+// caller measures itself, such as Q x of an improving ray), within the
+// larger of 1e-6 and tolinfeas of that objective. objpart is a part of the
+// reported objective that the homogeneous problem lacks (a quadratic term
+// at the certificate's variables), taken off first. Any other status holds.
+bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
+                       double objpart = 0.0);
 // Whether the point of the task's interior solution, which the optimizer
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
 // a solution that does not is stored as unknown.

@@ -109,6 +109,9 @@ struct qosolutiont {
   // 1 when the front end solved the conic dual: the task's variables are
   // then that run's dual values (see zolmaqo_mapsolution).
   int32_t solveddual = 0;
+  // 1 when the run ended on its stall exit: the near factor as set then
+  // widens the checks of an optimal answer (see zolmaqo_mapsolution).
+  int32_t stalled = 0;
 };
 
 // Maps the conic answer into the task's interior solution: activities in

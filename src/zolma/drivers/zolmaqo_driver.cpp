@@ -287,28 +287,87 @@ qomeasuret measure(zlmtaskt *task)
   return got;
 }
 
+// out += Q x for the got lower-triangle triplets of a symmetric Q.
+void addqx(int64_t got, const int32_t *qi, const int32_t *qj, const double *qv,
+           const std::vector<double> &x, std::vector<double> &out)
+{
+  for (int64_t t = 0; t < got; ++t) {
+    out[qi[t]] += qv[t] * x[qj[t]];
+    if (qi[t] != qj[t]) out[qj[t]] += qv[t] * x[qi[t]];
+  }
+}
+
+// The variables x of the stored interior solution and Q0 x of the task's
+// objective (n entries each); false when the task's data cannot be read.
+bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx)
+{
+  const int32_t n = task->numvar;
+  x.assign(static_cast<size_t>(n), 0.0);
+  qx.assign(static_cast<size_t>(n), 0.0);
+  int64_t qnz = 0;
+  if (n > 0 && (ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK ||
+                ZLM_getnumqobjnz64(task, &qnz) != ZLM_RES_OK))
+    return false;
+  std::vector<int32_t> qi(static_cast<size_t>(qnz)), qj(static_cast<size_t>(qnz));
+  std::vector<double> qv(static_cast<size_t>(qnz));
+  int64_t got = 0;
+  if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+    return false;
+  addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
+  return true;
+}
+
 // 1 + |c| + |Q x| (largest entries) of the stored interior solution's
 // variables: the scale of the reduced-cost equations on the quadratic
 // problem; 0 when the task's data cannot be read.
 double reducedcostscale(zlmtaskt *task)
 {
   const int32_t n = task->numvar;
-  std::vector<double> c(static_cast<size_t>(n), 0.0), x(c), qx(c);
-  int64_t qnz = 0;
-  if (n > 0 && (ZLM_getc(task, c.data()) != ZLM_RES_OK ||
-                ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK ||
-                ZLM_getnumqobjnz64(task, &qnz) != ZLM_RES_OK))
-    return 0.0;
-  std::vector<int32_t> qi(static_cast<size_t>(qnz)), qj(static_cast<size_t>(qnz));
-  std::vector<double> qv(static_cast<size_t>(qnz));
-  int64_t got = 0;
-  if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
-    return 0.0;
-  for (int64_t t = 0; t < got; ++t) {
-    qx[qi[t]] += qv[t] * x[qj[t]];
-    if (qi[t] != qj[t]) qx[qj[t]] += qv[t] * x[qi[t]];
-  }
+  std::vector<double> c(static_cast<size_t>(n), 0.0), x, qx;
+  if ((n > 0 && ZLM_getc(task, c.data()) != ZLM_RES_OK) || !objectiveqx(task, x, qx)) return 0.0;
   return 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
+}
+
+// Whether the stored interior solution, when the optimizer calls it a
+// certificate of infeasibility, is one on the task's own data (see
+// zolmaco_certholds) within tol_infeas of the quadratic optimizer. The
+// solution's measures hold the quadratic terms of a point: the primal
+// objective of an improving ray has its 1/2 x'Q0 x, and the dual objective
+// of a certificate of primal infeasibility has -1/2 x'Q0 x at the variables
+// recovered from the quadratic rows; neither belongs to the homogeneous
+// problem, and both are taken off. A ray improves a quadratic objective
+// without end only with Q0 x = 0, and stays in a quadratic row only with
+// Q_i x = 0: these residuals, which the primal measures do not show, are
+// held to the tolerance as well.
+bool certificateholds(zlmtaskt *task)
+{
+  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  const bool primalcer = solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
+  if (!primalcer && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) return true;
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_INFEAS);
+  std::vector<double> x, qx;
+  if (!objectiveqx(task, x, qx)) return zolmaco_certholds(task, tol);
+  const int32_t n = task->numvar;
+  double half = 0.0;
+  for (int32_t j = 0; j < n; ++j) half += 0.5 * x[j] * qx[j];
+  if (primalcer) return zolmaco_certholds(task, tol, 0.0, -half);
+  double qviol = norminf(qx.data(), n);
+  std::vector<int32_t> qi, qj;
+  std::vector<double> qv;
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    int64_t count = 0;
+    if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK || count == 0) continue;
+    qi.resize(static_cast<size_t>(count));
+    qj.resize(static_cast<size_t>(count));
+    qv.resize(static_cast<size_t>(count));
+    int64_t got = 0;
+    if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+      continue;
+    std::fill(qx.begin(), qx.end(), 0.0);
+    addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
+    qviol = std::max(qviol, norminf(qx.data(), n));
+  }
+  return zolmaco_certholds(task, tol, qviol, half);
 }
 
 // 1 + the largest finite bound of the task's rows and columns: the scale
@@ -325,14 +384,30 @@ double boundscale(const zlmtaskt *task)
   return 1.0 + b;
 }
 
+// The relative gap tolerance of the checks of an optimal answer (see
+// zolmaco_neargaptol) with the quadratic tolerances; factor receives the
+// near factor, the one set for a stalled run and at least the default for
+// a converged one.
+double gaptolerance(zlmtaskt *task, bool stalled, double *factor)
+{
+  return zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP),
+                            zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS),
+                            zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS),
+                            zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL), stalled,
+                            factor);
+}
+
 // Whether the stored interior solution meets the quadratic tolerances
 // widened by the near-optimality factor, primal violation and gap (the
-// dual is judged by the callers, see zolmaqo_optimize).
-bool meetsneartolerances(zlmtaskt *task)
+// dual is judged by the callers, see zolmaqo_optimize). A run that
+// converged met the ordinary exit test on the conic form and is held to at
+// least the default factor: at a factor of 1 the change of norms alone made
+// converged answers of QAFIRO and CVXQP1_S unknown.
+bool meetsneartolerances(zlmtaskt *task, bool stalled)
 {
-  const double near = std::max(1.0, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_NEAR_REL));
+  double near = 1.0;
+  const double tolg = gaptolerance(task, stalled, &near);
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-  const double tolg = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
   const qomeasuret got = measure(task);
   return got.pviol <= tolp * boundscale(task) && got.gap <= near * tolg;
 }
@@ -352,10 +427,15 @@ qomeasuret toleranceratios(zlmtaskt *task)
   ratio.pviol =
       got.pviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS) * boundscale(task));
   ratio.dviol = got.dviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * dualscale);
-  // The gap as the optimizer's termination test measures it.
+  // The gap as the optimizer's termination test measures it, against the
+  // gap tolerance lifted to the feasibility level (see zolmaco_neargaptol):
+  // the task's gap moves with the violations the feasibility tolerances
+  // allow, so a tightened gap tolerance (1e-12) is asked of the run, not of
+  // its answer on the task.
   const double gap =
       std::fabs(got.pobj - got.dobj) / (std::min(std::fabs(got.pobj), std::fabs(got.dobj)) + 1.0);
-  ratio.gap = gap / zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  double factor = 1.0;
+  ratio.gap = gap / gaptolerance(task, false, &factor);
   return ratio;
 }
 
@@ -1540,7 +1620,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   if (r == 0) {
     int32_t prosta = sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0;
     int32_t solsta = sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0;
-    if (solsta == ZLM_SOL_STA_OPTIMAL && !meetsneartolerances(task)) {
+    if (solsta == ZLM_SOL_STA_OPTIMAL && !meetsneartolerances(task, sol.stalled != 0)) {
       prosta = ZLM_PRO_STA_UNKNOWN;
       solsta = ZLM_SOL_STA_UNKNOWN;
     }
@@ -1795,6 +1875,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
     if (!prob.normflag) prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
     qosolutiont sol;
     r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
+    sol.stalled = r == ZLM_RES_TRM_STALL ? 1 : 0;
     // The mapping runs on every answer of the front end (termination codes
     // included) but not after memory ran out or when no answer was given:
     // the interior solution then stays untouched.
@@ -1821,6 +1902,13 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       if (r == ZLM_RES_TRM_STALL && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
           !stalleddualholds(task, sol.solveddual != 0)) {
+        zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+        zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+      }
+      // A certificate is a promise as well: a loosened infeasibility
+      // tolerance (1e-4) let the optimizer's test pass at early iterates of
+      // feasible problems (HS21, QAFIRO, AUG3D).
+      if (mr == 0 && !certificateholds(task)) {
         zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
         zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
       }
