@@ -69,13 +69,14 @@ TEST(QoCertificate, FeasibleProblemsAreNotCalledInfeasible)
 // contradicts the first one (10 x1 - x2 <= 5), the objective as a quadratic
 // row cut below the optimum (<= 0.03), or x2's square dropped from the
 // objective for the linear -x2, x2 without its upper bound and the row
-// turned to 10 x1 + x2 >= 10 (a ray with Q x = 0 along x2).
-enum class variant { contradicting, cut, unbounded };
+// turned to 10 x1 + x2 >= 10 (a ray with Q x = 0 along x2), also with the
+// quadratic row 0.01 x1^2 <= 0.5 (Q_1 x = 0 along the ray as well).
+enum class variant { contradicting, cut, unbounded, unboundedrow };
 
 void buildhs21(ZLMtask_t task, variant v, bool maximize)
 {
   const double s = maximize ? -1.0 : 1.0;
-  const bool unbounded = v == variant::unbounded;
+  const bool unbounded = v == variant::unbounded || v == variant::unboundedrow;
   ASSERT_EQ(ZLM_appendvars(task, 2), 0);
   ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 2.0, 50.0), 0);
   ASSERT_EQ(ZLM_putvarbound(task, 1, unbounded ? ZLM_BK_LO : ZLM_BK_RA, -50.0, 50.0), 0);
@@ -96,6 +97,9 @@ void buildhs21(ZLMtask_t task, variant v, bool maximize)
   } else if (v == variant::cut) {
     ASSERT_EQ(ZLM_putqconk(task, 1, 2, qi, qi, qv), 0);
     ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_UP, -1e30, 0.03), 0);
+  } else if (v == variant::unboundedrow) {
+    ASSERT_EQ(ZLM_putqconk(task, 1, 1, qi, qi, qv), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_UP, -1e30, 0.5), 0);
   }
 }
 
@@ -111,6 +115,7 @@ TEST(QoCertificate, TrueCertificatesAreKept)
       {"contradicting row", variant::contradicting, ZLM_SOL_STA_PRIM_INFEAS_CER},
       {"objective cut", variant::cut, ZLM_SOL_STA_PRIM_INFEAS_CER},
       {"unbounded", variant::unbounded, ZLM_SOL_STA_DUAL_INFEAS_CER},
+      {"unbounded with a quadratic row", variant::unboundedrow, ZLM_SOL_STA_DUAL_INFEAS_CER},
   };
   for (const double tol : {1e-6, 1e-12})
     for (const bool maximize : {false, true})

@@ -336,8 +336,8 @@ double reducedcostscale(zlmtaskt *task)
 // of a certificate of primal infeasibility has -1/2 x'Q0 x at the variables
 // recovered from the quadratic rows; neither belongs to the homogeneous
 // problem, and both are taken off. A ray improves a quadratic objective
-// without end only with Q0 x = 0, and stays in a quadratic row only with
-// Q_i x = 0: these residuals, which the primal measures do not show, are
+// without end only with Q0 x = 0, and stays in a quadratic row (one with a
+// bound) only with Q_i x = 0: these residuals, which the primal measures do not show, are
 // held to the tolerance as well.
 bool certificateholds(zlmtaskt *task)
 {
@@ -356,7 +356,9 @@ bool certificateholds(zlmtaskt *task)
   std::vector<double> qv;
   for (int32_t i = 0; i < task->numcon; ++i) {
     int64_t count = 0;
-    if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK || count == 0) continue;
+    if (task->bkc[i] == ZLM_BK_FR || ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK ||
+        count == 0)
+      continue;
     qi.resize(static_cast<size_t>(count));
     qj.resize(static_cast<size_t>(count));
     qv.resize(static_cast<size_t>(count));
