@@ -394,6 +394,14 @@ void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett)
   hsett->tolx = sett->presolvetolx;
   hsett->gammabase = sett->gammabase;
   hsett->corband = sett->corband;
+  hsett->betal = sett->tolpath;
+  hsett->ordermethod = sett->ordermethod;
+  hsett->scaling = sett->scaling;
+  // The record's constant start (2) is the iteration's plain one; every
+  // other choice takes the least-squares start.
+  hsett->startingpoint = sett->startingpoint == 2 ? 1 : 0;
+  hsett->allowregu = sett->reguuse;
+  hsett->fastaalp = sett->fastaalp;
   hsett->presolveuse = sett->presolveuse != 0;
 }
 

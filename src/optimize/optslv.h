@@ -122,7 +122,10 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
 void optslv_initsettings(purif_settings *param);
 
 // The iteration's settings from the driver's: the tolerances, the limit,
-// the form, the centering weight, the correctors' band, the log level,
+// the form, the centering weight, the correctors' band, the neighbourhood
+// constant (the path tolerance), the ordering, the scaling switch, the
+// start (the record's constant start 2 is the plain one), the
+// regularization switch, the fast predictor's threshold, the log level,
 // the tolerance of crossing bounds and the presolve switch. The rest keep
 // the iteration's own defaults.
 void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett);

@@ -55,6 +55,23 @@ struct optslvsettingst {
   double tolabslindep, tolrellindep;
   int32_t folding;  // stays 0 on this path
   double presolvetol7, presolvetol8;
+  // The task's further settings the legacy entry stores with the record;
+  // this path reads none of them: its clean-up simplex takes the basis
+  // identification's limits and tolerances above, and the iteration has no
+  // objective cut-offs or safeguard factors.
+  double simtolx, simtols;  // the basis tolerances again, for a simplex part
+  double bireltols;         // relative dual tolerance of a basis
+  double simabstolpiv;      // absolute pivot tolerance of a simplex part
+  int32_t ordergpnumseeds;
+  double tolpsafe, toldsafe, tolmured;
+  double htol1, htol2;  // two further tolerances of the iteration, 1e-10
+  int32_t simprimalcrash, simlogfreq, simmaxiter, simprimalselection, simrefactorfreq;
+  // The objective cut-offs as the task holds them (its own sense), each
+  // with whether it is finite.
+  int32_t lowerobjcutuse, upperobjcutuse;
+  double lowerobjcut, upperobjcut;
+  double foldingtoleq;
+  int32_t optimizernotfree;  // 1 unless the optimizer choice is free
 };
 
 // The record's defaults.

@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "basic/purif.h"
+#include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "optimize/optslv.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmaiplo_legacy.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/messages/resreport.h"
@@ -175,13 +177,15 @@ int32_t legacy_progress(void *handle, int32_t code, const optslvinfot *info)
   return 1;
 }
 
+}  // namespace
+
 // The task's parameters into the driver's settings (over their defaults).
 // The basis setting keeps 0 to 3 (any other value means always), the
 // ordering maps 1 ... 5 to its own numbering, the starting point keeps 1
 // and 2; the iteration logs nothing itself, its basis identification
 // leaves the clean-up choice to the driver, presolve logs nothing and
 // folding stays off.
-void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
+void zolmaiplo_legacy_settings(const zlmtaskt *task, optslvsettingst *sett)
 {
   const char *name = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME);
   std::snprintf(sett->name, sizeof(sett->name), "%s", name ? name : "");
@@ -193,18 +197,25 @@ void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
   sett->biignoremaxiter = zolmatask_getint(task, ZLM_IPAR_BI_IGNORE_MAX_ITER);
   sett->bitolx = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
   sett->bitols = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_S);
+  sett->simtolx = sett->bitolx;
+  sett->simtols = sett->bitols;
+  sett->bireltols = zolmatask_getdou(task, ZLM_DPAR_BASIS_REL_TOL_S);
   sett->bireltolpiv = zolmatask_getdou(task, ZLM_DPAR_SIM_LU_TOL_REL_PIV);
+  sett->simabstolpiv = zolmatask_getdou(task, ZLM_DPAR_SIMPLEX_ABS_TOL_PIV);
+  sett->bitol5 = 1e-12;
   sett->biflag = 0;
   sett->bilogfreq = zolmatask_getint(task, ZLM_IPAR_LOG_BI_FREQ);
   sett->bimaxiter = zolmatask_getint(task, ZLM_IPAR_BI_MAX_ITERATIONS);
   sett->biword3 = 0;
-  // One thread (see interiorpoint).
-  sett->numchunks = 1;
+  // The work pieces of the task's threads; the iteration itself runs on
+  // one (see interiorpoint).
+  sett->numchunks = task->cotton ? cotton_getnumchunks(task->cotton) : 1;
   sett->maxiter = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS);
   sett->hloglevel = 0;
   static const int32_t order[6] = {0, 1, 5, 2, 3, 4};
   const int32_t om = zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_METHOD);
   sett->ordermethod = om >= 1 && om <= 5 ? order[om] : 0;
+  sett->ordergpnumseeds = zolmatask_getint(task, ZLM_IPAR_INTPNT_ORDER_GP_NUM_SEEDS);
   sett->offcoltrh = zolmatask_getint(task, ZLM_IPAR_INTPNT_OFF_COL_TRH);
   sett->timinglevel = zolmatask_getint(task, ZLM_IPAR_TIMING_LEVEL);
   sett->tolpath = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PATH);
@@ -213,13 +224,28 @@ void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
   sett->toldfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
   sett->tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
   sett->tolstepsize = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_STEP_SIZE);
+  sett->tolpsafe = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PSAFE);
+  sett->toldsafe = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DSAFE);
+  sett->tolmured = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_MU_RED);
+  sett->htol1 = 1e-10;
+  sett->htol2 = 1e-10;
   sett->reguuse = zolmatask_getint(task, ZLM_IPAR_INTPNT_REGULARIZATION_USE);
   sett->tolrelstep = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_STEP);
   const int32_t sp = zolmatask_getint(task, ZLM_IPAR_INTPNT_STARTING_POINT);
   sett->startingpoint = sp == 1 || sp == 2 ? sp : 0;
   sett->maxnumcor = zolmatask_getint(task, ZLM_IPAR_INTPNT_MAX_NUM_COR);
   sett->scaling = zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == 0 ? 1 : 0;
-  sett->presolveuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF;
+  sett->simprimalcrash = zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_CRASH);
+  sett->simlogfreq = zolmatask_getint(task, ZLM_IPAR_LOG_SIM_FREQ);
+  sett->simmaxiter = zolmatask_getint(task, ZLM_IPAR_SIM_MAX_ITERATIONS);
+  sett->simprimalselection = zolmatask_getint(task, ZLM_IPAR_SIM_PRIMAL_SELECTION);
+  sett->simrefactorfreq = zolmatask_getint(task, ZLM_IPAR_SIM_REFACTOR_FREQ);
+  // The cut-offs in the task's own sense, also for a maximization.
+  sett->lowerobjcut = zolmatask_getdou(task, ZLM_DPAR_LOWER_OBJ_CUT);
+  sett->upperobjcut = zolmatask_getdou(task, ZLM_DPAR_UPPER_OBJ_CUT);
+  sett->lowerobjcutuse = sett->lowerobjcut > -1e30;
+  sett->upperobjcutuse = sett->upperobjcut < 1e30;
+  sett->presolveuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE);
   sett->maxnumreductions = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_MAX_NUM_REDUCTIONS);
   sett->lindepuse = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_USE);
   sett->lindepnew = zolmatask_getint(task, ZLM_IPAR_PRESOLVE_LINDEP_NEW);
@@ -234,8 +260,13 @@ void legacysettings(const zlmtaskt *task, optslvsettingst *sett)
   sett->presolvetols = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_S);
   sett->tolabslindep = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_ABS_LINDEP);
   sett->tolrellindep = zolmatask_getdou(task, ZLM_DPAR_PRESOLVE_TOL_REL_LINDEP);
+  sett->atruncatetol = zolmaa_getatruncatetol(task);
   sett->folding = 0;
+  sett->foldingtoleq = zolmatask_getdou(task, ZLM_DPAR_FOLDING_TOL_EQ);
+  sett->optimizernotfree = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER) != ZLM_OPTIMIZER_FREE;
 }
+
+namespace {
 
 // The purification's counts and times in the task's items.
 void biitems(zlmtaskt *task, const purif_info &info)
@@ -494,7 +525,7 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   optslvsettingst lsett;
   try {
     optdef_initsettings(&lsett);
-    legacysettings(task, &lsett);
+    zolmaiplo_legacy_settings(task, &lsett);
     r = interiorpoint(task, &lsett, &out);
   } catch (const std::bad_alloc &) {
     r = resreport_err_space(__FILE__, __LINE__, task);
