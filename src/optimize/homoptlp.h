@@ -88,7 +88,8 @@ struct homoptlp_settings {
   // free duals and whose primal residuals are the problem's dual ones.
   int32_t conerefine = 0;
   // Nonzero: the deprecated path's driver presolves the problem first (with
-  // presolve's default settings) and postsolves the interior solution.
+  // the presolve settings of its record when it has one) and postsolves the
+  // interior solution.
   int32_t presolveuse = 0;
 };
 

@@ -604,14 +604,32 @@ struct presolvestage : prslv_linearcopy {
     return prslv_linearcopy::copy(henv->mathenv, input_of(lp));
   }
 
-  // Runs presolve with its default settings and the interior solution as
-  // the place of an answer it finds itself. Returns its code (the
-  // reduction limit counts as success).
+  // Runs presolve with its defaults under the driver's presolve settings
+  // (when given) and the interior solution as the place of an answer it
+  // finds itself. Returns its code (the reduction limit counts as success).
+  // Presolve keeps its own primal and dual tolerances (1e-6): with the
+  // driver's (1e-8 by default) the problem it leaves of pilot87 takes 38
+  // iterations instead of 36.
   int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, optbassolt *bas,
-                 relay *rel)
+                 relay *rel, const optslvsettingst *ds)
   {
     prslv_init_settings(&settings);
     settings.log_level = 0;
+    if (ds) {
+      settings.log_level = ds->presolveloglevel;
+      settings.timing_level = ds->timinglevel;
+      settings.max_num_reductions = ds->maxnumreductions;
+      settings.lindep_use = ds->lindepuse;
+      settings.lindep_new = ds->lindepnew;
+      settings.lindep_abs_work_trh = ds->lindepabsworktrh;
+      settings.lindep_rel_work_trh = ds->lindeprelworktrh;
+      settings.elim_max_num_tries = ds->elimmaxnumtries;
+      settings.elim_max_fill = ds->elimmaxfill;
+      settings.tol_primal_perturbation = ds->presolvetolprimalinfeas;
+      settings.tolaij = ds->atruncatetol;
+      settings.tol_abs_lindep = ds->tolabslindep;
+      settings.tol_rel_lindep = ds->tolrellindep;
+    }
     link.itrwanted = 1;
     link.skc = sol->skc;
     link.skx = sol->skx;
@@ -679,7 +697,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
       copied = false;
     }
     relay rel{lp.env, info, progress, handle};
-    if (copied) term = pre.reduce(env, &lp, sol, bas, &rel);
+    if (copied) term = pre.reduce(env, &lp, sol, bas, &rel, bi.sett);
     if (!copied || !pre.obj) {
       term = 1;  // out of space: the problem is solved without presolve
     } else {
