@@ -1,9 +1,9 @@
 // A simplex run stopped by its iteration limit hands back the basis it
 // reached: a basic solution with an unfinished status and one basic entry
 // per row, from which a later run without the limit starts and reaches the
-// optimum. A run from a given basis stopped the same way hands back that
-// basis's own point: every nonbasic item on the bound its status names,
-// the rows' activities those of the columns.
+// optimum. A run stopped the same way, first or from a given basis, hands
+// back that basis's own point: every nonbasic item on the bound its status
+// names, the rows' activities those of the columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,55 +17,70 @@
 
 namespace {
 
-class SimplexLimits : public EnvTaskTest {};
+class SimplexLimits : public EnvTaskTest {
+protected:
+  // A fresh task holding e226, set to the given simplex optimizer and
+  // presolve mode, silent; the problem as the checker reads it.
+  zolmatest::Problem load(ZLMint32t optimizer, ZLMint32t presolve)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
+    ZLM_deletetask(&task);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
+    EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    return zolmatest::gather(task);
+  }
+
+  // The basic solution's status keys, which hold one basic entry per row.
+  void statuskeys(const zolmatest::Problem &p, std::vector<ZLMint32t> &skc,
+                  std::vector<ZLMint32t> &skx)
+  {
+    skc.assign(p.numcon, 0);
+    skx.assign(p.numvar, 0);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                       std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+    EXPECT_EQ(basic, p.numcon);
+  }
+};
+
+const ZLMint32t optimizers[] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX};
+const ZLMint32t presolves[] = {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE};
 
 TEST_F(SimplexLimits, IterationLimitKeepsABasisToStartFrom)
 {
   // e226's optimum (Netlib).
   const double optimum = -11.6389290724;
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
-  // A first run stopped by its limit, and a hot run from such a stop.
-  const std::vector<std::vector<ZLMint32t>> runs = {{10}, {40, 10}};
-  for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
-    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE})
-      for (const std::vector<ZLMint32t> &limits : runs) {
-        SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve
-                                        << " runs " << limits.size());
-        ZLM_deletetask(&task);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 40), 0);
-        const zolmatest::Problem p = zolmatest::gather(task);
+  for (const ZLMint32t optimizer : optimizers)
+    for (const ZLMint32t presolve : presolves) {
+      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
+      const zolmatest::Problem p = load(optimizer, presolve);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 40), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+      ASSERT_TRUE(defined);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      std::vector<ZLMint32t> skc, skx;
+      statuskeys(p, skc, skx);
 
-        ZLMrescodee trm = ZLM_RES_OK;
-        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-        EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
-        ZLMbooleant defined = 0;
-        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-        ASSERT_TRUE(defined);
-        const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-        EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
-        std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
-        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-        const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
-                           std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
-        EXPECT_EQ(basic, p.numcon);
-
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 10000000), 0);
-        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-        EXPECT_EQ(trm, ZLM_RES_OK);
-        const zolmatest::Solution o = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-        ASSERT_EQ(o.solsta, ZLM_SOL_STA_OPTIMAL);
-        const zolmatest::Check c = zolmatest::check(p, o, 1.0, 1e-6);
-        EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
-        EXPECT_LE(c.pviol, 1e-6);
-        EXPECT_LE(c.dviol, 1e-6);
-      }
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 10000000), 0);
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      const zolmatest::Solution o = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(o.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, o, 1.0, 1e-6);
+      EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_LE(c.dviol, 1e-6);
+    }
 }
 
 // The largest distance of an item whose status names a bound from that
@@ -96,22 +111,14 @@ double offbound(const std::vector<ZLMint32t> &sk, const std::vector<double> &v,
 // their bounds, so that the rows' activities were no longer A x.
 TEST_F(SimplexLimits, HotRunStoppedByItsLimitHandsBackItsBasisPoint)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/e226.mps.gz";
   // A first run stopped by its limit, and a hot run from such a stop.
   const std::vector<std::vector<ZLMint32t>> runs = {{10}, {40, 10}};
-  for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
-    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE})
+  for (const ZLMint32t optimizer : optimizers)
+    for (const ZLMint32t presolve : presolves)
       for (const std::vector<ZLMint32t> &limits : runs) {
         SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve
                                         << " runs " << limits.size());
-        ZLM_deletetask(&task);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_RELAXED), 0);
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        const zolmatest::Problem p = zolmatest::gather(task);
+        const zolmatest::Problem p = load(optimizer, presolve);
         ZLMrescodee trm = ZLM_RES_OK;
         for (const ZLMint32t limit : limits) {
           ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, limit), 0);
@@ -120,12 +127,8 @@ TEST_F(SimplexLimits, HotRunStoppedByItsLimitHandsBackItsBasisPoint)
         }
         const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
         EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
-        std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
-        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-        const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
-                           std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
-        EXPECT_EQ(basic, p.numcon);
+        std::vector<ZLMint32t> skc, skx;
+        statuskeys(p, skc, skx);
         EXPECT_LE(offbound(skx, s.xx, p.blx, p.bux), 1e-9);
         EXPECT_LE(offbound(skc, s.xc, p.blc, p.buc), 1e-9);
         std::vector<double> ax(p.numcon, 0.0);
