@@ -11,24 +11,15 @@
 #include <cmath>
 #include <string>
 
+#include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
 
-struct Env {
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  Env()
-  {
-    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
-  }
-  ~Env()
-  {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
-  }
+// A task of its own per case, on one thread: the certificates and stalls
+// these cases meet are those of the serial kernels.
+struct Env : EnvTask {
+  Env() { EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0); }
 };
 
 // The interior solution's status after an optimization that ended without
