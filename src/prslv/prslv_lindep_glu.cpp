@@ -141,6 +141,33 @@ std::vector<double> combination(glut *lu, int32_t c, int32_t size)
   return z;
 }
 
+// The non-pivot positions whose rows go when all are consistent. Position
+// c's row equals w'A over the pivot rows, w = Lp^-T l_c. When some |w_k| is
+// large, row c carries little of that dependency: with c gone, the duals of
+// the remaining rows have to make up for it through w, and come back from
+// postsolve scaled by up to max |w| (chains of singleton rows undone one
+// after the other multiply them step by step). Such a row stays; keeping a
+// dependent row costs the optimizer a little, dropping it can cost the
+// duals all accuracy.
+constexpr double kMaxWeight = 1e3;
+
+std::vector<int32_t> rows_to_drop(glut *lu, int32_t rank, int32_t size)
+{
+  std::vector<int32_t> drop, cols(size), out(size), stack(size), marks(size, 0);
+  std::vector<double> vals(size), w(size);
+  int64_t wc = 0;
+  for (int32_t c = rank; c < size; ++c) {
+    int32_t cnt = 0, nout = 0;
+    glu_getlrow(lu, c, &cnt, cols.data(), vals.data(), &wc);
+    int32_t rc = glu_solveltsparse(lu, 0, cnt, cols.data(), vals.data(), &nout, out.data(),
+                                   w.data(), stack.data(), marks.data(), &wc);
+    double mx = 0.0;
+    for (int32_t t = 0; t < nout && rc == GLU_RES_OK; ++t) mx = std::max(mx, std::fabs(w[out[t]]));
+    if (rc == GLU_RES_OK && mx <= kMaxWeight) drop.push_back(c);
+  }
+  return drop;
+}
+
 // The equality rows that a column singleton pivots, found repeatedly:
 // a column with one entry among the equality rows left makes that row
 // independent of the others, and the row leaves. Such rows take part in no
@@ -342,7 +369,8 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
   glu_solvel(lu, bhat.data(), &work_count);
   int32_t c = worst_position(settings, rank, nrows, bhat.data(), b.data());
   if (c < 0) {
-    for (int32_t k = rank; k < nrows && stats->status == 0; ++k) {
+    for (int32_t k : rows_to_drop(lu, rank, nrows)) {
+      if (stats->status != 0) break;
       int32_t i = at[k];
       if (p->bkc[i] == BK_FR) continue;
       int32_t refused = 0, n = static_cast<int32_t>(acolt->end[i] - acolt->begin[i]);
