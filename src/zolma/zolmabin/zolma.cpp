@@ -861,13 +861,20 @@ int conclude(const run &r, bool named)
     if (symname[0] != '\0') std::printf(" [%s]", symname);
     std::printf("\n");
   }
-  if (!r.o.rout.empty())
-    if (std::FILE *f = std::fopen(r.o.rout.c_str(), "w")) {
-      std::fprintf(f, "%s\n", symname);
-      std::fclose(f);
-    }
   std::fflush(stdout);
-  if (r.o.rmode) return named && iserror(symname) ? -1 : 0;
+  // A return-code file that cannot be written must not let the run read as a
+  // success: the caller relying on it would find no code at all.
+  bool routfailed = false;
+  if (!r.o.rout.empty()) {
+    std::FILE *f = std::fopen(r.o.rout.c_str(), "w");
+    routfailed = f == nullptr || std::fprintf(f, "%s\n", symname) < 0;
+    if (f != nullptr && std::fclose(f) != 0) routfailed = true;
+    if (routfailed)
+      std::fprintf(stderr, "*** Error: the return-code file '%s' could not be written.\n",
+                   r.o.rout.c_str());
+  }
+  if (r.o.rmode) return (named && iserror(symname)) || routfailed ? -1 : 0;
+  if (routfailed && !(named && iserror(symname))) return exitstatus(ZLM_RES_ERR_FILE_OPEN);
   return exitstatus(r.response);
 }
 
