@@ -73,9 +73,9 @@ struct ZLMI_relax {
   int64_t rootretries = 0;  // node solves tried again from the root's basis
   double combinedtol = 1e-6;
   double feastol = 1e-6, inttol = 1e-5;
-  bool outerapprox = false;         // cones left out of the simplex path
-  std::vector<ZLMI_cone> cones;     // the task's cones, under outer approximation
-  std::vector<double> conicfailed;  // bounds (lb then ub) of the last failed conic solve
+  bool outerapprox = false;              // cones left out of the simplex path
+  std::vector<ZLMI_cone> cones;          // the task's cones, under outer approximation
+  std::vector<double> conicfailed;       // bounds (lb then ub) of the last failed conic solve
   std::vector<ZLMI_powerrow> powerrows;  // ZLMI_relax_powerrows
   ZLMI_settings settings;
   // Lifted cones: the simplex engine solves ext, the problem with the
@@ -592,25 +592,33 @@ void addquad(const lowertri &q, double w, const std::vector<double> &x, double *
   }
 }
 
-// The Lagrangian bound of an unfinished answer of a child with quadratic
-// terms (stalled or stopped on numerical trouble). With the answer's
-// multipliers, their signs enforced and those of infinite sides dropped,
-// the Lagrangian L is a quadratic function below the objective on every
-// feasible point, and
+// The Lagrangian bound of an answer of a child with quadratic terms. With
+// the answer's multipliers, their signs enforced and those of infinite
+// sides dropped, the Lagrangian L is a quadratic function below the
+// objective on every feasible point, and
 //   L(x) = L(xs) + r'(x - xs) + (x - xs)'H(x - xs) / 2
 // at the answer's point xs, with r the gradient (the dual residual) and H
-// the Hessian there. The diagonal of H less the absolute off-diagonal row
-// sums bounds its quadratic form below, so that L is bounded below on the
-// box of the variables by a sum of one-variable minimizations: a valid
-// bound whatever the quality of the answer, and a tight one when the dual
-// residual is small next to the curvature. A node whose feasible set has no
-// interior may have no multipliers at all (min x + y on x^2 + y^2 <= 1,
-// x <= -1 has the single point (-1, 0)): its answer stalls with multipliers
-// that grow without end and a residual that does not vanish, and this
-// bound comes within 1e-5 of the optimum where its parent's was 40% off.
-// No bound for children with cones or semidefinite variables.
-int32_t lagrangebound(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+// the Hessian there. Two bounds of L on the box of the variables follow,
+// each a sum of one-variable minimizations, and the larger is taken. H is
+// positive semidefinite on every problem the optimizer takes (a convex
+// objective and convex rows, the multipliers' signs enforced), so that
+// L(x) >= L(xs) + r'(x - xs): an optimal answer's bound then loses only
+// what its small residual can move over the box. An answer called optimal
+// can still report objectives above the optimum (a node of DUAL1 with its
+// twelve integers, without presolve: both 3.5e-6 above it, with
+// violations of 6e-9 on 2e3-sized duals), and its bound is the smaller of
+// its own and this one. The second bound takes the diagonal of H less the
+// absolute off-diagonal row sums below its quadratic form: it holds
+// whatever the quality of the answer, and is tight when the residual is
+// small next to the curvature. A node whose feasible set has no interior
+// may have no multipliers at all (min x + y on x^2 + y^2 <= 1, x <= -1 has
+// the single point (-1, 0)): its answer stalls with multipliers that grow
+// without end and a residual that does not vanish, and this bound comes
+// within 1e-5 of the optimum where its parent's was 40% off. No bound for
+// children with cones or semidefinite variables: *out is -inf then.
+int32_t lagrangebound(ZLMI_relax *rx, double *out)
 {
+  *out = -inf;
   ZLMtask_t t = rx->child;
   ZLMint32t n = 0, m = 0, numcone = 0, numbarvar = 0, sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
   ZLMint64t numacc = 0;
@@ -701,7 +709,7 @@ int32_t lagrangebound(ZLMI_relax *rx, ZLMI_relaxsol *sol)
       scale += std::fabs(w * g) + std::fabs(quad) + wl * std::fabs(lc[i]) + wu * std::fabs(uc[i]);
     }
     // Less vl (x - lx) + vu (ux - x) per variable, and the box.
-    double bound = val;
+    double bound = val, curved = 0.0, linear = 0.0;
     for (size_t j = 0; j < un; ++j) {
       const double vl = side(slx[j], bkx[j], true), vu = side(sux[j], bkx[j], false);
       const double lo = lowside(bkx[j], lx[j]), hi = upside(bkx[j], ux[j]);
@@ -710,15 +718,16 @@ int32_t lagrangebound(ZLMI_relax *rx, ZLMI_relaxsol *sol)
                (vu > 0.0 ? vu * std::fabs(hi - x[j]) : 0.0);
       const double r = grad[j] - vl + vu;
       const double part = minquad1(r, diag[j] - off[j], lo - x[j], hi - x[j]);
-      bound += part;
-      scale += std::fabs(part);
+      const double flat = minquad1(r, 0.0, lo - x[j], hi - x[j]);
+      curved += part;
+      linear += flat;
+      scale += std::max(std::fabs(part), std::fabs(flat));
     }
+    bound += std::max(curved, linear);
     scale += std::fabs(val);
     // Rounding of the sums above.
     bound -= 1e-12 * (1.0 + scale) * static_cast<double>(n + m + 1);
-    if (!std::isfinite(bound)) return ZLMI_RES_OK;
-    sol->dualbound = true;
-    sol->bound = bound;
+    if (std::isfinite(bound)) *out = bound;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
@@ -777,12 +786,23 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
   if (solsta != ZLM_SOL_STA_OPTIMAL) {
     // Reduced costs belong to an optimal answer only.
     sol->redcost.clear();
-    if (sol->status == ZLMI_RELAX_UNKNOWN && (p.quadobj || p.quadcon))
-      if (int32_t rr = lagrangebound(rx, sol)) return rr;
+    if (sol->status == ZLMI_RELAX_UNKNOWN && (p.quadobj || p.quadcon)) {
+      double bound = -inf;
+      if (int32_t rr = lagrangebound(rx, &bound)) return rr;
+      if (bound > -inf) {
+        sol->dualbound = true;
+        sol->bound = bound;
+      }
+    }
     return ZLMI_RES_OK;
   }
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
+  if (p.quadobj || p.quadcon) {
+    double bound = -inf;
+    if (int32_t rr = lagrangebound(rx, &bound)) return rr;
+    if (bound > -inf) sol->bound = std::min(sol->bound, bound);
+  }
   return ZLMI_RES_OK;
 }
 

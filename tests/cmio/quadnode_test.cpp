@@ -157,6 +157,12 @@ TEST_F(MioQuadraticNodes, ProductsPinnedInSliversLeaveNodesTheirAnswers)
         EXPECT_EQ(trm, ZLM_RES_OK);
         EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
       }
+      // The reported bound is a bound: a node's answer called optimal may
+      // report objectives above the node's optimum (DUAL1 without presolve
+      // reported 0.0372150 against the optimum 0.0372132).
+      double bound = 0.0;
+      ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+      EXPECT_LE(bound, optimum + 1e-9 * (1.0 + std::fabs(optimum)));
       if (solsta != ZLM_SOL_STA_INTEGER_OPTIMAL) continue;
       const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
       const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
