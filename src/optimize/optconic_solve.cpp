@@ -135,8 +135,7 @@ struct presolvework {
       }
       if (p->n > 0) spmat_load(a, ends, idx, val);
       // m entry slots stay out of presolve's reach until it has run.
-      if (spmat_setlimit(a, a->size - p->m) != 1)
-        sysenv_fatal(env, __FILE__, __LINE__, "%s", "");
+      if (spmat_setlimit(a, a->size - p->m) != 1) sysenv_fatal(env, __FILE__, __LINE__, "%s", "");
     } else {
       ok = false;
     }
@@ -298,7 +297,7 @@ int32_t optconic_solve(const optconic_solvet *p)
   presolvework pw(env, p->mathenv);
   coneresults cr;
   int32_t result = cc ? 0 : 1;
-  bool decided = false;
+  bool decided = false, staged = false;
   if (result == 0 && p->sett->presolve_use) {
     if (!pw.copy(p, &w))
       result = 1;
@@ -317,6 +316,7 @@ int32_t optconic_solve(const optconic_solvet *p)
     if (!allocresults(env, w.cones, &cr)) result = 1;
     if (result == 0) {
       *p->solsta = 11;
+      staged = true;
       result = optconic_conicstage(&w, cc, cr.stat, cr.stastart, cr.duals, cr.dualstart);
     }
     if (result == 1 || result == 12) zerooutputs(p, barlen, cr);
@@ -329,8 +329,13 @@ int32_t optconic_solve(const optconic_solvet *p)
   }
   SYSENV_ASSERT(env, *p->solsta >= 0);
   if (pw.obj) {
-    const bool solved = result == 0 || result == 2 || result == 3 || result == 5 ||
-                        result == 6 || result == 7 || result == 8;
+    // A presolve stopped through its event function (answers 3 to 5) leaves
+    // no answer of the reduced problem and no result arrays: there is
+    // nothing to map back (the records of removed cones would write their
+    // duals through the missing arrays).
+    const bool solved =
+        (decided || staged) && (result == 0 || result == 2 || result == 3 || result == 5 ||
+                                result == 6 || result == 7 || result == 8);
     if (solved) {
       const int32_t r = prslv_postsolve_itr(
           &pw.settings, pw.obj, &p->info->prslvstat, p->prosta, p->solsta, p->skc, p->skx,
