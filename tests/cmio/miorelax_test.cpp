@@ -110,6 +110,17 @@ protected:
     ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
   }
 
+  // Adds x0^2 to the loaded problem's objective and builds its relaxation
+  // again: a quadratic relaxation, solved on the child task.
+  void squarefirst()
+  {
+    ZLMI_relax_free(&relax);
+    ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
+    prob = ZLMI_prob{};
+    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
+    ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  }
+
   // The optimum of the continuous relaxation with bounds lb, ub by the
   // interior-point optimizer on a copy of the task, in the minimized sense;
   // NaN when it is infeasible.
@@ -689,11 +700,7 @@ TEST_F(Relax, ChildTaskModeAgreesAndQuadraticStaysOnIt)
   lp.rlo = {1.0};
   lp.rup = {inf};
   load(lp);
-  ZLMI_relax_free(&relax);
-  ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
-  prob = ZLMI_prob{};
-  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
-  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  squarefirst();
   EXPECT_NE(ZLMI_relax_setmode(relax, ZLMI_RELAXMODE_SIMPLEX), ZLMI_RES_OK);
   const int32_t ind[1] = {0};
   const double val[1] = {1.0};
@@ -727,11 +734,7 @@ TEST_F(Relax, QuadraticAnswerBoundsTheSliversItsPointSitsIn)
   lp.rlo = {-inf};
   lp.rup = {6.0};
   load(lp);
-  ZLMI_relax_free(&relax);
-  ASSERT_EQ(ZLM_putqobjij(task, 0, 0, 2.0), 0);
-  prob = ZLMI_prob{};
-  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
-  ASSERT_EQ(ZLMI_relax_create(task, prob, settings, &relax), ZLMI_RES_OK);
+  squarefirst();
   ZLMI_relaxsol sol;
   ASSERT_EQ(ZLMI_relax_solve(relax, lp.lb.data(), lp.ub.data(), -1.0, &sol), 0);
   ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);

@@ -16,6 +16,21 @@ namespace {
 
 class MioQuadraticNodes : public EnvTaskTest {};
 
+// The first twelve columns of the task that are not fixed.
+std::vector<int32_t> firsttwelvefree(ZLMtask_t task)
+{
+  std::vector<int32_t> ints;
+  ZLMint32t n = 0;
+  EXPECT_EQ(ZLM_getnumvar(task, &n), 0);
+  for (int32_t j = 0; j < n && ints.size() < 12; ++j) {
+    ZLMint32t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    EXPECT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
+    if (bk != ZLM_BK_FX) ints.push_back(j);
+  }
+  return ints;
+}
+
 // Solves the task and expects an integer optimal answer of objective
 // optimum within tol, feasible and integral by the shared checker.
 void expectintegeroptimal(ZLMtask_t task, double optimum, double tol)
@@ -135,13 +150,14 @@ TEST_F(MioQuadraticNodes, ProductsPinnedInSliversLeaveNodesTheirAnswers)
       const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + name + ".QPS.gz";
       ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      std::vector<int32_t> ints;
-      for (int32_t j = 0; ints.size() < 12; ++j) {
+      const std::vector<int32_t> ints = firsttwelvefree(task);
+      ASSERT_EQ(ints.size(), 12u);
+      for (size_t k = 0; k < ints.size(); ++k) {
         ZLMint32t bk = 0;
         double bl = 0.0, bu = 0.0;
-        ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
-        ASSERT_TRUE(bk == ZLM_BK_RA && bl == 0.0 && bu == 1.0);
-        ints.push_back(j);
+        ASSERT_EQ(ZLM_getvarbound(task, ints[k], &bk, &bl, &bu), 0);
+        ASSERT_TRUE(ints[k] == static_cast<int32_t>(k) && bk == ZLM_BK_RA && bl == 0.0 &&
+                    bu == 1.0);
       }
       const double optimum = depthfirstoptimum(task, ints);
       for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
@@ -185,13 +201,7 @@ TEST_F(MioQuadraticNodes, AFixedNodeWithoutInteriorIsSolvedOnItsPresolvedForm)
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/QAFIRO.QPS.gz";
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-  std::vector<int32_t> ints;
-  for (int32_t j = 0; ints.size() < 12; ++j) {
-    ZLMint32t bk = 0;
-    double bl = 0.0, bu = 0.0;
-    ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &bl, &bu), 0);
-    if (bk != ZLM_BK_FX) ints.push_back(j);
-  }
+  const std::vector<int32_t> ints = firsttwelvefree(task);
   const double optimum = depthfirstoptimum(task, ints);
   for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
