@@ -661,6 +661,73 @@ int32_t sdpupdate(run &r, intpntco_iter &s, double a, const double *dX, const do
   return e;
 }
 
+// How far (in units of the start values) a bound, a right-hand side or a
+// cost must lie from the constant start before the start takes it up (see
+// farstart). Below it the constant start is kept: on the public LPs a
+// threshold of 100 already made the iteration of 80BAU3B longer by half.
+constexpr double kFarStart = 1e4;
+
+// The constant start leaves a residual of the size of every bound, row and
+// cost it does not meet, and the homogeneous iteration closes a residual
+// far larger than the start by letting tau fall: the bounded complementarity
+// of the iterates keeps a bound slack that must grow to u from growing
+// beyond the start's scale, so tau ends near 1/u and every quotient by tau
+// carries u times the rounding of the iterate. With min (x - 10)^2,
+// 0 <= x <= 1e7, tau fell to 5e-7 and the answer missed its gap by 15
+// times. So, where the start is that far off (kFarStart times its values),
+// it meets the data itself, each pair keeping the product p0 d0 of the
+// constant start (the centrality and mu are those of the constant start):
+//  - a row with a linear singleton column without cost (a slack) and a
+//    lower bound takes that column up to its right-hand side, when the
+//    column then lies far above its bound;
+//  - a bound slack whose bound row needs it far larger (after the slacks
+//    above) takes the value that meets the row, its dual p0 d0 over it;
+//  - a linear column with a lower bound and a far larger cost (and a slack
+//    left at the constant start) has its bound dual meet the cost, the
+//    slack p0 d0 over it. This is the dual form's view of a far bound.
+void farstart(run &r, double p0, double d0)
+{
+  intpntcot *st = r.st;
+  intpntco_iter &sc = r.sc;
+  const double tau0 = std::sqrt(p0 * d0);
+  intpntco_work w = r.scratch;
+  double *ax = intpntco_slice(st->mathenv, &w, r.m);
+  double *bx = intpntco_slice(st->mathenv, &w, r.nb);
+  const spmatt *A = st->amat;
+  intpntco_zero(ax, r.m);
+  for (int32_t j = 0; j < r.n; ++j)
+    for (int64_t q = A->begin[j]; q < A->end[j]; ++q)
+      ax[A->index[q]] += A->value[q] * st->xpoint[j];
+  for (int32_t j = 0; j < st->numbnd1; ++j) {
+    if (A->end[j] - A->begin[j] != 1 || st->objc[j] != 0.0) continue;
+    const int32_t i = A->index[A->begin[j]];
+    const double a = A->value[A->begin[j]];
+    if (a == 0.0) continue;
+    const double v = (tau0 * st->rhsb[i] - ax[i]) / a;
+    // The lower bound row -x + xz = -l tau: the slack becomes x - l tau.
+    if (!(v + tau0 * st->bndval[j] > kFarStart * p0)) continue;
+    st->xpoint[j] = v;
+    ax[i] += a * v;
+  }
+  intpntco_zero(bx, r.nb);
+  if (r.nb > 0) intpntco_bndmap(st, 1.0, st->xpoint, bx, 0);
+  for (int32_t i = 0; i < r.nb; ++i) {
+    const double need = tau0 * st->bndval[i] - bx[i];
+    if (!(need > kFarStart * p0)) continue;
+    st->bndslack[i] = need;
+    st->bndslackdual[i] = p0 * d0 / need;
+    sc.bndscale[i] = std::sqrt(st->bndslackdual[i] / need);
+  }
+  for (int32_t j = 0; j < st->numbnd1; ++j) {
+    const double need = tau0 * st->objc[j];
+    if (!(need > kFarStart * d0) || st->bndslack[j] != p0) continue;
+    st->bnddual[j] = -need;
+    st->bndslackdual[j] = need;
+    st->bndslack[j] = p0 * d0 / need;
+    sc.bndscale[j] = std::sqrt(need / st->bndslack[j]);
+  }
+}
+
 // Starting point: 0, 6 (a cone point outside its cone), 8 (out of space in
 // the semidefinite step) or 9 (another semidefinite failure).
 int32_t intpntco_startpoint(run &r) {
@@ -717,6 +784,7 @@ int32_t intpntco_startpoint(run &r) {
       st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
     }
   }
+  farstart(r, p0, d0);
   if (conescalings(r, st->xpoint, st->spoint, sc)) return 6;
   if (expowscalings(r, st->xpoint, st->spoint, sc)) return 6;
   for (int32_t j = 0; j < r.nsdp; ++j) {
