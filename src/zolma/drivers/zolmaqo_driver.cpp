@@ -386,6 +386,62 @@ double boundscale(const zlmtaskt *task)
   return 1.0 + b;
 }
 
+// The largest violation of the task's linear rows and variable bounds by
+// the stored interior solution (activities A x from its variables), and in
+// scale the norm they are measured by: 1 + the largest finite bound of the
+// linear rows and the columns, and of the root of each quadratic row's
+// bound. A quadratic row bounds x'Q x, in the square of the variables'
+// units: its bound against the linear rows, as boundscale takes it, lets
+// them miss by the root of it times more. LISWET1 in the ball
+// |x|^2 <= 2489 (half of its optimum's), primal form without presolve, was
+// called optimal with its rows (right-hand sides 0, entries 1 and 2) 5.9e-5
+// off, within ten times the tolerance of 1 + 2489, and its objective 241.85
+// where the optimum is 249.67. Infinite when the data cannot be read.
+double linearviolation(zlmtaskt *task, double *scale)
+{
+  const int32_t n = task->numvar, m = task->numcon;
+  std::vector<double> x(static_cast<size_t>(n), 0.0), ax(static_cast<size_t>(m), 0.0);
+  *scale = 1.0;
+  if (n > 0 && ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK) return HUGE_VAL;
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return HUGE_VAL;
+    for (int32_t k = 0; k < nz; ++k) ax[sub[k]] += val[k] * x[j];
+  }
+  double b = 0.0, viol = 0.0;
+  auto take = [&](int32_t bk, double l, double u, double v, bool root) {
+    if (haslower(bk) && std::isfinite(l)) {
+      b = std::max(b, root ? std::sqrt(std::fabs(l)) : std::fabs(l));
+      if (!root) viol = std::max(viol, l - v);
+    }
+    if (hasupper(bk) && std::isfinite(u)) {
+      b = std::max(b, root ? std::sqrt(std::fabs(u)) : std::fabs(u));
+      if (!root) viol = std::max(viol, v - u);
+    }
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    int64_t count = 0;
+    if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK) return HUGE_VAL;
+    take(task->bkc[i], task->blc[i], task->buc[i], ax[i], count > 0);
+  }
+  for (int32_t j = 0; j < n; ++j) take(task->bkx[j], task->blx[j], task->bux[j], x[j], false);
+  *scale = 1.0 + b;
+  return viol;
+}
+
+// The primal violation of the stored interior solution against the
+// tolerance tol: the largest of all rows and bounds relative to boundscale,
+// and that of the linear rows and bounds relative to their own norm (see
+// linearviolation).
+double primalratio(zlmtaskt *task, const qomeasuret &got, double tol)
+{
+  double scale = 1.0;
+  const double lin = linearviolation(task, &scale);
+  return std::max(got.pviol / (tol * boundscale(task)), lin / (tol * scale));
+}
+
 // The relative gap tolerance of the checks of an optimal answer (see
 // zolmaco_neargaptol) with the quadratic tolerances; factor receives the
 // near factor, the one set for a stalled run and at least the default for
@@ -411,7 +467,7 @@ bool meetsneartolerances(zlmtaskt *task, bool stalled)
   const double tolg = gaptolerance(task, stalled, &near);
   const double tolp = near * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const qomeasuret got = measure(task);
-  return got.pviol <= tolp * boundscale(task) && got.gap <= near * tolg;
+  return primalratio(task, got, tolp) <= 1.0 && got.gap <= near * tolg;
 }
 
 // The ratios of the stored interior solution's violations and gap to the
@@ -426,8 +482,7 @@ qomeasuret toleranceratios(zlmtaskt *task)
   const double dualscale = reducedcostscale(task);
   if (!(dualscale > 0.0)) return ratio;
   const qomeasuret got = measure(task);
-  ratio.pviol =
-      got.pviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS) * boundscale(task));
+  ratio.pviol = primalratio(task, got, zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS));
   ratio.dviol = got.dviol / (zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * dualscale);
   // The gap as the optimizer's termination test measures it, against the
   // gap tolerance lifted to the feasibility level (see zolmaco_neargaptol):
