@@ -154,7 +154,20 @@ void zolmasys_counttaskmade(zlmenvt *env, int64_t *serial)
   if (serial) *serial = before;
 }
 
-void zolmasys_counttaskgone(zlmenvt *env) { std::atomic_ref<int64_t>(env->tasksgone).fetch_add(1); }
+// The count and the test of the pending mark are one step under lock 0, the
+// lock under which deletion sets the mark: of several tasks deleted at once
+// from different threads exactly the last one sees its collecting
+// environment empty, and no other touches the environment afterwards. The
+// others flush its channels, as a deletion asked for while tasks live does.
+bool zolmasys_counttaskgone(zlmenvt *env)
+{
+  const bool locked = env->locksmade > 0 && zolmasys_envlock(env, 0) == ZLM_RES_OK;
+  std::atomic_ref<int64_t>(env->tasksgone).fetch_add(1);
+  const bool last = env->deletepending && zolmaenv_livingtasks(env) == 0;
+  if (env->deletepending && !last) flushchannels(env);
+  if (locked) zolmasys_envunlock(env, 0);
+  return last;
+}
 
 // While tasks live the environment stays and its channels keep their
 // outputs (they are only flushed); a collecting environment is marked to go

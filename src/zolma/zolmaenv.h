@@ -57,9 +57,11 @@ int32_t zolmaenv_deleteenv(zlmenvt **env);
 // environment's network state.
 void zolma_netshutdown(zlmenvt *env);
 
-// Counters of tasks made and deleted.
+// Counters of tasks made and deleted. Counting a task gone tells whether it
+// was the last task of an environment whose deletion is pending; the caller
+// then deletes the environment.
 void zolmasys_counttaskmade(zlmenvt *env, int64_t *serial);
-void zolmasys_counttaskgone(zlmenvt *env);
+bool zolmasys_counttaskgone(zlmenvt *env);
 int64_t zolmaenv_livingtasks(const zlmenvt *env);
 
 #endif

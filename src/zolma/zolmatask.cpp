@@ -138,7 +138,7 @@ ZLMrescodee ZLM_maketask(ZLMenv_t env, ZLMint32t maxnumcon, ZLMint32t maxnumvar,
   zolmasys_counttaskmade(env, &serial);
   zlmtaskt *made = nullptr;
   if (const int32_t r = makerecord(env, serial, &made)) {
-    zolmasys_counttaskgone(env);
+    if (zolmasys_counttaskgone(env)) zolmaenv_deleteenv(&env);
     return r;
   }
   *task = made;
@@ -183,11 +183,7 @@ ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
   SYSENV_FREE(sys, task);
   *handle = nullptr;
   const int32_t result = zolmasys_ioerrtores(sysenv_destroy(&sys));
-  zolmasys_counttaskgone(env);
-  if (env->deletepending) {
-    zlmenvt *copy = env;
-    ZLM_deleteenv(&copy);
-  }
+  if (zolmasys_counttaskgone(env)) zolmaenv_deleteenv(&env);
   return result;
 }
 

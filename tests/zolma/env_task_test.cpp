@@ -1,16 +1,19 @@
 // Life cycles of environments and tasks: the global environment, deletion
-// with living tasks and with collection, creation under an allocation limit
+// with living tasks and with collection (also by tasks deleted from several
+// threads at once), creation under an allocation limit
 // at every step, the state of a new task, and the guard against a null task.
 #include "task_fixture.h"
 
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmastrm.h"
 
+#include <barrier>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -159,6 +162,37 @@ TEST(EnvironmentDeletion, CollectedWithItsLastTask)
   EXPECT_EQ(ZLM_echoenv(env, ZLM_STREAM_LOG, " tail"), 0);
   ASSERT_EQ(ZLM_deletetask(&second), 0);
   EXPECT_EQ(sink.all(), "pending tail");
+}
+
+// The tasks of a collecting environment deleted from several threads at
+// once: the last one to go takes the environment with it, exactly once,
+// and the pending text reaches the log once.
+TEST(EnvironmentDeletion, CollectedOnceWhenItsTasksGoFromSeveralThreads)
+{
+  constexpr int kThreads = 8;
+  for (int round = 0; round < 100; ++round) {
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, ""), 0);
+    ASSERT_EQ(ZLM_enablegarcolenv(env), 0);
+    Sink sink;
+    ASSERT_EQ(ZLM_linkfunctoenvstream(env, ZLM_STREAM_LOG, &sink, Sink::receive), 0);
+    std::vector<ZLMtask_t> tasks(kThreads);
+    for (ZLMtask_t &t : tasks) ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ZLMenv_t handle = env;
+    ASSERT_EQ(ZLM_deleteenv(&handle), 0);
+    ASSERT_EQ(ZLM_echoenv(env, ZLM_STREAM_LOG, "pending"), 0);
+    std::barrier start(kThreads);
+    std::vector<ZLMrescodee> results(kThreads, -1);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+      threads.emplace_back([&, k] {
+        start.arrive_and_wait();
+        results[k] = ZLM_deletetask(&tasks[k]);
+      });
+    for (std::thread &t : threads) t.join();
+    for (int k = 0; k < kThreads; ++k) EXPECT_EQ(results[k], 0) << round << " " << k;
+    EXPECT_EQ(sink.all(), "pending") << round;
+  }
 }
 
 // Every allocation step of a creation is made to fail in turn: the result
