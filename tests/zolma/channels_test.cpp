@@ -1,13 +1,19 @@
 // Output channels of tasks and environments: what reaches linked functions
-// and files, and when.
+// and files, and when, also with an environment's channels used from several
+// threads at once.
 #include "task_fixture.h"
 
 #include "zolma/messages/zolmastrm.h"
 #include "zolma/zolmasys.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -194,6 +200,61 @@ TEST_F(Channels, EnvironmentChannels)
   EXPECT_EQ(log.all(), "hello 7\nbye\n");
   EXPECT_EQ(readfile(path), "hello 7\n");
   EXPECT_EQ(zolmastrm_flushenv(env, ZLM_STREAM_MSG), 0);
+}
+
+// Lines of the log channel's function, each checked to be one whole echo.
+struct LineCount {
+  std::atomic<int64_t> lines{0}, broken{0};
+  static void receive(void *handle, const char *text)
+  {
+    auto *count = static_cast<LineCount *>(handle);
+    for (const char *at = text; *at;) {
+      const char *end = std::strchr(at, '\n');
+      int writer = -1, k = -1, used = 0;
+      if (!end || std::sscanf(at, "writer %d echo %d%n", &writer, &k, &used) != 2 ||
+          at + used != end)
+        ++count->broken;
+      ++count->lines;
+      at = end ? end + 1 : at + std::strlen(at);
+    }
+  }
+};
+
+void ignore(void *, const char *) {}
+
+// Threads echo to the four channels of one environment while another links
+// and unlinks functions and a file on channels 1 to 3: every line reaches
+// the log channel's function whole and once.
+TEST_F(Channels, EnvironmentChannelsServeSeveralThreadsAtOnce)
+{
+  constexpr int kWriters = 4, kEchoes = 2000;
+  const std::string path = tmpfile("env_channel_threads.txt");
+  LineCount log;
+  ASSERT_EQ(ZLM_linkfunctoenvstream(env, ZLM_STREAM_LOG, &log, LineCount::receive), 0);
+  std::atomic<bool> done{false};
+  std::thread linker([&] {
+    for (int k = 0; !done.load(); ++k) {
+      const int c = 1 + k % 3;
+      EXPECT_EQ(ZLM_linkfunctoenvstream(env, c, nullptr, ignore), 0);
+      EXPECT_EQ(ZLM_linkfiletoenvstream(env, c, k % 2 ? path.c_str() : nullptr, 0), 0);
+      EXPECT_EQ(ZLM_unlinkfuncfromenvstream(env, 1 + (k + 1) % 3), 0);
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int k = 0; k < kEchoes; ++k)
+        EXPECT_EQ(ZLM_echoenv(env, k % 4, "writer %d echo %d\n", w, k), 0);
+    });
+  for (std::thread &t : writers) t.join();
+  done = true;
+  linker.join();
+  EXPECT_EQ(log.lines.load(), kWriters * kEchoes);
+  EXPECT_EQ(log.broken.load(), 0);
+  for (int c = 1; c < 4; ++c) {
+    ASSERT_EQ(ZLM_unlinkfuncfromenvstream(env, c), 0);
+    ASSERT_EQ(ZLM_linkfiletoenvstream(env, c, nullptr, 0), 0);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // the environment forms only return the code.
 #include "zolma/messages/zolmastrm.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,6 +26,21 @@ constexpr size_t PIECE = 4095;
 constexpr size_t ECHOBUFFER = 4196;
 
 bool outside(int32_t channel) { return channel < 0 || channel >= ZOLMASTRM_NUM; }
+
+// A channel's two outputs are set under its lock, but an environment echo
+// tests for a linked output before it formats and locks, on any thread: the
+// two pointers are set and tested as atomics.
+template <class T>
+void setoutput(T *&slot, T *value)
+{
+  std::atomic_ref<T *>(slot).store(value, std::memory_order_relaxed);
+}
+
+template <class T>
+bool linked(T *const &slot)
+{
+  return std::atomic_ref<T *>(const_cast<T *&>(slot)).load(std::memory_order_relaxed) != nullptr;
+}
 
 // The function output: cuts the bytes into zero-terminated pieces for the
 // linked function. It takes everything, so it never fails.
@@ -54,8 +70,8 @@ void releaseoutputs(zolmastrm_channel *ch)
   for (int k = 0; k < 3; ++k) ch->fanout.set_target(k, nullptr);
   if (ch->fileout) ch->fileout->release();
   if (ch->funcout) ch->funcout->release();
-  ch->fileout = nullptr;
-  ch->funcout = nullptr;
+  setoutput(ch->fileout, static_cast<ZLM::IO::FileWriter *>(nullptr));
+  setoutput(ch->funcout, static_cast<ZLM::IO::Writer *>(nullptr));
 }
 
 // The line buffer passes on what it holds while it is destroyed; with the
@@ -132,12 +148,12 @@ void linkfile(zolmastrm_channel *ch, const char *name, bool append)
     auto *file = ZLM::IO::create<ZLM::IO::FileWriter>(ch->env, ch->env, name, append, true);
     ch->fanout.set_target(1, file);
     if (ch->fileout) ch->fileout->release();
-    ch->fileout = file;
+    setoutput(ch->fileout, file);
   } else if (ch->fileout) {
     ch->line.flush_buffer();
     ch->fanout.set_target(1, nullptr);
     ch->fileout->release();
-    ch->fileout = nullptr;
+    setoutput(ch->fileout, static_cast<ZLM::IO::FileWriter *>(nullptr));
   }
 }
 
@@ -151,12 +167,12 @@ void linkfunc(zolmastrm_channel *ch, void *handle, ZLMstreamfunc func)
     ch->handle = handle;
     ch->fanout.set_target(0, out);
     if (ch->funcout) ch->funcout->release();
-    ch->funcout = out;
+    setoutput(ch->funcout, out);
   } else if (ch->funcout) {
     ch->line.flush_buffer();
     ch->fanout.set_target(0, nullptr);
     ch->funcout->release();
-    ch->funcout = nullptr;
+    setoutput(ch->funcout, static_cast<ZLM::IO::Writer *>(nullptr));
     ch->func = nullptr;
     ch->handle = nullptr;
   }
@@ -258,7 +274,7 @@ bool zolmastrm_haswriter(const zolmastrm_streamset *set, int32_t channel)
   if (outside(channel)) return false;
   const zolmastrm_channel *ch = set->channels[channel];
   const zolmastrm_channel *log = set->channels[0];
-  return ch->funcout || ch->fileout || log->funcout || log->fileout;
+  return linked(ch->funcout) || linked(ch->fileout) || linked(log->funcout) || linked(log->fileout);
 }
 
 void zolmastrm_flushset(zolmastrm_streamset *set, int32_t channel)
