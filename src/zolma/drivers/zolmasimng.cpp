@@ -826,7 +826,10 @@ int32_t zolmasimng_presolvepath(zlmtaskt *task, const simngtimert *timer, double
   prslv_settings &s = pre.settings;
   prslv_init_settings(&s);
   s.log_level = 0;
-  s.doubleton_vars = 0;
+  // The doubleton passes (doubleton blocks and chains of doubleton
+  // columns) carry the basic solution's statuses and duals through their
+  // reductions, so the hot path runs them as the cold one does; without
+  // them pilot87's hot start kept 1710 rows against the cold start's 1651.
   s.keep_primal = 0;
   s.keep_dual = h != 0;
   s.update_primal = 0;
