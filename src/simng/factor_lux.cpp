@@ -106,13 +106,22 @@ void simfactor<R>::drop_spike()
   spikelist.clear();
 }
 
+// The columns are counted by length and taken from the longest down: linear
+// in the columns, where sorting their lengths cost a large share of a
+// short run's setup.
 int64_t simfactor_cache_bound(const lopro &lp)
 {
-  std::vector<int32_t> len(static_cast<size_t>(lp.ntot));
-  for (int32_t j = 0; j < lp.ntot; ++j) len[j] = lopro_colnnz(lp, j);
-  std::sort(len.begin(), len.end());
+  int32_t longest = 0;
+  for (int32_t j = 0; j < lp.ntot; ++j) longest = std::max(longest, lopro_colnnz(lp, j));
+  std::vector<int32_t> count(static_cast<size_t>(longest) + 1, 0);
+  for (int32_t j = 0; j < lp.ntot; ++j) ++count[lopro_colnnz(lp, j)];
   int64_t bound = 0;
-  for (int32_t k = 0; k < lp.m && k < lp.ntot; ++k) bound += len[lp.ntot - 1 - k];
+  int32_t left = std::min(lp.m, lp.ntot);
+  for (int32_t len = longest; len > 0 && left > 0; --len) {
+    const int32_t take = std::min(left, count[len]);
+    bound += int64_t{take} * len;
+    left -= take;
+  }
   return bound;
 }
 

@@ -73,6 +73,46 @@ void expect_cache_holds(const simfactor_cache &cache, const lopro &lp,
   EXPECT_EQ(static_cast<int64_t>(b.rows.size()), off);
 }
 
+// The bound is the total length of the m longest columns, logicals (one
+// entry each) among them: views with empty columns, ties at the cut, fewer
+// structural columns than rows, and one column longer than the rest.
+TEST(FactorCache, BoundTakesTheLongestColumns)
+{
+  struct bound_case {
+    int32_t m;
+    std::vector<int32_t> lengths;  // of the structural columns
+  };
+  const std::vector<bound_case> cases{
+      {3, {0, 0, 0, 0}},           // empty columns: the logicals count
+      {3, {2, 2, 2, 2, 1}},        // a tie across the cut
+      {4, {3}},                    // one column, the logicals fill up
+      {5, {5, 1, 0, 4, 2, 2, 3}},  // every length once or twice
+      {2, {1, 1, 1}},              // all columns as long as a logical
+  };
+  for (const bound_case &t : cases) {
+    std::vector<int64_t> ptr{0};
+    std::vector<int32_t> sub;
+    std::vector<double> val;
+    for (const int32_t len : t.lengths) {
+      for (int32_t k = 0; k < len; ++k) {
+        sub.push_back(k);
+        val.push_back(1.0 + k);
+      }
+      ptr.push_back(static_cast<int64_t>(sub.size()));
+    }
+    const size_t n = t.lengths.size();
+    const std::vector<double> c(n, 1.0), bl(n, 0.0), bu(n, INF), b(t.m, 1.0);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(t.m, ptr, sub, val, c, b, bl, bu), false));
+    std::vector<int32_t> all(t.lengths);
+    all.insert(all.end(), t.m, 1);
+    std::sort(all.rbegin(), all.rend());
+    int64_t want = 0;
+    for (int32_t k = 0; k < t.m; ++k) want += all[k];
+    EXPECT_EQ(simfactor_cache_bound(lp), want) << "m " << t.m << ", " << n << " columns";
+  }
+}
+
 TEST(FactorCache, RefreshCopiesUnchangedRunsAndGathersTheRest)
 {
   repair_data data;
