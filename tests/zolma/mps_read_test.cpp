@@ -5,6 +5,7 @@
 
 #include "zolma/zolmanam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -473,6 +474,57 @@ TEST_F(MpsReadTest, ColumnsBeforeAFailingLineAreInTheTask)
   ZLMint32t count = -1;
   ASSERT_EQ(ZLM_getacolnumnz(task, n, &count), 0);
   EXPECT_EQ(count, 0);
+}
+
+// Every column of a long COLUMNS section gets its default bounds, [0, inf)
+// when continuous and [0, 1] for an integer one without a bound line, also
+// next to integer blocks and when a later line fails; objective entries,
+// one given twice, reach the objective and leave the other rows alone.
+TEST_F(MpsReadTest, ColumnsGetTheirDefaultBoundsAroundMarkersAndAFailure)
+{
+  constexpr int32_t n = 9000;
+  // Runs of 4097 and 4899 continuous columns between the integer ones.
+  const std::vector<int32_t> integers{0, 4098, 4099, 8999};
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing line" : "whole file");
+    std::string text = "NAME t\nROWS\n N obj\n L r\n L q\nCOLUMNS\n";
+    for (int32_t j = 0; j < n; ++j) {
+      const bool integer = std::count(integers.begin(), integers.end(), j) > 0;
+      const std::string x = " x" + std::to_string(j);
+      if (integer) text += " M1 'MARKER' 'INTORG'\n";
+      text += x + " obj " + std::to_string(j % 5 + 1) + " r 1\n";
+      if (j % 3 == 0) text += x + " obj 0.5 q 2\n";
+      if (integer) text += " M2 'MARKER' 'INTEND'\n";
+    }
+    if (fail) text += " bad r 1 nope 1\n";
+    text += "RHS\n rhs r 10\nENDATA\n";
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(readstring("b.mps", text), fail ? ZLM_RES_ERR_MPS_UNDEF_CON_NAME : ZLM_RES_OK);
+    ASSERT_EQ(numvar(task), fail ? n + 1 : n);
+    std::vector<double> c(static_cast<size_t>(numvar(task)));
+    ASSERT_EQ(ZLM_getc(task, c.data()), 0);
+    // Without the failure the objective row leaves A: r and q are rows 0, 1.
+    const ZLMint32t r = fail ? 1 : 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const bool integer = std::count(integers.begin(), integers.end(), j) > 0;
+      ZLMint32t type = -1;
+      ASSERT_EQ(ZLM_getvartype(task, j, &type), 0);
+      ASSERT_EQ(type, integer ? ZLM_VAR_TYPE_INT : ZLM_VAR_TYPE_CONT) << j;
+      ASSERT_EQ(varbound(j), integer ? (Bound{ZLM_BK_RA, 0, 1}) : (Bound{ZLM_BK_LO, 0, 1e30})) << j;
+      ASSERT_EQ(c[j], j % 5 + 1 + (j % 3 == 0 ? 0.5 : 0.0)) << j;
+      ZLMint32t count = 0, sub[3] = {0};
+      double val[3] = {0};
+      ASSERT_EQ(ZLM_getacol(task, j, &count, sub, val), 0);
+      std::map<ZLMint32t, double> entries;
+      for (int32_t k = 0; k < count; ++k) entries[sub[k]] = val[k];
+      std::map<ZLMint32t, double> want{{r, 1.0}};
+      if (j % 3 == 0) want[r + 1] = 2.0;
+      if (fail) want[0] = c[j];
+      ASSERT_EQ(entries, want) << j;
+    }
+    if (fail) EXPECT_EQ(varbound(n), (Bound{ZLM_BK_LO, 0, 1e30}));
+  }
 }
 
 // Numbers of every short shape (signs, leading and trailing points, up to

@@ -39,6 +39,8 @@ constexpr double INF = 1e30;
 constexpr int64_t STATS_STEP = 100000000;
 // Nonzeros of finished columns gathered before they go to the task at once.
 constexpr size_t BATCH = size_t{1} << 16;
+// New continuous columns whose default bounds go to the task in one list.
+constexpr int32_t PENDING = 4096;
 
 const char *const kSectionNames[] = {
     "NAME",     "OBJSENSE", "OBJNAME",  "ROWS",     "COLUMNS",    "RHS",      "RANGES", "BOUNDS",
@@ -90,7 +92,17 @@ private:
     if (found) *index = k;
     return ZLM_RES_OK;
   }
-  int32_t conindex(const char *name, int32_t *i) { return find(ZLM_getconnameindex, name, i); }
+  // The row lookup of every COLUMNS entry goes to the name index directly.
+  int32_t conindex(const char *name, int32_t *i)
+  {
+    *i = -1;
+    if (!name || name[0] == '\0') return ZLM_RES_OK;
+    int32_t found = 0;
+    int64_t k = 0;
+    if (const int32_t r = zolmanam_lookup(task_, ZOLMANAM_CON, name, &found, &k)) return r;
+    if (found) *i = static_cast<int32_t>(k);
+    return ZLM_RES_OK;
+  }
   // After a failed line of a vector section in the free form: when the line
   // has the fixed layout with a blank vector name (columns 4 to 14 blank,
   // more text after them), the file is most likely in fixed form, which the
@@ -132,10 +144,12 @@ private:
   int32_t chooseobjective();
   int32_t columns();
   int32_t columnlines();
-  int32_t pair(const char *name, double value);
+  bool knownrow(const char *name, int32_t *i) const;
+  int32_t pair(const char *name, double value, bool known, int32_t i);
   int32_t closecolumn();
   bool batchable() const;
   int32_t flushbatch();
+  int32_t flushbounds();
   int32_t vectorline(const char *f2, int32_t param, const char *what,
                      int32_t (*warn)(const char *, int, zlmtaskt *, const char *), bool *use);
   int32_t rhs();
@@ -157,6 +171,7 @@ private:
   std::vector<char> taskname_;
   int32_t order_ = 0;
   int32_t objrow_ = -1;
+  std::string objname_;
   double objconst_ = 0.0;
   std::vector<uint8_t> binmark_;
   std::vector<qentry> q_;
@@ -174,6 +189,12 @@ private:
   std::vector<double> batchval_;
   int64_t nonzeros_ = 0;
   int64_t nextstats_ = STATS_STEP;
+  // The continuous columns pendfirst_ .. numvar - 1 do not have their
+  // default bounds [0, inf) in the task yet (-1: none pending); the lists
+  // that put them hold PENDING entries.
+  int32_t pendfirst_ = -1;
+  std::vector<int32_t> pendsub_, pendkey_;
+  std::vector<double> pendlo_, pendup_;
   // The chosen vector of RHS, RANGES or BOUNDS.
   std::string vector_;
   bool chosen_ = false;
@@ -326,6 +347,7 @@ int32_t mpsreader::chooseobjective()
   }
   const char *rowname = zolmanam_getconname(task_, objrow_);
   const std::string copy = rowname ? rowname : "";
+  objname_ = copy;
   if (const int32_t r = ZLM_putobjname(task_, copy.c_str())) return r;
   using_(copy.c_str(), "objective");
   return ZLM_RES_OK;
@@ -357,6 +379,24 @@ int32_t mpsreader::flushbatch()
   return r;
 }
 
+// The pending default bounds into the task: one list put for many
+// columns, where a put per column cost more than its parse.
+int32_t mpsreader::flushbounds()
+{
+  if (pendfirst_ < 0) return ZLM_RES_OK;
+  const int32_t count = task_->numvar - pendfirst_;
+  if (pendsub_.empty()) {
+    pendsub_.resize(PENDING);
+    pendkey_.assign(PENDING, ZLM_BK_LO);
+    pendlo_.assign(PENDING, 0.0);
+    pendup_.assign(PENDING, INF);
+  }
+  for (int32_t k = 0; k < count; ++k) pendsub_[k] = pendfirst_ + k;
+  pendfirst_ = -1;
+  return ZLM_putvarboundlist(task_, count, pendsub_.data(), pendkey_.data(), pendlo_.data(),
+                             pendup_.data());
+}
+
 int32_t mpsreader::closecolumn()
 {
   if (col_ < 0) return ZLM_RES_OK;
@@ -383,13 +423,25 @@ int32_t mpsreader::closecolumn()
   return ZLM_RES_OK;
 }
 
-// One (row name, value) pair of a COLUMNS line into the open column.
-int32_t mpsreader::pair(const char *name, double value)
+// Whether a COLUMNS entry's row is the objective, told by its name without
+// a probe of the name index: most columns have an objective entry. The rows
+// and their names stay as they are through the section.
+bool mpsreader::knownrow(const char *name, int32_t *i) const
+{
+  if (objrow_ < 0 || std::strcmp(objname_.c_str(), name) != 0) return false;
+  *i = objrow_;
+  return true;
+}
+
+// One (row name, value) pair of a COLUMNS line into the open column; known
+// with the row i when knownrow told it.
+int32_t mpsreader::pair(const char *name, double value, bool known, int32_t i)
 {
   if (name[0] == '\0' && value == 0.0) return ZLM_RES_OK;
-  int32_t i = -1;
-  if (const int32_t r = conindex(name, &i)) return r;
-  if (i < 0) return located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, name));
+  if (!known) {
+    if (const int32_t r = conindex(name, &i)) return r;
+    if (i < 0) return located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, name));
+  }
   if (value == 0.0) return ZLM_RES_OK;
   if (colpos_[i] > 0) {
     colvals_[colpos_[i] - 1] += value;
@@ -401,13 +453,15 @@ int32_t mpsreader::pair(const char *name, double value)
   return ZLM_RES_OK;
 }
 
-// The COLUMNS lines; the columns gathered go to the task also when a line
-// fails, so that the task holds every column before the failing line.
+// The COLUMNS lines; the columns gathered and their bounds go to the task
+// also when a line fails, so that the task holds every column before the
+// failing line.
 int32_t mpsreader::columns()
 {
   const int32_t r = columnlines();
+  const int32_t b = flushbounds();
   const int32_t f = flushbatch();
-  return r != ZLM_RES_OK ? r : f;
+  return r != ZLM_RES_OK ? r : b != ZLM_RES_OK ? b : f;
 }
 
 int32_t mpsreader::columnlines()
@@ -444,10 +498,15 @@ int32_t mpsreader::columnlines()
       if (const int32_t r = closecolumn()) return r;
       if (const int32_t r = ZLM_appendvars(task_, 1)) return r;
       const int32_t j = task_->numvar - 1;
-      int32_t r = integer ? ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT) : ZLM_RES_OK;
-      if (r == ZLM_RES_OK)
-        r = integer ? ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, 1.0)
-                    : ZLM_putvarbound(task_, j, ZLM_BK_LO, 0.0, INF);
+      int32_t r = ZLM_RES_OK;
+      if (integer) {
+        r = flushbounds();
+        if (r == ZLM_RES_OK) r = ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT);
+        if (r == ZLM_RES_OK) r = ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, 1.0);
+      } else {
+        if (pendfirst_ < 0) pendfirst_ = j;
+        if (j - pendfirst_ + 1 == PENDING) r = flushbounds();
+      }
       if (r != ZLM_RES_OK) return r;
       int64_t existing = -1;
       if ((r = zolmanam_putfresh(task_, ZOLMANAM_VAR, j, f.f2, &existing))) return r;
@@ -457,10 +516,12 @@ int32_t mpsreader::columnlines()
     }
     // Both row names are requested before the first is looked up, so that
     // the two lookups overlap their memory waits.
-    zolmanam_prefetch(task_, ZOLMANAM_CON, f.f3);
-    zolmanam_prefetch(task_, ZOLMANAM_CON, f.f5);
-    if (const int32_t r = pair(f.f3, f.f4)) return r;
-    if (const int32_t r = pair(f.f5, f.f6)) return r;
+    int32_t i3 = -1, i5 = -1;
+    const bool known3 = knownrow(f.f3, &i3), known5 = knownrow(f.f5, &i5);
+    if (!known3) zolmanam_prefetch(task_, ZOLMANAM_CON, f.f3);
+    if (!known5) zolmanam_prefetch(task_, ZOLMANAM_CON, f.f5);
+    if (const int32_t r = pair(f.f3, f.f4, known3, i3)) return r;
+    if (const int32_t r = pair(f.f5, f.f6, known5, i5)) return r;
     if (nonzeros_ >= nextstats_) {
       nextstats_ += STATS_STEP;
       zolmalog_readstats(task_, nonzeros_, "A nonzeros", seconds());
