@@ -41,6 +41,9 @@ constexpr int64_t STATS_STEP = 100000000;
 constexpr size_t BATCH = size_t{1} << 16;
 // New continuous columns whose default bounds go to the task in one list.
 constexpr int32_t PENDING = 4096;
+// Up to this many rows the row index stays in the cache through the
+// COLUMNS section, and its slots are not requested ahead of the lookups.
+constexpr int32_t CACHED_ROWS = 4096;
 
 const char *const kSectionNames[] = {
     "NAME",     "OBJSENSE", "OBJNAME",  "ROWS",     "COLUMNS",    "RHS",      "RANGES", "BOUNDS",
@@ -467,6 +470,7 @@ int32_t mpsreader::columns()
 int32_t mpsreader::columnlines()
 {
   colpos_.assign(task_->numcon, 0);
+  const bool prefetchrows = task_->numcon > CACHED_ROWS;
   systimert start;
   sysenv_timerstart(task_->sys, &start);
   const auto seconds = [&]() {
@@ -518,8 +522,8 @@ int32_t mpsreader::columnlines()
     // the two lookups overlap their memory waits.
     int32_t i3 = -1, i5 = -1;
     const bool known3 = knownrow(f.f3, &i3), known5 = knownrow(f.f5, &i5);
-    if (!known3) zolmanam_prefetch(task_, ZOLMANAM_CON, f.f3);
-    if (!known5) zolmanam_prefetch(task_, ZOLMANAM_CON, f.f5);
+    if (prefetchrows && !known3) zolmanam_prefetch(task_, ZOLMANAM_CON, f.f3);
+    if (prefetchrows && !known5) zolmanam_prefetch(task_, ZOLMANAM_CON, f.f5);
     if (const int32_t r = pair(f.f3, f.f4, known3, i3)) return r;
     if (const int32_t r = pair(f.f5, f.f6, known5, i5)) return r;
     if (nonzeros_ >= nextstats_) {
