@@ -8,6 +8,7 @@
 // 0-based indexes into the line (column c is index c - 1).
 #include "zolma/formats/readmps.h"
 
+#include <array>
 #include <cstring>
 
 #include "cpub/dtoaenv.h"
@@ -93,6 +94,14 @@ bool parsenumber(dtoaenv *numenv, const char *token, size_t n, double *value)
 }
 
 bool isseparator(char c) { return c == ' ' || c == '\t'; }
+
+// The characters that end a token of the free form: the separators and
+// the zero byte.
+constexpr auto kEndsToken = [] {
+  std::array<bool, 256> t{};
+  t[' '] = t['\t'] = t[0] = true;
+  return t;
+}();
 
 // A name field of the fixed forms: [begin, end) after trailing blanks are
 // removed; terminated once the whole line has been examined.
@@ -284,7 +293,13 @@ public:
       return &r_->empty;
     }
     const size_t b = p_;
-    while (p_ < n_ && !isseparator(s_[p_])) ++p_;
+    // The line ends in a zero byte, which stops the scan as a separator
+    // does; a zero byte inside the line belongs to the token.
+    for (;;) {
+      while (!kEndsToken[static_cast<unsigned char>(s_[p_])]) ++p_;
+      if (s_[p_] != '\0' || p_ >= n_) break;
+      ++p_;
+    }
     if (size) *size = p_ - b;
     start_ = b;
     if (p_ < n_) s_[p_++] = '\0';
