@@ -152,7 +152,7 @@ private:
   int32_t closecolumn();
   bool batchable() const;
   int32_t flushbatch();
-  int32_t flushbounds();
+  int32_t flushbounds(int32_t end);
   int32_t vectorline(const char *f2, int32_t param, const char *what,
                      int32_t (*warn)(const char *, int, zlmtaskt *, const char *), bool *use);
   int32_t rhs();
@@ -382,12 +382,13 @@ int32_t mpsreader::flushbatch()
   return r;
 }
 
-// The pending default bounds into the task: one list put for many
-// columns, where a put per column cost more than its parse.
-int32_t mpsreader::flushbounds()
+// The default bounds of the pending columns before end into the task: one
+// list put for many columns, where a put per column cost more than its
+// parse.
+int32_t mpsreader::flushbounds(int32_t end)
 {
   if (pendfirst_ < 0) return ZLM_RES_OK;
-  const int32_t count = task_->numvar - pendfirst_;
+  const int32_t count = end - pendfirst_;
   if (pendsub_.empty()) {
     pendsub_.resize(PENDING);
     pendkey_.assign(PENDING, ZLM_BK_LO);
@@ -462,7 +463,7 @@ int32_t mpsreader::pair(const char *name, double value, bool known, int32_t i)
 int32_t mpsreader::columns()
 {
   const int32_t r = columnlines();
-  const int32_t b = flushbounds();
+  const int32_t b = flushbounds(task_->numvar);
   const int32_t f = flushbatch();
   return r != ZLM_RES_OK ? r : b != ZLM_RES_OK ? b : f;
 }
@@ -504,12 +505,12 @@ int32_t mpsreader::columnlines()
       const int32_t j = task_->numvar - 1;
       int32_t r = ZLM_RES_OK;
       if (integer) {
-        r = flushbounds();
+        r = flushbounds(j);
         if (r == ZLM_RES_OK) r = ZLM_putvartype(task_, j, ZLM_VAR_TYPE_INT);
         if (r == ZLM_RES_OK) r = ZLM_putvarbound(task_, j, ZLM_BK_RA, 0.0, 1.0);
       } else {
         if (pendfirst_ < 0) pendfirst_ = j;
-        if (j - pendfirst_ + 1 == PENDING) r = flushbounds();
+        if (j - pendfirst_ + 1 == PENDING) r = flushbounds(j + 1);
       }
       if (r != ZLM_RES_OK) return r;
       int64_t existing = -1;
