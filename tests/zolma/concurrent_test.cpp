@@ -173,20 +173,25 @@ ZLMint32t record(ZLMtask_t, void *handle, ZLMint32t, const double *, const ZLMin
 }
 
 // The members run on several threads, but the user's callback is called
-// from one thread only.
-TEST_F(Concurrent, OnlyOneThreadCallsTheUserCallback)
+// from the calling thread only, also once the first member has ended and
+// another watches the limits (in the deterministic setting the others run
+// on to the winner's work; that happened in about half the runs).
+TEST_F(Concurrent, OnlyTheCallingThreadCallsTheUserCallback)
 {
-  for (ZLMint32t optimizer : {ZLM_OPTIMIZER_CONCURRENT, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
-    SCOPED_TRACE(optimizer);
-    read("e226.mps.gz");
-    setup(optimizer, 3);
-    Calls calls;
-    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &calls), 0);
-    ASSERT_EQ(ZLM_optimize(task), 0);
-    EXPECT_GT(calls.count.load(), 0);
-    EXPECT_EQ(calls.threads.size(), 1u);
-    ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
-  }
+  for (ZLMint32t optimizer : {ZLM_OPTIMIZER_CONCURRENT, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (ZLMint32t deterministic : {0, 1})
+      for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(testing::Message()
+                     << optimizer << " deterministic " << deterministic << " run " << run);
+        read("e226.mps.gz");
+        setup(optimizer, 3, deterministic);
+        Calls calls;
+        ASSERT_EQ(ZLM_putcallbackfunc(task, record, &calls), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        EXPECT_GT(calls.count.load(), 0);
+        EXPECT_EQ(calls.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
+      }
 }
 
 // A user stop reaches every member: no member wins and the task is left

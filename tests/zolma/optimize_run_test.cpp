@@ -363,6 +363,14 @@ TEST_F(OptimizeBatch, RaceAndTimeLimit)
 
   EXPECT_EQ(ZLM_optimizebatch(env, 0, -1.0, 1, 0, tasks, trm, rc), 0);
   EXPECT_EQ(ZLM_optimizebatch(env, 0, -1.0, 1, 2, tasks, trm, nullptr), ZLM_RES_ERR_NULL_POINTER);
+  // A task listed twice is refused before any runs (two workers would have
+  // optimized it at once); null entries may repeat.
+  ZLMtask_t twice[] = {second, nullptr, task, nullptr, second};
+  ZLMrescodee trm5[5] = {-1, -1, -1, -1, -1}, rc5[5] = {-1, -1, -1, -1, -1};
+  const auto runs = second->numoptimize;
+  EXPECT_EQ(ZLM_optimizebatch(env, 0, -1.0, 2, 5, twice, trm5, rc5), ZLM_RES_ERR_IDENTICAL_TASKS);
+  EXPECT_EQ(second->numoptimize, runs);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(rc5[k], -1);
 }
 
 // The linear optimizer's interior point and simplex runs watch the time

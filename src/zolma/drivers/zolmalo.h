@@ -261,11 +261,12 @@ struct lo_progressctx {
 // member of a concurrent run when it is not silent and on the stop record's
 // owner thread.
 bool lo_progress_isowner(const lo_progressctx &pc);
-// True when a silent member of a concurrent run checks the task's limits
-// (and so the user's heartbeat): once the first member has ended without
-// stopping the others, the first silent member to ask takes the stop record
-// over and keeps it until it ends, so that a time limit or a user stop
-// still ends the members that run on.
+// True when a silent member of a concurrent run checks the task's time and
+// tick limits: once the first member has ended without stopping the others,
+// the first silent member to ask takes the stop record over and keeps it
+// until it ends, so that a time limit still ends the members that run on.
+// The user's callback is not called from there: only the owner's thread
+// calls it.
 bool lo_progress_takeover(lo_progressctx &pc);
 
 // The primal-dual simplex optimizer on p into bas (status unknown when the

@@ -153,14 +153,15 @@ void lo_concurrent_member(int64_t index, void *arguments)
   m.minchain = pc.keptminchain;
   m.maxchain = pc.keptmaxchain;
   m.finish = a->ended.fetch_add(1);
-  // The member that spoke or watched the limits for the run lets another
-  // one that is still running take them over.
-  if (a->count > 1 && (i == 0 || pc.warden)) a->rec->owner.store(LO_STOPREC_FREE);
   if (r == ZLM_RES_OK) {
     // Every other member stops at its next progress call: at once, or in
     // the deterministic setting once its work passes the winner's.
     lo_stoprec_lowerlimit(task->sys, *a->rec, a->deterministic ? m.work : 0);
-  } else if (a->count > 1) {
+  }
+  // The member that spoke or watched the limits for the run lets another
+  // one that is still running take them over, once the limit above holds.
+  if (a->count > 1 && (i == 0 || pc.warden)) a->rec->owner.store(LO_STOPREC_FREE);
+  if (r != ZLM_RES_OK && a->count > 1) {
     // A member that did not finish leaves no partial result.
     losol_free(task, m.itr);
     losol_free(task, m.bas);

@@ -600,11 +600,12 @@ int32_t lo_simplex_progress(void *closure, int32_t event, int64_t ticks,
     r = ZOLMALOG_STOP_CALLBACK;
   } else if (!owner) {
     // A member on another thread leaves the task's items, its limits and
-    // the user's callback to the owner; a silent one watches the limits
-    // once the owner has ended.
+    // the user's callback to the owner; a silent one watches the time and
+    // tick limits once the owner has ended (the callback stays with the
+    // owner's thread, which has left the loop).
     if (lo_progress_takeover(*pc)) {
       zolmalog_updateoptimizertime(task, nullptr);
-      zolmalog_checklimits(task, task->dinf[ZLM_DINF_OPTIMIZER_TIME], work, &r);
+      zolmalog_checktimeandticks(task, task->dinf[ZLM_DINF_OPTIMIZER_TIME], work, &r);
     }
   } else if (pc->silent || event > SIM_CB_STATETYPE || event == SIM_CB_POLL) {
     zolmalog_updateoptimizertime(task, nullptr);

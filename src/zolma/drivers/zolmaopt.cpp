@@ -10,8 +10,10 @@
 // continuous dispatch, where integer restrictions are ignored.
 #include "zolma/drivers/zolmaopt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
@@ -391,6 +393,12 @@ ZLMrescodee ZLM_optimizebatch(ZLMenv_t env, ZLMbooleant israce, ZLMrealt maxtime
   if (const int32_t r = zolmaenv_resolveenv(&env)) return r;
   if (numtask <= 0) return ZLM_RES_OK;
   if (!tasks || !rcodes) return ZLM_RES_ERR_NULL_POINTER;
+  // A task listed twice would be optimized by two workers at once.
+  std::vector<ZLMtask_t> seen(tasks, tasks + numtask);
+  std::sort(seen.begin(), seen.end());
+  for (size_t k = 1; k < seen.size(); ++k)
+    if (seen[k] && seen[k] == seen[k - 1])
+      return resreport_err_identical_tasks(__FILE__, __LINE__, seen[k]);
   batch b{nullptr, israce, osutil_now(), maxtime, {0}, tasks, trmcodes, rcodes};
   if (zolmasys_createcotton(env, numthreads, &b.cotton)) return ZLM_RES_ERR_SPACE;
   cotton_for64(b.cotton, numthreads >= 2 ? 1 : 0, 0, numtask, 1, batchworker, &b);

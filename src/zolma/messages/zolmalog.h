@@ -61,6 +61,9 @@ int32_t zolmalog_internalcode(int32_t internalcode);
 // the callback with ZLM_CALLBACK_HEARTBEAT, then the time and tick limits,
 // writing the first stop reason found into *stop. No message.
 void zolmalog_checklimits(zlmtaskt *task, double time, double ticks, int32_t *stop);
+// The same test without the callback, for a thread other than the one the
+// user's callback belongs to.
+void zolmalog_checktimeandticks(zlmtaskt *task, double time, double ticks, int32_t *stop);
 // ZLM_DINF_OPTIMIZER_TIME := seconds from the optimizer clock's start to end
 // (the present moment when end is null).
 void zolmalog_updateoptimizertime(zlmtaskt *task, const systimert *end);

@@ -156,6 +156,12 @@ void zolmalog_checklimits(zlmtaskt *task, double time, double ticks, int32_t *st
     *stop = ZOLMALOG_STOP_CALLBACK;
     return;
   }
+  zolmalog_checktimeandticks(task, time, ticks, stop);
+}
+
+void zolmalog_checktimeandticks(zlmtaskt *task, double time, double ticks, int32_t *stop)
+{
+  if (*stop != ZOLMALOG_GO_ON) return;
   if (exceeds(time, dpar(task, ZLM_DPAR_OPTIMIZER_MAX_TIME))) {
     *stop = ZOLMALOG_STOP_TIME;
     return;
