@@ -939,9 +939,10 @@ static double processcpuseconds()
 }
 
 // A concurrent run whose interior point ends first without an answer (its
-// iteration limit) leaves the simplex members running silent: one of them
-// takes the task's limits over, so that a stop of the user's callback, the
-// time or the tick limit still ends them long before they would finish
+// iteration limit) leaves the simplex members running silent: the first
+// member's thread goes on asking the user's callback and one of them takes
+// the time and tick limits over, so that a stop of the callback, the time
+// or the tick limit still ends them long before they would finish
 // (pilot87's dual simplex alone takes thousands of iterations), and the
 // run answers with that stop.
 TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)

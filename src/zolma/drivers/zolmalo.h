@@ -265,8 +265,8 @@ bool lo_progress_isowner(const lo_progressctx &pc);
 // tick limits: once the first member has ended without stopping the others,
 // the first silent member to ask takes the stop record over and keeps it
 // until it ends, so that a time limit still ends the members that run on.
-// The user's callback is not called from there: only the owner's thread
-// calls it.
+// The user's callback is not called from there: the first member's thread
+// goes on calling it until the others have ended.
 bool lo_progress_takeover(lo_progressctx &pc);
 
 // The primal-dual simplex optimizer on p into bas (status unknown when the

@@ -16,6 +16,8 @@
 // the order they ended.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,6 +104,22 @@ struct lo_concurrent_args {
   std::atomic<int32_t> ended{0};
 };
 
+// The first member's thread is the one the user's callback belongs to.
+// Once its own run has ended it stays with the members that run on: every
+// few milliseconds it asks the callback (a heartbeat) and the time limit,
+// and a stop of either ends them all.
+void lo_watchmembers(zlmtaskt *task, lo_concurrent_args &a)
+{
+  while (a.ended.load() < a.count && a.rec->stop.load() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    systimert elapsed;
+    sysenv_timerelapsed(task->sys, &elapsed, nullptr, &task->optclock);
+    int32_t r = ZOLMALOG_GO_ON;
+    zolmalog_checklimits(task, sysenv_timersec(task->sys, &elapsed), -1.0, &r);
+    if (r != ZOLMALOG_GO_ON) lo_stoprec_setstop(*a.rec, r);
+  }
+}
+
 }  // namespace
 
 void lo_concurrent_member(int64_t index, void *arguments)
@@ -161,6 +179,7 @@ void lo_concurrent_member(int64_t index, void *arguments)
   // The member that spoke or watched the limits for the run lets another
   // one that is still running take them over, once the limit above holds.
   if (a->count > 1 && (i == 0 || pc.warden)) a->rec->owner.store(LO_STOPREC_FREE);
+  if (i == 0 && a->count > 1) lo_watchmembers(task, *a);
   if (r != ZLM_RES_OK && a->count > 1) {
     // A member that did not finish leaves no partial result.
     losol_free(task, m.itr);
