@@ -699,4 +699,15 @@ double finitemax(const std::vector<double> &v)
   return m;
 }
 
+Relative relative(const Problem &p, const Check &c)
+{
+  const double bmax = std::max(
+      {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux), finitemax(p.g)});
+  Relative r;
+  r.primal = c.pviol / (1.0 + bmax);
+  r.dual = c.dviol / (1.0 + finitemax(p.c) + c.qxmax);
+  r.gap = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
+  return r;
+}
+
 }  // namespace zolmatest

@@ -121,6 +121,14 @@ std::filesystem::path scratch();
 // the size of a problem's bounds or costs in a relative residual.
 double finitemax(const std::vector<double> &v);
 
+// A check's residuals relative to the data's size: primal to 1 + the largest
+// finite bound or affine constant, dual to 1 + the largest cost and
+// |(Qx)_j|, and the objectives' gap to 1 + the smaller of their magnitudes.
+struct Relative {
+  double primal = 0.0, dual = 0.0, gap = 0.0;
+};
+Relative relative(const Problem &p, const Check &c);
+
 }  // namespace zolmatest
 
 #endif

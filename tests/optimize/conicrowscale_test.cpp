@@ -19,8 +19,6 @@
 
 namespace {
 
-using zolmatest::finitemax;
-
 TEST(ConicRowScaling, OptimalOnRowsWithLargeCoefficients)
 {
   const double optimum = 7.852038439653469;  // CBLIB's reference
@@ -43,17 +41,11 @@ TEST(ConicRowScaling, OptimalOnRowsWithLargeCoefficients)
     const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
     EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
     const zolmatest::Check k = zolmatest::check(p, s, 1.0, 1e-6);
-    double bmax =
-        std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux)});
-    int64_t numafe = 0;
-    ASSERT_EQ(ZLM_getnumafe(task, &numafe), 0);
-    std::vector<double> g(static_cast<size_t>(numafe));
-    ASSERT_EQ(ZLM_getafegslice(task, 0, numafe, g.data()), 0);
-    bmax = std::max(bmax, finitemax(g));
     // Within the driver's 100 times the default tolerances (1e-8) on the
     // task's own data.
-    EXPECT_LT(k.pviol / (1.0 + bmax), 1e-6);
-    EXPECT_LT(k.dviol / (1.0 + finitemax(p.c)), 1e-6);
+    const zolmatest::Relative r = zolmatest::relative(p, k);
+    EXPECT_LT(r.primal, 1e-6);
+    EXPECT_LT(r.dual, 1e-6);
     EXPECT_TRUE(k.pcone);
     EXPECT_TRUE(k.dcone);
     EXPECT_NEAR(k.pobj, optimum, 1e-7 * optimum);

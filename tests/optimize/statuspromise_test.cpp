@@ -98,12 +98,11 @@ Verdict judge(ZLMtask_t task, int32_t whichsol)
   v.solsta = s.solsta;
   v.pobj = c.pobj;
   v.gap = std::fabs(c.pobj - c.dobj) / std::max(1.0, std::fabs(c.pobj));
-  const double bmax = std::max(
-      {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux), finitemax(p.g)});
-  v.relp = c.pviol / (1.0 + bmax);
+  const zolmatest::Relative r = zolmatest::relative(p, c);
+  v.relp = r.primal;
   v.reld = c.dviol / (1.0 + finitemax(p.c));
-  v.reldq = c.dviol / (1.0 + finitemax(p.c) + c.qxmax);
-  v.gapq = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
+  v.reldq = r.dual;
+  v.gapq = r.gap;
   v.intviol = c.intviol;
   v.cones = c.pcone && c.dcone;
   return v;

@@ -55,15 +55,10 @@ TEST(QoBoundDualSign, NodeOfDtoc3IsOptimalWithTheCorrectedDuals)
     const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
     ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
     const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
-    double bmax = 0.0;
-    for (const double b : {zolmatest::finitemax(p.blc), zolmatest::finitemax(p.buc),
-                           zolmatest::finitemax(p.blx), zolmatest::finitemax(p.bux)})
-      bmax = std::max(bmax, b);
-    EXPECT_LE(c.pviol, 10 * 1e-8 * (1.0 + bmax));
-    EXPECT_LE(c.dviol, 10 * 1e-8 * (1.0 + zolmatest::finitemax(p.c) + c.qxmax));
-    const double gap =
-        std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
-    EXPECT_LE(gap, 10 * 1e-8);
+    const zolmatest::Relative r = zolmatest::relative(p, c);
+    EXPECT_LE(r.primal, 10 * 1e-8);
+    EXPECT_LE(r.dual, 10 * 1e-8);
+    EXPECT_LE(r.gap, 10 * 1e-8);
     EXPECT_NEAR(c.pobj, optimum, 1e-7 * optimum);
     EXPECT_LE(c.dobj, optimum + 1e-8 * optimum);
     EXPECT_GE(s.xx[2], -1.0 - 1e-7);

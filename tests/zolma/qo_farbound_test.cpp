@@ -70,15 +70,10 @@ TEST(QoFarBound, TrivialQuadraticIsOptimalWhateverTheBound)
         const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
         EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
         const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
-        double bmax = 0.0;
-        for (const double b : {zolmatest::finitemax(p.blc), zolmatest::finitemax(p.buc),
-                               zolmatest::finitemax(p.blx), zolmatest::finitemax(p.bux)})
-          bmax = std::max(bmax, b);
-        EXPECT_LE(c.pviol, kRoom * (1.0 + bmax));
-        EXPECT_LE(c.dviol, kRoom * (1.0 + zolmatest::finitemax(p.c) + c.qxmax));
-        const double gap =
-            std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
-        EXPECT_LE(gap, kRoom);
+        const zolmatest::Relative r = zolmatest::relative(p, c);
+        EXPECT_LE(r.primal, kRoom);
+        EXPECT_LE(r.dual, kRoom);
+        EXPECT_LE(r.gap, kRoom);
         EXPECT_NEAR(c.pobj, 10.0, kRoom * 11.0);
         EXPECT_NEAR(c.dobj, 10.0, kRoom * 11.0);
         // The objective is flat at its optimum: 1e-6 in it is 1e-3 in x.
