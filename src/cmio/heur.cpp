@@ -26,6 +26,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -481,24 +482,47 @@ ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
   return *o->heur;
 }
 
+double ZLMI_heur_budgetleft(const ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!p.nonlinear()) return std::numeric_limits<double>::infinity();
+  const double root = o->stats.rootrelaxtime;
+  if (!(root > 0.0)) return 0.0;
+  const double now = zlmi_elapsed(o);
+  double spent = 0.0;
+  if (const ZLMI_heurstate *st = o->heur.get()) {
+    for (const ZLMI_heur &h : st->h) spent += h.seconds;
+    if (st->runstart >= 0.0) spent += now - st->runstart;
+  }
+  const double search = std::max(0.0, now - spent);
+  return std::max(1.0, 10.0 * root) + o->s.heur_work_fraction * search - spent;
+}
+
 double ZLMI_heur_timeleft(const ZLMI_zlmi *o)
 {
-  return o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  const double budget = ZLMI_heur_budgetleft(o);
+  if (o->s.timelimit < 0) return std::isinf(budget) ? -1.0 : std::max(0.0, budget);
+  return std::max(0.0, std::min(o->s.timelimit - zlmi_elapsed(o), budget));
 }
 
 bool ZLMI_heur_timeout(const ZLMI_zlmi *o)
 {
-  return o->s.timelimit >= 0 && zlmi_elapsed(o) >= o->s.timelimit;
+  return (o->s.timelimit >= 0 && zlmi_elapsed(o) >= o->s.timelimit) ||
+         ZLMI_heur_budgetleft(o) <= 0.0;
 }
 
-bool ZLMI_heur_applies(const ZLMI_zlmi *o) { return !o->prob.nonlinear() && o->prob.numint() > 0; }
+bool ZLMI_heur_applies(const ZLMI_zlmi *o)
+{
+  const ZLMI_prob &p = o->prob;
+  return !p.quadcon && !p.conic && p.numint() > 0;
+}
 
 int32_t ZLMI_heur_offer(ZLMI_zlmi *o, int32_t id, const std::vector<double> &x, bool *accepted)
 {
   bool ok = false;
   const bool first = !o->hasinc;
   const double t = zlmi_elapsed(o);
-  const int32_t r = zlmi_offersolution(o, x, &ok);
+  const int32_t r = zlmi_offersolution(o, x, &ok, ZLMI_heur_timeleft(o));
   if (accepted) *accepted = ok;
   if (ok) {
     ZLMI_heur &h = ZLMI_heur_state(o).h[id];

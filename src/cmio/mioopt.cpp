@@ -75,11 +75,13 @@ void countrelaxation(ZLMI_zlmi *o, const ZLMI_relaxsol &sol)
   o->stats.simplexiter += sol.simplexiterations;
 }
 
-// Solves the relaxation in the box lb..ub within the time the run has left,
-// and counts it.
-int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_relaxsol *sol)
+// Solves the relaxation in the box lb..ub within the time the run has left
+// (and within cap seconds when cap is not negative), and counts it.
+int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_relaxsol *sol,
+                     double cap = -1.0)
 {
-  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  if (cap >= 0.0) left = left < 0.0 ? cap : std::min(left, cap);
   if (int32_t r = ZLMI_relax_solve(o->relax, lb, ub, left, sol)) return r;
   countrelaxation(o, *sol);
   return ZLMI_RES_OK;
@@ -89,9 +91,10 @@ int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_rela
 // rounded, and for problems with continuous variables or nonlinear parts the
 // continuous part is solved anew with the integer variables fixed. feasible
 // tells whether the result meets the problem within the feasibility
-// tolerance; obj is its minimized objective.
+// tolerance; obj is its minimized objective. The solve gets at most cap
+// seconds when cap is not negative.
 int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector<double> *point,
-                         double *obj, bool *feasible)
+                         double *obj, bool *feasible, double cap = -1.0)
 {
   *feasible = false;
   const ZLMI_prob &p = o->prob;
@@ -108,7 +111,7 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     for (int32_t j = 0; j < p.numvar; ++j)
       if (p.isint[j]) lb[j] = ub[j] = (*point)[j];
     ZLMI_relaxsol sol;
-    if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol)) return r;
+    if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol, cap)) return r;
     if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
     *point = sol.x;
     for (int32_t j = 0; j < p.numvar; ++j)
@@ -122,7 +125,12 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
       *point = sol.x;
     *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
   }
-  *feasible = ZLMI_prob_maxviol(p, point->data()) <= o->s.feastol;
+  // Without integer variables the problem is a continuous one, and its
+  // answer is the relaxation's, judged as a continuous optimizer's answer
+  // is: relative to the size of each row (sched_50_50_orig: a row of 2503
+  // terms summing to 1e5 held within 3.9e-6 of its side 0, 4e-11 of its
+  // size, and the search ended without a solution).
+  *feasible = ZLMI_prob_maxviol(p, point->data(), p.numint() == 0) <= o->s.feastol;
   return ZLMI_RES_OK;
 }
 
@@ -151,9 +159,10 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
 // Offers a point that is integral on the integer variables; accepted tells
 // whether it became the incumbent, tied (when given) whether its completion
 // meets the problem but does not improve on the incumbent, and pointobj
-// (when given) the objective of that completion (+inf when it fails).
+// (when given) the objective of that completion (+inf when it fails); cap
+// limits the completion's solve (seconds, when not negative).
 int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted,
-                      bool *tied = nullptr, double *pointobj = nullptr)
+                      bool *tied = nullptr, double *pointobj = nullptr, double cap = -1.0)
 {
   *accepted = false;
   if (tied) *tied = false;
@@ -161,7 +170,7 @@ int32_t offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted
   std::vector<double> point;
   double obj = 0.0;
   bool feasible = false;
-  if (int32_t r = completesolution(o, x, &point, &obj, &feasible)) return r;
+  if (int32_t r = completesolution(o, x, &point, &obj, &feasible, cap)) return r;
   if (!feasible) return ZLMI_RES_OK;
   if (tied) *tied = o->hasinc && obj >= o->incobj;
   if (pointobj) *pointobj = obj;
@@ -2312,9 +2321,10 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
   }
 }
 
-int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted)
+int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted,
+                           double seconds)
 {
-  return offersolution(o, x, accepted);
+  return offersolution(o, x, accepted, nullptr, nullptr, seconds);
 }
 
 int32_t zlmi_polish(ZLMI_zlmi *o)

@@ -1163,12 +1163,15 @@ uint64_t ZLMI_con_hash(const ZLMI_prob &p, int32_t row)
   return sum;
 }
 
-double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
+double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x, bool relative)
 {
   double worst = 0.0;
+  const auto scaled = [relative](double d, double size) {
+    return relative ? d / std::max(1.0, size) : d;
+  };
   auto outside = [&](double v, double lo, double up) {
-    if (v < lo) worst = std::max(worst, lo - v);
-    if (v > up) worst = std::max(worst, v - up);
+    if (v < lo) worst = std::max(worst, scaled(lo - v, std::fabs(lo)));
+    if (v > up) worst = std::max(worst, scaled(v - up, std::fabs(up)));
     if (std::isnan(v)) worst = inf;
   };
   for (int32_t j = 0; j < p.numvar; ++j) {
@@ -1188,8 +1191,10 @@ double ZLMI_prob_maxviol(const ZLMI_prob &p, const double *x)
       size += std::fabs(term);
     }
     const double err = static_cast<double>(p.rowbeg[i + 1] - p.rowbeg[i] + 1) * size * 0x1p-52;
-    if (act < p.rlo[i]) worst = std::max(worst, p.rlo[i] - act - err);
-    if (act > p.rup[i]) worst = std::max(worst, act - p.rup[i] - err);
+    if (act < p.rlo[i])
+      worst = std::max(worst, scaled(p.rlo[i] - act - err, std::max(std::fabs(p.rlo[i]), size)));
+    if (act > p.rup[i])
+      worst = std::max(worst, scaled(act - p.rup[i] - err, std::max(std::fabs(p.rup[i]), size)));
     if (std::isnan(act)) worst = inf;
   }
   return worst;

@@ -3098,5 +3098,7 @@ bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
   if (!pre.active) return true;
   std::vector<double> y(x);
   ZLMI_presolve_expand(pre.stack, y.data());
-  return ZLMI_prob_maxviol(pre.original, y.data()) <= s.feastol;
+  // A problem without integer variables is judged as its completion is
+  // (completesolution): relative to the size of each row.
+  return ZLMI_prob_maxviol(pre.original, y.data(), pre.original.numint() == 0) <= s.feastol;
 }

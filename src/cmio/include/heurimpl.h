@@ -225,6 +225,10 @@ struct ZLMI_heurstate {
   // the root of every search.
   bool optfaceagain = true;
   bool declined = false;  // set by a heuristic whose conditions to run did not hold
+  // The start (the optimizer's elapsed seconds) of the heuristic running
+  // now, -1 between runs: its time counts against the time budget of the
+  // heuristics on nonlinear relaxations while it runs.
+  double runstart = -1.0;
 };
 
 // The search's own work so far: relaxation iterations plus 20 per
@@ -253,11 +257,25 @@ int32_t ZLMI_heurlist_runatnode(ZLMI_zlmi *o, ZLMI_heurlist *list, const ZLMI_he
 
 // The state of the optimizer's heuristics, made at the first call.
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o);
-// Seconds left of the time limit (-1 when there is none) and whether it is
-// spent.
+// Seconds the heuristics have left (-1 when nothing limits them) and
+// whether they are spent: the time limit of the run, and on a problem whose
+// relaxations are nonlinear the heuristics' time budget
+// (ZLMI_heur_budgetleft), whichever ends first.
 double ZLMI_heur_timeleft(const ZLMI_zlmi *o);
 bool ZLMI_heur_timeout(const ZLMI_zlmi *o);
-// The linear heuristics' test of a problem they can work on.
+// The seconds left of the heuristics' time budget on a problem with a
+// quadratic objective (+inf on a linear one). Such a problem's relaxations
+// are solved by the interior point without a warm start, and every point a
+// heuristic finds is completed by one more of them, with the integer
+// variables fixed (which can cost many times the root: LISWET1 with twelve
+// integers spent 29 s in its heuristics at a root of 0.8 s). The heuristics
+// get ten times the time of the root relaxations (at least a second) plus
+// the share heur_work_fraction of the time the search spent outside them;
+// before a root relaxation has been solved the budget is empty, so the
+// heuristics before the root do not run.
+double ZLMI_heur_budgetleft(const ZLMI_zlmi *o);
+// Whether the heuristics work on the problem: one with integer variables
+// and linear rows, whose objective is linear or (convex) quadratic.
 bool ZLMI_heur_applies(const ZLMI_zlmi *o);
 
 // Runs one heuristic under its record: skipped while its limits say so
@@ -272,10 +290,18 @@ int32_t ZLMI_heur_runrecord(ZLMI_zlmi *o, ZLMI_heur &h, bool limited, F &&run, i
   const int64_t before = o->incversion;
   const int64_t work0 = h.work;
   const double t0 = zlmi_elapsed(o);
-  ZLMI_heur_state(o).declined = false;
-  const int32_t r = run();
+  ZLMI_heurstate &st = ZLMI_heur_state(o);
+  st.declined = false;
+  const double outer = st.runstart;
+  if (outer < 0.0) st.runstart = t0;
+  int32_t r = run();
+  st.runstart = outer;
   h.seconds += zlmi_elapsed(o) - t0;
-  if (r != 0 || ZLMI_heur_state(o).declined) return r;
+  // A heuristic stopped by the time budget (not by the run's own limit)
+  // ends, and the search goes on.
+  if (r == ZLMI_RES_TRM_MAX_TIME && !(o->s.timelimit >= 0 && zlmi_elapsed(o) >= o->s.timelimit))
+    r = 0;
+  if (r != 0 || st.declined) return r;
   h.lastwork = h.work - work0;
   ++h.nruns;
   if (o->incversion != before) {

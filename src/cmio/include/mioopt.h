@@ -754,8 +754,11 @@ double zlmi_elapsed(const ZLMI_zlmi *o);
 // the continuous part is solved anew with them fixed when the point does not
 // meet the rows, and the result becomes the incumbent only when it meets
 // the problem within the feasibility tolerance and improves the objective.
-// accepted tells whether it did; a ZLMI_res_e.
-int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted);
+// accepted tells whether it did; a ZLMI_res_e. The solve of the completion
+// gets at most seconds when that is not negative (a completion it cuts
+// short offers nothing).
+int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *accepted,
+                           double seconds = -1.0);
 // Solves the continuous part of the incumbent once more with the integer
 // variables fixed and precise tolerances; the result replaces the incumbent
 // when it violates the problem less at no worse objective.

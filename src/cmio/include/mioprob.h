@@ -800,7 +800,10 @@ void ZLMI_var_rowimpliedbounds(const ZLMI_prob &prob, const ZLMI_settings &s, in
 // The largest violation of a point's bounds, linear rows and integrality,
 // each measured absolutely (the distance to the bound, of the activity to
 // the sides beyond the rounding error of its sum, to the nearest integer).
-double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x);
+// Relative, the distance of a value to its bound is measured against
+// max(1, |bound|), that of a row's activity against max(1, |side|, the sum
+// of the row's |a_j x_j|): the measure of a continuous optimizer's answer.
+double ZLMI_prob_maxviol(const ZLMI_prob &prob, const double *x, bool relative = false);
 
 // Rounds the integer variables' bounds inward (upper to floor(u + tol),
 // lower to ceil(l - tol), tol the integrality tolerance); false when some

@@ -357,7 +357,8 @@ int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI
 
 // The original problem's point of a reduced problem's point and whether it
 // meets the original problem within the feasibility tolerance (always true
-// without an active presolve).
+// without an active presolve); an original problem without integer
+// variables is measured relative to the size of its rows.
 bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
                          const std::vector<double> &x);
 
