@@ -26,6 +26,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -519,6 +520,20 @@ bool ZLMI_heur_applies(const ZLMI_zlmi *o)
 
 int32_t ZLMI_heur_offer(ZLMI_zlmi *o, int32_t id, const std::vector<double> &x, bool *accepted)
 {
+  if (accepted) *accepted = false;
+  const ZLMI_prob &p = o->prob;
+  if (p.nonlinear()) {
+    // FNV-1a over the rounded integer values.
+    uint64_t hash = 1469598103934665603ull;
+    for (int32_t j = 0; j < p.numvar && j < static_cast<int32_t>(x.size()); ++j) {
+      if (!p.isint[j]) continue;
+      const double v = std::nearbyint(x[j]) + 0.0;
+      uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      hash = (hash ^ bits) * 1099511628211ull;
+    }
+    if (!ZLMI_heur_state(o).offered.insert(hash).second) return ZLMI_RES_OK;
+  }
   bool ok = false;
   const bool first = !o->hasinc;
   const double t = zlmi_elapsed(o);
@@ -559,6 +574,8 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     st.optfaceagain = true;
+    // A search's root may follow a presolve that changed the variables.
+    st.offered.clear();
     // The root round has ended: its work enters the budget's totals.
     ZLMI_heur_endround(o);
     const bool relaxed = o->rootsol.status == ZLMI_RELAX_OPTIMAL &&
@@ -603,7 +620,13 @@ int32_t ZLMI_heur_node(ZLMI_zlmi *o, int32_t job, const double *lb, const double
     // from it after the round.
     ZLMI_heurjob &jb = ZLMI_heur_job(o, job);
     ZLMI_heurjob_setnode(jb, lb, ub, sol.x, depth, sol.hasbasis ? &sol.basis : nullptr);
-    if (int32_t r = ZLMI_heur_runroundings(o, job)) return r;
+    // On nonlinear relaxations every point a rounding offers costs a
+    // relaxation solve, and the roundings run at the root only (QAFIRO with
+    // twelve integers, presolve off: after its first solution "shift"
+    // offered a point at 75 nodes, none better, and the search solved 331
+    // relaxations instead of 250).
+    if (!o->prob.nonlinear() || depth == 0)
+      if (int32_t r = ZLMI_heur_runroundings(o, job)) return r;
     st.nodex = sol.x;
     st.noderedcost = sol.redcost;
     if (o->s.heuristiclevel < 3) jb.done = true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -91,7 +92,7 @@ struct ZLMI_heur {
   int32_t id = -1;
   ZLMI_heurrunfn run = nullptr;  // for an entry of a list; null otherwise
   void *user = nullptr;          // first argument of run
-  int64_t maxfailstreak = -1;  // skipped while failstreak exceeds this (-1: never)
+  int64_t maxfailstreak = -1;    // skipped while failstreak exceeds this (-1: never)
   // Skipped while nruns exceeds this and globalsucc is 0 (-1: never).
   int64_t maxruns = -1;
   int64_t maxdepth = -1;  // skipped at nodes deeper than this (-1: no limit)
@@ -200,7 +201,7 @@ struct ZLMI_heurstate {
   // The last node relaxation with fractional integer variables (point and
   // reduced costs), the reference of RINS.
   std::vector<double> nodex, noderedcost;
-  int64_t rounds = 0;  // branch-and-bound rounds done
+  int64_t rounds = 0;         // branch-and-bound rounds done
   ZLMI_rins *rins = nullptr;  // owned
   // The incumbents the heuristics found, best first (at most 10), the
   // parents of crossover.
@@ -229,6 +230,13 @@ struct ZLMI_heurstate {
   // now, -1 between runs: its time counts against the time budget of the
   // heuristics on nonlinear relaxations while it runs.
   double runstart = -1.0;
+  // On a problem whose relaxations are nonlinear, the hashes of the integer
+  // values of the points offered so far: each offer costs a relaxation
+  // solve with those values fixed, and one made before, over the same or a
+  // wider box, answered already (the rounding heuristics at the nodes of
+  // QAFIRO with twelve integers, presolve off, offered the same values at
+  // most nodes).
+  std::unordered_set<uint64_t> offered;
 };
 
 // The search's own work so far: relaxation iterations plus 20 per
