@@ -312,4 +312,49 @@ TEST(QoQuadRowNewton, PublicProblemsInABallMeetTheOptimalityConditions)
     }
 }
 
+// A ball that does not hold at the optimum, |x|^2 <= f |x*|^2 with the
+// QP's optimum x* (QAFIRO has many: the interior point's lies well inside
+// the ball for both factors): the answer is the QP's own, the row's dual
+// zero up to rounding. The run can leave that dual just past zero on the
+// wrong side (1e-11), which must not keep the dual form's variables from
+// their correction onto Q x.
+TEST(QoQuadRowNewton, PublicProblemInABallThatDoesNotHold)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/QAFIRO.QPS.gz";
+  for (const double factor : {0.5, 0.9})
+    for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+      SCOPED_TRACE(std::to_string(factor) + (form == ZLM_SOLVE_DUAL ? ", dual form" : ""));
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), ZLM_RES_OK);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      int32_t n = 0, m = 0;
+      ASSERT_EQ(ZLM_getnumvar(task, &n), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_getnumcon(task, &m), ZLM_RES_OK);
+      std::vector<double> xs(static_cast<size_t>(n));
+      ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, xs.data()), ZLM_RES_OK);
+      double norm = 0.0, optimum = 0.0;
+      for (const double v : xs) norm += v * v;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &optimum), ZLM_RES_OK);
+      std::vector<int32_t> all(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) all[j] = j;
+      const std::vector<double> two(static_cast<size_t>(n), 2.0);
+      ASSERT_EQ(ZLM_appendcons(task, 1), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putqconk(task, m, n, all.data(), all.data(), two.data()), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, factor * norm), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
+      expectoptimal(task, 1e-7);
+      const Kkt k = judge(task);
+      EXPECT_NEAR(k.objective, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
+      EXPECT_LE(std::fabs(k.y[m]), 1e-9);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
 }  // namespace

@@ -1354,11 +1354,8 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   std::vector<int32_t> touched;
   for (int32_t i = 0; i < m; ++i) {
     if (prob.conemap[i + 1] == 0) continue;
-    // The row's dual is the cone's t entry s_t = -y (UP) or y (LO), so
-    // an answer with the other sign is no interior-point answer to refine.
     const int32_t bk = task->bkc[i];
-    if ((bk != ZLM_BK_UP && bk != ZLM_BK_LO) || (bk == ZLM_BK_UP ? sol.y[i] > 0.0 : sol.y[i] < 0.0))
-      return 0;
+    if (bk != ZLM_BK_UP && bk != ZLM_BK_LO) return 0;
     touched.clear();
     if (const int32_t r = addquadratic(task, i, 1.0, x, nullptr, &qx, &touched)) return -r;
     for (const int32_t j : touched) {
@@ -1393,6 +1390,13 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       rowside[i] = 1;
     else if (hasupper(bk) && task->buc[i] - act[i] <= dscale * su * weight)
       rowside[i] = 2;
+    // A quadratic row's dual is the cone's t entry s_t = -y (UP) or y
+    // (LO): a row that holds with the other sign is no interior-point
+    // answer to refine. One that does not hold takes no dual from the step,
+    // and its own may come out of the run on either side of zero at the
+    // size of the final complementarity (QAFIRO in the ball |x|^2 <= 3968,
+    // 1670 from its bound with a dual of 1.3e-11, solved in the dual form).
+    if (quad && rowside[i] != 0 && (bk == ZLM_BK_UP ? sol.y[i] > 0.0 : sol.y[i] < 0.0)) return 0;
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = task->bkx[j];
