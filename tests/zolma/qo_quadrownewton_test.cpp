@@ -312,18 +312,32 @@ TEST(QoQuadRowNewton, PublicProblemsInABallMeetTheOptimalityConditions)
     }
 }
 
-// A ball that does not hold at the optimum, |x|^2 <= f |x*|^2 with the
-// QP's optimum x* (QAFIRO has many: the interior point's lies well inside
-// the ball for both factors): the answer is the QP's own, the row's dual
-// zero up to rounding. The run can leave that dual just past zero on the
-// wrong side (1e-11), which must not keep the dual form's variables from
-// their correction onto Q x.
-TEST(QoQuadRowNewton, PublicProblemInABallThatDoesNotHold)
+// Public QPs in the ball |x|^2 <= f |x*|^2 of their optimum x*.
+// QAFIRO has many optima, and the interior point's lies well inside the
+// ball for both factors: the answer is the QP's own, the row's dual zero up
+// to rounding (the run can leave it just past zero on the wrong side,
+// 1e-11, which must not keep the dual form's variables from their
+// correction onto Q x). LISWET1's ball holds, with its 10000 linear rows,
+// whose duals reach 3e5: their residuals after the correction, times those
+// duals, are the gap.
+TEST(QoQuadRowNewton, PublicProblemsInABallOfTheirOptimum)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/QAFIRO.QPS.gz";
-  for (const double factor : {0.5, 0.9})
+  struct BallCase {
+    const char *file;
+    double factor;
+    int32_t presolve;
+    bool holds;
+  };
+  const std::vector<BallCase> cases = {
+      {"QAFIRO.QPS.gz", 0.5, ZLM_PRESOLVE_MODE_OFF, false},
+      {"QAFIRO.QPS.gz", 0.9, ZLM_PRESOLVE_MODE_OFF, false},
+      {"LISWET1.QPS.gz", 0.5, ZLM_PRESOLVE_MODE_ON, true},
+  };
+  for (const BallCase &cs : cases)
     for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
-      SCOPED_TRACE(std::to_string(factor) + (form == ZLM_SOLVE_DUAL ? ", dual form" : ""));
+      SCOPED_TRACE(std::string(cs.file) + " " + std::to_string(cs.factor) +
+                   (form == ZLM_SOLVE_DUAL ? ", dual form" : ""));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/" + cs.file;
       ZLMenv_t env = nullptr;
       ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
       ZLMtask_t task = nullptr;
@@ -345,13 +359,21 @@ TEST(QoQuadRowNewton, PublicProblemInABallThatDoesNotHold)
       const std::vector<double> two(static_cast<size_t>(n), 2.0);
       ASSERT_EQ(ZLM_appendcons(task, 1), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putqconk(task, m, n, all.data(), all.data(), two.data()), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, factor * norm), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, cs.factor * norm), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, cs.presolve), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
       expectoptimal(task, 1e-7);
       const Kkt k = judge(task);
-      EXPECT_NEAR(k.objective, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
-      EXPECT_LE(std::fabs(k.y[m]), 1e-9);
+      double dualobj = 0.0;
+      ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dualobj), ZLM_RES_OK);
+      EXPECT_NEAR(k.objective, dualobj, 1e-7 * (1.0 + std::fabs(dualobj)));
+      if (cs.holds) {
+        EXPECT_LT(k.y[m], 0.0);
+        EXPECT_GT(k.objective, optimum);
+      } else {
+        EXPECT_NEAR(k.objective, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
+        EXPECT_LE(std::fabs(k.y[m]), 1e-9);
+      }
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
     }

@@ -1246,10 +1246,17 @@ bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, q
 // is nonsingular however singular H or dependent the rows G are
 // (x'(K + delta I)x = x'Hx + delta |x|^2), and refinement against K itself
 // (up to twenty steps, while the residual falls) takes out the shift where
-// K d = b has a solution. The factor in f is used when its key is key, and
-// made anew (and kept in f) when it is not or when the refinement with it
-// stalls above 1e-12 of b. Returns true with d, false when no factor can
-// be made (see factorshifted) or d is not finite.
+// K d = b has a solution. The refinement cuts the error along an
+// eigenvalue sigma of K by delta / (sigma + delta) per step, so where the
+// rows that hold leave K eigenvalues far below delta it stalls: then the
+// factor is made again with delta 1e-14 of K's largest entry (LISWET1 in
+// the ball |x|^2 <= 2489 holds its 10000 rows, whose duals reach 3e5: the
+// rows were left 5e-13 off their bounds, which moved the objective by
+// 4e-4; now 3e-15). The factor in f is used when its key is key, and made
+// anew (and kept in f) when it is not or when the refinement with it
+// stalls above 1e-12 of b. Returns true with the d of the smallest
+// residual (when it is below b's size), false when no factor can be made
+// (see factorshifted) or d is not finite.
 bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector<double> &b,
                  const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d)
 {
@@ -1257,10 +1264,16 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
   const double big = norminf(k.val.data(), nnz);
   if (dim < 1 || !(big > 0.0) || !std::isfinite(big)) return false;
   const double bsize = norminf(b.data(), dim);
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+  const double shifts[] = {1e-10, 1e-14};
+  size_t nextshift = 0;
+  std::vector<double> best;
+  double bestsize = bsize;
+  for (int32_t attempt = 0; attempt < 3; ++attempt) {
     const bool fresh = !f.lu || f.key != key;
     if (fresh) {
-      if (!factorshifted(task, dim, k, 1e-10 * big, f)) return false;
+      if (nextshift == std::size(shifts) ||
+          !factorshifted(task, dim, k, shifts[nextshift++] * big, f))
+        break;
       f.key = key;
     }
     // rhs is b - K d, last its size; a correction that does not shrink it
@@ -1284,11 +1297,16 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
     }
     bool finite = true;
     for (const double v : d) finite = finite && std::isfinite(v);
-    if (finite && last < bsize && (fresh || last <= 1e-12 * bsize)) return true;
-    if (fresh) return false;
+    if (finite && last <= 1e-12 * bsize) return true;
+    if (finite && last < bestsize) {
+      best = d;
+      bestsize = last;
+    }
     ludat_free(&f.lu);
   }
-  return false;
+  if (best.empty()) return false;
+  d.swap(best);
+  return true;
 }
 
 // After an optimal answer with quadratic rows: one Newton step on the
