@@ -226,6 +226,14 @@ cottont *cotton_create(sysenvt *env, int32_t threads)
   }
   try {
     if (room < INT_MAX) cap_scheduler(room);
+    // The scheduler has no more threads than its process-wide cap (the
+    // machine's by default): an arena asked for more gets that many, without
+    // the scheduler's warning on standard error. The count the loops split
+    // their work by stays the one asked for.
+    const size_t most =
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    if (concurrency != tbb::task_arena::automatic && static_cast<size_t>(concurrency) > most)
+      concurrency = static_cast<int>(most);
     cotton->arena = new cotton_arena(concurrency);
     cotton->arena->arena.initialize();
   } catch (...) {

@@ -493,3 +493,35 @@ TEST(CottonLimit, ContextsKeepToTheAddressSpaceLeft)
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A context asking for more threads than the machine has runs with the
+// machine's, keeps the count asked for its loops' split, and leaves standard
+// error alone (the scheduler used to warn there that it ignores the extra
+// workers). In a child: the scheduler warns once per process.
+TEST(CottonLimit, MoreThreadsThanTheMachineHasAreQuiet)
+{
+  std::FILE *log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (dup2(fileno(log), STDERR_FILENO) < 0) _exit(1);
+    EnvPtr env = make_env();
+    const int32_t asked = 4 * static_cast<int32_t>(std::thread::hardware_concurrency()) + 1;
+    cottont *c = cotton_create(env.get(), asked);
+    if (!c) _exit(2);
+    if (cotton_getnumthreads(c) != asked) _exit(3);
+    std::atomic<int64_t> sum{0};
+    if (cotton_for32(c, 1, 0, 100000, 1, visit_sum, &sum) != COTTON_OK) _exit(4);
+    if (sum.load() != int64_t{100000} * 99999 / 2) _exit(5);
+    cotton_destroy(&c);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::fseek(log, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(log), 0L);
+  std::fclose(log);
+}
