@@ -1046,7 +1046,7 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   // them, wrong signs flipped or shifted, and the loop goes on until no
   // row violates.
   if (dsim_unperturb_costs()) {
-    refactor();
+    refactor(true);
     if (dsim_make_dualfeas()) recompute_primal();
     fresh = true;
     dprogress_best = -std::numeric_limits<double>::max();
@@ -1061,7 +1061,7 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
     const bool own = !shifted && !keep_dual;
     std::vector<R> s0;
     if (own) s0 = s;
-    refactor();
+    refactor(true);
     if (own && dsim_dual_drift(s0) > tol_dsys) dsim_widen_dual_tolerances();
     if (dsim_make_dualfeas()) recompute_primal();
     fresh = true;
@@ -1074,7 +1074,7 @@ bool simstate<R>::dsim_check_optimal(bool &fresh)
   const std::vector<R> yold = y;
   cost = lp.c;
   shifted = false;
-  recompute_dual();
+  recompute_dual(true);
   fac.work += 9 * static_cast<int64_t>(nt);
   if (sim_max_dual_infeasibility() <= 0.0) return true;
   dprogress_best = -std::numeric_limits<double>::max();
@@ -1789,7 +1789,7 @@ bool dsim_early_stop(simstate<R> &st, bool &off)
   // updated one had drifted.
   std::vector<R> s0;
   if (!unshift) s0 = st.s;
-  st.recompute_dual();
+  st.recompute_dual(true);
   const bool drifted = !unshift && st.dsim_dual_drift(s0) > st.tol_dsys;
   st.fac.work += 9 * static_cast<int64_t>(st.nt);
   double o = 0.0;

@@ -402,7 +402,7 @@ bool simstate<R>::factor_fresh() const
 }
 
 template <class R>
-void simstate<R>::refactor()
+void simstate<R>::refactor(bool refine_dual)
 {
   // The factor of an unchanged basis with no replacement since it was made
   // is the one a new factorization would give: only the point is computed
@@ -423,7 +423,7 @@ void simstate<R>::refactor()
   // The basis may have been installed from outside the loops.
   pwl_basic_sync();
   if (!dropped.empty()) dsim_repair_singular(dropped);
-  if (!keep_dual) recompute_dual();
+  if (!keep_dual) recompute_dual(refine_dual);
   recompute_primal();
 }
 
@@ -482,10 +482,23 @@ void simstate<R>::recompute_primal(bool keep_superbasic)
 }
 
 template <class R>
-void simstate<R>::recompute_dual()
+void simstate<R>::recompute_dual(bool refine)
 {
   for (int32_t i = 0; i < m; ++i) y[i] = cost[head[i]];
   fac.btran(y.data());
+  if (refine) {
+    std::vector<R> r(static_cast<size_t>(m));
+    double big = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      r[i] = R(cost[head[i]]) - lopro_dot(lp, head[i], y.data());
+      big = std::max(big, std::fabs(tov(r[i])));
+    }
+    fac.work += 16 * static_cast<int64_t>(m);
+    if (big > tol_dsys) {
+      fac.btran(r.data());
+      for (int32_t i = 0; i < m; ++i) y[i] += r[i];
+    }
+  }
   for (int32_t j = 0; j < nt; ++j)
     s[j] = where[j] >= 0 ? R(0.0) : R(cost[j]) - lopro_dot(lp, j, y.data());
   fresh_dual_iter = iter;

@@ -394,8 +394,9 @@ struct simstate {
   bool basis_consistent() const;
 
   // Brings the factor to the basis (a new factorization unless the factor
-  // is fresh for it) and computes x, y and s from it.
-  void refactor();
+  // is fresh for it) and computes x, y and s from it (y refined as by
+  // recompute_dual when refine_dual is set).
+  void refactor(bool refine_dual = false);
   // The repair of a singular basis after the factor put logicals in the
   // place of the dropped columns: each dropped column becomes nonbasic on
   // the side its reduced cost asks for (set_nonbasic, its reduced cost
@@ -410,7 +411,12 @@ struct simstate {
   // on the bound its status names (SB at 0 moved into its bounds), or with
   // keep_superbasic an SB column at its own finite value.
   void recompute_primal(bool keep_superbasic = false);
-  void recompute_dual();
+  // y from the basic costs through the factor and s = c − Aᵀy (0 on the
+  // basic columns). With refine, the point a check hands on: when the
+  // residual c_B − Bᵀy exceeds tol_dsys (an ill-conditioned basis), one
+  // more solve with it as the right-hand side corrects y. The loops'
+  // own refreshes go without it.
+  void recompute_dual(bool refine = false);
   // α = B⁻¹·a_q into col (zero on entry; a logical's column is its unit
   // row) through the factor's sparse solve, and the rows of α's nonzeros
   // into list.

@@ -165,7 +165,7 @@ simloop simalg_settle(simstate<R> &st, simloop r)
     // the basis's own then: only x is computed again).
     const bool keep = st.keep_dual;
     st.keep_dual = keep || st.dual_corrected;
-    st.refactor();
+    st.refactor(true);
     st.keep_dual = keep;
     bool pinf = false, dinf = false;
     for (int32_t i = 0; i < st.m; ++i) pinf = pinf || st.primal_viol(st.head[i]) > 0.0;

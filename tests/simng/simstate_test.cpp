@@ -400,4 +400,59 @@ TEST(SimStatePartialPricing, RowSingletonsSavedOnce)
   EXPECT_EQ(ticks, 24);
 }
 
+// A Hilbert basis: one solve of Bᵀy = c_B leaves a residual that grows
+// with the order and the size of the costs. The point a check asks for
+// (refine) takes one more solve when that residual is above tol_dsys and
+// comes out closer to the costs; below it the point is the plain one.
+lopro hilbert_view(int32_t n, double scale)
+{
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b(static_cast<size_t>(n), 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = 0; i < n; ++i) {
+      sub.push_back(i);
+      val.push_back(1.0 / (i + j + 1.0));
+    }
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(scale * (1.0 + 0.37 * j * j - 0.11 * j));
+  }
+  const std::vector<double> bl(static_cast<size_t>(n), -1e30), bu(static_cast<size_t>(n), 1e30);
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, zolmatest::simlpinput(n, ptr, sub, val, c, b, bl, bu), false));
+  return lp;
+}
+
+TEST(SimStateDualPoint, RefinedWhenTheResidualExceedsTheTolerance)
+{
+  TestEnv env = make_test_env();
+  struct Case {
+    int32_t n;
+    double scale;
+    bool above;  // the plain residual exceeds tol_dsys (1e-9)
+  };
+  for (const Case &k : {Case{5, 1.0, false}, Case{6, 1.0, false}, Case{8, 1.0, true},
+                        Case{7, 100.0, true}, Case{8, 1e4, true}}) {
+    const lopro lp = hilbert_view(k.n, k.scale);
+    simtask_settings set;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(static_cast<size_t>(st.nt), SIM_LL);
+    for (int32_t j = 0; j < k.n; ++j) sta[j] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    const double plain = st.dual_residual();
+    const std::vector<R64> y0 = st.y;
+    ASSERT_EQ(plain > st.tol_dsys, k.above) << k.n << " " << plain;
+    // The refactorization of the checks hands on the refined point.
+    st.refactor(true);
+    const double refined = st.dual_residual();
+    if (k.above) {
+      EXPECT_LE(refined, 0.6 * plain) << k.n << " " << k.scale;
+    } else {
+      EXPECT_EQ(st.y, y0) << k.n;
+    }
+    for (int32_t i = 0; i < k.n; ++i) EXPECT_EQ(st.s[st.head[i]], 0.0);
+  }
+}
+
 }  // namespace
