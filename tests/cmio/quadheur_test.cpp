@@ -12,6 +12,7 @@
 
 #include "common/checker.h"
 #include "common/envtask.h"
+#include "common/integer_expect.h"
 #include "zolma.h"
 
 namespace {
@@ -148,19 +149,8 @@ TEST_F(MioQuadraticHeuristics, SearchReachesTheEnumeratedOptimum)
 {
   ASSERT_NO_FATAL_FAILURE(loadsynthetic(task));
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ZLMrescodee trm = ZLM_RES_OK;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  ZLMint32t solsta = -1;
-  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-  ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
-  const zolmatest::Check ch = zolmatest::check(p, s, 1.0, 1e-7);
-  EXPECT_LE(ch.pviol, 1e-7);
-  EXPECT_LE(ch.intviol, 1e-9);
   const double optimum = synthoptimum();
-  EXPECT_NEAR(ch.pobj, optimum, 1e-4 * (1.0 + std::fabs(optimum)));
+  zolmatest::expect_integer_optimum(task, optimum, 1e-4 * (1.0 + std::fabs(optimum)));
 }
 
 // sched_50_50_orig (CBLIB) has no integer variables. Given to the

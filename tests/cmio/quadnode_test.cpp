@@ -10,6 +10,7 @@
 
 #include "common/checker.h"
 #include "common/envtask.h"
+#include "common/integer_expect.h"
 #include "zolma.h"
 
 namespace {
@@ -29,24 +30,6 @@ std::vector<int32_t> firsttwelvefree(ZLMtask_t task)
     if (bk != ZLM_BK_FX) ints.push_back(j);
   }
   return ints;
-}
-
-// Solves the task and expects an integer optimal answer of objective
-// optimum within tol, feasible and integral by the shared checker.
-void expectintegeroptimal(ZLMtask_t task, double optimum, double tol)
-{
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ZLMrescodee trm = ZLM_RES_OK;
-  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  ZLMint32t solsta = -1;
-  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-  ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
-  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-7);
-  EXPECT_LE(c.pviol, 1e-7);
-  EXPECT_LE(c.intviol, 1e-9);
-  EXPECT_NEAR(c.pobj, optimum, tol);
 }
 
 // DUAL1 (Maros-Meszaros) with its first variable binary. The node x0 = 0 is
@@ -72,7 +55,7 @@ TEST_F(MioQuadraticNodes, ANodeUnknownOnItsPresolvedFormIsSolvedAsItStands)
 
   ASSERT_EQ(ZLM_putvartype(task, 0, ZLM_VAR_TYPE_INT), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
-  expectintegeroptimal(task, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
+  zolmatest::expect_integer_optimum(task, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
 }
 
 // The optimum over the integer variables of a task (bounded, or bounded
@@ -205,7 +188,7 @@ TEST_F(MioQuadraticNodes, AFixedNodeWithoutInteriorIsSolvedOnItsPresolvedForm)
   const double optimum = depthfirstoptimum(task, ints);
   for (int32_t j : ints) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-  expectintegeroptimal(task, optimum, 1e-6);
+  zolmatest::expect_integer_optimum(task, optimum, 1e-6);
 }
 
 // min (x - t)^2 + 10 z, x <= M z, x >= 0, z binary: the optimum is 10 (z = 1)
@@ -245,7 +228,7 @@ TEST_F(MioQuadraticNodes, AnIntegralPointFarAboveItsNodesBoundDoesNotCloseTheNod
     ZLMtask_t t = nullptr;
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
     makebigm(t, k.m, k.t);
-    expectintegeroptimal(t, 10.0, 1e-6);
+    zolmatest::expect_integer_optimum(t, 10.0, 1e-6);
     double bound = 0.0;
     ASSERT_EQ(ZLM_getdouinf(t, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
     EXPECT_LE(bound, 10.0 + 1e-6);

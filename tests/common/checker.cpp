@@ -169,6 +169,19 @@ ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound, c
   return name ? ZLM_putconname(task, m, name) : ZLM_RES_OK;
 }
 
+ZLMrescodee appendball(ZLMtask_t task, double r)
+{
+  ZLMint32t m = 0, n = 0;
+  if (ZLMrescodee e = ZLM_getnumcon(task, &m)) return e;
+  if (ZLMrescodee e = ZLM_getnumvar(task, &n)) return e;
+  std::vector<ZLMint32t> all(static_cast<size_t>(n));
+  for (ZLMint32t j = 0; j < n; ++j) all[j] = j;
+  const std::vector<double> two(static_cast<size_t>(n), 2.0);
+  if (ZLMrescodee e = ZLM_appendcons(task, 1)) return e;
+  if (ZLMrescodee e = ZLM_putqconk(task, m, n, all.data(), all.data(), two.data())) return e;
+  return ZLM_putconbound(task, m, ZLM_BK_UP, -1e30, r);
+}
+
 Problem gather(ZLMtask_t task)
 {
   Problem p;

@@ -100,6 +100,9 @@ Problem readproblem(const std::string &path);
 // failing call's code.
 ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound,
                                const char *name = nullptr);
+// Appends the quadratic row |x|^2 <= r, a ball around the origin in the
+// task's variables. Returns the first failing call's code.
+ZLMrescodee appendball(ZLMtask_t task, double r);
 // The solution of the given kind, duals in the minimization form (an integer
 // solution has none: they stay 0).
 Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);

@@ -24,7 +24,6 @@ constexpr double kOptimum = 249.669517;
 
 TEST(QoBallRows, Liswet1InABallIsOptimalOnlyAtItsOptimum)
 {
-  const double inf = HUGE_VAL;
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LISWET1.QPS.gz";
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
@@ -43,16 +42,11 @@ TEST(QoBallRows, Liswet1InABallIsOptimalOnlyAtItsOptimum)
   double r = 0.0;
   for (const double v : xs) r += v * v;
   r *= 0.5;
-  std::vector<int32_t> all(static_cast<size_t>(n));
-  for (int32_t j = 0; j < n; ++j) all[j] = j;
-  const std::vector<double> two(static_cast<size_t>(n), 2.0);
   for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
     SCOPED_TRACE(presolve == ZLM_PRESOLVE_MODE_ON ? "presolve" : "no presolve");
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_clonetask(plain, &task), ZLM_RES_OK);
-    ASSERT_EQ(ZLM_appendcons(task, 1), ZLM_RES_OK);
-    ASSERT_EQ(ZLM_putqconk(task, m, n, all.data(), all.data(), two.data()), ZLM_RES_OK);
-    ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, r), ZLM_RES_OK);
+    ASSERT_EQ(zolmatest::appendball(task, r), ZLM_RES_OK);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), ZLM_RES_OK);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
     const zolmatest::Problem p = zolmatest::gather(task);

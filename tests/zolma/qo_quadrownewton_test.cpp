@@ -354,12 +354,7 @@ TEST(QoQuadRowNewton, PublicProblemsInABallOfTheirOptimum)
       double norm = 0.0, optimum = 0.0;
       for (const double v : xs) norm += v * v;
       ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &optimum), ZLM_RES_OK);
-      std::vector<int32_t> all(static_cast<size_t>(n));
-      for (int32_t j = 0; j < n; ++j) all[j] = j;
-      const std::vector<double> two(static_cast<size_t>(n), 2.0);
-      ASSERT_EQ(ZLM_appendcons(task, 1), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_putqconk(task, m, n, all.data(), all.data(), two.data()), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, cs.factor * norm), ZLM_RES_OK);
+      ASSERT_EQ(zolmatest::appendball(task, cs.factor * norm), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, cs.presolve), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
       expectoptimal(task, 1e-7);
