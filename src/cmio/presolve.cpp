@@ -244,6 +244,17 @@ void erase(std::vector<int32_t> *list, int32_t v)
   if (it != list->end()) list->erase(it);
 }
 
+// The position of column j in a row's index list, or the list's length when
+// the row does not hold it. The lists are kept sorted (addterm inserts in
+// order), so a binary search finds the entry; a list out of order falls back
+// to the scan.
+size_t entryof(const std::vector<int32_t> &ind, int32_t j)
+{
+  const auto it = std::lower_bound(ind.begin(), ind.end(), j);
+  if (it != ind.end() && *it == j) return static_cast<size_t>(it - ind.begin());
+  return static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+}
+
 // The live rows of column j, its list compacted first.
 const std::vector<int32_t> &rowsof(work *w, int32_t j)
 {
@@ -372,6 +383,29 @@ activity rowactivity(const work &w, int32_t i)
   return a;
 }
 
+// The activities of the rows, each computed from scratch when first asked
+// for and kept until its owner forgets it, which it must do once the row's
+// entries or the bounds of its columns change.
+class rowactivities {
+public:
+  explicit rowactivities(int32_t m)
+      : act_(static_cast<size_t>(m)), known_(static_cast<size_t>(m), 0)
+  {}
+  const activity &get(const work &w, int32_t i)
+  {
+    if (!known_[i]) {
+      act_[i] = rowactivity(w, i);
+      known_[i] = 1;
+    }
+    return act_[i];
+  }
+  void forget(int32_t i) { known_[i] = 0; }
+
+private:
+  std::vector<activity> act_;
+  std::vector<char> known_;
+};
+
 // ---- Bounds -------------------------------------------------------------------------------------
 
 // Sets new bounds of a variable, rounded inward for integers; nearly
@@ -427,8 +461,7 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
   if (w->lb[j] != w->ub[j]) return;
   const double v = w->lb[j];
   for (int32_t i : rowsof(w, j)) {
-    auto it = std::find(w->rind[i].begin(), w->rind[i].end(), j);
-    const size_t pos = static_cast<size_t>(it - w->rind[i].begin());
+    const size_t pos = entryof(w->rind[i], j);
     const double a = w->rval[i][pos];
     if (std::isfinite(w->rlo[i])) w->rlo[i] -= a * v;
     if (std::isfinite(w->rup[i])) w->rup[i] -= a * v;
@@ -656,7 +689,7 @@ void ZLMI_var_substitute(work *w, int32_t j, int32_t k, double m, double d)
 {
   for (int32_t row : rowsof(w, j)) {
     const auto &ind = w->rind[row];
-    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const size_t pos = entryof(ind, j);
     const double a = w->rval[row][pos];
     if (std::isfinite(w->rlo[row])) w->rlo[row] -= a * d;
     if (std::isfinite(w->rup[row])) w->rup[row] -= a * d;
@@ -936,7 +969,7 @@ int32_t lockcount(work *w, int32_t j, bool up)
   int32_t n = w->conic[j];
   for (int32_t i : rowsof(w, j)) {
     const auto &ind = w->rind[i];
-    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const size_t pos = entryof(ind, j);
     const bool positive = w->rval[i][pos] > 0;
     n += std::isfinite(positive == up ? w->rup[i] : w->rlo[i]);
   }
@@ -1393,7 +1426,7 @@ void locks(const work &w, int32_t j, bool *down, bool *up)
   *down = *up = w.conic[j] != 0;
   for (int32_t i : w.colrows[j]) {
     const auto &ind = w.rind[i];
-    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const size_t pos = entryof(ind, j);
     const bool pos_ = w.rval[i][pos] > 0;
     if (std::isfinite(w.rlo[i])) (pos_ ? *down : *up) = true;
     if (std::isfinite(w.rup[i])) (pos_ ? *up : *down) = true;
@@ -1429,7 +1462,7 @@ bool substitute(work *w, int32_t j)
   const int32_t i = w->colrows[j][0];
   if (w->rlo[i] != w->rup[i] || w->rind[i].size() < 2) return false;
   const auto &ind = w->rind[i];
-  const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+  const size_t pos = entryof(ind, j);
   const double aj = w->rval[i][pos], b = w->rlo[i];
   double amax = 0.0;
   for (double a : w->rval[i]) amax = std::max(amax, std::fabs(a));
@@ -1484,7 +1517,7 @@ bool nearfix(work *w, int32_t j)
   return true;
 }
 
-void rowimplied(work *w, int32_t j, double *lo, double *up);
+void rowimplied(work *w, int32_t j, double *lo, double *up, rowactivities *acts = nullptr);
 
 // The change of the number of nonzeros if x_j, entry p of the equation
 // row r, were substituted out of its other rows through r (r itself
@@ -1500,7 +1533,7 @@ int64_t substitutionfill(const work &w, int32_t j, int32_t r, size_t p, int64_t 
   for (int32_t t : w.colrows[j]) {
     if (t == r) continue;
     const auto &tind = w.rind[t];
-    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const size_t q = entryof(tind, j);
     const double alpha = w.rval[t][q];
     delta -= 1;
     for (size_t k = 0; k < ind.size(); ++k) {
@@ -1539,8 +1572,11 @@ bool keepsintegral(const work &w, int32_t r, size_t p)
 // switch substituteintegers. The pivot
 // must be at least a hundredth of the column's or the row's largest
 // coefficient, and the costs must stay sane (ZLMI_presolve_substobjok). The record
-// recomputes the column; the row goes.
-bool substitutefree(work *w, int32_t j)
+// recomputes the column; the row goes. The implied bounds, which need no
+// equation, are tested first: they cost a lookup per row of the column
+// (the row activities from acts), the equations' tests a pass over each
+// equation.
+bool substitutefree(work *w, int32_t j, rowactivities *acts)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->conic[j] ||
       (w->isint[j] && !w->pre.substituteintegers))
@@ -1548,6 +1584,15 @@ bool substitutefree(work *w, int32_t j)
   const std::vector<int32_t> &col = w->colrows[j];
   const auto k = static_cast<int64_t>(col.size());
   if (k < 2) return false;
+  double lo = -inf, up = inf;
+  rowimplied(w, j, &lo, &up, acts);
+  if (w->isint[j]) {  // an equation that substitutes x_j keeps it integral
+    lo = std::ceil(lo - w->s.inttol);
+    up = std::floor(up + w->s.inttol);
+  }
+  const double l = w->lb[j], u = w->ub[j];
+  if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
+  if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
   constexpr int64_t allowance = 0;
   constexpr double pivotratio = 0.01;
   int64_t sc = 0;
@@ -1555,7 +1600,7 @@ bool substitutefree(work *w, int32_t j)
   for (int32_t t : col) {
     sc += static_cast<int64_t>(w->rind[t].size());
     const auto &tind = w->rind[t];
-    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const size_t q = entryof(tind, j);
     colmax = std::max(colmax, std::fabs(w->rval[t][q]));
   }
   // A continuous column that is the only one of an equation over integers
@@ -1575,7 +1620,7 @@ bool substitutefree(work *w, int32_t j)
     if (w->rlo[r] != w->rup[r]) continue;
     const auto &ind = w->rind[r];
     const auto nr = static_cast<int64_t>(ind.size());
-    const size_t p = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const size_t p = entryof(ind, j);
     if (w->isint[j] && !keepsintegral(*w, r, p)) continue;
     int64_t sr = 0;
     for (int32_t y : ind) sr += static_cast<int64_t>(w->colrows[y].size());
@@ -1594,15 +1639,6 @@ bool substitutefree(work *w, int32_t j)
   for (double v : w->rval[r]) rowmax = std::max(rowmax, std::fabs(v));
   if (std::fabs(a) < pivotratio * colmax && std::fabs(a) < pivotratio * rowmax) return false;
   if (!ZLMI_presolve_substobjok(*w, r, bestpos)) return false;
-  double lo = -inf, up = inf;
-  rowimplied(w, j, &lo, &up);
-  if (w->isint[j]) {  // the equation keeps x_j integral
-    lo = std::ceil(lo - w->s.inttol);
-    up = std::floor(up + w->s.inttol);
-  }
-  const double l = w->lb[j], u = w->ub[j];
-  if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
-  if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, r, bestpos, b);
   ZLMI_var_substituteobj(w, rec);
   const std::vector<int32_t> others(col.begin(), col.end());
@@ -1610,7 +1646,7 @@ bool substitutefree(work *w, int32_t j)
   for (int32_t t : others) {
     if (t == r) continue;
     const auto &tind = w->rind[t];
-    const size_t q = static_cast<size_t>(std::find(tind.begin(), tind.end(), j) - tind.begin());
+    const size_t q = entryof(tind, j);
     const double alpha = w->rval[t][q];
     if (std::isfinite(w->rlo[t])) w->rlo[t] -= alpha * b / a;
     if (std::isfinite(w->rup[t])) w->rup[t] -= alpha * b / a;
@@ -1626,18 +1662,35 @@ bool substitutefree(work *w, int32_t j)
   return true;
 }
 
+// One column's reductions: a fixing, a dual fixing or a substitution.
+// Each changes only the column's bounds and its rows.
+void varstep(work *w, int32_t j, rowactivities *acts)
+{
+  nearfix(w, j);
+  if (w->lb[j] == w->ub[j]) {
+    ZLMI_presolve_removefixed(w, j);
+    return;
+  }
+  if (dualfix(w, j)) return;
+  if (!substitute(w, j)) substitutefree(w, j, acts);
+}
+
+// The column reductions over the columns in order. The row activities are
+// kept from column to column; the rows of a column that changed are
+// computed afresh.
 void ZLMI_presolve_varpass(work *w)
 {
+  rowactivities acts(w->m);
+  std::vector<int32_t> rows;
   for (int32_t j = 0; j < w->n && !w->infeasible; ++j) {
     if (!w->colalive[j]) continue;
-    rowsof(w, j);
-    nearfix(w, j);
-    if (w->lb[j] == w->ub[j]) {
-      ZLMI_presolve_removefixed(w, j);
-      continue;
-    }
-    if (dualfix(w, j)) continue;
-    if (!substitute(w, j)) substitutefree(w, j);
+    const std::vector<int32_t> &live = rowsof(w, j);
+    rows.assign(live.begin(), live.end());
+    const int64_t changes = w->changes;
+    const double l = w->lb[j], u = w->ub[j];
+    varstep(w, j, &acts);
+    if (w->changes != changes || !w->colalive[j] || w->lb[j] != l || w->ub[j] != u)
+      for (int32_t i : rows) acts.forget(i);
   }
 }
 
@@ -1674,7 +1727,7 @@ void redundantbounds(work *w)
     const double l = w->lb[j], u = w->ub[j];
     for (int32_t i : rows) {
       const auto &ind = w->rind[i];
-      const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      const size_t pos = entryof(ind, j);
       const double a = w->rval[i][pos], sa = a > 0 ? 1.0 : -1.0;
       double rmin = -inf, rmax = inf;
       residuals(act[i], a, l, u, &rmin, &rmax);
@@ -1813,7 +1866,7 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
   w->ub[j] += up;
   for (int32_t i : rowsof(w, k)) {
     const auto &ind = w->rind[i];
-    dropentry(w, i, static_cast<size_t>(std::find(ind.begin(), ind.end(), k) - ind.begin()), true);
+    dropentry(w, i, entryof(ind, k), true);
   }
   w->colrows[k].clear();
   w->c[k] = 0.0;
@@ -1836,17 +1889,18 @@ double columnratio(const std::vector<std::pair<int32_t, double>> &cj,
 
 // The bounds that x_j's rows imply for it over the other variables' bounds,
 // its own left out: the largest lower and the smallest upper bound (-inf and
-// +inf where no row gives one).
-void rowimplied(work *w, int32_t j, double *lo, double *up)
+// +inf where no row gives one). The row activities come from acts when
+// given.
+void rowimplied(work *w, int32_t j, double *lo, double *up, rowactivities *acts)
 {
   *lo = -inf;
   *up = inf;
   for (int32_t i : rowsof(w, j)) {
     const auto &ind = w->rind[i];
-    const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+    const size_t pos = entryof(ind, j);
     const double a = w->rval[i][pos];
     double rmin = -inf, rmax = inf;
-    residuals(rowactivity(*w, i), a, w->lb[j], w->ub[j], &rmin, &rmax);
+    residuals(acts ? acts->get(*w, i) : rowactivity(*w, i), a, w->lb[j], w->ub[j], &rmin, &rmax);
     // rlo - rmax <= a x_j <= rup - rmin.
     const double hi = std::isfinite(w->rup[i]) && std::isfinite(rmin) ? (w->rup[i] - rmin) / a
                                                                       : (a > 0 ? inf : -inf);
@@ -2188,7 +2242,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     double a = 0.0;
     for (int32_t i : w->colrows[j]) {
       const auto &ind = w->rind[i];
-      const size_t pos = static_cast<size_t>(std::find(ind.begin(), ind.end(), j) - ind.begin());
+      const size_t pos = entryof(ind, j);
       a = std::max(a, std::fabs(w->rval[i][pos]));
     }
     if (a == 0.0) continue;
@@ -2436,8 +2490,7 @@ void pairaggregate(work *w)
     const int32_t i = cand.row, x = cand.x, y = cand.y;
     if (w->infeasible) return;
     if (!w->rowalive[i] || w->rind[i].size() != 2 || w->rlo[i] == w->rup[i]) continue;
-    if (std::find(w->rind[i].begin(), w->rind[i].end(), x) == w->rind[i].end() ||
-        std::find(w->rind[i].begin(), w->rind[i].end(), y) == w->rind[i].end())
+    if (entryof(w->rind[i], x) == w->rind[i].size() || entryof(w->rind[i], y) == w->rind[i].size())
       continue;
     if (!w->colalive[x] || !w->colalive[y] || w->conic[x] || w->conic[y]) continue;
     const double tau = w->s.minboundchange;

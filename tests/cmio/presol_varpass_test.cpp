@@ -300,6 +300,48 @@ TEST_F(MioPresolveVarPassTask, ImpliedFreeColumnSolvesAlike)
   solvedlike(freecolumn(), ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -1.5);
 }
 
+// max z over a - 10z = 0, a + b = 10 and b + w <= 20 (a, b in [0, 10] and
+// w in [0, 1] continuous, z integer in [0, 2]): a is implied free and goes
+// through the first equation, which turns the second into b + 10z = 10.
+// That row no longer implies b >= 0, so b must keep its bounds: judged by
+// the row as it was before a left, b would go too and z = 2, b = -10 would
+// pass for a solution (the optimum is z = 1).
+Dense chainedfree()
+{
+  Dense d;
+  d.addvar(0, 0, 10, false);
+  d.addvar(0, 0, 10, false);
+  d.addvar(-1, 0, 2, true);
+  d.addvar(0, 0, 1, false);
+  d.addrow({1, 0, -10, 0}, 0, 0);
+  d.addrow({1, 1, 0, 0}, 10, 10);
+  d.addrow({0, 1, 0, 1}, -inf, 20);
+  return d;
+}
+
+TEST(MioPresolveVarPass, ImpliedFreeColumnSeesTheRowsAnEarlierOneChanged)
+{
+  const ZLMI_prob p = toprob(chainedfree());
+  const ZLMI_presolve_result res = reducewithonly(p, ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE);
+  ASSERT_FALSE(res.infeasible);
+  EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE], 1);
+  ASSERT_EQ(res.stack.size(), 1u);
+  EXPECT_EQ(res.stack[0].j, 0);
+  ASSERT_EQ(res.reduced.numvar, 4);
+  EXPECT_EQ(res.reduced.lb[1], 0.0);
+  EXPECT_EQ(res.reduced.ub[1], 10.0);
+  // z = 1, b = 0 in the reduced problem expands to a = 10.
+  std::vector<double> x{0, 0, 1, 0};
+  ZLMI_presolve_expand(res.stack, x.data());
+  EXPECT_NEAR(x[0], 10.0, 1e-12);
+  EXPECT_LE(ZLMI_prob_maxviol(p, x.data()), 1e-12);
+}
+
+TEST_F(MioPresolveVarPassTask, ChainedImpliedFreeColumnsSolveAlike)
+{
+  solvedlike(chainedfree(), ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -1.0);
+}
+
 // Problems made for these reductions: general integers in one-sided rows
 // with room above their sides, continuous columns that are singletons of
 // equations with boxes the equation does not imply, and continuous columns
