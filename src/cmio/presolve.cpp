@@ -383,6 +383,24 @@ activity rowactivity(const work &w, int32_t i)
   return a;
 }
 
+// The finite part and the number of infinite terms of row i's least (upper
+// false) or largest activity, summed in the order of rowactivity.
+void sideactivity(const work &w, int32_t i, bool upper, double *sum, int32_t *ninf)
+{
+  double t = 0.0;
+  int32_t n = 0;
+  for (size_t k = 0; k < w.rind[i].size(); ++k) {
+    const double v = w.rval[i][k], l = w.lb[w.rind[i][k]], u = w.ub[w.rind[i][k]];
+    const double b = (v > 0) == upper ? u : l;
+    if (std::isinf(b))
+      ++n;
+    else
+      t += v * b;
+  }
+  *sum = t;
+  *ninf = n;
+}
+
 // The activities of the rows, each computed from scratch when first asked
 // for and kept until its owner forgets it, which it must do once the row's
 // entries or the bounds of its columns change.
@@ -1711,13 +1729,38 @@ double relchange(double diff, double v, double r, double eps)
 // bound may become e (rounded up for an integer); with c <= 0 the lower
 // bound may become d likewise. Only changes of more than one hundredth
 // count. The columns go from the last to the first; the activities of a
-// column's rows are brought up to date after each change.
+// column's rows are brought up to date after each change: the numbers of
+// infinite terms at once, the finite part of an end once it is read, which
+// happens only while that end has at most one infinite term.
 void redundantbounds(work *w)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND)) return;
   std::vector<activity> act(static_cast<size_t>(w->m));
   for (int32_t i = 0; i < w->m; ++i)
     if (w->rowalive[i]) act[i] = rowactivity(*w, i);
+  // Per row, whether the finite part of its least (first) and largest
+  // (second) activity awaits a recount.
+  std::vector<std::array<char, 2>> stale(static_cast<size_t>(w->m), {0, 0});
+  auto current = [&](int32_t i) -> const activity & {
+    activity &t = act[i];
+    if (stale[i][0] && t.mninf <= 1) sideactivity(*w, i, false, &t.mn, &t.mninf);
+    if (stale[i][1] && t.mxinf <= 1) sideactivity(*w, i, true, &t.mx, &t.mxinf);
+    if (t.mninf <= 1) stale[i][0] = 0;
+    if (t.mxinf <= 1) stale[i][1] = 0;
+    return t;
+  };
+  // The bound of x_j at the activity end upper of the rows where its
+  // coefficient is positive (the other end where it is negative) moved from
+  // old to now.
+  auto moved = [&](int32_t j, const std::vector<int32_t> &rows, bool upper, double old,
+                   double now) {
+    const int32_t change = (std::isinf(now) ? 1 : 0) - (std::isinf(old) ? 1 : 0);
+    for (int32_t i : rows) {
+      const bool end = (w->rval[i][entryof(w->rind[i], j)] > 0) == upper;
+      (end ? act[i].mxinf : act[i].mninf) += change;
+      stale[i][end ? 1 : 0] = 1;
+    }
+  };
   const double eps = w->s.zerotol, nudge = 0x1p-51;
   for (int32_t j = w->n; j-- > 0;) {
     if (!w->colalive[j] || w->conic[j] || w->lb[j] == w->ub[j]) continue;
@@ -1730,7 +1773,7 @@ void redundantbounds(work *w)
       const size_t pos = entryof(ind, j);
       const double a = w->rval[i][pos], sa = a > 0 ? 1.0 : -1.0;
       double rmin = -inf, rmax = inf;
-      residuals(act[i], a, l, u, &rmin, &rmax);
+      residuals(current(i), a, l, u, &rmin, &rmax);
       const double lo = w->rlo[i], up = w->rup[i];
       const double h = std::isinf(lo) ? lo * sa : std::isinf(rmin) ? -rmin * sa : (lo - rmin) / a;
       const double v = std::isinf(up) ? up * sa : std::isinf(rmax) ? -rmax * sa : (up - rmax) / a;
@@ -1764,8 +1807,9 @@ void redundantbounds(work *w)
         changed = true;
       }
     }
-    if (changed)
-      for (int32_t i : rows) act[i] = rowactivity(*w, i);
+    if (!changed) continue;
+    if (w->ub[j] != u) moved(j, rows, true, u, w->ub[j]);
+    if (w->lb[j] != l) moved(j, rows, false, l, w->lb[j]);
   }
 }
 

@@ -97,6 +97,33 @@ TEST(MioPresolveVarPass, CostDrivenBoundsFollowTheRows)
   EXPECT_EQ(res.reduced.ub[z], 100.0);
 }
 
+// min x1 - x0 over x0 + x1 <= 10 and x1 + x2 >= 3 (x0 in [0, 100], x1 >= 0
+// continuous, x2 binary). From the last column to the first: x2 may rise to
+// 1; then x1 needs no more than 2, and then x0 no less than 8. Each step
+// reads the row activities as the step before left them: x0's bound needs
+// the largest activity of the first row with x1 <= 2 in it.
+Dense chainedbounds()
+{
+  Dense d;
+  d.addvar(-1, 0, 100, false);
+  d.addvar(1, 0, inf, false);
+  d.addvar(0, 0, 1, true);
+  d.addrow({1, 1, 0}, -inf, 10);
+  d.addrow({0, 1, 1}, 3, inf);
+  return d;
+}
+
+TEST(MioPresolveVarPass, CostDrivenBoundsSeeTheBoundsMovedBefore)
+{
+  const ZLMI_prob p = toprob(chainedbounds());
+  const ZLMI_presolve_result res = reducewithonly(p, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);
+  ASSERT_FALSE(res.infeasible);
+  EXPECT_EQ(res.reduced.lb[2], 1.0);
+  EXPECT_EQ(res.reduced.ub[1], 2.0);
+  EXPECT_EQ(res.reduced.lb[0], 8.0);
+  EXPECT_EQ(res.reduced.ub[0], 100.0);
+}
+
 TEST(MioPresolveVarPass, GeneralIntegerCoefficientsTighten)
 {
   // 3x + y <= 6 over x, y in [0, 2] is 2x + y <= 4 on the integers: at
@@ -340,6 +367,11 @@ TEST(MioPresolveVarPass, ImpliedFreeColumnSeesTheRowsAnEarlierOneChanged)
 TEST_F(MioPresolveVarPassTask, ChainedImpliedFreeColumnsSolveAlike)
 {
   solvedlike(chainedfree(), ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -1.0);
+}
+
+TEST_F(MioPresolveVarPassTask, ChainedCostDrivenBoundsSolveAlike)
+{
+  solvedlike(chainedbounds(), ZLM_OBJECTIVE_SENSE_MINIMIZE, true, -6.0);
 }
 
 // Problems made for these reductions: general integers in one-sided rows
