@@ -311,7 +311,7 @@ struct psim_loop {
     if (by_score) qtouch(j);
   }
   // Column j's merit anew, while its figures are at hand.
-  void rescore(int32_t j)
+  [[gnu::always_inline]] void rescore(int32_t j)
   {
     bool nan = false;
     const double v = psim_merit(j, nan);

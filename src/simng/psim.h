@@ -565,6 +565,8 @@ struct psim_meritset {
   {
     if (all) return;
     const double old = merit[j];
+    // An unchanged merit leaves the block's best as it is.
+    if (v == old && static_cast<uint8_t>(nan) == is_nan[j]) return;
     rescore(j, v, nan);
     const int32_t b = j / BLOCK;
     if (block_dirty[b]) return;
