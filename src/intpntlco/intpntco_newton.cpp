@@ -524,6 +524,7 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
   // step (LogExpCR-n20-m400 with FMA kernels: from 5e-7 to 3e-6, ending
   // 7e-8 off its equality rows per row after postsolve; refined, 5e-9 and
   // 1e-11, in 20 iterations instead of 22).
+  const bool repeated = refine != 0;
   if (st->numexp + st->numpow > 0) refine = 1;
   const int32_t loglevel = st->sett ? st->sett->loglevel : 0;
   // Once the iterate's primal residual is inside its tolerance the step
@@ -538,6 +539,15 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
   // optimum, and the answer holds on the task). Such a solve is refined
   // like one of a repeated iteration; its primal error is measured first.
   const double tau = sc->tauscale > 0.0 ? sc->taulambda / sc->tauscale : 0.0;
+  // A repeated iteration on the way to a certificate (tau below kappa) is
+  // refined under the long budget as well. There the residuals that the
+  // step has to cut fall with tau while the direction's own error stays at
+  // the rounding of the large iterate, and a plain refinement leaves it
+  // many times the residual: every step then raised the primal residual,
+  // was refused, and the run stalled short of the certificate (DUAL2 with
+  // the ball |x|^2 <= 0.0089, dual form: tau 7.7e-9 against kappa 7e-3,
+  // directions 1e-6 off the primal equations on a residual of 1.6e-11).
+  const bool tocertificate = repeated && tau < sc->taulambda * sc->tauscale;
   const bool primalinside = !refine && st->sett && sc->pfeas > 0.0 &&
                             sc->pfeas <= tau * (1.0 + 1.0 / sc->rnrmb) * st->sett->tolpfeas;
   if (!refine && loglevel < 2 && !primalinside) {
@@ -583,7 +593,8 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
     // after every 8 steps lost what the earlier ones had mended and reached
     // no better in 100 steps.
     const bool boosted = st->fac && ipfac_getcount(st->fac, 18) > 0;
-    const int32_t maxsteps = st->numexp + st->numpow > 0 || boosted ? 100 : 3;
+    const bool longbudget = st->numexp + st->numpow > 0 || boosted || tocertificate;
+    const int32_t maxsteps = longbudget ? 100 : 3;
     const int64_t nx = n + nbar;
     const int64_t lc = nx + nb + nfx + m + 1, lf = m + nb + nfx + nx + 1;
     const size_t keep =
@@ -593,7 +604,7 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
     packsolution(st, x, X, z, f, y, *dtau, cur.data());
     best = cur;
     resnorms top = old;
-    const int32_t maxidle = maxsteps > 3 ? (boosted ? 3 : 2) : 1;
+    const int32_t maxidle = maxsteps > 3 ? (boosted || tocertificate ? 3 : 2) : 1;
     int32_t idle = 0;
     for (int32_t k = 1; k <= maxsteps; ++k) {
       if (st->info)
@@ -648,7 +659,7 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
       // OpenBLAS's Nehalem kernels (cuts of 0.52 and 0.62 in a row had
       // stalled it under SkylakeX), and the run stalled; it reaches 2e-7
       // of it in about 30 steps.
-      const double cut = boosted ? 0.9 : 0.5;
+      const double cut = boosted || tocertificate ? 0.9 : 0.5;
       idle = now.max() < cut * top.max() ? 0 : idle + 1;
       if (now.max() < top.max()) {
         top = now;
