@@ -16,62 +16,100 @@
 
 namespace {
 
-// The optimum of the ball problem, found apart from the quadratic rows: the
+// The optima of the ball problems, found apart from the quadratic rows: the
 // largest value of the dual function g(l) = min over the linear rows of
 // f(x) + l (|x|^2 - r), each a QP solved to a gap of 1e-12, over the
-// multiplier l (bisection on |x(l)|^2 = r, l = 0.20711): 249.669517.
-constexpr double kOptimum = 249.669517;
+// multiplier l (bisection on |x(l)|^2 = r): 249.669517 at l = 0.20711 for
+// r half of |x*|^2, 42.677702 at l = 0.027046 for r nine tenths of it.
+constexpr double kOptimumHalf = 249.669517;
+constexpr double kOptimumNineTenths = 42.677702;
 
-TEST(QoBallRows, Liswet1InABallIsOptimalOnlyAtItsOptimum)
+// LISWET1 in the ball |x|^2 <= factor |x*|^2, solved in the given form.
+struct BallAnswer {
+  int32_t solsta = -1;
+  double objective = 0.0;      // recomputed from the data
+  double norm = 0.0, r = 0.0;  // |x|^2 of the answer and the ball's bound
+};
+
+std::vector<BallAnswer> liswet1inball(double factor, int32_t form,
+                                      const std::vector<int32_t> &presolves)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/public/LISWET1.QPS.gz";
+  std::vector<BallAnswer> answers;
   ZLMenv_t env = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
   ZLMtask_t plain = nullptr;
-  ASSERT_EQ(ZLM_maketask(env, 0, 0, &plain), ZLM_RES_OK);
-  ASSERT_EQ(ZLM_readdata(plain, path.c_str()), ZLM_RES_OK);
-  ASSERT_EQ(ZLM_putintparam(plain, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
-  ASSERT_EQ(ZLM_putintparam(plain, ZLM_IPAR_NUM_THREADS, 1), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &plain), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_readdata(plain, path.c_str()), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(plain, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(plain, ZLM_IPAR_NUM_THREADS, 1), ZLM_RES_OK);
   ZLMrescodee trm = ZLM_RES_OK;
-  ASSERT_EQ(ZLM_optimizetrm(plain, &trm), ZLM_RES_OK);
-  int32_t n = 0, m = 0;
-  ASSERT_EQ(ZLM_getnumvar(plain, &n), ZLM_RES_OK);
-  ASSERT_EQ(ZLM_getnumcon(plain, &m), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_optimizetrm(plain, &trm), ZLM_RES_OK);
+  int32_t n = 0;
+  EXPECT_EQ(ZLM_getnumvar(plain, &n), ZLM_RES_OK);
   std::vector<double> xs(static_cast<size_t>(n));
-  ASSERT_EQ(ZLM_getxx(plain, ZLM_SOL_ITR, xs.data()), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_getxx(plain, ZLM_SOL_ITR, xs.data()), ZLM_RES_OK);
   double r = 0.0;
   for (const double v : xs) r += v * v;
-  r *= 0.5;
-  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-    SCOPED_TRACE(presolve == ZLM_PRESOLVE_MODE_ON ? "presolve" : "no presolve");
+  r *= factor;
+  for (const int32_t presolve : presolves) {
     ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_clonetask(plain, &task), ZLM_RES_OK);
-    ASSERT_EQ(zolmatest::appendball(task, r), ZLM_RES_OK);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), ZLM_RES_OK);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_clonetask(plain, &task), ZLM_RES_OK);
+    EXPECT_EQ(zolmatest::appendball(task, r), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
     const zolmatest::Problem p = zolmatest::gather(task);
     ZLM_optimizetrm(task, &trm);
     const zolmatest::Solution s = zolmatest::fetch(task, p);
-    // No certificate: the problem is feasible and bounded.
-    EXPECT_TRUE(s.solsta == ZLM_SOL_STA_OPTIMAL || s.solsta == ZLM_SOL_STA_UNKNOWN);
-    if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
-      std::vector<double> qx(static_cast<size_t>(n), 0.0);
-      for (size_t t = 0; t < p.qval.size(); ++t) {
-        qx[p.qsubi[t]] += p.qval[t] * s.xx[p.qsubj[t]];
-        if (p.qsubi[t] != p.qsubj[t]) qx[p.qsubj[t]] += p.qval[t] * s.xx[p.qsubi[t]];
-      }
-      double obj = p.cfix, norm = 0.0;
-      for (int32_t j = 0; j < n; ++j) {
-        obj += (p.c[j] + 0.5 * qx[j]) * s.xx[j];
-        norm += s.xx[j] * s.xx[j];
-      }
-      EXPECT_NEAR(obj, kOptimum, 1e-6 * (1.0 + kOptimum));
-      EXPECT_LE(norm - r, 10 * 1e-8 * (1.0 + r));
+    BallAnswer a;
+    a.solsta = s.solsta;
+    a.r = r;
+    std::vector<double> qx(static_cast<size_t>(n), 0.0);
+    for (size_t t = 0; t < p.qval.size(); ++t) {
+      qx[p.qsubi[t]] += p.qval[t] * s.xx[p.qsubj[t]];
+      if (p.qsubi[t] != p.qsubj[t]) qx[p.qsubj[t]] += p.qval[t] * s.xx[p.qsubi[t]];
     }
+    a.objective = p.cfix;
+    for (int32_t j = 0; j < n; ++j) {
+      a.objective += (p.c[j] + 0.5 * qx[j]) * s.xx[j];
+      a.norm += s.xx[j] * s.xx[j];
+    }
+    answers.push_back(a);
     ZLM_deletetask(&task);
   }
   ZLM_deletetask(&plain);
   ZLM_deleteenv(&env);
+  return answers;
+}
+
+void expectatoptimum(const BallAnswer &a, double optimum)
+{
+  EXPECT_NEAR(a.objective, optimum, 1e-6 * (1.0 + optimum));
+  EXPECT_LE(a.norm - a.r, 10 * 1e-8 * (1.0 + a.r));
+}
+
+TEST(QoBallRows, Liswet1InABallIsOptimalOnlyAtItsOptimum)
+{
+  const std::vector<BallAnswer> answers =
+      liswet1inball(0.5, ZLM_SOLVE_PRIMAL, {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF});
+  for (const BallAnswer &a : answers) {
+    // No certificate: the problem is feasible and bounded.
+    EXPECT_TRUE(a.solsta == ZLM_SOL_STA_OPTIMAL || a.solsta == ZLM_SOL_STA_UNKNOWN);
+    if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectatoptimum(a, kOptimumHalf);
+  }
+}
+
+// The dual form without presolve. With the ball's bound in the norm of the
+// conic form's right-hand side (4481 against the rows' 0) the run stalled
+// at 33.94 with its rows far off; with the ball's row scaled to a bound
+// near 1 it reaches the optimum.
+TEST(QoBallRows, Liswet1InABallReachesItsOptimumInTheDualForm)
+{
+  const std::vector<BallAnswer> answers =
+      liswet1inball(0.9, ZLM_SOLVE_DUAL, {ZLM_PRESOLVE_MODE_OFF});
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].solsta, ZLM_SOL_STA_OPTIMAL);
+  expectatoptimum(answers[0], kOptimumNineTenths);
 }
 
 }  // namespace

@@ -76,6 +76,63 @@ int32_t zolmaqo_progress(void *handle, int32_t code, optconicinfot *info)
   return zolmalog_logcallbackcode_drv(h->task, code);
 }
 
+// The scaling of the quadratic rows for the interior-point run. A row
+// a'x + 1/2 x'Qx <= b is held as a'x + t = b with 2 u t >= |y|^2, u = 1 and
+// y = F x; its bound b enters the norm of the conic form's right-hand side,
+// against which the run measures every primal residual. A large b (a ball
+// |x|^2 <= 2489 added to LISWET1, whose rows have right-hand sides 0) lets
+// the run stop with the task's rows far outside their tolerance. With
+// beta = 4^k nearest |b| (|b| >= 2, k >= 1) the row is divided by beta and its rows
+// y = F x by sqrt(beta), and the cone's members change to t' = t / beta and
+// y' = y / sqrt(beta), which keeps 2 u t' >= |y'|^2 the same cone: the run
+// sees the right-hand side b / beta. Only entries of the task's columns
+// change (those of t and y are divided and multiplied alike), and the
+// factors are powers of two, so the way back is exact.
+struct qorowscaling {
+  std::vector<double> row, col;  // per conic row and column; empty when none is scaled
+};
+
+qorowscaling quadrowscaling(const zlmtaskt *task, const qoconict &p)
+{
+  qorowscaling s;
+  const afcocot *cones = p.cones;
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    const int32_t k = p.conemap[i + 1] - 1;
+    if (k < 0) continue;
+    const double b = std::fabs(p.blc[i]);
+    if (!std::isfinite(b) || !(b >= 2.0)) continue;
+    const int32_t e = std::min(static_cast<int32_t>(std::lround(0.5 * std::log2(b))), 500);
+    if (s.row.empty()) {
+      s.row.assign(static_cast<size_t>(p.numcon), 1.0);
+      s.col.assign(static_cast<size_t>(p.numvar), 1.0);
+    }
+    const double beta = std::ldexp(1.0, 2 * e), root = std::ldexp(1.0, e);
+    s.row[i] = beta;
+    for (int32_t q = 0; q < p.rowcount[i]; ++q) s.row[p.firstrow[i] + q] = root;
+    const int64_t *mem = cones->members + cones->offset[k];
+    s.col[mem[1]] = beta;
+    for (int64_t j = 2; j < cones->dim[k]; ++j) s.col[mem[j]] = root;
+  }
+  return s;
+}
+
+// The answer of the scaled run in the terms of the conic form as built:
+// x = D x', row activities R xc', duals R^-1 y' and D^-1 s'.
+void unscaleanswer(const qorowscaling &s, qosolutiont &sol)
+{
+  for (size_t r = 0; r < s.row.size(); ++r) {
+    sol.xc[r] *= s.row[r];
+    sol.y[r] /= s.row[r];
+    sol.slc[r] /= s.row[r];
+    sol.suc[r] /= s.row[r];
+  }
+  for (size_t j = 0; j < s.col.size(); ++j) {
+    sol.xx[j] *= s.col[j];
+    sol.slx[j] /= s.col[j];
+    sol.sux[j] /= s.col[j];
+  }
+}
+
 int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start)
 {
   const size_t m = static_cast<size_t>(p.numcon), n = static_cast<size_t>(p.numvar);
@@ -103,6 +160,20 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
   optconicinfot *info = SYSENV_CALLOC(task->sys, 1, optconicinfot);
   if (!info) return resreport_err_space(__FILE__, __LINE__, task);
   qoprogresst h{task, p.normflag, p.objscale, p.objconst, start};
+  const qorowscaling scaling = quadrowscaling(task, p);
+  std::vector<double> val0, blc0, buc0;
+  if (!scaling.row.empty()) {
+    val0 = p.val;
+    blc0 = p.blc;
+    buc0 = p.buc;
+    for (int32_t j = 0; j < p.numvar; ++j)
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        p.val[e] *= scaling.col[j] / scaling.row[p.sub[e]];
+    for (int32_t r = 0; r < p.numcon; ++r) {
+      p.blc[r] /= scaling.row[r];
+      p.buc[r] /= scaling.row[r];
+    }
+  }
   int32_t extra1 = 0, extra2 = 0;
   const int32_t kind = optconic_optimize(
       task->sys, task->cotton, task->bufa, task->bufb, task->math,
@@ -114,6 +185,12 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
       p.dualoffset.data(), sol.slc.data(), sol.suc.data(), sol.slx.data(), sol.sux.data(), nullptr,
       0, &extra1, &extra2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
       nullptr, info, &h, zolmaqo_progress);
+  if (!scaling.row.empty()) {
+    p.val = std::move(val0);
+    p.blc = std::move(blc0);
+    p.buc = std::move(buc0);
+    unscaleanswer(scaling, sol);
+  }
   zolmaqo_putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
   sol.solveddual = info->solvedual;
   SYSENV_FREE(task->sys, info);
