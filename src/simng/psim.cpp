@@ -98,6 +98,26 @@ psim_step_input<R> psim_step_over(const simstate<R> &st, const std::vector<int32
   return in;
 }
 
+// Whether every basic column is a logical: B⁻¹a_j then has the entries
+// of a_j (up to sign).
+template <class R>
+bool psim_logical_basis(simstate<R> &st)
+{
+  st.kernel_ticks += 4 * static_cast<int64_t>(st.m);
+  for (int32_t i = 0; i < st.m; ++i)
+    if (st.head[i] < st.lp.n) return false;
+  return true;
+}
+
+// ‖a_j‖² of column j of the view (1 for a logical).
+double psim_colnorm2(const lopro &lp, int32_t j)
+{
+  if (j >= lp.n) return 1.0;
+  double v = 0.0;
+  for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k) v += lp.cval[k] * lp.cval[k];
+  return v;
+}
+
 template <class R>
 struct psim_loop {
   simstate<R> &st;
@@ -1996,10 +2016,20 @@ simloop psim_loop<R>::run()
   // Priced by the score, the weights start from their static values
   // (64972 primal iterations over netlib against 68110 from 1). Under the
   // squared merit they start from 1: the static values took 40940
-  // iterations against 39083, and their squares 40098.
+  // iterations against 39083, and their squares 40098. But on a basis of
+  // logicals the exact weights 1 + ‖a_j‖² cost one pass over the matrix:
+  // weights of 1, far below them, and updates that take them for exact
+  // misled the pricing for long (random 2000 x 10000 with 4 entries per
+  // column: 179933 primal iterations against 19084; netlib starts from
+  // crash bases and does not move; on bases of unit columns as well,
+  // degen3 took 2837 against 2642).
   if (by_score) psim_column_weights(st, st.kernel_ticks);
   if (st.colweights_valid)
     for (int32_t j = 0; j < nt; ++j) entry[j].weight = st.colweights[j];
+  else if (psim_logical_basis(st)) {
+    for (int32_t j = 0; j < nt; ++j) entry[j].weight = 1.0 + psim_colnorm2(st.lp, j);
+    st.kernel_ticks += 4 * st.lp.cbeg[st.lp.n] + 8 * static_cast<int64_t>(nt);
+  }
   const psim_store_weights_guard weights{entry, nullptr, st.colweights, nt, &st.colweights_valid};
   const psim_restore_bounds_guard<R> guard{st, lo0, up0, perturbed};
   const psim_luopt4_guard<R> luopt4{st.fac, 1e-10};
