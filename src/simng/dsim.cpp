@@ -990,14 +990,59 @@ void simstate<R>::dsim_perturb_costs(double scale)
   ++dual_stamp;
 }
 
+namespace {
+// The start perturbation. Costs that take few distinct values (a
+// transportation problem's small integers) make nearly every dual step
+// degenerate: the reduced costs of a basis are sums and differences of
+// the costs, so whole sets of them tie at 0 and the ratio test picks
+// among the ties in list order. The stall tracking does not see this,
+// since the dual objective still rises every few steps and the leaving
+// columns change. Such costs are perturbed once, before the first
+// iteration, by a magnitude of 1e-7 of the largest cost; the optimality
+// check takes the shifts off as it does after a stall. (Transport 700 x
+// 700: 8389 dual iterations, 7.5 s -> 2640, 1.9 s; 300 x 300: 1702 ->
+// 1116. With every state perturbed at its start, netlib took 28569 dual
+// iterations against 28280, the miplib3 searches 1482 branches against
+// 1632 but lseu 104 -> 162 and misc03 54 -> 86.)
+constexpr int32_t kTiedColumnsPerCost = 64;
+constexpr double kStartPerturbation = 1e-7;
+
+// The factor for dsim_perturb_costs when the nonbasic columns that may be
+// perturbed share their nonzero costs kTiedColumnsPerCost-fold or more on
+// average (at least 1000 of them), else 0. Double-double states (a boost
+// after trouble) start unperturbed.
+template <class R>
+double dsim_start_perturbation(const simstate<R> &st)
+{
+  if constexpr (!std::is_same_v<R, R64>) return 0.0;
+  std::vector<double> c;
+  for (int32_t j = 0; j < st.lp.n; ++j) {
+    if (st.where[j] >= 0 || st.lo[j] == st.up[j]) continue;
+    if (st.colsta[j] != SIM_LL && st.colsta[j] != SIM_UL) continue;
+    if (st.cost[j] != 0.0) c.push_back(std::fabs(st.cost[j]));
+  }
+  const auto n = static_cast<int64_t>(c.size());
+  if (n < 1000) return 0.0;
+  std::sort(c.begin(), c.end());
+  int64_t distinct = 1;
+  for (int64_t k = 1; k < n; ++k) distinct += c[k] != c[k - 1];
+  if (distinct * kTiedColumnsPerCost > n) return 0.0;
+  // dsim_perturb_costs draws within a magnitude of factor·1e-8.
+  return kStartPerturbation * c.back() / 1e-8;
+}
+}  // namespace
+
 template <class R>
 bool simstate<R>::dsim_unperturb_costs()
 {
   if (pert_list.empty()) return false;
   ++dual_stamp;
+  // Without a cost shift besides, each column takes its own cost back
+  // exactly (the difference of the sums can be off by a rounding).
   for (int32_t j : pert_list) {
-    cost[j] -= pert[j];
-    s[j] -= pert[j];
+    const double back = shifted ? cost[j] - pert[j] : lp.c[j];
+    s[j] -= cost[j] - back;
+    cost[j] = back;
     pert[j] = 0.0;
   }
   pert_list.clear();
@@ -1868,6 +1913,14 @@ simloop dsim_phase2(simstate<R> &st)
   st.range_watch = !st.range_off && st.set.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] == 0 &&
                    st.lo == st.lp.l && st.up == st.lp.u && st.rhs == st.lp.b;
   st.dsim_progress_init();
+  if (!st.start_checked) {
+    st.start_checked = true;
+    const double factor = st.keep_dual || st.avoid || !st.pert_list.empty() ||
+                                  st.set.ipar[SIM_IPAR_STALLSTRATEGY] != 0
+                              ? 0.0
+                              : dsim_start_perturbation(st);
+    if (factor > 0.0) st.dsim_perturb_costs(factor);
+  }
   // The objective watch starts with every column to scan.
   bool watch_off = false;
   int32_t early_setbacks = 0;

@@ -268,6 +268,9 @@ struct simstate {
   std::vector<double> pert;  // empty until the first perturbation
   std::vector<int32_t> pert_list;
   double pert_scale = 1.0, pert_heating = 4.0, perturb_c = 0.0;
+  // Whether the dual loop has looked at the state's costs for the start
+  // perturbation (dsim_phase2): once per state.
+  bool start_checked = false;
   // The random generator: the seed word, the running word the draws
   // advance (xorshift64*) and a third word; the seed and third words
   // travel with the state unchanged. A seed of 0 starts from all bits set,

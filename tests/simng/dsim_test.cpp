@@ -585,3 +585,96 @@ TEST(DualPhase2, WrongSignAtAMissingBoundIsCorrectedOrProvesTheRay)
     missing_bound_exit<R128>(u0);
   }
 }
+
+namespace {
+
+// A transportation problem whose costs take the ten values 1..10: rows
+// 0..k-1 the supplies (Σ_j x_ij + r_i = s_i, r_i ≥ 0), rows k..2k-1 the
+// demands (Σ_i x_ij = d_j, their logicals basic and violated at the
+// start). The slack basis is dual feasible; the reduced costs of later
+// bases are small integers, tied at 0 by the dozen.
+struct Transport {
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b, bl, bu;
+  int32_t m = 0;
+  explicit Transport(int32_t k)
+  {
+    zolmatest::xorshift32 rng{2463534242u};
+    m = 2 * k;
+    double total = 0.0;
+    for (int32_t j = 0; j < k; ++j) {
+      b.push_back(0.0);
+      total += 10.0 + static_cast<double>(rng() % 20);
+    }
+    for (int32_t i = 0; i < k; ++i) b[i] = std::ceil(1.1 * total / k);
+    for (int32_t j = 0; j < k; ++j) b.push_back(0.0);
+    double left = total;
+    for (int32_t j = 0; j < k; ++j) {
+      b[k + j] = j + 1 < k ? std::floor(total / k) : left;
+      left -= b[k + j];
+    }
+    for (int32_t i = 0; i < k; ++i)
+      for (int32_t j = 0; j < k; ++j) column({i, k + j}, 1.0 + static_cast<double>(rng() % 10));
+    for (int32_t i = 0; i < k; ++i) column({i}, 0.0);
+  }
+  void column(const std::vector<int32_t> &rows, double cost)
+  {
+    for (const int32_t r : rows) {
+      sub.push_back(r);
+      val.push_back(1.0);
+    }
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(cost);
+    bl.push_back(0.0);
+    bu.push_back(std::numeric_limits<double>::infinity());
+  }
+};
+
+// The optimum and iteration count of the dual loop from the slack basis,
+// with or without the stall strategy (which also allows the start
+// perturbation). The costs are the problem's own at the end.
+struct TransportRun {
+  double objective = 0.0;
+  int64_t iter = 0;
+};
+
+TransportRun transport_run(const Transport &t, int32_t stallstrategy)
+{
+  TestEnv env = make_test_env();
+  const simlp_input in = zolmatest::simlpinput(t.m, t.ptr, t.sub, t.val, t.c, t.b, t.bl, t.bu);
+  lopro lp;
+  EXPECT_TRUE(lopro_build(lp, in, false));
+  simtask_settings set;
+  set.ipar[SIM_IPAR_STALLSTRATEGY] = stallstrategy;
+  simstate<R64> st(lp, set, env.get());
+  st.crash_basis(nullptr);
+  st.refactor();
+  EXPECT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  EXPECT_EQ(st.dual_phase2(), SIMLOOP_OPTIMAL);
+  EXPECT_EQ(st.cost, lp.c);
+  EXPECT_TRUE(st.pert_list.empty());
+  EXPECT_EQ(st.sim_max_dual_infeasibility(), 0.0);
+  TransportRun run;
+  run.iter = st.iter;
+  simtask_result res;
+  EXPECT_EQ(simalg_readout(st, in, SIMLOOP_OPTIMAL, res), SIM_RES_OK);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  run.objective = res.pobj;
+  return run;
+}
+
+}  // namespace
+
+// Costs with few distinct values start the loop perturbed: the ties that
+// make nearly every dual step degenerate are broken, the loop needs far
+// fewer iterations, and the perturbation is taken off before the optimum
+// is confirmed on the true costs.
+TEST(DualPhase2, TiedCostsStartPerturbed)
+{
+  const Transport t(60);
+  const TransportRun plain = transport_run(t, 1);
+  const TransportRun perturbed = transport_run(t, 0);
+  EXPECT_NEAR(perturbed.objective, plain.objective, 1e-9 * std::fabs(plain.objective));
+  EXPECT_LT(3 * perturbed.iter, 2 * plain.iter);
+}
