@@ -269,7 +269,8 @@ struct simstate {
   std::vector<int32_t> pert_list;
   double pert_scale = 1.0, pert_heating = 4.0, perturb_c = 0.0;
   // Whether the dual loop has looked at the state's costs for the start
-  // perturbation (dsim_phase2): once per state.
+  // perturbation (dsim_phase2): once per state, and not at all on a state
+  // made on a given basis (the task layer sets it then).
   bool start_checked = false;
   // The random generator: the seed word, the running word the draws
   // advance (xorshift64*) and a third word; the seed and third words

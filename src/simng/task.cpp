@@ -946,6 +946,10 @@ void simtask::engine_prepare(simtask_state<R> &st, bool crash, const int32_t *ca
           !crash && st.has_basis ? st.colsta : std::vector<uint8_t>();
       simalg_start(*st.alg, given.empty() ? nullptr : given.data(), crash ? cand : nullptr,
                    &st.carried);
+      // The dual loop's start perturbation is for cold starts: a given
+      // basis (a warm start, as in the node solves of a search) keeps its
+      // costs.
+      st.alg->start_checked = !given.empty();
     }
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
