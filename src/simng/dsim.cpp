@@ -998,10 +998,10 @@ namespace {
 // among the ties in list order. The stall tracking does not see this,
 // since the dual objective still rises every few steps and the leaving
 // columns change. Such costs are perturbed once, before the first
-// iteration, by a magnitude of 1e-7 of the largest cost; the optimality
+// iteration, by a magnitude of 1e-7 of the costs' size; the optimality
 // check takes the shifts off as it does after a stall. (Transport 700 x
-// 700: 8389 dual iterations, 7.5 s -> 2640, 1.9 s; 300 x 300: 1702 ->
-// 1116. With every state perturbed at its start, netlib took 28569 dual
+// 700: 8389 dual iterations, 7.5 s -> 2640, 1.5 s; 300 x 300: 1702 ->
+// 1089. With every state perturbed at its start, netlib took 28569 dual
 // iterations against 28280, the miplib3 searches 1482 branches against
 // 1632 but lseu 104 -> 162 and misc03 54 -> 86.)
 constexpr int32_t kTiedColumnsPerCost = 64;
@@ -1027,8 +1027,10 @@ double dsim_start_perturbation(const simstate<R> &st)
   int64_t distinct = 1;
   for (int64_t k = 1; k < n; ++k) distinct += c[k] != c[k - 1];
   if (distinct * kTiedColumnsPerCost > n) return 0.0;
-  // dsim_perturb_costs draws within a magnitude of factor·1e-8.
-  return kStartPerturbation * c.back() / 1e-8;
+  // dsim_perturb_costs draws within a magnitude of factor·1e-8; the cost
+  // it is measured by is the one nine tenths of the way up, so that a few
+  // outsized costs do not set it.
+  return kStartPerturbation * c[static_cast<size_t>(9 * (n - 1) / 10)] / 1e-8;
 }
 }  // namespace
 
