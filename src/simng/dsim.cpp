@@ -998,14 +998,15 @@ namespace {
 // among the ties in list order. The stall tracking does not see this,
 // since the dual objective still rises every few steps and the leaving
 // columns change. Such costs are perturbed once, before the first
-// iteration, by a magnitude of 1e-7 of the costs' size; the optimality
+// iteration, by a magnitude of 1e-6 of the costs' size; the optimality
 // check takes the shifts off as it does after a stall. (Transport 700 x
-// 700: 8389 dual iterations, 7.5 s -> 2640, 1.5 s; 300 x 300: 1702 ->
-// 1089. With every state perturbed at its start, netlib took 28569 dual
-// iterations against 28280, the miplib3 searches 1482 branches against
-// 1632 but lseu 104 -> 162 and misc03 54 -> 86.)
+// 700: 8389 dual iterations, 7.5 s -> 2656, 1.9 s; 1000 x 1000: 3868
+// iterations, 6459 with a magnitude of 1e-7 and 11956 with 1e-8; 1500 x
+// 500: 4734, 6257 with 1e-7. With every state perturbed at its start,
+// netlib took 28569 dual iterations against 28280, the miplib3 searches
+// 1482 branches against 1632 but lseu 104 -> 162 and misc03 54 -> 86.)
 constexpr int32_t kTiedColumnsPerCost = 64;
-constexpr double kStartPerturbation = 1e-7;
+constexpr double kStartPerturbation = 1e-6;
 
 // The factor for dsim_perturb_costs when the nonbasic columns that may be
 // perturbed share their nonzero costs kTiedColumnsPerCost-fold or more on
