@@ -1,13 +1,12 @@
 // A quadratic row whose bound is large against the linear rows: LISWET1
-// (rows of second differences with right-hand sides 0) in the ball
-// |x|^2 <= r, r half of |x*|^2 at its optimum x* (2489.29), primal form.
-// Judged against 1 + r, the rows could miss by 5.9e-5 within ten times the
-// tolerance, and without presolve the answer was called optimal at the
-// objective 241.85, where the optimum is 249.6695.
+// (rows of second differences with right-hand sides 0, free variables whose
+// squared norm is the objective's quadratic part) in the ball |x|^2 <= r, r a
+// share of |x*|^2 at its optimum x* (4978.58).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,28 +87,56 @@ void expectatoptimum(const BallAnswer &a, double optimum)
   EXPECT_LE(a.norm - a.r, 10 * 1e-8 * (1.0 + a.r));
 }
 
-TEST(QoBallRows, Liswet1InABallIsOptimalOnlyAtItsOptimum)
+// The cases that reach the optimum, each in the form and with the
+// presolves given:
+// - primal form: judged against 1 + r, the rows could miss by 5.9e-5
+//   within ten times the tolerance, and without presolve the answer was
+//   called optimal at 241.85. With the objective's variables in a cone of
+//   their own (the ball's rows touch them as well) the run without presolve
+//   then stalled at 241.82 (32.15 for nine tenths); placed in the
+//   objective's cone it converges, and the reduced costs, 3.6e-5 off until
+//   the duals were taken again from the task's Q on the task's variables,
+//   meet the tolerance.
+// - dual form without presolve: with the ball's bound in the norm of the
+//   conic form's right-hand side (4481 against the rows' 0) the run stalled
+//   at 33.94 with its rows far off; with the ball's row scaled to a bound
+//   near 1 it reaches the optimum.
+struct BallCase {
+  const char *name;
+  double factor;
+  int32_t form;
+  std::vector<int32_t> presolves;
+  double optimum;
+};
+
+void PrintTo(const BallCase &c, std::ostream *os) { *os << c.name; }
+
+class QoBallRows : public testing::TestWithParam<BallCase> {};
+
+TEST_P(QoBallRows, Liswet1InABallReachesItsOptimum)
 {
-  const std::vector<BallAnswer> answers =
-      liswet1inball(0.5, ZLM_SOLVE_PRIMAL, {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF});
-  for (const BallAnswer &a : answers) {
-    // No certificate: the problem is feasible and bounded.
-    EXPECT_TRUE(a.solsta == ZLM_SOL_STA_OPTIMAL || a.solsta == ZLM_SOL_STA_UNKNOWN);
-    if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectatoptimum(a, kOptimumHalf);
+  const BallCase &c = GetParam();
+  const std::vector<BallAnswer> answers = liswet1inball(c.factor, c.form, c.presolves);
+  ASSERT_EQ(answers.size(), c.presolves.size());
+  for (size_t k = 0; k < answers.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "presolve " << c.presolves[k]);
+    EXPECT_EQ(answers[k].solsta, ZLM_SOL_STA_OPTIMAL);
+    expectatoptimum(answers[k], c.optimum);
   }
 }
 
-// The dual form without presolve. With the ball's bound in the norm of the
-// conic form's right-hand side (4481 against the rows' 0) the run stalled
-// at 33.94 with its rows far off; with the ball's row scaled to a bound
-// near 1 it reaches the optimum.
-TEST(QoBallRows, Liswet1InABallReachesItsOptimumInTheDualForm)
-{
-  const std::vector<BallAnswer> answers =
-      liswet1inball(0.9, ZLM_SOLVE_DUAL, {ZLM_PRESOLVE_MODE_OFF});
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].solsta, ZLM_SOL_STA_OPTIMAL);
-  expectatoptimum(answers[0], kOptimumNineTenths);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QoBallRows,
+    testing::Values(
+        BallCase{"HalfPrimal",
+                 0.5,
+                 ZLM_SOLVE_PRIMAL,
+                 {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF},
+                 kOptimumHalf},
+        BallCase{
+            "NineTenthsPrimal", 0.9, ZLM_SOLVE_PRIMAL, {ZLM_PRESOLVE_MODE_OFF}, kOptimumNineTenths},
+        BallCase{
+            "NineTenthsDual", 0.9, ZLM_SOLVE_DUAL, {ZLM_PRESOLVE_MODE_OFF}, kOptimumNineTenths}),
+    [](const testing::TestParamInfo<BallCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

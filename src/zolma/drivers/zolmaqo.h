@@ -90,7 +90,8 @@ void zolmaqo_freeconic(qoconict *prob);
 // scaleobj allows the objective scaling, normform the norm form of an
 // objective without a linear part. direct places the free variables of an
 // objective that is a multiple of their squared norm in its cone, scaled
-// (no rows y = F x for that term; see placesdirectly in zolmaqo_build.cpp).
+// (no rows y = F x for that term; see placesdirectly in zolmaqo_build.cpp):
+// 1 when no other term touches them, 2 also when quadratic rows do.
 int32_t zolmaqo_buildconic(zlmtaskt *task, int32_t workpieces, int32_t scaleobj, int32_t normform,
                            qoconict *prob, int32_t direct = 0);
 // A new task in conic form (one affine conic constraint per quadratic term),

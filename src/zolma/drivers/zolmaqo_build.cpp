@@ -150,25 +150,40 @@ int32_t factor_terms(zlmtaskt *task, int32_t scaleobj, int32_t normform, int64_t
 
 // Whether the objective's term t can hold its variables in its cone
 // directly: a rotated-cone term whose factor rows are each one entry of the
-// same value on a free variable that no other factor row touches (the
-// objective is a multiple of the squared norm of those variables). Each such
-// column j then stands for y_j = w x_j itself (w the scaled value: its A
-// entries and cost divided by w) and the cone is (u, t, x_j1, ..., x_jp),
-// without the p rows and columns y = F x. Such free variables, kept out of
-// every cone by those rows, would otherwise be gathered by the conic front
-// end into a cone of their own, and on a problem with very large duals
-// (LISWET1) that form stalls far from the optimum.
+// same value on a distinct free variable (the objective is a multiple of the
+// squared norm of those variables) that no other factor row touches, or with
+// shared set, that the factor rows of quadratic rows touch as well when the
+// term holds every free variable of the task (with one left outside, the
+// conic front end gathers the free variables into a cone of their own
+// anyway, and the placed columns change the scale of the quadratic rows'
+// rows for nothing: AUG3D in a ball, 9 iterations, took 11). Each
+// such column j then stands for y_j = w x_j itself (w the scaled value: its A
+// entries, the entries of other terms' rows and its cost divided by w) and
+// the cone is (u, t, x_j1, ..., x_jp), without the p rows and columns
+// y = F x. Such free variables, kept out of every cone by those rows, would
+// otherwise be gathered by the conic front end into a cone of their own, and
+// on a problem with very large duals (LISWET1, also in a ball |x|^2 <= r)
+// that form stalls far from the optimum.
 bool placesdirectly(const qoterm &t, const std::vector<int32_t> &bkx,
-                    const std::vector<int64_t> &colcount)
+                    const std::vector<int64_t> &colcount, bool shared)
 {
   if (t.index != 0 || t.zerolin || t.rows() < 1) return false;
   const double v = t.values[0];
   if (!(v > 0.0)) return false;
+  std::vector<char> seen(bkx.size(), 0);
+  bool touched = false;
   for (int32_t q = 0; q < t.rows(); ++q) {
     if (t.rowptr[q + 1] - t.rowptr[q] != 1) return false;
     const int32_t j = t.colidx[t.rowptr[q]];
-    if (t.values[t.rowptr[q]] != v || bkx[j] != ZLM_BK_FR || colcount[j] != 1) return false;
+    if (t.values[t.rowptr[q]] != v || bkx[j] != ZLM_BK_FR || seen[j] ||
+        (!shared && colcount[j] != 1))
+      return false;
+    seen[j] = 1;
+    touched = touched || colcount[j] != 1;
   }
+  if (touched)
+    for (size_t j = 0; j < bkx.size(); ++j)
+      if (bkx[j] == ZLM_BK_FR && !seen[j]) return false;
   return true;
 }
 
@@ -202,7 +217,7 @@ int32_t build(zlmtaskt *task, int32_t scaleobj, int32_t normform, int32_t direct
       return r;
   std::vector<char> placed(terms.size(), 0);
   for (size_t k = 0; k < terms.size(); ++k)
-    placed[k] = direct && placesdirectly(terms[k], taskbkx, colcount) ? 1 : 0;
+    placed[k] = direct && placesdirectly(terms[k], taskbkx, colcount, direct == 2) ? 1 : 0;
 
   // Sizes.
   int32_t mm = m, nn = n;
@@ -321,8 +336,10 @@ int32_t build(zlmtaskt *task, int32_t scaleobj, int32_t normform, int32_t direct
     const int32_t p = t.rows();
     for (int32_t q = 0; q < p; ++q)
       for (int64_t e = t.rowptr[q]; e < t.rowptr[q + 1]; ++e) {
+        const int32_t j = t.colidx[e];
         const double v = t.values[e] * a;
-        if (std::fabs(v) > droptol) addentry(t.colidx[e], row0 + q, v);
+        if (std::fabs(v) > droptol)
+          addentry(j, row0 + q, prob->colscale.empty() ? v : v / prob->colscale[j]);
       }
     std::vector<int64_t> members;
     int32_t col = col0;

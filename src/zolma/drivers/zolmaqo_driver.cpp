@@ -1178,7 +1178,8 @@ double answerscale(const qoconict &prob, const qosolutiont &sol)
 // take the least-squares part of R on the moving variables (qoprojector's
 // multipliers), and each variable takes what is left of R on it into a
 // bound's dual, where the signs allow it. The correction serves an optimal
-// answer with an objective term (and no column placed in the cone); with
+// answer with an objective term (on a problem with no column placed in the
+// cone: see plainconic); with
 // quadratic rows R holds their terms -y_i Q_i x as well (y_i their duals,
 // Q_i from the task), and their duals stay as they are (the rows that hold
 // are the linear ones).
@@ -1691,6 +1692,38 @@ qosolutiont rowmovedanswer(zlmtaskt *task, const qoconict &prob, const qosolutio
   return moved;
 }
 
+// The conic problem with the columns placed in the objective's cone (see
+// epigraphrows) taken back to the task's variables: each such column's
+// entries (the task's rows and the quadratic rows' rows y = F x) and its
+// cost times its factor w, and no factor left. It shares prob's cones and
+// is not freed. The corrections of the duals from the task's Q (see
+// primalform_duals and quadrow_newton) work on it, with the answers taken
+// to the task's variables by placedterms.
+qoconict plainconic(const qoconict &prob)
+{
+  qoconict plain = prob;
+  for (size_t j = 0; j < prob.colscale.size(); ++j) {
+    const double w = prob.colscale[j];
+    for (int64_t e = plain.ptrb[j]; e < plain.ptre[j]; ++e) plain.val[e] *= w;
+    plain.c[j] *= w;
+  }
+  plain.colscale.clear();
+  return plain;
+}
+
+// The answer over prob in the terms of plainconic(prob) (toplain) or back:
+// a placed column holds w x_j with the reduced cost d_j / w.
+qosolutiont placedterms(const qoconict &prob, qosolutiont sol, bool toplain)
+{
+  for (size_t j = 0; j < prob.colscale.size(); ++j) {
+    const double w = toplain ? prob.colscale[j] : 1.0 / prob.colscale[j];
+    sol.xx[j] /= w;
+    sol.slx[j] *= w;
+    sol.sux[j] *= w;
+  }
+  return sol;
+}
+
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -1885,15 +1918,24 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     if (mv == 1)
       for (const double theta : {1.0, 0.5, 0.25})
         changed.push_back(movedanswer(task, prob, sol, move, theta));
+    // The corrections from the task's Q see columns placed in the
+    // objective's cone in the task's terms (LISWET1 in a ball, primal form:
+    // without them the reduced costs were left 3.6e-5 off).
+    const bool placed = !prob.colscale.empty();
+    const qoconict plain = placed ? plainconic(prob) : qoconict();
+    const qoconict &dprob = placed ? plain : prob;
     if (!sol.solveddual) {
       std::vector<qosolutiont> fixed;
+      qoprojector plainproj;  // the projection on dprob
+      qoprojector &dproj = placed ? plainproj : proj;
       for (size_t i = 0; i < 2; ++i) {
         if (i == 1 && changed.empty()) break;
-        const qosolutiont &from = i == 1 ? changed[0] : sol;
+        const qosolutiont from = placedterms(prob, i == 1 ? changed[0] : sol, true);
         qomovet fix;
-        const int32_t pf = primalform_duals(task, prob, from, proj, fix);
+        const int32_t pf = primalform_duals(task, dprob, from, dproj, fix);
         if (pf < 0) return -pf;
-        if (pf == 1) fixed.push_back(movedanswer(task, prob, from, fix, 1.0));
+        if (pf == 1)
+          fixed.push_back(placedterms(prob, movedanswer(task, dprob, from, fix, 1.0), false));
       }
       for (qosolutiont &f : fixed) changed.push_back(std::move(f));
     }
@@ -1905,15 +1947,15 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // x^2 + y^2 + x + 2 y <= 3 leaves 5e-8, past the final test). The
     // steps share the factor of their system (see solvesparse).
     {
-      qosolutiont cur = sol;
+      qosolutiont cur = placedterms(prob, sol, true);
       qonewtonfactor factor;
       for (int32_t round = 0; round < 3; ++round) {
         qomovet step;
-        const int32_t qn = quadrow_newton(task, prob, cur, factor, step);
+        const int32_t qn = quadrow_newton(task, dprob, cur, factor, step);
         if (qn < 0) return -qn;
         if (qn == 0) break;
-        cur = rowmovedanswer(task, prob, cur, step);
-        changed.push_back(cur);
+        cur = rowmovedanswer(task, dprob, cur, step);
+        changed.push_back(placedterms(prob, cur, false));
       }
     }
     if (mv == 1 && sol.solveddual) {
@@ -2024,9 +2066,13 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
                     task->cotton ? cotton_getnumthreads(task->cotton) : 1);
   const int32_t scaleobj =
       zolmatask_getint(task, ZLM_IPAR_INTPNT_SCALING) == ZLM_SCALING_NONE ? 0 : 1;
+  // The run of the conic dual keeps the objective's variables in its own
+  // rows where a quadratic row's rows touch them as well: placed there, the
+  // dual form of LISWET1 in a ball stalls where it converges without.
+  const int32_t direct = zolmatask_getint(task, ZLM_IPAR_SOLVE_FORM) == ZLM_SOLVE_DUAL ? 1 : 2;
   qoconict prob;
   int32_t r = zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1,
-                                 scaleobj, 1, &prob, 1);
+                                 scaleobj, 1, &prob, direct);
   if (r == 0) {
     if (!prob.normflag) prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
     qosolutiont sol;
