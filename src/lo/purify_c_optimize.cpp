@@ -86,9 +86,10 @@ struct run {
     return answer;
   }
 
-  // One engine run; the result code of simtask_optimize.
+  // One engine run on the caller's problem, or on problem when given; the
+  // result code of simtask_optimize.
   int32_t engine(int32_t statetype, int32_t algorithm, const uint8_t *start, int64_t max_iter,
-                 simtask_result &res)
+                 simtask_result &res, const simlp_input *problem = nullptr)
   {
     const int64_t t0 = osutil_now();
     simtask_settings s;
@@ -96,7 +97,7 @@ struct run {
     s.algorithm = algorithm;
     s.scale = set.scale;
     s.max_iter = max_iter;
-    const int32_t r = simtask_optimize(sys, in, s, start, res);
+    const int32_t r = simtask_optimize(sys, problem ? *problem : in, s, start, res);
     const bool dd = statetype == SIM_STATETYPE_R128;
     (dd ? stats.iter128 : stats.iter64) += res.iter;
     (dd ? stats.time128 : stats.time64) += osutil_tickstosec(osutil_elapsed(t0));
@@ -451,11 +452,11 @@ bool raycertificate(const run &rn, const purify_classified &given, int32_t solst
 
 // The certificate of a classified start: the set-up, then the push of the
 // certificate with its ray search; the ray counts when raycertificate
-// accepts it. A purification response of the set-up in *q.
+// accepts it. A purification response of the set-up in *q; the pushed
+// statuses in start.
 bool classifiedcertificate(run &rn, purify_classified &given, int32_t pointstatus,
-                           simtask_result &res, int32_t *q)
+                           simtask_result &res, int32_t *q, std::vector<uint8_t> &start)
 {
-  std::vector<uint8_t> start;
   std::vector<int32_t> head;
   purify_handover hand;
   hand.fac = std::make_unique<simfactor<double>>();
@@ -476,18 +477,44 @@ int32_t identify(run &rn, const purify_point *pt, purify_classified *given, int3
   if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER) {
     // A classified certificate first by the pushes' ray search; failing
     // that (no ray, or one that does not hold on the problem), the engine
-    // from its crash basis.
+    // from the pushed basis, and last from its crash basis.
+    std::vector<uint8_t> pushed;
     if (given && rn.event(PURIFY_EVENT_BEGIN_INIT)) {
       int32_t q = PURIFY_RES_OK;
-      const bool held = classifiedcertificate(rn, *given, pointstatus, res, &q);
+      const bool held = classifiedcertificate(rn, *given, pointstatus, res, &q, pushed);
       if (rn.stopped) return rn.stopped;
       if (q == PURIFY_RES_SPACE) return q;
       if (held) {
         *verified = true;
         return PURIFY_RES_OK;
       }
+      if (q != PURIFY_RES_OK) pushed.clear();
     }
     if (rn.stopped) return rn.stopped;
+    if (pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+        pushed.size() == static_cast<size_t>(rn.in.n) + static_cast<size_t>(rn.in.m)) {
+      // A Farkas vector rests on the matrix, the right-hand side and the
+      // bounds alone: the dual simplex searches one without costs, to which
+      // every basis is dual feasible, from the basis the certificate's
+      // duals pushed to. (Random 1000 x 5000 cut off below its optimum:
+      // 1446 iterations, 6430 from the crash basis with the costs; nine
+      // Netlib problems cut off so: 15801 against 29321.)
+      const std::vector<double> nocost(static_cast<size_t>(rn.in.n), 0.0);
+      simlp_input feasibility = rn.in;
+      feasibility.c = nocost.data();
+      r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, pushed.data(), rn.set.max_iter, res,
+                    &feasibility);
+      if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
+      if (res.solsta == pointstatus && purify_certificateholds(rn.in, res)) {
+        *verified = true;
+        return PURIFY_RES_OK;
+      }
+      // The budget is spent; the basis's duals are those of no costs.
+      if (r == SIM_RES_MAX_ITER) {
+        res = simtask_result{};
+        return PURIFY_RES_MAX_ITER;
+      }
+    }
     r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, rn.set.max_iter, res);
     *verified = r != SIM_RES_SPACE && res.solsta == pointstatus;
   } else if (rn.event(PURIFY_EVENT_BEGIN_INIT)) {

@@ -10,6 +10,7 @@
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -229,6 +230,61 @@ TEST(BasisIdentification, DefaultOptimizerGivesAnOptimalBasis)
       EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
       ASSERT_EQ(ZLM_deletetask(&task), 0);
     }
+  ASSERT_EQ(ZLM_deleteenv(&env), 0);
+}
+
+// Netlib instances cut off below their optimum z* by the row
+// c'x <= z* - 1e-2 max(1, |z*|): the interior point's certificate is one no
+// basis of the classified start proves at once, and basis identification
+// searches a basic one from the basis its duals were pushed to. That is a
+// basic certificate by the checker within half the iterations of the dual
+// simplex from scratch (from the crash basis it took more than those).
+TEST(BasisIdentification, CertificateIsSearchedFromThePushedBasis)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {
+      {"stocfor2", -3.9024408538e+04}, {"scfxm1", 1.8416759028e+04}, {"woodw", 1.3044763331e+00}};
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, ""), 0);
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.file);
+    ZLMint64t iterations[2] = {0, 0};
+    for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + k.file + ".mps.gz";
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+      const zolmatest::Problem original = zolmatest::gather(t);
+      const double cut = k.optimum - 1e-2 * std::max(1.0, std::fabs(k.optimum));
+      ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      ASSERT_EQ(ZLM_optimize(t), 0);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                    std::count(skx.begin(), skx.end(), ZLM_SK_BAS),
+                p.numcon);
+      if (optimizer == ZLM_OPTIMIZER_INTPNT) {
+        ASSERT_EQ(ZLM_getlintinf(t, ZLM_LIINF_BI_CLEAN_ITER, &iterations[0]), 0);
+      } else {
+        ZLMint32t dual = 0;
+        ASSERT_EQ(ZLM_getintinf(t, ZLM_IINF_SIM_DUAL_ITER, &dual), 0);
+        iterations[1] = dual;
+      }
+      ASSERT_EQ(ZLM_deletetask(&t), 0);
+    }
+    EXPECT_LT(2 * iterations[0], iterations[1]);
+  }
   ASSERT_EQ(ZLM_deleteenv(&env), 0);
 }
 
