@@ -663,8 +663,10 @@ struct purify_classified {
 // ray search: the dual push's for a primal infeasibility certificate, the
 // primal push's for a dual infeasibility certificate; a ray taken to the
 // problem that purify_certificateholds accepts is the result (verified,
-// with the pushed basis's statuses). Without one, the engine decides the
-// certificate from its crash basis, as purify_optimize does.
+// with the pushed basis's statuses). Without one, a primal infeasibility
+// certificate is searched by the engine's dual simplex without costs from
+// the pushed basis; failing that, the engine decides the certificate from
+// its crash basis, as purify_optimize does.
 int32_t purify_optimize(sysenvt *sys, const simlp_input &in, const purify_settings &set,
                         purify_classified &start, int32_t pointstatus, purify_progressfn progress,
                         void *handle, simtask_result &res, bool *verified, purify_stats &stats);

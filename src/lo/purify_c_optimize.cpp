@@ -22,8 +22,10 @@
 // the interior point from a classified start, the set-up is followed by the
 // push with its ray search (the dual push's for primal infeasibility, the
 // primal push's for dual infeasibility); a ray that holds on the problem
-// is the answer. Otherwise, and without a classified start, the engine runs
-// from its crash basis and its answer counts only when it proves the same.
+// is the answer. Otherwise the engine's dual simplex searches a Farkas
+// vector without costs from the pushed basis (primal infeasibility), and
+// last, as without a classified start, the engine runs from its crash
+// basis; its answer counts only when it proves the same.
 #include <algorithm>
 #include <cmath>
 #include <limits>
