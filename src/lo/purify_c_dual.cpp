@@ -1196,6 +1196,8 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  purify_crashinfo &info, purify_handover *hand, purify_progressstate *prog,
                  purify_ray *ray)
 {
+  // A push with nothing to do leaves the factor handed to it as it was.
+  const bool current = hand && hand->current;
   if (hand) hand->current = false;
   if (ray) ray->found = false;
   try {
@@ -1208,6 +1210,11 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
     std::vector<uint8_t> flag(static_cast<size_t>(lp.ntot), 0);
     const int64_t flagged = s.purify_dual_countinterior(flag);
     info.dualinterior += flagged;
+    if (flagged == 0 && !ray) {
+      s.purify_dualstats(sys, info);
+      if (hand) hand->current = current;
+      return true;
+    }
     // With many, those alone in a row of the basis go first, by steps that
     // need no factor, then those of small parts of the basis.
     s.purify_dual_blocks(sys, flag, flagged, info);

@@ -506,6 +506,30 @@ TEST_F(Purify, PrimalPushTakesPartsOfTheBasisOnTheirOwnFactors)
   }
 }
 
+// A dual push without a dual-interior basic column changes nothing: the
+// factor the primal push hands over stays that of the basis, so the
+// clean-up after it need not factor the basis again.
+TEST_F(Purify, DualPushWithNothingToDoKeepsTheHandedFactor)
+{
+  TransportStart st(10);
+  ASSERT_TRUE(st.built);
+  const lopro &lp = st.lp;
+  purify_handover hand;
+  hand.fac = std::make_unique<simfactor<double>>();
+  hand.head = &st.head;
+  purify_crashinfo info;
+  ASSERT_TRUE(purify_primal(sys, lp, st.x, st.status, st.head, 1e-9, info, nullptr, &hand));
+  ASSERT_TRUE(hand.current);
+  const std::vector<int32_t> head = st.head;
+  const std::vector<uint8_t> status = st.status;
+  std::vector<double> d(static_cast<size_t>(lp.ntot), 0.0);
+  ASSERT_TRUE(purify_dual(sys, lp, d, st.status, st.head, 1e-9, info, &hand));
+  EXPECT_EQ(info.dualinterior, 0);
+  EXPECT_EQ(st.head, head);
+  EXPECT_EQ(st.status, status);
+  EXPECT_TRUE(hand.current);
+}
+
 // Seven arcs of a copy (supply 0 to every demand, supplies 1 and 2 to
 // demands 0 and 1) make a singular basis of its seven rows: transport
 // arcs have rank rows − 1. Each copy's part is then repaired on its own
