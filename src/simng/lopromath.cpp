@@ -599,6 +599,9 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
                            0, w.runlen.data(), w.runkind.data(), w.gcnt1.data(), w.gstart1.data(),
                            w.gcnt2.data(), w.gstart2.data(), w.grpmap.data(), w.grpacc.data(),
                            ticks);
+  // The row-wise form keeps the marked groups only: every group is marked
+  // again for the products over every column.
+  if (sel) std::fill(w.grpon.begin(), w.grpon.end(), uint8_t{1});
   for (int32_t k = 0; k < gcnt; ++k) {
     const int32_t g = w.grplist[k], f = lp.pwlfirst[g];
     const R v = -w.grpout[k];

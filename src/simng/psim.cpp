@@ -1768,6 +1768,9 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       q = k;
       S.s[q] = d;
       touch(q);
+      // Under partial pricing the piece may be out of the list: it joins,
+      // so that the pivot row below holds its entry.
+      psim_pp_join(q);
     }
     // B⁻ᵀα for the steepest-edge update, solved before the row so that the
     // factor keeps the row's first stage for the exchange.

@@ -86,10 +86,24 @@ std::vector<double> primal_row(const lopro &lp, const row_case &rc, const std::v
   sel.nnz = nnz;
   TestEnv env = make_test_env();
   int64_t hint = rc.hint, ticks = 0;
-  for (int call = 0; call < 2; ++call)  // the second call clears the first one's row
+  // A selection without group B.
+  std::vector<uint8_t> marks_a = marks;
+  marks_a[6] = 0;
+  lopro_pivot_cols sel_a = sel;
+  sel_a.count -= 1;
+  sel_a.marks = marks_a.data();
+  // A later call clears the row of the one before; a row over every column
+  // after one over a selection takes every group again. The largest switch
+  // point holds for the groups' product too after the first call.
+  const std::vector<const lopro_pivot_cols *> calls =
+      rc.select ? std::vector<const lopro_pivot_cols *>{&sel, &sel}
+                : std::vector<const lopro_pivot_cols *>{nullptr, &sel_a, nullptr};
+  for (const lopro_pivot_cols *over : calls) {
     lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 3, list.data(),
-                 rho.data(), rc.select ? &sel : nullptr, work, prodlist.data(), prodval.data(),
-                 prodmap.data(), outlist, out.data(), ticks);
+                 rho.data(), over, work, prodlist.data(), prodval.data(), prodmap.data(), outlist,
+                 out.data(), ticks);
+    if (rc.hint == INT64_MAX && lp.numpwl > 0) work.hint_pwl = INT64_MAX;
+  }
   // Both switch points come from the model over the listed columns while
   // unset.
   int32_t npiece = lp.numpwlcol;
@@ -100,7 +114,7 @@ std::vector<double> primal_row(const lopro &lp, const row_case &rc, const std::v
   const int64_t model =
       lopro_pivot_row_hint(env.get(), lp, rc.select ? lp.m + sel.count : nt, npiece, lp.m);
   if (rc.hint < 0) EXPECT_EQ(hint, model);
-  EXPECT_EQ(work.hint_pwl, lp.numpwl > 0 ? model : -1);
+  EXPECT_EQ(work.hint_pwl, lp.numpwl == 0 ? -1 : rc.hint == INT64_MAX ? INT64_MAX : model);
   listed.assign(nt, 0);
   for (int32_t j : outlist) {
     EXPECT_EQ(listed[j], 0) << "listed twice: " << j;

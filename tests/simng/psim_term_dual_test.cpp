@@ -234,6 +234,7 @@ void run_dual_case(const DualCase &dc, int32_t fillers = 0)
   if (fillers > 0) EXPECT_GE(w.listed_polls, 1) << "the loop never priced by sections";
   EXPECT_EQ(w.unlisted_leaver, -1) << "a column left the basis without joining the list";
   EXPECT_EQ(st.pricing_listed, nullptr);
+  EXPECT_EQ(st.setbacks, 0);
   double obj = 0.0;
   for (int32_t j = 0; j < st.nt; ++j) obj += st.cost[j] * tov(st.x[j]);
   EXPECT_NEAR(obj, dc.obj, 1e-9);
