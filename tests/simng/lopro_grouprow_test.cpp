@@ -92,6 +92,7 @@ std::vector<double> primal_row(const lopro &lp, const row_case &rc, const std::v
   lopro_pivot_cols sel_a = sel;
   sel_a.count -= 1;
   sel_a.marks = marks_a.data();
+  sel_a.nnz -= lp.cbeg[7] - lp.cbeg[6];
   // A later call clears the row of the one before; a row over every column
   // after one over a selection takes every group again. The largest switch
   // point holds for the groups' product too after the first call.
