@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/conwatch.h"
 #include "cmio/include/event.h"
 #include "cmio/include/heurimpl.h"
 #include "cmio/include/mioopt.h"
@@ -87,24 +88,39 @@ void settarget(ZLMI_auxprob *rs, int32_t j, bool lower, double v)
     ZLMI_eventdispatcher_raiseubchanged(d, j, old);
 }
 
-void setaux(ZLMI_auxprob *rs, int32_t j, bool lower, double v)
+// Queues the rows of variable j for the propagation of the auxiliary
+// domain (box, when given).
+void markaux(ZLMI_propbox *box, int32_t j)
+{
+  if (box && ZLMI_propbox_markcolumn(box, j)) throw std::bad_alloc();
+}
+
+void setaux(ZLMI_auxprob *rs, int32_t j, bool lower, double v, ZLMI_propbox *box)
 {
   double &b = lower ? rs->alb[j] : rs->aub[j];
   if (b == v) return;
   rs->atrail.entries.push_back({j, b, v, lower, -1});
   b = v;
+  markaux(box, j);
 }
 
-void undoaux(ZLMI_auxprob *rs, size_t k)
+void undoaux(ZLMI_auxprob *rs, size_t k, ZLMI_propbox *box)
 {
   std::vector<ZLMI_propentry> &t = rs->atrail.entries;
   while (t.size() > k) {
-    const ZLMI_propentry &e = t.back();
+    const ZLMI_propentry e = t.back();
     (e.islower ? rs->alb : rs->aub)[e.j] = e.oldbound;
     rs->work += 4 * collen(*rs->prob, e.j) + 4;
     t.pop_back();
+    markaux(box, e.j);
   }
 }
+
+// The row watcher of a run's auxiliary domain, freed with the run.
+struct auxwatch {
+  ZLMI_conwatch *w = nullptr;
+  ~auxwatch() { ZLMI_conwatch_free(&w); }
+};
 
 // Undone with the bound handler unsubscribed: the rows still learn of it.
 void undotarget(ZLMI_auxprob *rs, size_t k)
@@ -298,7 +314,7 @@ void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector
   const ZLMI_prob &p = *rs->prob;
   rs->steps = 0;
   rs->work = 0;
-  undoaux(rs, 0);
+  undoaux(rs, 0, nullptr);
   rs->tlb = tlb;
   rs->tub = tub;
   rs->ttrail.clear();
@@ -315,6 +331,17 @@ void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector
     rs->total += rs->viol[i];
     rs->numviolated += rs->viol[i] > 0;
   }
+  // The auxiliary domain is propagated from the rows that its changes
+  // touch: every row at the first step, then the rows of the variables set
+  // or restored since, which a watcher queues. The domain a step starts from
+  // is one that an earlier step propagated, so that only those rows can
+  // tighten it further.
+  ZLMI_propbox box;
+  if (ZLMI_propbox_init(&box, p, nullptr, rs->alb.data(), rs->aub.data())) throw std::bad_alloc();
+  box.trail = &rs->atrail;
+  auxwatch watch;
+  if (ZLMI_conwatch_create(&box, &watch.w)) throw std::bad_alloc();
+  const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
   const int64_t nnz = static_cast<int64_t>(p.rowind.size());
   ZLMI_eventdispatcher_subscribe(&rs->target, &rs->rowhandler, ZLMI_EVENTTYPE_CONMODIFIED);
   std::vector<entry> stack{{rs->atrail.entries.size(), 0, -1, true, 0.0}};
@@ -322,21 +349,31 @@ void ZLMI_auxprob_repair(ZLMI_auxprob *rs, std::vector<double> *tlb, std::vector
          (worklimit < 0 || rs->work < worklimit)) {
     const entry e = stack.back();
     stack.pop_back();
-    undoaux(rs, e.alen);
+    undoaux(rs, e.alen, &box);
     undotarget(rs, e.tlen);
     updateviolations(rs);
     subscribebound(rs, true);
     bool feasible = true;
     if (e.var >= 0) {
-      setaux(rs, e.var, e.lower, e.value);
+      setaux(rs, e.var, e.lower, e.value, &box);
       rs->work += 4 * collen(p, e.var) + 4;
       feasible = rs->alb[e.var] <= rs->aub[e.var];
+    } else {
+      for (int32_t i = 0; i < p.numcon; ++i)
+        if (p.rowlinear[i] && ZLMI_con_setmodified(&box, i, 1)) throw std::bad_alloc();
     }
     if (feasible) {
-      feasible = ZLMI_prob_propagate_trail(p, *rs->s, rs->alb.data(), rs->aub.data(), nullptr,
-                                           &rs->atrail, 0);
+      // A step is charged a pass over the matrix, as when every row was
+      // propagated, so that the budgets of the searches and of the
+      // heuristics that share them buy as many steps as before.
+      char infeasible = 0;
+      if (ZLMI_propagate_queue(*rs->s, &box, watch.w->queue, nullptr, &infeasible, nullptr, nullptr,
+                               budget))
+        throw std::bad_alloc();
+      feasible = infeasible == 0;
       rs->work += nnz;
     }
+    ZLMI_conwatch_drain(watch.w);
     if (feasible) {
       pull(rs, e.alen);
       updateviolations(rs);
