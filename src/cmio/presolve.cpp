@@ -1919,15 +1919,23 @@ void ZLMI_var_merge(work *w, int32_t j, int32_t k, double r)
 }
 
 // The ratio g with col_k = g col_j, 0 when the columns are not parallel.
-double columnratio(const std::vector<std::pair<int32_t, double>> &cj,
-                   const std::vector<std::pair<int32_t, double>> &ck)
+// The live rows' entries of the columns, in row order.
+struct colentries {
+  std::vector<int64_t> beg;
+  std::vector<int32_t> row;
+  std::vector<double> val;
+  int64_t size(int32_t j) const { return beg[j + 1] - beg[j]; }
+};
+
+double columnratio(const colentries &cols, int32_t j, int32_t k)
 {
-  if (cj.size() != ck.size()) return 0.0;
-  const double g = ck[0].second / cj[0].second;
-  for (size_t t = 0; t < cj.size(); ++t)
-    if (cj[t].first != ck[t].first ||
-        std::fabs(ck[t].second - g * cj[t].second) > 1e-12 * std::fabs(ck[t].second))
-      return 0.0;
+  const int64_t n = cols.size(j);
+  if (n != cols.size(k)) return 0.0;
+  const int32_t *rj = &cols.row[cols.beg[j]], *rk = &cols.row[cols.beg[k]];
+  const double *vj = &cols.val[cols.beg[j]], *vk = &cols.val[cols.beg[k]];
+  const double g = vk[0] / vj[0];
+  for (int64_t t = 0; t < n; ++t)
+    if (rj[t] != rk[t] || std::fabs(vk[t] - g * vj[t]) > 1e-12 * std::fabs(vk[t])) return 0.0;
   return g;
 }
 
@@ -2022,36 +2030,59 @@ bool parallelfix(work *w, int32_t p, int32_t q, double g)
 // after 300 failed comparisons.
 void parallelcols(work *w)
 {
-  std::vector<std::vector<std::pair<int32_t, double>>> cols(w->n);
+  colentries cols;
+  cols.beg.assign(static_cast<size_t>(w->n) + 1, 0);
   for (int32_t i = 0; i < w->m; ++i)
     if (w->rowalive[i])
-      for (size_t t = 0; t < w->rind[i].size(); ++t)
-        cols[w->rind[i][t]].push_back({i, w->rval[i][t]});
-  std::unordered_map<uint64_t, std::vector<int32_t>> buckets;
-  std::vector<int32_t> pos;
-  std::vector<double> coef;
+      for (int32_t j : w->rind[i]) ++cols.beg[j + 1];
+  for (int32_t j = 0; j < w->n; ++j) cols.beg[j + 1] += cols.beg[j];
+  cols.row.resize(cols.beg[w->n]);
+  cols.val.resize(cols.beg[w->n]);
+  {
+    std::vector<int64_t> next(cols.beg.begin(), cols.beg.end() - 1);
+    for (int32_t i = 0; i < w->m; ++i)
+      if (w->rowalive[i])
+        for (size_t t = 0; t < w->rind[i].size(); ++t) {
+          const int64_t e = next[w->rind[i][t]]++;
+          cols.row[e] = i;
+          cols.val[e] = w->rval[i][t];
+        }
+  }
+  // The columns by the hash of their pattern: the map numbers the hashes,
+  // which it visits in its own order, and each hash's group lists its
+  // columns in position order.
+  std::unordered_map<uint64_t, int32_t> buckets;
+  std::vector<int32_t> groupof(w->n, -1), groupbeg(1, 0);
   for (int32_t j = 0; j < w->n; ++j) {
-    if (!ZLMI_var_islinearnoimpl(*w, j) || cols[j].empty() || w->lb[j] == w->ub[j]) continue;
-    pos.clear();
-    coef.clear();
-    for (auto [i, a] : cols[j]) {
-      pos.push_back(i);
-      coef.push_back(a);
-    }
-    buckets[ZLMI_presolve_patternhash(coef.data(), pos.data(), pos.size())].push_back(j);
+    if (!ZLMI_var_islinearnoimpl(*w, j) || cols.size(j) == 0 || w->lb[j] == w->ub[j]) continue;
+    const uint64_t h = ZLMI_presolve_patternhash(&cols.val[cols.beg[j]], &cols.row[cols.beg[j]],
+                                                 static_cast<size_t>(cols.size(j)));
+    const auto [it, fresh] = buckets.try_emplace(h, static_cast<int32_t>(groupbeg.size()) - 1);
+    if (fresh) groupbeg.push_back(0);
+    groupof[j] = it->second;
+    ++groupbeg[it->second + 1];
+  }
+  for (size_t g = 1; g < groupbeg.size(); ++g) groupbeg[g] += groupbeg[g - 1];
+  std::vector<int32_t> members(groupbeg.back());
+  {
+    std::vector<int32_t> next(groupbeg.begin(), groupbeg.end() - 1);
+    for (int32_t j = 0; j < w->n; ++j)
+      if (groupof[j] >= 0) members[next[groupof[j]]++] = j;
   }
   constexpr size_t maxneighbours = 101;
   constexpr int32_t maxfailures = 300;
   auto fixed = [w](int32_t j) { return w->lb[j] == w->ub[j]; };
-  for (auto &[h, list] : buckets)
-    for (size_t a = 0; a < list.size(); ++a) {
+  for (const auto &[h, group] : buckets) {
+    const int32_t *list = &members[groupbeg[group]];
+    const auto size = static_cast<size_t>(groupbeg[group + 1] - groupbeg[group]);
+    for (size_t a = 0; a < size; ++a) {
       const int32_t s = list[a];
       int32_t failures = 0;
-      for (size_t b = a + 1; b < list.size() && b <= a + maxneighbours; ++b) {
+      for (size_t b = a + 1; b < size && b <= a + maxneighbours; ++b) {
         if (!w->colalive[s] || fixed(s)) break;
         const int32_t t = list[b];
         if (!w->colalive[t] || fixed(t)) continue;
-        const double g = columnratio(cols[s], cols[t]);
+        const double g = columnratio(cols, s, t);
         if (g == 0.0) {
           if (++failures > maxfailures) break;
           continue;
@@ -2066,6 +2097,7 @@ void parallelcols(work *w)
         }
       }
     }
+  }
 }
 
 // ---- Result -------------------------------------------------------------------------------------
