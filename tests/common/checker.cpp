@@ -169,6 +169,11 @@ ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound, c
   return name ? ZLM_putconname(task, m, name) : ZLM_RES_OK;
 }
 
+ZLMrescodee appendcutbelow(ZLMtask_t task, const Problem &p, double optimum)
+{
+  return appendobjectivecut(task, p, optimum - 1e-2 * std::max(1.0, std::fabs(optimum)));
+}
+
 ZLMrescodee appendball(ZLMtask_t task, double r)
 {
   ZLMint32t m = 0, n = 0;

@@ -100,6 +100,9 @@ Problem readproblem(const std::string &path);
 // failing call's code.
 ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound,
                                const char *name = nullptr);
+// The objective cut 1 % of max(1, |optimum|) below the optimum of p's task,
+// which leaves it primal infeasible.
+ZLMrescodee appendcutbelow(ZLMtask_t task, const Problem &p, double optimum);
 // Appends the quadratic row |x|^2 <= r, a ball around the origin in the
 // task's variables. Returns the first failing call's code.
 ZLMrescodee appendball(ZLMtask_t task, double r);

@@ -258,8 +258,7 @@ TEST(BasisIdentification, CertificateIsSearchedFromThePushedBasis)
       ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
       const zolmatest::Problem original = zolmatest::gather(t);
-      const double cut = k.optimum - 1e-2 * std::max(1.0, std::fabs(k.optimum));
-      ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
+      ASSERT_EQ(zolmatest::appendcutbelow(t, original, k.optimum), 0);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
       const zolmatest::Problem p = zolmatest::gather(t);
       ASSERT_EQ(ZLM_optimize(t), 0);

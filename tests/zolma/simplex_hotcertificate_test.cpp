@@ -89,8 +89,7 @@ TEST_F(SimplexHotCertificate, ReSolveFromTheBasisOfACertificateAfterTheCutIsGone
                  (k.optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? " dual" : " primal"));
     ZLMtask_t t = read(k.file);
     const zolmatest::Problem original = zolmatest::gather(t);
-    const double cut = k.optimum - 1e-2 * std::max(1.0, std::fabs(k.optimum));
-    ASSERT_EQ(zolmatest::appendobjectivecut(t, original, cut), 0);
+    ASSERT_EQ(zolmatest::appendcutbelow(t, original, k.optimum), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
     ASSERT_EQ(ZLM_optimize(t), 0);
     ZLMint32t solsta = -1;
