@@ -139,17 +139,22 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
   return ZLMI_RES_OK;
 }
 
+// The task's form of the bounds l <= x <= u, infinite where absent.
+template <class Key>
+void taskbound(double l, double u, Key *bk, double *bl, double *bu)
+{
+  const bool hl = std::isfinite(l), hu = std::isfinite(u);
+  *bl = hl ? l : -std::numeric_limits<double>::infinity();
+  *bu = hu ? u : std::numeric_limits<double>::infinity();
+  if (hl && hu)
+    *bk = l == u ? ZLM_BK_FX : ZLM_BK_RA;
+  else
+    *bk = hl ? ZLM_BK_LO : hu ? ZLM_BK_UP : ZLM_BK_FR;
+}
+
 void putbounds(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
 {
-  for (int32_t j = 0; j < n; ++j) {
-    const bool hl = std::isfinite(lb[j]), hu = std::isfinite(ub[j]);
-    rx->bl[j] = hl ? lb[j] : -std::numeric_limits<double>::infinity();
-    rx->bu[j] = hu ? ub[j] : std::numeric_limits<double>::infinity();
-    if (hl && hu)
-      rx->bk[j] = lb[j] == ub[j] ? ZLM_BK_FX : ZLM_BK_RA;
-    else
-      rx->bk[j] = hl ? ZLM_BK_LO : hu ? ZLM_BK_UP : ZLM_BK_FR;
-  }
+  for (int32_t j = 0; j < n; ++j) taskbound(lb[j], ub[j], &rx->bk[j], &rx->bl[j], &rx->bu[j]);
 }
 
 // Propagation loosens the continuous bounds it derives by a relative 1e-9,
@@ -548,6 +553,62 @@ int32_t retryotherpresolve(ZLMtask_t t, ZLMrescodee *trm)
   return r != ZLM_RES_OK ? r : back;
 }
 
+// A conic relaxation that neither presolve setting answers is solved once
+// more with every continuous variable that is not pinned on the bounds of
+// the problem instead of those of the node. The node's continuous bounds
+// come from propagation, loosened by a relative 1e-9: implied by the rest,
+// they add nothing to the relaxation, but they leave the interior point
+// faces a few 1e-9 from the optimum, and on such a form it stalls (NQL30:
+// the root bounds 1043 free variables through the rows and all members of
+// the 900 cones; the first solve stalls after 11 iterations with its
+// primal infeasibility growing, the second ends at once, while without
+// those bounds the child is optimal in 16 iterations). The loosened problem holds the node's: its
+// certificate of infeasibility holds for the node, its optimum is the
+// node's only when it meets the node's bounds (withinnode), and a ray
+// that may leave them proves nothing.
+int32_t retryloosened(ZLMI_relax *rx, ZLMrescodee *trm, bool *loosened)
+{
+  *loosened = false;
+  ZLMtask_t t = rx->child;
+  if (!unanswered(t, *trm)) return ZLM_RES_OK;
+  const ZLMI_prob &p = *rx->prob;
+  decltype(rx->bk) bk;
+  std::vector<double> bl, bu;
+  std::vector<char> pinned;
+  try {
+    bk.assign(rx->bk.begin(), rx->bk.end());
+    bl.assign(rx->bl.begin(), rx->bl.end());
+    bu.assign(rx->bu.begin(), rx->bu.end());
+    pinned.assign(p.numvar, 0);
+  } catch (const std::bad_alloc &) {
+    return ZLM_RES_ERR_SPACE;
+  }
+  for (const int32_t j : rx->pinned) pinned[j] = 1;
+  bool changed = false;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (p.isint[j] || pinned[j] || (bl[j] == p.lb[j] && bu[j] == p.ub[j])) continue;
+    taskbound(p.lb[j], p.ub[j], &bk[j], &bl[j], &bu[j]);
+    changed = true;
+  }
+  if (!changed) return ZLM_RES_OK;
+  if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, bk.data(), bl.data(), bu.data())) return r;
+  *loosened = true;
+  return ZLM_optimizetrm(t, trm);
+}
+
+// Whether x meets the node's bounds (those the child was first given) to
+// the feasibility tolerance, relative to the bound's size.
+bool withinnode(const ZLMI_relax *rx, const std::vector<double> &x)
+{
+  for (int32_t j = 0; j < rx->prob->numvar; ++j) {
+    const double l = rx->bl[j], u = rx->bu[j];
+    if (x[j] < l - rx->feastol * std::max(1.0, std::fabs(l)) ||
+        x[j] > u + rx->feastol * std::max(1.0, std::fabs(u)))
+      return false;
+  }
+  return true;
+}
+
 // The smallest value of r d + h d^2 / 2 on lo <= d <= hi (either side
 // possibly infinite); -inf when it has none.
 double minquad1(double r, double h, double lo, double hi)
@@ -751,6 +812,8 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
   int32_t r = ZLM_optimizetrm(t, &trm);
   if ((p.quadobj || p.quadcon) && r == ZLM_RES_OK) r = retrytighter(t, &trm);
   if (!rx->linear && r == ZLM_RES_OK) r = retryotherpresolve(t, &trm);
+  bool loosened = false;
+  if (!rx->linear && r == ZLM_RES_OK) r = retryloosened(rx, &trm, &loosened);
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
               : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
               : trm == ZLM_RES_TRM_MAX_ITERATIONS  ? ZLMI_SIMTRM_MAX_ITERATIONS
@@ -782,8 +845,9 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
-  if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER && !curvedray(t)) sol->status = ZLMI_RELAX_UNBOUNDED;
-  if (solsta != ZLM_SOL_STA_OPTIMAL) {
+  if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER && !curvedray(t) && !loosened)
+    sol->status = ZLMI_RELAX_UNBOUNDED;
+  if (solsta != ZLM_SOL_STA_OPTIMAL || (loosened && !withinnode(rx, sol->x))) {
     // Reduced costs belong to an optimal answer only.
     sol->redcost.clear();
     if (sol->status == ZLMI_RELAX_UNKNOWN && (p.quadobj || p.quadcon)) {

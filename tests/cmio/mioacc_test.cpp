@@ -202,4 +202,19 @@ TEST_F(MioAcc, ConstraintThatStaysKeepsItsMeaning)
   EXPECT_EQ(numacc, 2);
 }
 
+// NQL30 without integers, under the mixed-integer optimizer: the root's
+// propagation bounds its free variables through the rows and the
+// second-order cones, a relative 1e-9 outside what they imply, and the
+// interior point stalls on the relaxation with those bounds under either
+// presolve setting. The relaxation still ends at the continuous
+// optimum (the CBLIB reference -0.94602405, met to 1e-5 relative).
+TEST_F(MioAcc, ConicRootOnPropagatedBoundsReachesTheOptimum)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/cblib/nql30.cbf.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_MIXED_INT), 0);
+  const Answer a = solve(task);
+  EXPECT_NEAR(a.obj, -0.9460240520770835, 1e-5);
+}
+
 }  // namespace
