@@ -1080,11 +1080,30 @@ void psim_loop<R>::psim_pp_pass()
   const int32_t nnew = static_cast<int32_t>(pp.list.size()) - lp.idslack;
   // A column that joins the list starts again from the reference weight
   // 1: its weight missed the updates while it was out, and a stale one
-  // misleads the choice (pilot87 took 75003 primal iterations with the
-  // old weights kept, 9879 with the reset; 8861 under full pricing).
+  // misleads the choice. A column that stays has its weight smoothed, as
+  // a full rebuild does: the updates of its weight only saw the pivot
+  // rows over the listed columns. With sections forced on (primal, netlib
+  // with presolve / without, a 300 x 300 and a 700 x 700 transportation
+  // problem, a random 2000 x 10000 problem with 4 entries per column):
+  //   joiners at 1, stayers smoothed   38954 / 50147, 8517, 19782, 23083
+  //   joiners at 1, nothing smoothed   37020 / 52421, 7782, 20397, 36064
+  //   last weights kept and smoothed   46036, 8965, 27880 (random)
+  //   last weights kept                69115, 9411, > 3x slower (random)
+  //   joiners at 1 + ‖a_j‖²            41673, 8513
+  //   joiners at their static weight   41618, 8743
+  // (full pricing: 34502 / 47368, 2698, 6273, 19084 iterations).
+  const double w = psim_weight_scale(st, leaves.a1, complexity);
+  const double winv = w > 0.0 ? 1.0 / w : 1.0;
+  ++weight_pass;  // the pieces of a term share their unit: it is set once
   for (size_t t = lp.idslack; t < pp.list.size(); ++t) {
     const int32_t j = pp.list[t];
-    if ((pp.listed[j] & 3) == 0) ent(j).weight = 1.0;
+    if (unit_pass[unit_of[j]] != weight_pass) {
+      unit_pass[unit_of[j]] = weight_pass;
+      if ((pp.listed[j] & 3) == 0)
+        ent(j).weight = 1.0;
+      else
+        psim_smooth_weight(ent(j), w, winv);
+    }
     pp.listed[j] = 1;
     touch(j);
   }
@@ -2480,6 +2499,12 @@ double psim_column_score(double s, uint8_t sta, double tol, const psim_pricentry
   return d * psim_score_ratio(e.scale, g * g * e.weight);
 }
 
+void psim_smooth_weight(psim_pricentry &e, double w, double winv)
+{
+  const double om = std::max(e.weight, 1.0);
+  e.weight = std::sqrt(std::sqrt((e.count + w) * (om * om * om) * winv));
+}
+
 template <class R>
 int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
                      std::vector<psim_pricentry> &units, bqueue &queue, bool refresh, bool reset,
@@ -2499,10 +2524,7 @@ int32_t psim_rescore(const simstate<R> &st, double tol, const double *coltol,
     if (g >= 0 ? basic_piece : st.colsta[j] > SIM_LL) continue;
     psim_pricentry &e = units[u];
     e.scale = reset ? 1.0f : std::sqrt(e.scale);
-    if (refresh) {
-      const double om = std::max(e.weight, 1.0);
-      e.weight = std::sqrt(std::sqrt((e.count + w) * (om * om * om) * winv));
-    }
+    if (refresh) psim_smooth_weight(e, w, winv);
     ++visited;
   }
   ticks += 16 * visited + 9 * static_cast<int64_t>(end);

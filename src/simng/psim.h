@@ -107,6 +107,10 @@ double psim_score_ratio(float f, double w_eff);
 // times psim_score_ratio(f, ((n + w)/w)²·ω); −1 when d ≤ tol or the column
 // may not move (EQ, basic) or s is NaN.
 double psim_column_score(double s, uint8_t sta, double tol, const psim_pricentry &e, double winv);
+// Pulls the reference weight ω of entry e towards the static weight of
+// its entry count n: ω becomes the fourth root of (1 + n/w)·max(ω, 1)³,
+// for 1/w = winv.
+void psim_smooth_weight(psim_pricentry &e, double w, double winv);
 
 // Rebuilds the pricing queue over the columns order[0 .. end − 1] (null:
 // columns 0 .. end − 1), whose pricing entries are units[psim_unit(j)].
