@@ -905,11 +905,14 @@ struct pushstate {
   // next group follows how often groups block: halved after one that had
   // to be split, doubled after one that moved at once, so that the
   // columns a split gathers again stay few where blocking is frequent.
+  // Where nearly every column blocks, the size falls to one: the columns
+  // are then pushed alone without a group solve before each, and the size
+  // only grows again after a column that moved onto its bound.
   void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info,
                           purify_progressstate *prog)
   {
     int64_t reported = info.pushwork;
-    constexpr size_t GROUP_MIN = 32, GROUP_MAX = 1024;
+    constexpr size_t GROUP_MAX = 1024;
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<int32_t> grp;
     size_t group = GROUP_MAX;
@@ -937,10 +940,13 @@ struct pushstate {
         for (size_t k = b; k < e; ++k) {
           const int32_t j = todo[k];
           if (status[j] == SIM_BS || (moved && status[j] != SIM_SB)) continue;
-          if (push(j, info)) purify_luxupdatecheck(todo, info);
+          if (push(j, info)) {
+            split = split || e - b == 1;
+            purify_luxupdatecheck(todo, info);
+          }
         }
       }
-      group = split ? std::max(GROUP_MIN, group / 2) : std::min(GROUP_MAX, 2 * group);
+      group = split ? std::max(size_t{1}, group / 2) : std::min(GROUP_MAX, 2 * group);
       // The work of the updates, and of the columns looked at.
       const int64_t work = info.pushwork - reported + 16 * static_cast<int64_t>(hi - lo);
       reported = info.pushwork;
