@@ -1542,3 +1542,28 @@ TEST(BasisIdentificationSettings, SwitchAndProgressCodes)
 }
 
 }  // namespace
+
+// Where nearly every column blocks (copies of a transport from the slack
+// basis of fixed logicals: a column entering for each row), the groups
+// fall to single columns; every column still ends on a bound or in the
+// basis, and the counts of the pushes add up.
+TEST_F(Purify, PrimalPushWhereNearlyEveryColumnBlocks)
+{
+  TransportStart st(400);
+  ASSERT_TRUE(st.built);
+  const lopro &lp = st.lp;
+  purify_handover hand;
+  hand.fac = std::make_unique<simfactor<double>>();
+  hand.head = &st.head;
+  hand.fac->create(sys, lp.m);
+  std::vector<int32_t> h(st.head), dropped;
+  hand.fac->factor(lp, h.data(), &dropped);
+  hand.current = true;
+  purify_crashinfo info;
+  ASSERT_TRUE(purify_primal(sys, lp, st.x, st.status, st.head, 1e-9, info, nullptr, &hand));
+  expectbasicfeasible(lp, st.tp.b, st.x, st.status, st.head);
+  EXPECT_EQ(info.primalremaining, 0);
+  EXPECT_GE(info.pushpivots, lp.m / 2);
+  EXPECT_EQ(info.primaldistance, 0.0);
+  EXPECT_TRUE(hand.current);
+}
