@@ -174,6 +174,17 @@ ZLMrescodee appendcutbelow(ZLMtask_t task, const Problem &p, double optimum)
   return appendobjectivecut(task, p, optimum - 1e-2 * std::max(1.0, std::fabs(optimum)));
 }
 
+double squarednorm(ZLMtask_t task)
+{
+  ZLMint32t n = 0;
+  if (ZLM_getnumvar(task, &n) != ZLM_RES_OK) return 0.0;
+  std::vector<double> x(static_cast<size_t>(n));
+  if (ZLM_getxx(task, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK) return 0.0;
+  double s = 0.0;
+  for (const double v : x) s += v * v;
+  return s;
+}
+
 ZLMrescodee appendball(ZLMtask_t task, double r)
 {
   ZLMint32t m = 0, n = 0;

@@ -106,6 +106,8 @@ ZLMrescodee appendcutbelow(ZLMtask_t task, const Problem &p, double optimum);
 // Appends the quadratic row |x|^2 <= r, a ball around the origin in the
 // task's variables. Returns the first failing call's code.
 ZLMrescodee appendball(ZLMtask_t task, double r);
+// |x|^2 of the task's interior-point solution (0 when it has none).
+double squarednorm(ZLMtask_t task);
 // The solution of the given kind, duals in the minimization form (an integer
 // solution has none: they stay 0).
 Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);

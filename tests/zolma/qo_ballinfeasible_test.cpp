@@ -33,17 +33,6 @@ ZLMtask_t readtask(ZLMenv_t env, const std::string &file)
   return task;
 }
 
-double squarednorm(ZLMtask_t task)
-{
-  int32_t n = 0;
-  EXPECT_EQ(ZLM_getnumvar(task, &n), ZLM_RES_OK);
-  std::vector<double> x(static_cast<size_t>(n));
-  EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, x.data()), ZLM_RES_OK);
-  double s = 0.0;
-  for (const double v : x) s += v * v;
-  return s;
-}
-
 TEST(QoBallInfeasible, EndsOnTheCertificate)
 {
   const std::vector<BallCase> cases = {
@@ -58,7 +47,7 @@ TEST(QoBallInfeasible, EndsOnTheCertificate)
     ZLMtask_t task = readtask(env, cs.file);
     ZLMrescodee trm = ZLM_RES_OK;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-    const double r = cs.factor * squarednorm(task);
+    const double r = cs.factor * zolmatest::squarednorm(task);
 
     // The judge: the smallest |x|^2 over the same rows and bounds.
     ZLMtask_t nearest = readtask(env, cs.file);

@@ -44,13 +44,7 @@ std::vector<BallAnswer> liswet1inball(double factor, int32_t form,
   EXPECT_EQ(ZLM_putintparam(plain, ZLM_IPAR_NUM_THREADS, 1), ZLM_RES_OK);
   ZLMrescodee trm = ZLM_RES_OK;
   EXPECT_EQ(ZLM_optimizetrm(plain, &trm), ZLM_RES_OK);
-  int32_t n = 0;
-  EXPECT_EQ(ZLM_getnumvar(plain, &n), ZLM_RES_OK);
-  std::vector<double> xs(static_cast<size_t>(n));
-  EXPECT_EQ(ZLM_getxx(plain, ZLM_SOL_ITR, xs.data()), ZLM_RES_OK);
-  double r = 0.0;
-  for (const double v : xs) r += v * v;
-  r *= factor;
+  const double r = factor * zolmatest::squarednorm(plain);
   for (const int32_t presolve : presolves) {
     ZLMtask_t task = nullptr;
     EXPECT_EQ(ZLM_clonetask(plain, &task), ZLM_RES_OK);
@@ -63,13 +57,13 @@ std::vector<BallAnswer> liswet1inball(double factor, int32_t form,
     BallAnswer a;
     a.solsta = s.solsta;
     a.r = r;
-    std::vector<double> qx(static_cast<size_t>(n), 0.0);
+    std::vector<double> qx(static_cast<size_t>(p.numvar), 0.0);
     for (size_t t = 0; t < p.qval.size(); ++t) {
       qx[p.qsubi[t]] += p.qval[t] * s.xx[p.qsubj[t]];
       if (p.qsubi[t] != p.qsubj[t]) qx[p.qsubj[t]] += p.qval[t] * s.xx[p.qsubi[t]];
     }
     a.objective = p.cfix;
-    for (int32_t j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < p.numvar; ++j) {
       a.objective += (p.c[j] + 0.5 * qx[j]) * s.xx[j];
       a.norm += s.xx[j] * s.xx[j];
     }
