@@ -794,11 +794,13 @@ int32_t psim_loop<R>::psim_price()
   int32_t q = psim_price_once();
   if (pp.all || q != -1) return q;
   // The listed columns are priced out: the next sections, and every
-  // column once they all came back empty.
+  // column once they all came back empty. Each empty section counts
+  // against the section count, and the plan of the next one may adapt it.
   for (int32_t t = 1; t < pp.sec.k && q == -1; ++t) {
     ++pp.empty;
     pp.evidence += 1.0;
-    psim_pp_pass();
+    psim_pp_plan(true);
+    if (pp.all) break;
     q = psim_price_once();
   }
   if (q != -1) return q;
@@ -948,7 +950,8 @@ void psim_loop<R>::psim_pp_setup()
 
 // Once per iteration: with one section, every 1024th iteration a work
 // sample that may call for two; with more, a new plan when the last one
-// is old (1000 iterations) or its work was repaid 20 times over.
+// is old (1000 iterations) or its work was repaid 20 times over (an
+// empty section adapts as well, see psim_price).
 template <class R>
 void psim_loop<R>::psim_pp_tick()
 {
@@ -998,8 +1001,8 @@ void psim_loop<R>::psim_pp_plan(bool adapt)
       }
     }
     if (k != k0) pp.empty = 0;
-    pp.evidence = 0.0;
     if (pp.thresh > 1.0 && 0.15 * k > pp.evidence) pp.thresh = std::max(0.8 * pp.thresh, 1.0);
+    pp.evidence = 0.0;
     pp.sec.k = k;
     if (k < 2) {
       psim_pp_list_all();
@@ -1091,7 +1094,9 @@ void psim_loop<R>::psim_pp_pass()
   //   last weights kept                69115, 9411, > 3x slower (random)
   //   joiners at 1 + ‖a_j‖²            41673, 8513
   //   joiners at their static weight   41618, 8743
-  // (full pricing: 34502 / 47368, 2698, 6273, 19084 iterations).
+  // (full pricing: 34502 / 47368, 2698, 6273, 19084 iterations). Since an
+  // empty section may adapt the section count, the first row reads
+  // 39150 / 50327, 8193, 20161, 23083.
   const double w = psim_weight_scale(st, leaves.a1, complexity);
   const double winv = w > 0.0 ? 1.0 / w : 1.0;
   ++weight_pass;  // the pieces of a term share their unit: it is set once
