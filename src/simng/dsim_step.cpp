@@ -142,10 +142,11 @@ void dsim_step::init(double budget_s)
 {
   budget = budget_s;
   const int32_t nc = in.ncand;
-  w.theta.assign(static_cast<size_t>(nc), INF);
+  if (w.theta.size() < static_cast<size_t>(nc)) w.theta.resize(nc);
   if (w.drop.size() < static_cast<size_t>(nc)) w.drop.resize(nc);
   if (w.relaxed.size() < static_cast<size_t>(nc)) w.relaxed.resize(nc);
   w.fliplist.clear();
+  w.kept.clear();
   // The leaving variable's own breakpoint (a basic status that names a
   // bound it may return to).
   const int32_t j = in.leaving;
@@ -161,35 +162,49 @@ void dsim_step::init(double budget_s)
   }
   self_theta = bound;
   smallest = bound;
+  // The pass over a row that may hold most of the columns works on local
+  // copies: the stores into the work arrays would otherwise make every
+  // entry reload the inputs and the running bound.
+  const int32_t *index = in.index;
+  const double *pivot = in.pivot, *dj = in.dj, *lo = in.lo, *up = in.up;
+  const uint8_t *colsta = in.colsta;
+  const double tol_breakpoint = in.tol_breakpoint, tol_harris = in.tol_harris;
+  double *theta_of = w.theta.data();
+  double big = largest, u = bound, low = smallest;
   for (int32_t i = 0; i < nc; ++i) {
-    const int32_t k = in.index[i];
-    const double a = in.pivot[i], m = std::fabs(a);
-    if (!(m > in.tol_breakpoint)) continue;
-    if (!may_break(in.colsta[k], a)) continue;
-    largest = std::max(largest, m);
-    const double theta = -in.dj[i] / a;
+    const int32_t k = index[i];
+    const double a = pivot[i], m = std::fabs(a);
+    if (!(m > tol_breakpoint)) continue;
+    if (!may_break(colsta[k], a)) continue;
+    big = std::max(big, m);
+    const double theta = -dj[i] / a;
     // The relaxed breakpoint (a second division) only for the entries
     // that are kept.
     if (budget > 0.0) {
-      if (theta >= bound) continue;
-      w.theta[i] = theta;
-      const double relaxed = theta + in.tol_harris / m;
-      const bool boxed = in.lo[k] > -INF && in.up[k] < INF;
-      const double drop = boxed ? (m + (m + 1.0) * 1e-9) * (in.up[k] - in.lo[k]) : INF;
+      if (theta >= u) continue;
+      theta_of[i] = theta;
+      w.kept.push_back(i);
+      const double relaxed = theta + tol_harris / m;
+      const bool boxed = lo[k] > -INF && up[k] < INF;
+      const double drop = boxed ? (m + (m + 1.0) * 1e-9) * (up[k] - lo[k]) : INF;
       if (boxed && budget > drop) {
         w.drop[i] = drop;
         w.relaxed[i] = relaxed;
         w.fliplist.push_back(i);
       } else {
-        bound = std::min(bound, relaxed);
-        smallest = std::min(smallest, theta);
+        u = std::min(u, relaxed);
+        low = std::min(low, theta);
       }
-    } else if (theta <= bound) {
-      w.theta[i] = theta;
-      bound = std::min(bound, theta + in.tol_harris / m);
-      smallest = std::min(smallest, theta);
+    } else if (theta <= u) {
+      theta_of[i] = theta;
+      w.kept.push_back(i);
+      u = std::min(u, theta + tol_harris / m);
+      low = std::min(low, theta);
     }
   }
+  largest = big;
+  bound = u;
+  smallest = low;
   ticks += 12 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : nc);
   nflips = 0;
   if (w.fliplist.empty()) return;
@@ -228,7 +243,8 @@ int32_t dsim_step::select(const dsim_step_input &in, dsim_step_work &work, doubl
   } else if (st.largest > in.tol_s_ray) {
     double best = -INF;
     const double scale = 1.0 / std::max(st.bound, 1e-7);
-    for (int32_t i = 0; i < in.ncand; ++i) {
+    // The entries that took a breakpoint, in row order.
+    for (const int32_t i : work.kept) {
       const double th = work.theta[i];
       if (!(th <= st.bound)) continue;
       const int32_t k = in.index[i];

@@ -23,6 +23,8 @@
 struct dsim_step_work {
   std::vector<double> theta, drop, relaxed;
   std::vector<int32_t> fliplist;
+  // The candidates whose breakpoint the test kept (theta set), in order.
+  std::vector<int32_t> kept;
   // The ranges still to be sorted of the lazy ordering of the flip list.
   std::vector<int32_t> ranges;
 };

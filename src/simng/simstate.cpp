@@ -635,7 +635,11 @@ bool simstate<R>::pivot_row_groups()
 template <class R>
 bool simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
 {
-  for (int32_t j : arowlist) arow[j] = 0.0;
+  // A row over more than an eighth of the columns is cleared in one sweep.
+  if (arowlist.size() > arow.size() / 8)
+    std::fill(arow.begin(), arow.end(), R(0.0));
+  else
+    for (int32_t j : arowlist) arow[j] = 0.0;
   arowlist.clear();
   const double drop = sizeof(R) == sizeof(double) ? 1e-14 : 1e-30;
   // The rows of ρ's entries above the drop.
@@ -654,12 +658,20 @@ bool simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
                    set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0, colsta.data(),
                    static_cast<int32_t>(rowsel.size()), rowsel.data(), rho.data(), &cnt,
                    prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks);
+  // Through plain pointers: a dense row passes most of the columns here.
+  arowlist.resize(static_cast<size_t>(cnt));
+  int32_t *out = arowlist.data();
+  R *a = arow.data();
+  const int32_t *wh = where.data(), *pl = prodlist.data();
+  const R *pv = prodval.data();
+  int32_t kept = 0;
   for (int32_t k = 0; k < cnt; ++k) {
-    const int32_t j = prodlist[k];
-    if (where[j] >= 0) continue;
-    arowlist.push_back(j);
-    arow[j] = -prodval[k];
+    const int32_t j = pl[k];
+    if (wh[j] >= 0) continue;
+    out[kept++] = j;
+    a[j] = -pv[k];
   }
+  arowlist.resize(static_cast<size_t>(kept));
   return false;
 }
 

@@ -257,6 +257,44 @@ TEST(DsimStepSelect, LeavingOutEntriesThatCannotBreakChangesNothing)
   }
 }
 
+TEST(DsimStepSelect, WorkKeptFromEarlierTestsChangesNothing)
+{
+  // The dual loop keeps one work record for all its tests: rows of any
+  // length after one another (a long row before short ones, whose entries
+  // took breakpoints there) must give what a fresh record gives.
+  const uint8_t stas[] = {SIM_LL, SIM_UL, SIM_SB, SIM_EQ, SIM_BS};
+  std::mt19937 gen(9);
+  dsim_step_work kept;
+  for (int32_t trial = 0; trial < 200; ++trial) {
+    row_case c;
+    const int32_t n = trial % 4 == 0 ? 80 : 1 + static_cast<int32_t>(gen() % 12);
+    for (int32_t k = 0; k < n; ++k) {
+      const double a = (gen() % 2 ? 1.0 : -1.0) * (0.1 + (gen() % 50) / 10.0);
+      const double range = gen() % 3 == 0 ? INF : 0.5 + (gen() % 8);
+      const double theta = trial % 7 == 0 ? 0.0 : (gen() % 40) / 10.0;
+      c.add(stas[gen() % 5], 0.0, range, a, -theta * a, 1.0 + (gen() % 3));
+    }
+    const dsim_step_input in = c.input(1e-7);
+    for (double slope : {0.005, 3.0, 40.0}) {
+      dsim_step_work fresh;
+      dsim_step_result r1, r2;
+      uint64_t g1 = 3 + trial, g2 = 3 + trial;
+      int64_t t1 = 0, t2 = 0;
+      const int32_t q1 = dsim_step::select(in, fresh, slope, g1, r1, &t1);
+      const int32_t q2 = dsim_step::select(in, kept, slope, g2, r2, &t2);
+      ASSERT_EQ(q1, q2) << "trial " << trial << " slope " << slope;
+      EXPECT_EQ(t1, t2);
+      EXPECT_EQ(g1, g2);
+      if (q1 < 0) continue;
+      EXPECT_EQ(r1.pivot, r2.pivot);
+      EXPECT_EQ(r1.theta, r2.theta);
+      EXPECT_EQ(r1.slope, r2.slope);
+      EXPECT_EQ(r1.flip_pos, r2.flip_pos);
+      EXPECT_EQ(r1.flip_neg, r2.flip_neg);
+    }
+  }
+}
+
 TEST(DsimLazyOrder, EmitsEveryEntryInKeyOrderForManySizesAndTies)
 {
   std::mt19937 gen(5);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/simlpinput.h"
@@ -226,6 +227,73 @@ TYPED_TEST(SparsematProducts, DropToleranceAndBasicColumns)
     EXPECT_EQ(tov(vals[0]), -1e-80);
     EXPECT_EQ(cols[1], 2);
     EXPECT_TRUE(std::isnan(tov(vals[1])));
+  }
+}
+
+// The column-wise product over runs of one- and two-entry columns behind
+// a column of three: the run's columns found from the first one's start,
+// basic columns inside a run passed over without disturbing the next
+// ones' entries, and the drop tolerance (1e-80 kept, 0.99e-80 dropped, a
+// NaN kept) within the runs.
+TYPED_TEST(SparsematProducts, ColumnWiseRunsOfShortColumns)
+{
+  using R = TypeParam;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // (column, rows, values, status); ρ = (1, 0.5, 0).
+  struct col {
+    std::vector<int32_t> rows;
+    std::vector<double> vals;
+    uint8_t sta;
+  };
+  const std::vector<col> cols{
+      {{0, 1, 2}, {1.0, 2.0, 3.0}, SIM_LL},  // −2
+      {{0, 2}, {1e-80, 7.0}, SIM_LL},        // −1e-80
+      {{0, 1}, {1.0, -2.0}, SIM_UL},         // 0: dropped
+      {{1, 2}, {4.0, 1.0}, SIM_BS},          // basic
+      {{0, 2}, {0.99e-80, 1.0}, SIM_LL},     // dropped
+      {{0, 1}, {nan, 1.0}, SIM_SB},          // NaN
+      {{2}, {3.0}, SIM_LL},                  // 0: dropped
+      {{1}, {2.0}, SIM_LL},                  // −1
+      {{0}, {5.0}, SIM_BP},                  // basic
+      {{0}, {-1e-80}, SIM_UL},               // 1e-80
+      {{1}, {4.0}, SIM_LL},                  // −2
+  };
+  const std::vector<std::pair<int32_t, double>> want{{0, -2.0}, {1, -1e-80}, {5, nan},
+                                                     {7, -1.0}, {9, 1e-80},  {10, -2.0}};
+  const auto n = static_cast<int32_t>(cols.size());
+  std::vector<int64_t> cbeg{0};
+  std::vector<int32_t> cidx;
+  std::vector<double> cval;
+  std::vector<uint8_t> sta;
+  for (const col &c : cols) {
+    cidx.insert(cidx.end(), c.rows.begin(), c.rows.end());
+    cval.insert(cval.end(), c.vals.begin(), c.vals.end());
+    cbeg.push_back(static_cast<int64_t>(cidx.size()));
+    sta.push_back(c.sta);
+  }
+  std::vector<int32_t> snippet(n + 1);
+  int32_t idslack = -1;
+  const int32_t nsnip =
+      sparsemat_analyse_columns(n, cbeg.data(), cidx.data(), cval.data(), &idslack, snippet.data());
+  ASSERT_EQ(idslack, 0);
+  ASSERT_EQ(std::vector<int32_t>(snippet.begin(), snippet.begin() + nsnip),
+            (std::vector<int32_t>{2, 2 * 5 + 1, 2 * 5 + 1}));
+  const sparsemat_colsummary sum{0, 0, nsnip, snippet.data()};
+  const std::vector<R> rho{R(1.0), R(0.5), R(0.0)};
+  const std::vector<int32_t> rholist{0, 1};
+  std::vector<int32_t> out(n, -1);
+  std::vector<R> vals(n, R(0.0));
+  int32_t cnt = -1;
+  int64_t ticks = 0;
+  sparsemat_colwise_trm(n, cbeg.data(), cidx.data(), cval.data(), sum, 2, rholist.data(),
+                        rho.data(), sta.data(), &cnt, out.data(), vals.data(), ticks);
+  ASSERT_EQ(cnt, static_cast<int32_t>(want.size()));
+  for (int32_t k = 0; k < cnt; ++k) {
+    EXPECT_EQ(out[k], want[k].first) << "entry " << k;
+    if (std::isnan(want[k].second))
+      EXPECT_TRUE(std::isnan(tov(vals[k]))) << "entry " << k;
+    else
+      EXPECT_EQ(tov(vals[k]), want[k].second) << "entry " << k;
   }
 }
 

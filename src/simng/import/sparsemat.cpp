@@ -601,17 +601,20 @@ void sparsemat_colwise_trm(int32_t ncols, const int64_t *cbeg, const int32_t *ci
     const bool homogeneous = (sum.snippet[code] & 1) != 0;
     const int32_t end = j + len;
     const int32_t c = homogeneous && len > 0 ? static_cast<int32_t>(cbeg[j + 1] - cbeg[j]) : -1;
-    if (homogeneous && c == 2) {
+    if (homogeneous && (c == 1 || c == 2)) {
+      // The run's entries lie back to back: the column starts follow from
+      // the first, and each value is written in place and kept by moving
+      // the count (a dense pivot row keeps about every other one, which a
+      // branch per column would guess wrong half the time).
+      const int64_t p0 = cbeg[j] - static_cast<int64_t>(c) * j;
       for (; j < end; ++j) {
         if ((colsta[j] & 4) != 0) continue;
-        const int64_t p = cbeg[j];
-        put(j, -(R(cval[p]) * rho[cidx[p]] + R(cval[p + 1]) * rho[cidx[p + 1]]));
-      }
-    } else if (homogeneous && c == 1) {
-      for (; j < end; ++j) {
-        if ((colsta[j] & 4) != 0) continue;
-        const int64_t p = cbeg[j];
-        put(j, -(R(cval[p]) * rho[cidx[p]]));
+        const int64_t p = p0 + static_cast<int64_t>(c) * j;
+        const R v = c == 2 ? -(R(cval[p]) * rho[cidx[p]] + R(cval[p + 1]) * rho[cidx[p + 1]])
+                           : -(R(cval[p]) * rho[cidx[p]]);
+        alist[cnt] = j;
+        aval[cnt] = v;
+        cnt += sparsemat_keep(v) ? 1 : 0;
       }
     } else if (homogeneous && c == 0) {
       j = end;
