@@ -401,6 +401,11 @@ void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett)
   // other choice takes the least-squares start.
   hsett->startingpoint = sett->startingpoint == 2 ? 1 : 0;
   hsett->allowregu = sett->reguuse;
+  // Centrality correctors per attempt (negative: the iteration chooses).
+  hsett->maxncorset = sett->maxnumcor;
+  // The fast termination is allowed exactly when a basis will be
+  // identified: its guess then decides the basis, not the last digits.
+  hsett->usefast = sett->basis != 0 ? 1 : 0;
   hsett->fastaalp = sett->fastaalp;
   hsett->presolveuse = sett->presolveuse != 0;
 }

@@ -125,7 +125,9 @@ void optslv_initsettings(purif_settings *param);
 // the form, the centering weight, the correctors' band, the neighbourhood
 // constant (the path tolerance), the ordering, the scaling switch, the
 // start (the record's constant start 2 is the plain one), the
-// regularization switch, the fast predictor's threshold, the log level,
+// regularization switch, the centrality correctors per attempt, the fast
+// termination (allowed when a basis is to be identified) and the fast
+// predictor's threshold, the log level,
 // the tolerance of crossing bounds and the presolve switch. The rest keep
 // the iteration's own defaults.
 void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett);

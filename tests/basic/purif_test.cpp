@@ -1500,65 +1500,76 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
 }
 
 // The clean phase's simplex iterations reach the callback, so a stop there
-// ends the run at that iteration: pilot87 in the dual form, from an interior
-// point at the loose tolerances 1e-2, needs some ninety clean iterations
-// after the dual phase (at the default tolerances none to a few tens, by
-// the rounding of the dense kernels OpenBLAS picks for the processor), and
-// a stop at half the heartbeats the whole run sends after it leaves no basic
-// solution and only a part of the clean iterations of the run without the
-// stop.
+// ends the run at that iteration: pilot87 in the
+// dual form, from the interior point the iteration limit leaves (the
+// identification still runs). After 25 iterations the path's own
+// identification takes the basis after some seventy-five clean iterations
+// (a point at the fast termination needs none to a few tens, by the
+// rounding of the dense kernels OpenBLAS picks for the processor); after 22
+// it gives up at its exchange limit and the identification on the problem
+// itself follows. A stop at half the heartbeats the whole run sends after
+// the dual phase leaves no basic solution, no identification after the
+// stopped one, and (with one identification) only a part of the clean
+// iterations of the run without the stop.
 TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
 {
   struct Seen {
     bool clean = false;
-    int32_t heartbeats = 0, stopat = -1;
+    int32_t heartbeats = 0, stopat = -1, identifications = 0;
   };
   const auto record = [](ZLMtask_t, void *handle, ZLMint32t code, const ZLMrealt *,
                          const ZLMint32t *, const ZLMint64t *) -> ZLMint32t {
     Seen *seen = static_cast<Seen *>(handle);
+    if (code == ZLM_CALLBACK_BEGIN_BI) ++seen->identifications;
     if (code == ZLM_CALLBACK_END_BI_DUAL) seen->clean = true;
     if (seen->clean && code == ZLM_CALLBACK_HEARTBEAT) ++seen->heartbeats;
     return seen->heartbeats == seen->stopat ? 1 : 0;
   };
+  struct Case {
+    int32_t maxiter, identifications;
+  };
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
-  ZLMint64t full = 0;
-  int32_t heartbeats = 0;
-  for (const bool stop : {false, true}) {
-    SCOPED_TRACE(stop ? "stopped" : "whole run");
-    ZLMenv_t env = nullptr;
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    Seen seen;
-    if (stop) seen.stopat = heartbeats / 2;
-    ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
-    for (const ZLMint32t tol :
-         {ZLM_DPAR_INTPNT_TOL_REL_GAP, ZLM_DPAR_INTPNT_TOL_PFEAS, ZLM_DPAR_INTPNT_TOL_DFEAS})
-      ASSERT_EQ(ZLM_putdouparam(task, tol, 1e-2), 0);
-    ZLMrescodee trm = 0;
-    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-    EXPECT_TRUE(seen.clean);
-    ZLMbooleant defined = 1;
-    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-    ZLMint64t clean = 0;
-    ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
-    if (!stop) {
-      EXPECT_TRUE(defined);
-      EXPECT_GE(clean, 20);
-      EXPECT_GT(seen.heartbeats, 10);
-      full = clean;
-      heartbeats = seen.heartbeats;
-    } else {
-      EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
-      EXPECT_FALSE(defined);
-      EXPECT_GT(clean, 0);
-      EXPECT_LT(clean, full);
+  for (const Case c : {Case{25, 1}, Case{22, 2}}) {
+    ZLMint64t full = 0;
+    int32_t heartbeats = 0;
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "limit " << c.maxiter << (stop ? " stopped" : " whole"));
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      Seen seen;
+      if (stop) seen.stopat = heartbeats / 2;
+      ASSERT_EQ(ZLM_putcallbackfunc(task, record, &seen), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, c.maxiter), 0);
+      ZLMrescodee trm = 0;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_TRUE(seen.clean);
+      ZLMbooleant defined = 1;
+      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+      ZLMint64t clean = 0;
+      ASSERT_EQ(ZLM_getlintinf(task, ZLM_LIINF_BI_CLEAN_ITER, &clean), 0);
+      if (!stop) {
+        EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+        EXPECT_TRUE(defined);
+        EXPECT_EQ(seen.identifications, c.identifications);
+        EXPECT_GE(clean, 20);
+        EXPECT_GT(seen.heartbeats, 10);
+        full = clean;
+        heartbeats = seen.heartbeats;
+      } else {
+        EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+        EXPECT_FALSE(defined);
+        EXPECT_EQ(seen.identifications, 1);
+        EXPECT_GT(clean, 0);
+        if (c.identifications == 1) EXPECT_LT(clean, full);
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
     }
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
   }
 }
 

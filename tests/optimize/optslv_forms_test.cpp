@@ -852,6 +852,80 @@ TEST(DriverSettings, CarriedIntoTheRun)
   EXPECT_EQ(run.solsta, 0);
 }
 
+// The number printed after a label of the iteration's log (the last one
+// when it is printed more than once); -1 when there is none.
+int64_t logvalue(const std::string &log, const std::string &label)
+{
+  const size_t at = log.rfind(label);
+  if (at == std::string::npos) return -1;
+  return std::stoll(log.substr(at + label.size()));
+}
+
+// The driver's corrector count reaches the iteration: 0 computes no
+// centrality corrector, a positive count is the most per attempt, and a
+// negative one leaves the choice to the iteration (1 to 10 by the work of
+// a solve against that of a factorization); every run ends at the
+// reference. The fast termination is the iteration's only when a basis
+// is to be identified: with every predictor counting as fast, some
+// tolerance ends a run by it with the basis switch on, none without.
+TEST(DriverSettings, CorrectorsAndFastTermination)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/e226.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  const Lp e226 = fromtask(zolmatest::gather(task));
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  struct Case {
+    int32_t maxnumcor;
+    int64_t lo, hi;  // the range of the count per attempt the run takes
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {4, 4, 4}, {-1, 1, 10}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "maxnumcor " << c.maxnumcor);
+    optslvsettingst s;
+    optdef_initsettings(&s);
+    s.maxnumcor = c.maxnumcor;
+    homoptlp_settings h;
+    optslv_homsettings(&s, &h);
+    const Outcome run = solve(e226, 1, nullptr, nullptr, 2, &h);
+    ASSERT_EQ(run.solsta, 1);
+    EXPECT_TRUE(near(run.pobj, -1.1638929066e+01, 1e-6)) << run.pobj;
+    const int64_t maxncor = logvalue(run.printed, "maxncor: ");
+    const int64_t numcor = logvalue(run.printed, "numcor     : ");
+    EXPECT_GE(maxncor, c.lo);
+    EXPECT_LE(maxncor, c.hi);
+    // Two attempts at most per iteration.
+    EXPECT_LE(numcor, 2 * maxncor * run.iter);
+    if (c.maxnumcor == 0) EXPECT_EQ(numcor, 0);
+    if (c.maxnumcor > 0) EXPECT_GT(numcor, 0);
+  }
+  const Lp lp = dense({1, 2}, {{1, 1}}, {LO}, {1}, {inf}, {LO, LO}, {0, 0}, {inf, inf});
+  for (const int32_t basis : {0, 1}) {
+    int32_t byfast = 0;
+    for (const double tol : {1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14}) {
+      SCOPED_TRACE(testing::Message() << "basis " << basis << ", tolerance " << tol);
+      optslvsettingst s;
+      optdef_initsettings(&s);
+      s.basis = basis;
+      s.presolveuse = 0;
+      s.fastaalp = 1.0;
+      s.tolpfeas = s.toldfeas = s.tolrelgap = tol;
+      homoptlp_settings h;
+      optslv_homsettings(&s, &h);
+      const Outcome f = solve(lp, 1, nullptr, nullptr, 3, &h);
+      ASSERT_EQ(f.solsta, 1);
+      EXPECT_TRUE(near(f.pobj, 1.0, 1e-8)) << f.pobj;
+      byfast += f.printed.find("Terminate because off fast convergence.\n") != std::string::npos;
+    }
+    if (basis == 0) EXPECT_EQ(byfast, 0);
+    if (basis != 0) EXPECT_GT(byfast, 0);
+  }
+}
+
 // The basis identification's settings from the driver's: from the
 // defaults, the smallest magnitude and the relative tolerances are 1e-12;
 // the relative pivot tolerance is at least 0.01 and a negative clean-up

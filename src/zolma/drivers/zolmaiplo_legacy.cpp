@@ -364,12 +364,14 @@ int32_t interiorpoint(zlmtaskt *task, const optslvsettingst *lsett, legacyoutcom
       return r;
     out->basic = true;
   }
+  // A stop asked inside the path's identification is the response also
+  // after the iteration's own end (its limit, a stall), which the path
+  // keeps as its termination code: nothing may run after it.
+  if (progress.stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, progress.stop);
   switch (*term) {
   case 0: return ZLM_RES_OK;
   case 2: return ZLM_RES_TRM_MAX_ITERATIONS;
-  case 5:
-    if (progress.stop != ZOLMALOG_GO_ON) return lo_progress_trmcode(task, progress.stop);
-    return ZLM_RES_TRM_USER_CALLBACK;
+  case 5: return ZLM_RES_TRM_USER_CALLBACK;
   default: return ZLM_RES_TRM_STALL;
   }
 }
