@@ -1766,6 +1766,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     homoptlp_maxstep(sv, p, da, 1.0, &ap, &ad);
     const double stainfo = da.tau / p.tau - da.kappa / p.kappa;
     int32_t predictchanges = 0;
+    // The predictor's step α_aff.
+    const double aaff = std::min({ap, ad, 1.0});
     // The basis guess of this predictor in the working statuses; a guess
     // more uncertain than the best one so far is kept out of the reported
     // guess while the steps are short, unless the step is taken.
@@ -1774,7 +1776,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
       int32_t changes = 0, uncertain = 0;
       homoptlp_indicators(sv, p, da, sv.xwork, sv.uwork, &changes, &uncertain);
       predictchanges = changes;
-      const bool accept = !(uncertain > sv.bestuncertain && std::min(ap, ad) < 0.1);
+      const bool accept = !(uncertain > sv.bestuncertain && aaff < 0.1);
       if (accept) sv.bestuncertain = uncertain;
       guessaccepted = accept;
       if (sv.loglevel >= 1) {
@@ -1782,13 +1784,12 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
         sysenv_printf(sv.sys, "%-12s: %-12d", "# changes", changes);
         sysenv_printf(sv.sys, "  %-12s: %-12d", "# uncer", uncertain);
         sysenv_printf(sv.sys, "  %-12s: %-12d  %-12s: %-12d\n", "sbas", sbas, "low", n + nu - sbas);
-        sysenv_printf(sv.sys, "%-12s: %-12.4e", "aalpmin", std::min(ap, ad));
+        sysenv_printf(sv.sys, "%-12s: %-12.4e", "aalpmin", aaff);
         sysenv_printf(sv.sys, "  %-12s: %-12d", "Best # uncer", sv.bestuncertain);
         sysenv_printf(sv.sys, "  %-12s: %-12d\n", "Accept sta", accept ? 1 : 0);
       }
     }
     // Centering weight and corrector level from the predictor's step.
-    const double aaff = std::min({ap, ad, 1.0});
     fast = 1.0 - aaff <= sett->fastaalp && predictchanges <= sv.ncomp / 10.0;
     double gamma = std::max(sett->gammabase * (1.0 - aaff) * (1.0 - aaff), 1e-14);
     if (aaff > 0.8)

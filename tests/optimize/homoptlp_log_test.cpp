@@ -326,4 +326,57 @@ TEST(HomogeneousIterationLog, CheckPrintAndBasisIndicators)
   }
 }
 
+// A run that ends without an optimal solution (here at its iteration limit)
+// repairs the basis guess from its last point: a column is basic when its
+// dual is at most its value times the square of its largest entry, else
+// nonbasic. With few upper bounds an empty column keeps its guess; with
+// bounds on most columns every largest entry counts as at least 1, the
+// empty column's too. The entries of 0.1 and 0.3 tell the two rules apart.
+TEST(HomogeneousIterationLog, RepairOfTheGuessAfterTheLimit)
+{
+  const Lp few =
+      dense({1, 2, 3, 1, 1}, {{0.1, 0.3, 0.1, 0, 0}, {0.1, 0, 0.3, 0.1, 0}}, {FX, FX}, {1, 1},
+            {1, 1}, {LO, LO, LO, LO, LO}, {0, 0, 0, 0, 0}, {inf, inf, inf, inf, inf});
+  const Lp most =
+      dense({-1, 2, -3, 1, 1}, {{0.1, 0.3, 0.1, 0, 0}, {0.1, 0, 0.3, 0.1, 0}}, {FX, FX}, {1, 1},
+            {1, 1}, {LO, LO, LO, LO, LO}, {0, 0, 0, 0, 0}, {20, 20, 20, inf, 5});
+  struct Case {
+    const char *name;
+    const Lp *lp;
+    std::vector<double> u;
+    bool raised;  // every largest entry taken as at least 1
+  };
+  const Case cases[] = {{"few bounds", &few, std::vector<double>(5, 1e30), false},
+                        {"bounds on most", &most, {20, 20, 20, 1e30, 5}, true}};
+  for (const Case &c : cases)
+    for (const int32_t maxiter : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", limit " << maxiter);
+      Lp lp = *c.lp;
+      Env env;
+      spmatt *A = columnstore(env, lp);
+      ASSERT_NE(A, nullptr);
+      const std::vector<double> b{1, 1};
+      const homoptlp_env henv{env.sys, env.buf, env.buf2, env.menv, env.cotton, 1};
+      const homoptlp_problem prob{lp.m, lp.n, A, b.data(), lp.c.data(), c.u.data(), 0.0, 1.0, 0};
+      homoptlp_settings sett;
+      sett.scaling = 0;
+      sett.maxiter = maxiter;
+      homoptlp_result res;
+      const int32_t term = homoptlp_optimize(&henv, &sett, &prob, &res);
+      spmat_destroy(&A);
+      ASSERT_EQ(term, 2);
+      ASSERT_EQ(res.solsta, 0);
+      for (int32_t j = 0; j < lp.n; ++j) {
+        double a = 0.0;
+        for (int64_t e = lp.begin[j]; e < lp.end[j]; ++e) a = std::max(a, std::fabs(lp.value[e]));
+        if (c.raised) a = std::max(a, 1.0);
+        if (a == 0.0) continue;
+        const double x = res.x[j], s = res.s[j], edge = a * a * x;
+        ASSERT_TRUE(res.xstatus[j] == 2 || res.xstatus[j] == 3) << j;
+        if (res.xstatus[j] == 2) EXPECT_LE(s, edge * (1.0 + 1e-12)) << j;
+        if (res.xstatus[j] == 3) EXPECT_GE(s, edge * (1.0 - 1e-12)) << j;
+      }
+    }
+}
+
 }  // namespace
