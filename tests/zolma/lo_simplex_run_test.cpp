@@ -201,6 +201,39 @@ TEST_F(LoSimplexRun, ParallelColumnsReachTheSameOptimumWithAndWithoutPieces)
     }
 }
 
+// The run that may empty its problem gives the plain run's basic solution
+// exactly (chains on and off, the primal and the dual simplex), the pieces
+// included; only the problem's sizes, sign and bounds are left, which the
+// mapping back onto the bounds reads after the engine's run.
+TEST_F(LoSimplexRun, TheConsumingRunGivesThePlainRunsSolutionAndKeepsTheBounds)
+{
+  for (const ZLMint32t detect : {1, 0})
+    for (const int32_t primal : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "detect " << detect << " primal " << primal);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_DETECT_PWL, detect), 0);
+      const loproblem kept = chain();
+      losolt want;
+      ASSERT_EQ(lo_simplex_run(task, kept, 0, primal, nullptr, nullptr, nullptr, want), ZLM_RES_OK);
+      loproblem p = chain();
+      losolt bas;
+      ASSERT_EQ(lo_simplex_run_consuming(task, p, primal, nullptr, bas), ZLM_RES_OK);
+      EXPECT_EQ(bas.status, want.status);
+      EXPECT_EQ(bas.xx, want.xx);
+      EXPECT_EQ(bas.y, want.y);
+      EXPECT_EQ(bas.slx, want.slx);
+      EXPECT_EQ(bas.sux, want.sux);
+      EXPECT_EQ(bas.var_act_sta, want.var_act_sta);
+      EXPECT_EQ(bas.con_act_sta, want.con_act_sta);
+      EXPECT_TRUE(p.colptr.empty() && p.sub.empty() && p.val.empty());
+      EXPECT_TRUE(p.c.empty() && p.b.empty() && p.pieces.empty());
+      EXPECT_EQ(p.m, 2);
+      EXPECT_EQ(p.n, 6);
+      EXPECT_EQ(p.sign, kept.sign);
+      EXPECT_EQ(p.bl, kept.bl);
+      EXPECT_EQ(p.bu, kept.bu);
+    }
+}
+
 // A member of a concurrent run that another member has beaten (its work
 // limit reached) stops at its next progress report with the user's stop
 // and still hands back the engine's solution; the stop code stays in the

@@ -583,7 +583,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       if (optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX)
         d = lo_freesimplex_run(task, p, from, bas);
       else
-        d = lo_simplex_run(task, p, 0, primal, nullptr, nullptr, from, bas);
+        d = lo_simplex_run_consuming(task, p, primal, from, bas);
       if (ctx.announce && d == ZLM_RES_OK && bas.basiscond >= 0.0)
         task->dinfprivate[ZOLMA_PDINF_SIMPLEX_BASISCONDITION] = bas.basiscond;
       // A run that failed inside the engine has been reported; the task

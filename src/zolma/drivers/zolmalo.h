@@ -106,6 +106,12 @@ typedef int32_t (*lo_simprogressfunc)(void *closure, int32_t event, int64_t tick
 int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t primal,
                        lo_simprogressfunc progress, void *closure, const uint8_t *start,
                        losolt &bas);
+// The same run (not silent, its own progress function) on a problem of the
+// caller's that it may empty: its matrix, objective, right-hand side and
+// chains are released once the engine holds the problem (sizes, sign and
+// bounds stay).
+int32_t lo_simplex_run_consuming(zlmtaskt *task, loproblem &p, int32_t primal, const uint8_t *start,
+                                 losolt &bas);
 
 // The run's problem map: sizes, the slack column of each row (n: none yet,
 // n + i: the added slack of row i), the rows with an added slack in

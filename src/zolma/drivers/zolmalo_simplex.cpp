@@ -630,9 +630,11 @@ int32_t lo_simplex_progress(void *closure, int32_t event, int64_t ticks,
   return r;
 }
 
-int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t primal,
-                       lo_simprogressfunc progress, void *closure, const uint8_t *start,
-                       losolt &bas)
+namespace {
+
+int32_t simplexrun(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t primal,
+                   lo_simprogressfunc progress, void *closure, const uint8_t *start, losolt &bas,
+                   loproblem *release)
 {
   losol_free(task, bas);
   lo_simmap map;
@@ -674,6 +676,16 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
     r = lo_simplex_putsettings(task, silent, primal, p.sign, engine);
   }
   if (r == ZLM_RES_OK) r = lo_simplex_load(task, p, map, engine);
+  // The engine holds the problem from here on; the solution's mapping back
+  // reads only p's bounds.
+  if (release) {
+    std::vector<int64_t>().swap(release->colptr);
+    std::vector<int32_t>().swap(release->sub);
+    std::vector<double>().swap(release->val);
+    std::vector<double>().swap(release->c);
+    std::vector<double>().swap(release->b);
+    std::vector<int32_t>().swap(release->pieces);
+  }
   // The chains as the engine holds them: its piecewise-linear terms, and
   // the fewest and most breakpoints (pieces less one) of a chain.
   if (r == ZLM_RES_OK && keeper) {
@@ -747,4 +759,19 @@ int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32
   simtask_free(&engine, __FILE__, __LINE__);
   if (!silent) lo_logcallbackcode(task, ZLM_CALLBACK_END_SIMPLEX);
   return r;
+}
+
+}  // namespace
+
+int32_t lo_simplex_run(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t primal,
+                       lo_simprogressfunc progress, void *closure, const uint8_t *start,
+                       losolt &bas)
+{
+  return simplexrun(task, p, silent, primal, progress, closure, start, bas, nullptr);
+}
+
+int32_t lo_simplex_run_consuming(zlmtaskt *task, loproblem &p, int32_t primal, const uint8_t *start,
+                                 losolt &bas)
+{
+  return simplexrun(task, p, 0, primal, nullptr, nullptr, start, bas, &p);
 }
