@@ -332,6 +332,25 @@ int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map
   } catch (const std::bad_alloc &) {
     return r == ZLM_RES_OK ? resreport_err_space(__FILE__, __LINE__, task) : r;
   }
+  // Room for exactly what is loaded (each piece of a chain holds a copy of
+  // its chain's entries): grown append by append, the engine's arrays
+  // would keep up to twice their size for the whole run.
+  if (r == ZLM_RES_OK) {
+    int64_t entries = map.numadded;
+    for (int32_t k = 0; k < n; k += std::max(map.pieces[k], 1))
+      entries += std::min(std::max(map.pieces[k], 1), n - k) * static_cast<int64_t>(colnz(p, k));
+    simtask_problem &e = engine->problem;
+    const auto cols = static_cast<size_t>(map.numcol);
+    try {
+      for (auto *v : {&e.c, &e.blx, &e.bux}) v->reserve(cols);
+      e.colptr.reserve(cols + 1);
+      e.varpwl.reserve(cols);
+      e.subi.reserve(static_cast<size_t>(entries));
+      e.val.reserve(static_cast<size_t>(entries));
+    } catch (const std::bad_alloc &) {
+      r = resreport_err_space(__FILE__, __LINE__, task);
+    }
+  }
   for (int32_t i = 0; i < m; ++i) b[i] = p.b[i] * map.rowscale[i];
   if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->put_cfix(p.cfix));
   if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->append_cons(m, b.data()));
