@@ -109,6 +109,25 @@ bool psim_logical_basis(simstate<R> &st)
   return true;
 }
 
+// A wide problem: at least 16 columns per row beyond the slack prefix (a
+// transportation problem of s supplies and s demands has s/2). There the
+// primal loop's phase 1 weighs in the costs: among the many columns that
+// lower the infeasibility alike (every arc into a demand not met) the
+// cheap ones enter, and phase 2 starts near the optimum. Transportation
+// 300 x 300: 2698 primal iterations (1.4 s) against 1136 (0.29 s);
+// 700 x 700: 6273 (29.7 s) against 2119 (4.8 s); 100 x 2000: 7750
+// against 3143; 1500 x 60: 5091 against 2096. Netlib has at most 9
+// columns per row, and there the costs in phase 1 moved the iterations
+// both ways (34502 against 34847 with presolve, 47368 against 46576
+// without). Sections on by default for wide problems took the 700 x 700
+// transport to 3813 iterations in 1.1 s, but a random 500 x 20000
+// problem with 4 entries per column from 5668 to 33162 (3.1 s to 5.1 s).
+bool psim_wide(const lopro &lp)
+{
+  const int64_t m = lp.m;
+  return m > 0 && static_cast<int64_t>(lp.n - lp.idslack) >= 16 * m;
+}
+
 // ‖a_j‖² of column j of the view (1 for a logical).
 double psim_colnorm2(const lopro &lp, int32_t j)
 {
@@ -139,9 +158,32 @@ struct psim_loop {
   psim_leavecount leaves;
   std::vector<int32_t> scaled;
   // The costs by basis position the duals y and reduced costs s belong to,
-  // and whether the nonbasic costs are zero (phase 1) or the problem's.
+  // and whether the nonbasic costs are those of phase 1 (pc) or the
+  // problem's.
   std::vector<double> cb;
   std::vector<int32_t> changed;
+  // Phase 1 minimises the sum of infeasibilities plus cost_weight times
+  // the problem's objective (pcost: the costs so weighted), so that the
+  // feasible point it ends in is a cheap one; the weight falls to 0 once
+  // no column lowers that sum, and only then does an end of phase 1 prove
+  // infeasibility.
+  double cost_weight = 0.0;
+  std::vector<double> pcost;
+  void set_cost_weight(double w)
+  {
+    cost_weight = w;
+    if (w > 0.0) {
+      pcost.resize(st.cost.size());
+      for (size_t j = 0; j < pcost.size(); ++j) pcost[j] = w * st.cost[j];
+    }
+  }
+  // The cost of column j in the present phase, and all of them (null: all
+  // zero).
+  double pc(int32_t j) const { return phase1 ? (cost_weight > 0.0 ? pcost[j] : 0.0) : st.cost[j]; }
+  const double *pcosts() const
+  {
+    return phase1 ? (cost_weight > 0.0 ? pcost.data() : nullptr) : st.cost.data();
+  }
   // Phase-1 cost of each basis position for the current x (-1 below the
   // lower bound, +1 above the upper one), their number of nonzeros, and the
   // positions whose basic value moved since the costs were last looked at
@@ -531,8 +573,8 @@ void psim_loop<R>::primal_fresh_dual()
   for (int32_t i = 0; i < m; ++i) st.y[i] = R(cb[i]);
   st.fac.btran(st.y.data());
   for (int32_t i = 0; i < m; ++i) st.s[st.head[i]] = 0.0;
-  psim_price_cands(st.lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
-                   st.s.data(), nt, nullptr, st.kernel_ticks);
+  psim_price_cands(st.lp, st.where.data(), pcosts(), st.y.data(), st.s.data(), nt, nullptr,
+                   st.kernel_ticks);
   stale = false;
   fresh_duals = true;
   touch_all();
@@ -625,27 +667,28 @@ void psim_loop<R>::psim_phase1_cost()
     dirty.clear();
     if (!p1) ds = 1.0;
     phase1 = p1;
-    for (int32_t i = 0; i < m; ++i) cb[i] = p1 ? infeas[i] : st.cost[st.head[i]];
+    for (int32_t i = 0; i < m; ++i) cb[i] = (p1 ? infeas[i] : 0.0) + pc(st.head[i]);
     primal_fresh_dual();
     return;
   }
   changed.clear();
   if (p1)
     for (int32_t i : dirty)
-      if (infeas[i] != cb[i]) changed.push_back(i);
+      if (infeas[i] + pc(st.head[i]) != cb[i]) changed.push_back(i);
   dirty.clear();
   if (changed.empty()) return;
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   if (4 * changed.size() > static_cast<size_t>(m)) {
-    for (int32_t i = 0; i < m; ++i) cb[i] = infeas[i];
+    for (int32_t i = 0; i < m; ++i) cb[i] = infeas[i] + pc(st.head[i]);
     primal_fresh_dual();
     return;
   }
   dcost.clear();
   for (int32_t i : changed) {
-    dcost.push_back(R(infeas[i] - cb[i]));
-    cb[i] = infeas[i];
+    const double c = infeas[i] + pc(st.head[i]);
+    dcost.push_back(R(c - cb[i]));
+    cb[i] = c;
   }
   psim_dual_shift(changed, dcost);
 }
@@ -1120,8 +1163,8 @@ void psim_loop<R>::psim_pp_pass()
       if (pp.listed[pp.prev[t]] == 2) pp.listed[pp.prev[t]] = 0;
   }
   if (!stale)
-    psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
-                     st.s.data(), nnew, pp.list.data() + lp.idslack, st.kernel_ticks);
+    psim_price_cands(lp, st.where.data(), pcosts(), st.y.data(), st.s.data(), nnew,
+                     pp.list.data() + lp.idslack, st.kernel_ticks);
   pp.c = (pp.c + 1) % pp.sec.k;
   st.pricing_listed = pp.listed.data();
   psim_pp_rehint();
@@ -1138,9 +1181,8 @@ void psim_loop<R>::psim_pp_list_all()
   for (int32_t j = lp.idslack; j < lp.n; ++j)
     if (!pp.listed[j]) pp.keep.push_back(j);
   if (!stale)
-    psim_price_cands(lp, st.where.data(), phase1 ? nullptr : st.cost.data(), st.y.data(),
-                     st.s.data(), static_cast<int32_t>(pp.keep.size()), pp.keep.data(),
-                     st.kernel_ticks);
+    psim_price_cands(lp, st.where.data(), pcosts(), st.y.data(), st.s.data(),
+                     static_cast<int32_t>(pp.keep.size()), pp.keep.data(), st.kernel_ticks);
   for (int32_t j : pp.keep) {
     pp.listed[j] = 1;
     touch(j);
@@ -1441,7 +1483,7 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
     touch(k);
   }
   if (keep_x) st.x[last] = v + R(side > 0 ? st.lo[last] : st.up[last]);
-  st.s[h] = R((phase1 ? 0.0 : st.cost[h]) - cb[i]);
+  st.s[h] = R(pc(h) - cb[i]);
   st.head[i] = last;
   st.where[last] = i;
   st.where[h] = -1;
@@ -1534,7 +1576,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     const work_clear_guard<R> colclear(clist, S.col.data());
     S.solve_column(q, clist);
     // The reduced cost from the solved column, and the exact weight.
-    R d = R(phase1 ? 0.0 : S.cost[q]);
+    R d = R(pc(q));
     double gamma = 1.0;
     for (int32_t i : clist) {
       d -= S.col[i] * R(cb[i]);
@@ -1871,9 +1913,9 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       const int32_t i = S.fac.result()[k];
       S.y[i] += mult * S.rho[i];
     }
-    S.s[p] = R((phase1 ? 0.0 : S.cost[p]) - cb[r]) - mult;
+    S.s[p] = R(pc(p) - cb[r]) - mult;
     S.s[q] = 0.0;
-    cb[r] = phase1 ? 0.0 : S.cost[q];
+    cb[r] = pc(q);
     // Primal step.
     const R stp = dir > 0 ? R(theta) : R(-theta);
     if (theta != 0.0) {
@@ -1975,6 +2017,13 @@ int32_t psim_loop<R>::psim_phase(bool want1)
         st.refactor();
       }
       return SIMLOOP_UNBOUNDED;
+    }
+    if (phase1 && cost_weight > 0.0) {
+      // No column lowers the weighted sum: on with the infeasibilities
+      // alone.
+      set_cost_weight(0.0);
+      stale = true;
+      continue;
     }
     {
       // The end holds only on a fresh factor with fresh duals.
@@ -2111,6 +2160,12 @@ simloop psim_loop<R>::run()
   } const listed{st};
   pp.on = st.set.primal_partial != 0;
   psim_pp_setup();
+  if (psim_wide(st.lp) && st.lp.numpwl == 0) {
+    double cmax = 0.0;
+    for (int32_t j = 0; j < nt; ++j) cmax = std::max(cmax, std::fabs(st.cost[j]));
+    st.kernel_ticks += 4 * static_cast<int64_t>(nt);
+    if (cmax > 0.0) set_cost_weight(1e-3 / cmax);
+  }
   bool first = true;
   for (;;) {
     const int32_t r = first ? psim_phase1() : psim_phase2();

@@ -1120,6 +1120,96 @@ TEST(PsimPartial, SectionsReachTheEndsOfFullPricing)
 
 namespace {
 
+// A wide transport through the primal loop from a basis of the supply
+// slacks and the demand rows' logicals: 20 supplies (rows with a slack
+// column) and 300 demands of 1 (19 columns per row). Phase 1 weighs in
+// the costs, so that it ends in a cheap point and phase 2 has little left
+// to do, with full pricing and by sections alike. Both reach
+// the same optimum within the bounds in far fewer iterations than with a
+// phase 1 on the infeasibilities alone (supply 20: 800 with full pricing
+// and 870 with sections against 315 and 655 with the costs; supply 15:
+// 761 and 1150 against 429 and 741). When supply falls short the
+// weight of the costs goes, and the phase-1 duals prove infeasibility: no
+// point of the box meets yᵀAx = yᵀb.
+TEST(PsimPhase1, CostsSteerTheFeasibleEndOfAWideProblem)
+{
+  TestEnv env = make_test_env();
+  const int32_t ns = 20, nd = 300, m = ns + nd, n = ns * nd + ns;
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c;
+  for (int32_t i = 0; i < ns; ++i)
+    for (int32_t k = 0; k < nd; ++k) {
+      sub.insert(sub.end(), {i, ns + k});
+      val.insert(val.end(), {1.0, 1.0});
+      ptr.push_back(static_cast<int64_t>(sub.size()));
+      c.push_back(1.0 + static_cast<double>((7 * i + 13 * k + i * k) % 29));
+    }
+  for (int32_t i = 0; i < ns; ++i) {
+    sub.push_back(i);
+    val.push_back(1.0);
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(0.0);
+  }
+  const std::vector<double> bl(n, 0.0), bu(n, INFINITY);
+  const struct {
+    double supply;
+    simloop out;
+    int64_t max_iter[2];  // full pricing, sections
+  } cases[] = {
+      {20.0, SIMLOOP_OPTIMAL, {450, 800}},
+      {15.0, SIMLOOP_OPTIMAL, {550, 950}},  // total supply equals the demand
+      {14.0, SIMLOOP_INFEASIBLE, {-1, -1}},
+  };
+  for (const auto &t : cases) {
+    std::vector<double> b(m, 1.0);
+    for (int32_t i = 0; i < ns; ++i) b[i] = t.supply;
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
+    double objective[2] = {0.0, 0.0};
+    for (const int32_t partial : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "supply " << t.supply << " partial " << partial);
+      simtask_settings set;
+      set.primal_partial = partial;
+      simstate<R64> st(lp, set, env.get());
+      std::vector<uint8_t> sta(st.nt, SIM_LL);
+      for (int32_t i = 0; i < m; ++i) sta[n + i] = i < ns ? SIM_EQ : SIM_BS;
+      for (int32_t i = 0; i < ns; ++i) sta[ns * nd + i] = SIM_BS;
+      ASSERT_TRUE(st.load_basis(sta.data()));
+      st.refactor();
+      simtask_info info{};
+      ASSERT_EQ(psim_primal(st, &info), t.out);
+      if (t.out == SIMLOOP_INFEASIBLE) {
+        ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), m);
+        double yb = 0.0, lo = 0.0, hi = 0.0;
+        for (int32_t i = 0; i < m; ++i) yb += tov(st.ray_y[i]) * b[i];
+        for (int32_t j = 0; j < n; ++j) {
+          double z = 0.0;
+          for (int64_t k = ptr[j]; k < ptr[j + 1]; ++k) z += tov(st.ray_y[sub[k]]) * val[k];
+          lo += z < 0.0 ? z * bu[j] : 0.0;
+          hi += z > 0.0 ? z * bu[j] : 0.0;
+        }
+        EXPECT_TRUE(lo > yb + 1e-9 || hi < yb - 1e-9);
+        continue;
+      }
+      EXPECT_LE(st.iter_primal, t.max_iter[partial]);
+      std::vector<double> r(b);
+      for (int32_t j = 0; j < n; ++j) {
+        const double x = tov(st.x[j]);
+        EXPECT_GE(x, -1e-9);
+        for (int64_t k = ptr[j]; k < ptr[j + 1]; ++k) r[sub[k]] -= val[k] * x;
+        objective[partial] += c[j] * x;
+      }
+      for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(r[i], 0.0, 1e-9);
+    }
+    EXPECT_NEAR(objective[1], objective[0], 1e-9 * std::fabs(objective[0]));
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // Phase 1 looks again only at its infeasible basic columns while the step
 // keeps the feasible ones feasible, but a column the ratio test passed
 // over for its tiny entry may still leave its bounds on a long step. The
