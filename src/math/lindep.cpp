@@ -154,11 +154,13 @@ int32_t lindep_refactor(sysenvt *sys, bufenv *buffers, int32_t loglevel, int32_t
       if (r != LU_RES_OK) break;
       r = lufac_factor(lu, nullptr, ws1, iwork, ws2, dwork);
       if (r != LU_RES_STORAGE && r != LU_RES_CALLBACKCOUNTS) break;
-      // Storage too small: enlarge and factor again.
+      // Storage too small: enlarge and factor again. Room beyond what the
+      // store can count is as good as no memory.
       nnz = basis_entries(view, counts);
       capacity = ludat_getcapacity(lu);
-      int64_t grow = std::max({5 * nnz, 3 * static_cast<int64_t>(m), 2 * capacity});
-      if (ludat_resize(SRC, __LINE__, lu, static_cast<int32_t>(grow)) != LU_RES_OK) break;
+      const int64_t grow = std::max({5 * nnz, 3 * static_cast<int64_t>(m), 2 * capacity});
+      r = grow > INT32_MAX ? LU_RES_SPACE
+                           : ludat_resize(SRC, __LINE__, lu, static_cast<int32_t>(grow));
     }
     ludat_putcallbacks(lu, nullptr, nullptr, nullptr);
     result = map_factor_result(sys, loglevel, r, fillsingular, m, lu, numart);

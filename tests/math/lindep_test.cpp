@@ -175,6 +175,40 @@ TEST(Lindep, PlantedDependenciesAreFoundWithTheirRightHandSides)
   }
 }
 
+// Random columns of six entries over few rows: the factors of the basis
+// fill far beyond the room sized from its entries, so the refactorizations
+// inside the check must enlarge the storage and factor again.
+TEST(Lindep, BasisFactorsThatOutgrowTheirRoomAreFactoredAgain)
+{
+  for (uint64_t seed = 1; seed <= 2; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> val(-1, 1);
+    Problem p;
+    p.m = 200;
+    p.n = 2000;
+    p.a.assign(size_t(p.m) * p.n, 0.0);
+    for (int32_t j = 0; j < p.n; ++j)
+      for (int k = 0; k < 6; ++k) p.a[size_t(rng() % p.m) * p.n + j] = val(rng);
+    // The sum of the first two rows added as a last one: one planted
+    // dependency.
+    p.m += 1;
+    p.a.resize(size_t(p.m) * p.n);
+    for (int32_t j = 0; j < p.n; ++j)
+      p.a[size_t(200) * p.n + j] = p.a[j] + p.a[size_t(1) * p.n + j];
+    std::vector<double> x0(p.n);
+    for (double &x : x0) x = val(rng);
+    for (int32_t i = 0; i < p.m; ++i) {
+      double b = 0;
+      for (int32_t j = 0; j < p.n; ++j) b += p.at(i, j) * x0[j];
+      p.rhs.push_back(b);
+    }
+    Result r = run(p, std::vector<int32_t>(p.m, 0), defaults());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.deps.size(), 1u);
+  }
+}
+
 TEST(Lindep, SmallCases)
 {
   lindepsett set = defaults();
