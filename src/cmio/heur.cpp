@@ -483,33 +483,46 @@ ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o)
   return *o->heur;
 }
 
+int64_t ZLMI_heur_relaxwork(const ZLMI_zlmi *o)
+{
+  int64_t work = o->stats.relaxiter + 20 * o->stats.relaxs;
+  if (const ZLMI_heurstate *st = o->heur.get())
+    for (int32_t id : {ZLMI_HEUR_MINLOCKDIVE, ZLMI_HEUR_NEARFRACDIVE, ZLMI_HEUR_UPDIVE,
+                       ZLMI_HEUR_VECLENDIVE, ZLMI_HEUR_FEASPUMP, ZLMI_HEUR_RENS, ZLMI_HEUR_RINS,
+                       ZLMI_HEUR_CROSSOVER, ZLMI_HEUR_OPTFACE})
+      work += st->h[id].work;
+  return work;
+}
+
 double ZLMI_heur_budgetleft(const ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
   if (!p.nonlinear()) return std::numeric_limits<double>::infinity();
-  const double root = o->stats.rootrelaxtime;
-  if (!(root > 0.0)) return 0.0;
-  const double now = zlmi_elapsed(o);
-  double spent = 0.0;
+  const int64_t root = o->stats.rootrelaxwork;
+  if (root <= 0) return 0.0;
+  const int64_t now = ZLMI_heur_relaxwork(o);
+  int64_t spent = 0;
   if (const ZLMI_heurstate *st = o->heur.get()) {
-    for (const ZLMI_heur &h : st->h) spent += h.seconds;
-    if (st->runstart >= 0.0) spent += now - st->runstart;
+    spent = st->spentwork;
+    if (st->runstartwork >= 0) spent += now - st->runstartwork;
   }
-  const double search = std::max(0.0, now - spent);
-  return std::max(1.0, 10.0 * root) + o->s.heur_work_fraction * search - spent;
+  const double search = static_cast<double>(std::max<int64_t>(0, now - spent));
+  return static_cast<double>(10 * root) + o->s.heur_work_fraction * search -
+         static_cast<double>(spent);
 }
 
 double ZLMI_heur_timeleft(const ZLMI_zlmi *o)
 {
-  const double budget = ZLMI_heur_budgetleft(o);
-  if (o->s.timelimit < 0) return std::isinf(budget) ? -1.0 : std::max(0.0, budget);
-  return std::max(0.0, std::min(o->s.timelimit - zlmi_elapsed(o), budget));
+  if (o->s.timelimit < 0) return -1.0;
+  return std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
 }
 
-bool ZLMI_heur_timeout(const ZLMI_zlmi *o)
+bool ZLMI_heur_timeout(const ZLMI_zlmi *o) { return ZLMI_heur_spent(o, 0); }
+
+bool ZLMI_heur_spent(const ZLMI_zlmi *o, int64_t pending)
 {
   return (o->s.timelimit >= 0 && zlmi_elapsed(o) >= o->s.timelimit) ||
-         ZLMI_heur_budgetleft(o) <= 0.0;
+         ZLMI_heur_budgetleft(o) <= static_cast<double>(pending);
 }
 
 bool ZLMI_heur_applies(const ZLMI_zlmi *o)

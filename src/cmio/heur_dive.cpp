@@ -389,7 +389,7 @@ int32_t ZLMI_dive_run(ZLMI_dive &d)
     const zlmi::divingdecision dec = ZLMI_divingstrategy_next(
         d.strategy, d.p, d.lb.data(), d.ub.data(), d.x.data(), d.o->s.inttol);
     if (dec.kind == 2) return ZLMI_RES_OK;
-    if (d.overlimits() || ZLMI_heur_timeout(d.o)) {
+    if (d.overlimits() || ZLMI_heur_spent(d.o, d.lpiters)) {
       // Past the limits: the rounded point, and one more relaxation.
       ZLMI_dive_fixremaining(d, &infeasible);
       if (infeasible) return ZLMI_RES_OK;

@@ -1285,7 +1285,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   job->dualiter += sol.simplexiterations;
   job->intpntiter += sol.iterations - sol.simplexiterations;
   ZLMI_babjob_addwork(job, sol.iterations + 20);
-  if (root) o->stats.rootrelaxtime += w.seconds;
+  if (root) {
+    o->stats.rootrelaxtime += w.seconds;
+    o->stats.rootrelaxwork += sol.iterations + 20;
+  }
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
     learndualray(o, job, w, true);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -866,6 +867,73 @@ TEST_F(Heur, BudgetChargesAMinimumPerAttempt)
   ZLMI_heur_endround(o.get());
   EXPECT_EQ(st.totalwork, 504 + 700);
   EXPECT_EQ(st.totalheurwork, heur0 + 5000);
+}
+
+// On a quadratic objective the heuristics share a budget counted in
+// relaxation work (iterations plus 20 per solve), never in seconds: ten
+// times the root's work plus a share of the search's own work, less what
+// the heuristics' runs spent; a nested run is charged once, with its
+// outer run, and a spent budget keeps every heuristic from starting.
+TEST_F(Heur, QuadraticObjectiveBudgetCountsWorkNotTime)
+{
+  prepare(knapsack(3, 6));
+  EXPECT_TRUE(std::isinf(ZLMI_heur_budgetleft(o.get()))) << "a linear problem is not limited";
+  prepare(knapsack(3, 6), [](ZLMtask_t t) {
+    const int32_t sub[] = {0, 1};
+    const double val[] = {2.0, 2.0};
+    ASSERT_EQ(ZLM_putqobj(t, 2, sub, sub, val), 0);
+  });
+  ASSERT_TRUE(o->prob.nonlinear());
+  ZLMI_zlmi *z = o.get();
+  EXPECT_EQ(ZLMI_heur_budgetleft(z), 0.0) << "before the root";
+  int32_t calls = 0;
+  const auto solveonce = [&](int64_t iterations) {
+    ++calls;
+    o->stats.relaxiter += iterations;
+    ++o->stats.relaxs;
+    return ZLMI_RES_OK;
+  };
+  EXPECT_EQ(ZLMI_heur_run(z, ZLMI_HEUR_TRIVIAL, false, [&] { return solveonce(10); }), 0);
+  EXPECT_EQ(calls, 0) << "an empty budget starts nothing";
+
+  o->stats.rootrelaxwork = 40;
+  o->stats.relaxiter = 20;  // the root's solve, the search's own work
+  o->stats.relaxs = 1;
+  const double fraction = o->s.heur_work_fraction;
+  EXPECT_DOUBLE_EQ(ZLMI_heur_budgetleft(z), 400 + fraction * 40);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(30)) {
+  }
+  EXPECT_DOUBLE_EQ(ZLMI_heur_budgetleft(z), 400 + fraction * 40) << "time spends nothing";
+
+  // A run of two solves (10 iterations and 20 for the solve each), one of
+  // them inside a nested run, and a dive's own iterations, reported in its
+  // record.
+  EXPECT_EQ(ZLMI_heur_run(z, ZLMI_HEUR_RELAXTRIAL, false,
+                          [&] {
+                            solveonce(10);
+                            ZLMI_heur_run(z, ZLMI_HEUR_SIMPLEROUND, false,
+                                          [&] { return solveonce(10); });
+                            ZLMI_heur_state(z).h[ZLMI_HEUR_MINLOCKDIVE].work += 25;
+                            EXPECT_DOUBLE_EQ(ZLMI_heur_budgetleft(z), 400 + fraction * 40 - 85)
+                                << "work spent while a heuristic runs counts at once";
+                            EXPECT_TRUE(ZLMI_heur_spent(z, 400));
+                            return ZLMI_RES_OK;
+                          }),
+            0);
+  EXPECT_EQ(calls, 2);
+  EXPECT_DOUBLE_EQ(ZLMI_heur_budgetleft(z), 400 + fraction * 40 - 85);
+  // The search's work outside the heuristics adds its share.
+  o->stats.relaxiter += 380;
+  ++o->stats.relaxs;
+  EXPECT_DOUBLE_EQ(ZLMI_heur_budgetleft(z), 400 + fraction * 440 - 85);
+  EXPECT_FALSE(ZLMI_heur_timeout(z));
+  // Spent: nothing starts any more.
+  EXPECT_EQ(ZLMI_heur_run(z, ZLMI_HEUR_RELAXTRIAL, false, [&] { return solveonce(1000); }), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(ZLMI_heur_timeout(z));
+  EXPECT_EQ(ZLMI_heur_run(z, ZLMI_HEUR_RELAXTRIAL, false, [&] { return solveonce(10); }), 0);
+  EXPECT_EQ(calls, 3);
 }
 
 TEST(HeurLimits, RunsUntilTheLimitsAreExceeded)

@@ -226,10 +226,12 @@ struct ZLMI_heurstate {
   // the root of every search.
   bool optfaceagain = true;
   bool declined = false;  // set by a heuristic whose conditions to run did not hold
-  // The start (the optimizer's elapsed seconds) of the heuristic running
-  // now, -1 between runs: its time counts against the time budget of the
-  // heuristics on nonlinear relaxations while it runs.
-  double runstart = -1.0;
+  // The relaxation work (ZLMI_heur_relaxwork) at the start of the
+  // heuristic running now, -1 between runs: what it spends counts against
+  // the heuristics' budget on nonlinear relaxations while it runs.
+  int64_t runstartwork = -1;
+  // The relaxation work of the finished heuristic runs.
+  int64_t spentwork = 0;
   // On a problem whose relaxations are nonlinear, the hashes of the integer
   // values of the points offered so far: each offer costs a relaxation
   // solve with those values fixed, and one made before, over the same or a
@@ -265,22 +267,32 @@ int32_t ZLMI_heurlist_runatnode(ZLMI_zlmi *o, ZLMI_heurlist *list, const ZLMI_he
 
 // The state of the optimizer's heuristics, made at the first call.
 ZLMI_heurstate &ZLMI_heur_state(ZLMI_zlmi *o);
-// Seconds the heuristics have left (-1 when nothing limits them) and
-// whether they are spent: the time limit of the run, and on a problem whose
-// relaxations are nonlinear the heuristics' time budget
-// (ZLMI_heur_budgetleft), whichever ends first.
+// Seconds the heuristics' solves have left of the run's time limit (-1
+// when there is none), and whether the heuristics are to stop: the time
+// limit is reached or, on a problem whose relaxations are nonlinear, their
+// work budget (ZLMI_heur_budgetleft) is spent.
 double ZLMI_heur_timeleft(const ZLMI_zlmi *o);
 bool ZLMI_heur_timeout(const ZLMI_zlmi *o);
-// The seconds left of the heuristics' time budget on a problem with a
-// quadratic objective (+inf on a linear one). Such a problem's relaxations
-// are solved by the interior point without a warm start, and every point a
-// heuristic finds is completed by one more of them, with the integer
-// variables fixed (which can cost many times the root: LISWET1 with twelve
-// integers spent 29 s in its heuristics at a root of 0.8 s). The heuristics
-// get ten times the time of the root relaxations (at least a second) plus
-// the share heur_work_fraction of the time the search spent outside them;
-// before a root relaxation has been solved the budget is empty, so the
-// heuristics before the root do not run.
+// ZLMI_heur_timeout for a heuristic that has spent pending relaxation work
+// not yet reported in its record (a dive on its way).
+bool ZLMI_heur_spent(const ZLMI_zlmi *o, int64_t pending);
+// The relaxation work counted so far: the iterations of the relaxations
+// the optimizer counts plus 20 per solve, and the relaxation iterations
+// that the heuristics which solve relaxations of their own report (the
+// dives, the feasibility pump and the sub-problem heuristics).
+int64_t ZLMI_heur_relaxwork(const ZLMI_zlmi *o);
+// The work left of the heuristics' budget on a problem with a quadratic
+// objective (+inf on a linear one). Such a problem's relaxations are solved
+// by the interior point without a warm start, and every point a heuristic
+// finds is completed by one more of them, with the integer variables fixed
+// (which can cost many times the root: LISWET1 with twelve integers spent
+// 29 s in its heuristics at a root of 0.8 s). The heuristics get ten times
+// the work of the root relaxations plus the share heur_work_fraction of the
+// work the search spent outside them, all counted in relaxation work, so
+// that what they reach does not depend on the machine's speed or load. A
+// heuristic is stopped between its solves once the budget is spent. Before
+// a root relaxation has been solved the budget is empty, so the heuristics
+// before the root do not run.
 double ZLMI_heur_budgetleft(const ZLMI_zlmi *o);
 // Whether the heuristics work on the problem: one with integer variables
 // and linear rows, whose objective is linear or (convex) quadratic.
@@ -300,12 +312,16 @@ int32_t ZLMI_heur_runrecord(ZLMI_zlmi *o, ZLMI_heur &h, bool limited, F &&run, i
   const double t0 = zlmi_elapsed(o);
   ZLMI_heurstate &st = ZLMI_heur_state(o);
   st.declined = false;
-  const double outer = st.runstart;
-  if (outer < 0.0) st.runstart = t0;
+  // Only the outermost run is charged: it holds the nested ones.
+  const bool outermost = st.runstartwork < 0;
+  if (outermost) st.runstartwork = ZLMI_heur_relaxwork(o);
   int32_t r = run();
-  st.runstart = outer;
+  if (outermost) {
+    st.spentwork += ZLMI_heur_relaxwork(o) - st.runstartwork;
+    st.runstartwork = -1;
+  }
   h.seconds += zlmi_elapsed(o) - t0;
-  // A heuristic stopped by the time budget (not by the run's own limit)
+  // A heuristic stopped by a time limit of its own (not by the run's)
   // ends, and the search goes on.
   if (r == ZLMI_RES_TRM_MAX_TIME && !(o->s.timelimit >= 0 && zlmi_elapsed(o) >= o->s.timelimit))
     r = 0;

@@ -92,6 +92,8 @@ struct ZLMI_stats {
   int64_t cutoffbounds = 0, globalcutoffbounds = 0, divecutoffbounds = 0;
   int64_t globalprunednodes = 0;  // open nodes dropped by an empty global box
   double roottime = 0.0, rootrelaxtime = 0.0;
+  // Work of the root relaxations: their iterations plus 20 per solve.
+  int64_t rootrelaxwork = 0;
   bool initialfound = false;  // the start values were a feasible solution
   double initialobj = 0.0;
   int32_t construct = 0;  // 0 not tried, 1 constructed, -1 failed
