@@ -153,6 +153,52 @@ TEST_F(MioQuadraticHeuristics, SearchReachesTheEnumeratedOptimum)
   zolmatest::expect_integer_optimum(task, optimum, 1e-4 * (1.0 + std::fabs(optimum)));
 }
 
+// QSHIP04S with twelve integers in miniature: no integer point exists,
+// because the rows force a sum of integer variables to a fraction through
+// continuous flows (x0 + x1 = y0 + y1 = 5.5 at every point of the
+// relaxation, whose optimum is fractional). The heuristics' points must
+// all fail, and the search must prove the problem infeasible rather than
+// report a solution, with presolve and without.
+TEST_F(MioQuadraticHeuristics, HiddenFractionalSumIsProvedInfeasible)
+{
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE(presolve);
+    EnvTask et;
+    ZLMtask_t t = et.task;
+    ASSERT_EQ(ZLM_appendvars(t, 4), 0);
+    ASSERT_EQ(ZLM_appendcons(t, 3), 0);
+    for (int32_t j = 0; j < 4; ++j) ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 10.0), 0);
+    ASSERT_EQ(ZLM_putvartype(t, 0, ZLM_VAR_TYPE_INT), 0);
+    ASSERT_EQ(ZLM_putvartype(t, 1, ZLM_VAR_TYPE_INT), 0);
+    // Balance x0 + x1 - y0 - y1 = 0, demand y0 + 2 y1 = 8.5 and
+    // y0 - y1 = -0.5 (so y0 = 2.5, y1 = 3).
+    const int32_t b[] = {0, 1, 2, 3}, d[] = {2, 3};
+    const double ba[] = {1.0, 1.0, -1.0, -1.0}, da[] = {1.0, 2.0}, ea[] = {1.0, -1.0};
+    ASSERT_EQ(ZLM_putarow(t, 0, 4, b, ba), 0);
+    ASSERT_EQ(ZLM_putarow(t, 1, 2, d, da), 0);
+    ASSERT_EQ(ZLM_putarow(t, 2, 2, d, ea), 0);
+    ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_FX, 0.0, 0.0), 0);
+    ASSERT_EQ(ZLM_putconbound(t, 1, ZLM_BK_FX, 8.5, 8.5), 0);
+    ASSERT_EQ(ZLM_putconbound(t, 2, ZLM_BK_FX, -0.5, -0.5), 0);
+    // Convex: x0^2 + x1^2 + y0^2 + x0 y0 / 2.
+    const int32_t qi[] = {0, 1, 2, 2}, qj[] = {0, 1, 2, 0};
+    const double qv[] = {2.0, 2.0, 2.0, 0.5};
+    ASSERT_EQ(ZLM_putqobj(t, 4, qi, qj, qv), 0);
+    ASSERT_EQ(ZLM_putcj(t, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    ZLMint32t prosta = -1, solsta = -1;
+    ASSERT_EQ(ZLM_getprosta(t, ZLM_SOL_ITG, &prosta), 0);
+    ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_ITG, &solsta), 0);
+    EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+  }
+}
+
 // sched_50_50_orig (CBLIB) has no integer variables. Given to the
 // mixed-integer optimizer, its root relaxation is the problem itself; its
 // point holds the rows within the interior point's tolerances relative to
