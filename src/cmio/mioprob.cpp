@@ -140,6 +140,65 @@ double residual2(const ZLMI_conact &act, double eps, double a, double xbound, do
 
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
 
+// Both activity ranges of a row in one pass over its nonzeros; the sums
+// are those of ZLMI_con_computeminact and ZLMI_con_computemaxact. The pass
+// also finds the reach, the largest |a| (u - l - margin) over the
+// nonzeros: +inf when an integer's bound is fractional.
+struct rowactivities {
+  ZLMI_conact mn, mx;
+  double reach = -inf;
+};
+
+void computeactivities(const ZLMI_prob &p, int32_t row, const double *lb, const double *ub,
+                       double margin, rowactivities *act)
+{
+  *act = rowactivities{};
+  bool fractional = false;
+  for (int64_t k = p.rowbeg[row]; k < p.rowbeg[row + 1]; ++k) {
+    const double a = p.rowval[k];
+    if (a == 0.0) continue;
+    const int32_t j = p.rowind[k];
+    const double l = lb[j], u = ub[j];
+    addterm(&act->mn, a, a > 0 ? l : u);
+    addterm(&act->mx, a, a > 0 ? u : l);
+    act->reach = std::max(act->reach, std::fabs(a) * (u - l - margin));
+    if (p.isint[j]) fractional |= l != std::floor(l) || u != std::floor(u);
+  }
+  if (fractional) act->reach = inf;
+}
+
+// ZLMI_propbox_tighten's body, inlined into the row loop, where almost
+// every call finds no tighter bound.
+[[gnu::always_inline]] inline int32_t tightenbound(ZLMI_propbox *box, const ZLMI_settings &s,
+                                                   int32_t j, double bound, double error,
+                                                   bool upper, int32_t reason, bool *crossed,
+                                                   int64_t *changes)
+{
+  *crossed = false;
+  if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return ZLMI_RES_OK;
+  // The bound computed is off by up to error, so the margin includes it,
+  // the rounding of an integer bound too.
+  double nb = bound + (upper ? error : -error);
+  if (box->prob->isint[j])
+    nb = upper ? std::floor(nb + s.feastol) : std::ceil(nb - s.feastol);
+  else
+    nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
+  const double mine = upper ? box->ub[j] : box->lb[j];
+  const double other = upper ? box->lb[j] : box->ub[j];
+  const bool tighter =
+      upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
+  if (!tighter) return ZLMI_RES_OK;
+  if (upper ? nb < other : nb > other) {
+    if (std::fabs(nb - other) > s.feastol * scale(other)) {
+      *crossed = true;
+      return ZLMI_RES_OK;
+    }
+    nb = other;
+  }
+  if (changes) ++*changes;
+  return ZLMI_propbox_setbound(box, j, nb, upper, reason);
+}
+
 // The row set and local number of a row of the box.
 const ZLMI_prob &rowset(const ZLMI_propbox &box, int32_t row, int32_t *i)
 {
@@ -169,8 +228,7 @@ struct rowpropagator {
     if (several && (upper ? box.ub[j] == inf && bound > 1e6 : box.lb[j] == -inf && bound < -1e6))
       return true;
     bool crossed = false;
-    err = ZLMI_propbox_tighten(&box, s, j, bound, error, upper, row + box.rowoffset, &crossed,
-                               &changes);
+    err = tightenbound(&box, s, j, bound, error, upper, row + box.rowoffset, &crossed, &changes);
     if (crossed) conflictvar = j;
     return err == ZLMI_RES_OK && !crossed;
   }
@@ -179,9 +237,13 @@ struct rowpropagator {
   bool run(const ZLMI_prob &p, int32_t i)
   {
     const double *lb = box.lb, *ub = box.ub;
-    ZLMI_conact mn, mx;
-    ZLMI_con_computeminact(p, i, lb, ub, &mn);
-    ZLMI_con_computemaxact(p, i, lb, ub, &mx);
+    // A variable whose bounds are off the implied ones by less than a
+    // quarter of the smaller of the bound change and feasibility
+    // tolerances is not tightened.
+    const double margin = 0.25 * std::max(0.0, std::min(s.minboundchange, s.feastol));
+    rowactivities act;
+    computeactivities(p, i, lb, ub, margin, &act);
+    const ZLMI_conact &mn = act.mn, &mx = act.mx;
     const double lo = p.rlo[i], up = p.rup[i];
     // Redundant: each side holds over the whole activity range (to the
     // machine epsilon).
@@ -197,6 +259,13 @@ struct rowpropagator {
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
+    // No variable can tighten when the slack of each side used covers the
+    // reach: a bound implied is then within the margin of the variable's
+    // own (less than tighten forgives, rounding included), so the pass
+    // ends as one without tightening.
+    if (std::isfinite(act.reach) && (!useup || (mn.ninf == 0 && up - mn.finite >= act.reach)) &&
+        (!uselo || (mx.ninf == 0 && mx.finite - lo >= act.reach)))
+      return true;
     const bool intonly = box.propstat[static_cast<size_t>(row)].intonly;
     several = p.rowbeg[i + 1] - p.rowbeg[i] > 1;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
@@ -279,29 +348,7 @@ int32_t ZLMI_propbox_tighten(ZLMI_propbox *box, const ZLMI_settings &s, int32_t 
                              double error, bool upper, int32_t reason, bool *crossed,
                              int64_t *changes)
 {
-  *crossed = false;
-  if (!std::isfinite(bound) || std::fabs(bound) > 1e9) return ZLMI_RES_OK;
-  // The bound computed is off by up to error, so the margin includes it,
-  // the rounding of an integer bound too.
-  double nb = bound + (upper ? error : -error);
-  if (box->prob->isint[j])
-    nb = upper ? std::floor(nb + s.feastol) : std::ceil(nb - s.feastol);
-  else
-    nb += (upper ? 1.0 : -1.0) * 1e-9 * scale(bound);
-  const double mine = upper ? box->ub[j] : box->lb[j];
-  const double other = upper ? box->lb[j] : box->ub[j];
-  const bool tighter =
-      upper ? nb < mine - s.minboundchange * scale(nb) : nb > mine + s.minboundchange * scale(nb);
-  if (!tighter) return ZLMI_RES_OK;
-  if (upper ? nb < other : nb > other) {
-    if (std::fabs(nb - other) > s.feastol * scale(other)) {
-      *crossed = true;
-      return ZLMI_RES_OK;
-    }
-    nb = other;
-  }
-  if (changes) ++*changes;
-  return ZLMI_propbox_setbound(box, j, nb, upper, reason);
+  return tightenbound(box, s, j, bound, error, upper, reason, crossed, changes);
 }
 
 int32_t ZLMI_propbox_init(ZLMI_propbox *box, const ZLMI_prob &prob, const ZLMI_prob *extra,

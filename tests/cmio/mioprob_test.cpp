@@ -402,6 +402,50 @@ TEST(MioProb, PropagationPassesCountInTheRowsRecord)
   EXPECT_TRUE(ZLMI_con_getintonly(box, 1));
 }
 
+// A row whose slack covers every variable's domain (times its coefficient)
+// tightens nothing, a domain just past the slack by less than the smallest
+// bound change neither; a little more, or an integer bound that is not
+// whole, and the bound moves. Both sides and both signs of coefficients.
+TEST(MioProb, PropagationNearTheRowsSlack)
+{
+  struct Case {
+    const char *name;
+    double a, rlo, rup;
+    double xl, xu, yl, yu;
+    char yint;
+    int64_t changes;
+    double ylo, yup;
+  };
+  const Case cases[] = {
+      {"slack equals the domain", 1, -inf, 10, 0, 0, 0, 10, 0, 0, 0, 10},
+      {"domain past the slack within the bound change", 1, -inf, 10, 0, 0, 0, 10 + 1e-7, 0, 0, 0,
+       10 + 1e-7},
+      {"domain past the slack beyond the bound change", 1, -inf, 10, 0, 0, 0, 10 + 1e-4, 0, 1, 0,
+       10},
+      {"fractional integer bound within the slack", 1, -inf, 10.6, 0, 0, 0, 10.5, 1, 1, 0, 10},
+      {"negative coefficient, slack covers", -1, -inf, 20, 0, 10, -10, 3, 0, 0, -10, 3},
+      {"negative coefficient, lower bound rises", -1, -inf, -3, 0, 10, -10, 3, 0, 2, 3, 3},
+      {"lower side covers", 1, 5, inf, 0, 10, 0, 10, 1, 0, 0, 10},
+      {"lower side raises the integer", 1, 15, inf, 0, 10, 0, 10, 1, 2, 5, 10},
+      {"both sides cover", 1, 4, 16, 0, 10, 0, 10, 1, 0, 0, 10},
+      {"both sides, the upper short", 1, 4, 8, 0, 10, 0, 10, 1, 2, 0, 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p = makeprob({{1, c.a}}, {c.rlo}, {c.rup}, {c.xl, c.yl}, {c.xu, c.yu}, {0, c.yint});
+    std::vector<double> lb(p.lb), ub(p.ub);
+    ZLMI_propbox box;
+    ASSERT_EQ(ZLMI_propbox_init(&box, p, nullptr, lb.data(), ub.data()), 0);
+    char infeasible = 0;
+    int64_t changes = 0;
+    ASSERT_EQ(ZLMI_con_propagate(&box, 0, settings, &infeasible, &changes, nullptr, false), 0);
+    EXPECT_EQ(infeasible, 0);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_NEAR(lb[1], c.ylo, 1e-6);
+    EXPECT_NEAR(ub[1], c.yup, 1e-6);
+  }
+}
+
 // The activity of a row of large terms is computed with a rounding error
 // far above the feasibility tolerance: 3e10 y0 + c1 y1 + ... + c4 y4 sums to
 // 2.2e-6 above its exact value, so the bound on the integer x comes out as
