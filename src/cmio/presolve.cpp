@@ -2048,39 +2048,29 @@ void parallelcols(work *w)
           cols.val[e] = w->rval[i][t];
         }
   }
-  // The columns by the hash of their pattern: the map numbers the hashes,
-  // which it visits in its own order, and each hash's group lists its
-  // columns in position order.
-  std::unordered_map<uint64_t, int32_t> buckets;
-  std::vector<int32_t> groupof(w->n, -1), groupbeg(1, 0);
+  // The columns by the hash of their pattern, sorted by hash and then by
+  // position: a group of equal hashes lists its columns in position order.
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
   for (int32_t j = 0; j < w->n; ++j) {
     if (!ZLMI_var_islinearnoimpl(*w, j) || cols.size(j) == 0 || w->lb[j] == w->ub[j]) continue;
-    const uint64_t h = ZLMI_presolve_patternhash(&cols.val[cols.beg[j]], &cols.row[cols.beg[j]],
-                                                 static_cast<size_t>(cols.size(j)));
-    const auto [it, fresh] = buckets.try_emplace(h, static_cast<int32_t>(groupbeg.size()) - 1);
-    if (fresh) groupbeg.push_back(0);
-    groupof[j] = it->second;
-    ++groupbeg[it->second + 1];
+    keyed.emplace_back(ZLMI_presolve_patternhash(&cols.val[cols.beg[j]], &cols.row[cols.beg[j]],
+                                                 static_cast<size_t>(cols.size(j))),
+                       j);
   }
-  for (size_t g = 1; g < groupbeg.size(); ++g) groupbeg[g] += groupbeg[g - 1];
-  std::vector<int32_t> members(groupbeg.back());
-  {
-    std::vector<int32_t> next(groupbeg.begin(), groupbeg.end() - 1);
-    for (int32_t j = 0; j < w->n; ++j)
-      if (groupof[j] >= 0) members[next[groupof[j]]++] = j;
-  }
+  std::sort(keyed.begin(), keyed.end());
   constexpr size_t maxneighbours = 101;
   constexpr int32_t maxfailures = 300;
   auto fixed = [w](int32_t j) { return w->lb[j] == w->ub[j]; };
-  for (const auto &[h, group] : buckets) {
-    const int32_t *list = &members[groupbeg[group]];
-    const auto size = static_cast<size_t>(groupbeg[group + 1] - groupbeg[group]);
+  for (size_t first = 0, last = 0; first < keyed.size(); first = last) {
+    while (last < keyed.size() && keyed[last].first == keyed[first].first) ++last;
+    const std::pair<uint64_t, int32_t> *list = &keyed[first];
+    const size_t size = last - first;
     for (size_t a = 0; a < size; ++a) {
-      const int32_t s = list[a];
+      const int32_t s = list[a].second;
       int32_t failures = 0;
       for (size_t b = a + 1; b < size && b <= a + maxneighbours; ++b) {
         if (!w->colalive[s] || fixed(s)) break;
-        const int32_t t = list[b];
+        const int32_t t = list[b].second;
         if (!w->colalive[t] || fixed(t)) continue;
         const double g = columnratio(cols, s, t);
         if (g == 0.0) {
