@@ -908,6 +908,10 @@ struct pushstate {
   // Where nearly every column blocks, the size falls to one: the columns
   // are then pushed alone without a group solve before each, and the size
   // only grows again after a column that moved onto its bound.
+  // A column a repair drops is appended to todo again; one that the
+  // repairs keep dropping after PUSH_TRIES pushes is left where it is (at
+  // its value, nonbasic), so that a column the factor cannot keep does
+  // not make the list grow without end.
   void purify_primal_push(std::vector<int32_t> &todo, purify_crashinfo &info,
                           purify_progressstate *prog)
   {
@@ -916,6 +920,9 @@ struct pushstate {
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<int32_t> grp;
     size_t group = GROUP_MAX;
+    constexpr uint8_t PUSH_TRIES = 4;
+    std::vector<uint8_t> tries(static_cast<size_t>(lp.ntot), 0);
+    const auto spent = [&](int32_t j) { return tries[j] >= PUSH_TRIES; };
     for (size_t lo = 0; lo < todo.size();) {
       const size_t hi = std::min(todo.size(), lo + group);
       ranges.emplace_back(lo, hi);
@@ -939,8 +946,9 @@ struct pushstate {
         // What is left: the single column, and free columns.
         for (size_t k = b; k < e; ++k) {
           const int32_t j = todo[k];
-          if (status[j] == SIM_BS || (moved && status[j] != SIM_SB)) continue;
+          if (status[j] == SIM_BS || (moved && status[j] != SIM_SB) || spent(j)) continue;
           if (push(j, info)) {
+            ++tries[j];
             split = split || e - b == 1;
             purify_luxupdatecheck(todo, info);
           }
