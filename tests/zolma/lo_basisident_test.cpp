@@ -287,4 +287,36 @@ TEST(BasisIdentification, CertificateIsSearchedFromThePushedBasis)
   ASSERT_EQ(ZLM_deleteenv(&env), 0);
 }
 
+// A generated problem (8000 columns, 5000 rows) whose interior point, with
+// four threads, leaves a column that enters on a pivot just above the push's
+// tolerance; the factor refuses the update and every fresh factorization
+// drops the column again. The push used to append it without end; it now
+// leaves such a column where it is after a few tries, and the clean-up
+// ends on the optimal basis.
+TEST(BasisIdentification, ColumnTheFactorCannotKeepEndsThePush)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, ""), 0);
+  ZLMtask_t t = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/bi_push_repeat.mps.gz";
+  ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
+  ASSERT_EQ(ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, 120.0), 0);
+  const zolmatest::Problem p = zolmatest::gather(t);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+  EXPECT_NE(trm, ZLM_RES_TRM_MAX_TIME);
+  const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-9);
+  EXPECT_NEAR(c.pobj, -2.8628314667e+07, 1e-8 * 2.8628314667e+07);
+  EXPECT_LE(c.pviol, 1e-6);
+  EXPECT_LE(c.dviol, 1e-6);
+  ASSERT_EQ(ZLM_deletetask(&t), 0);
+  ASSERT_EQ(ZLM_deleteenv(&env), 0);
+}
+
 }  // namespace
