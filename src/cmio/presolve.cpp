@@ -1266,9 +1266,11 @@ void rowstep(work *w, int32_t i)
     // A point meets the row within the feasibility tolerance; an integer's
     // bound keeps that slack, which a small coefficient makes wide (a row
     // 2.5e-9 x >= 2.5e-9 left by a cancellation must not force x to 1).
-    const double slack1 = w->isint[j] ? w->s.feastol * scale(lo) : 0.0;
-    const double slack2 = w->isint[j] ? w->s.feastol * scale(up) : 0.0;
-    const double b1 = (lo - slack1) / a, b2 = (up + slack2) / a;
+    // The slack is absolute, as an integer solution's rows are judged: one
+    // relative to a large side would round the bound past a point the row
+    // admits (x >= -700000.5 would become x >= -700001), and the row goes.
+    const double slack = w->isint[j] ? w->s.feastol : 0.0;
+    const double b1 = (lo - slack) / a, b2 = (up + slack) / a;
     killrow(w, i);
     tighten(w, j, a > 0 ? b1 : b2, a > 0 ? b2 : b1, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
     w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);

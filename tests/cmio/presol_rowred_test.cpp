@@ -410,6 +410,37 @@ TEST_F(MioPresolveRowReductionsTask, SolvedProblemsAreJudgedOnTheOriginal)
   EXPECT_GT(fired, 10);
 }
 
+// One row over integers with large bounds and sides: a singleton row (after
+// the other variables went to their bounds, or from the start) becomes a
+// bound rounded to the integers the row admits, not past them by a
+// tolerance relative to the side, so the point at the new bound still meets
+// the row and the problem keeps its optimum.
+TEST_F(MioPresolveRowReductionsTask, LargeSingletonRowsBecomeExactIntegerBounds)
+{
+  struct largecase {
+    const char *what;
+    std::vector<double> c, a, lb, ub;
+    double up, best;
+  } cases[] = {
+      {"one variable", {1.0}, {-1.0}, {-4737282}, {5970983}, 700000.5, -700000.0},
+      {"eight times one", {5.0}, {-8.0}, {-4737282}, {5970983}, 8152227.0, -5095140.0},
+      {"three variables",
+       {8.0, 5.0, 20.0},
+       {-3.0, -8.0, -1.0},
+       {-2196890, -4737282, -1639098},
+       {4374823, 5970983, 3047697},
+       16381995.0,
+       -55452220.0},
+  };
+  for (const largecase &k : cases) {
+    SCOPED_TRACE(k.what);
+    Dense d;
+    for (size_t j = 0; j < k.c.size(); ++j) d.addvar(k.c[j], k.lb[j], k.ub[j], true);
+    d.addrow(k.a, -inf, k.up);
+    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, k.best);
+  }
+}
+
 // Dual implied integers: y with coefficient +-1 in y + 2 x1 + 3 x2 <= 7
 // (x1, x2 integer), its cost pushing it against that row, its only lock
 // in that direction, becomes an integer; the optimum is the one of the
