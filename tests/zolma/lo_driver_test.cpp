@@ -233,6 +233,26 @@ TEST_F(LoTask, FreeColumnLeftNonbasicKeepsTheBasicSolution)
   }
 }
 
+// A generated problem of mostly free, nearly duplicate columns whose costs
+// agree only to rounding: presolve's duplicate-column reduction answered
+// with a ray that, mapped back, worsens the objective (c'd = +5.7e-7 at a
+// norm of 8e9). Such a ray certifies nothing: the problem is solved again
+// without presolve and the task gets its optimum.
+TEST_F(LoTask, RayThatDoesNotHoldOnTheTaskIsSolvedAgain)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/dupcol_noise_ray.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+    SCOPED_TRACE(which);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, which);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
+    EXPECT_NEAR(r.pobj, -2.4854085489e+06, 1e-6 * 2.4854085489e+06);
+  }
+}
+
 // The simplex optimizers run on a folded problem too: the basis lost in
 // unfolding is repaired by the basis identification after unfolding, and
 // the task gets an optimal basic solution with a basis.

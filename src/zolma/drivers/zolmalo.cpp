@@ -396,9 +396,13 @@ void releasescratch(zlmtaskt *task);
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
 // problem. *obj receives the primal objective of a solution written as
-// optimal, NaN otherwise.
+// optimal, NaN otherwise. badray is set when a dual infeasibility
+// certificate mapped back does not improve the task's objective: such a ray
+// certifies nothing (a reduction that merged columns whose costs agree only
+// to its tolerance can turn the sign of a long ray's objective), and the
+// slot is written with status unknown.
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
-                   bool *suspect, double *obj)
+                   bool *suspect, double *obj, bool *badray)
 {
   *obj = std::numeric_limits<double>::quiet_NaN();
   const lolevelsol &slot = basic ? root.bas : root.itr;
@@ -430,6 +434,18 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The basic solution mapped back has no basis: it is kept with status unknown.\n");
     out.status = LO_SOL_STA_UNKNOWN;
+  }
+  if (out.status == LO_SOL_STA_DUAL_INFEAS_CER) {
+    const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+    double cd = 0.0;
+    for (int32_t j = 0; j < task->numvar; ++j) cd += task->c[j] * out.xx[j];
+    if (!(h * cd < 0.0)) {
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The ray mapped back does not improve the objective: it is kept with status "
+                   "unknown.\n");
+      out.status = LO_SOL_STA_UNKNOWN;
+      *badray = true;
+    }
   }
   // An optimal solution is checked as it is written, on the values the
   // task receives.
@@ -1039,10 +1055,10 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (ctx->simplexfigures) task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = precision;
   // Each slot answers for itself: a basic solution that passes its own
   // check keeps its status beside a spoilt interior point it came from.
-  bool suspect[2] = {false, false};
+  bool suspect[2] = {false, false}, badray = false;
   double itrobj = 0.0, basobj = 0.0;
-  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj);
-  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj);
+  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj, &badray);
+  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj, &badray);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
   // again: an undecided or suspect interior point beside it only loses its
@@ -1060,6 +1076,8 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   };
   if (undecided && rerun && !stopped)
     return again("The optimizer left the reduced problem undecided");
+  if (badray && !noreduce && !stopped)
+    return again("The ray of the reduced problem does not hold on the task");
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
   // optimum. The basic one, with its basis checked, is right; an interior
