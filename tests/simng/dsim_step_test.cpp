@@ -204,6 +204,27 @@ TEST(DsimStepSelect, AMarkedLeavingVariableReentersItself)
   EXPECT_EQ(select(in, 1e-3, res), 1);
 }
 
+// The two tests choose alike: the same entering column, pivot, step,
+// slope, flips, ticks and generator state.
+void expectsamechoice(const dsim_step_input &in1, dsim_step_work &w1, const dsim_step_input &in2,
+                      dsim_step_work &w2, double slope, uint64_t seed)
+{
+  dsim_step_result r1, r2;
+  uint64_t g1 = seed, g2 = seed;
+  int64_t t1 = 0, t2 = 0;
+  const int32_t q1 = dsim_step::select(in1, w1, slope, g1, r1, &t1);
+  const int32_t q2 = dsim_step::select(in2, w2, slope, g2, r2, &t2);
+  ASSERT_EQ(q1, q2) << "slope " << slope;
+  EXPECT_EQ(t1, t2);
+  EXPECT_EQ(g1, g2);
+  if (q1 < 0) return;
+  EXPECT_EQ(r1.pivot, r2.pivot);
+  EXPECT_EQ(r1.theta, r2.theta);
+  EXPECT_EQ(r1.slope, r2.slope);
+  EXPECT_EQ(r1.flip_pos, r2.flip_pos);
+  EXPECT_EQ(r1.flip_neg, r2.flip_neg);
+}
+
 TEST(DsimStepSelect, LeavingOutEntriesThatCannotBreakChangesNothing)
 {
   // The dual loop hands the test only the entries that may_break admits
@@ -237,22 +258,10 @@ TEST(DsimStepSelect, LeavingOutEntriesThatCannotBreakChangesNothing)
     in_some.pivot = pivot.data();
     in_some.dj = dj.data();
     in_some.nrow = n;
+    SCOPED_TRACE(trial);
     for (double slope : {0.005, 3.0, 40.0}) {
       dsim_step_work w1, w2;
-      dsim_step_result r1, r2;
-      uint64_t g1 = 11 + trial, g2 = 11 + trial;
-      int64_t t1 = 0, t2 = 0;
-      const int32_t q1 = dsim_step::select(in_all, w1, slope, g1, r1, &t1);
-      const int32_t q2 = dsim_step::select(in_some, w2, slope, g2, r2, &t2);
-      ASSERT_EQ(q1, q2) << "trial " << trial << " slope " << slope;
-      EXPECT_EQ(t1, t2);
-      EXPECT_EQ(g1, g2);
-      if (q1 < 0) continue;
-      EXPECT_EQ(r1.pivot, r2.pivot);
-      EXPECT_EQ(r1.theta, r2.theta);
-      EXPECT_EQ(r1.slope, r2.slope);
-      EXPECT_EQ(r1.flip_pos, r2.flip_pos);
-      EXPECT_EQ(r1.flip_neg, r2.flip_neg);
+      expectsamechoice(in_all, w1, in_some, w2, slope, 11 + trial);
     }
   }
 }
@@ -275,22 +284,10 @@ TEST(DsimStepSelect, WorkKeptFromEarlierTestsChangesNothing)
       c.add(stas[gen() % 5], 0.0, range, a, -theta * a, 1.0 + (gen() % 3));
     }
     const dsim_step_input in = c.input(1e-7);
+    SCOPED_TRACE(trial);
     for (double slope : {0.005, 3.0, 40.0}) {
       dsim_step_work fresh;
-      dsim_step_result r1, r2;
-      uint64_t g1 = 3 + trial, g2 = 3 + trial;
-      int64_t t1 = 0, t2 = 0;
-      const int32_t q1 = dsim_step::select(in, fresh, slope, g1, r1, &t1);
-      const int32_t q2 = dsim_step::select(in, kept, slope, g2, r2, &t2);
-      ASSERT_EQ(q1, q2) << "trial " << trial << " slope " << slope;
-      EXPECT_EQ(t1, t2);
-      EXPECT_EQ(g1, g2);
-      if (q1 < 0) continue;
-      EXPECT_EQ(r1.pivot, r2.pivot);
-      EXPECT_EQ(r1.theta, r2.theta);
-      EXPECT_EQ(r1.slope, r2.slope);
-      EXPECT_EQ(r1.flip_pos, r2.flip_pos);
-      EXPECT_EQ(r1.flip_neg, r2.flip_neg);
+      expectsamechoice(in, fresh, in, kept, slope, 3 + trial);
     }
   }
 }

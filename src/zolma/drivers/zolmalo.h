@@ -38,6 +38,21 @@ struct loproblem {
   // it on (L - k for the member at position k of a chain of L columns, 1
   // outside chains). Empty: no chains.
   std::vector<int32_t> pieces;
+  // Gives back the data an optimizer has taken over: the matrix, costs,
+  // right-hand side and chains, and with bounds set the bounds too. The
+  // sizes and the sign stay.
+  void release(bool bounds)
+  {
+    std::vector<int64_t>().swap(colptr);
+    std::vector<int32_t>().swap(sub);
+    std::vector<double>().swap(val);
+    std::vector<double>().swap(c);
+    std::vector<double>().swap(b);
+    std::vector<int32_t>().swap(pieces);
+    if (!bounds) return;
+    std::vector<double>().swap(bl);
+    std::vector<double>().swap(bu);
+  }
 };
 
 // A solution of an LO problem: row duals y with row statuses, column

@@ -523,16 +523,7 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
       code = resreport_err_space(__FILE__, __LINE__, task);
   }
   // The optimizer's problem holds all it needs from here on.
-  if (release) {
-    std::vector<int64_t>().swap(release->colptr);
-    std::vector<int32_t>().swap(release->sub);
-    std::vector<double>().swap(release->val);
-    std::vector<double>().swap(release->c);
-    std::vector<double>().swap(release->b);
-    std::vector<double>().swap(release->bl);
-    std::vector<double>().swap(release->bu);
-    std::vector<int32_t>().swap(release->pieces);
-  }
+  if (release) release->release(true);
 
   // Entry lists (none) and the low-rank store of the cone: the whole cone
   // and its head.

@@ -697,14 +697,7 @@ int32_t simplexrun(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t p
   if (r == ZLM_RES_OK) r = lo_simplex_load(task, p, map, engine);
   // The engine holds the problem from here on; the solution's mapping back
   // reads only p's bounds.
-  if (release) {
-    std::vector<int64_t>().swap(release->colptr);
-    std::vector<int32_t>().swap(release->sub);
-    std::vector<double>().swap(release->val);
-    std::vector<double>().swap(release->c);
-    std::vector<double>().swap(release->b);
-    std::vector<int32_t>().swap(release->pieces);
-  }
+  if (release) release->release(false);
   // The chains as the engine holds them: its piecewise-linear terms, and
   // the fewest and most breakpoints (pieces less one) of a chain.
   if (r == ZLM_RES_OK && keeper) {
