@@ -174,6 +174,16 @@ ZLMrescodee appendcutbelow(ZLMtask_t task, const Problem &p, double optimum)
   return appendobjectivecut(task, p, optimum - 1e-2 * std::max(1.0, std::fabs(optimum)));
 }
 
+ZLMtask_t readcutbelow(ZLMenv_t env, const std::string &path, double optimum)
+{
+  ZLMtask_t t = nullptr;
+  if (ZLM_maketask(env, 0, 0, &t) != ZLM_RES_OK) return nullptr;
+  if (ZLM_readdata(t, path.c_str()) != ZLM_RES_OK || ZLM_putintparam(t, ZLM_IPAR_LOG, 0) != 0 ||
+      appendcutbelow(t, gather(t), optimum) != ZLM_RES_OK)
+    ZLM_deletetask(&t);
+  return t;
+}
+
 double squarednorm(ZLMtask_t task)
 {
   ZLMint32t n = 0;

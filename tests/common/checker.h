@@ -103,6 +103,9 @@ ZLMrescodee appendobjectivecut(ZLMtask_t task, const Problem &p, double bound,
 // The objective cut 1 % of max(1, |optimum|) below the optimum of p's task,
 // which leaves it primal infeasible.
 ZLMrescodee appendcutbelow(ZLMtask_t task, const Problem &p, double optimum);
+// A new task of env with the problem file at path, its log off and the cut
+// of appendcutbelow appended (null when a call fails).
+ZLMtask_t readcutbelow(ZLMenv_t env, const std::string &path, double optimum);
 // Appends the quadratic row |x|^2 <= r, a ball around the origin in the
 // task's variables. Returns the first failing call's code.
 ZLMrescodee appendball(ZLMtask_t task, double r);

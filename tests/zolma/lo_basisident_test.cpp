@@ -252,13 +252,9 @@ TEST(BasisIdentification, CertificateIsSearchedFromThePushedBasis)
     SCOPED_TRACE(k.file);
     ZLMint64t iterations[2] = {0, 0};
     for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
-      ZLMtask_t t = nullptr;
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
       const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + k.file + ".mps.gz";
-      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
-      const zolmatest::Problem original = zolmatest::gather(t);
-      ASSERT_EQ(zolmatest::appendcutbelow(t, original, k.optimum), 0);
+      ZLMtask_t t = zolmatest::readcutbelow(env, path, k.optimum);
+      ASSERT_NE(t, nullptr);
       ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
       const zolmatest::Problem p = zolmatest::gather(t);
       ASSERT_EQ(ZLM_optimize(t), 0);

@@ -52,13 +52,9 @@ TEST_F(SimplexBasisCount, CertificateBasisHasOneBasicItemPerRow)
       for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX}) {
         SCOPED_TRACE(std::string(k.file) + (presolve == ZLM_PRESOLVE_MODE_OFF ? " direct" : "") +
                      (optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX ? " dual" : " primal"));
-        ZLMtask_t t = nullptr;
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
         const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + k.file + ".mps.gz";
-        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
-        const zolmatest::Problem original = zolmatest::gather(t);
-        ASSERT_EQ(zolmatest::appendcutbelow(t, original, k.optimum), 0);
+        ZLMtask_t t = zolmatest::readcutbelow(env, path, k.optimum);
+        ASSERT_NE(t, nullptr);
         const zolmatest::Problem p = zolmatest::gather(t);
         ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
         ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
