@@ -47,6 +47,7 @@
 
 #include "simng/psim.h"
 #include "simng/psim_step.h"
+#include "simng/simtask.h"
 
 #include "simng/import/bqueue.h"
 #include "simng/import/sparsemat.h"
@@ -157,6 +158,10 @@ struct psim_loop {
   std::vector<double> scale;
   psim_leavecount leaves;
   std::vector<int32_t> scaled;
+  // Columns whose unbounded direction improves the objective by no more
+  // than rounding of the costs and of the direction: they leave pricing
+  // until the basis changes.
+  std::vector<int32_t> flat;
   // The costs by basis position the duals y and reduced costs s belong to,
   // and whether the nonbasic costs are those of phase 1 (pc) or the
   // problem's.
@@ -306,6 +311,7 @@ struct psim_loop {
     return st.tp > 0.0 ? t / st.tp : 1.0;
   }
   int32_t psim_ray_feasible(psim_stepargs<R> &a);
+  bool psim_ray_descends(int32_t q, double dq, double amax) const;
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -514,6 +520,11 @@ void psim_loop<R>::unscale()
     touch(j);
   }
   scaled.clear();
+  for (int32_t j : flat) {
+    scale[j] = 1.0;
+    touch(j);
+  }
+  flat.clear();
 }
 
 // The factor made anew for the basis (singular positions repaired with
@@ -1314,6 +1325,20 @@ bool psim_loop<R>::psim_doubt(int32_t q)
   return false;
 }
 
+// Whether the unbounded direction of column q (reduced cost dq, solved
+// column in clist with largest entry amax) lowers the objective clearly
+// beyond rounding, judged with TOL_INFEAS on the slope |dq|, its terms and
+// the working costs' size (simtask_ray_descends).
+template <class R>
+bool psim_loop<R>::psim_ray_descends(int32_t q, double dq, double amax) const
+{
+  double terms = std::fabs(pc(q)), cmax = 0.0;
+  for (int32_t i : clist) terms += std::fabs(tov(st.col[i]) * cb[i]);
+  for (int32_t j = 0; j < nt; ++j) cmax = std::max(cmax, std::fabs(pc(j)));
+  return simtask_ray_descends(-std::fabs(dq), terms, cmax, std::max(1.0, amax),
+                              st.set.dpar[SIM_DPAR_TOL_INFEAS]);
+}
+
 // Whether the point an unbounded direction starts from is primal feasible,
 // as a ray proves unboundedness only from a feasible point: -1 when it is
 // (the ray may be stored), else the step's result. On perturbed bounds the
@@ -1738,6 +1763,14 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
         continue;
       }
       if (const int32_t res = psim_ray_feasible(a); res >= 0) return res;
+      if (!psim_ray_descends(q, dq, amax)) {
+        // Its reduced cost is rounding along its direction: the column
+        // drops out of pricing; the end is judged on the point.
+        scale[q] = 0.0;
+        flat.push_back(q);
+        touch(q);
+        continue;
+      }
       S.ray_x.assign(nt, R(0.0));
       S.ray_x[walk.back()] = R(dir);
       for (int32_t i : clist) S.ray_x[S.head[i]] = dir > 0 ? -S.col[i] : S.col[i];

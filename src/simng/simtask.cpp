@@ -131,19 +131,20 @@ bool simtask_check_ray(const simlp_input &in, simtask_result &res)
   if (!(big > 0.0) || !std::isfinite(big)) return false;
   for (double &v : res.x) v /= big;
   std::vector<double> ax(in.m, 0.0);
-  double cx = 0.0, size = 0.0, bad = 0.0;
+  double cx = 0.0, size = 0.0, cmax = 0.0, bad = 0.0;
   for (int32_t j = 0; j < in.n; ++j) {
     const double v = res.x[j];
     for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * v;
     cx += in.c[j] * v;
     size += std::fabs(in.c[j] * v);
+    cmax = std::max(cmax, std::fabs(in.c[j]));
     if (v > 0.0 && in.bu[j] < INF) bad = std::max(bad, v);
     if (v < 0.0 && in.bl[j] > -INF) bad = std::max(bad, -v);
   }
   for (double v : ax) bad = std::max(bad, std::fabs(v));
   res.pobj = cx;
   res.pviol = bad;
-  return -cx > 1e-10 * size && bad <= 1e-6 * -cx;
+  return simtask_ray_descends(cx, size, cmax, 1.0, 1e-10) && bad <= 1e-6 * -cx;
 }
 
 // Cleans up after an algorithm that ended in r until a fresh factor

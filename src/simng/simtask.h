@@ -16,6 +16,7 @@
 #ifndef ZOLMA_SIMNG_SIMTASK_H
 #define ZOLMA_SIMNG_SIMTASK_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -106,8 +107,19 @@ int32_t simtask_optimize_warm(sysenvt *sys, const simlp_input &problem,
 // bounds is positive, clear of rounding beside the size of its terms, and
 // the parts resting on infinite bounds are small beside it. A ray
 // result.x (scaled to largest entry 1) holds when cᵀx < 0, clear of
-// rounding, A x ≈ 0 and it moves no column towards a finite bound.
+// rounding beside its terms and the costs' size (simtask_ray_descends),
+// A x ≈ 0 and it moves no column towards a finite bound.
 bool simtask_check_farkas(const simlp_input &problem, simtask_result &result);
 bool simtask_check_ray(const simlp_input &problem, simtask_result &result);
+
+// Whether a ray's objective slope cd lies clearly below zero: by more than
+// tol times the larger of the size of its own terms (Σ|c_j d_j|) and the
+// most the costs can move along it (max|c_j| · max|d_j|, the costs over all
+// columns). A slope within that is rounding of the costs and of the ray
+// (a long ray over cheap columns beside costly ones); NaN does not descend.
+inline bool simtask_ray_descends(double cd, double terms, double cmax, double dmax, double tol)
+{
+  return -cd > tol * std::max(terms, cmax * dmax);
+}
 
 #endif

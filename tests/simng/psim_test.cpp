@@ -21,6 +21,7 @@
 #include "simng/lopro.h"
 
 #include "simng/psim.h"
+#include "simng/simtask.h"
 #include "zolma.h"
 
 namespace {
@@ -927,6 +928,58 @@ TEST(PsimRay, StartPointMustBeFeasible)
     if (t.out == SIMLOOP_INFEASIBLE) {
       ASSERT_EQ(static_cast<int32_t>(st.ray_y.size()), st.m);
       EXPECT_GT(std::fabs(tov(st.ray_y[1])), 0.0);
+    }
+  }
+}
+
+// An unbounded direction is a ray only when its slope clears rounding of
+// the costs along it: min c0·x0 + 1e4·x2 over x0 − x1 = 0 (x0, x1 ≥ 0,
+// x2 ∈ [0, 1]) descends along x0 = x1 at the rate −c0. At −1e-3 that is a
+// ray; at −1e-8, below TOL_INFEAS times the costs' size, the direction
+// changes the objective by no more than the cost of x2 is resolved to and
+// the loop ends at x0 = 0 instead of claiming unboundedness. The check of
+// a ray on the caller's data agrees on the direction (1, 1, 0).
+TEST(PsimRay, SlopeMustClearTheCostsSize)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  struct Case {
+    const char *name;
+    double c0;
+    simloop out;
+  };
+  const Case cases[] = {
+      {"clear", -1e-3, SIMLOOP_UNBOUNDED},
+      {"rounding", -1e-8, SIMLOOP_OPTIMAL},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    const std::vector<int64_t> ptr{0, 1, 2, 2};
+    const std::vector<int32_t> sub{0, 0};
+    const std::vector<double> val{1.0, -1.0}, c{t.c0, 0.0, 1e4}, b{0.0};
+    const std::vector<double> bl{0.0, 0.0, 0.0}, bu{INF, INF, 1.0};
+    const simlp_input in = zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu);
+    simtask_result ray;
+    ray.x = {1.0, 1.0, 0.0};
+    EXPECT_EQ(simtask_check_ray(in, ray), t.out == SIMLOOP_UNBOUNDED);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    simtask_settings set;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = sta[2] = SIM_LL;
+    sta[1] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    simtask_info info{};
+    ASSERT_EQ(psim_primal(st, &info), t.out);
+    if (t.out == SIMLOOP_UNBOUNDED) {
+      EXPECT_GT(st.ray_x[0], 0.0);
+      EXPECT_NEAR(st.ray_x[0], st.ray_x[1], 1e-12);
+      EXPECT_EQ(st.ray_x[2], 0.0);
+    } else {
+      EXPECT_EQ(tov(st.x[0]), 0.0);
+      EXPECT_EQ(tov(st.x[2]), 0.0);
     }
   }
 }

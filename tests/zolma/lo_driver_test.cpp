@@ -253,6 +253,28 @@ TEST_F(LoTask, RayThatDoesNotHoldOnTheTaskIsSolvedAgain)
   }
 }
 
+// A bounded problem whose presolved form holds a direction with A d = 0
+// and c'd = -1.6e-10 at |d| = 5e4 beside costs up to 4e2: the simplex
+// took it for a ray and the task got a dual infeasibility certificate
+// whose objective was rounding (-9e-12 at a norm of 8e4). The direction
+// certifies nothing; both simplex optimizers reach the optimum.
+TEST_F(LoTask, DirectionWithARoundingSlopeIsNoRay)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/rounding_slope_ray.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const zolmatest::Problem p = zolmatest::gather(task);
+  for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
+    SCOPED_TRACE(opt);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
+    EXPECT_NEAR(r.pobj, -1.1711874188e+07, 1e-6 * 1.1711874188e+07);
+  }
+}
+
 // The simplex optimizers run on a folded problem too: the basis lost in
 // unfolding is repaired by the basis identification after unfolding, and
 // the task gets an optimal basic solution with a basis.

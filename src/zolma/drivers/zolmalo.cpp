@@ -397,10 +397,13 @@ void releasescratch(zlmtaskt *task);
 // suspect is set when an optimal solution fails its check on the task's
 // problem. *obj receives the primal objective of a solution written as
 // optimal, NaN otherwise. badray is set when a dual infeasibility
-// certificate mapped back does not improve the task's objective: such a ray
-// certifies nothing (a reduction that merged columns whose costs agree only
-// to its tolerance can turn the sign of a long ray's objective), and the
-// slot is written with status unknown.
+// certificate mapped back does not improve the task's objective beyond
+// rounding: by more than ZLM_DPAR_INTPNT_TOL_INFEAS times the larger of the
+// size of its terms and the largest cost times its largest entry. Such a
+// ray certifies nothing (a reduction that merged columns whose costs agree
+// only to its tolerance can turn the sign of a long ray's objective, or
+// leave it at -9e-12 beside a norm of 8e4), and the slot is written with
+// status unknown.
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
                    bool *suspect, double *obj, bool *badray)
 {
@@ -437,12 +440,18 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   }
   if (out.status == LO_SOL_STA_DUAL_INFEAS_CER) {
     const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-    double cd = 0.0;
-    for (int32_t j = 0; j < task->numvar; ++j) cd += task->c[j] * out.xx[j];
-    if (!(h * cd < 0.0)) {
+    double cd = 0.0, terms = 0.0, cmax = 0.0, dmax = 0.0;
+    for (int32_t j = 0; j < task->numvar; ++j) {
+      cd += task->c[j] * out.xx[j];
+      terms += std::fabs(task->c[j] * out.xx[j]);
+      cmax = std::fmax(cmax, std::fabs(task->c[j]));
+      dmax = std::fmax(dmax, std::fabs(out.xx[j]));
+    }
+    if (!simtask_ray_descends(h * cd, terms, cmax, dmax,
+                              zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS))) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
-                   "The ray mapped back does not improve the objective: it is kept with status "
-                   "unknown.\n");
+                   "The ray mapped back does not improve the objective beyond rounding: it is "
+                   "kept with status unknown.\n");
       out.status = LO_SOL_STA_UNKNOWN;
       *badray = true;
     }
