@@ -1275,15 +1275,24 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
 // best ratio met before, the certificate has settled: the end test of a
 // stalled run judges it as it stands, for a certificate only, and when it
 // passes the run ends there. The primal infeasibility is measured through
-// the projected dual slack, as that test does.
+// the projected dual slack, as that test does. The gap by - cx of the
+// embedding (kappa plus the gap residual) must carry at least half of the
+// certificate's objective (by for y, -cx for x): on a ray the other side
+// of the point shrinks with tau, while on a feasible problem whose solution
+// is of a large size tau stays far below kappa and x and y approach an
+// optimal pair, cx tracking by. With bounds and right-hand sides of order
+// 1e6 (an LP solved in its dual form) y's ratio met the room there (1.3e-10
+// at by = 167, cx = 166.95), and the run ended at its twelfth iterate with
+// a ray that the task's rows missed by 9e6.
 bool certificatesettled(run &r)
 {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
   const double ei = st->sett->tolinfeas, room = st->sett->tolnearrel * ei;
   if (!(ei > 0.0) || !(st->tau < st->kappa)) return false;
+  const double gap = sc.by - sc.cx;
   bool settled = false;
-  if (sc.by > 0.0) {
+  if (sc.by > 0.0 && gap >= 0.5 * sc.by) {
     double cert = 0.0;
     if (certificatemeasure(r, slackwork(r), &cert)) {
       const double q = cert / sc.by;
@@ -1291,7 +1300,7 @@ bool certificatesettled(run &r)
       r.certbest = std::fmin(r.certbest, q);
     }
   }
-  if (sc.cx < 0.0) {
+  if (sc.cx < 0.0 && gap >= -0.5 * sc.cx) {
     const double q = sc.pfeasinf / -sc.cx;
     settled = settled || (q <= room && q > 0.5 * r.raybest);
     r.raybest = std::fmin(r.raybest, q);

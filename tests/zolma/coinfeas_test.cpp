@@ -15,6 +15,9 @@ namespace {
 struct Instance {
   const char *file;
   double optimum;
+  // Factor on every bound of the rows and variables (the optimum given is
+  // that of the scaled problem).
+  double boundscale = 1.0;
 };
 
 // On the infeasible side of the embedding y's residual relative to b'y
@@ -23,19 +26,45 @@ struct Instance {
 // stalled runs whose certificates passed only the stalled run's end test
 // (17 and 26 iterations; the cut chainsing_1000_2 read back from a task
 // file ended with an unknown status after 35).
+// An LP with bounds and right-hand sides of order 1e6, solved in its dual
+// form after presolve, keeps tau far below kappa while x and y approach an
+// optimal pair; y's ratio met the room of a settled certificate, and the
+// run ended at its twelfth iterate with a ray that the rows missed by 9e6
+// (unknown status, objective -167 for -4.4e8). Its bounds times 10 ended
+// so at iteration 14 with tau/kappa falling.
 const Instance kInstances[] = {
-    {"sambal.cbf.gz", 3.968220355},
-    {"chainsing_1000_2.cbf.gz", 30.18015799426896},
+    {"cblib/sambal.cbf.gz", 3.968220355},
+    {"cblib/chainsing_1000_2.cbf.gz", 30.18015799426896},
+    {"lp/wide_bounds.lp.gz", -4.4085320016e+08},
+    {"lp/wide_bounds.lp.gz", -4.4085320016e+09, 10.0},
 };
+
+// Multiplies every finite bound of the task by f.
+void scalebounds(ZLMtask_t t, double f)
+{
+  int32_t m = 0, n = 0;
+  ASSERT_EQ(ZLM_getnumcon(t, &m), 0);
+  ASSERT_EQ(ZLM_getnumvar(t, &n), 0);
+  for (int32_t i = 0; i < m + n; ++i) {
+    const bool row = i < m;
+    const int32_t k = row ? i : i - m;
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ASSERT_EQ(row ? ZLM_getconbound(t, k, &bk, &bl, &bu) : ZLM_getvarbound(t, k, &bk, &bl, &bu), 0);
+    const auto put = row ? ZLM_putconbound : ZLM_putvarbound;
+    ASSERT_EQ(put(t, k, bk, f * bl, f * bu), 0);
+  }
+}
 
 ZLMtask_t readtask(const Instance &k)
 {
   ZLMtask_t t = nullptr;
   EXPECT_EQ(ZLM_maketask(nullptr, 0, 0, &t), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/cblib/" + k.file;
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + k.file;
   EXPECT_EQ(ZLM_readdata(t, path.c_str()), 0);
   EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
   EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  if (k.boundscale != 1.0) scalebounds(t, k.boundscale);
   return t;
 }
 
@@ -146,7 +175,7 @@ TEST(ConicInfeasibility, QuadraticObjectiveInConicFormIsNotCalledOptimalWhenCut)
 // dense columns off from the start, at no verdict after 18 iterations).
 TEST(ConicInfeasibility, DenseColumnBreakdownStillEndsWithACertificate)
 {
-  const Instance k{"LogExpCR-n20-m400.cbf.gz", 0.01648143644};
+  const Instance k{"cblib/LogExpCR-n20-m400.cbf.gz", 0.01648143644};
   ZLMtask_t t = readtask(k);
   ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
   const zolmatest::Problem p = cutbelow(t, k.optimum);
