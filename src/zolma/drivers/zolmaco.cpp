@@ -350,43 +350,48 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
 // cut row's bound 2490; with the cone's duals (of total size 9e3) that
 // miss can move the objective by 15.
-bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
+zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
 {
+  zolmacoobjerrort out;
   const int32_t k = ZLM_SOL_ITR;
   double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pitg = 0.0;
   double dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0;
   if (ZLM_getsolutioninfo(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj, &dcon, &dvar,
                           &dbar, &dcone) != ZLM_RES_OK)
-    return false;
+    return out;
   const int32_t m = task->numcon, n = task->numvar, nc = task->numcone, nb = task->numbarvar;
   std::vector<int32_t> sub(static_cast<size_t>(std::max({m, n, nc, nb})));
   for (size_t i = 0; i < sub.size(); ++i) sub[i] = static_cast<int32_t>(i);
   std::vector<double> pv(sub.size()), dv(sub.size());
-  double error = std::fabs(pobj - dobj);
+  double primal = 0.0, dual = 0.0;
   const double *xx = zolmasol_getxx(task, k), *xc = zolmasol_getxc(task, k);
   const double *y = zolmasol_gety(task, k), *snx = zolmasol_getsnx(task, k);
   const double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
   const double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
   if (ZLM_getpviolcon(task, k, m, sub.data(), pv.data()) != ZLM_RES_OK ||
       ZLM_getdviolcon(task, k, m, sub.data(), dv.data()) != ZLM_RES_OK)
-    return false;
-  for (int32_t i = 0; i < m; ++i)
-    error += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i])) +
-             dv[i] * std::fabs(xc[i]);
+    return out;
+  for (int32_t i = 0; i < m; ++i) {
+    primal += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i]));
+    dual += dv[i] * std::fabs(xc[i]);
+  }
   if (ZLM_getpviolvar(task, k, n, sub.data(), pv.data()) != ZLM_RES_OK ||
       ZLM_getdviolvar(task, k, n, sub.data(), dv.data()) != ZLM_RES_OK)
-    return false;
-  for (int32_t j = 0; j < n; ++j)
-    error += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j])) +
-             dv[j] * std::fabs(xx[j]);
+    return out;
+  for (int32_t j = 0; j < n; ++j) {
+    primal += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j]));
+    dual += dv[j] * std::fabs(xx[j]);
+  }
   if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolcones(task, k, nc, sub.data(), dv.data()) != ZLM_RES_OK))
-    return false;
+    return out;
   for (int32_t c = 0; c < nc; ++c) {
     const int32_t d = zolmadat_getconesize(task, c);
     const int32_t *mem = zolmadat_getconemembers(task, c);
-    for (int32_t t = 0; t < d; ++t)
-      error += pv[c] * std::fabs(snx[mem[t]]) + dv[c] * std::fabs(xx[mem[t]]);
+    for (int32_t t = 0; t < d; ++t) {
+      primal += pv[c] * std::fabs(snx[mem[t]]);
+      dual += dv[c] * std::fabs(xx[mem[t]]);
+    }
   }
   const int64_t numacc = zolmaacc_getnumacc(task);
   std::vector<int64_t> accs(static_cast<size_t>(numacc));
@@ -394,16 +399,17 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   std::vector<double> pa(accs.size()), da(accs.size()), act;
   if (numacc > 0 && (ZLM_getpviolacc(task, k, numacc, accs.data(), pa.data()) != ZLM_RES_OK ||
                      ZLM_getdviolacc(task, k, numacc, accs.data(), da.data()) != ZLM_RES_OK))
-    return false;
+    return out;
   for (int64_t i = 0; i < numacc; ++i) {
     const int64_t d = zolmaacc_getdim(task, i);
     act.resize(static_cast<size_t>(d));
-    if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return false;
-    error += pa[i] * sumabs(zolmasol_getdoty(task, k, i), d) + da[i] * sumabs(act.data(), d);
+    if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return out;
+    primal += pa[i] * sumabs(zolmasol_getdoty(task, k, i), d);
+    dual += da[i] * sumabs(act.data(), d);
   }
   if (nb > 0 && (ZLM_getpviolbarvar(task, k, nb, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolbarvar(task, k, nb, sub.data(), dv.data()) != ZLM_RES_OK))
-    return false;
+    return out;
   const int32_t *dims = nb > 0 ? zolmadat_getbarvardims(task) : nullptr;
   const double *barx = nb > 0 ? zolmasol_getbarx(task, k) : nullptr;
   const double *bars = nb > 0 ? zolmasol_getbars(task, k) : nullptr;
@@ -411,17 +417,31 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
     // The packed lower triangle holds each off-diagonal entry once; the
     // inner product counts it twice.
     const int64_t len = int64_t{dims[j]} * (dims[j] + 1) / 2;
-    error += 2.0 * (pv[j] * sumabs(bars, len) + dv[j] * sumabs(barx, len));
+    primal += 2.0 * pv[j] * sumabs(bars, len);
+    dual += 2.0 * dv[j] * sumabs(barx, len);
     barx += len;
     bars += len;
   }
+  out.ok = true;
+  out.pobj = pobj;
+  out.gap = std::fabs(pobj - dobj);
+  out.primal = primal;
+  out.dual = dual;
+  return out;
+}
+
+bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
+{
+  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
+  if (!e.ok) return false;
+  const double error = e.gap + e.primal + e.dual;
   double factor = 1.0;
   const double tol =
       zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled, &factor);
-  return error <= tol * factor * std::fmax(1.0, std::fabs(pobj));
+  return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));
 }
 
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart)

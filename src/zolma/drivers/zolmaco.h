@@ -77,6 +77,16 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // stalled answer is held to the near factor as set; a converged one to at
 // least the default factor.
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
+// What the violations of the task's interior solution can move its two
+// objectives by: each primal violation times the size of the dual item it
+// meets (primal), each dual violation times the size of the primal item
+// (dual); with the primal objective and the absolute gap. ok is false when
+// the solution's measures are not available.
+struct zolmacoobjerrort {
+  bool ok = false;
+  double pobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0;
+};
+zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task);
 // The relative gap tolerance of the checks of an optimal answer: the gap
 // tolerance relgap, lifted by the feasibility tolerances up to their default
 // 1e-8 at most; factor receives the near factor of the checks, nearrel (at

@@ -1850,6 +1850,33 @@ bool meetsfinaltest(zlmtaskt *task)
   return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax;
 }
 
+namespace {
+
+// Whether the primal point of a solution that a stalled run calls optimal
+// leaves its objective as close to the optimum as the final test lets a
+// converged answer's be: the gap plus what the primal violations can move
+// the objective by (each times the size of the dual it meets, see
+// zolmaco_objectiveerror) within maprelax times the gap tolerance of the
+// primal objective. The violations' own test measures them against the
+// largest bound of the whole problem, and a stalled run can meet it with a
+// row far off its own bound: a generated QP of 1000 variables, some of them
+// slacks without cost that the run carried to 4.6e7, stalled without
+// presolve with a row of bound -17800 missed by 0.16 (its dual 0.54),
+// within ten times the tolerance against the largest bound 7e6, and was
+// called optimal 3.1e-6 below the optimum (gap and products 3.8e-7 of it;
+// the presolved run's 1e-11). The dual side of a stalled answer is judged
+// by stalleddualholds.
+bool stalledprimalholds(zlmtaskt *task)
+{
+  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
+  if (!e.ok) return false;
+  double factor = 1.0;
+  const double tol = gaptolerance(task, false, &factor);
+  return e.gap + e.primal <= maprelax * tol * std::max(1.0, std::fabs(e.pobj));
+}
+
+}  // namespace
+
 // Whether a changed answer of the primal form is closer to the optimum of
 // the quadratic problem: a smaller dual violation with a gap no larger than
 // before, or a dual violation cut at least tenfold with a gap within the
@@ -2090,7 +2117,8 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // factor maprelax that allows for the change of norms. So is the
       // answer of a run that stalled, which the relaxed test at its end
       // accepted within the near-optimality factor on the conic form (its
-      // dual is judged once more below). An answer that misses them is kept
+      // dual, and what its primal violations do to the objective, are judged
+      // once more below). An answer that misses them is kept
       // as unknown: the problem is solved once, and a second run, tighter
       // or in the other form, is the caller's choice.
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
@@ -2103,7 +2131,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       }
       if (r == ZLM_RES_TRM_STALL && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-          !stalleddualholds(task, sol.solveddual != 0)) {
+          (!stalleddualholds(task, sol.solveddual != 0) || !stalledprimalholds(task))) {
         zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
         zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
       }
