@@ -301,7 +301,8 @@ void intpntco_expowcorrector(int32_t power, double al, const double *x, const do
   double F2[3][3];
   for (int32_t i = 0; i < 3; ++i)
     for (int32_t j = 0; j < 3; ++j)
-      F2[i][j] = -H[i][j] / psi + g[i] * g[j] / (psi * psi) + (i == j ? c[i] / (a[i] * a[i]) : 0.0);
+      F2[i][j] = -H[i][j] / psi + g[i] * g[j] / (psi * psi) +
+                 (i == j && c[i] != 0.0 ? c[i] / (a[i] * a[i]) : 0.0);
   auto det3 = [](const double m[3][3]) {
     return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
            m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
@@ -330,7 +331,11 @@ void intpntco_expowcorrector(int32_t power, double al, const double *x, const do
     }
     const double f3 = -t3 / psi + hv * gz / (psi * psi) + hz * gv / (psi * psi) +
                       g[i] * vHz / (psi * psi) - 2.0 * g[i] * gv * gz / (psi * psi * psi) -
-                      2.0 * c[i] * v[i] * z[i] / (a[i] * a[i] * a[i]);
+                      (c[i] != 0.0 ? 2.0 * c[i] * v[i] * z[i] / (a[i] * a[i] * a[i]) : 0.0);
     dxh[i] = -f3 / (2.0 * mu);
   }
+  // Near the cone's boundary psi loses its digits and the term is no number;
+  // the step then goes without the correction of this cone.
+  if (!std::isfinite(dxh[0]) || !std::isfinite(dxh[1]) || !std::isfinite(dxh[2]))
+    dxh[0] = dxh[1] = dxh[2] = 0.0;
 }

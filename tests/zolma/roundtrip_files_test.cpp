@@ -65,7 +65,8 @@ const std::map<std::string, std::map<std::string, ZLMrescodee>> kRefusals = [] {
   r["qo_fixed_links.opf"]["ptf"] = r["qo_fixed_links.opf"]["ptf-gz"] =
       ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_QUADRATIC_TERMS;
   r["qo_fixed_links.opf"]["cbf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_NONLINEAR;
-  for (const char *f : {"sdp_eigmin3.cbf", "sdp_eigmax2.ptf", "sdp_dual_infeasible.ptf"})
+  for (const char *f : {"sdp_eigmin3.cbf", "sdp_eigmax2.ptf", "sdp_dual_infeasible.ptf",
+                        "pow_psd_bounded.cbf", "pow_psd_unbounded.cbf"})
     r[f]["mps-free"] = r[f]["lp"] = r[f]["opf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_SYM_MAT;
   return r;
 }();
