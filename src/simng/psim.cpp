@@ -153,8 +153,11 @@ struct psim_loop {
   std::vector<int32_t> unit_of;
   std::vector<int64_t> unit_pass;
   int64_t weight_pass = 0;
-  psim_pricentry &ent(int32_t j) { return entry[unit_of[j]]; }
-  const psim_pricentry &ent(int32_t j) const { return entry[unit_of[j]]; }
+  // Without terms every column is its own unit.
+  const bool own_units;
+  int32_t unit(int32_t j) const { return own_units ? j : unit_of[j]; }
+  psim_pricentry &ent(int32_t j) { return entry[unit(j)]; }
+  const psim_pricentry &ent(int32_t j) const { return entry[unit(j)]; }
   std::vector<double> scale;
   psim_leavecount leaves;
   std::vector<int32_t> scaled;
@@ -320,6 +323,7 @@ struct psim_loop {
         entry(state.nt),
         unit_of(state.nt),
         unit_pass(state.nt, -1),
+        own_units(state.lp.numpwl == 0),
         scale(state.nt, 1.0),
         leaves(state.nt),
         cb(state.m, 0.0),
@@ -1917,8 +1921,8 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       if (j == q) continue;
       S.s[j] -= mult * S.arow[j];
       if (S.colsta[j] == SIM_EQ) continue;
-      if (unit_pass[unit_of[j]] != weight_pass) {
-        unit_pass[unit_of[j]] = weight_pass;
+      if (own_units || unit_pass[unit_of[j]] != weight_pass) {
+        if (!own_units) unit_pass[unit_of[j]] = weight_pass;
         const double ratio = tov(S.arow[j]) / arqd;
         const double ajv = tov(lopro_dot(S.lp, j, S.tau.data()));
         sew += 76 * static_cast<int64_t>(lopro_colnnz(S.lp, j)) + 33;
