@@ -1745,6 +1745,20 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     case psim_step_result::NO_ROW: psim_fresh_point(); return psim_trouble(a, PSIM_STEP_REFACTORED);
     case psim_step_result::UNBOUNDED: {
       if (phase1) {
+        // The sum of infeasibilities is bounded below, so the direction
+        // lowers it only through rows whose entries the test passed over
+        // as too small: one of them that takes its basic column across a
+        // bound blocks the step after all, and the test runs again with
+        // the pivot tolerance lowered, down to the floor. Only a direction
+        // that nothing blocks casts doubt on q. (Doubting at once made the
+        // factor anew in every iteration of a generated LP with values up
+        // to 4e9: q, set aside, came back after the next exchange, and two
+        // columns of one row traded places for ever, each exchange undone
+        // by the fresh point of the next.)
+        if (piv > piv_floor && psim_step<R>::small_entry_blocks(rin)) {
+          a.pivtol_rel *= 0.01;
+          continue;
+        }
         if (psim_doubt(q)) return PSIM_STEP_REFRESHED;
         continue;
       }
