@@ -1313,6 +1313,46 @@ TEST(PsimPhase1, TinyEntryMovesFeasibleColumnOut)
 
 namespace {
 
+// Phase 1 lowers the infeasibility of x1 only through its entry e in the
+// column of x0, far below the pivot tolerance beside the entry 1e4 of the
+// free x2: 1e4·x0 − x2 = 0, e·x0 + x1 = 1, x0 ≥ 0, 0 ≤ x1 ≤ 0.5, min x0,
+// from the basis {x2, x1}. The ratio test passes over e and finds no
+// block, yet the sum of infeasibilities cannot fall for ever: the entry
+// blocks after all, x0 grows to 0.5/e and the optimum follows. (Taking
+// the direction for a doubtful one made the factor anew and set x0 aside
+// again and again, with no other column to take its place.)
+TEST(PsimPhase1, SmallEntryBoundsAnUnboundedLookingDirection)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  TestEnv env = make_test_env();
+  for (const double e : {1e-3, 1e-5}) {
+    SCOPED_TRACE(e);
+    const std::vector<int64_t> ptr{0, 2, 3, 4};
+    const std::vector<int32_t> sub{0, 1, 1, 0};
+    const std::vector<double> val{1e4, e, 1.0, -1.0}, c{1.0, 0.0, 0.0}, b{0.0, 1.0};
+    const std::vector<double> bl{0.0, 0.0, -INF}, bu{INF, 0.5, INF};
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+    simtask_settings set;
+    set.max_iter = 1000;
+    simstate<R64> st(lp, set, env.get());
+    std::vector<uint8_t> sta(st.nt, SIM_EQ);
+    sta[0] = SIM_LL;
+    sta[1] = sta[2] = SIM_BS;
+    ASSERT_TRUE(st.load_basis(sta.data()));
+    st.refactor();
+    ASSERT_EQ(st.primal(), SIMLOOP_OPTIMAL);
+    st.recompute_primal();
+    EXPECT_NEAR(tov(st.x[0]) * e, 0.5, 1e-9);
+    EXPECT_NEAR(tov(st.x[1]), 0.5, 1e-9);
+    EXPECT_NEAR(tov(st.x[2]), 1e4 * tov(st.x[0]), 1e-9 * tov(st.x[2]));
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A claim of infeasibility holds only when no phase-1 reduced cost passes
 // TOL_S_RAY's share of the loop's dual tolerance (here 1e-6):
 // 2e6·x2 + x0 − x1 = −10 with x ≥ 0 and x1 ≤ 1 has x2 below 0 whatever x0
