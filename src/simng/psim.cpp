@@ -29,7 +29,8 @@
 // The pivot is confirmed against the pivot row before the factor exchange;
 // a disagreement means a factor that lost accuracy, and a fresh one.
 //
-// Long runs of degenerate steps perturb the bounds of the basic columns by
+// Long runs of degenerate steps, and long runs of phase 1 without a new
+// least sum of infeasibilities, perturb the bounds of the basic columns by
 // small random amounts; the true bounds come back before the loop reports
 // an end, and the loop goes on from there until the end holds on them. A
 // feasible end of phase 1 holds only on the true bounds and a fresh point.
@@ -512,6 +513,11 @@ struct psim_loop {
   }
   void psim_perturb();
   void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
+  // The phase-1 progress watch: the least sum of infeasibilities of the
+  // phase so far and the iteration it was met at.
+  double p1_best = INF;
+  int64_t p1_best_iter = 0;
+  void psim_watch_phase1();
   void psim_restore_bounds();
   double rand01();
 };
@@ -1292,6 +1298,39 @@ void psim_loop<R>::psim_count_step(psim_stepargs<R> &a, double theta, int32_t r)
   }
 }
 
+// Steps that the ratio test takes for progress can still leave phase 1
+// where it was: on values far beyond the tolerances the fresh points undo
+// them, and the sum of infeasibilities comes back to the same few values
+// for ever (a generated LP with values up to 1e10 cycled over 3000
+// iterations between sums of 1e-9 and 6e-7, none of its steps
+// degenerate). 5000 iterations without a sum below the least one of the
+// phase are a stall like a long degenerate run: the bounds are perturbed.
+template <class R>
+void psim_loop<R>::psim_watch_phase1()
+{
+  if (!phase1) {
+    p1_best = INF;
+    p1_best_iter = st.iter;
+    return;
+  }
+  double sum = 0.0;
+  for (int32_t i : ilist) {
+    const int32_t h = st.head[i];
+    const double v = tov(st.x[h]);
+    sum += std::max(st.lo[h] - v, v - st.up[h]);
+  }
+  st.kernel_ticks += 8 * static_cast<int64_t>(ilist.size());
+  if (sum < p1_best) {
+    p1_best = sum;
+    p1_best_iter = st.iter;
+    return;
+  }
+  if (st.iter - p1_best_iter < 5000 || restores >= 4) return;
+  psim_perturb();
+  p1_best = INF;
+  p1_best_iter = st.iter;
+}
+
 template <class R>
 void psim_loop<R>::psim_restore_bounds()
 {
@@ -2034,6 +2073,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       }
     }
     if (phase1 != want1) return PSIM_SWITCH;
+    psim_watch_phase1();
     psim_pp_tick();
     sa.feas_kept = true;
     sa.stopreason = SIM_TRME_OK;
