@@ -258,21 +258,29 @@ TEST_F(LoTask, RayThatDoesNotHoldOnTheTaskIsSolvedAgain)
 // took it for a ray and the task got a dual infeasibility certificate
 // whose objective was rounding (-9e-12 at a norm of 8e4). The direction
 // certifies nothing; both simplex optimizers reach the optimum.
+// Without presolve, values up to 4e9: the dual simplex hands the problem
+// to the primal simplex, whose phase 1 refactored in every iteration on a
+// direction that only entries below the pivot tolerance bound and cycled
+// for ever; the primal simplex alone circled 300736 iterations in phase 1,
+// its steps undone by the fresh points. Each run now ends within 50000.
 TEST_F(LoTask, DirectionWithARoundingSlopeIsNoRay)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/rounding_slope_ray.mps.gz";
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   const zolmatest::Problem p = zolmatest::gather(task);
-  for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
-    SCOPED_TRACE(opt);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
-    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
-    EXPECT_NEAR(r.pobj, -1.1711874188e+07, 1e-6 * 1.1711874188e+07);
-  }
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 50000), 0);
+  for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF})
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
+      SCOPED_TRACE(std::to_string(presolve) + " " + std::to_string(opt));
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
+      EXPECT_NEAR(r.pobj, -1.1711874188e+07, 1e-6 * 1.1711874188e+07);
+    }
 }
 
 // The simplex optimizers run on a folded problem too: the basis lost in
