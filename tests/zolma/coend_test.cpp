@@ -331,3 +331,53 @@ TEST(ConicEndToEnd, SemidefiniteAccOfAffineExpressions)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConicEndToEnd, FreeRowActivityCountsTheSemidefiniteTerms)
+{
+  // minimize 2x + tr(X) subject to x + tr(X) = 1, 0 <= x <= 1, and the free
+  // row x + 9 X00. Blocks of order 1 and 2 are rewritten into plain variables
+  // and a cone, order 3 stays a block: the free row's activity must hold the
+  // matrix term in each case.
+  for (int32_t dim : {1, 2, 3}) {
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      Task t(2, 1);
+      ASSERT_EQ(ZLM_putvarbound(t.task, 0, ZLM_BK_RA, 0.0, 1.0), 0);
+      ASSERT_EQ(ZLM_putcj(t.task, 0, 2.0), 0);
+      ASSERT_EQ(ZLM_appendbarvars(t.task, 1, &dim), 0);
+      std::vector<int32_t> ii, jj;
+      std::vector<double> iv;
+      for (int32_t k = 0; k < dim; ++k) {
+        ii.push_back(k);
+        jj.push_back(k);
+        iv.push_back(1.0);
+      }
+      const int32_t ei[] = {0}, ej[] = {0};
+      const double ev[] = {9.0};
+      int64_t idm = 0, em = 0;
+      ASSERT_EQ(ZLM_appendsparsesymmat(t.task, dim, dim, ii.data(), jj.data(), iv.data(), &idm), 0);
+      ASSERT_EQ(ZLM_appendsparsesymmat(t.task, dim, 1, ei, ej, ev, &em), 0);
+      const double one = 1.0;
+      ASSERT_EQ(ZLM_putbarcj(t.task, 0, 1, &idm, &one), 0);
+      ASSERT_EQ(ZLM_putbaraij(t.task, 0, 0, 1, &idm, &one), 0);
+      ASSERT_EQ(ZLM_putbaraij(t.task, 1, 0, 1, &em, &one), 0);
+      ASSERT_EQ(ZLM_putaij(t.task, 0, 0, 1.0), 0);
+      ASSERT_EQ(ZLM_putaij(t.task, 1, 0, 1.0), 0);
+      ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_FX, 1.0, 1.0), 0);
+      ASSERT_EQ(ZLM_putconbound(t.task, 1, ZLM_BK_FR, 0.0, 0.0), 0);
+      ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_optimize(t.task), 0) << dim << " " << presolve;
+      EXPECT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << dim << " " << presolve;
+      std::vector<double> barx(static_cast<size_t>(dim * (dim + 1) / 2));
+      ASSERT_EQ(ZLM_getbarxj(t.task, ZLM_SOL_ITR, 0, barx.data()), 0);
+      double xc[2];
+      ASSERT_EQ(ZLM_getxc(t.task, ZLM_SOL_ITR, xc), 0);
+      const double x = t.xx()[0];
+      EXPECT_NEAR(xc[1], x + 9.0 * barx[0], 1e-6) << dim << " " << presolve;
+      EXPECT_NEAR(xc[0], 1.0, 1e-6) << dim << " " << presolve;
+    }
+  }
+}
+
+}  // namespace

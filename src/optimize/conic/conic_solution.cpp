@@ -6,6 +6,7 @@
 // enter multiplied by P = 0 for a certificate and 1 otherwise.
 #include <cstring>
 
+#include "math/mosm.h"
 #include "optimize/conic/conic_build.h"
 #include "zolma.h"
 
@@ -134,6 +135,13 @@ int32_t conic_getsolution(conicoptprobt *op, conict *rec)
     }
   }
 
+  // Entries the reformulation added (the variables that replaced small
+  // semidefinite blocks among them) count in the activities as well.
+  for (int64_t q = 0; q < rec->numextra; ++q) {
+    int32_t i = rec->extracon[q];
+    if (op->conrow[i] >= m) rec->xc[i] += rec->extraval[q] * rec->xx[rec->extravar[q]];
+  }
+
   int64_t offset = 0;
   for (int32_t b = 0; b < rec->numbarvar; ++b) {
     if (op->barmap[b] >= rec->numbarvar) continue;
@@ -141,6 +149,13 @@ int32_t conic_getsolution(conicoptprobt *op, conict *rec)
     std::memcpy(rec->barx + rec->barvarptr[b], op->barx + offset, sizeof(double) * len);
     std::memcpy(rec->bars + rec->barvarptr[b], op->bars + offset, sizeof(double) * len);
     offset += len;
+    for (int32_t k = 0; rec->bara && k < mosm_getnummat(rec->bara, b); ++k) {
+      int32_t i;
+      int64_t nnz;
+      mosm_getmat(rec->bara, b, k, &i, &nnz);
+      if (op->conrow[i] >= m)
+        rec->xc[i] += mosm_dotpacked(rec->mathenv, rec->bara, b, k, rec->barx + rec->barvarptr[b]);
+    }
   }
   return 0;
 }
