@@ -172,9 +172,9 @@ struct intpntco_cbcontext;
 // normal equations at the current iterate and the solve of the reduced
 // Newton system with the caller's scaling products (the interior-point
 // factorization object in a run; a dense one in tests).
-// factor: 0 success, 1 out of space, 2 a failure of its own status, -1 not
-// available, any other value a numerical failure retried with more
-// regularization. solve: 0 success, non-zero failure.
+// factor: 0 success, 1 out of space, -1 not available, any other value (a
+// dense kernel that failed, 2, or a pivot that was not positive, 4) a
+// numerical failure retried with more regularization. solve: 0 success, non-zero failure.
 struct intpntco_backend {
   int32_t (*factor)(intpntcot *st, intpntco_iter *sc, void *data);
   int32_t (*solve)(intpntcot *st, intpntco_cbcontext *ctx, const double *xin, const double *Xin,

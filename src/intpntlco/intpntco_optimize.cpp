@@ -982,8 +982,8 @@ int32_t intpntco_factor(run &r) {
       if (res == 0) ipfac_putdouparam(st->fac, IPFAC_RTOL_ABSSREGU, 1e-12);
     }
     if (res == 0) return 0;
-    if (res == -1 || res == 1 || res == 2) {
-      st->runstatus = res == 1 ? INTPNTCO_OUTOFSPACE : (res == 2 ? 5 : INTPNTCO_SDPFAILED);
+    if (res == -1 || res == 1) {
+      st->runstatus = res == 1 ? INTPNTCO_OUTOFSPACE : INTPNTCO_SDPFAILED;
       return res;
     }
     if (attempt >= 5) {
@@ -1921,31 +1921,6 @@ void accept(run &r)
 int32_t step(run &r) {
   intpntcot *st = r.st;
   const int32_t log = st->sett->loglevel;
-  if (st->status) {
-    if (log) sysenv_printf(st->env, "%d: Search direction computation failed\n", __LINE__);
-    st->runstatus = st->status;
-    return 0;
-  }
-  // Short-step rule (exponential and power cones): switch the corrector,
-  // then the centring off and compute the direction again.
-  const double amx = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
-  if (st->numexp + st->numpow > 0 && 0.1 * r.aalpha > amx && (r.corrector || r.centering)) {
-    if (r.corrector) {
-      r.corrector = 0;
-      if (log >= 2)
-        sysenv_printf(st->env,
-                      "Disabling corrector because of short stepsize: alpha=%e, aalpha=%e.\n",
-                      amx, r.aalpha);
-    } else {
-      r.centering = 0;
-      if (log >= 2)
-        sysenv_printf(st->env,
-                      "Disabling centering because of short stepsize: alpha=%e, aalpha=%e.\n",
-                      amx, r.aalpha);
-    }
-    return st->solsta == 0 ? 1 : 0;
-  }
-  double a = linesearch(r);
   auto failure = [&]() -> int32_t {
     if (!r.retry) {
       r.retry = 1;
@@ -1968,6 +1943,38 @@ int32_t step(run &r) {
     }
     return 0;
   };
+  // The direction's failure word holds 1 for a missing work array, 12 for a
+  // failed semidefinite solve, or the code of a dense kernel that failed
+  // (an eigenvalue routine on a direction that is not finite): the last is
+  // a numerical failure of the iteration, answered as a failed step.
+  if (st->status) {
+    if (log) sysenv_printf(st->env, "%d: Search direction computation failed\n", __LINE__);
+    if (st->status == INTPNTCO_OUTOFSPACE || st->status == INTPNTCO_SDPFAILED) {
+      st->runstatus = st->status;
+      return 0;
+    }
+    return failure();
+  }
+  // Short-step rule (exponential and power cones): switch the corrector,
+  // then the centring off and compute the direction again.
+  const double amx = std::isnan(r.alphap) ? r.alphad : std::fmin(r.alphap, r.alphad);
+  if (st->numexp + st->numpow > 0 && 0.1 * r.aalpha > amx && (r.corrector || r.centering)) {
+    if (r.corrector) {
+      r.corrector = 0;
+      if (log >= 2)
+        sysenv_printf(st->env,
+                      "Disabling corrector because of short stepsize: alpha=%e, aalpha=%e.\n",
+                      amx, r.aalpha);
+    } else {
+      r.centering = 0;
+      if (log >= 2)
+        sysenv_printf(st->env,
+                      "Disabling centering because of short stepsize: alpha=%e, aalpha=%e.\n",
+                      amx, r.aalpha);
+    }
+    return st->solsta == 0 ? 1 : 0;
+  }
+  double a = linesearch(r);
   if (!(a > st->sett->tolstepsize)) return failure();
   while (a > st->sett->tolstepsize) {
     const trialresult t = trial(r, a);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "cotask_fixture.h"
@@ -378,6 +379,31 @@ TEST(ConicEndToEnd, FreeRowActivityCountsTheSemidefiniteTerms)
       EXPECT_NEAR(xc[0], 1.0, 1e-6) << dim << " " << presolve;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConicEndToEnd, KernelFailureOnTheDirectionIsNotAUserStop)
+{
+  // A PSD block with an SVECPSD and a dual exponential ACC of constants on
+  // which the eigenvalue routine of the step length fails on a direction:
+  // the run retries with more regularization and ends at the optimum
+  // (229.13981, the run without presolve agrees), not at a user stop.
+  CoTask t(0, 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/sdp/psd_dexp_kernelfail.jtask.gz";
+  ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  int32_t trm = 0;
+  ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+  EXPECT_NE(trm, ZLM_RES_TRM_USER_CALLBACK);
+  int32_t solsta = -1;
+  ASSERT_EQ(ZLM_getsolsta(t.task, ZLM_SOL_ITR, &solsta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_ITR, &obj), 0);
+  EXPECT_NEAR(obj, 229.13981, 1e-4);
 }
 
 }  // namespace
