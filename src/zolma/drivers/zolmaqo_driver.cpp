@@ -629,9 +629,10 @@ struct qoprojector {
   // Builds the projection once: later calls keep the first one's activity
   // test (made on the run's own answer, whose changes keep the rows and
   // bounds that hold as they are).
-  // hold (empty, or per task variable) adds the variables with a nonzero
-  // entry to those that do not move, whatever the activity test says (see
-  // zolmaqo_mapsolution).
+  // hold (empty, per task variable, or per task variable and then per task
+  // row) adds the variables with a nonzero entry to those that do not move
+  // and the rows with one to those that hold, whatever the activity test
+  // says (see zolmaqo_mapsolution).
   int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale,
                 const std::vector<char> &hold = {})
   {
@@ -646,6 +647,7 @@ struct qoprojector {
                     (hasupper(bk) && p.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
       if (!hold.empty() && hold[j]) moving[j] = 0;
     }
+    const bool holdrows = hold.size() == static_cast<size_t>(n) + static_cast<size_t>(m);
     pos.assign(static_cast<size_t>(m), -1);
     // A quadratic row's gradient is not its conic row (a_i and the cone's
     // t): such a row moves with neither x nor its dual here.
@@ -653,7 +655,7 @@ struct qoprojector {
       if (p.conemap[i + 1] != 0) continue;
       const int32_t bk = p.bkc[i];
       const bool atlower = haslower(bk) && sol.xc[i] - p.blc[i] <= dscale * sol.slc[i];
-      if (bk == ZLM_BK_FX || atlower ||
+      if (bk == ZLM_BK_FX || atlower || (holdrows && hold[n + i]) ||
           (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i])) {
         pos[i] = count++;
         target.push_back(bk == ZLM_BK_FX ? p.blc[i] : HUGE_VAL);
@@ -1992,18 +1994,34 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       // 2e-6). Such variables are held where they are and the move is made
       // again without them, until no moving variable crosses a bound; what
       // is left of the reduced costs on them goes into their bound duals.
-      std::vector<char> held(static_cast<size_t>(task->numvar), 0);
+      // The same holds for a row whose dual the test found too small to
+      // hold it, which the move carries past its bound (a row at its bound
+      // with a zero dual): it is held where it is as well.
+      const int32_t n = task->numvar, m = task->numcon;
+      std::vector<char> held(static_cast<size_t>(n) + static_cast<size_t>(m), 0);
       qomovet cur = move;
       bool refined = false;
       for (int32_t round = 0; round < 8; ++round) {
         bool more = false;
-        for (int32_t j = 0; j < task->numvar; ++j) {
-          if (cur.dx[j] == 0.0 || held[j]) continue;
+        std::vector<double> dax(static_cast<size_t>(m), 0.0);
+        for (int32_t j = 0; j < n; ++j) {
+          if (cur.dx[j] == 0.0) continue;
+          for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+            if (prob.sub[e] < m) dax[prob.sub[e]] += prob.val[e] * cur.dx[j];
+          if (held[j]) continue;
           const int32_t bk = prob.bkx[j];
           const double x = sol.xx[j] + cur.dx[j];
           const bool below = haslower(bk) && x < prob.blx[j] && sol.xx[j] >= prob.blx[j];
           const bool above = hasupper(bk) && x > prob.bux[j] && sol.xx[j] <= prob.bux[j];
           if (below || above) held[j] = more = true;
+        }
+        for (int32_t i = 0; i < m; ++i) {
+          if (dax[i] == 0.0 || held[n + i] || prob.conemap[i + 1] != 0) continue;
+          const int32_t bk = prob.bkc[i];
+          const double v = sol.xc[i] + dax[i];
+          const bool below = haslower(bk) && v < prob.blc[i] && sol.xc[i] >= prob.blc[i];
+          const bool above = hasupper(bk) && v > prob.buc[i] && sol.xc[i] <= prob.buc[i];
+          if (below || above) held[n + i] = more = true;
         }
         if (!more) break;
         qoprojector again;
