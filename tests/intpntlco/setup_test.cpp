@@ -31,15 +31,28 @@ struct SetupResult {
   std::vector<int32_t> bndkind, conekind;  // kind codes of the last affine direction
 };
 
+// Failures the back end makes up: the first factorcount factorizations
+// return factorcode, and the first directioncount solves leave the kernel
+// failure code directioncode in the run's status word.
+struct Faults {
+  int32_t factorcode = 0, factorcount = 0;
+  int32_t directioncode = 0, directioncount = 0;
+};
+
 // The dense back end, keeping the scaled right-hand side of the first
 // factorization.
 struct RecordingBackend {
   DenseBackend dense;
   Vec firstb;
+  Faults faults;
   static int32_t factor(intpntcot *st, intpntco_iter *sc, void *data)
   {
     RecordingBackend *b = static_cast<RecordingBackend *>(data);
     if (b->firstb.empty()) b->firstb.assign(st->rhsb, st->rhsb + st->numcon);
+    if (b->faults.factorcount > 0) {
+      --b->faults.factorcount;
+      return b->faults.factorcode;
+    }
     return DenseBackend::factor(st, sc, &b->dense);
   }
   static int32_t solve(intpntcot *st, intpntco_cbcontext *ctx, const double *xin, const double *Xin,
@@ -47,6 +60,10 @@ struct RecordingBackend {
                        intpntco_work *w, void *data)
   {
     RecordingBackend *b = static_cast<RecordingBackend *>(data);
+    if (b->faults.directioncount > 0) {
+      --b->faults.directioncount;
+      mathenv_statusset(&st->status, b->faults.directioncode);
+    }
     return DenseBackend::solve(st, ctx, xin, Xin, yin, xout, Xout, yout, w, &b->dense);
   }
 };
@@ -58,7 +75,7 @@ const intpntco_backend *recordingbackend()
 }
 
 SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = false,
-                     bool ipo = false, int32_t blkschur = 0)
+                     bool ipo = false, int32_t blkschur = 0, const Faults &faults = {})
 {
   Layout l;
   ConicEnv ce(l);
@@ -93,6 +110,7 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   ce.sett.scaling = scaling;
   ce.sett.blkschur = blkschur;
   RecordingBackend dense;
+  dense.faults = faults;
   const int32_t dummy = 0;
   if (ipo)
     intpnt_ipo_setup(sys, ce.cotton, ce.buf, buf2, ce.menv, "test", &ce.sett,
@@ -159,6 +177,48 @@ TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData) {
     EXPECT_EQ(r.A, sc.A);
     EXPECT_EQ(r.b, sc.b);
     EXPECT_EQ(r.c, sc.c);
+  }
+}
+
+TEST(ConicSetup, KernelFailuresAreNumericalNotAStop)
+{
+  // The cone problem above with failures of the back end: a dense kernel
+  // that failed in the factorization (2), a pivot that was not positive (4)
+  // and a failed eigenvalue routine on the direction (its kernel code 5). A
+  // failure or two is retried and the run ends at the optimum; one that
+  // persists ends the run as numerical trouble, never as a user stop.
+  SetupCase sc;
+  sc.nq = 1;
+  sc.conestart = {0, 3};
+  sc.m = 2;
+  sc.n = 3;
+  sc.A = {0, 0, 1e6, 0, 0, 1e6};
+  sc.b = {3e6, 4e6};
+  sc.c = {1, 0, 0};
+  struct Case {
+    const char *name;
+    Faults faults;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"dense kernel in the factor once", {2, 1, 0, 0}, 0},
+      {"bad pivot once", {4, 1, 0, 0}, 0},
+      {"eigenvalue routine on the direction twice", {0, 0, MATHENV_ERR_EIG, 2}, 0},
+      {"dense kernel in the factor always", {2, 1000, 0, 0}, INTPNTCO_NUMERICAL},
+      {"eigenvalue routine on the direction always",
+       {0, 0, MATHENV_ERR_EIG, 1000},
+       INTPNTCO_NUMERICAL},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    SetupResult r = runsetup(sc, 0, false, false, 0, k.faults);
+    EXPECT_EQ(r.result, k.result);
+    if (k.result == 0) {
+      EXPECT_EQ(r.solsta, 1);
+      EXPECT_NEAR(r.x[0], 5.0, 1e-6);
+    } else {
+      EXPECT_NE(r.solsta, 1);
+    }
   }
 }
 

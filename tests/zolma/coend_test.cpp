@@ -387,10 +387,10 @@ namespace {
 
 TEST(ConicEndToEnd, KernelFailureOnTheDirectionIsNotAUserStop)
 {
-  // A PSD block with an SVECPSD and a dual exponential ACC of constants on
-  // which the eigenvalue routine of the step length fails on a direction:
-  // the run retries with more regularization and ends at the optimum
-  // (229.13981, the run without presolve agrees), not at a user stop.
+  // A PSD block with an SVECPSD and a dual exponential ACC of constants,
+  // whose run met a direction that was no number, refused by the
+  // eigenvalue routine of the step length, and stopped as if asked to: it
+  // ends at the optimum (229.13981, the run without presolve agrees).
   CoTask t(0, 0);
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/sdp/psd_dexp_kernelfail.jtask.gz";
   ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0) << path;
