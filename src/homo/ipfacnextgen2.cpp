@@ -400,7 +400,13 @@ int32_t ipfacnextgen2_symbolicsetup(ipfact *f, const int32_t *diag, const int32_
   if (!dr.repmap || !dr.invperm || !dr.cur.alloc(env, f->m, f->n, f->ngroup1, f->ngroup2))
     return 1;
   int32_t result = choose(dr);
+  // The representatives serve the choice of the dense set only, the graph
+  // the ordering and the symbolic analysis: both go before the product
+  // set-up, the largest step after them.
+  SYSENV_FREE(env, dr.repmap);
+  dr.repmap = nullptr;
   if (result == 0) result = cholesky(dr);
+  ipfacsetup_freegraph(env, dr.cur.graph);
   if (result == 0) result = dependent(dr);
   // The flags as they stand go to the object, also after a failure.
   std::memcpy(f->adense, dr.cur.adense, sizeof(int32_t) * static_cast<size_t>(f->n));

@@ -954,6 +954,30 @@ void check_pattern(const setup &s)
   }
 }
 
+// A record array cut down to its first count entries. The copy is made
+// before the old array goes; without memory for it the old one stays.
+template <typename T>
+void shrink(sysenvt *sys, T **array, int64_t count, int64_t capacity)
+{
+  if (count >= capacity) return;
+  T *copy =
+      static_cast<T *>(sysenv_alloc(sys, __FILE__, __LINE__, count > 0 ? count : 1, sizeof(T)));
+  if (!copy) return;
+  if (count > 0) std::memcpy(copy, *array, sizeof(T) * static_cast<size_t>(count));
+  sysenv_free(sys, __FILE__, __LINE__, *array);
+  *array = copy;
+}
+
+// The program and the global positions got room for their largest possible
+// size (5 entries per listed column, one operation per column); they are
+// kept for every evaluation, so only the written part stays.
+void trim(setup &s)
+{
+  spaatt *rec = s.rec;
+  shrink(s.sys, &rec->program, s.P, s.capacity);
+  shrink(s.sys, &rec->globalpos, rec->nglobal, s.n);
+}
+
 bool compile(setup &s, scratchlist *sc)
 {
   check_pattern(s);
@@ -976,7 +1000,9 @@ bool compile(setup &s, scratchlist *sc)
   if (!write_singletons(s, sc)) return false;
   s.rec->programsize = s.P;
   if (s.nterms > 0 && !spaat_pairedterms(s, sc)) return false;
-  return count_work_and_chunks(s, sc);
+  if (!count_work_and_chunks(s, sc)) return false;
+  trim(s);
+  return true;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ struct spaatt {
   int32_t *program;
   int64_t programsize;  // entries written
   int32_t nglobal;
-  int64_t *globalpos;  // positions of the global operations (capacity n)
+  int64_t *globalpos;  // positions of the nglobal global operations
   int32_t *termcount;  // paired terms touching block k
   int64_t *termpos;    // 3 x the triples of the blocks before k
   int32_t *termtriples;
