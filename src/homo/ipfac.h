@@ -263,7 +263,8 @@ struct ipfact {
   int64_t nbarnz;
 
   // Product column list: the A columns then the low-rank columns, rows as
-  // elimination positions; the duplicate map and the A·D·Aᵀ product set-up.
+  // elimination positions; the duplicate map (none without duplicates) and
+  // the A·D·Aᵀ product set-up.
   int32_t prodncol;
   int64_t prodnnz;
   int32_t *prodcnt;

@@ -188,7 +188,7 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   }
   // Duplicate columns carry their scaled outer products to their head.
   if (n > 0) std::memcpy(a.dscaled, colscale, sizeof(double) * static_cast<size_t>(n));
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < n && f->dupcol; ++j) {
     int32_t r = f->dupcol[j];
     if (r == n) continue;
     double ratio = duplicateratio(A, j, r);

@@ -145,13 +145,21 @@ int32_t exclusions(ipfact *f, const int32_t *diag, const spmatt *A, const int32_
   int32_t r = ipfac_duplicatecolumns(f, A, count, list, f->dupcol);
   SYSENV_FREE(env, list);
   if (r != 0) return 1;
+  int32_t duplicates = 0;
   for (int32_t j = 0; j < n; ++j)
     if (f->dupcol[j] != n) {
       int32_t c = f->prodcnt[j];
       bigint_addint64(&f->bigints[11], 2);
       addcc1(&f->bigints[12], c);
       marks[j >> 5] |= static_cast<int32_t>(1u << (j & 31));
+      ++duplicates;
     }
+  // The map is kept for every factorization; without duplicates it is not
+  // kept at all.
+  if (duplicates == 0) {
+    SYSENV_FREE(env, f->dupcol);
+    f->dupcol = nullptr;
+  }
   for (int32_t j = 0; j < n; ++j)
     if (bitvec_get(marks, j)) f->prodcnt[j] = 0;
   for (int32_t k = 0; k < f->ngroup1; ++k)
