@@ -380,6 +380,14 @@ int32_t zlmi_cutoff_fixing(ZLMI_zlmi *o)
   return ZLMI_RES_OK;
 }
 
+// The value of an integer variable in the node's relaxation x, taken within
+// the node's bounds: the relaxation may leave them by its feasibility
+// tolerance, relative to the data, which can exceed the integrality
+// tolerance (x = -22.000013 on x >= -22 next to a cone head of 2.4e7), and
+// a branching at such a value gives one empty child and one equal to the
+// node, without end.
+double nodevalue(double x, double lb, double ub) { return std::min(std::max(x, lb), ub); }
+
 // The integer variables the node can branch on (unfixed, fractional at x)
 // with their pseudocost products, and their pseudocost and inference
 // scores normalized against the mean product and the mean up-inference
@@ -395,7 +403,8 @@ std::vector<ZLMI_branchcand> branchcands(const ZLMI_zlmi *o, const ZLMI_pscost &
   std::vector<ZLMI_branchcand> cands;
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
-    const double f = x[j] - std::floor(x[j]);
+    const double v = nodevalue(x[j], b.lb[j], b.ub[j]);
+    const double f = v - std::floor(v);
     if (f <= o->s.inttol || f >= 1.0 - o->s.inttol) continue;
     const double down = ZLMI_pscost_get(ps, j, 0) * f, up = ZLMI_pscost_get(ps, j, 1) * (1.0 - f);
     ZLMI_branchcand c;
@@ -944,7 +953,8 @@ bool ZLMI_babjob_isintegral(const ZLMI_babjob *job, const nodebounds &b,
   const ZLMI_prob &p = o->prob;
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!p.isint[j] || b.lb[j] == b.ub[j]) continue;
-    const double f = x[j] - std::floor(x[j]);
+    const double v = nodevalue(x[j], b.lb[j], b.ub[j]);
+    const double f = v - std::floor(v);
     if (f > o->s.inttol && f < 1.0 - o->s.inttol) return false;
   }
   return true;

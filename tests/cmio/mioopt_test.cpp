@@ -768,6 +768,44 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
   }
 }
 
+TEST_F(MioOpt, IntegerAtItsBoundBesideALargeConeHeadIsNoBranchingCandidate)
+{
+  // min 4x - 2y with (x + 24154959, 1, y + 1) in the primal exponential
+  // cone, x integer in [-22, 4], y in [-6, 22]: x = -22 and
+  // y = ln(24154937) - 1. The interior point leaves x at -22.000013, below
+  // its bound by its tolerance relative to the cone head of 2.4e7 but
+  // fractional by more than the integrality tolerance; a branching there
+  // gives an empty child and one equal to the node, without end. Within
+  // the branch limit the search must prove the optimum, on one thread and
+  // on several.
+  const double optimum = -88.0 - 2.0 * (std::log(24154937.0) - 1.0);
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    // The bounds come as rows, as a conic file states them.
+    Model m;
+    m.addvar(4, -inf, inf, true);    // x
+    m.addvar(-2, -inf, inf, false);  // y
+    m.addrow({1, 0}, -22, 4);
+    m.addrow({0, 1}, -6, 22);
+    TearDown();
+    SetUp();
+    load(task, m);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 1000);
+    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+    ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
+    const double g[] = {24154959.0, 1.0, 1.0};
+    ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
+    int64_t dom = 0;
+    ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
+    const int64_t afes[] = {0, 1, 2};
+    ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, nullptr), 0);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    expectoptimal(optimum);
+  }
+}
+
 }  // namespace
 
 namespace {
