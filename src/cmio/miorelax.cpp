@@ -165,7 +165,11 @@ void putbounds(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
 // (hundreds of product variables pinned to [0, 2e-9] with duals of 10 to 25)
 // missed the quadratic gap tolerance by that and ended without an answer.
 // The child of a minimizing relaxation therefore takes a continuous
-// variable whose bounds lie within a relative 1e-8 of each other as fixed:
+// variable whose bounds lie within a relative 1e-8 of each other, and
+// within the feasibility tolerance, as fixed (the relative test alone took
+// the domain [178482301, 178482302] of an exponential cone head x + 1.8e8
+// for a sliver: pinned at x = -8.5, min -2x over x in [-9, -8] closed at
+// 17 as integer optimal, its bound at 16):
 // at 0 when the sliver holds it, else at its middle. 0 is the value that
 // the products of a binary at 0 have: at their middles, all 1e-9 off, the
 // rows of DUAL1's node with a binary at 1 were infeasible in the child's
@@ -179,7 +183,8 @@ void pinslivers(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
   for (int32_t j = 0; j < n; ++j) {
     const double l = lb[j], u = ub[j];
     if (rx->prob->isint[j] ||
-        !(l < u && std::isfinite(l) && u - l <= 1e-8 * std::max(1.0, std::fabs(l))))
+        !(l < u && std::isfinite(l) && u - l <= 1e-8 * std::max(1.0, std::fabs(l)) &&
+          u - l <= rx->feastol))
       continue;
     rx->pinned.push_back(j);
     rx->bk[j] = ZLM_BK_FX;

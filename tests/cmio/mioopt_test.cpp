@@ -768,6 +768,33 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
   }
 }
 
+TEST_F(MioOpt, NarrowDomainUnderALargeConeHeadIsNoSliver)
+{
+  // min -2x with (x + 178482310, 1, y + 1) in the primal exponential cone,
+  // x in [-9, -8], y in [-5, 23] and an integer z in [-21, -2] outside the
+  // cone: x = -8 gives 16. The head's domain [178482301, 178482302] lies
+  // within a relative 1e-8 of its bound; taken as a sliver and pinned at
+  // its middle it put x at -8.5, and the search closed at 17.
+  Model m;
+  m.addvar(-2, -inf, inf, false);  // x
+  m.addvar(0, -inf, inf, false);   // y
+  m.addvar(0, -21, -2, true);      // z
+  m.addrow({1, 0, 0}, -9, -8);
+  m.addrow({0, 1, 0}, -5, 23);
+  reloadonethread(m);
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
+  const double g[] = {178482310.0, 1.0, 1.0};
+  ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
+  int64_t dom = 0;
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
+  const int64_t afes[] = {0, 1, 2};
+  ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, nullptr), 0);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(16.0);
+}
+
 TEST_F(MioOpt, IntegerAtItsBoundBesideALargeConeHeadIsNoBranchingCandidate)
 {
   // min 4x - 2y with (x + 24154959, 1, y + 1) in the primal exponential
