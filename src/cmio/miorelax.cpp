@@ -454,6 +454,53 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether the margin of a conic child's certificate of primal
+// infeasibility (its dual objective) clears what its dual violations can
+// move over the bounds: a residual of size v in the certificate's rows
+// changes its value at a point x by up to v |x|, so a margin below v times
+// the largest finite bound, row side or cone constant proves nothing. The
+// interior point's certificate for min t on (t, 1, z) in the exponential
+// cone, t in [1318815707, 1318815741], z in [-1, 21] had a margin of 5.03
+// beside violations of 4e-9 on bounds of 1.3e9. A task that cannot be read
+// keeps its certificate.
+bool conicmarginholds(ZLMtask_t t)
+{
+  double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0;
+  ZLMint32t n = 0, m = 0;
+  ZLMint64t numafe = 0;
+  if (ZLM_getsolutioninfo(t, ZLM_SOL_ITR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &dobj, &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK ||
+      ZLM_getnumvar(t, &n) != ZLM_RES_OK || ZLM_getnumcon(t, &m) != ZLM_RES_OK ||
+      ZLM_getnumafe(t, &numafe) != ZLM_RES_OK)
+    return true;
+  try {
+    const size_t big = std::max<size_t>(
+        {static_cast<size_t>(n), static_cast<size_t>(m), static_cast<size_t>(numafe), 1});
+    std::vector<ZLMint32t> bk(big);
+    std::vector<double> lo(big), up(big);
+    double scale = 1.0;
+    const auto widen = [&](size_t count) {
+      for (size_t k = 0; k < count; ++k) {
+        if (bk[k] != ZLM_BK_FR && bk[k] != ZLM_BK_UP) scale = std::max(scale, std::fabs(lo[k]));
+        if (bk[k] != ZLM_BK_FR && bk[k] != ZLM_BK_LO) scale = std::max(scale, std::fabs(up[k]));
+      }
+    };
+    if (n > 0 && ZLM_getvarboundslice(t, 0, n, bk.data(), lo.data(), up.data()) == ZLM_RES_OK)
+      widen(static_cast<size_t>(n));
+    if (m > 0 && ZLM_getconboundslice(t, 0, m, bk.data(), lo.data(), up.data()) == ZLM_RES_OK)
+      widen(static_cast<size_t>(m));
+    if (numafe > 0 && ZLM_getafegslice(t, 0, numafe, lo.data()) == ZLM_RES_OK) {
+      std::fill(bk.begin(), bk.begin() + numafe, ZLM_BK_FX);
+      std::copy(lo.begin(), lo.begin() + numafe, up.begin());
+      widen(static_cast<size_t>(numafe));
+    }
+    const double viol = std::max({dcon, dvar, dbar, dcone, 0.0});
+    return dobj > viol * scale;
+  } catch (const std::bad_alloc &) {
+    return true;
+  }
+}
+
 // Whether the ray d of the child's certificate of dual infeasibility bends
 // its quadratic objective: along a ray that proves the relaxation
 // unbounded the objective is linear, d'Q0 d = 0, while a ray with
@@ -844,8 +891,11 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
     // presolve) had a negative dual objective, and taking it cut off the
     // node of the optimum (0.035) and proved 35.03 optimal.
     bool ok = true;
-    if (rx->linear || !(p.quadcon || p.conic))
+    if (rx->linear || !(p.quadcon || p.conic)) {
       if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok)) return rr;
+    } else if (p.conic) {
+      ok = conicmarginholds(t);
+    }
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;

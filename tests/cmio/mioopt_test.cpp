@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -793,6 +794,36 @@ TEST_F(MioOpt, NarrowDomainUnderALargeConeHeadIsNoSliver)
   ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, nullptr), 0);
   EXPECT_EQ(solve(), ZLM_RES_OK);
   expectoptimal(16.0);
+}
+
+TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
+{
+  // min x with (x + 1318815713, 1, y + 1) in the primal exponential cone,
+  // x in [-6, 28], y in [-2, 23] and an integer z in [-13, 16.5] outside
+  // the cone, the bounds given as cones of the file: x = -6, y = 0 is
+  // feasible. The interior point answered the root with a certificate of
+  // margin 5.03 and violations of 4e-9 beside bounds of 1.3e9, and the
+  // problem was called infeasible. An answer the search cannot prove may
+  // stay unknown, but no infeasibility may be claimed.
+  const std::string path = ::testing::TempDir() + "mioopt_expcertificate.cbf";
+  {
+    std::ofstream f(path);
+    f << "VER\n3\nOBJSENSE\nMIN\nVAR\n3 1\nF 3\nINT\n1\n2\nCON\n9 3\nL+ 3\nL- 3\nEXP 3\n"
+         "OBJACOORD\n1\n0 1.0\nACOORD\n8\n0 0 1.0\n1 1 1.0\n2 2 1.0\n3 0 1.0\n4 1 1.0\n"
+         "5 2 1.0\n6 0 1.0\n8 1 1.0\nBCOORD\n9\n0 6.0\n1 2.0\n2 13.0\n3 -28.0\n4 -23.0\n"
+         "5 -16.5\n6 1318815713.0\n7 1.0\n8 1.0\n";
+  }
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+    solve();
+    EXPECT_NE(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL) EXPECT_NEAR(pobj, -6.0, 1e-6);
+  }
 }
 
 TEST_F(MioOpt, IntegerAtItsBoundBesideALargeConeHeadIsNoBranchingCandidate)
