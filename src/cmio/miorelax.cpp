@@ -49,6 +49,7 @@
 #include "cmio/include/simopt.h"
 #include "simng/simcodes.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmaco.h"
 #include "zolma/zolmaparam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -466,39 +467,11 @@ int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 bool conicmarginholds(ZLMtask_t t)
 {
   double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0;
-  ZLMint32t n = 0, m = 0;
-  ZLMint64t numafe = 0;
   if (ZLM_getsolutioninfo(t, ZLM_SOL_ITR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          &dobj, &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK ||
-      ZLM_getnumvar(t, &n) != ZLM_RES_OK || ZLM_getnumcon(t, &m) != ZLM_RES_OK ||
-      ZLM_getnumafe(t, &numafe) != ZLM_RES_OK)
+                          &dobj, &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
     return true;
-  try {
-    const size_t big = std::max<size_t>(
-        {static_cast<size_t>(n), static_cast<size_t>(m), static_cast<size_t>(numafe), 1});
-    std::vector<ZLMint32t> bk(big);
-    std::vector<double> lo(big), up(big);
-    double scale = 1.0;
-    const auto widen = [&](size_t count) {
-      for (size_t k = 0; k < count; ++k) {
-        if (bk[k] != ZLM_BK_FR && bk[k] != ZLM_BK_UP) scale = std::max(scale, std::fabs(lo[k]));
-        if (bk[k] != ZLM_BK_FR && bk[k] != ZLM_BK_LO) scale = std::max(scale, std::fabs(up[k]));
-      }
-    };
-    if (n > 0 && ZLM_getvarboundslice(t, 0, n, bk.data(), lo.data(), up.data()) == ZLM_RES_OK)
-      widen(static_cast<size_t>(n));
-    if (m > 0 && ZLM_getconboundslice(t, 0, m, bk.data(), lo.data(), up.data()) == ZLM_RES_OK)
-      widen(static_cast<size_t>(m));
-    if (numafe > 0 && ZLM_getafegslice(t, 0, numafe, lo.data()) == ZLM_RES_OK) {
-      std::fill(bk.begin(), bk.begin() + numafe, ZLM_BK_FX);
-      std::copy(lo.begin(), lo.begin() + numafe, up.begin());
-      widen(static_cast<size_t>(numafe));
-    }
-    const double viol = std::max({dcon, dvar, dbar, dcone, 0.0});
-    return dobj > viol * scale;
-  } catch (const std::bad_alloc &) {
-    return true;
-  }
+  const double viol = std::max({dcon, dvar, dbar, dcone, 0.0});
+  return dobj > viol * zolmaco_boundscale(t);
 }
 
 // Whether the ray d of the child's certificate of dual infeasibility bends

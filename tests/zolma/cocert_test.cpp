@@ -53,4 +53,37 @@ TEST(CoCertificate, KeptOnlyWhenItHoldsOnTheTaskData)
   }
 }
 
+// A feasible problem with data of size 1e10: min w over w in [-11, 14] with
+// w - t >= -1e10 and t >= s e^(z/s) at s = 1, z = 20. Without presolve the
+// optimizer's certificate had objective 0.16 beside a dual residual of
+// 3e-10, worth 3 on points of size 1e10: it proves nothing and is no
+// certificate; with presolve the optimum is -11.
+TEST(CoCertificate, ResidualTimesTheDataSizeOutweighsTheObjective)
+{
+  const char *text =
+      "Task\nObjective\n    Minimize + w\nConstraints\n    c0 [-1e10] + w - t\n"
+      "    @k [PEXP]\n        +t\n        +s\n        +z\n"
+      "Variables\n    w [-11;14]\n    t [-inf;+inf]\n    s [1]\n    z [20]\n";
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_readptfstring(task, text), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    int32_t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+    EXPECT_NE(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << presolve;
+    if (solsta == ZLM_SOL_STA_OPTIMAL) {
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+      EXPECT_NEAR(obj, -11.0, 1e-6) << presolve;
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "cpub/bigint.h"
@@ -474,7 +475,43 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
     viol = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   }
   viol = std::fmax(viol, extraviol);
+  // A feasible exponential-cone problem without presolve, t >= e^20 fixed
+  // by its cone and a row w - t >= -1e10, got a certificate of objective
+  // 0.16 with a dual residual of 3e-10: on points of size 1e10 the
+  // residual alone is worth 3.
+  if (primalcer && viol * zolmaco_boundscale(task) > obj) return false;
   return obj > 0.0 && !(viol > eps * obj);
+}
+
+double zolmaco_boundscale(zlmtaskt *task)
+{
+  int32_t n = 0, m = 0;
+  int64_t numafe = 0;
+  if (ZLM_getnumvar(task, &n) != ZLM_RES_OK || ZLM_getnumcon(task, &m) != ZLM_RES_OK ||
+      ZLM_getnumafe(task, &numafe) != ZLM_RES_OK)
+    return 1.0;
+  try {
+    const size_t big = std::max<size_t>(
+        {static_cast<size_t>(n), static_cast<size_t>(m), static_cast<size_t>(numafe), 1});
+    std::vector<int32_t> bk(big);
+    std::vector<double> lo(big), up(big);
+    double scale = 1.0;
+    const auto widen = [&](size_t count) {
+      for (size_t k = 0; k < count; ++k) {
+        if (bk[k] != ZLM_BK_FR && bk[k] != ZLM_BK_UP) scale = std::fmax(scale, std::fabs(lo[k]));
+        if (bk[k] != ZLM_BK_FR && bk[k] != ZLM_BK_LO) scale = std::fmax(scale, std::fabs(up[k]));
+      }
+    };
+    if (n > 0 && ZLM_getvarboundslice(task, 0, n, bk.data(), lo.data(), up.data()) == ZLM_RES_OK)
+      widen(static_cast<size_t>(n));
+    if (m > 0 && ZLM_getconboundslice(task, 0, m, bk.data(), lo.data(), up.data()) == ZLM_RES_OK)
+      widen(static_cast<size_t>(m));
+    if (numafe > 0 && ZLM_getafegslice(task, 0, numafe, lo.data()) == ZLM_RES_OK)
+      for (int64_t k = 0; k < numafe; ++k) scale = std::fmax(scale, std::fabs(lo[k]));
+    return scale;
+  } catch (const std::bad_alloc &) {
+    return 1.0;
+  }
 }
 
 // Whether the point of an optimal interior solution, as restored to the

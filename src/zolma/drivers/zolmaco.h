@@ -101,9 +101,17 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // caller measures itself, such as Q x of an improving ray), within the
 // larger of 1e-6 and tolinfeas of that objective. objpart is a part of the
 // reported objective that the homogeneous problem lacks (a quadratic term
-// at the certificate's variables), taken off first. Any other status holds.
+// at the certificate's variables), taken off first. A primal certificate's
+// objective must also exceed its dual residual times zolmaco_boundscale.
+// Any other status holds.
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
                        double objpart = 0.0);
+// The size a point of the task can reach through its finite data: 1, the
+// largest finite bound of a variable or a row and the largest ACC constant.
+// A dual residual r of a certificate of primal infeasibility moves the
+// value it proves at a point x by up to |r| |x|, so an objective below r
+// times this size proves nothing. 1 when the data cannot be read.
+double zolmaco_boundscale(zlmtaskt *task);
 // Whether the point of the task's interior solution, which the optimizer
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
 // a solution that does not is stored as unknown.
