@@ -732,6 +732,20 @@ TEST_F(MioOpt, MixedProblemsMatchEnumerationOfTheIntegerPart)
 
 namespace {
 
+// (x0 + g[0], g[1], x1 + g[2]) - b in the primal exponential cone, as one
+// ACC over three new affine expressions; no b is zero.
+void appendexpacc(ZLMtask_t task, const double g[3], const double *b = nullptr)
+{
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
+  ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
+  int64_t dom = 0;
+  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
+  const int64_t afes[] = {0, 1, 2};
+  ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, b), 0);
+}
+
 TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
 {
   // min t - x with (t, 1, x - 0.4) in the primal exponential cone, so
@@ -754,14 +768,7 @@ TEST_F(MioOpt, MixedIntegerExponentialConeThroughAnAffineConicConstraint)
     TearDown();
     SetUp();
     load(task, m);
-    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
-    ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
-    ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
-    ASSERT_EQ(ZLM_putafegslice(task, 0, 3, f.g), 0);
-    int64_t dom = 0;
-    ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
-    const int64_t afes[] = {0, 1, 2};
-    ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, f.b), 0);
+    appendexpacc(task, f.g, f.b);
     EXPECT_EQ(solve(), ZLM_RES_OK);
     EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
     EXPECT_NEAR(sol.xx[1], 0.0, 1e-9);
@@ -783,15 +790,8 @@ TEST_F(MioOpt, NarrowDomainUnderALargeConeHeadIsNoSliver)
   m.addrow({1, 0, 0}, -9, -8);
   m.addrow({0, 1, 0}, -5, 23);
   reloadonethread(m);
-  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
-  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
-  ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
   const double g[] = {178482310.0, 1.0, 1.0};
-  ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
-  int64_t dom = 0;
-  ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
-  const int64_t afes[] = {0, 1, 2};
-  ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, nullptr), 0);
+  appendexpacc(task, g);
   EXPECT_EQ(solve(), ZLM_RES_OK);
   expectoptimal(16.0);
 }
@@ -850,15 +850,8 @@ TEST_F(MioOpt, IntegerAtItsBoundBesideALargeConeHeadIsNoBranchingCandidate)
     load(task, m);
     ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
     ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 1000);
-    ASSERT_EQ(ZLM_appendafes(task, 3), 0);
-    ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 1.0), 0);
-    ASSERT_EQ(ZLM_putafefentry(task, 2, 1, 1.0), 0);
     const double g[] = {24154959.0, 1.0, 1.0};
-    ASSERT_EQ(ZLM_putafegslice(task, 0, 3, g), 0);
-    int64_t dom = 0;
-    ASSERT_EQ(ZLM_appendprimalexpconedomain(task, &dom), 0);
-    const int64_t afes[] = {0, 1, 2};
-    ASSERT_EQ(ZLM_appendacc(task, dom, 3, afes, nullptr), 0);
+    appendexpacc(task, g);
     EXPECT_EQ(solve(), ZLM_RES_OK);
     expectoptimal(optimum);
   }

@@ -150,8 +150,9 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
   return r;
 }
 
-TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData) {
-  // min x0 s.t. (x0, x1, x2) in Q3, 1e6 x1 = 3e6, 1e6 x2 = 4e6: x0 = 5.
+// min x0 s.t. (x0, x1, x2) in Q3, 1e6 x1 = 3e6, 1e6 x2 = 4e6: x0 = 5.
+SetupCase scaledconecase()
+{
   SetupCase sc;
   sc.nq = 1;
   sc.conestart = {0, 3};
@@ -160,6 +161,12 @@ TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData) {
   sc.A = {0, 0, 1e6, 0, 0, 1e6};
   sc.b = {3e6, 4e6};
   sc.c = {1, 0, 0};
+  return sc;
+}
+
+TEST(ConicSetup, ScaledConeProblemSolvesAndRestoresData)
+{
+  const SetupCase sc = scaledconecase();
   for (int32_t variant : {0, 1, 2, 3}) {
     const int32_t scaling = variant & 1;
     SetupResult r = runsetup(sc, scaling, variant >= 2);
@@ -187,14 +194,7 @@ TEST(ConicSetup, KernelFailuresAreNumericalNotAStop)
   // and a failed eigenvalue routine on the direction (its kernel code 5). A
   // failure or two is retried and the run ends at the optimum; one that
   // persists ends the run as numerical trouble, never as a user stop.
-  SetupCase sc;
-  sc.nq = 1;
-  sc.conestart = {0, 3};
-  sc.m = 2;
-  sc.n = 3;
-  sc.A = {0, 0, 1e6, 0, 0, 1e6};
-  sc.b = {3e6, 4e6};
-  sc.c = {1, 0, 0};
+  const SetupCase sc = scaledconecase();
   struct Case {
     const char *name;
     Faults faults;
