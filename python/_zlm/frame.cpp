@@ -16,6 +16,7 @@
 #include "describe.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -55,6 +56,16 @@ struct array_state {
     bool held = false;     // view holds a buffer to release
     bool present = false;  // an array was given (or sized)
     int64_t count = 0;     // its number of elements
+    // A bytearray of more than direct_bytes that the call fills is sized only
+    // after the call succeeds: the call writes into stage (zeroed, the
+    // bytearray's old bytes copied in), which then goes to target. A size
+    // taken from the caller's arguments (the last index of a slice) is then
+    // judged by the library first, so a wrong one costs no memory and leaves
+    // the bytearray as it was.
+    char* stage = nullptr;
+    PyObject* target = nullptr;
+    int64_t bytes = 0;
+    void* data() const { return stage ? stage : view.buf; }
 };
 
 struct memo_entry {
@@ -72,8 +83,10 @@ class frame {
 
     ~frame()
     {
-        for (array_state& a : arrays_)
+        for (array_state& a : arrays_) {
             if (a.held) PyBuffer_Release(&a.view);
+            std::free(a.stage);
+        }
         for (Py_buffer& v : name_views_)
             if (v.obj) PyBuffer_Release(&v);
     }
@@ -91,6 +104,7 @@ class frame {
         fill(c);
         const int32_t code = call_released(m_.fn, c, m_.is_static ? nullptr : self_);
         if (code != 0) return pair(code, Py_None);
+        commit_stages();
         return result();
     }
 
@@ -235,7 +249,9 @@ class frame {
         PyObject* obj = objects_[p.py];
         if (!p.enumeration) need_bytearray(p, obj);
         if (count < 0) raise(PyExc_ValueError, "Negative size for argument %s", p.name);
-        resize(obj, count * p.elem, a);
+        if (p.elem > 0 && count > std::numeric_limits<int64_t>::max() / p.elem)
+            raise(PyExc_ValueError, "Invalid size for argument %s", p.name);
+        stage(obj, count * p.elem, a);
         a.present = true;
         a.count = count;
     }
@@ -245,9 +261,38 @@ class frame {
         const int64_t size = eval(p.expr);
         if (size < 1 || size > std::numeric_limits<int32_t>::max())
             raise(PyExc_ValueError, "Invalid size for argument %s", p.name);
-        resize(objects_[p.py], size, arrays_[k]);
+        stage(objects_[p.py], size, arrays_[k]);
         arrays_[k].present = true;
         arrays_[k].count = size;
+    }
+
+    // Up to this size a bytearray is resized before the call and the call
+    // writes straight into it; a larger one is staged.
+    static constexpr int64_t direct_bytes = int64_t{256} << 20;
+
+    // The buffer a call fills for bytearray obj, bytes long, new bytes zero:
+    // the bytearray itself, resized, up to direct_bytes; beyond, a staged
+    // buffer (whose pages are not touched until written) with the
+    // bytearray's old bytes copied in.
+    static void stage(PyObject* obj, int64_t bytes, array_state& a)
+    {
+        if (bytes <= direct_bytes) {
+            resize(obj, bytes, a);
+            return;
+        }
+        if (bytes > std::numeric_limits<Py_ssize_t>::max()) {
+            PyErr_SetString(PyExc_MemoryError, "Failed to allocate memory");
+            raise_current();
+        }
+        a.stage = static_cast<char*>(std::calloc(static_cast<std::size_t>(std::max<int64_t>(bytes, 1)), 1));
+        if (!a.stage) {
+            PyErr_SetString(PyExc_MemoryError, "Failed to allocate memory");
+            raise_current();
+        }
+        const Py_ssize_t old = PyByteArray_GET_SIZE(obj);
+        std::memcpy(a.stage, PyByteArray_AS_STRING(obj), static_cast<std::size_t>(std::min<int64_t>(old, bytes)));
+        a.target = obj;
+        a.bytes = bytes;
     }
 
     // Resizes a bytearray (new bytes are zero) and holds its buffer.
@@ -258,6 +303,17 @@ class frame {
         if (bytes > old) std::memset(PyByteArray_AS_STRING(obj) + old, 0, static_cast<std::size_t>(bytes - old));
         if (PyObject_GetBuffer(obj, &a.view, PyBUF_WRITABLE) != 0) raise_current();
         a.held = true;
+    }
+
+    // After a call that succeeded: each staged buffer becomes its bytearray's
+    // content (new bytes are zero).
+    void commit_stages()
+    {
+        for (array_state& a : arrays_) {
+            if (!a.stage) continue;
+            if (PyByteArray_Resize(a.target, static_cast<Py_ssize_t>(a.bytes)) != 0) raise_current();
+            std::memcpy(PyByteArray_AS_STRING(a.target), a.stage, static_cast<std::size_t>(a.bytes));
+        }
     }
 
     // Pointer k of the list is the buffer's start plus offset k; every
@@ -294,8 +350,15 @@ class frame {
         case node::len: return length(x.a);
         case node::group: return m_.params[x.a].group >= 0 ? derived_[m_.params[x.a].group] : length(x.a);
         case node::sum: {
+            // The library takes a negative count as none; a sum beyond the
+            // largest count is refused.
             int64_t s = 0;
-            for (int64_t k = 0; k < length(x.a); ++k) s += element(x.a, k);
+            for (int64_t k = 0; k < length(x.a); ++k) {
+                const int64_t v = std::max<int64_t>(element(x.a, k), 0);
+                if (v > std::numeric_limits<int64_t>::max() - s)
+                    raise(PyExc_ValueError, "Invalid size for argument %s", m_.params[x.a].name);
+                s += v;
+            }
             return s;
         }
         case node::maximum: return std::max(eval(x.a), eval(x.b));
@@ -319,7 +382,7 @@ class frame {
 
     int64_t element(int p, int64_t k) const
     {
-        const char* at = static_cast<const char*>(arrays_[p].view.buf) + k * m_.params[p].elem;
+        const char* at = static_cast<const char*>(arrays_[p].data()) + k * m_.params[p].elem;
         if (m_.params[p].elem == 4) {
             int32_t v;
             std::memcpy(&v, at, 4);
@@ -406,7 +469,7 @@ class frame {
             case role::scalar: s = py_[p.py]; break;
             case role::output: s.p = &outputs_[k]; break;
             case role::array:
-            case role::text: s.p = arrays_[k].present ? arrays_[k].view.buf : nullptr; break;
+            case role::text: s.p = arrays_[k].present ? arrays_[k].data() : nullptr; break;
             case role::group: put_count(s, p.code, derived_[k]); break;
             case role::value: put_count(s, p.code, derived_[k]); break;
             case role::text_size: put_count(s, p.code, arrays_[p.members[0]].count); break;

@@ -84,6 +84,12 @@ FAULTS = [
      TypeError, "Array is too short in argument subi"),
     ("appendsparsesymmatlist_OOOOOO_7", [i32(2, 2), i64(2, 3, 1), None, None, None, None], TypeError,
      "Mismatching lengths of arguments dims,nz"),
+    # A negative count is none, as the library takes it: the second one
+    # alone needs more entries than given; a sum beyond int64 is refused.
+    ("appendsparsesymmatlist_OOOOOO_7", [i32(2, 2), i64(-2 ** 62, 2 ** 62 + 2), i32(0, 0), i32(0, 0),
+                                         f64(1, 1), None], TypeError, "Array is too short in argument subi"),
+    ("appendsparsesymmatlist_OOOOOO_7", [i32(2, 2), i64(2 ** 63 - 1, 3), i32(0, 0), i32(0, 0), f64(1, 1),
+                                         None], ValueError, "Invalid size for argument nz"),
     ("putbararowlist_OOOOOOO_8", [i32(0), i64(0), i64(2), i32(0, 0), i64(1, 2), i64(0, 0), f64(1, 1)],
      TypeError, "Array is too short in argument matidx"),
     ("appendprimalpowerconedomainseq_OOOO_5", [i64(3, 4), i64(2, 2), f64(.2, .8, .5), None], TypeError,
@@ -156,6 +162,20 @@ def test_bytearray_form_resizes(lp):
     tol = Sub()
     assert lp.getatruncatetol_O_1(tol) == (0, None) and len(tol) == 8
     assert lp.getcslice_iiO_3(1, 1, val) == (0, None) and val == b""
+
+
+def test_a_wrong_slice_end_leaves_the_bytearray_and_costs_no_memory(lp):
+    # A bytearray as large as 2**31 - 1 doubles (16 GiB) is sized from the
+    # caller's last index only after the library accepted it: its pages are
+    # never touched. (A small one is resized before the call.)
+    b = bytearray(b"keep")
+    try:
+        code, member = lp.getcslice_iiO_3(0, 2 ** 31 - 1, b)
+        assert code != 0 and member is None
+    except MemoryError:
+        pass
+    assert b == b"keep"
+    assert lp.getcslice_iiO_3(0, 5, b)[0] != 0 and len(b) == 40
 
 
 def test_bytearray_with_a_live_export_is_not_resized(lp):
