@@ -1,10 +1,11 @@
 // Set-up of the homogeneous conic interior point: records the problem's
 // dimensions in the information record, sizes and fills the patterns of the
 // low-rank column stores (W with its weights, and the column pairs P, Q) cone
-// by cone, scales rows and bounded linear columns by powers of two, creates
-// and sets up the factorization object, runs the method, maps the iterate
-// back (division by tau unless it is a certificate, unscaling) and frees
-// everything it made on every path.
+// by cone, scales rows, bounded linear columns and an objective far larger
+// than the right-hand sides by powers of two, creates and sets up the
+// factorization object, runs the method, maps the iterate back (division by
+// tau unless it is a certificate, unscaling) and frees everything it made on
+// every path.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -198,6 +199,35 @@ void intpnt_unscale(scaleddata d, const double *rowscale, const double *colscale
     }
   }
   if (d.At) spmat_transpose(A, nullptr, 0, 1, &d.At);
+}
+
+// An objective far larger than the right-hand sides (the dual form of a
+// problem with huge bounds or row sides) is divided by a power of two that
+// brings it to their size; the duals come back multiplied by it. From the
+// unit start point the dual slacks had to grow by eight or more orders of
+// magnitude while the primal side stayed near 1: the dual side allowed
+// steps of a few percent, the affine direction's dx'ds (zero for an exact
+// Newton direction of the embedding) came out at -147 beside a gap of 33,
+// and the corrector built on it raised the gap at every trial step until
+// the run stalled (an LP with bounds of 1e9 in its dual form, whose
+// objective was 1e8 times its right-hand sides). The factor is 1 when the
+// objective is within kObjectiveExcess times the right-hand sides (or 1).
+constexpr double kObjectiveExcess = 1e6;
+
+double intpnt_objectivefactor(sysenvt *env, int32_t numcon, int32_t numvar, int32_t nz, int32_t nfx,
+                              const double *c, mosmt *barc, const double *b, const double *bz,
+                              const double *bfx)
+{
+  double nrmc = 0.0, nrmb = 1.0;
+  for (int32_t j = 0; j < numvar; ++j) nrmc = std::fmax(nrmc, std::fabs(c[j]));
+  if (barc) nrmc = std::fmax(nrmc, mosm_rowmaxabs(barc, 0));
+  for (int32_t i = 0; i < numcon; ++i) nrmb = std::fmax(nrmb, std::fabs(b[i]));
+  for (int32_t i = 0; i < nz; ++i) nrmb = std::fmax(nrmb, std::fabs(bz[i]));
+  for (int32_t i = 0; i < nfx; ++i) nrmb = std::fmax(nrmb, std::fabs(bfx[i]));
+  if (!(nrmc > kObjectiveExcess * nrmb) || !std::isfinite(nrmc)) return 1.0;
+  int32_t e = 0;
+  if (mathext_ilog2(env, nrmc / nrmb, &e) != 0 || e <= 0) return 1.0;
+  return mathenv_pow2(e);
 }
 
 }  // namespace
@@ -453,6 +483,14 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
       mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&mag));
     }
   }
+  const double objfactor = scaling && result == 0 ? intpnt_objectivefactor(env, numcon, numvar, nz,
+                                                                           nfx, c, barc, b, bz, bfx)
+                                                  : 1.0;
+  if (objfactor != 1.0) {
+    for (int32_t j = 0; j < numvar; ++j) c[j] /= objfactor;
+    if (barc) mosm_scale(barc, 1.0 / objfactor);
+    sett->objscale *= objfactor;
+  }
   // Semidefinite blocks: coordinate k of a block is scaled by
   // 2^ilog2(1/sqrt(v_k)), v_k = max(1, largest |diagonal entry| there).
   double *barscale = nullptr;
@@ -552,7 +590,8 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     st.rhsb = b;
     st.bndval = bz;
     st.fixval = bfx;
-    st.cfix = cfix;
+    st.cfix = cfix / objfactor;
+    st.objfactor = objfactor;
     st.sdpobj = barc;
     st.sdpcon = bara;
     st.amat = A;
@@ -585,18 +624,25 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     result = st.runstatus;
     const bool cert = st.prosta >= 4 && st.prosta <= 7;
     const double f = cert ? 1.0 : 1.0 / st.tau;
-    auto mul = [&](double *v, int64_t n) {
-      for (int64_t i = 0; i < n; ++i) v[i] *= f;
+    auto mul = [](double *v, int64_t n, double g) {
+      for (int64_t i = 0; i < n; ++i) v[i] *= g;
     };
-    mul(x, numvar);
-    mul(barx, barlen);
-    mul(xz, nz);
-    mul(y, numcon);
-    mul(yz, nz);
-    mul(yfx, nfx);
-    mul(s, numvar - nl);
-    mul(bars, barlen);
-    mul(sz, nz);
+    mul(x, numvar, f);
+    mul(barx, barlen, f);
+    mul(xz, nz, f);
+    // The duals of the divided objective, times its factor.
+    const double fd = f * objfactor;
+    mul(y, numcon, fd);
+    mul(yz, nz, fd);
+    mul(yfx, nfx, fd);
+    mul(s, numvar - nl, fd);
+    mul(bars, barlen, fd);
+    mul(sz, nz, fd);
+  }
+  if (objfactor != 1.0) {
+    sett->objscale /= objfactor;
+    for (int32_t j = 0; j < numvar; ++j) c[j] *= objfactor;
+    if (barc) mosm_scale(barc, objfactor);
   }
   // Unscaling: solution and data.
   if (scaling && rowscale && colscale)

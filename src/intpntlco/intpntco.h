@@ -234,6 +234,9 @@ struct intpntcot {
   const double *rowscale;  // m
   const double *colscale;  // n
   double unrnrmb, unrnrmc;
+  // The power of two that the set-up divided the objective by (1 when
+  // not): the unscaled duals are this factor times the scaled ones.
+  double objfactor;
 
   // Data.
   const double *objc;   // n

@@ -332,6 +332,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
       udf = std::fmax(udf, std::fabs(d[i] - p.tau * st->objc[i]) * st->colscale[i]);
     for (int32_t i = 0; i < nb; ++i)
       udf = std::fmax(udf, std::fabs(p.yz[i] + p.sz[i]) * boundfactor(st, i));
+    if (st->objfactor > 0.0) udf *= st->objfactor;
   }
   out.udfeas = udf;
   // Scaled dual.
@@ -807,6 +808,30 @@ int32_t intpntco_startpoint(run &r) {
   return 0;
 }
 
+// The factor that the set-up divided the objective by (1 when it did not).
+double objectivefactor(const intpntcot *st) { return st->objfactor > 0.0 ? st->objfactor : 1.0; }
+
+// The termination classification of a point, its dual side (objective
+// values, dual residuals and norms, the objective's norm) in the units of
+// the objective as handed in: its tests then judge the point as they would
+// the problem without the objective's factor. Divided by 2^20, the
+// objective values of a quadratic problem with a bound of 1e7 in its dual
+// form were near 1e-4, and the 1 of the relative gap's denominator passed
+// a gap of 1.6e-4 (unknown on the task).
+void classifypoint(const intpntcot *st, const intpntco_iter &sc, double nx, double ny, double cx,
+                   double by, double pfeas, double dfeas, double dz, double pfeasinf,
+                   double dfeasinf, double tau, double factor, int32_t *prosta, int32_t *solsta)
+{
+  const double w = objectivefactor(st);
+  double rc = sc.rnrmc, rc2 = sc.rnrmc2;
+  if (w != 1.0) {
+    rc = 1.0 / (1.0 + w * (1.0 / rc - 1.0));
+    rc2 = 1.0 / (1.0 + w * (1.0 / rc2 - 1.0));
+  }
+  intpntco_classify(st->sett, nx, w * ny, sc.rnrmb, rc, rc2, w * cx, w * by, pfeas, w * dfeas,
+                    w * dz, pfeasinf, w * dfeasinf, tau, factor, prosta, solsta);
+}
+
 // An optimal verdict also needs objectives that neither the residuals nor
 // the gap leave in doubt, measured against the objective the caller sees,
 // constant included: to first order the primal objective lies
@@ -825,14 +850,19 @@ int32_t intpntco_startpoint(run &r) {
 // point close already, within kSettledBefore; at a stall the movement is
 // that of the same point. Only the optimal status is withdrawn. Returns the
 // movement.
-double requiresettled(const measures &m, double tau, double cfix, double tolrelgap, double factor,
+double requiresettled(const intpntcot *st, const measures &m, double tau, double factor,
                       double previous, int32_t *prosta, int32_t *solsta)
 {
   if (!(tau > 0.0)) return std::numeric_limits<double>::infinity();
+  // In the units of the objective as handed in (all terms are duals or
+  // objective values).
+  const double w = objectivefactor(st);
+  const double cfix = st->cfix * w + st->sett->objoffset, tolrelgap = st->sett->tolrelgap;
   const double moved =
-      (std::fabs(m.yrp) + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau;
+      w * ((std::fabs(m.yrp) + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau);
   if (*solsta != 1 || !(tolrelgap > 0.0)) return moved;
-  const double size = 1.0 + std::fmin(std::fabs(cfix + m.cx / tau), std::fabs(cfix + m.by / tau));
+  const double size =
+      1.0 + std::fmin(std::fabs(cfix + w * m.cx / tau), std::fabs(cfix + w * m.by / tau));
   const double unit = tolrelgap * factor * size;
   if (moved <= kSettledFactor * unit) return moved;
   if (moved <= kSettledWideFactor * unit && previous <= kSettledBefore * unit) return moved;
@@ -928,13 +958,11 @@ void intpntco_testtermination(run &r, double factor) {
   const intpntco_iter &sc = r.sc;
   systimert t;
   intpntco_timerbegin(st, &t);
-  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas,
-                    sc.dfeas, sc.dz, sc.pfeasinf, sc.dfeasinf, st->tau, factor, &st->prosta,
-                    &st->solsta);
+  classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, sc.dfeas, sc.dz, sc.pfeasinf,
+                sc.dfeasinf, st->tau, factor, &st->prosta, &st->solsta);
   r.settledprev = r.settledcur;
   r.settledcur =
-      requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
-                     r.settledprev, &st->prosta, &st->solsta);
+      requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
   requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
   intpntco_timerend(st, 17, &t);
@@ -1063,11 +1091,9 @@ void intpntco_fullstep(run &r, double a) {
   products(r, t, r.tax, r.taty, r.tbaraty);
   measures tm;
   intpntco_trialresiduals(r, t, sc, r.tax, r.taty, r.tbaraty, tm);
-  intpntco_classify(st->sett, nx, ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, tm.cx, tm.by, tm.pfeas,
-                    tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf, t.tau, 1.0, &st->prosta,
-                    &st->solsta);
-  requiresettled(tm, t.tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, 1.0, r.settledcur,
-                 &st->prosta, &st->solsta);
+  classifypoint(st, sc, nx, ny, tm.cx, tm.by, tm.pfeas, tm.dfeas, tm.dz, tm.pfeasinf, tm.dfeasinf,
+                t.tau, 1.0, &st->prosta, &st->solsta);
+  requiresettled(st, tm, t.tau, 1.0, r.settledcur, &st->prosta, &st->solsta);
   requireunscaled(st, tm, t.tau, 1.0, &st->prosta, &st->solsta);
   requireincone(r, t.x, t.tau, 1.0, &st->prosta, &st->solsta);
   if (st->solsta == 0) return;
@@ -1218,10 +1244,9 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   gplus();
   double rd = amax(r.n, w);
   int32_t p = 0, q = 0;
-  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas, rd,
-                    sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
-  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
-                 r.settledprev, &p, &q);
+  classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, rd, sc.dz, sc.pfeasinf, cert, st->tau,
+                factor, &p, &q);
+  requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
@@ -1245,10 +1270,9 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   double rb = 0.0;
   for (int64_t i = 0; i < r.nbar; ++i) rb = std::fmax(rb, std::fabs(Wb[i] - cb[i]));
   rd = std::fmax(rd, rb);
-  intpntco_classify(st->sett, r.nx, r.ny, sc.rnrmb, sc.rnrmc, sc.rnrmc2, sc.cx, sc.by, sc.pfeas, rd,
-                    sc.dz, sc.pfeasinf, cert, st->tau, factor, &p, &q);
-  requiresettled(r.meas, st->tau, st->cfix + st->sett->objoffset, st->sett->tolrelgap, factor,
-                 r.settledprev, &p, &q);
+  classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, rd, sc.dz, sc.pfeasinf, cert, st->tau,
+                factor, &p, &q);
+  requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;

@@ -127,6 +127,37 @@ TEST(ConicInfeasibility, ProblemsWithoutTheCutStayOptimal)
   }
 }
 
+// The same LP with its bounds times 100 and 1000 (up to 1e9), solved in
+// its dual form, where they make an objective 1e8 times the size of the
+// right-hand sides. Every trial step raised the complementarity gap from
+// the eighth iteration on, and the run stalled with no verdict. The answer
+// is judged on the task, the duals included.
+TEST(ConicInfeasibility, WideBoundsInTheDualFormStayOptimal)
+{
+  for (const double scale : {100.0, 1000.0}) {
+    SCOPED_TRACE(scale);
+    const Instance k{"lp/wide_bounds.lp.gz", -4.4085320016e+08 * scale, scale};
+    ZLMtask_t t = readtask(k);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    int32_t dual = 0;
+    ASSERT_EQ(ZLM_getintinf(t, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+    EXPECT_EQ(dual, 1);
+    const zolmatest::Solution s = zolmatest::fetch(t, p);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+    const double size = 1.0 + std::fabs(k.optimum);
+    EXPECT_NEAR(c.pobj, k.optimum, 1e-8 * size);
+    EXPECT_NEAR(c.dobj, k.optimum, 1e-8 * size);
+    EXPECT_LE(c.pviol, 1e-9 * size);
+    EXPECT_LE(c.dviol, 1e-6);
+    ZLM_deletetask(&t);
+  }
+}
+
 // LISWET1 (a convex quadratic objective, 10002 free variables) in conic
 // form: the objective moves into one rotated cone whose head the cut row
 // bounds by 2490 - 2454 = 36. Cut below the optimum the run once ended
