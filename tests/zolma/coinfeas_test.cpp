@@ -31,12 +31,16 @@ struct Instance {
 // optimal pair; y's ratio met the room of a settled certificate, and the
 // run ended at its twelfth iterate with a ray that the rows missed by 9e6
 // (unknown status, objective -167 for -4.4e8). Its bounds times 10 ended
-// so at iteration 14 with tau/kappa falling.
+// so at iteration 14 with tau/kappa falling. Times 100 and 1000 its
+// objective in the dual form is divided by a power of two for the run, and
+// the certificate of the cut problem comes back multiplied by it.
 const Instance kInstances[] = {
     {"cblib/sambal.cbf.gz", 3.968220355},
     {"cblib/chainsing_1000_2.cbf.gz", 30.18015799426896},
     {"lp/wide_bounds.lp.gz", -4.4085320016e+08},
     {"lp/wide_bounds.lp.gz", -4.4085320016e+09, 10.0},
+    {"lp/wide_bounds.lp.gz", -4.4085320016e+10, 100.0},
+    {"lp/wide_bounds.lp.gz", -4.4085320016e+11, 1000.0},
 };
 
 // Multiplies every finite bound of the task by f.
