@@ -1891,6 +1891,70 @@ bool closer(const qomeasuret &before, const qomeasuret &after, double gaptol)
   return after.gap <= before.gap || (after.gap <= gaptol && after.dviol <= 0.1 * before.dviol);
 }
 
+namespace {
+
+// The move of an answer towards F x = -s_y made again where it carries a
+// variable or row past a bound. The activity test can take a variable whose
+// bound holds with a small dual for one that moves, and the full move then
+// carries it past the bound (GOULDQP2's dual form: 1e-5 past an upper bound
+// whose dual is 2e-6). Such variables are held where they are and the move
+// is made again without them, until no moving variable crosses a bound;
+// what is left of the reduced costs on them goes into their bound duals.
+// The same holds for a row whose dual the test found too small to hold it,
+// which the move carries past its bound (a row at its bound with a zero
+// dual, or one the run left short of it: a generated QP of 1500 variables
+// in the primal form ended with a row 3e-4 short of its upper bound -28.39
+// with a dual of 7.7e-5, which the full move put 6e-5 past; with one thread
+// instead of two the run's rounding left no such row, and only the refused
+// move made the answers differ, optimal and unknown). It is held where it
+// is as well. Returns 1 with the last move in out when the move was made
+// again, 0 when it was not (nothing crossed a bound), or a response code
+// (negated) when a factorization failed.
+int32_t heldmove(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, const qomovet &move,
+                 qomovet &out)
+{
+  const int32_t n = task->numvar, m = task->numcon;
+  std::vector<char> held(static_cast<size_t>(n) + static_cast<size_t>(m), 0);
+  qomovet cur = move;
+  bool refined = false;
+  for (int32_t round = 0; round < 8; ++round) {
+    bool more = false;
+    std::vector<double> dax(static_cast<size_t>(m), 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      if (cur.dx[j] == 0.0) continue;
+      for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
+        if (prob.sub[e] < m) dax[prob.sub[e]] += prob.val[e] * cur.dx[j];
+      if (held[j]) continue;
+      const int32_t bk = prob.bkx[j];
+      const double x = sol.xx[j] + cur.dx[j];
+      const bool below = haslower(bk) && x < prob.blx[j] && sol.xx[j] >= prob.blx[j];
+      const bool above = hasupper(bk) && x > prob.bux[j] && sol.xx[j] <= prob.bux[j];
+      if (below || above) held[j] = more = true;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (dax[i] == 0.0 || held[n + i] || prob.conemap[i + 1] != 0) continue;
+      const int32_t bk = prob.bkc[i];
+      const double v = sol.xc[i] + dax[i];
+      const bool below = haslower(bk) && v < prob.blc[i] && sol.xc[i] >= prob.blc[i];
+      const bool above = hasupper(bk) && v > prob.buc[i] && sol.xc[i] <= prob.buc[i];
+      if (below || above) held[n + i] = more = true;
+    }
+    if (!more) break;
+    qoprojector again;
+    qomovet next;
+    const int32_t got = dualform_move(task, prob, sol, again, next, held);
+    if (got < 0) return got;
+    if (got == 0) break;
+    cur = std::move(next);
+    refined = true;
+  }
+  if (!refined) return 0;
+  out = std::move(cur);
+  return 1;
+}
+
+}  // namespace
+
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   return zolmaerror_guard(task, [&] {
@@ -1900,10 +1964,11 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // the rows and bounds that hold is a guess, and a share of a move that
     // leaves some of them still closes most of the gap), and for an answer
     // of the primal form also its duals recomputed from Q x, as it came and
-    // after the full move; for one of the conic dual also the full move made
-    // again with the variables it carries past a bound held in place. A
-    // change is kept only with a primal violation within the tolerance (or
-    // no larger than before). Of the conic dual a move with a smaller gap on
+    // after the full move; and the full move made again with the variables
+    // and rows it carries past a bound held in place (see heldmove), of the
+    // primal form also with its duals recomputed after it. A change is
+    // kept only with a primal violation within the tolerance (or no larger
+    // than before). Of the conic dual a move with a smaller gap on
     // the quadratic problem (or one that makes the answer pass, see below)
     // and a dual violation no larger than before is kept; of the primal
     // form the change closer to the optimum (see closer) or one that makes
@@ -1911,8 +1976,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     // those the one with the smallest dual violation. An answer with
     // quadratic rows (of either form) also takes up to three Newton steps
     // on the optimality conditions of the quadratic problem (see
-    // quadrow_newton), each kept only when it makes the answer pass the
-    // final test with a smaller dual violation.
+    // quadrow_newton), each kept, as a move made again is, only when it
+    // makes the answer pass the final test with a smaller dual violation.
     if (sol.solsta == ZLM_SOL_STA_OPTIMAL) {
       // Variables past their bounds go onto them first when that cuts the
       // primal violation on the task and leaves the gap and the dual
@@ -1987,52 +2052,25 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
         changed.push_back(placedterms(prob, cur, false));
       }
     }
-    if (mv == 1 && sol.solveddual) {
-      // The activity test can take a variable whose bound holds with a small
-      // dual for one that moves, and the full move then carries it past the
-      // bound (GOULDQP2's dual form: 1e-5 past an upper bound whose dual is
-      // 2e-6). Such variables are held where they are and the move is made
-      // again without them, until no moving variable crosses a bound; what
-      // is left of the reduced costs on them goes into their bound duals.
-      // The same holds for a row whose dual the test found too small to
-      // hold it, which the move carries past its bound (a row at its bound
-      // with a zero dual): it is held where it is as well.
-      const int32_t n = task->numvar, m = task->numcon;
-      std::vector<char> held(static_cast<size_t>(n) + static_cast<size_t>(m), 0);
-      qomovet cur = move;
-      bool refined = false;
-      for (int32_t round = 0; round < 8; ++round) {
-        bool more = false;
-        std::vector<double> dax(static_cast<size_t>(m), 0.0);
-        for (int32_t j = 0; j < n; ++j) {
-          if (cur.dx[j] == 0.0) continue;
-          for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
-            if (prob.sub[e] < m) dax[prob.sub[e]] += prob.val[e] * cur.dx[j];
-          if (held[j]) continue;
-          const int32_t bk = prob.bkx[j];
-          const double x = sol.xx[j] + cur.dx[j];
-          const bool below = haslower(bk) && x < prob.blx[j] && sol.xx[j] >= prob.blx[j];
-          const bool above = hasupper(bk) && x > prob.bux[j] && sol.xx[j] <= prob.bux[j];
-          if (below || above) held[j] = more = true;
+    if (mv == 1) {
+      qomovet again;
+      const int32_t hm = heldmove(task, prob, sol, move, again);
+      if (hm < 0) return -hm;
+      if (hm == 1) {
+        qosolutiont moved = movedanswer(task, prob, sol, again, 1.0);
+        if (!sol.solveddual) {
+          // Of the primal form the duals are taken again from Q x at the
+          // moved variables, as after the full move above.
+          const qosolutiont from = placedterms(prob, moved, true);
+          qoprojector fixproj;
+          qomovet fix;
+          const int32_t pf = primalform_duals(task, dprob, from, fixproj, fix);
+          if (pf < 0) return -pf;
+          if (pf == 1)
+            changed.push_back(placedterms(prob, movedanswer(task, dprob, from, fix, 1.0), false));
         }
-        for (int32_t i = 0; i < m; ++i) {
-          if (dax[i] == 0.0 || held[n + i] || prob.conemap[i + 1] != 0) continue;
-          const int32_t bk = prob.bkc[i];
-          const double v = sol.xc[i] + dax[i];
-          const bool below = haslower(bk) && v < prob.blc[i] && sol.xc[i] >= prob.blc[i];
-          const bool above = hasupper(bk) && v > prob.buc[i] && sol.xc[i] <= prob.buc[i];
-          if (below || above) held[n + i] = more = true;
-        }
-        if (!more) break;
-        qoprojector again;
-        qomovet next;
-        const int32_t got = dualform_move(task, prob, sol, again, next, held);
-        if (got < 0) return -got;
-        if (got == 0) break;
-        cur = std::move(next);
-        refined = true;
+        changed.push_back(std::move(moved));
       }
-      if (refined) changed.push_back(movedanswer(task, prob, sol, cur, 1.0));
     }
     if (changed.empty()) return 0;
     const qomeasuret before = measure(task);
