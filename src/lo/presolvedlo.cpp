@@ -109,6 +109,13 @@ struct presolvedlo {
   std::vector<int32_t> bkc, bkx;
   std::vector<int64_t> colend;
   spmatt *a = nullptr;
+  // The matrix's storage once the presolve is done with it (null before):
+  // each column's entries back to back, one start per column (a column
+  // ends where the next begins), a laid over them. The blocks come from
+  // the system environment, as the presolve's matrix did.
+  int64_t *astart = nullptr;
+  int32_t *aindex = nullptr;
+  double *avalue = nullptr;
   // The LO problem: its rows and columns, its right-hand side and
   // constant. y0 holds the duals that the removed rows' cost shifts give
   // (empty when all are zero): an LO column's cost is its presolved cost
@@ -202,6 +209,53 @@ bool makematrix(presolvedlo *rec)
   if (spmat_setlimit(rec->a, rec->a->size - rec->m) != 1)
     sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
   return true;
+}
+
+// After the run the matrix is only read (by the LO problem's columns and
+// the postsolve): its entries move to arrays of their own length, and the
+// room kept for the presolve's fill and the second array of column ends go
+// back before the optimizers take theirs. That pays when what goes back
+// is a few megabytes at least: smaller blocks stay in the allocator's
+// pages, and the copy only adds to them. Without the memory for the copy
+// the matrix stays as it is.
+constexpr int64_t COMPACT_MIN_BYTES = int64_t{4} << 20;
+
+void compactmatrix(presolvedlo *rec)
+{
+  const spmatt *a = rec->a;
+  const int32_t n = a->nvec;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += a->end[j] - a->begin[j];
+  const int64_t back = (a->size - nz) * static_cast<int64_t>(sizeof(int32_t) + sizeof(double)) +
+                       int64_t{n} * static_cast<int64_t>(sizeof(int64_t));
+  if (back < COMPACT_MIN_BYTES) return;
+  auto *start = SYSENV_ALLOC(rec->sys, int64_t{n} + 1, int64_t);
+  auto *index = SYSENV_ALLOC(rec->sys, std::max<int64_t>(nz, 1), int32_t);
+  auto *value = SYSENV_ALLOC(rec->sys, std::max<int64_t>(nz, 1), double);
+  spmatt *c = nullptr;
+  if (start && index && value) {
+    start[0] = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int64_t len = a->end[j] - a->begin[j];
+      std::copy(a->index + a->begin[j], a->index + a->end[j], index + start[j]);
+      std::copy(a->value + a->begin[j], a->value + a->end[j], value + start[j]);
+      start[j + 1] = start[j] + len;
+    }
+    c = spmat_createover(rec->sys, rec->mathenv, std::max(n, 1), std::max(a->vlen, 1), n, a->vlen,
+                         0, nz, start, start + 1, index, value);
+  }
+  if (!c) {
+    for (void *block :
+         {static_cast<void *>(start), static_cast<void *>(index), static_cast<void *>(value)})
+      if (block) SYSENV_FREE(rec->sys, block);
+    return;
+  }
+  spmat_destroy(&rec->a);
+  rec->a = c;
+  rec->ps->a = c;
+  rec->astart = start;
+  rec->aindex = index;
+  rec->avalue = value;
 }
 
 void pointsol(prslv_sol &s, solvectors &itr, solvectors &bas)
@@ -535,6 +589,10 @@ int32_t runpresolve(presolvedlo *rec)
   bufenv_trim(rec->bufenv0, 0);
   bufenv_trim(rec->bufenv1, 0);
   mialloc().collect();
+  // The matrix's copy is made after that, so that it does not settle among
+  // the blocks going back; the old storage follows them.
+  compactmatrix(rec);
+  mialloc().collect();
   return r;
 }
 
@@ -616,6 +674,9 @@ void presolvedlo_free(presolvedlo **rec)
     prslv_free(&p->ps);
   }
   spmat_destroy(&p->a);
+  for (void *block : {static_cast<void *>(p->astart), static_cast<void *>(p->aindex),
+                      static_cast<void *>(p->avalue)})
+    if (block) SYSENV_FREE(p->sys, block);
   delete p;
   *rec = nullptr;
 }

@@ -378,3 +378,58 @@ TEST_F(PresolvedLo, ParallelColumnsChainOnlyAsConsecutivePieces)
     }
   }
 }
+
+// At this size the presolved matrix moves to storage of its own length
+// after the run (the room for fill and the column ends go back): every LO
+// column and the postsolve of the fixed column read the moved entries.
+TEST_F(PresolvedLo, ALargeProblemReadsItsColumnsFromTheCompactedMatrix)
+{
+  constexpr int32_t n = 150000;
+  plo = presolvedlo_create(env.get(), buffers, buffers, menv, 2, n + 1, 2 * int64_t{n} + 1);
+  ASSERT_NE(plo, nullptr);
+  ASSERT_EQ(presolvedlo_appendrhs(plo, 1.0), 0);
+  ASSERT_EQ(presolvedlo_appendrhs(plo, 2.0), 0);
+  // Column 0 fixed at 0.25 with one entry; column j > 0 with entries 1 and
+  // 1 + j mod 7 in rows 0 and 1.
+  const int32_t s0[] = {0}, s01[] = {0, 1};
+  const double v0[] = {2.0};
+  ASSERT_EQ(presolvedlo_appendcol(plo, 3.0, 1, s0, v0, 0.25, 0.25), 0);
+  for (int32_t j = 1; j <= n; ++j) {
+    const double v[] = {1.0, 1.0 + j % 7};
+    ASSERT_EQ(presolvedlo_appendcol(plo, 1.0 + j % 3, 2, s01, v, 0.0, kInf), 0);
+  }
+  for (int32_t slot : {PRESOLVEDLO_IPAR_DUALIZE, PRESOLVEDLO_IPAR_FOLDING})
+    presolvedlo_putipar(plo, slot, 1);
+  presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
+  ASSERT_EQ(presolvedlo_run(plo), 0);
+  ASSERT_EQ(presolvedlo_getnumvar(plo), n);
+  EXPECT_EQ(presolvedlo_getnumanz(plo), 2 * int64_t{n});
+  EXPECT_DOUBLE_EQ(presolvedlo_getb(plo, 0), 0.5);
+  EXPECT_DOUBLE_EQ(presolvedlo_getcfix(plo), 0.75);
+  int32_t bad = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0, sub[2] = {-1, -1};
+    double val[2] = {0.0, 0.0};
+    presolvedlo_getcol(plo, j, &cnt, sub, val);
+    const double v1 = 1.0 + (j + 1) % 7;
+    bad += cnt != 2 || sub[0] != 0 || sub[1] != 1 || val[0] != 1.0 || val[1] != v1;
+  }
+  EXPECT_EQ(bad, 0);
+
+  // y = (1.5, -0.5): the fixed column's reduced cost 3 − 2 × 1.5 comes from
+  // its entry in the matrix.
+  std::vector<int32_t> colsta(n, LO_ACT_STA_ON_LOW), colout(n + 1);
+  std::vector<double> x(n, 0.0), zero(n, 0.0), xx(n + 1), slx(n + 1), sux(n + 1);
+  const int32_t rowsta[2] = {LO_ACT_STA_FIXED, LO_ACT_STA_FIXED};
+  const double y[2] = {1.5, -0.5};
+  int32_t solsta = -1, rowout[2];
+  double yout[2];
+  ASSERT_EQ(presolvedlo_postsolve(plo, 0, LO_SOL_STA_OPTIMAL, rowsta, colsta.data(), x.data(), y,
+                                  zero.data(), zero.data(), &solsta, rowout, colout.data(),
+                                  xx.data(), yout, slx.data(), sux.data()),
+            0);
+  EXPECT_DOUBLE_EQ(xx[0], 0.25);
+  EXPECT_EQ(colout[0], LO_ACT_STA_FIXED);
+  EXPECT_DOUBLE_EQ(slx[0] - sux[0], 0.0);
+  EXPECT_DOUBLE_EQ(xx[n], 0.0);
+}

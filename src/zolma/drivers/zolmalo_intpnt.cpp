@@ -381,7 +381,9 @@ namespace {
 // shifts, the optimizer's problem form, A over the structural columns, the
 // low-rank stores and the factorization after its symbolic set-up.
 struct intpntsetup {
+  // shift is left empty when every column's shift is +0 (as with x ≥ 0).
   std::vector<double> r, sc, shift;
+  double shiftof(int32_t j) const { return shift.empty() ? 0.0 : shift[j]; }
   colmap cm;
   int32_t nb = 0, K = 0, N = 0;
   ipoform f;
@@ -503,6 +505,11 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
   }
   for (int32_t i = 0; i < m; ++i) b1[i] *= r[i];
   SYSENV_ASSERT(sys, static_cast<int32_t>(brow.size()) == 2 * K);
+  // Shifts that are all +0 need no array through the run (a -0 is kept: it
+  // decides the sign of a zero in the recovered solution).
+  if (std::all_of(shift.begin(), shift.end(),
+                  [](double v) { return v == 0.0 && !std::signbit(v); }))
+    std::vector<double>().swap(shift);
 
   const int32_t nmain = n + h;
   // Without bound rows their forms are left without arrays too (the
@@ -621,10 +628,10 @@ void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vect
     const int32_t q = cm.classno(j);
     double l = -std::numeric_limits<double>::infinity(), u = -l;
     if (cl == ONESIDED) {
-      (sg > 0.0 ? l : u) = S.shift[j];
+      (sg > 0.0 ? l : u) = S.shiftof(j);
     } else if (cl == BOXED) {
       const double w = b2[static_cast<size_t>(q)] * sj;
-      l = sg > 0.0 ? S.shift[j] : S.shift[j] - w;
+      l = sg > 0.0 ? S.shiftof(j) : S.shiftof(j) - w;
       u = l + w;
     } else {
       l = -b2[static_cast<size_t>(nb + 2 * q)] * sj;
@@ -671,7 +678,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   intpntsetup S;
   S.trim = !(pc && pc->rec);
   int32_t code = lo_intpnt_setup(task, p, release, stop, S);
-  const std::vector<double> &r = S.r, &sc = S.sc, &shift = S.shift;
+  const std::vector<double> &r = S.r, &sc = S.sc;
   colmap &cm = S.cm;
   const int32_t nb = S.nb, K = S.K, N = S.N;
   ipoform &f = S.f;
@@ -800,13 +807,13 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       const colclass cl = cm.cls(j);
       if (cl == ONESIDED) {
         const bool low = sg > 0.0;
-        itr.xx[j] = hh * shift[j] + sg * g * sj * x[k];
+        itr.xx[j] = hh * S.shiftof(j) + sg * g * sj * x[k];
         (low ? itr.slx[j] : itr.sux[j]) = g * s[k] / sj;
         itr.var_act_sta[j] = side[k] == 1 ? (low ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP)
                                           : LO_ACT_STA_PRIMAL_INTERIOR;
       } else if (cl == BOXED) {
         const bool low = sg > 0.0;
-        itr.xx[j] = hh * shift[j] + sg * g * sj * x[k];
+        itr.xx[j] = hh * S.shiftof(j) + sg * g * sj * x[k];
         const int32_t lo = low ? k : q, up = low ? q : k;
         itr.slx[j] = g * s[lo] / sj;
         itr.sux[j] = g * s[up] / sj;
