@@ -234,7 +234,10 @@ struct psim_loop {
   psim_luwork luwork;
   int32_t restores = 0;
   uint64_t rng = 0x2545F4914F6CDD1Dull;
+  // Bounds perturbed, and whether phase 1 perturbed them (a perturbation of
+  // phase 2 alone outlives a return to phase 1, see psim_phase1_verify).
   bool perturbed = false;
+  bool p1_perturbed = false;
   std::vector<double> lo0, up0;
   int32_t troubles = 0;
   // The checks of phase 2's optimality claims: a claim on a stale factor
@@ -680,7 +683,7 @@ void psim_loop<R>::psim_phase1_cost()
     publish(false);
   }
   last_pos = -1;
-  if (PSIM_VERIFY_PHASE1 && phase1 && ninfeas == 0 && (perturbed || fresh_x_iter != st.iter) &&
+  if (PSIM_VERIFY_PHASE1 && phase1 && ninfeas == 0 && (p1_perturbed || fresh_x_iter != st.iter) &&
       psim_phase1_verify())
     return;
   const bool p1 = ninfeas > 0;
@@ -733,17 +736,23 @@ void psim_loop<R>::psim_dual_shift(const std::vector<int32_t> &pos, const std::v
 
 // Phase 1 found no basic column out of its bounds on the updated point.
 // Before phase 2 takes it, the end is checked on a fresh point: the true
-// bounds come back when they were perturbed, x is computed from the
+// bounds come back when phase 1 perturbed them, x is computed from the
 // factor (the nonbasic columns on their bounds), and the phase-1 costs are
 // looked at anew (true). A point still within the bounds goes on to phase
 // 2; else phase 1 goes on from it (a setback), on a fresh factor when the
-// factor had updates. Each of a task's first two checks counts as a
+// factor had updates. The bounds that phase 2 perturbed stay: its fresh
+// points leave them by rounding (1e-8 on a degenerate LP of 2000 columns
+// after 100 updates) and phase 1 takes the point back in a few steps;
+// restoring them there gave the degeneracy back to phase 2 every few
+// hundred iterations, and after the fourth restore, which ends the
+// perturbations of the run, phase 2 pivoted at its optimum for minutes
+// without a step. Each of a task's first two checks counts as a
 // refinement attempt; after more than two (of this kind, or of phase 2's
 // held claims) the rays are no longer held to TOL_X_RAY.
 template <class R>
 bool psim_loop<R>::psim_phase1_verify()
 {
-  psim_restore_bounds();
+  if (p1_perturbed) psim_restore_bounds();
   if (refine_p1_base + refine_p1 <= 1 && refine_p2_held + refine_feas_p <= 1) ++refine_p1;
   if (refine_p1_base + refine_p1 > 2 || refine_p2_held + refine_feas_p > 2) {
     ray_tight = 0;
@@ -1252,6 +1261,7 @@ void psim_loop<R>::psim_perturb()
   }
   publish_perturbation();
   perturbed = true;
+  p1_perturbed = p1_perturbed || phase1;
   stale = true;
   ++sa.stalls;
   sa.degen_run = 0;
@@ -1338,6 +1348,7 @@ void psim_loop<R>::psim_restore_bounds()
   psim_unperturb_bounds(st, lo0, up0);
   touch_all();
   perturbed = false;
+  p1_perturbed = false;
   ++restores;
   pert_lo = pert_up = 0.0;
   publish_perturbation();

@@ -283,6 +283,27 @@ TEST_F(LoTask, DirectionWithARoundingSlopeIsNoRay)
     }
 }
 
+// A generated LP of 2000 columns with integer data whose rows are mostly
+// tight at the start. The primal simplex perturbs the bounds in its
+// degenerate phase 2; the fresh points there leave them by rounding, and
+// the few phase-1 steps that take the point back took the perturbation
+// back too. After the fourth such restore the run perturbs no more, and
+// phase 2 pivoted without a step for good (175698 iterations in 200 s,
+// short of the optimum). Now optimal in well under 20000.
+TEST_F(LoTask, DegeneratePhaseTwoKeepsItsPerturbationThroughPhaseOne)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/degenerate_tight_rows.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, 20000), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
+  EXPECT_NEAR(r.pobj, -1.7939795021e+03, 1e-6 * 1.7939795021e+03);
+}
+
 // The simplex optimizers run on a folded problem too: the basis lost in
 // unfolding is repaired by the basis identification after unfolding, and
 // the task gets an optimal basic solution with a basis.
