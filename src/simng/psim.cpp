@@ -517,10 +517,12 @@ struct psim_loop {
   void psim_perturb();
   void psim_count_step(psim_stepargs<R> &a, double theta, int32_t r);
   // The phase-1 progress watch: the least sum of infeasibilities of the
-  // phase so far and the iteration it was met at.
+  // phase so far, the phase-1 iterations since it was met and the length
+  // of the present run of phase 2; true when phase 1 stalls for good.
   double p1_best = INF;
-  int64_t p1_best_iter = 0;
-  void psim_watch_phase1();
+  int64_t p1_since = 0;
+  int64_t p2_run = 0;
+  bool psim_watch_phase1();
   void psim_restore_bounds();
   double rand01();
 };
@@ -1315,14 +1317,23 @@ void psim_loop<R>::psim_count_step(psim_stepargs<R> &a, double theta, int32_t r)
 // iterations between sums of 1e-9 and 6e-7, none of its steps
 // degenerate). 5000 iterations without a sum below the least one of the
 // phase are a stall like a long degenerate run: the bounds are perturbed.
+// Once the run perturbs no more, such a stall ends the phase in trouble.
+// The watch goes on over short runs of phase 2: on a presolved LP with
+// values up to 8e10 a phase-2 exchange passed over entries of 1e-7 of its
+// column's largest and left two rows 6.3 out of their bounds, the next
+// phase-1 exchange undid it, and the pair repeated for 500000 iterations
+// (205 s) before the run ended in trouble all the same.
 template <class R>
-void psim_loop<R>::psim_watch_phase1()
+bool psim_loop<R>::psim_watch_phase1()
 {
   if (!phase1) {
-    p1_best = INF;
-    p1_best_iter = st.iter;
-    return;
+    if (++p2_run > 100) {
+      p1_best = INF;
+      p1_since = 0;
+    }
+    return false;
   }
+  p2_run = 0;
   double sum = 0.0;
   for (int32_t i : ilist) {
     const int32_t h = st.head[i];
@@ -1332,13 +1343,15 @@ void psim_loop<R>::psim_watch_phase1()
   st.kernel_ticks += 8 * static_cast<int64_t>(ilist.size());
   if (sum < p1_best) {
     p1_best = sum;
-    p1_best_iter = st.iter;
-    return;
+    p1_since = 0;
+    return false;
   }
-  if (st.iter - p1_best_iter < 5000 || restores >= 4) return;
+  if (++p1_since < 5000) return false;
+  if (restores >= 4) return true;
   psim_perturb();
   p1_best = INF;
-  p1_best_iter = st.iter;
+  p1_since = 0;
+  return false;
 }
 
 template <class R>
@@ -2084,7 +2097,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       }
     }
     if (phase1 != want1) return PSIM_SWITCH;
-    psim_watch_phase1();
+    if (psim_watch_phase1()) {
+      psim_restore_bounds();
+      st.refactor();
+      return SIMLOOP_TROUBLE;
+    }
     psim_pp_tick();
     sa.feas_kept = true;
     sa.stopreason = SIM_TRME_OK;
