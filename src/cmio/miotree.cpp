@@ -288,6 +288,28 @@ void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub)
   }
 }
 
+void ZLMI_node_compactchanges(ZLMI_node *node, int32_t numvar)
+{
+  std::vector<ZLMI_bndchg> &changes = node->changes;
+  if (changes.size() <= 2 * static_cast<size_t>(std::max(numvar, 0))) return;
+  int32_t top = 0;
+  for (const ZLMI_bndchg &c : changes) top = std::max(top, c.j);
+  std::vector<int32_t> at(static_cast<size_t>(top) + 1, -1);
+  size_t kept = 0;
+  for (const ZLMI_bndchg &c : changes) {
+    int32_t &k = at[static_cast<size_t>(c.j)];
+    if (k < 0) {
+      k = static_cast<int32_t>(kept);
+      changes[kept++] = c;
+    } else {
+      ZLMI_bndchg &m = changes[static_cast<size_t>(k)];
+      m.lo = std::max(m.lo, c.lo);
+      m.up = std::min(m.up, c.up);
+    }
+  }
+  changes.resize(kept);
+}
+
 int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, int32_t numvar,
                                const double *glb, const double *gub, double *lb, double *ub)
 {

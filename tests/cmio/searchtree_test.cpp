@@ -9,6 +9,7 @@
 // figures and order of the learned-row store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -430,6 +431,66 @@ TEST(MioSearchTree, SwitchingBoundsBetweenNodes)
       ZLMI_node_switchbounds(*up, down.get(), n, glb.data(), gub.data(), lb.data(), ub.data()), 1);
   EXPECT_EQ(lb[3], 1.0);
   EXPECT_EQ(ub[3], 1.0);
+}
+
+// A search that keeps splitting two unbounded integers goes deep: each
+// child inherits its parent's list and adds a branching, so without merging
+// the open siblings along a path of depth d hold d^2/2 changes. Merged, a
+// list stays within two changes a variable plus the new ones, and the
+// bounds (read directly or switched to from any other node) are those of
+// the unmerged twin.
+TEST(MioSearchTree, DeepPathsKeepShortChangeLists)
+{
+  const ZLMI_settings s;
+  const int32_t n = 3;
+  const std::vector<double> glb = {-inf, 0, -5}, gub = {inf, inf, 5};
+  std::vector<std::unique_ptr<ZLMI_node>> merged, plain;
+  merged.push_back(nullptr);
+  plain.push_back(nullptr);
+  ASSERT_EQ(ZLMI_node_create(0, nullptr, -1, 0, 0.0, &merged[0]), 0);
+  ASSERT_EQ(ZLMI_node_create(0, nullptr, -1, 0, 0.0, &plain[0]), 0);
+  std::mt19937 rng(3);
+  double v0 = 0.5, v1 = 0.5;
+  for (int64_t id = 1; id <= 600; ++id) {
+    const int32_t j = id % 2 == 0 ? 0 : 1;
+    const int32_t dir = static_cast<int32_t>(rng() % 4 == 0 ? 0 : 1);
+    double &v = j == 0 ? v0 : v1;
+    for (auto *list : {&merged, &plain}) {
+      std::unique_ptr<ZLMI_node> c;
+      ASSERT_EQ(ZLMI_node_create(id, list->back().get(), -1, 0, 0.0, &c), 0);
+      if (id % 7 == 0) c->changes.push_back({2, -5.0 + static_cast<double>(id % 5), inf});
+      if (list == &merged) ZLMI_node_compactchanges(c.get(), n);
+      ZLMI_node_applybranching(s, c.get(), j, v, gub[static_cast<size_t>(j)], dir);
+      list->push_back(std::move(c));
+    }
+    // The up branch moves on past the value; the down one caps it and
+    // the next value lies below.
+    v = dir == 1 ? v + 1.0 : v - 0.25;
+  }
+  size_t longest = 0;
+  for (const auto &c : merged) longest = std::max(longest, c->changes.size());
+  EXPECT_LE(longest, static_cast<size_t>(2 * n + 1));
+  EXPECT_EQ(plain.back()->changes.size(), 600u + 600u / 7u);
+  auto fresh = [&](const ZLMI_node &node) {
+    std::vector<double> l(glb), u(gub);
+    ZLMI_node_getboundsarrays(node, l.data(), u.data());
+    return std::make_pair(l, u);
+  };
+  for (size_t k = 0; k < merged.size(); ++k) ASSERT_EQ(fresh(*merged[k]), fresh(*plain[k])) << k;
+  std::vector<double> lb(n), ub(n);
+  const ZLMI_node *at = nullptr;
+  for (int32_t step = 0; step < 300; ++step) {
+    const size_t k = rng() % merged.size();
+    const ZLMI_node *to = step % 3 == 0 ? plain[k].get() : merged[k].get();
+    ZLMI_node_switchbounds(*to, at, n, glb.data(), gub.data(), lb.data(), ub.data());
+    ASSERT_EQ(std::make_pair(lb, ub), fresh(*plain[k])) << step;
+    at = to;
+  }
+  // Short lists are left as they are.
+  ZLMI_node node;
+  node.changes = {{1, 1.0, inf}, {1, 2.0, inf}, {0, -inf, 4.0}};
+  ZLMI_node_compactchanges(&node, 2);
+  EXPECT_EQ(node.changes.size(), 3u);
 }
 
 // The changes of an evaluation: lower bounds first, then upper bounds, in

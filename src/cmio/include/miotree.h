@@ -109,6 +109,12 @@ bool ZLMI_node_canprune(const ZLMI_node &node, double cutoff);
 // The node's bounds: lb, ub (by variable position) hold the root bounds on
 // entry; every change is intersected in, from the root down.
 void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub);
+// Merges the changes of each variable into one (the tightest lower and
+// upper bound, at the place of its first change) once the list holds more
+// than twice numvar changes: a deep path of a few variables then keeps a
+// list of at most one change a variable rather than one a level. The
+// node's bounds stay as they were.
+void ZLMI_node_compactchanges(ZLMI_node *node, int32_t numvar);
 // Moves bounds lb, ub (by variable position) that hold the bounds of node
 // from (null: no node) to those of target, over global bounds glb, gub:
 // the changes the two nodes share from the root (the longest common start
