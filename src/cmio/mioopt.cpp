@@ -646,6 +646,7 @@ struct symstage {
   const ZLMI_node *node;
   int32_t job;
   std::vector<double> l0, u0;
+  std::vector<int32_t> path;  // the node's branchings from the first on
   int32_t passes = 0;
   bool empty = false;
 };
@@ -661,7 +662,7 @@ int32_t runsymmetry(void *user, ZLMI_propbox *box, char *infeasible)
       ZLMI_symmetry_touch(st->sym, st->job, j);
   std::vector<double> l1(box->lb, box->lb + p.numvar), u1(box->ub, box->ub + p.numvar);
   int64_t changed = 0;
-  ZLMI_symmetry_propagate(st->sym, st->o->s, p, box->lb, box->ub, st->node->path, st->node->depth,
+  ZLMI_symmetry_propagate(st->sym, st->o->s, p, box->lb, box->ub, st->path, st->node->depth,
                           st->job, &st->empty, &changed);
   if (st->empty) {
     *infeasible = 1;
@@ -771,7 +772,7 @@ bool propagatenode(const ZLMI_zlmi *o, int32_t job, nodework *w)
   const double *gub = usebase ? o->propbase.ub.data() : o->gub.data();
   std::unique_ptr<symstage> ss;
   if (sym) {
-    ss.reset(new symstage{o, sym, w->node.get(), job, w->b.lb, w->b.ub});
+    ss.reset(new symstage{o, sym, w->node.get(), job, w->b.lb, w->b.ub, w->node->path.tovector()});
     ZLMI_symmetry_clearflags(sym, job);
     if (!w->node->path.empty()) ZLMI_symmetry_touch(sym, job, w->node->path.back());
   }
@@ -2476,9 +2477,7 @@ int32_t ZLMI_babjob_getbranchpath(const ZLMI_babjob *job, const ZLMI_node &node,
 {
   (void)job;
   try {
-    path->clear();
-    path->reserve(static_cast<size_t>(std::max(node.depth, 0)));
-    path->assign(node.path.rbegin(), node.path.rend());
+    *path = node.path.reversed();
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

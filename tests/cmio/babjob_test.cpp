@@ -149,7 +149,7 @@ TEST_F(Babjob, CreateStartsAtTheSettingsAndThePathRunsNearestFirst)
   job->roundnodes = 0;
   ZLMI_node node;
   node.depth = 3;
-  node.path = {3, 5, 7};  // branched on 3 at the root's child, then 5, then 7
+  for (int32_t j : {3, 5, 7}) node.path.push_back(j);  // 3 at the root's child, then 5, then 7
   std::vector<int32_t> path{1, 1, 1, 1, 1};
   ASSERT_EQ(ZLMI_babjob_getbranchpath(job, node, &path), 0);
   EXPECT_EQ(path, (std::vector<int32_t>{7, 5, 3}));

@@ -71,7 +71,7 @@ TEST(MioSearchTree, NodeFromParent)
   EXPECT_DOUBLE_EQ(b, 3.0);
   EXPECT_DOUBLE_EQ(e, 4.5);
   EXPECT_EQ(c->changes.size(), 1u);
-  EXPECT_EQ(c->path, root->path);
+  EXPECT_EQ(c->path.tovector(), root->path.tovector());
   EXPECT_TRUE(ZLMI_node_hasbasis(*c));
   EXPECT_EQ(ZLMI_node_getbasis(*c), ZLMI_node_getbasis(*root));  // shared, not copied
   EXPECT_EQ(ZLMI_node_getsepdepth(*c, 3), 2);
@@ -491,6 +491,53 @@ TEST(MioSearchTree, DeepPathsKeepShortChangeLists)
   node.changes = {{1, 1.0, inf}, {1, 2.0, inf}, {0, -inf, 4.0}};
   ZLMI_node_compactchanges(&node, 2);
   EXPECT_EQ(node.changes.size(), 3u);
+}
+
+// Branchings along a path: a child holds its parent's list and its own
+// branching after it, the sibling left behind keeps its own, and a chain as
+// deep as a long search lets go of its links without a recursion as deep.
+TEST(MioSearchTree, BranchingPathsAreSharedAlongTheTree)
+{
+  std::unique_ptr<ZLMI_node> root;
+  ASSERT_EQ(ZLMI_node_create(0, nullptr, -1, 0, 0.0, &root), 0);
+  EXPECT_TRUE(root->path.empty());
+  std::vector<std::unique_ptr<ZLMI_node>> open;
+  const ZLMI_node *at = root.get();
+  for (int32_t d = 1; d <= 2000; ++d) {
+    std::unique_ptr<ZLMI_node> down, up;
+    ASSERT_EQ(ZLMI_node_create(2 * d, at, -1, 0, 0.0, &down), 0);
+    ASSERT_EQ(ZLMI_node_create(2 * d + 1, at, -1, 0, 0.0, &up), 0);
+    down->path.push_back(d % 5);
+    up->path.push_back(d % 7);
+    open.push_back(std::move(up));
+    open.push_back(std::move(down));
+    at = open.back().get();
+  }
+  const std::vector<int32_t> deepest = at->path.tovector();
+  ASSERT_EQ(deepest.size(), 2000u);
+  for (int32_t d = 1; d <= 2000; ++d) EXPECT_EQ(deepest[static_cast<size_t>(d - 1)], d % 5);
+  EXPECT_EQ(at->path.back(), 0);
+  // The up child of level 1000 branched on its own variable after the
+  // down children above it.
+  const ZLMI_nodepath &side = open[2 * 999]->path;
+  ASSERT_EQ(side.size(), 1000u);
+  std::vector<int32_t> r = side.reversed();
+  EXPECT_EQ(r.front(), 1000 % 7);
+  EXPECT_EQ(r.back(), 1 % 5);
+  // Dropping the deep end leaves the shallower nodes' paths whole.
+  open.resize(1000);
+  EXPECT_EQ(open.back()->path.tovector(),
+            std::vector<int32_t>(deepest.begin(), deepest.begin() + 500));
+  ZLMI_nodepath copy = open.back()->path;
+  open.clear();
+  EXPECT_EQ(copy.size(), 500u);
+  EXPECT_EQ(copy.back(), 500 % 5);
+  ZLMI_nodepath chain;
+  for (int32_t d = 0; d < 2000000; ++d) chain.push_back(d);
+  ZLMI_nodepath other = chain;
+  chain.clear();
+  EXPECT_TRUE(chain.empty());
+  EXPECT_EQ(other.back(), 1999999);
 }
 
 // The changes of an evaluation: lower bounds first, then upper bounds, in

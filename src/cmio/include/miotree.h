@@ -4,11 +4,13 @@
 #ifndef ZOLMA_CMIO_MIOTREE_H
 #define ZOLMA_CMIO_MIOTREE_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // One bound change of a node: variable j gets [lo, up] intersected in.
@@ -30,6 +32,83 @@ enum ZLMI_nodesta_e : int32_t {
 struct ZLMI_cutlist;
 struct ZLMI_nodebasis;
 
+// The variables branched on from the root's child down to a node. Children
+// share their parent's list and add their own branching in front of it, so
+// the open nodes of a deep path do not each hold a copy of it.
+class ZLMI_nodepath {
+public:
+  ZLMI_nodepath() = default;
+  ZLMI_nodepath(const ZLMI_nodepath &) = default;
+  ZLMI_nodepath(ZLMI_nodepath &&other) noexcept
+      : last_(std::move(other.last_)), size_(std::exchange(other.size_, 0))
+  {}
+  ZLMI_nodepath &operator=(const ZLMI_nodepath &other)
+  {
+    if (this != &other) {
+      ZLMI_nodepath keep(other);
+      *this = std::move(keep);
+    }
+    return *this;
+  }
+  ZLMI_nodepath &operator=(ZLMI_nodepath &&other) noexcept
+  {
+    if (this != &other) {
+      clear();
+      last_ = std::move(other.last_);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  ~ZLMI_nodepath() { clear(); }
+
+  void push_back(int32_t j)
+  {
+    auto l = std::make_shared<link>();
+    l->var = j;
+    l->up = std::move(last_);
+    last_ = std::move(l);
+    ++size_;
+  }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  // The last branching (the path must not be empty).
+  int32_t back() const { return last_->var; }
+  // The variables from the last branching back to the first.
+  std::vector<int32_t> reversed() const
+  {
+    std::vector<int32_t> out;
+    out.reserve(size_);
+    for (const link *l = last_.get(); l; l = l->up.get()) out.push_back(l->var);
+    return out;
+  }
+  // The variables from the first branching on.
+  std::vector<int32_t> tovector() const
+  {
+    std::vector<int32_t> out = reversed();
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+  // Lets go of the list; the links no other path holds are freed one by
+  // one rather than by a recursion as deep as the path.
+  void clear()
+  {
+    while (last_ && last_.use_count() == 1) {
+      std::shared_ptr<link> up = std::move(last_->up);
+      last_ = std::move(up);
+    }
+    last_.reset();
+    size_ = 0;
+  }
+
+private:
+  struct link {
+    int32_t var;
+    std::shared_ptr<link> up;
+  };
+  std::shared_ptr<link> last_;
+  size_t size_ = 0;
+};
+
 struct ZLMI_node {
   int64_t id = 0;
   int32_t depth = 0;
@@ -37,7 +116,7 @@ struct ZLMI_node {
   double estimate = 0.0;             // estimated objective of the node's best solution
   std::vector<ZLMI_bndchg> changes;  // from the root, in order
   // The variables branched on from the root's child down to the node.
-  std::vector<int32_t> path;
+  ZLMI_nodepath path;
   // The branching that made the node, for the pseudocost update: variable
   // (-1 none), direction (0 down, 1 up), distance moved and parent objective;
   int32_t branchvar = -1, branchdir = 0;
