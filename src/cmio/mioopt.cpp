@@ -242,18 +242,20 @@ int32_t constructloosely(ZLMI_zlmi *o, std::vector<double> *point, double *obj, 
 int32_t trystart(ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
-  if (static_cast<int32_t>(o->startx.size()) != p.numvar) return ZLMI_RES_OK;
+  // The start is a solution of the task, so it is judged on the problem as
+  // given, integer variables included (presolve may have made continuous
+  // ones integer); the search takes it in the presolved variables when it
+  // passes there too (a presolve that kept only better points may have cut
+  // it off).
+  const ZLMI_prob &given = o->presolved.active ? o->presolved.original : p;
+  if (static_cast<int32_t>(o->startx.size()) != given.numvar) return ZLMI_RES_OK;
   bool integral = true;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j] && ZLMI_fracpart(o->startx[j]) > o->s.inttol) integral = false;
+  for (int32_t j = 0; j < given.numvar; ++j)
+    if (given.isint[j] && ZLMI_fracpart(o->startx[j]) > o->s.inttol) integral = false;
   bool accepted = false;
   std::vector<double> rounded(o->startx);
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j]) rounded[j] = std::nearbyint(rounded[j]);
-  // The start is a solution of the task, so it is judged on the problem as
-  // given; the search takes it in the presolved variables when it passes
-  // there too (a presolve that kept only better points may have cut it off).
-  const ZLMI_prob &given = o->presolved.active ? o->presolved.original : p;
+  for (int32_t j = 0; j < given.numvar; ++j)
+    if (given.isint[j]) rounded[j] = std::nearbyint(rounded[j]);
   if (!p.nonlinear() && integral && ZLMI_prob_maxviol(given, rounded.data()) <= o->s.feastol) {
     o->stats.initialfound = true;
     o->stats.initialobj = ZLMI_prob_linobj(given, rounded.data());

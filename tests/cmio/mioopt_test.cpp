@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmio/mioload.h"
@@ -596,25 +597,40 @@ TEST_F(MioOpt, StartValuesAreJudgedOnTheTaskAsGiven)
   substituted.addvar(1, 0, 5, true);
   substituted.addvar(2, -inf, inf, false);
   substituted.addrow({1, 1}, 1, 1);
+  // Two equations, each with one continuous variable beside integer ones
+  // with integral coefficients: presolve replaces each continuous variable
+  // by an integer one on its grid. A start with them fractional is still a
+  // solution of the task, judged by the task's integer variables.
+  Model implied;
+  for (auto [c, isint] : std::vector<std::pair<double, bool>>{
+           {5, false}, {-4, true}, {-9, true}, {3, true}, {6, true}, {-9, true}, {1, false}})
+    implied.addvar(c, -100, 100, isint);
+  implied.addrow({6, 3, 1, 4, 0, 0, 0}, 101, 101);
+  implied.addrow({-9, 0, 0, 0, 3, 7, -3}, 464, 464);
+  const std::vector<double> onthegrid = {-247.0 / 6.0, -24, 100, 80, -100, 98, 97.5};
+  std::vector<double> offthegrid(onthegrid);
+  offthegrid[6] = 97.25;
   const struct {
     const Model *model;
     std::vector<double> start;
     int32_t found;
-    double obj;
+    double obj, optimum;
   } cases[] = {
-      {&dominated, {2.0, 0.0}, 1, 6.0},
-      {&dominated, {0.0, 0.0}, 0, 0.0},
-      {&substituted, {1.0, 0.0}, 1, 1.0},
-      {&substituted, {0.0, 0.0}, 0, 0.0},
+      {&dominated, {2.0, 0.0}, 1, 6.0, 1.5},
+      {&dominated, {0.0, 0.0}, 0, 0.0, 1.5},
+      {&substituted, {1.0, 0.0}, 1, 1.0, -3.0},
+      {&substituted, {0.0, 0.0}, 0, 0.0, -3.0},
+      {&implied, onthegrid, 1, -6463.0 / 3.0, -9263.0 / 3.0},
+      {&implied, offthegrid, 0, 0.0, -9263.0 / 3.0},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.start[0]);
+    SCOPED_TRACE(c.start[0] + 10 * c.start[1]);
     TearDown();
     SetUp();
     load(task, *c.model);
     ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, c.start.data()), 0);
     EXPECT_EQ(solve(), ZLM_RES_OK);
-    expectoptimal(c.model == &dominated ? 1.5 : -3.0);
+    expectoptimal(c.optimum);
     EXPECT_EQ(iinf(ZLM_IINF_MIO_INITIAL_FEASIBLE_SOLUTION), c.found);
     if (c.found) EXPECT_NEAR(dinf(ZLM_DINF_MIO_INITIAL_FEASIBLE_SOLUTION_OBJ), c.obj, 1e-9);
   }
