@@ -679,6 +679,11 @@ int32_t ZLMI_opti_certificateok(ZLMI_opti *o, bool *ok)
   if (int32_t r = ZLM_getsolutioninfo(o->task, which, nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, &dobj, &dcon, &dvar, &dbar, &dcone))
     return OPTI_RES(r);
+  // The duals of a maximizing task come back negated, its certificate's
+  // dual objective with them: the margin is that of the minimized form.
+  ZLMint32t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+  if (ZLM_getobjsense(o->task, &sense) == ZLM_RES_OK && sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE)
+    dobj = -dobj;
   const double viol = std::max({dcon, dvar, dcone, 0.0});
   double big = 0.0;
   try {

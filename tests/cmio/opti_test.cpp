@@ -136,15 +136,23 @@ TEST_F(Opti, SolvesWithTheDualSimplexAndReadsSolutionAndBasis)
 
 TEST_F(Opti, InfeasibleChildHasATrustedCertificate)
 {
-  // x0 - x1 <= -4 cannot hold: x0 >= 0 and x1 <= 3.
+  // x0 - x1 <= -4 cannot hold: x0 >= 0 and x1 <= 3. A maximizing child
+  // (a quadratic one keeps the task's sense) reports its duals negated, the
+  // certificate's dual objective with them; the certificate is as good.
   small(-inf, -4.0);
-  ASSERT_EQ(ZLMI_opti_optimize(opti), ZLMI_RES_OK);
-  int32_t solsta = 0;
-  ASSERT_EQ(ZLMI_opti_getsolsta(opti, &solsta), ZLMI_RES_OK);
-  EXPECT_EQ(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-  bool ok = false;
-  ASSERT_EQ(ZLMI_opti_certificateok(opti, &ok), ZLMI_RES_OK);
-  EXPECT_TRUE(ok);
+  for (const ZLMint32t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE})
+    for (const bool interior : {false, true}) {
+      SCOPED_TRACE("sense " + std::to_string(sense) + (interior ? ", interior" : ", simplex"));
+      ASSERT_EQ(ZLM_putobjsense(opti->task, sense), 0);
+      ASSERT_EQ(ZLMI_opti_putnodeparams(opti, interior), ZLMI_RES_OK);
+      ASSERT_EQ(ZLMI_opti_optimize(opti), ZLMI_RES_OK);
+      int32_t solsta = 0;
+      ASSERT_EQ(ZLMI_opti_getsolsta(opti, &solsta), ZLMI_RES_OK);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      bool ok = false;
+      ASSERT_EQ(ZLMI_opti_certificateok(opti, &ok), ZLMI_RES_OK);
+      EXPECT_TRUE(ok);
+    }
 }
 
 TEST_F(Opti, ParametersAndRemainingTime)

@@ -261,4 +261,36 @@ TEST_F(MioQuadraticNodes, ARayThatBendsTheObjectiveProvesNoUnboundedness)
   }
 }
 
+// A concave maximization of 20 variables, 10 rows and 7 general integers,
+// some free or bounded on one side, and its minimizing twin (the objective
+// negated). In a node without integral points propagation drives the free
+// integers past 1e9 and the interior point answers the node with a
+// certificate of infeasibility; the maximizing child's duals, negated,
+// made its dual objective negative, the certificate was refused, and the
+// node was split again and again: the search held its bound at 38.70
+// over 26000 branches while the conic form ends in 22. Both senses, with
+// presolve and without, must prove the optimum within 1000 branches.
+TEST_F(MioQuadraticNodes, AMaximizingNodesCertificateOfInfeasibilityClosesIt)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"miqp_freeints_max.mps.gz", -51.516986924},
+               {"miqp_freeints_min.mps.gz", 51.516986924}};
+  for (const auto &k : cases)
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(std::string(k.file) + ", presolve " + std::to_string(presolve));
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/qp/" + k.file;
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 1000), 0);
+      zolmatest::expect_integer_optimum(t, k.optimum, 1e-6);
+      ZLM_deletetask(&t);
+    }
+}
+
 }  // namespace
