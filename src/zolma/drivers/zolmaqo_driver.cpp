@@ -1842,14 +1842,46 @@ double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale
 // root of the final complementarity) exceed them 12 to 15 times.
 constexpr double maprelax = 10.0;
 
+namespace {
+
+// Whether the dual objective of the stored interior solution is a bound on
+// the optimum as close as the final test asks: the gap plus what the dual
+// violations can move the dual objective by (each, a bound or row dual of
+// the wrong sign included, times the size of the primal item it meets, see
+// zolmaco_objectiveerror) within maprelax^2 times the gap tolerance of the
+// primal objective. That part sums the magnitudes of all items, without the
+// cancellation of the true error, and so is given maprelax once more. The
+// ratios of toleranceratios judge the dual violation against the norm of
+// the dual side alone, and a dual within them can leave the dual objective
+// far above the optimum of a minimization: a generated QP of 308 variables
+// without presolve converged with its row duals 6.9e-6 off (9 times the
+// tolerance on 1 + |c| + |Q x| = 77; an inactive row's upper dual at
+// -6.9e-6), a gap of 5e-9, and was called optimal 2.3e-6 above the
+// optimum; its violations times the variables make 1.4e-5 (2e-6 of the
+// objective). The converged dual forms of GOULDQP2 and STCQP1 without
+// presolve, at their optima, come to 4e-7 and 1.3e-7 of max(1, |objective|).
+bool dualobjectiveholds(zlmtaskt *task)
+{
+  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
+  if (!e.ok) return false;
+  double factor = 1.0;
+  const double tol = gaptolerance(task, false, &factor);
+  return e.gap + e.dual <= maprelax * maprelax * tol * std::max(1.0, std::fabs(e.pobj));
+}
+
+}  // namespace
+
 // Whether the stored interior solution is optimal and meets the final test
 // of zolmaqo_optimize: its violations and gap within maprelax times the
-// quadratic tolerances on the task.
-bool meetsfinaltest(zlmtaskt *task)
+// quadratic tolerances on the task, and, of a run that converged, its dual
+// objective a bound close to the optimum (see dualobjectiveholds; the dual
+// side of a stalled run is judged by stalleddualholds).
+bool meetsfinaltest(zlmtaskt *task, bool stalled)
 {
   if (zolmasol_getsolsta(task, ZLM_SOL_ITR) != ZLM_SOL_STA_OPTIMAL) return false;
   const qomeasuret ratio = toleranceratios(task);
-  return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax;
+  return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax &&
+         (stalled || dualobjectiveholds(task));
 }
 
 namespace {
@@ -2007,7 +2039,8 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     if (mv < 0) return -mv;
     if (const int32_t r = map_solution(task, prob, sol)) return r;
     const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
-    const bool asgotfinal = meetsfinaltest(task);
+    const bool stalled = sol.stalled != 0;
+    const bool asgotfinal = meetsfinaltest(task, stalled);
     std::vector<qosolutiont> changed;
     if (mv == 1)
       for (const double theta : {1.0, 0.5, 0.25})
@@ -2091,7 +2124,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       // dual equations hold no worse than before.
       const bool passes = (asgot != ZLM_SOL_STA_OPTIMAL &&
                            zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) ||
-                          (sol.solveddual && !asgotfinal && meetsfinaltest(task));
+                          (sol.solveddual && !asgotfinal && meetsfinaltest(task, stalled));
       // Of the primal form an optimal answer that fails the final test is
       // kept as well when a change with a smaller dual violation passes that
       // test, even at a larger gap: the changes that close the reduced costs
@@ -2102,14 +2135,15 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       // with a dual of 1.7e-4, the reduced cost there 3e-6 off; the full
       // move takes the gap from 6.5e-9 to 1.9e-8, within the final test).
       const bool primalpasses = !sol.solveddual && asgot == ZLM_SOL_STA_OPTIMAL && !asgotfinal &&
-                                after.dviol < before.dviol && meetsfinaltest(task);
+                                after.dviol < before.dviol && meetsfinaltest(task, stalled);
       // A change of the quadratic rows' duals moves the dual objective by
       // the rows' terms as well: it is kept only with a smaller dual
       // violation on an answer that then passes the final test.
-      const bool better = i >= firstrowfix ? after.dviol < before.dviol && meetsfinaltest(task)
-                                           : closer(before, after, gaptol) || primalpasses ||
-                                                 (sol.solveddual && after.dviol <= before.dviol &&
-                                                  (after.gap < before.gap || passes));
+      const bool better = i >= firstrowfix
+                              ? after.dviol < before.dviol && meetsfinaltest(task, stalled)
+                              : closer(before, after, gaptol) || primalpasses ||
+                                    (sol.solveddual && after.dviol <= before.dviol &&
+                                     (after.gap < before.gap || passes));
       // The move keeps the rows and bounds that hold, so its primal
       // violation is compared up to the rounding of the activities (a few
       // units in the last place of the largest activity or variable).
@@ -2179,8 +2213,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // or in the other form, is the caller's choice.
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
-        const qomeasuret ratio = toleranceratios(task);
-        if (!(ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax)) {
+        if (!meetsfinaltest(task, sol.stalled != 0)) {
           zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
           zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
         }
