@@ -382,7 +382,9 @@ def main():
         checks, _ = checks_of(fname, split, codes, row, ranges, cls == 'Task')
         if checks:
             if cls == 'Task':
-                cpp.append('  if (ZLMtask_t T = zolmajni::task_of(h)) {')
+                # The task stays held from the checks through the call.
+                cpp.append('  zolmajni::TaskGuard G(h);')
+                cpp.append('  if (ZLMtask_t T = G.task()) {')
                 cpp.append('    (void)T;')
                 cpp += ['    ' + c for c in checks]
                 cpp.append('  }')

@@ -101,6 +101,82 @@ public class ZolmaJavaTest {
     check(text(name).equals("x1"), what + ": name of x1");
   }
 
+  /** Handles that were never made or are gone, a task disposed by its own
+   * callback or by another thread, and a task used by several threads. */
+  static void handleMisuse(Env env) throws Exception {
+    int code = errorCode(() -> Task.fromHandle(12345).p_getnumvar(12345, new int[1]));
+    check(code == 1061, "a handle that was never made gives ZLM_RES_ERR_NULL_TASK, got " + code);
+    Task stale = new Task(env, 0, 0);
+    long sh = stale.handle();
+    stale.dispose();
+    code = errorCode(() -> Task.fromHandle(sh).p_appendvars(sh, 1));
+    check(code == 1061, "the handle of a disposed task gives ZLM_RES_ERR_NULL_TASK, got " + code);
+    int[] trm = new int[1], rc = new int[1];
+    code = errorCode(() -> env.p_optimizebatch(env.get(), false, -1, 1, 1, new long[] {sh}, trm, rc));
+    check(code == -1 || code >= 1000, "a batch with a disposed task is refused by the library, got " + code);
+    code = errorCode(() -> env.p_optimizebatch(env.get(), false, -1, 1, 1, new long[] {12345}, trm, rc));
+    check(code == -1 || code >= 1000, "a batch with a made-up handle is refused by the library, got " + code);
+
+    Task w = new Task(env, 0, 0);
+    inputLp(w);
+    code = errorCode(() -> w.p_writedatastream(w.handle(), 5, 0, null));
+    check(code == 1065, "writedatastream without a stream gives ZLM_RES_ERR_NULL_POINTER, got " + code);
+
+    // Disposed by its own progress callback: the call ends, the task is gone.
+    Task d = new Task(env, 0, 0);
+    inputLp(d);
+    long dh = d.handle();
+    d.set_Progress(new Progress() {
+      public int progress(int cb) {
+        d.dispose();
+        return 0;
+      }
+    });
+    try {
+      d.p_optimizetrm(dh, new int[1]);
+    } catch (Error | Warning e) {
+      // The stop that follows the disposal may arrive as a response code.
+    }
+    code = errorCode(() -> Task.fromHandle(dh).p_getnumvar(dh, new int[1]));
+    check(d.handle() == 0 && code == 1061, "a task disposed by its callback is gone, got " + code);
+
+    // Several threads on one task take turns; one more disposes of it while
+    // they run, after which their calls find no task.
+    Task s = new Task(env, 0, 0);
+    inputLp(s);
+    s.p_putnaintparam(s.handle(), "ZLM_IPAR_NUM_THREADS", 1);
+    long shh = s.handle();
+    java.util.concurrent.atomic.AtomicInteger ended = new java.util.concurrent.atomic.AtomicInteger();
+    Thread[] th = new Thread[4];
+    for (int k = 0; k < th.length; k++) {
+      th[k] = new Thread(() -> {
+        for (int i = 0; i < 300; i++) {
+          try {
+            s.p_appendvars(shh, 1);
+            s.p_putcj(shh, i % 2, -1.0);
+            s.p_optimizetrm(shh, new int[1]);
+            int[] nv = new int[1];
+            s.p_getnumvar(shh, nv);
+            double[] xx = new double[nv[0]];
+            s.p_getxx(shh, 1, xx);
+          } catch (Error e) {
+            if (e.code == 1061) break;
+          } catch (RuntimeException e) {
+            // another thread changed the task between two calls
+          }
+        }
+        ended.incrementAndGet();
+      });
+      th[k].start();
+    }
+    Thread.sleep(50);
+    s.dispose();
+    for (Thread x : th) x.join();
+    check(ended.get() == th.length, "every thread sharing the task ends");
+    code = errorCode(() -> Task.fromHandle(shh).p_getnumvar(shh, new int[1]));
+    check(code == 1061, "the task disposed while threads used it is gone, got " + code);
+  }
+
   public static void main(String[] args) throws Exception {
     String tmp = args.length > 0 ? args[0] : System.getProperty("java.io.tmpdir");
     check(Env.versionOK(), "checkversion");
@@ -399,6 +475,22 @@ public class ZolmaJavaTest {
               new int[] {0}, "x%0", 1, new int[] {4000}, null, 0, null, 3, new String[] {"a"}), IOOBE},
           {"asyncoptimize with a short token buffer", (Call) () -> big.p_asyncoptimize(bh,
               "http://127.0.0.1:1", null, new byte[64]), IOOBE},
+          {"getcodedesc into buffers shorter than a name", (Call) () -> Env.p_getcodedesc(1469, new byte[1], new byte[1]), IOOBE},
+          {"getversion into empty arrays", (Call) () -> Env.p_getversion(new int[0], new int[0], new int[0]), IOOBE},
+          {"appendsparsesymmatlist whose negative count hides another", (Call) () -> big.p_appendsparsesymmatlist(bh, 2,
+              new int[] {3, 3}, new long[] {100000000L, -100000000L}, new int[0], new int[0], new double[0], new long[2]), IOOBE},
+          {"putvarnamelist with fewer indexes than names", (Call) () -> big.p_putvarnamelist(bh, 1000,
+              ByteBuffer.allocateDirect(4), ByteBuffer.allocateDirect(8), ByteBuffer.allocateDirect(2)), IOOBE},
+          {"putvarnamelist with an offset past the names", (Call) () -> {
+            ByteBuffer o = ByteBuffer.allocateDirect(8).order(ByteOrder.nativeOrder());
+            o.putLong(0, 1L << 40);
+            big.p_putvarnamelist(bh, 1, ByteBuffer.allocateDirect(4), o, ByteBuffer.allocateDirect(2));
+          }, IOOBE},
+          {"putvarnamelist with a name that does not end", (Call) () -> {
+            ByteBuffer n = ByteBuffer.allocateDirect(2);
+            n.put(0, (byte) 'a').put(1, (byte) 'b');
+            big.p_putvarnamelist(bh, 1, ByteBuffer.allocateDirect(4), ByteBuffer.allocateDirect(8), n);
+          }, IOOBE},
           {"getarow into short arrays", (Call) () -> {
             big.p_putarow(bh, 1, 3, new int[] {0, 1, 2}, new double[] {1, 2, 3});
             big.p_getarow(bh, 1, new int[1], new int[2], new double[3]);
@@ -438,6 +530,7 @@ public class ZolmaJavaTest {
       big.dispose();
     }
 
+    handleMisuse(env);
     t.dispose();
     env.dispose();
     if (failures > 0) {

@@ -4,7 +4,10 @@
  * library allocates and the native copies into new Java arrays, and the
  * batch optimization of a list of Java tasks.
  */
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <vector>
 
 #include "jni_frame.hpp"
 
@@ -105,15 +108,24 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1optimizebatch(JNIE
   enter(h, env, obj);
   ZLMrescodee r = 0;
   ZLMtask_t *list = nullptr;
+  std::vector<std::unique_ptr<TaskGuard>> guards;
   const jsize ntasks = tasks ? env->GetArrayLength(tasks) : 0;
   if (tasks) {
     list = static_cast<ZLMtask_t *>(std::calloc(ntasks > 0 ? ntasks : 1, sizeof(ZLMtask_t)));
     jlong *e = env->GetLongArrayElements(tasks, nullptr);
-    if (list && e)
+    if (list && e) {
+      // The tasks are held through the batch, taken in the order of their
+      // handles so that two batches over the same tasks cannot wait for each
+      // other; a handle that is unknown or gone gives a null task, which the
+      // library refuses.
+      std::vector<jlong> order(e, e + ntasks);
+      std::sort(order.begin(), order.end());
+      for (jlong v : order) guards.push_back(std::make_unique<TaskGuard>(v));
       for (jsize i = 0; i < ntasks; ++i) {
-        const auto *t = reinterpret_cast<const jni_taskhandle *>(static_cast<intptr_t>(e[i]));
-        list[i] = t ? t->task : nullptr;  // the library refuses a null task
+        const auto at = std::lower_bound(order.begin(), order.end(), e[i]) - order.begin();
+        list[i] = guards[static_cast<size_t>(at)]->task();
       }
+    }
     if (e) env->ReleaseLongArrayElements(tasks, e, JNI_ABORT);
   }
   // The library reads numtask tasks and writes numtask codes: lists that are

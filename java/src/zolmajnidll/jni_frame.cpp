@@ -11,11 +11,14 @@
  */
 #include "jni_frame.hpp"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace zolmajni {
 
@@ -26,7 +29,10 @@ constexpr int kNumIntInf = 138;
 constexpr int kNumLintInf = 28;
 }  // namespace
 
-int32_t current_pid() { return static_cast<int32_t>(getpid()); }
+// The id of the calling thread: callbacks reach Java only on the thread of
+// the call in progress (not on a worker thread of the library, nor in a
+// forked process), whose JNI environment is the one recorded.
+int32_t current_pid() { return static_cast<int32_t>(syscall(SYS_gettid)); }
 
 void jni_throw_response(JNIEnv *env, ZLMrescodee code, const char *text) {
   if (env->ExceptionCheck() || code == 0) return;
@@ -133,10 +139,119 @@ void last_error_text(ZLMtask_t task, ZLMrescodee code, char *buf) {
   if (last != code) buf[0] = 0;
 }
 
+/* The use of a registered task record: the lock that one thread's calls
+ * hold, the calls that hold or wait for it, and whether it was disposed.
+ * holders and disposed change under register_lock. */
+struct TaskUse {
+  std::recursive_mutex lock;
+  int holders = 0;
+  bool disposed = false;
+};
+
+namespace {
+
+/* The register of live task records, by address. */
+std::mutex register_lock;
+std::unordered_map<const jni_taskhandle *, TaskUse *> *live_tasks = nullptr;
+
+TaskUse *use_of(const jni_taskhandle *h)
+{
+  if (!live_tasks || !h) return nullptr;
+  auto it = live_tasks->find(h);
+  return it == live_tasks->end() ? nullptr : it->second;
+}
+
+/* Deletes the task and frees the record and its use. */
+void free_task_record(jni_taskhandle *h, TaskUse *u)
+{
+  ZLM_checkmemtask(h->task, kSourceFile, __LINE__);
+  if (h->task) ZLM_deletetask(&h->task);
+  std::free(h);
+  delete u;
+}
+
+}  // namespace
+
 jni_taskhandle *new_task_handle(ZLMtask_t task) {
   auto *h = static_cast<jni_taskhandle *>(std::calloc(1, sizeof(jni_taskhandle)));
-  if (h) h->task = task;
+  if (!h) return nullptr;
+  h->task = task;
+  auto *u = new (std::nothrow) TaskUse;
+  bool ok = u != nullptr;
+  if (ok) {
+    std::lock_guard<std::mutex> g(register_lock);
+    try {
+      if (!live_tasks) live_tasks = new std::unordered_map<const jni_taskhandle *, TaskUse *>;
+      ok = live_tasks->emplace(h, u).second;
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    delete u;
+    std::free(h);
+    return nullptr;
+  }
   return h;
+}
+
+void dispose_task_handle(jlong handle)
+{
+  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  TaskUse *u = nullptr;
+  {
+    std::lock_guard<std::mutex> g(register_lock);
+    u = use_of(h);
+    if (!u) return;
+    live_tasks->erase(h);
+    u->disposed = true;
+    // A call that holds the record (this thread's call whose callback
+    // disposes, or another thread's) frees it when it ends.
+    if (u->holders > 0) return;
+  }
+  free_task_record(h, u);
+}
+
+TaskGuard::TaskGuard(jlong handle)
+{
+  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  {
+    std::lock_guard<std::mutex> g(register_lock);
+    u_ = use_of(h);
+    if (!u_) return;
+    ++u_->holders;
+  }
+  u_->lock.lock();
+  h_ = h;
+  bool gone = false;
+  {
+    std::lock_guard<std::mutex> g(register_lock);
+    gone = u_->disposed;
+  }
+  // Disposed while this call waited: the call finds no task.
+  if (gone) release();
+}
+
+TaskGuard::~TaskGuard() { release(); }
+
+void TaskGuard::release()
+{
+  if (!u_) return;
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> g(register_lock);
+    last = --u_->holders == 0 && u_->disposed;
+  }
+  u_->lock.unlock();
+  if (last) free_task_record(h_, u_);
+  h_ = nullptr;
+  u_ = nullptr;
+}
+
+bool task_disposed(const jni_taskhandle *h)
+{
+  std::lock_guard<std::mutex> g(register_lock);
+  return !use_of(h);
 }
 
 namespace {
@@ -279,8 +394,10 @@ ZLMint32t jni_progress_callback(ZLMtask_t task, void *handle, ZLMint32t code, co
   if (env->ExceptionCheck() || h->pid == 0 || h->pid != current_pid() || !h->jobj) return 0;
   // The local references made here go with the frame.
   if (env->PushLocalFrame(32) != 0) return 1;
-  const ZLMint32t stop = relay_progress(env, h->jobj, task, code, dinf, iinf, liinf);
+  ZLMint32t stop = relay_progress(env, h->jobj, task, code, dinf, iinf, liinf);
   env->PopLocalFrame(nullptr);
+  // A task disposed by the callback has no user left for its answer.
+  if (task_disposed(h)) stop = 1;
   return stop;
 }
 
@@ -296,10 +413,16 @@ size_t jni_writedatastream_callback(void *handle, const void *src, size_t count)
   jclass c = env->GetObjectClass(ctx->stream);
   jmethodID m = env->GetMethodID(c, "write", "([B)V");
   if (env->ExceptionCheck() || !m) return count;
-  jbyteArray bytes = env->NewByteArray(static_cast<jsize>(count));
-  if (bytes) env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(count), static_cast<const jbyte *>(src));
-  if (!env->ExceptionCheck()) env->CallVoidMethod(ctx->stream, m, bytes);
-  if (bytes) env->DeleteLocalRef(bytes);
+  // A Java array holds at most 2^31-1 bytes: a longer block goes in parts.
+  constexpr size_t kPart = size_t(1) << 30;
+  for (size_t at = 0; at < count && !env->ExceptionCheck(); at += kPart) {
+    const auto n = static_cast<jsize>(std::min(count - at, kPart));
+    jbyteArray bytes = env->NewByteArray(n);
+    if (!bytes) break;
+    env->SetByteArrayRegion(bytes, 0, n, static_cast<const jbyte *>(src) + at);
+    if (!env->ExceptionCheck()) env->CallVoidMethod(ctx->stream, m, bytes);
+    env->DeleteLocalRef(bytes);
+  }
   env->DeleteLocalRef(c);
   return count;
 }
@@ -382,6 +505,10 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_detachStream(JNIEnv *
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1getcodedesc(JNIEnv *env, jclass, jint code,
                                                                          jbyteArray symname, jbyteArray str) {
+  // Each text fills up to ZLM_MAX_STR_LEN bytes of its buffer.
+  if (!length_ok(env, "symname", symname, ZLM_MAX_STR_LEN, true) ||
+      !length_ok(env, "str", str, ZLM_MAX_STR_LEN, true))
+    return;
   Conv<jbyteArray, char *> a(env, symname), b(env, str);
   ZLMrescodee r = ZLM_getcodedesc(code, a.get(), b.get());
   a.release(env, r == 0);
@@ -391,6 +518,9 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1getcodedesc(JNIEnv
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1getversion(JNIEnv *env, jclass, jintArray major,
                                                                         jintArray minor, jintArray revision) {
+  if (!length_ok(env, "major", major, 1, true) || !length_ok(env, "minor", minor, 1, true) ||
+      !length_ok(env, "revision", revision, 1, true))
+    return;
   Conv<jintArray, ZLMint32t *> a(env, major), b(env, minor), c(env, revision);
   ZLMrescodee r = ZLM_getversion(a.get(), b.get(), c.get());
   a.release(env, r == 0);
@@ -427,9 +557,9 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_zolma_zolma_Task_p_1createTask(JNIEn
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_zolma_zolma_Task_p_1cloneTask(JNIEnv *env, jobject, jlong handle) {
   if (env->ExceptionCheck()) return 0;
-  auto *src = from_long<jni_taskhandle>(handle);
+  TaskGuard src(handle);
   ZLMtask_t task = nullptr;
-  ZLMrescodee r = ZLM_clonetask(src ? src->task : nullptr, &task);
+  ZLMrescodee r = ZLM_clonetask(src.task(), &task);
   jni_taskhandle *h = nullptr;
   if (r == 0) r = wrap_new_task(task, &h);
   if (r != 0) {
@@ -444,42 +574,45 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_zolma_zolma_Task_p_1cloneTask(JNIEnv
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_p_1deleteTask(JNIEnv *, jobject, jlong handle) {
-  auto *h = from_long<jni_taskhandle>(handle);
-  if (!h) return;
-  ZLM_checkmemtask(h->task, kSourceFile, __LINE__);
-  ZLM_deletetask(&h->task);
-  std::free(h);
+  dispose_task_handle(handle);
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_attachStream(JNIEnv *, jobject, jlong handle, jint type) {
-  auto *h = from_long<jni_taskhandle>(handle);
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   int stream = linked_stream(type);
   if (stream < 0 || !h) return;
   ZLM_linkfunctotaskstream(h->task, stream, h, stream_func_for<TaskStream>(type));
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_detachStream(JNIEnv *, jobject, jlong handle, jint type) {
-  auto *h = from_long<jni_taskhandle>(handle);
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   int stream = linked_stream(type);
   if (stream < 0 || !h) return;
   ZLM_linkfunctotaskstream(h->task, stream, h, &empty_stream);
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_zolma_zolma_Task_attachProgress(JNIEnv *, jobject, jlong handle) {
-  auto *h = from_long<jni_taskhandle>(handle);
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   return h ? ZLM_putcallbackfunc(h->task, &jni_progress_callback, h) : ZLM_RES_ERR_NULL_TASK;
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_zolma_zolma_Task_detachProgress(JNIEnv *, jobject, jlong handle) {
-  auto *h = from_long<jni_taskhandle>(handle);
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   return h ? ZLM_putcallbackfunc(h->task, nullptr, nullptr) : ZLM_RES_ERR_NULL_TASK;
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_p_1writedatastream(JNIEnv *env, jobject, jlong handle,
                                                                               jint format, jint compress,
                                                                               jobject stream) {
-  auto *h = from_long<jni_taskhandle>(handle);
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
+  if (!stream)
+    return jni_throw_response(env, ZLM_RES_ERR_NULL_POINTER, "writedatastream: the stream is null");
   DataStream ctx{env, stream};
   ZLMrescodee r = ZLM_writedatahandle(h->task, &jni_writedatastream_callback, &ctx, format, compress);
   if (r != 0) {
@@ -493,18 +626,44 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_p_1putvarnamelist(JN
                                                                              jint num, jobject subj, jobject offsets,
                                                                              jobject names) {
   if (env->ExceptionCheck()) return;
-  auto *h = from_long<jni_taskhandle>(handle);
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
   ZLMtask_t task = h->task;
-  enter(h, env, obj);
+  const CallState prev = enter(h, env, obj);
+  char buf_of_names[256];
   auto *idx = static_cast<const int32_t *>(subj ? env->GetDirectBufferAddress(subj) : nullptr);
   auto *off = static_cast<const int64_t *>(offsets ? env->GetDirectBufferAddress(offsets) : nullptr);
   auto *text = static_cast<const char *>(names ? env->GetDirectBufferAddress(names) : nullptr);
+  const int64_t nidx = idx ? env->GetDirectBufferCapacity(subj) / int64_t(sizeof(int32_t)) : 0;
+  const int64_t noff = off ? env->GetDirectBufferCapacity(offsets) / int64_t(sizeof(int64_t)) : 0;
+  const int64_t ntext = text ? env->GetDirectBufferCapacity(names) : 0;
   if (!env->ExceptionCheck()) {
     ZLMrescodee r = 0;
     // Buffers that are not direct hold nothing the loop could read.
     if (num > 0 && (!idx || !off || !text)) r = ZLM_RES_ERR_NULL_POINTER;
-    for (jint i = 0; r == 0 && i < num; ++i) r = ZLM_putvarname(task, idx[i], text + off[i]);
+    // The loop reads num indexes and offsets, and from each offset a name
+    // that ends within the names.
+    if (r == 0 && num > 0 && (nidx < num || noff < num)) {
+      std::snprintf(buf_of_names, sizeof buf_of_names,
+                    "putvarnamelist: %lld indexes and %lld offsets for %d names",
+                    static_cast<long long>(nidx), static_cast<long long>(noff),
+                    static_cast<int>(num));
+      throw_java(env, "java/lang/IndexOutOfBoundsException", buf_of_names);
+      num = 0;
+    }
+    for (jint i = 0; r == 0 && i < num; ++i) {
+      if (off[i] < 0 || off[i] >= ntext ||
+          !std::memchr(text + off[i], 0, static_cast<size_t>(ntext - off[i]))) {
+        std::snprintf(
+            buf_of_names, sizeof buf_of_names,
+            "putvarnamelist: name %d at offset %lld does not end within the %lld bytes of names",
+            static_cast<int>(i), static_cast<long long>(off[i]), static_cast<long long>(ntext));
+        throw_java(env, "java/lang/IndexOutOfBoundsException", buf_of_names);
+        break;
+      }
+      r = ZLM_putvarname(task, idx[i], text + off[i]);
+    }
     ZLM_checkmemtask(task, kSourceFile, 1440);
     if (r != 0) {
       char buf[kErrTextLen];
@@ -512,7 +671,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Task_p_1putvarnamelist(JN
       jni_throw_response(env, r, buf);
     }
   }
-  leave(h);
+  leave(h, prev);
 }
 
 // ---- Short aliases ---------------------------------------------------------

@@ -51,27 +51,62 @@ void last_error_text(ZLMtask_t task, ZLMrescodee code, char *buf);
 
 int32_t current_pid();
 
-template <class H> void enter(H *h, JNIEnv *env, jobject obj) {
+/* The call in progress on a record, as callbacks see it. */
+struct CallState {
+  int32_t pid;
+  JNIEnv *jenv;
+  jobject jobj;
+};
+
+/* Marks a call in progress on the record; returns the state that leave()
+ * restores, so that a call made from a callback hands the record back to the
+ * call around it. */
+template <class H>
+CallState enter(H *h, JNIEnv *env, jobject obj)
+{
+  CallState prev{h->pid, h->jenv, h->jobj};
   h->pid = current_pid();
   h->jenv = env;
   h->jobj = obj;
+  return prev;
 }
 
-template <class H> void leave(H *h) {
-  h->pid = 0;
-  h->jenv = nullptr;
-  h->jobj = nullptr;
+template <class H>
+void leave(H *h, const CallState &prev = CallState{0, nullptr, nullptr})
+{
+  h->pid = prev.pid;
+  h->jenv = prev.jenv;
+  h->jobj = prev.jobj;
 }
 
 // ---- Checks before a call --------------------------------------------------
 // Each returns false with a Java exception thrown; the native then returns
 // without calling the library.
 
-/* The task behind a Task handle; null for a handle that is gone. */
-inline ZLMtask_t task_of(jlong handle) {
-  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
-  return h ? h->task : nullptr;
-}
+/* Holds the record behind a Task handle for one native call: only handles
+ * made by this library and not yet disposed are taken, and a call on a task
+ * waits for the calls of other threads on the same task to end (calls made
+ * from a callback of the same thread go on at once). A record disposed while
+ * calls hold it is freed when the last of them ends. Empty (task() null) for
+ * a handle that is unknown or gone. */
+struct TaskUse;
+class TaskGuard {
+public:
+  explicit TaskGuard(jlong handle);
+  ~TaskGuard();
+  TaskGuard(const TaskGuard &) = delete;
+  TaskGuard &operator=(const TaskGuard &) = delete;
+  jni_taskhandle *handle() const { return h_; }
+  ZLMtask_t task() const { return h_ ? h_->task : nullptr; }
+
+private:
+  void release();
+  jni_taskhandle *h_ = nullptr;
+  TaskUse *u_ = nullptr;
+};
+
+/* Whether the record was disposed (by a callback of the call that holds it). */
+bool task_disposed(const jni_taskhandle *h);
 
 /* The length of a Java array; 0 for null. */
 inline int64_t jlen(JNIEnv *env, jarray a) { return a ? env->GetArrayLength(a) : 0; }
@@ -91,13 +126,18 @@ inline int64_t jelement(JNIEnv *env, jlongArray a, jsize k) {
   return v;
 }
 
-/* The sum of the first n elements (all of them for n < 0) of an int[] or
- * long[]; 0 for null. */
+/* a + b for b >= 0, held at the largest int64_t instead of wrapping. */
+inline int64_t sat_add(int64_t a, int64_t b) { return b > INT64_MAX - a ? INT64_MAX : a + b; }
+
+/* The sum of the positive ones among the first n elements (all of them for
+ * n < 0) of an int[] or long[]: the elements that the call may read through
+ * those counts (a negative count does not make up for another); 0 for null. */
 template <class A> int64_t jsum(JNIEnv *env, A a, int64_t n) {
   const int64_t len = jlen(env, a);
   if (n < 0 || n > len) n = len;
   int64_t s = 0;
-  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k) s += jelement(env, a, k);
+  for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k)
+    s = sat_add(s, std::max<int64_t>(jelement(env, a, k), 0));
   return s;
 }
 
@@ -110,7 +150,8 @@ template <class B, class E> int64_t jends(JNIEnv *env, const char *name, B b, E 
   n = std::min({n, jlen(env, b), jlen(env, e)});
   int64_t top = 0;
   for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k) {
-    const int64_t lo = jelement(env, b, k), hi = spans ? lo + jelement(env, e, k) : jelement(env, e, k);
+    const int64_t lo = jelement(env, b, k), len = jelement(env, e, k);
+    const int64_t hi = !spans ? len : len <= 0 ? lo : lo < 0 ? lo + len : sat_add(lo, len);
     if (hi <= lo) continue;
     if (lo < 0) {
       invalid_position(env, name);
@@ -130,7 +171,7 @@ template <class B, class E, class M> int64_t jvisited(JNIEnv *env, B b, E e, M m
   int64_t total = 0;
   for (jsize k = 0; k < n && !env->ExceptionCheck(); ++k)
     for (int64_t p = std::max<int64_t>(jelement(env, b, k), 0); p < jelement(env, e, k) && p < mlen; ++p)
-      total += std::max<int64_t>(jelement(env, m, static_cast<jsize>(p)), 0);
+      total = sat_add(total, std::max<int64_t>(jelement(env, m, static_cast<jsize>(p)), 0));
   return total;
 }
 
@@ -169,8 +210,14 @@ int64_t count_of(ZLMtask_t task, ZLMrescodee (*fn)(ZLMtask_t, P...), A... in) {
   return static_cast<int64_t>(std::get<K>(out));
 }
 
-/* Allocates the record behind a derived task; null when out of memory. */
+/* Allocates and registers the record behind a new task; null when out of
+ * memory. */
 jni_taskhandle *new_task_handle(ZLMtask_t task);
+
+/* Disposes of a registered record: it is taken out of the register at once,
+ * and the task is deleted and the record freed once no call holds it. Does
+ * nothing for a handle that is unknown or gone. */
+void dispose_task_handle(jlong handle);
 
 // ---- Argument conversions -------------------------------------------------
 // Conv<J, C> takes the Java argument J for the C parameter C: get() gives
@@ -335,18 +382,19 @@ ZLMrescodee convert_and_call(JNIEnv *env, Fn fn, First first, JArgs... jargs) {
 /* The frame of a Task native about its one library call. */
 template <class Fn, class... JArgs>
 void task_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
-  auto *h = reinterpret_cast<jni_taskhandle *>(static_cast<intptr_t>(handle));
+  TaskGuard guard(handle);
+  jni_taskhandle *h = guard.handle();
   // A Task whose handle is gone (creation failed or disposed) has no task.
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_TASK, nullptr);
   ZLMtask_t task = h->task;
-  enter(h, env, obj);
+  const CallState prev = enter(h, env, obj);
   ZLMrescodee r = convert_and_call(env, fn, task, jargs...);
   if (r != 0) {
     char text[kErrTextLen];
     last_error_text(task, r, text);
     jni_throw_response(env, r, text);
   }
-  leave(h);
+  leave(h, prev);
 }
 
 /* The frame of an Env native: the same, with no error text. */
@@ -354,10 +402,10 @@ template <class Fn, class... JArgs>
 void env_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
-  enter(h, env, obj);
+  const CallState prev = enter(h, env, obj);
   ZLMrescodee r = convert_and_call(env, fn, h->env, jargs...);
   if (r != 0) jni_throw_response(env, r, nullptr);
-  leave(h);
+  leave(h, prev);
 }
 
 }  // namespace zolmajni
