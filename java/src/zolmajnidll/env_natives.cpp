@@ -62,7 +62,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1computesparsechole
       !length_ok(env, "avalc", avalc, jends(env, "aptrc", aptrc, anzc, cols, true), false) ||
       !length_ok(env, "lensubnval", lensubnval, 1, false))
     return;
-  enter(h, env, obj);
+  EnvCall call(h, env, obj);
   Conv<jintArray, const ZLMint32t *> a1(env, anzc);
   Conv<jlongArray, const ZLMint64t *> a2(env, aptrc);
   Conv<jintArray, const ZLMint32t *> a3(env, asubc);
@@ -95,7 +95,6 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1computesparsechole
   len.release(env, r == 0);
   res.free(h->env);
   jni_throw_response(env, r, nullptr);
-  leave(h);
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1optimizebatch(JNIEnv *env, jobject obj, jlong handle,
@@ -105,7 +104,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1optimizebatch(JNIE
                                                                            jintArray rcode) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
-  enter(h, env, obj);
+  EnvCall call(h, env, obj);
   ZLMrescodee r = 0;
   ZLMtask_t *list = nullptr;
   std::vector<std::unique_ptr<TaskGuard>> guards;
@@ -145,5 +144,4 @@ extern "C" JNIEXPORT void JNICALL Java_com_zolma_zolma_Env_p_1optimizebatch(JNIE
   }
   std::free(list);
   jni_throw_response(env, r, nullptr);
-  leave(h);
 }

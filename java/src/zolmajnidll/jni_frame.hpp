@@ -15,6 +15,7 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <tuple>
@@ -78,6 +79,34 @@ void leave(H *h, const CallState &prev = CallState{0, nullptr, nullptr})
   h->jenv = prev.jenv;
   h->jobj = prev.jobj;
 }
+
+/* Marks a call in progress on an Env record for its callbacks. Calls on one
+ * environment may run at once from several threads: only the first takes the
+ * record, and the others run without relaying stream text, so that no call
+ * leaves the state of another thread's call behind. */
+class EnvCall {
+public:
+  EnvCall(jni_envhandle *h, JNIEnv *env, jobject obj)
+  {
+    int32_t none = 0;
+    if (!std::atomic_ref<int32_t>(h->pid).compare_exchange_strong(none, current_pid())) return;
+    h_ = h;
+    h->jenv = env;
+    h->jobj = obj;
+  }
+  ~EnvCall()
+  {
+    if (!h_) return;
+    h_->jenv = nullptr;
+    h_->jobj = nullptr;
+    std::atomic_ref<int32_t>(h_->pid).store(0);
+  }
+  EnvCall(const EnvCall &) = delete;
+  EnvCall &operator=(const EnvCall &) = delete;
+
+private:
+  jni_envhandle *h_ = nullptr;
+};
 
 // ---- Checks before a call --------------------------------------------------
 // Each returns false with a Java exception thrown; the native then returns
@@ -402,10 +431,9 @@ template <class Fn, class... JArgs>
 void env_call(JNIEnv *env, jobject obj, jlong handle, Fn fn, JArgs... jargs) {
   auto *h = reinterpret_cast<jni_envhandle *>(static_cast<intptr_t>(handle));
   if (!h) return jni_throw_response(env, ZLM_RES_ERR_NULL_ENV, nullptr);
-  const CallState prev = enter(h, env, obj);
+  EnvCall call(h, env, obj);
   ZLMrescodee r = convert_and_call(env, fn, h->env, jargs...);
   if (r != 0) jni_throw_response(env, r, nullptr);
-  leave(h, prev);
 }
 
 }  // namespace zolmajni
