@@ -261,6 +261,38 @@ def test_refused_submissions(server):
 
 
 
+def raw_status(s, request):
+    """Sends a whole raw request and gives the status line of the reply."""
+    with socket.create_connection((s.host, int(s.port)), timeout=30) as c:
+        c.sendall(request)
+        reply = b""
+        while b"\r\n" not in reply:
+            piece = c.recv(65536)
+            if not piece:
+                break
+            reply += piece
+    return reply.split(b"\r\n")[0]
+
+
+def test_chunk_extensions_and_trailers_are_bounded(server):
+    # The size limit counts data bytes only; what a chunked body carries
+    # besides them has a bound of its own, or a client could send without end.
+    s = server("-size-limit", "100")
+    head = b"POST /api/v1/submit HTTP/1.1\r\nContent-Type: application/x-zolma-task\r\nTransfer-Encoding: chunked\r\n\r\n"
+    ext = b";x=" + b"e" * 3000
+    trailer = b"X-T: " + b"t" * 1000 + b"\r\n"
+    cases = [
+        (b"5" + ext + b"\r\n#####\r\n" + b"0\r\n" + trailer + b"\r\n", b"200 OK"),
+        ((b"1" + ext + b"\r\n#\r\n") * 25 + b"0\r\n\r\n", b"413 Request Entity Too Large"),
+        (b"5\r\n#####\r\n0\r\n" + trailer * 70 + b"\r\n", b"413 Request Entity Too Large"),
+    ]
+    for body, want in cases:
+        assert raw_status(s, head + body) == b"HTTP/1.1 " + want, (len(body), want)
+    # The refusals gave their workers back.
+    r, _ = s.request("POST", "/api/v1/submit", b"#\n", {"Content-Type": "application/x-zolma-task"})
+    assert r.status == 200
+
+
 def make_certificate(scratch):
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
                     "-keyout", os.path.join(scratch, "key.pem"), "-out", os.path.join(scratch, "cert.pem"),

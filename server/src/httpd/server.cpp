@@ -32,6 +32,9 @@ constexpr int64_t kMaxDiscard = 256 * 1024;
 // of a connection reset.
 constexpr int kLingerMillis = 5000;
 constexpr int64_t kLingerBytes = 256 << 20;
+// Bytes of a chunked body besides its data and framing (chunk extensions,
+// padding around the sizes, trailer lines) accepted in all.
+constexpr int64_t kMaxChunkOverhead = 64 * 1024;
 // Body bytes held back before the reply's framing is chosen.
 constexpr size_t kBufferBeforeChunking = 2048;
 
@@ -377,6 +380,8 @@ class BodyReader : public base::Reader {
     size_t semi = line.find(';');
     std::string hex = trim_ows(line.substr(0, semi));
     if (hex.empty() || hex.size() > 15) return base::Error::system("malformed chunked encoding");
+    if ((overhead_ += static_cast<int64_t>(line.size() - hex.size())) > kMaxChunkOverhead)
+      return kChunkOverheadTooLarge;
     int64_t size = 0;
     for (char c : hex) {
       int d = hex_value(c);
@@ -390,6 +395,8 @@ class BodyReader : public base::Reader {
         if (base::Error e = in_.read_line(line, tb, too_long)) return e;
         if (too_long) return base::Error::system("trailer too long");
         if (line.empty()) break;
+        if ((overhead_ += static_cast<int64_t>(line.size())) > kMaxChunkOverhead)
+          return kChunkOverheadTooLarge;
       }
       done_ = true;
       return {};
@@ -404,6 +411,7 @@ class BodyReader : public base::Reader {
   bool chunked_;
   bool expect_;
   bool done_ = false;
+  int64_t overhead_ = 0;
   base::Error err_;
 };
 

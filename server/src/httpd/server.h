@@ -28,6 +28,10 @@ class BodyReader;
 
 // A request body that stalled: no byte came for the server's body timeout.
 inline constexpr base::ErrorKind kReadTimedOut{"timed out waiting for the request body"};
+// A chunked request body whose chunk extensions and trailer lines together
+// exceed their bound: bytes that no size limit on the data would count.
+inline constexpr base::ErrorKind kChunkOverheadTooLarge{
+    "chunked request body carries too much besides its data"};
 
 struct Request {
   std::string method;

@@ -83,7 +83,7 @@ int cbmask(const Request &r) {
 
 // The replies to a failed submission or update.
 void reply_store_error(ResponseWriter &w, const base::Error &err) {
-  if (err.is(tasks::ReadCheckedSizeExceeded)) {
+  if (err.is(tasks::ReadCheckedSizeExceeded) || err.is(httpd::kChunkOverheadTooLarge)) {
     w.WriteHeader(413);
   } else if (err.is(httpd::kReadTimedOut)) {
     w.WriteHeader(408);
