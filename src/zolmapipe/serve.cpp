@@ -331,7 +331,8 @@ void zolmapipe_serve(int input, std::FILE *output, std::uint64_t wall_limit_s,
     handover.ready.wait(lock, [&] { return handover.done; });
   }
 
-  std::uint64_t tick_limit = 0;
+  // The command line's tick limit holds until a "start" names another.
+  std::uint64_t tick_limit = worker_limits().tick_limit;
   try {
     std::string title;
     for (;;) {

@@ -288,6 +288,40 @@ TEST(WorkerSession, ProblemSizeLimits) {
   }
 }
 
+// The tick limit of the command line holds for a run whose "start" names
+// none; the primal simplex reports ticks to the progress callback.
+TEST(WorkerSession, TickLimitOfTheCommandLine)
+{
+  const std::string task =
+      "[vendor zolma]\n  [parameters]\n    [p ZLM_IPAR_OPTIMIZER] ZLM_OPTIMIZER_PRIMAL_SIMPLEX "
+      "[/p]\n  [/parameters]\n[/vendor]\n"
+      "[objective maximize]\n  3 x + 2 y + 4 z\n[/objective]\n"
+      "[constraints]\n  [con] 2 x + y + 3 z <= 100 [/con]\n  [con] x + 3 y + 2 z <= 90 [/con]\n"
+      "  [con] 30 <= x + y + z <= 40 [/con]\n  [con] 0 <= x - z [/con]\n[/constraints]\n"
+      "[bounds]\n  [b] 5 <= x [/b]\n  [b] 0 <= y [/b]\n  [b] 0 <= z <= 20 [/b]\n[/bounds]\n";
+  const struct {
+    std::vector<std::string> args;
+    const char *trm;
+  } cases[] = {
+      {{}, "ZLM_RES_OK"},
+      {{"--limit-ticks", "1"}, "ZLM_RES_TRM_SERVER_MAX_TIME"},
+  };
+  for (const auto &c : cases) {
+    Worker w(c.args);
+    ASSERT_EQ(w.greeting(), "ready");
+    w.send("data", {"content-type:application/x-zolma-opf"}, task);
+    ASSERT_EQ(w.receive().title, "ok");
+    w.send("start", {"callback:STATS"});
+    Message result;
+    do result = w.receive();
+    while (result.title != "ok" && result.title != "fail" && !result.title.empty());
+    ASSERT_EQ(result.title, "ok") << c.trm;
+    EXPECT_EQ(result.headers["trm"], c.trm);
+    w.send("end", {});
+    EXPECT_EQ(w.wait(), 0) << c.trm;
+  }
+}
+
 // An empty task file is told as empty in every format, not as the first
 // byte that the format's reader misses.
 TEST(WorkerSession, EmptyTaskFile) {
