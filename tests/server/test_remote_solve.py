@@ -46,7 +46,7 @@ def close(a, b, tol=1e-6):
 class Server:
     """One quorvanelight process; `args` are its options beyond the address."""
 
-    def __init__(self, *args, programs=True):
+    def __init__(self, *args, programs=True, env=None):
         os.makedirs(TMP, exist_ok=True)
         self.dir = tempfile.mkdtemp(dir=TMP, prefix="qvl-remote-")
         self.errpath = os.path.join(self.dir, "stderr")
@@ -55,7 +55,7 @@ class Server:
         if programs:
             cmd += ["-zolmapipe", ZOLMAPIPE, "-resmorph", RESMORPH]
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.errfile)
+                                     stderr=self.errfile, env=env)
         self.tls = "-certdir" in args
         deadline = time.time() + 20
         while time.time() < deadline:
@@ -276,6 +276,27 @@ def test_missing_worker_names_the_option(server):
                         os.path.join(TMP, "no-such-zolmapipe")], capture_output=True, text=True, timeout=30)
     assert p.returncode == 1
     assert "Failed to execute zolmapipe: " in p.stderr and "no-such-zolmapipe" in p.stderr
+
+
+def test_workers_start_without_the_blas_thread_pool(server):
+    """The pool's idle threads would spend the CPU time a limit grants a solve."""
+    env = {k: v for k, v in os.environ.items() if k != "OPENBLAS_NUM_THREADS"}
+    s = server(env=env)
+    with open(os.path.join(DATA, "lp1.mps"), "rb") as f:
+        r, token = s.request("POST", "/api/v1/submit", f.read(), {"Content-Type": MPS_TYPE})
+    assert r.status == 200, token
+    # The submitted task's worker waits for its solve.
+    workers = []
+    for tid in os.listdir("/proc/%d/task" % s.proc.pid):
+        try:
+            with open("/proc/%d/task/%s/children" % (s.proc.pid, tid)) as f:
+                workers += [int(p) for p in f.read().split()]
+        except FileNotFoundError:
+            pass  # a request thread that has ended
+    assert len(workers) == 1, workers
+    with open("/proc/%d/status" % workers[0]) as f:
+        threads = int(re.search(r"^Threads:\s+(\d+)", f.read(), re.M).group(1))
+    assert threads <= 2, threads
 
 
 def test_cli_solves_the_shipped_problems_remotely(server, workdir):

@@ -200,6 +200,11 @@ int main(int argc, char **argv) {
 
   // Before any thread or child process exists.
   std::string env_access_token = take_access_token_from_env();
+  // The solver runs every BLAS call on the thread that makes it, so the
+  // thread pool that OpenBLAS starts in each worker only spins, and what it
+  // spins counts against the worker's CPU-time limit. The workers start
+  // without it unless the operator chose its size.
+  setenv("OPENBLAS_NUM_THREADS", "1", 0);
 
   serverlog::SetLogLevel(serverlog::LogLevelInfo);
   Options o;
