@@ -87,9 +87,14 @@ void print_usage()
   say("  ZSTD (input and output)");
 }
 
+bool is_standard_input(const std::string &in)
+{
+  return in == "-.b" || in == "-.b.gz" || in == "-.b.zst";
+}
+
 std::unique_ptr<Reader> open_input(const std::string &in)
 {
-  if (in == "-.b" || in == "-.b.gz" || in == "-.b.zst") return std::make_unique<FDescReader>(stdin);
+  if (is_standard_input(in)) return std::make_unique<FDescReader>(stdin);
   std::FILE *f = std::fopen(in.c_str(), "rb");
   if (!f)
     throw IOError{fmt::format("Cannot open the input file {}: {}", quoted_path(in), std::strerror(errno))};
@@ -192,6 +197,11 @@ int convert(const std::string &in, const std::string &out, std::string &created)
   }
 
   const std::unique_ptr<Reader> raw = open_input(in);
+  // Opening the output truncates it: were it the input, under its own name,
+  // another or a link, the input would be lost before a byte of it is read.
+  std::error_code same_ec;
+  if (name.stem != "-" && !is_standard_input(in) && std::filesystem::equivalent(in, out, same_ec))
+    throw IOError{fmt::format("The output file {} is the input file", quoted_path(out))};
   std::unique_ptr<std::filebuf> file;
   std::streambuf *const dest = open_output(name, out, file, created);
   if (name.format == ".b" && name.compression == in_compression) {

@@ -138,6 +138,22 @@ TEST_F(Program, MissingInputCreatesNoOutput)
                          "\": No such file or directory\n");
 }
 
+// An output that names the input file, directly or through a link, is
+// refused before it is opened, which would truncate the input.
+TEST_F(Program, OutputThatIsTheInputIsRefused)
+{
+  ASSERT_EQ(symlink(path("sol.b").c_str(), path("link.b").c_str()), 0);
+  for (const std::string &out : {path("sol.b"), dir + "/./sol.b", path("link.b")}) {
+    const RunResult r = run_resmorph({path("sol.b"), out});
+    EXPECT_EQ(r.status, 6) << out;
+    EXPECT_EQ(r.err, "The output file \"" + out + "\" is the input file\n");
+    EXPECT_EQ(read_file(path("sol.b")), binary) << out;
+  }
+  write_file(path("sol.b.zst"), zstd_compress(binary));
+  EXPECT_EQ(run_resmorph({path("sol.b.zst"), path("sol.b.zst")}).status, 6);
+  EXPECT_EQ(zstd_decompress(read_file(path("sol.b.zst"))), binary);
+}
+
 // Input that is not a solution file is refused on every road, the binary
 // copies included, and a failed conversion leaves no output file behind.
 TEST_F(Program, GarbageInputIsRefusedWithoutOutput)
