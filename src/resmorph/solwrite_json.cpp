@@ -2,7 +2,9 @@
 // final newline: "$schema", the counts and format version under
 // "Task/INFO", the solutions under "Task/solutions" and the information
 // items under "Task/information". Numbers are the shortest form that reads
-// back to the same double; infinities are written 1e500 and -1e500. Text
+// back to the same double; infinities are written 1e500 and -1e500, and a
+// not-a-number NaN, the form the library's JSON reader takes (the default
+// format's "nan" is no JSON and was refused on reading back). Text
 // goes out in pieces through a small buffer, so memory does not grow with
 // the document.
 #include <cmath>
@@ -97,6 +99,8 @@ public:
   {
     if (std::isinf(v))
       buf_.append(std::string_view(v > 0 ? "1e500" : "-1e500"));
+    else if (std::isnan(v))
+      buf_.append(std::string_view("NaN"));
     else
       fmt::format_to(std::back_inserter(buf_), "{}", v);
     spill();

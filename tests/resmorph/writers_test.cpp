@@ -99,6 +99,8 @@ TEST(JsonWriter, NumberForms)
       {-0.0, "-0"},
       {std::numeric_limits<double>::infinity(), "1e500"},
       {-std::numeric_limits<double>::infinity(), "-1e500"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {-std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {5e-324, "5e-324"},
   };
   for (const auto &[value, form] : cases) {
