@@ -293,6 +293,26 @@ struct psim_loop {
   // The largest shifts of the lower and upper bounds of the run's
   // perturbations from the true ones (PERTURB_XLO and PERTURB_XUP).
   double pert_lo = 0.0, pert_up = 0.0;
+  // The record's STAGE while a primal phase step runs follows the phase
+  // the loop is in, and on entering phase 2 PRIMAL_COLSTAFEAS becomes the
+  // largest bound violation of the basic columns (the figure of phase 1
+  // looked at the infeasible ones only).
+  void publish_phase()
+  {
+    if (!info) return;
+    int32_t &stage = info->iinf[SIM_IINF_STAGE];
+    if (stage == SIM_PHASE_P1 || stage == SIM_PHASE_P2)
+      stage = phase1 ? SIM_PHASE_P1 : SIM_PHASE_P2;
+    if (phase1) return;
+    double viol = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t h = st.head[i];
+      const double v = tov(st.x[h]);
+      viol = std::max(viol, std::max(st.lo[h] - v, v - st.up[h]));
+    }
+    info->dinf[SIM_DINF_PRIMAL_COLSTAFEAS] = viol;
+    info->iinf[SIM_IINF_PRIMAL_COLSTAFEAS_NA] = 0;
+  }
   void publish_perturbation()
   {
     if (!info) return;
@@ -693,6 +713,7 @@ void psim_loop<R>::psim_phase1_cost()
     dirty.clear();
     if (!p1) ds = 1.0;
     phase1 = p1;
+    publish_phase();
     for (int32_t i = 0; i < m; ++i) cb[i] = (p1 ? infeas[i] : 0.0) + pc(st.head[i]);
     primal_fresh_dual();
     return;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +220,47 @@ TEST_F(OptimizerLog, SimplexProgressRowsCarryTheTimeSpentSoFar)
     EXPECT_GE(time - first, 0.5 * wall - 0.02) << wall;
     EXPECT_LE(time - first, wall + 0.02) << wall;
   }
+}
+
+// The stage and infeasibility columns of a primal run tell the phase the
+// loop is in: adlittle without presolve starts infeasible, and once phase 1
+// is done its rows show P2 with the point within its bounds (not the last
+// figure of phase 1), though the run goes on in the step that began it.
+TEST_F(OptimizerLog, PrimalRowsShowThePhaseTheLoopIsIn)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/adlittle.mps.gz";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  setint(ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+  setint(ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
+  setint(ZLM_IPAR_NUM_THREADS, 1);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_LOG_SIM_FREQ_TICKS, 1e5), 0);
+  take();
+  ASSERT_EQ(ZLM_optimize(task), 0);
+  std::istringstream lines(take());
+  std::string line;
+  bool table = false;
+  std::vector<std::pair<std::string, double>> rows;  // stage, PFEAS
+  while (std::getline(lines, line)) {
+    if (line.rfind("Iter ", 0) == 0 && line.find("STAGE") != std::string::npos) {
+      table = true;
+      continue;
+    }
+    std::istringstream cells(line);
+    std::string iter, ncand, pfeas, dfeas, pobj, dobj, stage;
+    if (!table || !(cells >> iter >> ncand >> pfeas >> dfeas >> pobj >> dobj >> stage)) continue;
+    if (stage != "P1" && stage != "P2") continue;
+    rows.emplace_back(stage, pfeas == "NA" ? -1.0 : std::stod(pfeas));
+  }
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.front().first, "P1");
+  EXPECT_GT(rows.front().second, 1.0);
+  size_t phase2 = 0;
+  for (const auto &[stage, pfeas] : rows) {
+    if (stage != "P2") continue;
+    ++phase2;
+    EXPECT_LE(pfeas, 1e-6);
+  }
+  EXPECT_GE(phase2, 10u);
 }
 
 TEST_F(OptimizerLog, OptimizerSummary)
