@@ -261,17 +261,22 @@ def test_refused_submissions(server):
 
 
 
+def status_line(c):
+    """Reads a reply on the connection up to the end of its status line."""
+    reply = b""
+    while b"\r\n" not in reply:
+        piece = c.recv(65536)
+        if not piece:
+            break
+        reply += piece
+    return reply.split(b"\r\n")[0]
+
+
 def raw_status(s, request):
     """Sends a whole raw request and gives the status line of the reply."""
     with socket.create_connection((s.host, int(s.port)), timeout=30) as c:
         c.sendall(request)
-        reply = b""
-        while b"\r\n" not in reply:
-            piece = c.recv(65536)
-            if not piece:
-                break
-            reply += piece
-    return reply.split(b"\r\n")[0]
+        return status_line(c)
 
 
 def test_chunk_extensions_and_trailers_are_bounded(server):
@@ -311,13 +316,8 @@ def reply_to_partial_body(s, path, head, tls):
     with raw as c:
         start = time.time()
         c.sendall(b"POST " + path + b" HTTP/1.1\r\nHost: x\r\n" + head + b"\r\n\r\nitems 1\n")
-        reply = b""
-        while b"\r\n" not in reply:
-            piece = c.recv(65536)
-            if not piece:
-                break
-            reply += piece
-    return reply.split(b"\r\n")[0], time.time() - start
+        line = status_line(c)
+    return line, time.time() - start
 
 
 @pytest.mark.parametrize("tls", [False, True])

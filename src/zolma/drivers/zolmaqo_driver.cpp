@@ -1844,6 +1844,19 @@ constexpr double maprelax = 10.0;
 
 namespace {
 
+// Whether the gap of the stored interior solution plus what its primal
+// (primal) or dual violations can move the objective by, see
+// zolmaco_objectiveerror, stays within factor times the gap tolerance of
+// the primal objective.
+bool objectiveerrorwithin(zlmtaskt *task, bool primal, double factor)
+{
+  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
+  if (!e.ok) return false;
+  double gapfactor = 1.0;
+  const double tol = gaptolerance(task, false, &gapfactor);
+  return e.gap + (primal ? e.primal : e.dual) <= factor * tol * std::max(1.0, std::fabs(e.pobj));
+}
+
 // Whether the dual objective of the stored interior solution is a bound on
 // the optimum as close as the final test asks: the gap plus what the dual
 // violations can move the dual objective by (each, a bound or row dual of
@@ -1862,11 +1875,7 @@ namespace {
 // presolve, at their optima, come to 4e-7 and 1.3e-7 of max(1, |objective|).
 bool dualobjectiveholds(zlmtaskt *task)
 {
-  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
-  if (!e.ok) return false;
-  double factor = 1.0;
-  const double tol = gaptolerance(task, false, &factor);
-  return e.gap + e.dual <= maprelax * maprelax * tol * std::max(1.0, std::fabs(e.pobj));
+  return objectiveerrorwithin(task, false, maprelax * maprelax);
 }
 
 }  // namespace
@@ -1900,14 +1909,7 @@ namespace {
 // called optimal 3.1e-6 below the optimum (gap and products 3.8e-7 of it;
 // the presolved run's 1e-11). The dual side of a stalled answer is judged
 // by stalleddualholds.
-bool stalledprimalholds(zlmtaskt *task)
-{
-  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
-  if (!e.ok) return false;
-  double factor = 1.0;
-  const double tol = gaptolerance(task, false, &factor);
-  return e.gap + e.primal <= maprelax * tol * std::max(1.0, std::fabs(e.pobj));
-}
+bool stalledprimalholds(zlmtaskt *task) { return objectiveerrorwithin(task, true, maprelax); }
 
 }  // namespace
 
