@@ -70,6 +70,28 @@ bool droptiny(ZLMI_prob *p, int32_t i, const ZLMI_settings &s, int64_t *end)
   return dropped;
 }
 
+// Whether row i holds no point with integral values: its variables are all
+// integer, so its activity moves in steps of its integral step, and no such
+// step lies within its sides (2x + 4y + 6z = 7 has even activities only). The
+// sides are widened by the feasibility tolerance and by what the integrality
+// tolerance lets each term move, so that a point accepted within the
+// tolerances is never ruled out.
+bool nointegralpoint(const ZLMI_settings &s, const ZLMI_prob &p, int32_t i)
+{
+  if (!p.rowlinear[i] || !std::isfinite(p.rlo[i]) || !std::isfinite(p.rup[i])) return false;
+  // One entry is a bound, which the rounding of integer bounds settles.
+  if (ZLMI_con_getnumnz(p, i) < 2) return false;
+  const double step = ZLMI_con_getintstep(p, i);
+  if (!(step > 0.0)) return false;
+  double slack = s.feastol;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+    slack += s.inttol * std::fabs(p.rowval[k]);
+  const double lo = (p.rlo[i] - slack) / step, hi = (p.rup[i] + slack) / step;
+  // Far from 0 the multiples of the step are not told apart.
+  if (!(std::fabs(lo) <= 1e12 && std::fabs(hi) <= 1e12)) return false;
+  return std::ceil(lo) > std::floor(hi);
+}
+
 }  // namespace
 
 bool ZLMI_con_droptinycoefs(ZLMI_prob *prob, int32_t i, const ZLMI_settings &s)
@@ -117,6 +139,8 @@ int32_t ZLMI_presolve_checkprob(const ZLMI_settings &s, ZLMI_prob *prob)
     return ZLMI_RES_ERR_SPACE;
   }
   if (result != ZLMI_RES_OK) return result;
+  for (int32_t i = 0; i < p.numcon; ++i)
+    if (nointegralpoint(s, p, i)) return ZLMI_RES_TRM_MIO_INFEAS;
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (p.lb[j] > p.ub[j]) return ZLMI_RES_TRM_MIO_INFEAS;
     if (!p.isint[j]) continue;

@@ -186,6 +186,53 @@ TEST(MioCheckProb, RowsAreCheckedFromTheLast)
   EXPECT_EQ(rowlength(p, 0), 2);
 }
 
+// A row of integer variables with both sides finite whose activity steps
+// miss its sides holds no integral point; rows with a continuous variable,
+// one side or a step met within the tolerances are left to the search.
+TEST(MioCheckProb, RowsWhoseIntegralStepsMissTheirSides)
+{
+  struct stepcase {
+    const char *name;
+    std::vector<double> row;
+    double rlo, rup;
+    std::vector<char> isint;
+    int32_t result;
+  };
+  const stepcase cases[] = {
+      {"2x + 4y + 6z = 7 has even activities only",
+       {2, 4, 6},
+       7,
+       7,
+       {1, 1, 1},
+       ZLMI_RES_TRM_MIO_INFEAS},
+      {"2x + 4y + 6z = 8", {2, 4, 6}, 8, 8, {1, 1, 1}, ZLMI_RES_OK},
+      {"x - y = 2.5", {1, -1, 0}, 2.5, 2.5, {1, 1, 1}, ZLMI_RES_TRM_MIO_INFEAS},
+      {"steps of 0.5 miss 0.75", {0.5, 1.5, 0}, 0.75, 0.75, {1, 1, 1}, ZLMI_RES_TRM_MIO_INFEAS},
+      {"steps of 0.5 meet 1.5", {0.5, 1.5, 0}, 1.5, 1.5, {1, 1, 1}, ZLMI_RES_OK},
+      {"no integer in the range 2.2 to 2.8",
+       {1, -1, 3},
+       2.2,
+       2.8,
+       {1, 1, 1},
+       ZLMI_RES_TRM_MIO_INFEAS},
+      {"the range 1 to 3 holds the even 2", {2, 4, 0}, 1, 3, {1, 1, 1}, ZLMI_RES_OK},
+      {"one side only", {2, 4, 6}, -inf, 7, {1, 1, 1}, ZLMI_RES_OK},
+      {"a continuous variable reaches any side", {2, 4, 1}, 7, 7, {1, 1, 0}, ZLMI_RES_OK},
+      {"a single entry is left to the bounds", {2, 0, 0}, 7, 7, {1, 1, 1}, ZLMI_RES_OK},
+      {"an even side missed by less than the tolerances",
+       {2, 4, 6},
+       8 + 1e-7,
+       8 + 1e-7,
+       {1, 1, 1},
+       ZLMI_RES_OK},
+  };
+  for (const stepcase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p = makeprob({c.row}, {c.rlo}, {c.rup}, {-inf, -inf, -inf}, {inf, inf, inf}, c.isint);
+    EXPECT_EQ(ZLMI_presolve_checkprob(settings, &p), c.result);
+  }
+}
+
 // Random pure-integer problems whose integer bounds lie just off integers,
 // with empty rows (feasible or not) and free rows among the others.
 class MioCheckSolve : public ::testing::Test {
@@ -258,6 +305,40 @@ TEST_F(MioCheckSolve, RandomProblemsMatchEnumeration)
   // Both outcomes occur often enough to mean something.
   EXPECT_GT(infeasible, 20);
   EXPECT_GT(solved, 100);
+}
+
+// Free integer variables in a row whose steps miss its sides: branching
+// alone never ends the search on such a problem (each split leaves a child
+// whose relaxation moves on), with presolve or without.
+TEST_F(MioCheckSolve, RowsWithoutIntegralPointsEndTheSearch)
+{
+  struct model {
+    const char *name;
+    std::vector<double> c, row;
+    double rhs;
+  };
+  const model models[] = {
+      {"2x + 4y + 6z = 7, minimizing the constant x + 2y + 3z", {1, 2, 3}, {2, 4, 6}, 7},
+      {"x - y = 2.5, minimizing x + y", {1, 1, 0}, {1, -1, 0}, 2.5},
+  };
+  for (const model &md : models)
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      SCOPED_TRACE(md.name);
+      SCOPED_TRACE(presolve);
+      mioload::Model m;
+      for (const double cj : md.c) m.addvar(cj, md.rhs == 7 ? -inf : 0, inf, true);
+      m.addrow(md.row, md.rhs, md.rhs);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      mioload::load(task, m);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 10000), 0);
+      ASSERT_EQ(ZLM_optimize(task), 0);
+      ZLMint32t prosta = ZLM_PRO_STA_UNKNOWN;
+      ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), 0);
+      EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    }
 }
 
 }  // namespace
