@@ -285,14 +285,19 @@ def test_workers_start_without_the_blas_thread_pool(server):
     with open(os.path.join(DATA, "lp1.mps"), "rb") as f:
         r, token = s.request("POST", "/api/v1/submit", f.read(), {"Content-Type": MPS_TYPE})
     assert r.status == 200, token
-    # The submitted task's worker waits for its solve.
+    # The submitted task's worker waits for its solve; it may start a
+    # moment after the submit's reply.
     workers = []
-    for tid in os.listdir("/proc/%d/task" % s.proc.pid):
-        try:
-            with open("/proc/%d/task/%s/children" % (s.proc.pid, tid)) as f:
-                workers += [int(p) for p in f.read().split()]
-        except FileNotFoundError:
-            pass  # a request thread that has ended
+    deadline = time.time() + 10
+    while not workers and time.time() < deadline:
+        for tid in os.listdir("/proc/%d/task" % s.proc.pid):
+            try:
+                with open("/proc/%d/task/%s/children" % (s.proc.pid, tid)) as f:
+                    workers += [int(p) for p in f.read().split()]
+            except FileNotFoundError:
+                pass  # a request thread that has ended
+        if not workers:
+            time.sleep(0.05)
     assert len(workers) == 1, workers
     with open("/proc/%d/status" % workers[0]) as f:
         threads = int(re.search(r"^Threads:\s+(\d+)", f.read(), re.M).group(1))
