@@ -60,6 +60,8 @@ int32_t replacevector(zlmtaskt *task, bool rowwise, int64_t vec, int64_t n, cons
                       const double *val)
 {
   const int64_t dim = rowwise ? task->numvar : task->numafe;
+  // Without a store every vector is already empty.
+  if (n <= 0 && !task->fstore) return ZLM_RES_OK;
   if (n <= 0)
     return storeres(task, sprmat64_putvec(task->fstore, rowwise ? 1 : 0, vec, 0, nullptr, nullptr));
   int32_t result = 0;
@@ -393,6 +395,7 @@ ZLMrescodee ZLM_putafefrow(ZLMtask_t task, ZLMint64t afeidx, ZLMint32t numnz,
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaafe_checkidx(task, afeidx)) return r;
+  if (numnz < 0) return resreport_err_arg_is_too_small(__FILE__, __LINE__, task, numnz, "numnz");
   if (const int32_t r = zolmadat_checkvaridxset(task, 1, numnz, "varidx", varidx)) return r;
   if (const int32_t r = zolmaframe_checkarrays(task, numnz, {{val, "val"}})) return r;
   return replacerow32(task, afeidx, numnz, varidx, val);
@@ -454,6 +457,7 @@ ZLMrescodee ZLM_putafefcol(ZLMtask_t task, ZLMint32t varidx, ZLMint64t numnz,
                            const ZLMint64t *afeidx, const ZLMrealt *val)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (numnz < 0) return resreport_err_arg_is_too_small(__FILE__, __LINE__, task, numnz, "numnz");
   if (const int32_t r = zolmaafe_checkidxlist(task, 1, numnz, afeidx)) return r;
   if (const int32_t r = zolmadat_checkvaridx(task, "varidx", varidx)) return r;
   if (const int32_t r = zolmaframe_checkarrays(task, numnz, {{val, "val"}})) return r;

@@ -328,11 +328,20 @@ ZLMrescodee ZLM_putbararowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *s
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (num <= 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checkconidxlist(task, num, subi, "subi")) return r;
+  if (const int32_t r = zolmaframe_checkarrays(task, num, {{ptrb, "ptrb"}, {ptre, "ptre"}}))
+    return r;
   int64_t offset = 0;
-  for (int32_t t = 0; t < num; ++t)
+  for (int32_t t = 0; t < num; ++t) {
+    if (ptrb[t] >= ptre[t]) continue;
+    if (const int32_t r = checkcount(task, ptrb[t], "ptrb")) return r;
+    if (const int32_t r = zolmaframe_checkarrays(task, 1, {{subj, "subj"}, {nummat, "nummat"}}))
+      return r;
     for (int64_t k = ptrb[t]; k < ptre[t]; ++k) {
       if (const int32_t r = zolmadat_checkbarvaridx(task, "subj", subj[k])) return r;
       if (const int32_t r = checkcount(task, nummat[k], "nummat")) return r;
+      if (const int32_t r =
+              zolmaframe_checkarrays(task, nummat[k], {{matidx, "matidx"}, {weights, "weights"}}))
+        return r;
       if (const int32_t r =
               zolmadat_checksymmatrefs(task, subj[k], "matidx", nummat[k], matidx + offset))
         return r;
@@ -340,6 +349,10 @@ ZLMrescodee ZLM_putbararowlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *s
         return r;
       offset += nummat[k];
     }
+  }
+  // Without matrix variables no term can pass the checks above, and the
+  // listed rows hold no entries to remove.
+  if (!task->bara) return ZLM_RES_OK;
   return zolmabarcnbara_checkhr(task, hyposm_putrowlist(task->bara, num, subi, ptrb, ptre, subj,
                                                         nummat, matidx, weights));
 }

@@ -202,6 +202,7 @@ ZLMrescodee ZLM_getvartypelist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *s
 {
   if (num == 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (num < 0) return resreport_err_arg_is_too_small(__FILE__, __LINE__, task, num, "num");
   if (const int32_t r = zolmaframe_checkarrays(task, num, {{subj, "subj"}})) return r;
   for (int32_t t = num - 1; t >= 0; --t) {
     if (const int32_t r = zolmadat_checkvaridx(task, "subj", subj[t])) return r;

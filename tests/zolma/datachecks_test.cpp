@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -96,6 +97,63 @@ TEST_F(DataChecks, AffineRowListPointersCountsAndRepeats)
   const int32_t wide[] = {0, 4, 1, 2};
   EXPECT_EQ(zolmadat_checkafefrowlist(task, 0, 2, 4, "n", counts, "p", ptrs, 4, "c", wide),
             ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
+}
+
+// Counts and ranges that would send a call past its arrays are refused (or
+// found empty) before anything is read; the empty cases also hold on a task
+// that has no affine expressions or matrix variables yet.
+TEST_F(DataChecks, BadCountsAndRangesAreRefusedBeforeAnyRead)
+{
+  addcons(2, false);
+  addvars(3, false);
+  const int32_t sub[] = {0}, rows[] = {1, 1, 1};
+  int32_t types[] = {-1};
+  const int64_t starts[] = {0, 0, 0}, ends[] = {-1, -1, -1}, below[] = {-2}, one[] = {-1};
+  const int64_t nummat[] = {0}, oneterm[] = {1};
+  const struct {
+    const char *what;
+    std::function<ZLMrescodee()> call;
+    int32_t code;
+  } cases[] = {
+      {"vartypelist INT_MIN",
+       [&] { return ZLM_getvartypelist(task, std::numeric_limits<int32_t>::min(), sub, types); },
+       ZLM_RES_ERR_ARG_IS_TOO_SMALL},
+      {"vartypelist -1", [&] { return ZLM_getvartypelist(task, -1, sub, types); },
+       ZLM_RES_ERR_ARG_IS_TOO_SMALL},
+      {"afefcol INT_MIN",
+       [&] {
+         return ZLM_putafefcol(task, 2, std::numeric_limits<int32_t>::min(), nullptr, nullptr);
+       },
+       ZLM_RES_ERR_ARG_IS_TOO_SMALL},
+      {"afefcol empty, no store", [&] { return ZLM_putafefcol(task, 2, 0, nullptr, nullptr); }, 0},
+      {"bararowlist empty ranges, no store",
+       [&] {
+         return ZLM_putbararowlist(task, 3, rows, starts, ends, nullptr, nullptr, nullptr, nullptr);
+       },
+       0},
+      {"bararowlist null ends",
+       [&] {
+         return ZLM_putbararowlist(task, 1, rows, starts, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+       },
+       ZLM_RES_ERR_NULL_POINTER},
+      {"bararowlist range below 0",
+       [&] { return ZLM_putbararowlist(task, 1, rows, below, one, sub, nummat, nullptr, nullptr); },
+       ZLM_RES_ERR_ARG_IS_TOO_SMALL},
+      {"bararowlist null subj",
+       [&] {
+         return ZLM_putbararowlist(task, 1, rows, starts, oneterm, nullptr, nummat, nullptr,
+                                   nullptr);
+       },
+       ZLM_RES_ERR_NULL_POINTER},
+      {"bararowlist null nummat",
+       [&] {
+         return ZLM_putbararowlist(task, 1, rows, starts, oneterm, sub, nullptr, nullptr, nullptr);
+       },
+       ZLM_RES_ERR_NULL_POINTER},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+  EXPECT_EQ(types[0], -1);
 }
 
 TEST_F(DataChecks, ProblemClassPredicates)
