@@ -38,10 +38,12 @@ int32_t spchol_rescode(int32_t status)
   }
 }
 
-// Rows of column j strictly increasing from j on and below n.
+// Rows of column j strictly increasing from j on and below n; a count
+// beyond the n - j rows that can hold them is refused before a row is read.
 bool valid_column(int32_t n, int32_t j, int32_t count, const int32_t *rows)
 {
   if (count <= 0) return true;
+  if (count > n - j) return false;
   if (rows[0] < j || rows[count - 1] >= n) return false;
   for (int32_t k = 1; k < count; ++k)
     if (rows[k] <= rows[k - 1]) return false;

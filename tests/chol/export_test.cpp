@@ -124,6 +124,8 @@ TEST(ComputeSparseCholesky, IndefiniteGivesFactorErrorAndNullOutputs)
   EXPECT_TRUE(out.all_null());
 }
 
+// A count beyond the rows below the diagonal is refused before its last row
+// is read (that read was far past the row array).
 TEST(ComputeSparseCholesky, MalformedColumns)
 {
   struct Row {
@@ -132,10 +134,14 @@ TEST(ComputeSparseCholesky, MalformedColumns)
     int32_t expect;
   };
   const Row table[] = {
-      {"row above the diagonal", {1, 2}, {0, 0, 1}, ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX},
+      {"row above the diagonal",
+       {1, 2},
+       {0, 0, 1},
+       ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX},
       {"repeated row", {2, 1}, {0, 0, 1}, ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX},
       {"falling rows", {3, 0, 1}, {0, 2, 1, 2}, ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX},
       {"row beyond n", {2, 1}, {0, 2, 1}, ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX},
+      {"count past n", {0x7f7f7f7f}, {0}, ZLM_RES_ERR_LAU_INVALID_SPARSE_SYMMETRIC_MATRIX},
       {"no diagonal is accepted", {1, 1}, {1, 1}, ZLM_RES_OK},
   };
   for (const Row &r : table) {
