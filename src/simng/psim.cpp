@@ -130,6 +130,25 @@ bool psim_wide(const lopro &lp)
   return m > 0 && static_cast<int64_t>(lp.n - lp.idslack) >= 16 * m;
 }
 
+// A very wide problem: at least 64 columns per row beyond the slack
+// prefix. There the full pricing's work per iteration (the pivot row over
+// every column, the weight update over its nonzeros, a score for each
+// column) dwarfs the solves, and the loop prices by sections unless the
+// settings ask for them anyway. Transportation 700 x 700 (490000 columns,
+// pivot rows of 46000 entries on average): 3813 primal iterations in
+// 0.94 s against 2119 in 3.9 s; 1000 x 1000: 4609 in 2.4 s against 2659
+// in 7.0 s; 300 x 300: 0.13 s against 0.25 s; 100 x 2000: 0.68 s
+// against 1.1 s. Random problems with 4 entries per column: 200 x 20000
+// 0.52 s against 0.70 s, 300 x 30000 (3 entries) 0.94 s against 1.4 s;
+// but at 20 columns per row sections lose (1000 x 20000: 45255
+// iterations in 22 s against 10810 in 6.4 s), and at 40 (500 x 20000,
+// above).
+bool psim_very_wide(const lopro &lp)
+{
+  const int64_t m = lp.m;
+  return m > 0 && static_cast<int64_t>(lp.n - lp.idslack) >= 64 * m;
+}
+
 // ‖a_j‖² of column j of the view (1 for a logical).
 double psim_colnorm2(const lopro &lp, int32_t j)
 {
@@ -496,13 +515,13 @@ struct psim_loop {
   // so that an end is always judged over every column. The section count
   // follows the split of the work between pricing and the rest.
   //
-  // Off by default (the partial selection setting turns it on): over
-  // netlib it took 8% more primal iterations (38885 against 35884;
-  // greenbea 6389 against 5604) for no gain in time; on a transport
-  // problem of 2000 rows and 10^6 columns 14866 iterations against 8848,
-  // but 89 s against 195 s.
+  // On for very wide problems (psim_very_wide), else only when the
+  // partial selection setting asks for it: over netlib it took 8% more
+  // primal iterations (38885 against 35884; greenbea 6389 against 5604)
+  // for no gain in time; on a transport problem of 2000 rows and 10^6
+  // columns 14866 iterations against 8848, but 89 s against 195 s.
   struct partial_state {
-    bool on = false;  // the setting allows it
+    bool on = false;  // the setting or the problem's shape allows it
     bool all = true;  // every column is listed
     psim_sections sec;
     int32_t c = 0;      // the next section
@@ -2298,7 +2317,7 @@ simloop psim_loop<R>::run()
     simstate<R> &s;
     ~listed_guard() { s.pricing_listed = nullptr; }
   } const listed{st};
-  pp.on = st.set.primal_partial != 0;
+  pp.on = st.set.primal_partial != 0 || psim_very_wide(st.lp);
   psim_pp_setup();
   if (psim_wide(st.lp) && st.lp.numpwl == 0) {
     double cmax = 0.0;

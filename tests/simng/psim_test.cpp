@@ -1259,6 +1259,84 @@ TEST(PsimPhase1, CostsSteerTheFeasibleEndOfAWideProblem)
   }
 }
 
+// A problem with at least 64 columns per row is priced by sections even
+// when the settings leave the choice to the loop; its end must still be
+// judged over every column. Four rows and 400 boxed columns (entries 1 in
+// row j mod 4 and −w in the next row), costs of both signs, the right-hand
+// side that of x = 1/2: the answer is checked on the problem's data, with
+// the reduced costs c − Aᵀy of the returned duals against each column's
+// status and the basis of m columns at their values.
+TEST(PsimPhase2, VeryWideProblemReachesAnOptimalBasis)
+{
+  TestEnv env = make_test_env();
+  const int32_t m = 4, n = 400;
+  const double weights[] = {0.5, 1.0, 2.0};
+  std::vector<int64_t> ptr{0};
+  std::vector<int32_t> sub;
+  std::vector<double> val, c, b(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r0 = j % m, r1 = (j + 1) % m;
+    const double w = weights[(j / m) % 3];
+    sub.insert(sub.end(), {std::min(r0, r1), std::max(r0, r1)});
+    val.insert(val.end(), r0 < r1 ? std::initializer_list<double>{1.0, -w}
+                                  : std::initializer_list<double>{-w, 1.0});
+    ptr.push_back(static_cast<int64_t>(sub.size()));
+    c.push_back(static_cast<double>((37 * j) % 23) - 11.0);
+    b[r0] += 0.5;
+    b[r1] -= 0.5 * w;
+  }
+  const std::vector<double> bl(n, 0.0), bu(n, 1.0);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(m, ptr, sub, val, c, b, bl, bu), false));
+  simtask_settings set;
+  ASSERT_EQ(set.primal_partial, 0);
+  simstate<R64> st(lp, set, env.get());
+  std::vector<uint8_t> sta(st.nt, SIM_LL);
+  for (int32_t i = 0; i < m; ++i) sta[n + i] = SIM_BS;
+  ASSERT_TRUE(st.load_basis(sta.data()));
+  st.refactor();
+  simtask_info info{};
+  ASSERT_EQ(psim_primal(st, &info), SIMLOOP_OPTIMAL);
+  int32_t nbasic = 0;
+  std::vector<double> r(b);
+  for (int32_t j = 0; j < n; ++j) {
+    SCOPED_TRACE(testing::Message() << "column " << j);
+    const double x = tov(st.x[j]);
+    double d = c[j];
+    for (int64_t k = ptr[j]; k < ptr[j + 1]; ++k) {
+      r[sub[k]] -= val[k] * x;
+      d -= tov(st.y[sub[k]]) * val[k];
+    }
+    switch (st.colsta[j]) {
+    case SIM_LL:
+      EXPECT_EQ(x, 0.0);
+      EXPECT_GE(d, -1e-9);
+      break;
+    case SIM_UL:
+      EXPECT_EQ(x, 1.0);
+      EXPECT_LE(d, 1e-9);
+      break;
+    default:
+      ASSERT_GE(st.colsta[j], SIM_BS);
+      ++nbasic;
+      EXPECT_GE(x, -1e-9);
+      EXPECT_LE(x, 1.0 + 1e-9);
+      EXPECT_NEAR(d, 0.0, 1e-9);
+    }
+  }
+  // The logicals of the equality rows are fixed at 0; a basic one is
+  // degenerate and leaves its row's dual at 0.
+  for (int32_t i = 0; i < m; ++i) {
+    EXPECT_NEAR(r[i], 0.0, 1e-9);
+    EXPECT_NEAR(tov(st.x[n + i]), 0.0, 1e-9);
+    if (st.colsta[n + i] >= SIM_BS) {
+      ++nbasic;
+      EXPECT_NEAR(tov(st.y[i]), 0.0, 1e-9);
+    }
+  }
+  EXPECT_EQ(nbasic, m);
+}
+
 }  // namespace
 
 namespace {
