@@ -788,7 +788,13 @@ void psim_loop<R>::psim_dual_shift(const std::vector<int32_t> &pos, const std::v
 // restoring them there gave the degeneracy back to phase 2 every few
 // hundred iterations, and after the fourth restore, which ends the
 // perturbations of the run, phase 2 pivoted at its optimum for minutes
-// without a step. Each of a task's first two checks counts as a
+// without a step. Those few steps cost little: greenbea without presolve
+// leaves phase 2 this way 28 times (basic values 1e-9 to 2.5e-8 beyond
+// bounds of 0, against a tolerance of 1e-9, on columns that entered after
+// the perturbation), for about 60 phase-1 iterations of its 8959; taking
+// such a value into the perturbed bound instead (up to 1000 tolerances)
+// took 9495, woodw 1854 against 1863, pilot87 unchanged. Each of a
+// task's first two checks counts as a
 // refinement attempt; after more than two (of this kind, or of phase 2's
 // held claims) the rays are no longer held to TOL_X_RAY.
 template <class R>
