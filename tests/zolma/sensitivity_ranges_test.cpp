@@ -1,6 +1,7 @@
 // The sensitivity analysis of the shipped production plan data/lp1.mps
-// (maximized, degenerate at its optimum) and of a small minimization with an
-// equality row and a fixed variable.
+// (maximized, degenerate at its optimum), of a small minimization with an
+// equality row and a fixed variable, and of one with free variables that
+// end nonbasic off their bounds (whose costs cannot move at all).
 //
 // The ranges are judged against the plan itself, not against the analysis's
 // own arithmetic: the optimal basis is taken from the basic solution, and
@@ -32,6 +33,7 @@ namespace {
 const std::string kLp1 = std::string(ZOLMA_DATA_DIR) + "/lp1.mps";
 const std::string kSpec = std::string(ZOLMA_DATA_DIR) + "/lp1-sensitivity.txt";
 const std::string kFixed = std::string(ZOLMA_TEST_DATA_DIR) + "/sensitivity/fixed_items.lp";
+const std::string kFree = std::string(ZOLMA_TEST_DATA_DIR) + "/sensitivity/free_nonbasic.lp";
 constexpr double kInf = 1e30;
 
 // Solves the dense n×n system M z = r (M row-major) by elimination with
@@ -135,7 +137,9 @@ protected:
         basic.push_back(k);
         continue;
       }
-      const double level = key(k) == ZLM_SK_UPR ? upper(k) : lower(k);
+      // A nonbasic variable off its bounds (free, superbasic) stays at its value.
+      const bool off = key(k) != ZLM_SK_UPR && key(k) != ZLM_SK_LOW && key(k) != ZLM_SK_FIX;
+      const double level = off && k < n ? xx[k] : key(k) == ZLM_SK_UPR ? upper(k) : lower(k);
       const std::vector<double> col = column(p, k);
       for (size_t i = 0; i < m; ++i) rhs[i] -= col[i] * level;
     }
@@ -165,6 +169,7 @@ protected:
       double d = cost(k);
       for (size_t i = 0; i < m; ++i) d -= col[i] * y[i];
       if ((key(k) == ZLM_SK_LOW && d < -tol) || (key(k) == ZLM_SK_UPR && d > tol)) s.dual = false;
+      if (key(k) != ZLM_SK_LOW && key(k) != ZLM_SK_UPR && std::fabs(d) > tol) s.dual = false;
     }
     return s;
   }
@@ -349,9 +354,10 @@ std::string cell(double v)
   return buffer;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lps, Ranges, ::testing::Values(kLp1, kFixed),
+INSTANTIATE_TEST_SUITE_P(Lps, Ranges, ::testing::Values(kLp1, kFixed, kFree),
                          [](const ::testing::TestParamInfo<std::string> &info) {
-                           return info.param == kLp1 ? std::string("lp1") : std::string("fixed");
+                           if (info.param == kLp1) return std::string("lp1");
+                           return info.param == kFixed ? std::string("fixed") : std::string("free");
                          });
 
 class Lp1Sensitivity : public SolvedLp {

@@ -279,10 +279,14 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
     double left = -kInf, right = kInf;
     if (B.skx[j] != ZLM_SK_BAS) {
       const bool low = B.skx[j] == ZLM_SK_LOW, upr = B.skx[j] == ZLM_SK_UPR;
-      if (minimize && low) left = -B.slx[j];
-      else if (minimize) right = B.sux[j];
-      else if (upr) left = B.sux[j];
-      else right = -B.slx[j];
+      const bool off = !low && !upr && B.skx[j] != ZLM_SK_FIX;
+      // Nonbasic off its bounds (a free or superbasic variable): its reduced
+      // cost must stay zero, so the cost may move only by that reduced cost
+      // either way.
+      if (minimize && (low || off)) left = -B.slx[j];
+      if (minimize && !low) right = B.sux[j];
+      if (!minimize && (upr || off)) left = B.sux[j];
+      if (!minimize && !upr) right = -B.slx[j];
     } else {
       const int32_t r0 = position[j];
       val[r0] = 1.0;
@@ -308,8 +312,17 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
       for (int32_t t = 0; t < nz; ++t) val[sub[t]] = 0.0;
       for (const int32_t q : touched) {
         const int32_t status = q < B.n ? B.skx[q] : B.skc[q - B.n];
-        if (status != ZLM_SK_LOW && status != ZLM_SK_UPR) continue;
+        if (status == ZLM_SK_BAS || status == ZLM_SK_FIX) continue;
         const double d = q < B.n ? B.slx[q] - B.sux[q] : B.y[q - B.n];
+        if (status != ZLM_SK_LOW && status != ZLM_SK_UPR) {
+          // A nonbasic column off its bounds keeps a zero reduced cost
+          // only while the change leaves it where it is: no room either way.
+          if (std::fabs(alpha[q]) > kZero) {
+            left = std::max(left, d / alpha[q]);
+            right = std::min(right, d / alpha[q]);
+          }
+          continue;
+        }
         const bool plain = (minimize && status == ZLM_SK_UPR) || (!minimize && status == ZLM_SK_LOW);
         const double s = plain ? alpha[q] : -alpha[q];
         if (s > kZero) left = std::max(left, d / alpha[q]);
