@@ -6,6 +6,13 @@
 // a repeated position is refused (3944), and entries at or below
 // ZLM_DPAR_DATA_SYM_MAT_TOL are dropped silently. A failed call leaves the
 // store unchanged; matrices are never changed or removed one by one.
+//
+// Before a single entry is read the count itself is checked: a matrix of
+// order d has d(d+1)/2 lower-triangle positions, so a larger count must
+// repeat a position or leave the triangle and is refused as too large
+// (1227, argument "nz"), as is a negative count as too small (1226). The
+// index checks visit every entry, so an impossible count would otherwise
+// send them through arrays that the caller never sized for it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,6 +28,19 @@
 namespace {
 
 bool isfinitevalue(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
+
+// The number of lower-triangle positions of a matrix of order dim (0 for a
+// non-positive order); at most about 2^61, so it fits in 64 bits.
+int64_t maxentries(int32_t dim) { return dim > 0 ? int64_t{dim} * (int64_t{dim} + 1) / 2 : 0; }
+
+// 1226 for a negative count, 1227 for one above the positions of the order.
+int32_t checkcount(zlmtaskt *task, int32_t dim, int64_t nz)
+{
+  if (nz < 0) return resreport_err_arg_is_too_small(__FILE__, __LINE__, task, nz, "nz");
+  if (nz > maxentries(dim))
+    return resreport_err_arg_is_too_large(__FILE__, __LINE__, task, nz, "nz");
+  return ZLM_RES_OK;
+}
 
 int32_t checkentries(zlmtaskt *task, int32_t dim, int64_t nz, const int32_t *subi,
                      const int32_t *subj, const double *valij)
@@ -110,7 +130,7 @@ ZLMrescodee ZLM_appendsparsesymmat(ZLMtask_t task, ZLMint32t dim, ZLMint64t nz,
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
   const double tol = zolmatask_getdou(task, ZLM_DPAR_DATA_SYM_MAT_TOL);
-  nz = std::max<int64_t>(nz, 0);
+  if (const int32_t r = checkcount(task, dim, nz)) return r;
   if (const int32_t r =
           zolmaframe_checkarrays(task, nz, {{subi, "subi"}, {subj, "subj"}, {valij, "valij"}}))
     return r;
@@ -151,12 +171,22 @@ ZLMrescodee ZLM_appendsparsesymmatlist(ZLMtask_t task, ZLMint32t num, const ZLMi
   if (num <= 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;
   if (const int32_t r = zolmaframe_checkarrays(task, num, {{dims, "dims"}, {nz, "nz"}})) return r;
+  // Every count, and their sum, is checked before any matrix is read: the
+  // offsets of the later matrices are only meaningful when all the counts
+  // before them are.
+  int64_t total = 0;
+  for (int32_t t = 0; t < num; ++t) {
+    if (const int32_t r = checkcount(task, dims[t], nz[t])) return r;
+    if (nz[t] > std::numeric_limits<int64_t>::max() - total)
+      return resreport_err_arg_is_too_large(__FILE__, __LINE__, task, nz[t], "nz");
+    total += nz[t];
+  }
   int64_t offset = 0;
   for (int32_t t = 0; t < num; ++t) {
-    if (const int32_t r = ZLM_appendsparsesymmat(task, dims[t], nz[t], subi + offset,
-                                                 subj + offset, valij + offset, idx + t))
+    if (const int32_t r = ZLM_appendsparsesymmat(task, dims[t], nz[t], subi + offset, subj + offset,
+                                                 valij + offset, idx ? idx + t : nullptr))
       return r;
-    offset += std::max<int64_t>(nz[t], 0);
+    offset += nz[t];
   }
   return ZLM_RES_OK;
 }
