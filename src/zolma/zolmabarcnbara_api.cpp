@@ -124,7 +124,7 @@ private:
 
 int32_t numnz(zlmtaskt *task, hyposmt *s, int64_t *nz)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (!nz) return ZLM_RES_OK;
   *nz = 0;
   if (task->maxnumbarvar == 0 || !s) return ZLM_RES_OK;
@@ -136,7 +136,7 @@ int32_t numnz(zlmtaskt *task, hyposmt *s, int64_t *nz)
 
 int32_t sparsity(zlmtaskt *task, hyposmt *s, int64_t maxnumnz, int64_t *numnz, int64_t *idx)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (!numnz) return resreport_err_null_pointer(__FILE__, __LINE__, task, "numnz");
   *numnz = 0;
   if (task->maxnumbarvar == 0 || !s) return ZLM_RES_OK;
@@ -157,7 +157,7 @@ int32_t checkidx(zlmtaskt *task, hyposmt *s, int64_t idx)
 
 int32_t numblocktriplets(zlmtaskt *task, hyposmt *s, int64_t *num)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   int64_t total = 0;
   if (task->numbarvar > 0 && s) {
     latest l(task);
@@ -175,7 +175,7 @@ int32_t numblocktriplets(zlmtaskt *task, hyposmt *s, int64_t *num)
 int32_t blocktriplets(zlmtaskt *task, hyposmt *s, int64_t maxnum, int64_t *num, int32_t *subi,
                       int32_t *subj, int32_t *subk, int32_t *subl, double *val)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   int64_t count = 0;
   if (num) *num = 0;
   if (task->numbarvar == 0 || !s) return ZLM_RES_OK;

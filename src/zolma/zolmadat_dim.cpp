@@ -423,7 +423,7 @@ namespace {
 template <class T>
 int32_t store(zlmtaskt *task, T *out, T value)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (out) *out = value;
   return ZLM_RES_OK;
 }

@@ -120,7 +120,7 @@ int32_t gatheritems(zlmtaskt *task, int32_t k, item kind, int32_t num, const int
 int32_t itemframe(zlmtaskt *task, int32_t whichsol, item kind, int32_t num, const int32_t *sub,
                   const double *viol)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
   const int32_t count = kind == PCON || kind == DCON ? task->numcon
                         : kind == DBARVAR            ? task->numbarvar
@@ -146,7 +146,7 @@ int32_t items(zlmtaskt *task, int32_t whichsol, item kind, int32_t num, const in
 int32_t cones(zlmtaskt *task, int32_t whichsol, bool primal, int32_t num, const int32_t *sub,
               double *viol)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
   if (const int32_t r = checklist(task, num, sub, viol, task->numcone, "sub")) return r;
   if (!primal && whichsol == ZLM_SOL_ITG)
@@ -386,7 +386,7 @@ int32_t conemeasure(zlmtaskt *task, int32_t k, bool primal, double *v)
 int32_t solutioninfo(zlmtaskt *task, int32_t k, bool newform, double *const *out)
 {
   infojob job(task, k, out);
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (const int32_t r = checktype(task, k)) return r;
   if (const int32_t r = zolmadat_checkmixedconicnl(task)) return r;
   if (const int32_t r = checkdefined(task, k)) return r;
@@ -471,7 +471,7 @@ namespace {
 
 int32_t normframe(zlmtaskt *task, int32_t whichsol)
 {
-  if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (const int32_t r = zolmadat_checkreadtask(task)) return r;
   if (const int32_t r = checktype(task, whichsol)) return r;
   return checkdefined(task, whichsol);
 }

@@ -161,6 +161,8 @@ ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
 {
   if (!handle || !*handle) return ZLM_RES_OK;
   zlmtaskt *task = *handle;
+  // Its own progress callback cannot take the task from the optimizer.
+  if (task == zolmatask_callbacktask) return ZLM_RES_ERR_INVALID_TASK;
   zlmenvt *env = task->env;
   sysenvt *sys = task->sys;
   zolmadat_cleartask(task);
@@ -245,6 +247,39 @@ void ZLM_freedbgtask(ZLMtask_t task, void *buffer, const char *file, unsigned li
 }
 
 // ---- Progress callback and shortcuts -------------------------------------------------------
+
+thread_local const zlmtaskt *zolmatask_callbacktask = nullptr;
+
+namespace {
+
+// The functions besides the getters that only read the task: analyses,
+// summaries and reports written to its channels, evaluations of its
+// solutions, text forms of constants, parameter-name lookups and the
+// memory check.
+constexpr const char *kReaders[] = {
+    "ZLM_analyzenames",    "ZLM_analyzeproblem",      "ZLM_analyzesolution",  "ZLM_bktostr",
+    "ZLM_checkmemtask",    "ZLM_conetypetostr",       "ZLM_echotask",         "ZLM_evaluateacc",
+    "ZLM_evaluateaccs",    "ZLM_infeasibilityreport", "ZLM_isdouparname",     "ZLM_isintparname",
+    "ZLM_isstrparname",    "ZLM_onesolutionsummary",  "ZLM_optimizersummary", "ZLM_printparam",
+    "ZLM_probtypetostr",   "ZLM_readsummary",         "ZLM_sktostr",          "ZLM_solutiondef",
+    "ZLM_solutionsummary", "ZLM_strtoconetype",       "ZLM_strtosk",          "ZLM_whichparam",
+};
+
+bool startswith(const char *text, const char *prefix)
+{
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+bool zolmatask_isreader(const char *function)
+{
+  if (!function) return false;
+  if (startswith(function, "ZLM_get") || startswith(function, "get")) return true;
+  for (const char *reader : kReaders)
+    if (std::strcmp(function, reader) == 0) return true;
+  return false;
+}
 
 ZLMrescodee ZLM_putcallbackfunc(ZLMtask_t task, zlmprogressfunc func, void *handle)
 {

@@ -169,11 +169,62 @@ struct zlmtaskt {
   zolmanam_store names;
 };
 
-// The task guard of every exported function: 1061 for a null task, no report.
-inline int32_t zolmadat_checktask(const zlmtaskt *task)
+// ---- The task inside its own progress callback --------------------------------------------
+//
+// While a thread runs a task's progress callback, the optimizer that called
+// it holds the task's data, counts and scratch space half-way through its
+// work, so the task must not change under it. The task guard below is the
+// one place where that is enforced: on that thread and for that task it
+// lets through only the calls that read the task, and refuses every other
+// call with ZLM_RES_ERR_INVALID_TASK (1064, not reported) before it looks at
+// an argument. The optimizer's own calls, made outside the callback, and
+// calls on other tasks are not affected.
+//
+// A call is told apart by the name of the function that makes the check
+// (filled in by the compiler): the getters (names beginning with "ZLM_get",
+// and the helpers named "get..." behind them) and the readers listed in
+// zolmatask.cpp pass. Anything else, a new function included, is refused
+// until it is named or listed as a reader; a helper that only reads on
+// behalf of the getters uses zolmadat_checkreadtask.
+
+// The task whose progress callback the calling thread is running (null
+// when none); set by the callback router for the time of the call.
+extern thread_local const zlmtaskt *zolmatask_callbacktask;
+// Whether a function of this name only reads the task.
+bool zolmatask_isreader(const char *function);
+
+// The task guard of every exported function: 1061 for a null task, 1064 for
+// a call that may change the task from inside its own progress callback; no
+// report.
+inline int32_t zolmadat_checktask(const zlmtaskt *task, const char *caller = __builtin_FUNCTION())
+{
+  if (!task) return ZLM_RES_ERR_NULL_TASK;
+  if (task == zolmatask_callbacktask && !zolmatask_isreader(caller))
+    return ZLM_RES_ERR_INVALID_TASK;
+  return 0;
+}
+// The guard of a helper that only reads the task for the getters: 1061 for
+// a null task, never refused inside the callback.
+inline int32_t zolmadat_checkreadtask(const zlmtaskt *task)
 {
   return task ? 0 : ZLM_RES_ERR_NULL_TASK;
 }
+
+// Marks the calling thread as running task's progress callback for the
+// scope's life (a callback of another task inside it is marked in turn).
+class zolmatask_callbackscope {
+public:
+  explicit zolmatask_callbackscope(const zlmtaskt *task) : outer_(zolmatask_callbacktask)
+  {
+    zolmatask_callbacktask = task;
+  }
+  ~zolmatask_callbackscope() { zolmatask_callbacktask = outer_; }
+  zolmatask_callbackscope(const zolmatask_callbackscope &) = delete;
+  zolmatask_callbackscope &operator=(const zolmatask_callbackscope &) = delete;
+
+private:
+  const zlmtaskt *outer_;
+};
 
 // Parameter values read where they are used.
 inline int32_t zolmatask_getint(const zlmtaskt *task, int32_t i)

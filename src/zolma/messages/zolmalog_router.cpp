@@ -92,6 +92,7 @@ int32_t zolmalog_callback(zlmtaskt *task, int32_t code)
 {
   const zlmprogressfunc func = task->progressfunc;
   if (!func) return 0;
+  const zolmatask_callbackscope scope(task);
   return func(task, task->progresshandle, code, task->dinf, task->iinf, task->liinf);
 }
 
