@@ -101,6 +101,60 @@ public class ZolmaJavaTest {
     check(text(name).equals("x1"), what + ": name of x1");
   }
 
+  /** Callbacks that call back into their own task during optimize: the
+   * task's lock lets the calling thread through (no deadlock), reading calls
+   * answer, changing calls are refused with ZLM_RES_ERR_INVALID_TASK, and
+   * the run ends with the answer of the unchanged problem. */
+  static void callbackReentry(Env env) {
+    Task t = new Task(env, 0, 0);
+    inputLp(t);
+    long h = t.handle();
+    final int[] calls = {0}, reads = {0}, refused = {0}, other = {0}, lines = {0};
+    t.set_Progress(new Progress() {
+      public int progress(int cb) {
+        calls[0]++;
+        int[] n = new int[1];
+        t.p_getnumvar(h, n);
+        double[] c = new double[2];
+        t.p_getc(h, c);
+        if (n[0] == 2 && c[0] == -1 && c[1] == -1) reads[0]++;
+        Call[] changes = {
+            () -> t.p_putcj(h, 0, 5.0),
+            () -> t.p_appendcons(h, 10),
+            () -> t.p_removevars(h, 1, new int[] {0}),
+            () -> t.p_putintparam(h, 1, 0),
+            () -> t.p_optimizetrm(h, new int[1]),
+        };
+        for (Call ch : changes) {
+          int code = errorCode(ch);
+          if (code == 1064) refused[0]++; else other[0]++;
+        }
+        return 0;
+      }
+    });
+    t.set_Stream(0, new Stream() {
+      public void stream(String text) {
+        int[] n = new int[1];
+        t.p_getnumcon(h, n);
+        if (n[0] == 2) lines[0]++;
+      }
+    });
+    int[] trm = new int[1];
+    t.p_optimizetrm(h, trm);
+    t.set_Progress(null);
+    t.set_Stream(0, null);
+    check(calls[0] > 0 && reads[0] == calls[0], "reads from the progress callback answer: " + reads[0] + " of " + calls[0]);
+    check(refused[0] == 5 * calls[0] && other[0] == 0,
+          "changes from the progress callback are refused with 1064: " + refused[0] + ", other " + other[0]);
+    check(lines[0] > 0, "reads from the log stream callback answer");
+    double[] obj = new double[1];
+    t.p_getprimalobj(h, 0, obj);
+    check(trm[0] == 0 && Math.abs(obj[0] + 2.8) < 1e-6, "the run answers for the unchanged LP, got " + obj[0]);
+    checkLp(t, "after the callbacks");
+    t.p_putcj(h, 0, -2.0);
+    t.dispose();
+  }
+
   /** Handles that were never made or are gone, a task disposed by its own
    * callback or by another thread, and a task used by several threads. */
   static void handleMisuse(Env env) throws Exception {
@@ -531,6 +585,7 @@ public class ZolmaJavaTest {
     }
 
     handleMisuse(env);
+    callbackReentry(env);
     t.dispose();
     env.dispose();
     if (failures > 0) {
