@@ -254,6 +254,7 @@ void multiplexed(zlmtaskt *task, Connection &conn, const char *token, std::strin
       if (task->responsefunc && code >= 0) {
         std::string text;
         msg.reader().read_to_string(text, 8191);
+        const zolmatask_callbackscope scope(task);
         task->responsefunc(task->responsehandle, code, text.c_str());
       }
     } else if (title == "fail") {

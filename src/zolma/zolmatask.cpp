@@ -161,7 +161,7 @@ ZLMrescodee ZLM_deletetask(ZLMtask_t *handle)
 {
   if (!handle || !*handle) return ZLM_RES_OK;
   zlmtaskt *task = *handle;
-  // Its own progress callback cannot take the task from the optimizer.
+  // Its own callback cannot take the task from the call that runs it.
   if (task == zolmatask_callbacktask) return ZLM_RES_ERR_INVALID_TASK;
   zlmenvt *env = task->env;
   sysenvt *sys = task->sys;
@@ -248,7 +248,7 @@ void ZLM_freedbgtask(ZLMtask_t task, void *buffer, const char *file, unsigned li
 
 // ---- Progress callback and shortcuts -------------------------------------------------------
 
-thread_local const zlmtaskt *zolmatask_callbacktask = nullptr;
+constinit thread_local const zlmtaskt *zolmatask_callbacktask = nullptr;
 
 namespace {
 

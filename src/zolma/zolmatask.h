@@ -169,16 +169,18 @@ struct zlmtaskt {
   zolmanam_store names;
 };
 
-// ---- The task inside its own progress callback --------------------------------------------
+// ---- The task inside its own callbacks -----------------------------------------------------
 //
-// While a thread runs a task's progress callback, the optimizer that called
-// it holds the task's data, counts and scratch space half-way through its
-// work, so the task must not change under it. The task guard below is the
-// one place where that is enforced: on that thread and for that task it
-// lets through only the calls that read the task, and refuses every other
-// call with ZLM_RES_ERR_INVALID_TASK (1064, not reported) before it looks at
-// an argument. The optimizer's own calls, made outside the callback, and
-// calls on other tasks are not affected.
+// While a thread runs one of a task's callbacks (the progress callback, the
+// response handler, a function linked to one of its channels), the call
+// that produced it holds the task's data, counts and scratch space half-way
+// through its work (an optimizer in the middle of its run, above all), so
+// the task must not change under it. The task guard below is the one place
+// where that is enforced: on that thread and for that task it lets through
+// only the calls that read the task, and refuses every other call with
+// ZLM_RES_ERR_INVALID_TASK (1064, not reported) before it looks at an
+// argument. The library's own calls, made outside the callbacks, and calls
+// on other tasks are not affected.
 //
 // A call is told apart by the name of the function that makes the check
 // (filled in by the compiler): the getters (names beginning with "ZLM_get",
@@ -187,15 +189,14 @@ struct zlmtaskt {
 // until it is named or listed as a reader; a helper that only reads on
 // behalf of the getters uses zolmadat_checkreadtask.
 
-// The task whose progress callback the calling thread is running (null
-// when none); set by the callback router for the time of the call.
-extern thread_local const zlmtaskt *zolmatask_callbacktask;
+// The task whose callback the calling thread is running (null when none);
+// set for the time of the call where the callbacks are called.
+extern constinit thread_local const zlmtaskt *zolmatask_callbacktask;
 // Whether a function of this name only reads the task.
 bool zolmatask_isreader(const char *function);
 
 // The task guard of every exported function: 1061 for a null task, 1064 for
-// a call that may change the task from inside its own progress callback; no
-// report.
+// a call that may change the task from inside its own callback; no report.
 inline int32_t zolmadat_checktask(const zlmtaskt *task, const char *caller = __builtin_FUNCTION())
 {
   if (!task) return ZLM_RES_ERR_NULL_TASK;
@@ -210,7 +211,7 @@ inline int32_t zolmadat_checkreadtask(const zlmtaskt *task)
   return task ? 0 : ZLM_RES_ERR_NULL_TASK;
 }
 
-// Marks the calling thread as running task's progress callback for the
+// Marks the calling thread as running one of task's callbacks for the
 // scope's life (a callback of another task inside it is marked in turn).
 class zolmatask_callbackscope {
 public:

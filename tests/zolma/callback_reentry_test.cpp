@@ -1,9 +1,11 @@
-// A progress callback that calls back into the task it is called for: every
-// call that could change the task (data, parameters, solutions, the task's
-// life, a nested optimize) is refused with ZLM_RES_ERR_INVALID_TASK and
-// leaves the run alone, while the reading calls answer as usual. The run
-// then ends with the answer of the unchanged problem, judged by the
-// checker, and the task takes changes again afterwards.
+// Callbacks that call back into the task they are called for (its progress
+// callback above all, also a function linked to its log channel and its
+// response handler): every call that could change the task (data,
+// parameters, solutions, the task's life, a nested optimize) is refused with
+// ZLM_RES_ERR_INVALID_TASK and leaves the run alone, while the reading calls
+// answer as usual. The run then ends with the answer of the unchanged
+// problem, judged by the checker, and the task takes changes again
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -228,6 +230,61 @@ TEST_F(CallbackReentry, ConicRunRefusesChangesAndAnswersReads)
   int64_t numafe = 0;
   ASSERT_EQ(ZLM_getnumafe(task, &numafe), 0);
   EXPECT_EQ(numafe, 3);
+}
+
+// The task's other callbacks are held to the same rule: a function linked to
+// its log channel while the optimizer writes, and its response handler while
+// a refusal is reported.
+struct Listener {
+  ZLMtask_t task = nullptr;
+  std::vector<ZLMrescodee> changes, reads;
+
+  void attempt()
+  {
+    changes.push_back(ZLM_putcj(task, 0, 9.0));
+    changes.push_back(ZLM_appendcons(task, 3));
+    int32_t n = 0;
+    reads.push_back(ZLM_getnumcon(task, &n));
+  }
+  static void text(void *handle, const char *) { static_cast<Listener *>(handle)->attempt(); }
+  static ZLMrescodee response(void *handle, ZLMrescodee code, const char *)
+  {
+    static_cast<Listener *>(handle)->attempt();
+    return code;
+  }
+  void expectonlyreads() const
+  {
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes, std::vector<ZLMrescodee>(changes.size(), ZLM_RES_ERR_INVALID_TASK));
+    EXPECT_EQ(reads, std::vector<ZLMrescodee>(reads.size(), ZLM_RES_OK));
+  }
+};
+
+TEST_F(CallbackReentry, StreamFunctionAndResponseHandlerOnlyRead)
+{
+  buildlp(task);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  Listener log{task, {}, {}};
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 10), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, Listener::text), 0);
+  ZLMrescodee trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, nullptr, nullptr), 0);
+  log.expectonlyreads();
+  expectoptimal(p, ZLM_SOL_BAS, 5.0);
+
+  Listener handler{task, {}, {}};
+  ASSERT_EQ(ZLM_putresponsefunc(task, Listener::response, &handler), 0);
+  EXPECT_EQ(ZLM_putcj(task, 7, 1.0), ZLM_RES_ERR_INDEX_IS_TOO_LARGE);
+  ASSERT_EQ(ZLM_putresponsefunc(task, nullptr, nullptr), 0);
+  handler.expectonlyreads();
+  double c0 = 0.0;
+  ASSERT_EQ(ZLM_getcj(task, 0, &c0), 0);
+  EXPECT_EQ(c0, 1.0);
+  int32_t numcon = 0;
+  ASSERT_EQ(ZLM_getnumcon(task, &numcon), 0);
+  EXPECT_EQ(numcon, 2);
 }
 
 }  // namespace

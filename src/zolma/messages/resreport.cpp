@@ -51,9 +51,10 @@ int32_t resreport_vreport(zlmtaskt *task, int32_t code, fmt::string_view templ,
     message.reserve(reserve(templ, fields));
     sysenv_vformat(message, templ, args);
     zolmasys_setlasterror(task, code, message.c_str());
-    if (task->responsefunc)
+    if (task->responsefunc) {
+      const zolmatask_callbackscope scope(task);
       task->responsefunc(task->responsehandle, code, message.c_str());
-    else
+    } else
       writeline(task, code, message);
   } catch (const std::bad_alloc &) {
     return ZLM_RES_ERR_SPACE;

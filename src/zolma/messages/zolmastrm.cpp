@@ -53,7 +53,10 @@ uint64_t chunkwrite(void *handle, const void *data, uint64_t n)
     const size_t len = static_cast<size_t>(std::min<uint64_t>(PIECE, n - at));
     std::memcpy(piece, bytes + at, len);
     piece[len] = '\0';
-    if (ch->func) ch->func(ch->handle, piece);
+    if (!ch->func) continue;
+    // The function of a task's channel runs as one of the task's callbacks.
+    const zolmatask_callbackscope scope(ch->owner ? ch->owner : zolmatask_callbacktask);
+    ch->func(ch->handle, piece);
   }
   return n;
 }
@@ -225,7 +228,10 @@ zolmastrm_channel::zolmastrm_channel(sysenvt *e)
 int32_t zolmastrm_createtaskset(zlmtaskt *task)
 {
   if (task->streams) return ZLM_RES_OK;
-  return ontask(task, [&] { task->streams = createset(task->sys); });
+  return ontask(task, [&] {
+    task->streams = createset(task->sys);
+    for (zolmastrm_channel *ch : task->streams->channels) ch->owner = task;
+  });
 }
 
 int32_t zolmastrm_createenvset(zlmenvt *env)

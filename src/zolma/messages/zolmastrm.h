@@ -49,6 +49,8 @@ private:
 constexpr int32_t ZOLMASTRM_NUM = 4;
 constexpr uint64_t ZOLMASTRM_LINEBUFFER = 4096;
 
+struct zlmtaskt;
+
 struct zolmastrm_channel {
   sysenvt *env;
   ZLMstreamfunc func;  // the linked function, or null
@@ -58,6 +60,9 @@ struct zolmastrm_channel {
   ZLM::IO::BroadcastWriter<3> fanout;  // function, file, log channel's buffer
   ZLM::IO::BufferedWriter line;        // 4096 bytes in line mode over the fan-out
   std::mutex mutex;                    // taken by the environment forms only
+  // The task of a task's channel (null for an environment's): its linked
+  // function runs as one of the task's callbacks, which may only read it.
+  const zlmtaskt *owner = nullptr;
 
   explicit zolmastrm_channel(sysenvt *e);
 };
@@ -67,7 +72,6 @@ struct zolmastrm_streamset {
   zolmastrm_channel *channels[ZOLMASTRM_NUM];
 };
 
-struct zlmtaskt;
 struct zlmenvt;
 
 // Creation and destruction of the sets (see the channel rules above).
