@@ -1878,19 +1878,170 @@ bool dualobjectiveholds(zlmtaskt *task)
   return objectiveerrorwithin(task, false, maprelax * maprelax);
 }
 
+// The part of the objective's error that one row or variable of value v
+// and multiplier d (in the minimization form: d > 0 pushes towards the
+// lower bound) brings, see objectivebracket: above is what d (v - x*)
+// can reach, below what the point's violation past a bound costs.
+struct qobracketpart {
+  double above = 0.0, below = 0.0;
+};
+
+qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d)
+{
+  qobracketpart part;
+  const bool lo = haslower(bk) && std::isfinite(l), up = hasupper(bk) && std::isfinite(u);
+  // The side the sign points to, or the nearer bound when the other one
+  // is nearer: the answer is then taken to be as close to x* as to that
+  // bound (a far bound, 1e5 from x* = 10, gave the tiny reduced-cost
+  // residual of an exact answer a term of 1e-6).
+  const double tolower = lo ? std::fabs(v - l) : HUGE_VAL;
+  const double toupper = up ? std::fabs(u - v) : HUGE_VAL;
+  const double nearer = std::min({tolower, toupper, std::fabs(v)});
+  if (d > 0.0)
+    part.above = lo ? std::min(d * (v - l), d * nearer) : d * nearer;
+  else if (d < 0.0)
+    part.above = up ? std::min(-d * (u - v), -d * nearer) : -d * nearer;
+  const double past = std::max({0.0, lo ? l - v : 0.0, up ? v - u : 0.0});
+  part.below = std::fabs(d) * past;
+  return part;
+}
+
+// How far the objective f of the stored interior solution can lie from the
+// optimum f*, from the rows and bounds one by one rather than from the
+// norms of the violations. With g = grad f(x) = sum_i y_i grad q_i(x) + s
+// (q_i the rows, s taken as the rest, so that the reduced-cost residual
+// goes into the bound duals), convexity gives f(x) - f* <= -g'(x* - x) =
+// sum_i y_i (q_i(x) - q_i(x*)) + sum_j s_j (x_j - x*_j), and each term is
+// at most the multiplier times the item's distance from the bound its sign
+// points to (an exact bound for a multiplier of the right sign; for one of
+// the wrong sign or on a side without a bound the distance to the other
+// bound, or the value, stands in for the unknown x*). Below, f(x) < f* only
+// through the violations: f* - f(x) is about each multiplier times the
+// distance its item is past a bound, plus 1/2 dx'Q dx of the move dx that
+// puts the variables past their bounds back onto them. False when the data
+// cannot be read.
+// A generated QP of 20 variables and 7 rows (scaled rows and columns,
+// active bounds with zero duals) was called optimal 2.9e-7 off its
+// optimum with a gap of 2e-8 and its violations within the tolerances:
+// the gap holds the reduced-cost residual times x, which can cancel the
+// complementarity that the terms here keep apart.
+struct qobrackett {
+  double above = 0.0, below = 0.0, pobj = 0.0;
+};
+
+bool objectivebracket(zlmtaskt *task, qobrackett &out)
+{
+  const int32_t n = task->numvar, m = task->numcon;
+  const int32_t k = ZLM_SOL_ITR;
+  std::vector<double> x, g;
+  if (!objectiveqx(task, x, g)) return false;
+  std::vector<double> c(static_cast<size_t>(n), 0.0);
+  if (n > 0 && ZLM_getc(task, c.data()) != ZLM_RES_OK) return false;
+  double pobj = 0.0;
+  if (ZLM_getprimalobj(task, k, &pobj) != ZLM_RES_OK) return false;
+  const double *xc = zolmasol_getxc(task, k), *yp = zolmasol_gety(task, k);
+  if ((m > 0 && (!xc || !yp)) || (n > 0 && !zolmasol_getxx(task, k))) return false;
+  // The minimization form: a maximization's gradient and duals negated.
+  const double sign = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<double> y(yp, yp + m), dx(static_cast<size_t>(n), 0.0);
+  for (int32_t j = 0; j < n; ++j) g[j] = sign * (c[j] + g[j]);
+  for (double &v : y) v *= sign;
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
+    for (int32_t t = 0; t < nz; ++t) g[j] -= y[sub[t]] * val[t];
+  }
+  // A quadratic row's gradient has Q_i x besides a_i.
+  std::vector<int32_t> qi, qj;
+  std::vector<double> qv, qx;
+  for (int32_t i = 0; i < m; ++i) {
+    int64_t count = 0;
+    if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK) return false;
+    if (count == 0 || y[i] == 0.0) continue;
+    qi.resize(static_cast<size_t>(count));
+    qj.resize(static_cast<size_t>(count));
+    qv.resize(static_cast<size_t>(count));
+    int64_t got = 0;
+    if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+      return false;
+    qx.assign(static_cast<size_t>(n), 0.0);
+    addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
+    for (int32_t j = 0; j < n; ++j) g[j] -= y[i] * qx[j];
+  }
+  qobrackett b;
+  for (int32_t i = 0; i < m; ++i) {
+    const qobracketpart p = bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i]);
+    b.above += p.above;
+    b.below += p.below;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = task->bkx[j];
+    const qobracketpart p = bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j]);
+    b.above += p.above;
+    b.below += p.below;
+    if (haslower(bk) && x[j] < task->blx[j]) dx[j] = task->blx[j] - x[j];
+    if (hasupper(bk) && x[j] > task->bux[j]) dx[j] = task->bux[j] - x[j];
+  }
+  if (std::any_of(dx.begin(), dx.end(), [](double v) { return v != 0.0; })) {
+    std::vector<double> qdx(static_cast<size_t>(n), 0.0);
+    int64_t qnz = 0;
+    if (ZLM_getnumqobjnz64(task, &qnz) != ZLM_RES_OK) return false;
+    qi.resize(static_cast<size_t>(qnz));
+    qj.resize(static_cast<size_t>(qnz));
+    qv.resize(static_cast<size_t>(qnz));
+    int64_t got = 0;
+    if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+      return false;
+    addqx(got, qi.data(), qj.data(), qv.data(), dx, qdx);
+    double half = 0.0;
+    for (int32_t j = 0; j < n; ++j) half += 0.5 * dx[j] * qdx[j];
+    b.below += std::fabs(half);
+  }
+  b.pobj = pobj;
+  out = b;
+  return true;
+}
+
+// How far objectivebracket may exceed the gap tolerance. Its terms are
+// bounds item by item, without the cancellation of the true error: the
+// converged answers of QAFIRO, DUAL2, CVXQP1_S and LISWET1 (presolved,
+// primal form) come to 3.7, 1.8, 1.8 and 1.7 times maprelax times the
+// tolerance, while the answers of the generated QPs that it refuses at
+// four times maprelax were 1.2e-7 to 2.9e-7 off. QAFIRO without presolve,
+// its gap 4e-9 but a bound dual 2e-7 off, was called optimal 2.7e-7 above
+// its optimum -1.59078179 and comes to 2.4 times this.
+constexpr double bracketrelax = 4.0 * maprelax;
+
+// Whether the objective of the stored interior solution lies within
+// bracketrelax times the gap tolerance of the optimum by objectivebracket,
+// on both sides.
+bool objectivebracketholds(zlmtaskt *task)
+{
+  qobrackett b;
+  if (!objectivebracket(task, b)) return false;
+  double factor = 1.0;
+  const double tol =
+      bracketrelax * gaptolerance(task, false, &factor) * std::max(1.0, std::fabs(b.pobj));
+  return b.above <= tol && b.below <= tol;
+}
+
 }  // namespace
 
 // Whether the stored interior solution is optimal and meets the final test
 // of zolmaqo_optimize: its violations and gap within maprelax times the
-// quadratic tolerances on the task, and, of a run that converged, its dual
+// quadratic tolerances on the task, of a run that converged its dual
 // objective a bound close to the optimum (see dualobjectiveholds; the dual
-// side of a stalled run is judged by stalleddualholds).
+// side of a stalled run is judged by stalleddualholds), and its objective
+// close to the optimum on both sides by the rows and bounds one by one
+// (see objectivebracketholds).
 bool meetsfinaltest(zlmtaskt *task, bool stalled)
 {
   if (zolmasol_getsolsta(task, ZLM_SOL_ITR) != ZLM_SOL_STA_OPTIMAL) return false;
   const qomeasuret ratio = toleranceratios(task);
   return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax &&
-         (stalled || dualobjectiveholds(task));
+         (stalled || dualobjectiveholds(task)) && objectivebracketholds(task);
 }
 
 namespace {

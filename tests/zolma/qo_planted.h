@@ -1,0 +1,218 @@
+// Random convex QPs with a planted optimum: a point x*, an active set and
+// duals meeting it with complementarity, Q = L L' of any rank, and the cost
+// c = -Q x* + A'y* + s* that makes (x*, y*, s*) a KKT point, so that the
+// optimum is c'x* + x*'Q x*/2 whatever the optimizer does. Variables are
+// free, one-sided, boxed or fixed; rows free, one-sided, ranged or
+// equalities. A degenerate draw leaves some active bounds with a zero dual
+// and repeats rows; a scaled draw multiplies rows and columns by powers of
+// ten up to 10^±2.5, which the optimum does not notice.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "common/xorshift.h"
+#include "zolma.h"
+
+namespace zolmatest {
+
+struct PlantedQp {
+  int32_t n = 0, m = 0;
+  std::vector<double> c, blx, bux, blc, buc;
+  std::vector<int32_t> bkx, bkc;
+  std::vector<int32_t> ai, aj;  // A as triplets
+  std::vector<double> av;
+  std::vector<int32_t> qi, qj;  // the lower triangle of Q
+  std::vector<double> qv;
+  std::vector<double> x;  // the planted optimum
+  double optimum = 0.0;
+};
+
+struct PlantedShape {
+  int32_t n = 10;
+  double rowshare = 0.5;   // rows per variable
+  double rankshare = 1.0;  // rank of Q per variable
+  bool degenerate = false, scaled = false;
+};
+
+class PlantedDraw {
+public:
+  explicit PlantedDraw(uint32_t seed) : rng_{seed ? seed : 1u}
+  {
+    for (int k = 0; k < 8; ++k) rng_();
+  }
+  double uniform(double lo, double hi) { return lo + (hi - lo) * (rng_() / 4294967296.0); }
+  int32_t below(int32_t k) { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(k)); }
+  bool chance(double p) { return uniform(0.0, 1.0) < p; }
+
+private:
+  xorshift32 rng_;
+};
+
+namespace planted_detail {
+
+// Bounds around the value v with net dual d (d > 0: at the lower bound, d
+// < 0: at the upper, 0: active with probability when degenerate, else
+// inside). kind: 0 free, 1 lower, 2 upper, 3 ranged, 4 fixed.
+inline void place(PlantedDraw &r, int32_t kind, double v, bool active, bool degenerate, double &d,
+                  int32_t &bk, double &lo, double &hi)
+{
+  const double gap1 = r.uniform(0.1, 5.0), gap2 = r.uniform(0.1, 5.0);
+  const double dual = degenerate && r.chance(0.3) ? 0.0 : r.uniform(0.05, 10.0);
+  d = 0.0;
+  lo = 0.0, hi = 0.0;
+  switch (kind) {
+  case 0: bk = ZLM_BK_FR; break;
+  case 1:
+    bk = ZLM_BK_LO;
+    lo = active ? v : v - gap1;
+    d = active ? dual : 0.0;
+    break;
+  case 2:
+    bk = ZLM_BK_UP;
+    hi = active ? v : v + gap1;
+    d = active ? -dual : 0.0;
+    break;
+  case 3: {
+    bk = ZLM_BK_RA;
+    const bool atlower = r.chance(0.5);
+    lo = active && atlower ? v : v - gap1;
+    hi = active && !atlower ? v : v + gap2;
+    d = active ? (atlower ? dual : -dual) : 0.0;
+    break;
+  }
+  default:
+    bk = ZLM_BK_FX;
+    lo = hi = v;
+    d = degenerate && r.chance(0.3) ? 0.0 : r.uniform(-10.0, 10.0);
+    break;
+  }
+}
+
+inline int32_t drawkind(PlantedDraw &r, const double *share)
+{
+  double u = r.uniform(0.0, 1.0);
+  for (int32_t k = 0; k < 4; ++k) {
+    if (u < share[k]) return k;
+    u -= share[k];
+  }
+  return 4;
+}
+
+}  // namespace planted_detail
+
+inline PlantedQp plantqp(uint32_t seed, const PlantedShape &shape)
+{
+  PlantedDraw r(seed);
+  PlantedQp p;
+  const int32_t n = shape.n;
+  const int32_t base = std::max(1, static_cast<int32_t>(shape.rowshare * n));
+  const int32_t repeats = shape.degenerate ? std::max(1, base / 10) : 0;
+  const int32_t m = base + repeats;
+  p.n = n;
+  p.m = m;
+  p.x.resize(n);
+  for (double &v : p.x) v = r.uniform(-10.0, 10.0);
+
+  // A: a few entries per row, rows of the degenerate draw repeated.
+  std::vector<double> a(static_cast<size_t>(m) * n, 0.0);
+  for (int32_t i = 0; i < base; ++i) {
+    const int32_t k = 1 + r.below(std::min(n, 6));
+    for (int32_t t = 0; t < k; ++t) a[static_cast<size_t>(i) * n + r.below(n)] = r.uniform(-5, 5);
+  }
+  for (int32_t i = base; i < m; ++i) {
+    const int32_t from = r.below(base);
+    for (int32_t j = 0; j < n; ++j)
+      a[static_cast<size_t>(i) * n + j] = a[static_cast<size_t>(from) * n + j];
+  }
+
+  // Q = L L' with L of n x rank, three entries per column.
+  const int32_t rank = std::clamp(static_cast<int32_t>(shape.rankshare * n), 0, n);
+  std::vector<double> q(static_cast<size_t>(n) * n, 0.0);
+  for (int32_t k = 0; k < rank; ++k) {
+    int32_t rows[3];
+    double vals[3];
+    for (int32_t t = 0; t < 3; ++t) rows[t] = r.below(n), vals[t] = r.uniform(-3.0, 3.0);
+    for (int32_t s = 0; s < 3; ++s)
+      for (int32_t t = 0; t < 3; ++t)
+        q[static_cast<size_t>(rows[s]) * n + rows[t]] += vals[s] * vals[t];
+  }
+
+  // Variables and rows with their duals.
+  const double varshare[4] = {0.15, 0.25, 0.15, 0.3}, rowshare[4] = {0.05, 0.25, 0.25, 0.2};
+  std::vector<double> s(n), y(m);
+  p.bkx.resize(n), p.blx.resize(n), p.bux.resize(n);
+  for (int32_t j = 0; j < n; ++j)
+    planted_detail::place(r, planted_detail::drawkind(r, varshare), p.x[j], r.chance(0.4),
+                          shape.degenerate, s[j], p.bkx[j], p.blx[j], p.bux[j]);
+  p.bkc.resize(m), p.blc.resize(m), p.buc.resize(m);
+  for (int32_t i = 0; i < m; ++i) {
+    double ax = 0.0;
+    for (int32_t j = 0; j < n; ++j) ax += a[static_cast<size_t>(i) * n + j] * p.x[j];
+    planted_detail::place(r, planted_detail::drawkind(r, rowshare), ax, r.chance(0.5),
+                          shape.degenerate, y[i], p.bkc[i], p.blc[i], p.buc[i]);
+  }
+
+  // Rows and columns scaled: x = D x', rows by R; y' = R^-1 y, s' = D s.
+  std::vector<double> rs(m, 1.0), cs(n, 1.0);
+  if (shape.scaled) {
+    for (double &v : rs) v = std::pow(10.0, r.uniform(-2.5, 2.5));
+    for (double &v : cs) v = std::pow(10.0, r.uniform(-2.5, 2.5));
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    for (int32_t j = 0; j < n; ++j) a[static_cast<size_t>(i) * n + j] *= rs[i] * cs[j];
+    p.blc[i] *= rs[i], p.buc[i] *= rs[i], y[i] /= rs[i];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t k = 0; k < n; ++k) q[static_cast<size_t>(j) * n + k] *= cs[j] * cs[k];
+    p.x[j] /= cs[j], p.blx[j] /= cs[j], p.bux[j] /= cs[j], s[j] *= cs[j];
+  }
+  // A fixed variable or an equality row keeps both bounds exactly equal.
+  for (int32_t j = 0; j < n; ++j)
+    if (p.bkx[j] == ZLM_BK_FX) p.bux[j] = p.blx[j];
+  for (int32_t i = 0; i < m; ++i)
+    if (p.bkc[i] == ZLM_BK_FX) p.buc[i] = p.blc[i];
+
+  // c = -Q x* + A'y* + s*, and the optimum at x*.
+  p.c.assign(n, 0.0);
+  long double obj = 0.0L;
+  for (int32_t j = 0; j < n; ++j) {
+    long double cj = s[j], qx = 0.0L;
+    for (int32_t k = 0; k < n; ++k) qx += q[static_cast<size_t>(j) * n + k] * p.x[k];
+    for (int32_t i = 0; i < m; ++i) cj += a[static_cast<size_t>(i) * n + j] * y[i];
+    p.c[j] = static_cast<double>(cj - qx);
+    obj += (static_cast<long double>(p.c[j]) + 0.5L * qx) * p.x[j];
+  }
+  p.optimum = static_cast<double>(obj);
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      if (const double v = a[static_cast<size_t>(i) * n + j]; v != 0.0)
+        p.ai.push_back(i), p.aj.push_back(j), p.av.push_back(v);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t k = 0; k <= j; ++k)
+      if (const double v = q[static_cast<size_t>(j) * n + k]; v != 0.0)
+        p.qi.push_back(j), p.qj.push_back(k), p.qv.push_back(v);
+  return p;
+}
+
+// Puts the planted QP into an empty task; the first failing call's code.
+inline ZLMrescodee putplanted(ZLMtask_t task, const PlantedQp &p)
+{
+  ZLMrescodee r = ZLM_appendvars(task, p.n);
+  if (r == ZLM_RES_OK) r = ZLM_appendcons(task, p.m);
+  if (r == ZLM_RES_OK) r = ZLM_putcslice(task, 0, p.n, p.c.data());
+  if (r == ZLM_RES_OK)
+    r = ZLM_putvarboundslice(task, 0, p.n, p.bkx.data(), p.blx.data(), p.bux.data());
+  if (r == ZLM_RES_OK && p.m > 0)
+    r = ZLM_putconboundslice(task, 0, p.m, p.bkc.data(), p.blc.data(), p.buc.data());
+  if (r == ZLM_RES_OK && !p.av.empty())
+    r = ZLM_putaijlist(task, static_cast<int32_t>(p.av.size()), p.ai.data(), p.aj.data(),
+                       p.av.data());
+  if (r == ZLM_RES_OK && !p.qv.empty())
+    r = ZLM_putqobj(task, static_cast<int32_t>(p.qv.size()), p.qi.data(), p.qj.data(), p.qv.data());
+  return r;
+}
+
+}  // namespace zolmatest

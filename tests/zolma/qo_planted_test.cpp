@@ -1,0 +1,156 @@
+// Convex QPs with a planted optimum run through the quadratic driver with
+// default settings (presolve and form varied): an answer called optimal must
+// have the planted optimum's objective within reach of the gap tolerance,
+// whatever the violations' own measures allow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "qo_planted.h"
+#include "zolma.h"
+
+namespace {
+
+struct PlantedAnswer {
+  int32_t solsta = -1;
+  double error = 0.0;  // |objective - optimum| / max(1, |optimum|)
+  zolmatest::Relative relative;
+};
+
+PlantedAnswer solveplanted(const zolmatest::PlantedQp &qp,
+                           int32_t presolve = ZLM_PRESOLVE_MODE_FREE, int32_t form = ZLM_SOLVE_FREE)
+{
+  PlantedAnswer a;
+  ZLMenv_t env = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+  EXPECT_EQ(zolmatest::putplanted(task, qp), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMrescodee trm = ZLM_RES_OK;
+  EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  a.solsta = s.solsta;
+  if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+    a.error = std::fabs(c.pobj - qp.optimum) / std::fmax(1.0, std::fabs(qp.optimum));
+    a.relative = zolmatest::relative(p, c);
+  }
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return a;
+}
+
+// The shape of the generated QP of a seed: 5 to 200 variables, 0.1 to 1.2
+// rows per variable, Q of any rank, some draws degenerate or scaled.
+zolmatest::PlantedShape shapeof(uint32_t seed)
+{
+  zolmatest::PlantedDraw d(seed * 7919u);
+  zolmatest::PlantedShape shape;
+  shape.n = 5 + d.below(196);
+  shape.rowshare = d.uniform(0.1, 1.2);
+  shape.rankshare = d.chance(0.3) ? d.uniform(0.05, 0.6) : d.uniform(0.6, 1.5);
+  shape.degenerate = d.chance(0.4);
+  shape.scaled = d.chance(0.4);
+  return shape;
+}
+
+// Every answer called optimal has the planted optimum's objective. The
+// seeds include those whose answers were called optimal 2.7e-7 and 2.9e-7
+// off (62, 204: scaled and degenerate, 22 and 20 variables) with their
+// gaps and violations within the tolerances; the others are sizes 5 to 200
+// of each kind. Answers that are not optimal are allowed (the run is
+// judged on its promise), but most are optimal.
+TEST(QoPlanted, AnOptimalAnswerHasThePlantedObjective)
+{
+  const uint32_t seeds[] = {38, 62, 65, 72, 204, 3, 7, 25, 28, 63, 91, 99};
+  const int32_t presolves[] = {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF};
+  const int32_t forms[] = {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL};
+  int optimal = 0, runs = 0;
+  for (const uint32_t seed : seeds) {
+    const zolmatest::PlantedShape shape = shapeof(seed);
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shape);
+    for (const int32_t presolve : presolves)
+      for (const int32_t form : forms) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " n " + std::to_string(qp.n) + " m " +
+                     std::to_string(qp.m) + " presolve " + std::to_string(presolve) + " form " +
+                     std::to_string(form));
+        const PlantedAnswer a = solveplanted(qp, presolve, form);
+        ++runs;
+        if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+        ++optimal;
+        EXPECT_LE(a.error, 1.5e-7);
+        EXPECT_LE(a.relative.primal, 1e-7);
+        EXPECT_LE(a.relative.dual, 1e-7);
+      }
+  }
+  EXPECT_GE(2 * optimal, runs);
+}
+
+// A positive semidefinite Q of low rank with its diagonal moved by 1e-10
+// either way (so possibly a little indefinite): the run either refuses Q
+// with its code, or its answer is honest, optimal only at the planted
+// objective and a certificate only when the checker verifies it.
+TEST(QoPlanted, SingularQWithATinyPerturbation)
+{
+  for (const double delta : {1e-10, -1e-10}) {
+    for (const uint32_t seed : {11u, 12u, 13u}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " delta " + std::to_string(delta));
+      zolmatest::PlantedShape shape;
+      shape.n = 40;
+      shape.rowshare = 0.4;
+      shape.rankshare = 0.2;
+      zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shape);
+      for (size_t t = 0; t < qp.qv.size(); ++t)
+        if (qp.qi[t] == qp.qj[t]) qp.qv[t] += delta;
+      std::vector<bool> ondiagonal(static_cast<size_t>(qp.n), false);
+      for (size_t t = 0; t < qp.qv.size(); ++t)
+        if (qp.qi[t] == qp.qj[t]) ondiagonal[qp.qi[t]] = true;
+      for (int32_t j = 0; j < qp.n; ++j)
+        if (!ondiagonal[j]) qp.qi.push_back(j), qp.qj.push_back(j), qp.qv.push_back(delta);
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+      ASSERT_EQ(zolmatest::putplanted(task, qp), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      const ZLMrescodee r = ZLM_optimizetrm(task, &trm);
+      if (r != ZLM_RES_OK) {
+        EXPECT_EQ(r, ZLM_RES_ERR_OBJ_Q_NOT_PSD);
+      } else {
+        const zolmatest::Solution s = zolmatest::fetch(task, p);
+        if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+          const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+          // The perturbation itself moves the optimum by up to 1e-10 |x|^2.
+          double moved = 0.0;
+          for (const double v : qp.x) moved += 1e-10 * v * v;
+          EXPECT_LE(std::fabs(c.pobj - qp.optimum),
+                    1.5e-7 * std::fmax(1.0, std::fabs(qp.optimum)) + moved);
+        } else if (s.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
+                   s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+          const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-6);
+          if (s.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+            EXPECT_LT(c.pobj, 0.0);
+            EXPECT_LE(c.pviol, 1e-6 * std::fabs(c.pobj));
+            EXPECT_LE(c.qxmax, 1e-6 * std::fabs(c.pobj));
+          } else {
+            EXPECT_GT(c.dobj, 0.0);
+            EXPECT_LE(c.dviol, 1e-6 * std::fabs(c.dobj));
+          }
+        }
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+  }
+}
+
+}  // namespace
