@@ -85,12 +85,34 @@ TEST(QoPlanted, AnOptimalAnswerHasThePlantedObjective)
         ++runs;
         if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
         ++optimal;
-        EXPECT_LE(a.error, 1.5e-7);
+        EXPECT_LE(a.error, 1e-7);
         EXPECT_LE(a.relative.primal, 1e-7);
         EXPECT_LE(a.relative.dual, 1e-7);
       }
   }
   EXPECT_GE(2 * optimal, runs);
+}
+
+// Answers that the run leaves with their bounds and rows that hold a little
+// off and their duals a little off there, which the objective's bracket
+// refuses (each of these runs but one of seed 13 ended unknown): the
+// clean-up on the active set, or a second run at tighter tolerances, makes
+// each optimal at the planted objective.
+TEST(QoPlanted, AnAnswerJustShortOfOptimalIsRefined)
+{
+  const int32_t presolves[] = {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF};
+  const int32_t forms[] = {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL};
+  for (const uint32_t seed : {13u, 21u}) {
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shapeof(seed));
+    for (const int32_t presolve : presolves)
+      for (const int32_t form : forms) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " presolve " + std::to_string(presolve) +
+                     " form " + std::to_string(form));
+        const PlantedAnswer a = solveplanted(qp, presolve, form);
+        EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+        EXPECT_LE(a.error, 1e-8);
+      }
+  }
 }
 
 // A positive semidefinite Q of low rank with its diagonal moved by 1e-10

@@ -128,7 +128,9 @@ struct qosolutiont {
 // the primal form then takes the duals recomputed from its variables (with Q x from the task's Q)
 // when they shrink its dual violation on the quadratic problem. An answer
 // with quadratic rows (of either form) takes Newton steps on the optimality
-// conditions of the quadratic problem when they make it pass the final test.
+// conditions of the quadratic problem when they make it pass the final test;
+// one without takes the same steps, on the rows and bounds that hold, only
+// when it fails the final test after the other changes.
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol);
 // The task's objective value of the conic objective value v.
 double zolmaqo_objective(const zlmtaskt *task, int32_t normflag, double objscale,

@@ -1389,9 +1389,9 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
   return true;
 }
 
-// After an optimal answer with quadratic rows: one Newton step on the
-// optimality conditions of the quadratic problem, with Q0 and the Q_i from
-// the task and the rows and bounds that hold kept as they are,
+// After an optimal answer: one Newton step on the optimality conditions of
+// the quadratic problem, with Q0 and the Q_i from the task and the rows and
+// bounds that hold kept as they are,
 //   c + Q0 x - sum_i y_i (a_i + Q_i x) - s_l + s_u = 0, the rows that hold
 //   at their bounds.
 // The run meets the gradient a_i + Q_i x of a quadratic row only through
@@ -1422,9 +1422,6 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
-  bool anyrow = false;
-  for (int32_t i = 0; i < m && !anyrow; ++i) anyrow = prob.conemap[i + 1] != 0;
-  if (!anyrow) return 0;
   const double dscale = answerscale(prob, sol) / prob.objscale;
   if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
   const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
@@ -2006,13 +2003,17 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
 
 // How far objectivebracket may exceed the gap tolerance. Its terms are
 // bounds item by item, without the cancellation of the true error: the
-// converged answers of QAFIRO, DUAL2, CVXQP1_S and LISWET1 (presolved,
-// primal form) come to 3.7, 1.8, 1.8 and 1.7 times maprelax times the
-// tolerance, while the answers of the generated QPs that it refuses at
-// four times maprelax were 1.2e-7 to 2.9e-7 off. QAFIRO without presolve,
-// its gap 4e-9 but a bound dual 2e-7 off, was called optimal 2.7e-7 above
-// its optimum -1.59078179 and comes to 2.4 times this.
-constexpr double bracketrelax = 4.0 * maprelax;
+// converged answers of DUAL2, CVXQP1_S and LISWET1 (presolved, primal form)
+// come to 1.8, 1.8 and 1.7 times maprelax times the tolerance (LISWET1,
+// refused at maprelax, stalls when it is refined), while the answers of
+// generated QPs 1.2e-7 to 2.9e-7 off their optimum came to more than four
+// times maprelax. An answer refused here is cleaned up on its active set
+// or refined (see cleanup and refine): QAFIRO, presolved at 3.7 times
+// maprelax and without presolve at 5.1 (its gap 4e-9 but a bound dual 2e-7
+// off, 2.6e-7 above its optimum -1.59078179), is cleaned up onto its
+// optimum. Of 600 generated QPs, at four times maprelax 531 answers passed,
+// the worst 1.15e-7 off; at twice maprelax 529, the worst 9.2e-8 off.
+constexpr double bracketrelax = 2.0 * maprelax;
 
 // Whether the objective of the stored interior solution lies within
 // bracketrelax times the gap tolerance of the optimum by objectivebracket,
@@ -2140,6 +2141,86 @@ int32_t heldmove(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, c
 
 }  // namespace
 
+namespace {
+
+// Whether a row of the task has a quadratic term (a cone of its own in the
+// conic form).
+bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
+{
+  for (int32_t i = 0; i < task->numcon; ++i)
+    if (prob.conemap[i + 1] != 0) return true;
+  return false;
+}
+
+// Up to three Newton steps on the optimality conditions (see
+// quadrow_newton) from the answer sol, each from the one before, appended
+// to out in prob's terms. The first one's own error is of the square of
+// the run's (2.3e-4 along the circle x^2 + y^2 + x + 2 y <= 3 leaves 5e-8,
+// past the final test). The steps share the factor of their system (see
+// solvesparse). Returns 0, or a response code when the task's data cannot
+// be read.
+int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
+                      const qosolutiont &sol, std::vector<qosolutiont> &out)
+{
+  qosolutiont cur = placedterms(prob, sol, true);
+  qonewtonfactor factor;
+  for (int32_t round = 0; round < 3; ++round) {
+    qomovet step;
+    const int32_t qn = quadrow_newton(task, dprob, cur, factor, step);
+    if (qn < 0) return -qn;
+    if (qn == 0) break;
+    cur = rowmovedanswer(task, dprob, cur, step);
+    out.push_back(placedterms(prob, cur, false));
+  }
+  return 0;
+}
+
+// The clean-up of an optimal answer of a problem without quadratic rows
+// that still fails the final test of zolmaqo_optimize (see meetsfinaltest)
+// after the moves of zolmaqo_mapsolution: with the rows and bounds that
+// hold taken as the active set, the optimality conditions are a linear
+// system (see quadrow_newton), and its solution, from the mapped answer
+// and from its Newton steps, replaces the answer when it passes the final
+// test with a smaller dual violation and no larger primal one (up to the
+// tolerance). The answer in the task is sol's on return. The run leaves an
+// answer whose bounds hold with duals a little off, which the objective's
+// bracket refuses: QAFIRO without presolve, its gap 4e-9 and a bound dual
+// 2e-7 off, was 2.6e-7 above its optimum; about one in ten of the
+// generated QPs with a planted optimum are cleaned up here. An answer that
+// passes is not changed: the steps cost up to a factorization each, about
+// the time of the run on CONT-050 and AUG3D. Returns 0 or a response code.
+int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qosolutiont &sol,
+                bool rowterms, bool stalled)
+{
+  if (rowterms || zolmasol_getsolsta(task, ZLM_SOL_ITR) != ZLM_SOL_STA_OPTIMAL ||
+      meetsfinaltest(task, stalled))
+    return 0;
+  std::vector<qosolutiont> steps;
+  if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps)) return r;
+  if (steps.empty()) return 0;
+  const qomeasuret before = measure(task);
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  size_t best = steps.size();
+  double bestdviol = HUGE_VAL;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const qosolutiont &c = steps[i];
+    const double primalnorm =
+        std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
+    if (const int32_t r = map_solution(task, prob, steps[i])) return r;
+    const qomeasuret after = measure(task);
+    if (after.dviol < before.dviol && meetsfinaltest(task, stalled) &&
+        after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
+        after.dviol < bestdviol) {
+      best = i;
+      bestdviol = after.dviol;
+    }
+  }
+  if (best < steps.size()) sol = std::move(steps[best]);
+  return map_solution(task, prob, sol);
+}
+
+}  // namespace
+
 int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   return zolmaerror_guard(task, [&] {
@@ -2220,24 +2301,14 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       for (qosolutiont &f : fixed) changed.push_back(std::move(f));
     }
     // The changes of the quadratic rows' duals come last: they are kept
-    // only when they make the answer pass the final test (see below).
+    // only when they make the answer pass the final test (see below). Of a
+    // problem without quadratic rows the same steps are the clean-up of an
+    // answer that fails the final test after the other changes (see
+    // cleanup).
     const size_t firstrowfix = changed.size();
-    // Each step starts from the one before: the first one's own error is
-    // of the square of the run's (2.3e-4 along the circle
-    // x^2 + y^2 + x + 2 y <= 3 leaves 5e-8, past the final test). The
-    // steps share the factor of their system (see solvesparse).
-    {
-      qosolutiont cur = placedterms(prob, sol, true);
-      qonewtonfactor factor;
-      for (int32_t round = 0; round < 3; ++round) {
-        qomovet step;
-        const int32_t qn = quadrow_newton(task, dprob, cur, factor, step);
-        if (qn < 0) return -qn;
-        if (qn == 0) break;
-        cur = rowmovedanswer(task, dprob, cur, step);
-        changed.push_back(placedterms(prob, cur, false));
-      }
-    }
+    const bool rowterms = hasquadraticrows(task, prob);
+    if (rowterms)
+      if (const int32_t r = newtonanswers(task, prob, dprob, sol, changed)) return r;
     if (mv == 1) {
       qomovet again;
       const int32_t hm = heldmove(task, prob, sol, move, again);
@@ -2258,7 +2329,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
         changed.push_back(std::move(moved));
       }
     }
-    if (changed.empty()) return 0;
+    if (changed.empty()) return cleanup(task, prob, dprob, sol, rowterms, stalled);
     const qomeasuret before = measure(task);
     const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
     const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
@@ -2309,6 +2380,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     }
     if (best < changed.size()) sol = std::move(changed[best]);
     if (const int32_t r = map_solution(task, prob, sol)) return r;
+    if (const int32_t r = cleanup(task, prob, dprob, sol, rowterms, stalled)) return r;
     // A changed answer of the primal form that passes the optimality test
     // where the run's own answer did not is optimal only with a dual that
     // holds on the quadratic problem: its gap alone could come from the
@@ -2322,6 +2394,59 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     return 0;
   });
 }
+
+namespace {
+
+// How much tighter the termination tolerances of the conic run are made
+// when its answer is refined (see refine).
+constexpr double refinefactor = 1e-2;
+
+// An optimal answer that fails the final test (see meetsfinaltest): the run
+// is made again with its termination tolerances (gap,
+// complementarity and both feasibilities) tightened by refinefactor, and
+// that answer, mapped as the first one was, replaces the first when it
+// passes the final test on the task's own tolerances. Otherwise the first
+// answer is mapped back. The iterations of both runs are counted, and the
+// time limit holds for both. Returns the termination code of the answer
+// kept; mr receives its mapping's code.
+int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+               int32_t &mr)
+{
+  const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
+  const optsett keep = prob.sett;
+  prob.sett.tol_rel_gap *= refinefactor;
+  prob.sett.tol_pfeas *= refinefactor;
+  prob.sett.tol_dfeas *= refinefactor;
+  prob.sett.tol_mu_red *= refinefactor;
+  qosolutiont again;
+  const int32_t r2 = zolmaerror_guard(task, [&] { return solve_conic(task, prob, again, start); });
+  prob.sett = keep;
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER,
+                    iterations + zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER));
+  if (r2 == ZLM_RES_ERR_SPACE) {
+    // The first answer stays, refused as the final test refuses it.
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+    return r2;
+  }
+  again.stalled = r2 == ZLM_RES_TRM_STALL ? 1 : 0;
+  if ((r2 == ZLM_RES_OK || r2 == ZLM_RES_TRM_STALL) &&
+      again.xx.size() == static_cast<size_t>(prob.numvar)) {
+    const int32_t mr2 = zolmaqo_mapsolution(task, prob, again);
+    if (mr2 == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+        meetsfinaltest(task, again.stalled != 0) &&
+        (r2 == ZLM_RES_OK ||
+         (stalleddualholds(task, again.solveddual != 0) && stalledprimalholds(task)))) {
+      sol = std::move(again);
+      mr = 0;
+      return r2;
+    }
+  }
+  mr = map_solution(task, prob, sol);
+  return r;
+}
+
+}  // namespace
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
 {
@@ -2352,7 +2477,11 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
     // included) but not after memory ran out or when no answer was given:
     // the interior solution then stays untouched.
     if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
-      const int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+      int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
+          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+          !meetsfinaltest(task, sol.stalled != 0))
+        r = refine(task, prob, sol, start, r, mr);
       // A run that ended on its own termination test met the tolerances on
       // the conic form, whose norms (of its b and c, the epigraph's rows and
       // cone included) are not the task's; its answer is optimal only when
@@ -2361,9 +2490,8 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // answer of a run that stalled, which the relaxed test at its end
       // accepted within the near-optimality factor on the conic form (its
       // dual, and what its primal violations do to the objective, are judged
-      // once more below). An answer that misses them is kept
-      // as unknown: the problem is solved once, and a second run, tighter
-      // or in the other form, is the caller's choice.
+      // once more below). An answer that misses them is refined first (see
+      // refine); one that still misses them is kept as unknown.
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         if (!meetsfinaltest(task, sol.stalled != 0)) {
