@@ -13,12 +13,18 @@
 // the interior-point iterations, the seconds of presolve, interior point and
 // basis identification, the optimizer's seconds, the child's wall seconds
 // (reading included) and peak memory, then each peer's status, objective,
-// iterations, seconds and peak memory, and the relative difference of the
-// objectives, and the machine's one-minute load average when the problem
-// started (other work on the machine shows in the seconds).
+// iterations, seconds and peak memory, the relative difference of the
+// objectives and our seconds and peak memory over the peer's, and the
+// machine's one-minute load average when the problem started (other work
+// on the machine shows in the seconds).
+//
+// The goals at 10^5 to 10^6 columns: a basic solution, no more time than
+// clp -solve, at most twice its peak memory, and time that grows no faster
+// than the problem along the ladder.
 //
 // Problems are named transport:S:T and random:M:N:K; without names the run
-// takes transport 100x100, 300x300, 1000x1000 and random 2000x100000x4,
+// takes the ladder transport 100x1000, 300x300, 500x500, 700x700,
+// 1000x1000, 1500x1000 and random 2000x100000x4, 5000x300000x4,
 // 5000x1000000x4.
 //
 // Usage: bench_scale_lp [-t SECONDS] [-nopeer] [-barrier] [-seed N]
@@ -238,12 +244,18 @@ std::string clpsolve(const std::string &path, const std::string &method)
   return "UNKNOWN x nan 0";
 }
 
-void printpeer(const char *name, const Outcome &p, double ours)
+// The peer's figures, the relative difference of the objectives and our
+// seconds and peak memory over the peer's (a peer that ran out of time
+// has no ratios).
+void printpeer(const char *name, const Outcome &p, const Outcome &ours)
 {
-  const double rel = std::fabs(p.objective - ours) / std::max(1.0, std::fabs(p.objective));
-  std::printf(" | %-12s %-8s %17.10e %6ld %8.2f %8.1f %8.1e", name,
+  const double rel =
+      std::fabs(p.objective - ours.objective) / std::max(1.0, std::fabs(p.objective));
+  const bool ran = !p.timedout && p.seconds > 0.0 && p.megabytes > 0.0;
+  std::printf(" | %-12s %-8s %17.10e %6ld %8.2f %8.1f %8.1e %6.2f %6.2f", name,
               p.timedout ? "time" : p.status.c_str(), p.objective, p.iterations, p.seconds,
-              p.megabytes, rel);
+              p.megabytes, rel, ran ? ours.seconds / p.seconds : NAN,
+              ran ? ours.megabytes / p.megabytes : NAN);
 }
 
 }  // namespace
@@ -282,8 +294,10 @@ int main(int argc, char **argv)
     }
   }
   if (problems.empty())
-    for (const char *name : {"transport:100:100", "transport:300:300", "transport:1000:1000",
-                             "random:2000:100000:4", "random:5000:1000000:4"}) {
+    for (const char *name :
+         {"transport:100:1000", "transport:300:300", "transport:500:500", "transport:700:700",
+          "transport:1000:1000", "transport:1500:1000", "random:2000:100000:4",
+          "random:5000:300000:4", "random:5000:1000000:4"}) {
       Problem p;
       parseproblem(name, &p);
       problems.push_back(p);
@@ -295,13 +309,10 @@ int main(int argc, char **argv)
   std::printf("%-22s %7s %8s %9s %-14s %17s %4s %7s %7s %7s %7s %8s %8s", "problem", "rows", "cols",
               "nonzeros", "status", "objective", "iter", "presol", "intpnt", "basisid", "optim",
               "seconds", "peak MB");
-  if (clp) {
-    std::printf(" | %-12s %-8s %17s %6s %8s %8s %8s", "peer", "status", "objective", "iter",
-                "seconds", "peak MB", "rel.diff");
-    if (barrier)
-      std::printf(" | %-12s %-8s %17s %6s %8s %8s %8s", "peer", "status", "objective", "iter",
-                  "seconds", "peak MB", "rel.diff");
-  }
+  if (clp)
+    for (int k = 0; k < (barrier ? 2 : 1); ++k)
+      std::printf(" | %-12s %-8s %17s %6s %8s %8s %8s %6s %6s", "peer", "status", "objective",
+                  "iter", "seconds", "peak MB", "rel.diff", "t/peer", "MB/peer");
   std::printf(" | load\n");
   int failed = 0;
   for (const Problem &p : problems) {
@@ -333,7 +344,7 @@ int main(int argc, char **argv)
         Outcome c = inchild<Outcome>(
             limit + 10.0, [&] { return clpsolve(path, method); }, &peerline);
         parse(peerline, &c);
-        printpeer(!std::strcmp(method, "-solve") ? "clp -solve" : "clp -barrier", c, o.objective);
+        printpeer(!std::strcmp(method, "-solve") ? "clp -solve" : "clp -barrier", c, o);
       }
     }
     std::printf(" | load %.1f\n", load);
