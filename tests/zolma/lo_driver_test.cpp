@@ -347,6 +347,83 @@ TEST_F(LoTask, SimplexOnAFoldedProblemRepairsItsBasisAfterUnfolding)
   }
 }
 
+// Elastic problems of the primal repair of small random LPs: the original
+// variables turn free, and those that sat only in rows that are free in the
+// elastic form are left empty, free and without cost once the presolve
+// drops those rows. The problems fold; the basis identification after
+// unfolding leaves such a column nonbasic at zero (it can never enter), and
+// the mapped basis was refused for it: the task got the optimum with status
+// unknown. Every optimizer now hands back an optimal basic solution that is
+// a basis, with the empty columns superbasic at zero.
+TEST_F(LoTask, EmptyFreeColumnsKeepTheBasisAfterUnfolding)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"elastic_empty_free_a.mps.gz", 2.125}, {"elastic_empty_free_b.mps.gz", 0.0}};
+  const ZLMint32t optimizers[] = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+                                  ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+                                  ZLM_OPTIMIZER_FREE};
+  for (const auto &c : cases) {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    const zolmatest::Problem p = zolmatest::gather(task);
+    for (ZLMint32t opt : optimizers) {
+      SCOPED_TRACE(std::string(c.file) + " " + std::to_string(opt));
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      ZLMint32t applied = 0;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
+      EXPECT_EQ(applied, 1);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-8);
+      EXPECT_LE(r.pviol, 1e-8);
+      EXPECT_LE(r.dviol, 1e-8);
+      EXPECT_NEAR(r.pobj, c.optimum, 1e-8);
+      EXPECT_NEAR(r.dobj, c.optimum, 1e-8);
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-8), "");
+    }
+  }
+}
+
+// The primal repair of the infeasible LP behind the first of those elastic
+// problems, with a simplex as the repair optimizer: the elastic problem's
+// optimum came back with status unknown and the repair failed with
+// ZLM_RES_ERR_REPAIR_OPTIMIZATION_FAILED. It now finds the least violation,
+// and the repaired task is feasible (its own objective is unbounded there:
+// it is judged without its costs).
+TEST_F(LoTask, PrimalRepairWithASimplexRepairOptimizer)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/repair_infeasible.mps.gz";
+  for (ZLMint32t opt :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    SCOPED_TRACE(opt);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRIMAL_REPAIR_OPTIMIZER, opt), 0);
+    ASSERT_EQ(ZLM_primalrepair(task, nullptr, nullptr, nullptr, nullptr), ZLM_RES_OK);
+    double penalty = -1.0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_PRIMAL_REPAIR_PENALTY_OBJ, &penalty), 0);
+    EXPECT_NEAR(penalty, 2.125, 1e-8);
+    ZLMint32t n = 0;
+    ASSERT_EQ(ZLM_getnumvar(task, &n), 0);
+    const std::vector<double> zero(n, 0.0);
+    ASSERT_EQ(ZLM_putcslice(task, 0, n, zero.data()), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-7);
+    EXPECT_LE(r.pviol, 1e-7);
+  }
+}
+
 // A maximization with ranged, one-sided, equality and free constraints and
 // fixed, boxed and free variables gives the same optimum and the same duals
 // through its dual as through the plain path.

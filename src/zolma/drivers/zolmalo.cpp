@@ -340,12 +340,8 @@ bool basiswith(const losolt &s, Interior interiorok)
   return basic == static_cast<int64_t>(s.con_act_sta.size());
 }
 
-// A basic solution whose basis has not as many basic entries as rows, or
-// has a primal interior column, is no basis.
-bool validbasis(const losolt &s)
-{
-  return basiswith(s, [](int32_t) { return false; });
-}
+// The largest value of a free column nonbasic at zero.
+constexpr double FREE_AT_ZERO = 1e-9;
 
 // A basis of the task's problem that leaves free columns nonbasic at zero
 // (the simplex never prices in a free column whose reduced cost stays
@@ -356,7 +352,7 @@ bool validbasis(const losolt &s)
 bool taskbasis(const zlmtaskt *task, const losolt &s)
 {
   return basiswith(s, [&](int32_t j) {
-    return j < task->numvar && task->bkx[j] == ZLM_BK_FR && std::fabs(s.xx[j]) <= 1e-9;
+    return j < task->numvar && task->bkx[j] == ZLM_BK_FR && std::fabs(s.xx[j]) <= FREE_AT_ZERO;
   });
 }
 
@@ -636,33 +632,42 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
     return d;
 }
 
-// A certificate's basis may leave a free column nonbasic inside its
-// bounds (the engine's own certificates do); with the right number of
-// basic entries that is still a basis of the level's problem.
-bool certificatebasis(const presolvedlo *plo, const losolt &s)
+// Whether the slot holds a basis of the level's problem: as many basic
+// entries as rows, and no column between its bounds but free ones. A
+// certificate may leave a free column nonbasic anywhere (the engine's own
+// certificates do), a basic solution only at zero and only when superbasic
+// allows it. The basis identification leaves such columns, as the simplex
+// does (it never prices in a free column whose reduced cost stays zero), and
+// an empty one (a column whose only entries sat in free rows that the
+// presolve dropped) can never enter; the task's own check (taskbasis) takes
+// them.
+bool levelbasis(const presolvedlo *plo, const losolt &s, bool superbasic)
 {
-  if (s.status != LO_SOL_STA_PRIM_INFEAS_CER && s.status != LO_SOL_STA_DUAL_INFEAS_CER)
-    return false;
+  const bool certificate =
+      s.status == LO_SOL_STA_PRIM_INFEAS_CER || s.status == LO_SOL_STA_DUAL_INFEAS_CER;
+  if (!certificate && !superbasic) return basiswith(s, [](int32_t) { return false; });
   constexpr double inf = std::numeric_limits<double>::infinity();
   return basiswith(s, [&](int32_t j) {
-    return presolvedlo_getblx(plo, j) == -inf && presolvedlo_getbux(plo, j) == inf;
+    return presolvedlo_getblx(plo, j) == -inf && presolvedlo_getbux(plo, j) == inf &&
+           (certificate || std::fabs(s.xx[j]) <= FREE_AT_ZERO);
   });
 }
 
 // A basic slot that the mapping from the level above left without a basis
 // (a column nonbasic inside its bounds, a wrong basic count) is repaired by
 // basis identification on the level's problem from the mapped point (a
-// slot of status unknown is not: there is nothing to keep). Without a basis
-// after that the slot keeps the mapped point with status unknown, unless a
-// row or column has an unknown status: then it is given up (*keep false).
-// The log says which. from is the kind of the level the slot came from: the
-// identification reports as a repair after undualizing or unfolding, or as
-// a plain one after a re-presolved level.
+// slot of status unknown is not: there is nothing to keep); its answer may
+// leave free columns nonbasic at zero. Without a basis after that the slot
+// keeps the mapped point with status unknown, unless a row or column has an
+// unknown status: then it is given up (*keep false). The log says which.
+// from is the kind of the level the slot came from: the identification
+// reports as a repair after undualizing or unfolding, or as a plain one
+// after a re-presolved level.
 int32_t repairbasis(zlmtaskt *task, lolevelt &level, int32_t from, bool *keep)
 {
   losolt &sol = level.bas.sol;
   *keep = true;
-  if (validbasis(sol) || certificatebasis(level.plo, sol)) return ZLM_RES_OK;
+  if (levelbasis(level.plo, sol, false)) return ZLM_RES_OK;
   int32_t r = ZLM_RES_OK;
   if (sol.status != LO_SOL_STA_UNKNOWN) {
     releasescratch(task);
@@ -674,8 +679,7 @@ int32_t repairbasis(zlmtaskt *task, lolevelt &level, int32_t from, bool *keep)
                          : from == LO_LEVEL_FOLDED ? BI_KIND_UNFOLD
                                                    : BI_KIND_PLAIN;
     r = lo_identifybasis(task, p, sol, repaired, kind);
-    if (repaired.xx.size() == static_cast<size_t>(p.n) &&
-        (validbasis(repaired) || certificatebasis(level.plo, repaired))) {
+    if (repaired.xx.size() == static_cast<size_t>(p.n) && levelbasis(level.plo, repaired, true)) {
       sol = std::move(repaired);
       return r;
     }
