@@ -4,10 +4,13 @@
 // "Task/solution/", written in one forward pass with a minimal tar writer
 // (regular files, mode 0600, ids 1001, owner "zolma"). Numbers and status
 // keys are array entries: a 40-byte "ZLMM" header and the elements in
-// little-endian order, straight from the SolutionFile's vectors.
+// little-endian order, straight from the SolutionFile's vectors; each
+// solution directory holds the items the task format's reader requires of
+// it, with zeros where the binary file left a part out.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -42,15 +45,22 @@ void write_text_entry(TarWriter &w, std::string_view name, std::string_view text
 
 // An array entry of n elements of `width` bytes; kind is header byte 4
 // (8, or 0 for the matrix-variable arrays) and rank header byte 7 (3, or 4
-// for the conic duals).
-void write_array_entry(TarWriter &w, std::string_view name, uint8_t type, uint8_t kind,
-                       uint8_t rank, const void *data, uint64_t n, uint64_t width)
+// for the conic duals). begin_array writes the tar header and the array
+// header; the n elements follow.
+void begin_array(TarWriter &w, std::string_view name, uint8_t type, uint8_t kind, uint8_t rank,
+                 uint64_t n, uint64_t width)
 {
   unsigned char head[40] = {'Z', 'L', 'M', 'M', kind, 0, type, rank};
   const uint64_t numbers[4] = {1, n, n, 0};
   std::memcpy(head + 8, numbers, sizeof numbers);
   begin_file(w, name, sizeof head + n * width);
   write_entry_data(w, head, sizeof head);
+}
+
+void write_array_entry(TarWriter &w, std::string_view name, uint8_t type, uint8_t kind,
+                       uint8_t rank, const void *data, uint64_t n, uint64_t width)
+{
+  begin_array(w, name, type, kind, rank, n, width);
   write_entry_data(w, data, n * width);
 }
 
@@ -106,22 +116,70 @@ void write_task_information(TarWriter &w, const SolutionFile &sf)
   write_array(w, "Task/information/long", elem_i64, sf.info_i64);
 }
 
+// Data of an array entry that the binary file left out: n zeros of
+// `width` bytes, or n unknown status keys.
+void write_filler(TarWriter &w, uint64_t n, uint64_t width, char fill)
+{
+  char block[4096];
+  std::memset(block, fill, sizeof block);
+  for (uint64_t left = n * width; left > 0;) {
+    const uint64_t piece = left < sizeof block ? left : sizeof block;
+    write_entry_data(w, block, piece);
+    left -= piece;
+  }
+}
+
+// An item the task format requires of the group: the file's vector, or,
+// when the file left it out, n zeros (n unknown keys for status keys).
+template <class T>
+void write_required(TarWriter &w, std::string_view name, uint8_t type, const std::vector<T> &v,
+                    uint64_t n, uint8_t kind = 8, uint8_t rank = 3)
+{
+  if (!v.empty() || n == 0) {
+    write_array(w, name, type, v, kind, rank);
+    return;
+  }
+  begin_array(w, name, type, kind, rank, n, sizeof(T));
+  write_filler(w, n, sizeof(T), type == elem_byte ? '?' : '\0');
+}
+
+uint64_t count(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0; }
+
+// The items of one group follow the task format rather than the binary
+// file: a primal infeasibility certificate has no primal part in the
+// binary file, a dual one and an integer solution no dual part, yet the
+// task format's reader demands every item of the group that the counts
+// call for, so a missing vector is written as zeros. Cone duals, ACC duals
+// and semidefinite values belong to the interior group only; the reader
+// stores the semidefinite values only when "barx" is there, so a file with
+// only one of barx and bars gets zeros for the other.
 void write_task_solutions(TarWriter &w, const SolutionFile &sf)
 {
+  const uint64_t n = count(sf.numvar), m = count(sf.numcon), k = count(sf.numcone);
+  uint64_t dimacc = 0, lenbar = 0;
+  for (uint64_t d : sf.acc_pattern) dimacc += d;
+  for (uint64_t d : sf.barvar_pattern) lenbar += d;
   for (const Solution &s : sf.solutions) {
+    const bool itg = s.name == "integer", itr = s.name == "interior";
+    const uint64_t nd = itg ? 0 : n, md = itg ? 0 : m;
     const std::string P = "Task/solution/" + s.name + "/";
     write_text_entry(w, P + "status", fmt::format("prosta={}\nsolsta={}\n", s.prosta, s.solsta));
     write_array(w, P + "skx", elem_byte, s.skx);
-    write_array(w, P + "skc", elem_byte, s.skc);
-    if (!s.skn.empty()) write_array(w, P + "skn", elem_byte, s.skn);
-    const std::pair<const char *, const std::vector<double> *> vectors[] = {
-        {"xx", &s.xx},   {"xc", &s.xc},   {"y", &s.y},     {"slc", &s.slc},
-        {"suc", &s.suc}, {"slx", &s.slx}, {"sux", &s.sux}, {"snx", &s.snx}};
-    for (const auto &[suffix, v] : vectors)
-      if (!v->empty()) write_array(w, P + suffix, elem_f64, *v);
-    if (!s.doty.empty()) write_array(w, P + "doty", elem_f64, s.doty, 8, 4);
-    if (!s.barx.empty()) write_array(w, P + "barx", elem_f64, s.barx, 0, 3);
-    if (!s.bars.empty()) write_array(w, P + "bars", elem_f64, s.bars, 0, 3);
+    write_required(w, P + "skc", elem_byte, s.skc, m);
+    if (k > 0 || !s.skn.empty()) write_required(w, P + "skn", elem_byte, s.skn, k);
+    const std::tuple<const char *, const std::vector<double> *, uint64_t> vectors[] = {
+        {"xx", &s.xx, n},    {"xc", &s.xc, m},
+        {"y", &s.y, m},      {"slc", &s.slc, md},
+        {"suc", &s.suc, md}, {"slx", &s.slx, nd},
+        {"sux", &s.sux, nd}, {"snx", &s.snx, k > 0 ? nd : 0}};
+    for (const auto &[suffix, v, len] : vectors)
+      if (len > 0 || !v->empty()) write_required(w, P + suffix, elem_f64, *v, len);
+    if (!itr) continue;
+    if (dimacc > 0 || !s.doty.empty())
+      write_required(w, P + "doty", elem_f64, s.doty, dimacc, 8, 4);
+    if (s.barx.empty() && s.bars.empty()) continue;
+    write_required(w, P + "barx", elem_f64, s.barx, lenbar, 0);
+    write_required(w, P + "bars", elem_f64, s.bars, lenbar, 0);
   }
 }
 

@@ -228,13 +228,80 @@ TEST(TaskWriter, SampleArchive)
       {"Task/solution/interior/bars", array_entry(0, 9, 3, std::vector<double>{4, 5, 6})},
       {"Task/solution/basic/status", "prosta=PRIM_FEAS\nsolsta=PRIM_FEAS\n"},
       {"Task/solution/basic/skx", keys("x*")},
-      {"Task/solution/basic/skc", keys("")},
+      // The basic solution carries no constraint or dual part: the items
+      // the task format requires of it are unknown keys and zeros.
+      {"Task/solution/basic/skc", keys("?")},
+      {"Task/solution/basic/skn", keys("?")},
       {"Task/solution/basic/xx", array_entry(8, 9, 3, std::vector<double>{inf, -inf})},
+      {"Task/solution/basic/xc", array_entry(8, 9, 3, std::vector<double>{0})},
+      {"Task/solution/basic/y", array_entry(8, 9, 3, std::vector<double>{0})},
+      {"Task/solution/basic/slc", array_entry(8, 9, 3, std::vector<double>{0})},
+      {"Task/solution/basic/suc", array_entry(8, 9, 3, std::vector<double>{0})},
+      {"Task/solution/basic/slx", array_entry(8, 9, 3, std::vector<double>{0, 0})},
+      {"Task/solution/basic/sux", array_entry(8, 9, 3, std::vector<double>{0, 0})},
+      {"Task/solution/basic/snx", array_entry(8, 9, 3, std::vector<double>{0, 0})},
   };
   ASSERT_EQ(entries.size(), expected.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].name, expected[i].first);
     EXPECT_EQ(entries[i].data, expected[i].second) << entries[i].name;
+  }
+}
+
+// The binary file leaves out the primal part of a primal certificate and
+// the dual part of a dual one; the task file still holds every item its
+// reader requires of the group, as zeros, and keeps cone duals, ACC duals
+// and semidefinite values to the interior group.
+TEST(TaskWriter, GroupsHoldWhatTheFormatRequires)
+{
+  SolutionFile sf;
+  sf.numvar = 2, sf.numcon = 1, sf.numcone = 1, sf.numbarvar = 1, sf.numacc = 1;
+  sf.barvar_pattern = {3};
+  sf.acc_pattern = {2};
+  sf.solutions.reserve(2);
+  Solution &itr = sf.solutions.emplace_back();
+  itr.name = "interior", itr.skx = {'b', 'l'}, itr.skc = {'u'}, itr.skn = {'b'};
+  itr.y = {1}, itr.slc = {2}, itr.suc = {3}, itr.slx = {4, 5}, itr.sux = {6, 7};
+  itr.snx = {8, 9}, itr.doty = {10, 11}, itr.bars = {12, 13, 14};
+  Solution &bas = sf.solutions.emplace_back(itr);
+  bas.name = "basic", bas.barx = {1, 1, 1}, bas.xx = {-1, -2};
+  bas.slx.clear(), bas.sux.clear(), bas.snx.clear();
+  const std::vector<double> z1(1, 0.0), z2(2, 0.0), z3(3, 0.0);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"interior/skx", keys("bl")},
+      {"interior/skc", keys("u")},
+      {"interior/skn", keys("b")},
+      {"interior/xx", array_entry(8, 9, 3, z2)},
+      {"interior/xc", array_entry(8, 9, 3, z1)},
+      {"interior/y", array_entry(8, 9, 3, itr.y)},
+      {"interior/slc", array_entry(8, 9, 3, itr.slc)},
+      {"interior/suc", array_entry(8, 9, 3, itr.suc)},
+      {"interior/slx", array_entry(8, 9, 3, itr.slx)},
+      {"interior/sux", array_entry(8, 9, 3, itr.sux)},
+      {"interior/snx", array_entry(8, 9, 3, itr.snx)},
+      {"interior/doty", array_entry(8, 9, 4, itr.doty)},
+      {"interior/barx", array_entry(0, 9, 3, z3)},
+      {"interior/bars", array_entry(0, 9, 3, itr.bars)},
+      {"basic/skx", keys("bl")},
+      {"basic/skc", keys("u")},
+      {"basic/skn", keys("b")},
+      {"basic/xx", array_entry(8, 9, 3, bas.xx)},
+      {"basic/xc", array_entry(8, 9, 3, z1)},
+      {"basic/y", array_entry(8, 9, 3, bas.y)},
+      {"basic/slc", array_entry(8, 9, 3, bas.slc)},
+      {"basic/suc", array_entry(8, 9, 3, bas.suc)},
+      {"basic/slx", array_entry(8, 9, 3, z2)},
+      {"basic/sux", array_entry(8, 9, 3, z2)},
+      {"basic/snx", array_entry(8, 9, 3, z2)},
+  };
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const TarEntry &e : untar(task_of(sf)))
+    if (e.name.rfind("Task/solution/", 0) == 0 && e.name.find("/status") == std::string::npos)
+      got.emplace_back(e.name.substr(14), e.data);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].first, expected[i].first);
+    EXPECT_EQ(got[i].second, expected[i].second) << got[i].first;
   }
 }
 
@@ -266,16 +333,18 @@ TEST(TaskWriter, HeaderFields)
 
 TEST(TaskWriter, SizesAndPadding)
 {
+  // An integer solution: xx is the only item its 100 variables call for.
   auto sf = one_solution(std::vector<double>(100, 0.5));
+  sf->solutions[0].name = "integer";
   sf->solutions[0].skx.clear();
   const std::string tar = task_of(*sf);
   const std::vector<TarEntry> entries = untar(tar);
   ASSERT_EQ(entries.size(), 11u);
   EXPECT_EQ(entries[1].name, "Task/information/doubleitems");
   EXPECT_EQ(entries[1].header.substr(124, 12), std::string("00000000000") + '\0');
-  EXPECT_EQ(entries[9].name, "Task/solution/basic/skc");
+  EXPECT_EQ(entries[9].name, "Task/solution/integer/skc");
   EXPECT_EQ(entries[8].data.size(), 40u);
-  EXPECT_EQ(entries[10].name, "Task/solution/basic/xx");
+  EXPECT_EQ(entries[10].name, "Task/solution/integer/xx");
   EXPECT_EQ(entries[10].data.size(), 840u);
   // 840 bytes of data and 184 of padding, then the end of the archive.
   EXPECT_EQ(tar.size() - tar.find(entries[10].data) - 840, 184u + 1024u);

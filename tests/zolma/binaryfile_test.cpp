@@ -210,9 +210,7 @@ TEST_F(BinaryFile, ConverterReadsWhatTheWriterMakes)
   EXPECT_NE(readfile(path("c.json")).find("\"interior\""), std::string::npos);
 
   // The converter's task-format output is a solver-result file that this
-  // library reads (a task without semidefinite variables: the converter
-  // writes their values into every solution, where this reader takes them
-  // from the interior solution only).
+  // library reads (every kind of solution and status: resmorph_taskfile_test).
   ASSERT_EQ(ZLM_deletetask(&task), 0);
   ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
   ASSERT_EQ(ZLM_appendvars(task, 2), 0);
