@@ -238,13 +238,12 @@ void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64
       int32_t r = 0, c = 0;
       double v = 0;
       zolmaerror_check(ZLM_getsparsesymmat(task, mats[0], 1, &r, &c, &v));
+      // Signs are written apart from the absolute values, so a negative
+      // zero is written as 0 (fmt writes it as -0, which is no number after
+      // a sign).
       double a = weights[0] * v;
-      if (a < 0) {
-        wputs(w, " - ");
-        a = -a;
-      } else {
-        wputs(w, " + ");
-      }
+      wputs(w, a < 0 ? " - " : " + ");
+      a = std::fabs(a);
       if (a == 1.0)
         wput(w, "{}[{},{}] ", name, r, c);
       else
@@ -254,13 +253,11 @@ void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64
   }
   wputs(w, "+ <");
   for (int64_t k = 0; k < n; ++k) {
-    double weight = weights[k];
-    if (weight < 0) {
+    const double weight = std::fabs(weights[k]);
+    if (weights[k] < 0)
       wputs(w, " - ");
-      weight = -weight;
-    } else if (k > 0) {
+    else if (k > 0)
       wputs(w, " + ");
-    }
     if (weight != 1.0)
       wput(w, "{} M{}", weight, mats[k]);
     else
@@ -290,7 +287,7 @@ void wptf_write_affine_expression(zlmtaskt *task, int32_t level, writer &w,
     if (constant < 0)
       wput(w, " - {}", -constant);
     else
-      wput(w, " + {}", constant);
+      wput(w, " + {}", std::fabs(constant));
   }
 }
 
@@ -557,7 +554,7 @@ private:
       if (cfix < 0)
         put(" - {}", -cfix);
       else
-        put(" + {}", cfix);
+        put(" + {}", std::fabs(cfix));
     }
     puts("\n");
   }
