@@ -44,12 +44,14 @@ struct Format {
   const char *extension;
   int32_t mpsform;  // -1 for other formats
   unsigned kinds;
-  bool exact;  // values come back bit for bit
+  bool exact;           // values come back bit for bit
+  bool narrow = false;  // fields of fixed width: short numbers only
 };
 
 const Format kFormats[] = {
     {"mps-free", ".mps", ZLM_MPS_FORMAT_FREE, kInteger | kQuadratic | kCones, false},
     {"mps-relaxed", ".mps", ZLM_MPS_FORMAT_RELAXED, kInteger | kQuadratic, false},
+    {"mps-strict", ".mps", ZLM_MPS_FORMAT_STRICT, kInteger | kQuadratic, false, true},
     {"lp", ".lp", -1, kInteger | kQuadratic, false},
     {"opf", ".opf", -1, kInteger | kQuadratic | kCones, false},
     {"ptf", ".ptf", -1, kInteger | kAcc | kSdp, false},
@@ -373,6 +375,7 @@ std::vector<std::string> compare(const Snapshot &a, const Snapshot &b, bool exac
 
 struct Maker {
   std::mt19937_64 rng;
+  bool narrow = false;  // values of at most 12 characters
   double uniform(double lo, double hi)
   {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
@@ -382,6 +385,7 @@ struct Maker {
   // Values across the range a file must carry.
   double value()
   {
+    if (narrow) return pick(2) ? (pick(2000) - 1000) / 8.0 : -0.0 + (pick(5) - 2) * 1e-7;
     switch (pick(10)) {
     case 0: return 1e15 * uniform(-1, 1);
     case 1: return 1e-300 * uniform(-1, 1);
@@ -401,7 +405,11 @@ struct Maker {
     return v;
   }
   // A bound: also huge ones below 1e16 (values from there on are infinite).
-  double finite() { return pick(10) == 0 ? 9e15 * uniform(-1, 1) : value(); }
+  double finite()
+  {
+    if (narrow) return pick(10) == 0 ? -12345678901.0 : value();
+    return pick(10) == 0 ? 9e15 * uniform(-1, 1) : value();
+  }
 };
 
 void bounds(Maker &mk, int32_t *bk, double *bl, double *bu)
@@ -567,9 +575,11 @@ TEST_F(FormatRoundTrip, RandomProblemsComeBackWhole)
       for (int seed = 0; seed < 20; ++seed) {
         SCOPED_TRACE(std::string(f.label) + " kinds " + std::to_string(kinds) + " seed " +
                      std::to_string(seed));
-        Maker mk{std::mt19937_64(1000 * kinds + seed)};
+        Maker mk{std::mt19937_64(1000 * kinds + seed), f.narrow};
         ZLMtask_t t = fresh();
-        build(t, mk, kinds, std::string(f.label) != "lp", f.mpsform < 0);
+        // LP has no ranged rows; in fixed fields a range (the difference of
+        // the sides) may need more digits than the sides.
+        build(t, mk, kinds, std::string(f.label) != "lp" && !f.narrow, f.mpsform < 0);
         ASSERT_FALSE(HasFatalFailure());
         const std::string file = scratch(std::string(f.label) + f.extension);
         if (f.mpsform >= 0) ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_WRITE_MPS_FORMAT, f.mpsform), 0);
