@@ -37,6 +37,7 @@ enum Kind : unsigned {
   kCones = 4,  // simple cones
   kAcc = 8,    // affine conic constraints
   kSdp = 16,   // semidefinite variables
+  kDjc = 32,   // disjunctive constraints
 };
 
 struct Format {
@@ -54,9 +55,9 @@ const Format kFormats[] = {
     {"mps-strict", ".mps", ZLM_MPS_FORMAT_STRICT, kInteger | kQuadratic, false, true},
     {"lp", ".lp", -1, kInteger | kQuadratic, false},
     {"opf", ".opf", -1, kInteger | kQuadratic | kCones, false},
-    {"ptf", ".ptf", -1, kInteger | kAcc | kSdp, false},
-    {"task", ".task", -1, kInteger | kQuadratic | kCones | kAcc | kSdp, true},
-    {"json", ".jtask", -1, kInteger | kQuadratic | kCones | kAcc | kSdp, true},
+    {"ptf", ".ptf", -1, kInteger | kAcc | kSdp | kDjc, false},
+    {"task", ".task", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
+    {"json", ".jtask", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
 };
 
 // ---------------------------------------------------------------------------
@@ -83,6 +84,7 @@ struct Snapshot {
   std::map<std::tuple<std::string, std::string, std::string>, double> qcon;
   std::multiset<std::tuple<int32_t, double, std::vector<std::string>>> cones;
   std::vector<Conic> accs;
+  std::vector<std::vector<Conic>> djcs;  // per disjunction its terms
   std::map<std::string, int32_t> bardims;
   std::map<std::tuple<std::string, int32_t, int32_t>, double> barc;
   std::map<std::tuple<std::string, std::string, int32_t, int32_t>, double> bara;
@@ -224,6 +226,33 @@ Snapshot snapshot(ZLMtask_t t)
     for (int64_t r = 0; r < d; ++r) acc.rows.push_back({frows[idx[r]], g[idx[r]] - b[r]});
     s.accs.push_back(acc);
   }
+  // Disjunctive constraints: each term as a list of domains over rows.
+  int64_t numdjc = 0, domtot = 0, afetot = 0, termtot = 0;
+  EXPECT_EQ(ZLM_getnumdjc(t, &numdjc), 0);
+  EXPECT_EQ(ZLM_getdjcnumdomaintot(t, &domtot), 0);
+  EXPECT_EQ(ZLM_getdjcnumafetot(t, &afetot), 0);
+  EXPECT_EQ(ZLM_getdjcnumtermtot(t, &termtot), 0);
+  std::vector<int64_t> ddom(domtot), dafe(afetot), dterms(termtot), dnum(numdjc);
+  std::vector<double> db(afetot);
+  EXPECT_EQ(ZLM_getdjcs(t, ddom.data(), dafe.data(), db.data(), dterms.data(), dnum.data()), 0);
+  for (int64_t c = 0, dk = 0, ak = 0, tk = 0; c < numdjc; ++c) {
+    std::vector<Conic> terms;
+    for (int64_t term = 0; term < dnum[c]; ++term, ++tk) {
+      Conic joined;  // the domains of one term, one after the other
+      for (int64_t e = 0; e < dterms[tk]; ++e, ++dk) {
+        int32_t type = 0;
+        int64_t dn = 0;
+        EXPECT_EQ(ZLM_getdomaintype(t, ddom[dk], &type), 0);
+        EXPECT_EQ(ZLM_getdomainn(t, ddom[dk], &dn), 0);
+        joined.domtype = joined.domtype * 16 + type;
+        joined.n += dn;
+        for (int64_t r = 0; r < dn; ++r, ++ak)
+          joined.rows.push_back({frows[dafe[ak]], g[dafe[ak]] - db[ak]});
+      }
+      terms.push_back(joined);
+    }
+    s.djcs.push_back(terms);
+  }
   // Semidefinite terms, summed per entry.
   int64_t nb = 0;
   EXPECT_EQ(ZLM_getnumbarcblocktriplets(t, &nb), 0);
@@ -293,6 +322,29 @@ struct Differ {
   }
 };
 
+void conic(Differ &d, const std::string &what, const Conic &x, const Conic &y)
+{
+  if (x.domtype != y.domtype || x.n != y.n || x.rows.size() != y.rows.size()) {
+    d.out.push_back(what + " domain " + std::to_string(x.domtype) + " became " +
+                    std::to_string(y.domtype));
+    return;
+  }
+  if (x.alpha.size() != y.alpha.size()) d.out.push_back(what + " alpha size");
+  for (size_t e = 0; e < std::min(x.alpha.size(), y.alpha.size()); ++e)
+    if (std::fabs(x.alpha[e] - y.alpha[e]) > 1e-14) d.out.push_back(what + " alpha");
+  for (size_t r = 0; r < x.rows.size(); ++r) {
+    d.value(what + " row constant", x.rows[r].constant, y.rows[r].constant);
+    if (x.rows[r].f.size() != y.rows[r].f.size()) {
+      d.out.push_back(what + " row " + std::to_string(r) + " pattern");
+      continue;
+    }
+    for (size_t e = 0; e < x.rows[r].f.size(); ++e) {
+      if (x.rows[r].f[e].first != y.rows[r].f[e].first) d.out.push_back(what + " row variable");
+      d.value(what + " row value", x.rows[r].f[e].second, y.rows[r].f[e].second);
+    }
+  }
+}
+
 std::vector<std::string> compare(const Snapshot &a, const Snapshot &b, bool exact)
 {
   Differ d{exact, {}};
@@ -336,34 +388,24 @@ std::vector<std::string> compare(const Snapshot &a, const Snapshot &b, bool exac
   d.map("Q objective", a.qobj, b.qobj);
   d.map("Q constraints", a.qcon, b.qcon);
   if (a.cones != b.cones) d.out.push_back("cones differ");
-  if (a.accs.size() != b.accs.size()) {
+  if (a.accs.size() != b.accs.size())
     d.out.push_back("number of affine conic constraints " + std::to_string(a.accs.size()) +
                     " became " + std::to_string(b.accs.size()));
-  } else {
-    for (size_t c = 0; c < a.accs.size(); ++c) {
-      const Conic &x = a.accs[c], &y = b.accs[c];
-      const std::string what = "acc " + std::to_string(c);
-      if (x.domtype != y.domtype || x.n != y.n || x.rows.size() != y.rows.size()) {
-        d.out.push_back(what + " domain " + std::to_string(x.domtype) + " became " +
-                        std::to_string(y.domtype));
+  else
+    for (size_t c = 0; c < a.accs.size(); ++c)
+      conic(d, "acc " + std::to_string(c), a.accs[c], b.accs[c]);
+  if (a.djcs.size() != b.djcs.size())
+    d.out.push_back("number of disjunctive constraints");
+  else
+    for (size_t c = 0; c < a.djcs.size(); ++c) {
+      if (a.djcs[c].size() != b.djcs[c].size()) {
+        d.out.push_back("djc " + std::to_string(c) + " terms");
         continue;
       }
-      if (x.alpha.size() != y.alpha.size()) d.out.push_back(what + " alpha size");
-      for (size_t e = 0; e < std::min(x.alpha.size(), y.alpha.size()); ++e)
-        if (std::fabs(x.alpha[e] - y.alpha[e]) > 1e-14) d.out.push_back(what + " alpha");
-      for (size_t r = 0; r < x.rows.size(); ++r) {
-        d.value(what + " row constant", x.rows[r].constant, y.rows[r].constant);
-        if (x.rows[r].f.size() != y.rows[r].f.size()) {
-          d.out.push_back(what + " row " + std::to_string(r) + " pattern");
-          continue;
-        }
-        for (size_t e = 0; e < x.rows[r].f.size(); ++e) {
-          if (x.rows[r].f[e].first != y.rows[r].f[e].first) d.out.push_back(what + " row variable");
-          d.value(what + " row value", x.rows[r].f[e].second, y.rows[r].f[e].second);
-        }
-      }
+      for (size_t k = 0; k < a.djcs[c].size(); ++k)
+        conic(d, "djc " + std::to_string(c) + " term " + std::to_string(k), a.djcs[c][k],
+              b.djcs[c][k]);
     }
-  }
   if (a.bardims != b.bardims) d.out.push_back("semidefinite variables differ");
   d.map("barc", a.barc, b.barc);
   d.map("bara", a.bara, b.bara);
@@ -527,6 +569,29 @@ void build(ZLMtask_t t, Maker &mk, unsigned kinds, bool ranged, bool freecons)
       afe += dims[c];
     }
   }
+  if (kinds & kDjc) {
+    // Two disjunctions: a single-domain term against a two-domain one, and
+    // three terms of one domain each.
+    int64_t afe = 0, dz = 0, dp = 0, dm = 0, dr = 0;
+    ok(ZLM_getnumafe(t, &afe));
+    ok(ZLM_appendafes(t, 6));
+    for (int64_t r = afe; r < afe + 6; ++r) {
+      for (int32_t j = 0; j < n; ++j)
+        if (mk.pick(2)) ok(ZLM_putafefentry(t, r, j, mk.coef()));
+      if (mk.pick(2)) ok(ZLM_putafeg(t, r, mk.finite()));
+    }
+    ok(ZLM_appendrzerodomain(t, 1, &dz));
+    ok(ZLM_appendrplusdomain(t, 2, &dp));
+    ok(ZLM_appendrminusdomain(t, 1, &dm));
+    ok(ZLM_appendrdomain(t, 1, &dr));
+    ok(ZLM_appenddjcs(t, 2));
+    const int64_t dom0[3] = {dz, dp, dm}, afe0[4] = {afe, afe + 1, afe + 2, afe + 3},
+                  sizes0[2] = {1, 2};
+    const double b0[4] = {mk.finite(), 0, mk.finite(), 0};
+    ok(ZLM_putdjc(t, 0, 3, dom0, 4, afe0, b0, 2, sizes0));
+    const int64_t dom1[3] = {dr, dz, dm}, afe1[3] = {afe + 4, afe + 5, afe}, sizes1[3] = {1, 1, 1};
+    ok(ZLM_putdjc(t, 1, 3, dom1, 3, afe1, nullptr, 3, sizes1));
+  }
   if (kinds & kSdp) {
     const int32_t dims[2] = {2, 3};
     ok(ZLM_appendbarvars(t, 2, dims));
@@ -567,8 +632,15 @@ protected:
 
 TEST_F(FormatRoundTrip, RandomProblemsComeBackWhole)
 {
-  const unsigned kindsets[] = {kLinear, kInteger, kQuadratic,  kCones,
-                               kAcc,    kSdp,     kAcc | kSdp, kInteger | kQuadratic | kCones};
+  const unsigned kindsets[] = {kLinear,
+                               kInteger,
+                               kQuadratic,
+                               kCones,
+                               kAcc,
+                               kSdp,
+                               kDjc,
+                               kAcc | kSdp | kDjc,
+                               kInteger | kQuadratic | kCones};
   for (const Format &f : kFormats)
     for (unsigned kinds : kindsets) {
       if ((kinds & f.kinds) != kinds) continue;
@@ -590,7 +662,10 @@ TEST_F(FormatRoundTrip, RandomProblemsComeBackWhole)
         const ZLMrescodee r = ZLM_readdata(back, file.c_str());
         EXPECT_EQ(r, 0);
         if (r == 0) {
-          const std::vector<std::string> diffs = compare(snapshot(t), snapshot(back), f.exact);
+          const Snapshot before = snapshot(t);
+          EXPECT_EQ(before.djcs.size(), (kinds & kDjc) ? 2u : 0u);
+          EXPECT_EQ(before.accs.size(), (kinds & kAcc) ? 13u : 0u);
+          const std::vector<std::string> diffs = compare(before, snapshot(back), f.exact);
           for (size_t e = 0; e < std::min<size_t>(diffs.size(), 5); ++e) ADD_FAILURE() << diffs[e];
         }
         ZLM_deletetask(&back);
@@ -917,6 +992,80 @@ TEST_F(FormatRoundTrip, NegativeZerosAfterSigns)
       EXPECT_EQ(ZLM_readdata(back, file.c_str()), 0);
       for (const std::string &d : compare(snapshot(t), snapshot(back), f.exact)) ADD_FAILURE() << d;
       ZLM_deletetask(&back);
+      ZLM_deletetask(&t);
+    }
+}
+
+// Random bounded linear and conic problems with a planted feasible point,
+// solved as built and as read back from every format (CBF included, whose
+// writer turns bounds into constraints): the same status and objective.
+TEST_F(FormatRoundTrip, ReadBackProblemsSolveAlike)
+{
+  std::vector<Format> formats(std::begin(kFormats), std::end(kFormats));
+  formats.push_back({"cbf", ".cbf", -1, kInteger | kAcc, false});
+  for (int seed = 0; seed < 4; ++seed)
+    for (const bool conic : {false, true}) {
+      std::mt19937_64 rng(500 + seed);
+      std::uniform_real_distribution<double> u(-1, 1);
+      ZLMtask_t t = fresh();
+      const int32_t n = 6, m = 4;
+      ASSERT_EQ(ZLM_appendvars(t, n), 0);
+      ASSERT_EQ(ZLM_appendcons(t, m), 0);
+      ASSERT_EQ(ZLM_putobjname(t, "obj"), 0);
+      std::vector<double> x(n);
+      for (int32_t j = 0; j < n; ++j) {
+        x[j] = u(rng);
+        ASSERT_EQ(ZLM_putvarname(t, j, ("x" + std::to_string(j)).c_str()), 0);
+        ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_RA, -2, 2), 0);
+        ASSERT_EQ(ZLM_putcj(t, j, u(rng)), 0);
+      }
+      for (int32_t i = 0; i < m; ++i) {
+        double ax = 0;
+        for (int32_t j = 0; j < n; ++j) {
+          const double a = std::round(8 * u(rng)) / 4;
+          ax += a * x[j];
+          ASSERT_EQ(ZLM_putaij(t, i, j, a), 0);
+        }
+        ASSERT_EQ(ZLM_putconname(t, i, ("c" + std::to_string(i)).c_str()), 0);
+        ASSERT_EQ(ZLM_putconbound(t, i, i % 2 ? ZLM_BK_UP : ZLM_BK_LO, ax - 0.5, ax + 0.5), 0);
+      }
+      if (conic) {
+        // (x0 + 3, x1, x2) in a quadratic cone: x[0] + 3 >= 2 exceeds the
+        // norm of the planted x1, x2.
+        int64_t d = 0;
+        ASSERT_EQ(ZLM_appendquadraticconedomain(t, 3, &d), 0);
+        ASSERT_EQ(ZLM_appendafes(t, 3), 0);
+        for (int32_t r = 0; r < 3; ++r) ASSERT_EQ(ZLM_putafefentry(t, r, r, 1.0), 0);
+        ASSERT_EQ(ZLM_putafeg(t, 0, 3.0), 0);
+        const int64_t idx[3] = {0, 1, 2};
+        ASSERT_EQ(ZLM_appendacc(t, d, 3, idx, nullptr), 0);
+      }
+      ASSERT_EQ(ZLM_optimize(t), 0);
+      int32_t solsta = 0;
+      double obj = 0;
+      ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta), 0);
+      ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      ASSERT_EQ(ZLM_getprimalobj(t, ZLM_SOL_ITR, &obj), 0);
+      for (const Format &f : formats) {
+        if ((conic && !(f.kinds & kAcc)) || f.narrow) continue;
+        SCOPED_TRACE(std::string(f.label) + (conic ? " conic" : " linear") + " seed " +
+                     std::to_string(seed));
+        const std::string file = scratch(std::string("solve_") + f.label + f.extension);
+        if (f.mpsform >= 0) ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_WRITE_MPS_FORMAT, f.mpsform), 0);
+        ASSERT_EQ(ZLM_writedata(t, file.c_str()), 0);
+        ZLMtask_t back = fresh();
+        if (f.mpsform >= 0)
+          ASSERT_EQ(ZLM_putintparam(back, ZLM_IPAR_READ_MPS_FORMAT, f.mpsform), 0);
+        ASSERT_EQ(ZLM_readdata(back, file.c_str()), 0);
+        ASSERT_EQ(ZLM_optimize(back), 0);
+        int32_t solsta2 = 0;
+        double obj2 = 0;
+        EXPECT_EQ(ZLM_getsolsta(back, ZLM_SOL_ITR, &solsta2), 0);
+        EXPECT_EQ(solsta2, ZLM_SOL_STA_OPTIMAL);
+        EXPECT_EQ(ZLM_getprimalobj(back, ZLM_SOL_ITR, &obj2), 0);
+        EXPECT_NEAR(obj2, obj, 1e-6 * (1 + std::fabs(obj)));
+        ZLM_deletetask(&back);
+      }
       ZLM_deletetask(&t);
     }
 }
