@@ -728,6 +728,10 @@ TEST_F(FormatRoundTrip, OddNamesComeBack)
                        "comma,x",
                        "$d",
                        "x0",
+                       "new\nline",
+                       "cr\rx",
+                       " lead",
+                       "trail ",
                        "verylongname_verylongname_verylongname_verylongname_verylongname_"
                        "verylongname"};
   const int lpnames = 28;
