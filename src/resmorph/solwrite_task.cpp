@@ -129,21 +129,51 @@ void write_filler(TarWriter &w, uint64_t n, uint64_t width, char fill)
   }
 }
 
+// The length of a required item and whether the file backs it: a length
+// that some vector of the file has (the number of variables, which every
+// "skx" has, or a count that some solution carries) is written in full; a
+// count that only the file's head or patterns give is filled only while a
+// budget of filler elements for the whole archive lasts, so that a damaged
+// file with a huge count cannot make the converter write without end (the
+// item is then left out, and the task reader refuses the group).
+struct Length {
+  uint64_t n = 0;
+  bool backed = false;
+};
+
+struct Filler {
+  uint64_t budget = uint64_t{1} << 24;
+};
+
 // An item the task format requires of the group: the file's vector, or,
 // when the file left it out, n zeros (n unknown keys for status keys).
 template <class T>
-void write_required(TarWriter &w, std::string_view name, uint8_t type, const std::vector<T> &v,
-                    uint64_t n, uint8_t kind = 8, uint8_t rank = 3)
+void write_required(TarWriter &w, Filler &f, std::string_view name, uint8_t type,
+                    const std::vector<T> &v, Length len, uint8_t kind = 8, uint8_t rank = 3)
 {
+  const uint64_t n = len.n;
   if (!v.empty() || n == 0) {
     write_array(w, name, type, v, kind, rank);
     return;
+  }
+  if (!len.backed) {
+    if (n > f.budget) return;
+    f.budget -= n;
   }
   begin_array(w, name, type, kind, rank, n, sizeof(T));
   write_filler(w, n, sizeof(T), type == elem_byte ? '?' : '\0');
 }
 
 uint64_t count(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0; }
+
+// Whether some solution's vector (chosen by `field`) holds entries.
+template <class V>
+bool carried(const SolutionFile &sf, const V Solution::*field)
+{
+  for (const Solution &s : sf.solutions)
+    if (!(s.*field).empty()) return true;
+  return false;
+}
 
 // The items of one group follow the task format rather than the binary
 // file: a primal infeasibility certificate has no primal part in the
@@ -155,31 +185,37 @@ uint64_t count(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0; }
 // only one of barx and bars gets zeros for the other.
 void write_task_solutions(TarWriter &w, const SolutionFile &sf)
 {
-  const uint64_t n = count(sf.numvar), m = count(sf.numcon), k = count(sf.numcone);
   uint64_t dimacc = 0, lenbar = 0;
   for (uint64_t d : sf.acc_pattern) dimacc += d;
   for (uint64_t d : sf.barvar_pattern) lenbar += d;
+  const Length n{count(sf.numvar), true},
+      m{count(sf.numcon),
+        carried(sf, &Solution::skc) || carried(sf, &Solution::xc) || carried(sf, &Solution::y)},
+      k{count(sf.numcone), carried(sf, &Solution::skn)}, acc{dimacc, carried(sf, &Solution::doty)},
+      bar{lenbar, true}, none{};
+  Filler f;
   for (const Solution &s : sf.solutions) {
     const bool itg = s.name == "integer", itr = s.name == "interior";
-    const uint64_t nd = itg ? 0 : n, md = itg ? 0 : m;
+    const Length nd = itg ? none : n, md = itg ? none : m;
     const std::string P = "Task/solution/" + s.name + "/";
     write_text_entry(w, P + "status", fmt::format("prosta={}\nsolsta={}\n", s.prosta, s.solsta));
     write_array(w, P + "skx", elem_byte, s.skx);
-    write_required(w, P + "skc", elem_byte, s.skc, m);
-    if (k > 0 || !s.skn.empty()) write_required(w, P + "skn", elem_byte, s.skn, k);
-    const std::tuple<const char *, const std::vector<double> *, uint64_t> vectors[] = {
+    write_required(w, f, P + "skc", elem_byte, s.skc, m);
+    if (k.n > 0 || !s.skn.empty()) write_required(w, f, P + "skn", elem_byte, s.skn, k);
+    const std::tuple<const char *, const std::vector<double> *, Length> vectors[] = {
         {"xx", &s.xx, n},    {"xc", &s.xc, m},
         {"y", &s.y, m},      {"slc", &s.slc, md},
         {"suc", &s.suc, md}, {"slx", &s.slx, nd},
-        {"sux", &s.sux, nd}, {"snx", &s.snx, k > 0 ? nd : 0}};
+        {"sux", &s.sux, nd}, {"snx", &s.snx, k.n > 0 ? nd : none}};
     for (const auto &[suffix, v, len] : vectors)
-      if (len > 0 || !v->empty()) write_required(w, P + suffix, elem_f64, *v, len);
+      if (len.n > 0 || !v->empty()) write_required(w, f, P + suffix, elem_f64, *v, len);
     if (!itr) continue;
-    if (dimacc > 0 || !s.doty.empty())
-      write_required(w, P + "doty", elem_f64, s.doty, dimacc, 8, 4);
+    if (acc.n > 0 || !s.doty.empty()) write_required(w, f, P + "doty", elem_f64, s.doty, acc, 8, 4);
+    // barx and bars of the interior group have the pattern's total length
+    // when either is there.
     if (s.barx.empty() && s.bars.empty()) continue;
-    write_required(w, P + "barx", elem_f64, s.barx, lenbar, 0);
-    write_required(w, P + "bars", elem_f64, s.bars, lenbar, 0);
+    write_required(w, f, P + "barx", elem_f64, s.barx, bar, 0);
+    write_required(w, f, P + "bars", elem_f64, s.bars, bar, 0);
   }
 }
 

@@ -305,6 +305,32 @@ TEST(TaskWriter, GroupsHoldWhatTheFormatRequires)
   }
 }
 
+// Counts that only the file's head or patterns give, with no vector of the
+// file that has them, are filled only within a budget: a damaged file
+// claiming 2^30 constraints and ACC entries gives a small archive without
+// those items rather than gigabytes of zeros; small such counts are filled.
+TEST(TaskWriter, UnbackedCountsAreFilledWithinABudget)
+{
+  for (const uint64_t count : {uint64_t{3}, uint64_t{1} << 30}) {
+    SolutionFile sf;
+    sf.numvar = 1, sf.numcon = static_cast<int32_t>(count), sf.numacc = 1;
+    sf.acc_pattern = {count};
+    Solution &s = sf.solutions.emplace_back();
+    s.name = "interior", s.skx = {'b'}, s.xx = {1};
+    const std::string tar = task_of(sf);
+    std::vector<std::string> names;
+    for (const TarEntry &e : untar(tar))
+      if (e.name.rfind("Task/solution/interior/", 0) == 0) names.push_back(e.name.substr(23));
+    if (count == 3) {
+      EXPECT_EQ(names, (std::vector<std::string>{"status", "skx", "skc", "xx", "xc", "y", "slc",
+                                                 "suc", "slx", "sux", "doty"}));
+    } else {
+      EXPECT_LT(tar.size(), 1u << 20);
+      EXPECT_EQ(names, (std::vector<std::string>{"status", "skx", "xx", "slx", "sux"}));
+    }
+  }
+}
+
 // The header fields of one entry, byte for byte, and the checksum as a
 // reader recomputes it.
 TEST(TaskWriter, HeaderFields)
