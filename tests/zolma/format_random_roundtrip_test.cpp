@@ -58,6 +58,10 @@ const Format kFormats[] = {
     {"ptf", ".ptf", -1, kInteger | kAcc | kSdp | kDjc, false},
     {"task", ".task", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
     {"json", ".jtask", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
+    {"mps-gz", ".mps.gz", ZLM_MPS_FORMAT_FREE, kInteger | kQuadratic | kCones, false},
+    {"opf-zst", ".opf.zst", -1, kInteger | kQuadratic | kCones, false},
+    {"ptf-gz", ".ptf.gz", -1, kInteger | kAcc | kSdp | kDjc, false},
+    {"task-zst", ".task.zst", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
 };
 
 // ---------------------------------------------------------------------------
