@@ -29,9 +29,15 @@ struct Reader {
 };
 
 const Reader kReaders[] = {
-    {"mps", ".mps", false, true},   {"lp", ".lp", false, true},  {"opf", ".opf", false, true},
-    {"ptf", ".ptf", true, true},    {"cbf", ".cbf", true, true}, {"task", ".task", true, false},
+    {"mps", ".mps", false, true},
+    {"lp", ".lp", false, true},
+    {"opf", ".opf", false, true},
+    {"ptf", ".ptf", true, true},
+    {"cbf", ".cbf", true, true},
+    {"task", ".task", true, false},
     {"json", ".jtask", true, true},
+    {"ptf-gz", ".ptf.gz", true, false},
+    {"task-zst", ".task.zst", true, false},
 };
 
 std::string scratch(const std::string &name)
