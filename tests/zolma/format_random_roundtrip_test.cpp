@@ -476,7 +476,7 @@ void bounds(Maker &mk, int32_t *bk, double *bl, double *bu)
 void build(ZLMtask_t t, Maker &mk, unsigned kinds, bool ranged, bool freecons)
 {
   auto ok = [](ZLMrescodee r) { ASSERT_EQ(r, 0); };
-  const int32_t n = 2 + mk.pick(6), m = mk.pick(5);
+  const int32_t n = 2 + mk.pick(40), m = mk.pick(20);
   ok(ZLM_appendvars(t, n));
   ok(ZLM_appendcons(t, m));
   ok(ZLM_putobjname(t, "obj"));
