@@ -55,12 +55,12 @@ const Format kFormats[] = {
     {"mps-strict", ".mps", ZLM_MPS_FORMAT_STRICT, kInteger | kQuadratic, false, true},
     {"lp", ".lp", -1, kInteger | kQuadratic, false},
     {"opf", ".opf", -1, kInteger | kQuadratic | kCones, false},
-    {"ptf", ".ptf", -1, kInteger | kAcc | kSdp | kDjc, false},
+    {"ptf", ".ptf", -1, kInteger | kAcc | kSdp | kDjc | kCones, false},
     {"task", ".task", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
     {"json", ".jtask", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
     {"mps-gz", ".mps.gz", ZLM_MPS_FORMAT_FREE, kInteger | kQuadratic | kCones, false},
     {"opf-zst", ".opf.zst", -1, kInteger | kQuadratic | kCones, false},
-    {"ptf-gz", ".ptf.gz", -1, kInteger | kAcc | kSdp | kDjc, false},
+    {"ptf-gz", ".ptf.gz", -1, kInteger | kAcc | kSdp | kDjc | kCones, false},
     {"task-zst", ".task.zst", -1, kInteger | kQuadratic | kCones | kAcc | kSdp | kDjc, true},
 };
 
@@ -87,6 +87,7 @@ struct Snapshot {
   std::map<std::pair<std::string, std::string>, double> a, qobj;
   std::map<std::tuple<std::string, std::string, std::string>, double> qcon;
   std::multiset<std::tuple<int32_t, double, std::vector<std::string>>> cones;
+  std::vector<std::tuple<int32_t, double, std::vector<std::string>>> conelist;  // in order
   std::vector<Conic> accs;
   std::vector<std::vector<Conic>> djcs;  // per disjunction its terms
   std::map<std::string, int32_t> bardims;
@@ -191,6 +192,7 @@ Snapshot snapshot(ZLMtask_t t)
     for (int32_t e = 0; e < num; ++e) names.push_back(vn[mem[e]]);
     if (ct != ZLM_CT_PPOW && ct != ZLM_CT_DPOW) par = 0;
     s.cones.insert({ct, par, names});
+    s.conelist.push_back({ct, par, names});
   }
   // Affine conic constraints: each row's F part and constant.
   int64_t numafe = 0, numacc = 0, fnz = 0;
@@ -347,6 +349,28 @@ void conic(Differ &d, const std::string &what, const Conic &x, const Conic &y)
       d.value(what + " row value", x.rows[r].f[e].second, y.rows[r].f[e].second);
     }
   }
+}
+
+// The affine conic constraints that stand for the simple cones in a
+// format without them (PTF): one per cone, after the task's own, with the
+// members as rows.
+Snapshot conesasaccs(Snapshot s)
+{
+  for (const auto &[ct, par, members] : s.conelist) {
+    Conic acc;
+    const int32_t types[] = {
+        ZLM_DOMAIN_QUADRATIC_CONE, ZLM_DOMAIN_RQUADRATIC_CONE,   ZLM_DOMAIN_PRIMAL_EXP_CONE,
+        ZLM_DOMAIN_DUAL_EXP_CONE,  ZLM_DOMAIN_PRIMAL_POWER_CONE, ZLM_DOMAIN_DUAL_POWER_CONE,
+        ZLM_DOMAIN_RZERO};
+    acc.domtype = types[ct];
+    acc.n = static_cast<int64_t>(members.size());
+    if (ct == ZLM_CT_PPOW || ct == ZLM_CT_DPOW) acc.alpha = {par, 1 - par};
+    for (const std::string &m : members) acc.rows.push_back({{{m, 1.0}}, 0.0});
+    s.accs.push_back(acc);
+  }
+  s.cones.clear();
+  s.conelist.clear();
+  return s;
 }
 
 std::vector<std::string> compare(const Snapshot &a, const Snapshot &b, bool exact)
@@ -669,7 +693,9 @@ TEST_F(FormatRoundTrip, RandomProblemsComeBackWhole)
           const Snapshot before = snapshot(t);
           EXPECT_EQ(before.djcs.size(), (kinds & kDjc) ? 2u : 0u);
           EXPECT_EQ(before.accs.size(), (kinds & kAcc) ? 13u : 0u);
-          const std::vector<std::string> diffs = compare(before, snapshot(back), f.exact);
+          const bool ptf = std::string(f.label).rfind("ptf", 0) == 0;
+          const std::vector<std::string> diffs =
+              compare(ptf ? conesasaccs(before) : before, snapshot(back), f.exact);
           for (size_t e = 0; e < std::min<size_t>(diffs.size(), 5); ++e) ADD_FAILURE() << diffs[e];
         }
         ZLM_deletetask(&back);
