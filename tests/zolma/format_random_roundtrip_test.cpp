@@ -927,14 +927,26 @@ TEST_F(FormatRoundTrip, SolutionFilesComeBackWhole)
   }
   std::vector<std::vector<std::vector<double>>> before;
   for (int32_t s = 0; s < 3; ++s) before.push_back(solution(t, s));
-  for (const char *ext : {".b", ".task", ".jtask", ".task.gz", ".b.zst"}) {
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PTF_WRITE_SOLUTIONS, ZLM_ON), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPF_WRITE_SOLUTIONS, ZLM_ON), 0);
+  // Solution files, and data files that carry the solutions with the task
+  // (read into a fresh task).
+  for (const char *ext :
+       {".b", ".task", ".jtask", ".task.gz", ".b.zst", "data.task", "data.jtask", "data.ptf"}) {
     SCOPED_TRACE(ext);
+    const bool data = std::string(ext).rfind("data", 0) == 0;
     const std::string file = scratch(std::string("solutions") + ext);
-    ASSERT_EQ(ZLM_writesolutionfile(t, file.c_str()), 0);
     ZLMtask_t back = nullptr;
-    ASSERT_EQ(ZLM_clonetask(t, &back), 0);
-    for (int32_t s = 0; s < 3; ++s) ASSERT_EQ(ZLM_deletesolution(back, s), 0);
-    ASSERT_EQ(ZLM_readsolutionfile(back, file.c_str()), 0);
+    if (data) {
+      ASSERT_EQ(ZLM_writedata(t, file.c_str()), 0);
+      back = fresh();
+      ASSERT_EQ(ZLM_readdata(back, file.c_str()), 0);
+    } else {
+      ASSERT_EQ(ZLM_writesolutionfile(t, file.c_str()), 0);
+      ASSERT_EQ(ZLM_clonetask(t, &back), 0);
+      for (int32_t s = 0; s < 3; ++s) ASSERT_EQ(ZLM_deletesolution(back, s), 0);
+      ASSERT_EQ(ZLM_readsolutionfile(back, file.c_str()), 0);
+    }
     for (int32_t s = 0; s < 3; ++s) {
       const std::vector<std::vector<double>> after = solution(back, s);
       ASSERT_EQ(after.size(), before[s].size());
@@ -943,6 +955,9 @@ TEST_F(FormatRoundTrip, SolutionFilesComeBackWhole)
         // reader drops the cones' status keys.
         if (s == ZLM_SOL_ITG && v != 0 && v != 1 && v != 2 && v != 3 && v != 7) continue;
         if (v == 2 && std::string(ext).rfind(".b", 0) == 0) continue;
+        // PTF writes the simple cones as affine conic constraints: their
+        // keys and duals are not those of cones there.
+        if ((v == 2 || v == 10 || v == 11) && std::string(ext) == "data.ptf") continue;
         ASSERT_EQ(after[v].size(), before[s][v].size());
         for (size_t e = 0; e < after[v].size(); ++e)
           EXPECT_TRUE(same(after[v][e], before[s][v][e], true))
