@@ -711,7 +711,7 @@ TEST_F(FormatRoundTrip, RandomProblemsComeBackWhole)
 // only names that begin with a letter).
 TEST_F(FormatRoundTrip, OddNamesComeBack)
 {
-  const char *odd[] = {"e1",
+  const char *odd[] = {"x",
                        "inf",
                        "infinity",
                        "free",
@@ -734,7 +734,7 @@ TEST_F(FormatRoundTrip, OddNamesComeBack)
                        "max",
                        "nan",
                        "obj",
-                       "x",
+                       "e1",
                        "c1",
                        "st1",
                        "Free",
