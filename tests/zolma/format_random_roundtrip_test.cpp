@@ -883,91 +883,101 @@ std::vector<std::vector<double>> solution(ZLMtask_t t, int32_t s)
   return all;
 }
 
-// Random optimal solutions in all three slots (the integer one keeps no
-// dual part), written to each solution file format and read back.
+// Random values in all three solutions (the integer one keeps no dual
+// part), written to each solution file format and to the data formats that
+// carry solutions (task, JSON task, PTF, OPF), and read back exactly.
 TEST_F(FormatRoundTrip, SolutionFilesComeBackWhole)
 {
-  Maker mk{std::mt19937_64(77)};
-  ZLMtask_t t = fresh();
-  build(t, mk, kCones | kAcc | kSdp, true, true);
-  ASSERT_FALSE(HasFatalFailure());
-  int32_t n = 0, m = 0, k = 0, p = 0;
-  int64_t dimacc = 0;
-  ASSERT_EQ(ZLM_getnumvar(t, &n), 0);
-  ASSERT_EQ(ZLM_getnumcon(t, &m), 0);
-  ASSERT_EQ(ZLM_getnumcone(t, &k), 0);
-  ASSERT_EQ(ZLM_getnumbarvar(t, &p), 0);
-  ASSERT_EQ(ZLM_getaccntot(t, &dimacc), 0);
-  auto values = [&](int64_t len) {
-    std::vector<double> v(len);
-    for (double &x : v) x = mk.value();
-    return v;
-  };
-  auto keys = [&](int64_t len) {
-    std::vector<int32_t> v(len);
-    for (int32_t &x : v) x = mk.pick(7);
-    return v;
-  };
-  for (int32_t s : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG}) {
-    const std::vector<int32_t> skc = keys(m), skx = keys(n), skn = keys(k);
-    const std::vector<double> xc = values(m), y = values(m), slc = values(m), suc = values(m),
-                              xx = values(n), slx = values(n), sux = values(n), snx = values(n),
-                              doty = values(dimacc);
-    const ZLMrescodee r =
-        ZLM_putsolutionnew(t, s, skc.data(), skx.data(), skn.data(), xc.data(), xx.data(), y.data(),
-                           slc.data(), suc.data(), slx.data(), sux.data(), snx.data(), doty.data());
-    ASSERT_TRUE(r == 0 || r == ZLM_RES_WRN_TOO_FEW_BASIS_VARS ||
-                r == ZLM_RES_WRN_TOO_MANY_BASIS_VARS);
-  }
-  for (int32_t j = 0, d = 0; j < p; ++j) {
-    ASSERT_EQ(ZLM_getdimbarvarj(t, j, &d), 0);
-    const std::vector<double> barx = values(int64_t{d} * (d + 1) / 2), bars = values(barx.size());
-    ASSERT_EQ(ZLM_putbarxj(t, ZLM_SOL_ITR, j, barx.data()), 0);
-    ASSERT_EQ(ZLM_putbarsj(t, ZLM_SOL_ITR, j, bars.data()), 0);
-  }
-  std::vector<std::vector<std::vector<double>>> before;
-  for (int32_t s = 0; s < 3; ++s) before.push_back(solution(t, s));
-  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PTF_WRITE_SOLUTIONS, ZLM_ON), 0);
-  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPF_WRITE_SOLUTIONS, ZLM_ON), 0);
-  // Solution files, and data files that carry the solutions with the task
-  // (read into a fresh task).
-  for (const char *ext :
-       {".b", ".task", ".jtask", ".task.gz", ".b.zst", "data.task", "data.jtask", "data.ptf"}) {
-    SCOPED_TRACE(ext);
-    const bool data = std::string(ext).rfind("data", 0) == 0;
-    const std::string file = scratch(std::string("solutions") + ext);
-    ZLMtask_t back = nullptr;
-    if (data) {
-      ASSERT_EQ(ZLM_writedata(t, file.c_str()), 0);
-      back = fresh();
-      ASSERT_EQ(ZLM_readdata(back, file.c_str()), 0);
-    } else {
-      ASSERT_EQ(ZLM_writesolutionfile(t, file.c_str()), 0);
-      ASSERT_EQ(ZLM_clonetask(t, &back), 0);
-      for (int32_t s = 0; s < 3; ++s) ASSERT_EQ(ZLM_deletesolution(back, s), 0);
-      ASSERT_EQ(ZLM_readsolutionfile(back, file.c_str()), 0);
+  // A task with affine conic constraints and semidefinite variables for
+  // every format that carries them; one with simple cones for OPF.
+  for (const bool affine : {true, false}) {
+    Maker mk{std::mt19937_64(77)};
+    ZLMtask_t t = fresh();
+    build(t, mk, affine ? kCones | kAcc | kSdp : kCones, true, true);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t n = 0, m = 0, k = 0, p = 0;
+    int64_t dimacc = 0;
+    ASSERT_EQ(ZLM_getnumvar(t, &n), 0);
+    ASSERT_EQ(ZLM_getnumcon(t, &m), 0);
+    ASSERT_EQ(ZLM_getnumcone(t, &k), 0);
+    ASSERT_EQ(ZLM_getnumbarvar(t, &p), 0);
+    ASSERT_EQ(ZLM_getaccntot(t, &dimacc), 0);
+    auto values = [&](int64_t len) {
+      std::vector<double> v(len);
+      for (double &x : v) x = mk.value();
+      return v;
+    };
+    auto keys = [&](int64_t len) {
+      std::vector<int32_t> v(len);
+      for (int32_t &x : v) x = mk.pick(7);
+      return v;
+    };
+    for (int32_t s : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG}) {
+      const std::vector<int32_t> skc = keys(m), skx = keys(n), skn = keys(k);
+      const std::vector<double> xc = values(m), y = values(m), slc = values(m), suc = values(m),
+                                xx = values(n), slx = values(n), sux = values(n), snx = values(n),
+                                doty = values(dimacc);
+      const ZLMrescodee r = ZLM_putsolutionnew(t, s, skc.data(), skx.data(), skn.data(), xc.data(),
+                                               xx.data(), y.data(), slc.data(), suc.data(),
+                                               slx.data(), sux.data(), snx.data(), doty.data());
+      ASSERT_TRUE(r == 0 || r == ZLM_RES_WRN_TOO_FEW_BASIS_VARS ||
+                  r == ZLM_RES_WRN_TOO_MANY_BASIS_VARS);
     }
-    for (int32_t s = 0; s < 3; ++s) {
-      const std::vector<std::vector<double>> after = solution(back, s);
-      ASSERT_EQ(after.size(), before[s].size());
-      for (size_t v = 0; v < after.size(); ++v) {
-        // The integer solution keeps no dual part; the binary solution
-        // reader drops the cones' status keys.
-        if (s == ZLM_SOL_ITG && v != 0 && v != 1 && v != 2 && v != 3 && v != 7) continue;
-        if (v == 2 && std::string(ext).rfind(".b", 0) == 0) continue;
-        // PTF writes the simple cones as affine conic constraints: their
-        // keys and duals are not those of cones there.
-        if ((v == 2 || v == 10 || v == 11) && std::string(ext) == "data.ptf") continue;
-        ASSERT_EQ(after[v].size(), before[s][v].size());
-        for (size_t e = 0; e < after[v].size(); ++e)
-          EXPECT_TRUE(same(after[v][e], before[s][v][e], true))
-              << "solution " << s << " vector " << v << " entry " << e << ": "
-              << show(before[s][v][e]) << " became " << show(after[v][e]);
+    for (int32_t j = 0, d = 0; j < p; ++j) {
+      ASSERT_EQ(ZLM_getdimbarvarj(t, j, &d), 0);
+      const std::vector<double> barx = values(int64_t{d} * (d + 1) / 2), bars = values(barx.size());
+      ASSERT_EQ(ZLM_putbarxj(t, ZLM_SOL_ITR, j, barx.data()), 0);
+      ASSERT_EQ(ZLM_putbarsj(t, ZLM_SOL_ITR, j, bars.data()), 0);
+    }
+    std::vector<std::vector<std::vector<double>>> before;
+    for (int32_t s = 0; s < 3; ++s) before.push_back(solution(t, s));
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PTF_WRITE_SOLUTIONS, ZLM_ON), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPF_WRITE_SOLUTIONS, ZLM_ON), 0);
+    // Solution files, and data files that carry the solutions with the task
+    // (read into a fresh task).
+    const std::vector<const char *> exts =
+        affine ? std::vector<const char *>{".b",     ".task",     ".jtask",     ".task.gz",
+                                           ".b.zst", "data.task", "data.jtask", "data.ptf"}
+               : std::vector<const char *>{"data.opf"};
+    for (const char *ext : exts) {
+      SCOPED_TRACE(ext);
+      const bool data = std::string(ext).rfind("data", 0) == 0;
+      const std::string file = scratch(std::string("solutions") + ext);
+      ZLMtask_t back = nullptr;
+      if (data) {
+        ASSERT_EQ(ZLM_writedata(t, file.c_str()), 0);
+        back = fresh();
+        ASSERT_EQ(ZLM_readdata(back, file.c_str()), 0);
+      } else {
+        ASSERT_EQ(ZLM_writesolutionfile(t, file.c_str()), 0);
+        ASSERT_EQ(ZLM_clonetask(t, &back), 0);
+        for (int32_t s = 0; s < 3; ++s) ASSERT_EQ(ZLM_deletesolution(back, s), 0);
+        ASSERT_EQ(ZLM_readsolutionfile(back, file.c_str()), 0);
       }
+      for (int32_t s = 0; s < 3; ++s) {
+        const std::vector<std::vector<double>> after = solution(back, s);
+        ASSERT_EQ(after.size(), before[s].size());
+        for (size_t v = 0; v < after.size(); ++v) {
+          // The integer solution keeps no dual part; the binary solution
+          // reader drops the cones' status keys.
+          if (s == ZLM_SOL_ITG && v != 0 && v != 1 && v != 2 && v != 3 && v != 7) continue;
+          if (v == 2 && std::string(ext).rfind(".b", 0) == 0) continue;
+          // PTF writes the simple cones as affine conic constraints: their
+          // keys and duals are not those of cones there.
+          if ((v == 2 || v == 10 || v == 11) && std::string(ext) == "data.ptf") continue;
+          // OPF solutions have no status keys of cones.
+          if (v == 2 && std::string(ext) == "data.opf") continue;
+          ASSERT_EQ(after[v].size(), before[s][v].size());
+          for (size_t e = 0; e < after[v].size(); ++e)
+            EXPECT_TRUE(same(after[v][e], before[s][v][e], true))
+                << "solution " << s << " vector " << v << " entry " << e << ": "
+                << show(before[s][v][e]) << " became " << show(after[v][e]);
+        }
+      }
+      ZLM_deletetask(&back);
     }
-    ZLM_deletetask(&back);
+    ZLM_deletetask(&t);
   }
-  ZLM_deletetask(&t);
 }
 
 // Negative zeros where a writer puts a sign of its own in front of a value
