@@ -8,9 +8,10 @@
 // conic data with every cone and domain type, semidefinite terms, infinite
 // bounds, huge, tiny and subnormal values and negative zeros; each format
 // gets the kinds it can carry. The CBF writer turns variable bounds into
-// constraints, so CBF is compared on empty problems only here (the shipped
-// files go through it in roundtrip_files_test). The solution file formats
-// are compared the same way.
+// constraints, so CBF is compared item by item on empty problems only, and
+// otherwise by solving (as are all formats in ReadBackProblemsSolveAlike).
+// The solution file formats, and the solutions that data files carry, are
+// compared value by value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
