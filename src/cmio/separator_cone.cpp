@@ -111,6 +111,30 @@ double ZLMI_scalepow2(double v, double d)
   return std::ldexp(v, -e);
 }
 
+// p - P(p) for p outside the cone, into nrm: p itself when its projection
+// is 0, else (|y| - t) / 2 (-1, y / |y|) in the quadratic cone's frame
+// (p = (t, y), -|y| < t < |y|). The direction comes from p alone, not from
+// the difference p - P(p): near the cone that difference cancels, and on
+// points of size 1e9 at a distance of 1e-6 it kept about one digit, which
+// tilted the hyperplane off the cone and cut away points of the cone. The
+// factor in front may lose its digits the same way, but it only scales
+// the cut. False when the point lies on the cone as computed.
+bool outernormal(int32_t type, const double *p, int32_t n, double *nrm)
+{
+  std::copy(p, p + n, nrm);
+  if (type == ZLMI_CONE_ROTATED) rotate(nrm);
+  double sq = 0.0;
+  for (int32_t k = 1; k < n; ++k) sq += nrm[k] * nrm[k];
+  const double nv = std::sqrt(sq), c = 0.5 * (nv - nrm[0]);
+  if (!(c > 0.0)) return false;
+  if (nv > -nrm[0]) {
+    nrm[0] = -c;
+    for (int32_t k = 1; k < n; ++k) nrm[k] = c * (nrm[k] / nv);
+  }
+  if (type == ZLMI_CONE_ROTATED) rotate(nrm);
+  return true;
+}
+
 // The projection cut at the values p of the n members (or of a sub-cone),
 // with proj, ind and val room for n entries; nothing when the point lies
 // within tol of the cone.
@@ -120,11 +144,16 @@ int32_t projectioncut(ZLMI_separator *sep, int32_t type, const int32_t *members,
   std::copy(p, p + n, proj);
   const double d = ZLMI_cone_project(type, proj, n);
   if (!(d > tol)) return 0;
+  if (!outernormal(type, p, n, proj)) return 0;
   int32_t nz = 0;
   double viol = 0.0;
   for (int32_t k = 0; k < n; ++k) {
-    const double a = ZLMI_scalepow2(p[k] - proj[k], d);
-    if (std::fabs(a) <= tinycoef) continue;
+    const double a = ZLMI_scalepow2(proj[k], d);
+    // A small coefficient of a member of the quadratic cone's tail may go:
+    // the rest of the tail stays within the head's coefficient. The first
+    // two members of a rotated cone are nonnegative, and their coefficients
+    // (never positive) stay, since leaving one out would sharpen the cut.
+    if (std::fabs(a) <= tinycoef && (type == ZLMI_CONE_QUADRATIC ? k > 0 : k > 1)) continue;
     ind[nz] = members[k];
     val[nz++] = a;
     viol += a * p[k];
