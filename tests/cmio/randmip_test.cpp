@@ -760,8 +760,11 @@ void judge(ZLMenv_t env, const Instance &in, const Answer &ans, const Setting &s
       const double sign = in.m.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE ? 1.0 : -1.0;
       const double z = ans.z + in.cfix, excess = sign * (c.pobj - z);
       // A solution within the feasibility tolerance may gain on the optimum
-      // by its violations times the rows' duals.
-      EXPECT_GE(excess, -1e-6 * (1.0 + std::fabs(z)) - 100.0 * c.pviol)
+      // by its violations times the rows' duals, and a head may lie below
+      // its cone by sqrt(2) times the tolerance of 1e-6 on the distance.
+      double headslack = 0.0;
+      for (const ConeTerm &k : in.cones) headslack += 1.5e-6 * std::fabs(in.m.c[k.t]);
+      EXPECT_GE(excess, -1e-6 * (1.0 + std::fabs(z)) - 100.0 * c.pviol - headslack)
           << "objective " << c.pobj << ", violation " << c.pviol;
       if (solsta == ZLM_SOL_STA_INTEGER_OPTIMAL)
         EXPECT_LE(excess, relgap * std::max(1.0, std::fabs(z)) + 1e-6) << "objective " << c.pobj;
