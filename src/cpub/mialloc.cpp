@@ -105,6 +105,11 @@ mialloc_api load()
 #if defined(ZOLMA_PLAIN_ALLOCATOR)
   return c_library();
 #else
+  // Under valgrind the C library's allocator is taken: valgrind replaces
+  // free, which mimalloc's mi_free shares its address with, but not
+  // mi_malloc, so every block would be released as one it never saw.
+  if (const char *preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload"))
+    return c_library();
   void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!lib) return c_library();
   mialloc_api api{};
