@@ -54,16 +54,17 @@ void link_forwarders(env_object* self)
     ZLM_linkfunctoenvstream(self->env, ZLM_STREAM_ERR, self, &env_stream<ZLM_STREAM_ERR>);
 }
 
-// Deletes the object's environment after cutting it off from the object;
-// the library may keep it alive for its tasks.
+// Lets go of the object's environment (release_env_handle). Called from a
+// callback of a running method of the object, the environment goes when
+// that method returns: its streams are locked while one of them writes.
 void release_environment(env_object* self)
 {
-    if (self->env) {
-        for (int s = ZLM_STREAM_LOG; s <= ZLM_STREAM_WRN; ++s) ZLM_unlinkfuncfromenvstream(self->env, s);
-        ZLM_deleteenv(&self->env);
-    }
+  if (self->env && self->state && self->state->depth > 1) {
+    self->state->doomed_env = self->env;
     self->env = nullptr;
-    self->global = 0;
+  }
+  release_env_handle(&self->env);
+  self->global = 0;
 }
 
 PyObject* env_new(PyTypeObject* type, PyObject*, PyObject*)

@@ -45,9 +45,21 @@ void enter_calls(object_state *state)
   ++state->depth;
 }
 
+void release_env_handle(ZLMenv_t *env)
+{
+  if (!*env) return;
+  for (int s = ZLM_STREAM_LOG; s <= ZLM_STREAM_WRN; ++s) ZLM_unlinkfuncfromenvstream(*env, s);
+  ZLM_enablegarcolenv(*env);
+  ZLM_deleteenv(env);
+  *env = nullptr;
+}
+
 void leave_calls(object_state *state)
 {
-  if (--state->depth == 0 && state->doomed) ZLM_deletetask(&state->doomed);
+  if (--state->depth == 0) {
+    if (state->doomed) ZLM_deletetask(&state->doomed);
+    release_env_handle(&state->doomed_env);
+  }
   state->calls.unlock();
 }
 

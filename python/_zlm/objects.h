@@ -39,9 +39,12 @@ struct object_state {
     std::recursive_mutex calls;
     // How many methods of the object the thread holding `calls` is in: more
     // than one when a callback of a running library call calls back into the
-    // object. A task disposed there is deleted when the outermost returns.
+    // object. A task or environment disposed there is deleted when the
+    // outermost returns (the running call still works on it, and an
+    // environment's streams cannot be unlinked while it writes to one).
     int depth = 0;
     ZLMtask_t doomed = nullptr;
+    ZLMenv_t doomed_env = nullptr;
     std::mutex slots;
     // Stream functions 0-3 (log, message, error, warning), then the progress,
     // information and integer-solution functions of a task. Guarded by slots.
@@ -83,9 +86,15 @@ inline object_state* state_of(PyObject* self)
 extern PyTypeObject env_type;
 extern PyTypeObject task_type;
 
+// Deletes an environment after unlinking its streams from the object that
+// owned it. One whose tasks still live is marked to go with the last of
+// them: once the object forgets the handle nothing else could delete it,
+// and a refused deletion would keep it for the life of the process.
+void release_env_handle(ZLMenv_t *env);
+
 // Takes the object's mutex, waiting without the interpreter lock, and
-// counts the method in; leaving the outermost method deletes a task that
-// was disposed meanwhile, then gives the mutex back.
+// counts the method in; leaving the outermost method deletes a task or an
+// environment that was disposed meanwhile, then gives the mutex back.
 void enter_calls(object_state *state);
 void leave_calls(object_state *state);
 

@@ -304,9 +304,11 @@ PyObject* task_remove_function(PyObject* self, PyObject*)
 }
 
 // writedatastream: the library hands the task file to the stream writer in
-// pieces; each piece is copied and passed to stream.write as a read-only
-// memory view that lives only during that call. After write raised, the
-// writer takes nothing more and the method raises the exception.
+// pieces; each piece is copied into a bytes object and passed to
+// stream.write as a read-only memory view of it, released when write
+// returns. A view that write derived from it (memoryview(v), a slice) holds
+// the bytes object and stays valid. After write raised, the writer takes
+// nothing more and the method raises the exception.
 struct stream_target {
     PyObject* stream;
     saved_error error;
@@ -320,33 +322,30 @@ struct stream_target {
     const PyGILState_STATE gil = PyGILState_Ensure();
     int64_t taken = 0;
     if (!target->failed) {
-        char* copy = static_cast<char*>(PyMem_RawMalloc(static_cast<std::size_t>(count)));
-        if (copy) {
-            std::memcpy(copy, bytes, static_cast<std::size_t>(count));
-            PyObject* view = PyMemoryView_FromMemory(copy, static_cast<Py_ssize_t>(count), PyBUF_READ);
-            PyObject* r = view ? PyObject_CallMethod(target->stream, "write", "O", view) : nullptr;
-            if (r) {
-                Py_DECREF(r);
-                taken = count;
-            } else {
-                target->error.capture();
-                target->failed = true;
-            }
-            // The copy is freed once the view is released; a view that write
-            // exported further cannot be, and its copy is then kept.
-            bool released = true;
-            if (view) {
-                PyObject* rel = PyObject_CallMethod(view, "release", nullptr);
-                if (rel) {
-                    Py_DECREF(rel);
-                } else {
-                    released = false;
-                    PyErr_Clear();
-                }
-                Py_DECREF(view);
-            }
-            if (released) PyMem_RawFree(copy);
-        }
+      PyObject *copy = PyBytes_FromStringAndSize(static_cast<const char *>(bytes),
+                                                 static_cast<Py_ssize_t>(count));
+      PyObject *view = copy ? PyMemoryView_FromObject(copy) : nullptr;
+      PyObject *r = view ? PyObject_CallMethod(target->stream, "write", "O", view) : nullptr;
+      if (r) {
+        Py_DECREF(r);
+        taken = count;
+      } else if (copy && view) {
+        target->error.capture();
+        target->failed = true;
+      } else {
+        // No memory for the copy: the piece is not taken and the
+        // library reports the short write.
+        PyErr_Clear();
+      }
+      if (view) {
+        PyObject *rel = PyObject_CallMethod(view, "release", nullptr);
+        if (rel)
+          Py_DECREF(rel);
+        else
+          PyErr_Clear();
+        Py_DECREF(view);
+      }
+      Py_XDECREF(copy);
     }
     PyGILState_Release(gil);
     return taken;

@@ -4,6 +4,7 @@ the progress, information and integer-solution callbacks of an
 optimization."""
 import gc
 import weakref
+from array import array
 
 import pytest
 
@@ -181,6 +182,32 @@ def test_writing_the_task_to_a_stream_object(lp, tmp_path):
 
     with pytest.raises(OSError, match="disk full"):
         write(4, 0, Broken())
+
+
+def test_views_derived_from_a_written_chunk_stay_valid(lp, tmp_path):
+    # The view passed to write is released when write returns; what write
+    # made from it (a view of the view, a slice, an array over it) keeps
+    # the chunk alive and reads the chunk's bytes.
+    write = method(lp, "writedatastream")
+
+    class Keeper:
+        def __init__(self):
+            self.passed, self.kept = [], []
+
+        def write(self, view):
+            self.passed.append(view)
+            self.kept.append((memoryview(view), view[1:], array("B", view)))
+
+    keeper = Keeper()
+    assert write(4, 0, keeper) == 0
+    with pytest.raises(ValueError):
+        bytes(keeper.passed[0])
+    for whole, tail, copied in keeper.kept:
+        assert bytes(whole)[1:] == bytes(tail) and bytes(whole) == copied.tobytes() and whole.readonly
+    path = str(tmp_path / "x.mps")
+    assert lp.writedata_s_2(path) == (0, None)
+    with open(path, "rb") as f:
+        assert b"".join(bytes(whole) for whole, _, _ in keeper.kept) == f.read()
 
 
 def test_dispose_from_a_callback_waits_for_the_running_call(env, lp):

@@ -1,5 +1,10 @@
 """Life cycle of Env and Task objects: creation, copies, disposal, the
 global environment and environments that outlive their objects."""
+import os
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import _zlm
@@ -67,6 +72,60 @@ def test_collected_env_goes_with_its_last_task():
     assert task.appendcons_i_2(1) == (0, None)
     task.dispose()
     assert env.enablegarcolenv() == 0
+
+
+def resident_mib():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") / 2**20
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc to read the resident size")
+@pytest.mark.parametrize("let_go", ["dispose", "del"])
+def test_env_released_before_its_task_goes_with_the_task(let_go):
+    # The object forgets its environment at once; the library must then
+    # delete it with its last task, or every such cycle keeps a whole
+    # environment (about 650 KiB) for the life of the process.
+    def cycle():
+        env = _zlm.Env()
+        task = _zlm.Task(env)
+        task.appendvars_i_2(2)
+        if let_go == "dispose":
+            env.dispose()
+        else:
+            del env
+        assert task.getnumvar__1() == (0, 2)
+        task.dispose()
+
+    for _ in range(20):
+        cycle()
+    before = resident_mib()
+    for _ in range(200):
+        cycle()
+    assert resident_mib() - before < 30
+
+
+def run_alone(code):
+    """Runs code in a fresh interpreter, which a deadlock cannot stop."""
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                          timeout=60)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def test_env_disposed_from_its_own_stream_function():
+    # The library writes the text while it holds the stream; the environment
+    # is let go when the method that wrote returns.
+    out = run_alone("""
+        import _zlm
+        env = _zlm.Env()
+        heard = []
+        def stream(text):
+            heard.append(text)
+            env.dispose()
+        env.set_Stream(1, stream)
+        print(env.echointro_i_2(1), len(heard), env.echointro_i_2(1), len(heard), env.dispose())
+        """)
+    assert out.split() == ["(0,", "None)", "1", "(0,", "None)", "1", "None"]
 
 
 def test_objects_refuse_a_second_initialization(env, task):
