@@ -268,6 +268,24 @@ void split_array(const std::string& token, std::string& name, std::string& expr,
     flags = token.substr(close + 1);
 }
 
+// Whether a C function may change its object. A task is only read by its
+// getters, writers, reports and checks; an environment's generated methods
+// work on the caller's arrays except when they link a stream.
+bool changes_object(const std::string &cname, bool on_task)
+{
+  if (!on_task) return cname.rfind("link", 0) == 0;
+  static const char *const reading_prefixes[] = {"get",     "is",    "write",
+                                                 "analyze", "strto", "evaluate"};
+  for (const char *prefix : reading_prefixes)
+    if (cname.rfind(prefix, 0) == 0) return false;
+  static const char *const reading[] = {
+      "checkmemtask", "infeasibilityreport", "onesolutionsummary", "optimizersummary",
+      "readsummary",  "sensitivityreport",   "solutiondef",        "solutionsummary"};
+  for (const char *name : reading)
+    if (cname == name) return false;
+  return true;
+}
+
 class row_parser {
   public:
     row_parser(const row& r, bool bytearray_form, const function_map& functions)
@@ -454,6 +472,7 @@ class row_parser {
         if (py > max_args || m_.c_count > max_params) throw description_error("too many arguments");
         const int n = (m_.is_static ? 0 : 1) + py - bytearrays;
         m_.name = std::string(r_.cname) + "_" + m_.letters + "_" + std::to_string(n);
+        m_.changes = !m_.is_static && changes_object(r_.cname, m_.on_task);
         m_.format = m_.letters + ":" + m_.name;
     }
 

@@ -60,6 +60,9 @@ struct method {
     bool on_task = false;
     bool is_static = false;
     bool bytearray_form = false;
+    // The C function may change the object (a task's data, an environment's
+    // streams): refused from a callback of a running call on the object.
+    bool changes = false;
     std::vector<param> params;
     std::vector<node> nodes;
     std::string letters;  // the parser format, one letter per Python argument

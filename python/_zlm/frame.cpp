@@ -547,6 +547,17 @@ PyObject* run_method(const method& m, PyObject* self, PyObject* args)
 {
     std::optional<call_lock> lock;
     if (!m.is_static) lock.emplace(self);
+    // Called from a callback of a library call that still runs on the
+    // object (the thread already holds its mutex), a change would pull the
+    // data from under that call: a task grown or shrunk in a progress
+    // function crashed the optimizer, an environment stream relinked while
+    // it writes deadlocked. Reading is allowed.
+    if (m.changes && state_of(self)->depth > 1 && handle_of(self, m.on_task)) {
+      PyErr_Format(PyExc_RuntimeError,
+                   "%s cannot change the %s while one of its library calls runs", m.name.c_str(),
+                   m.on_task ? "task" : "environment");
+      return nullptr;
+    }
     try {
         frame f(m, self);
         try {

@@ -9,8 +9,8 @@ from array import array
 import pytest
 
 import _zlm
-from helpers import (ERR_INDEX_IS_TOO_LARGE, ERR_NULL_TASK, STREAM_ERR, STREAM_LOG, STREAM_MSG, TRM_USER_CALLBACK, f64,
-                     i32, method)
+from helpers import (ERR_INDEX_IS_TOO_LARGE, ERR_NULL_TASK, STREAM_ERR, STREAM_LOG, STREAM_MSG, TRM_USER_CALLBACK, as_f64,
+                     f64, i32, method)
 
 
 class Collector:
@@ -182,6 +182,56 @@ def test_writing_the_task_to_a_stream_object(lp, tmp_path):
 
     with pytest.raises(OSError, match="disk full"):
         write(4, 0, Broken())
+
+
+CHANGES = {
+    "appendvars": lambda t: t.appendvars_i_2(1000),
+    "appendcons": lambda t: t.appendcons_i_2(10),
+    "removevars": lambda t: t.removevars_O_2(i32(0)),
+    "putcslice": lambda t: t.putcslice_iiO_4(0, 2, f64(5, 5)),
+    "putvartype": lambda t: t.putvartype_ii_3(0, 1),
+    "readlpstring": lambda t: t.readlpstring_s_2("minimize\nst\nend\n"),
+}
+
+
+@pytest.mark.parametrize("change", sorted(CHANGES))
+@pytest.mark.parametrize("where", ["progress", "stream"])
+def test_a_callback_cannot_change_the_task_of_the_running_call(lp, change, where):
+    # Growing the task from a progress function crashed the optimizer; a
+    # change from a callback is refused and raised by the optimizing method.
+    optimize = method(lp, "optimizetrm__1")
+    done = []
+
+    def callback(*args):
+        done.append(CHANGES[change](lp))
+        return 0
+
+    if where == "progress":
+        lp.set_Progress(callback)
+    else:
+        lp.set_Stream(STREAM_LOG, callback)
+    with pytest.raises(RuntimeError, match=f"^{change}_.* cannot change the task while one of its library calls runs$"):
+        optimize()
+    assert done == [] and lp.getnumvar__1() == (0, 2) and lp.getnumcon__1() == (0, 1)
+    # Outside a call, and with the callback gone, the change is made.
+    lp.remove_Progress()
+    lp.remove_Stream(STREAM_LOG)
+    assert CHANGES[change](lp)[0] == 0
+
+
+def test_a_callback_reads_the_task_of_the_running_call(lp, tmp_path):
+    optimize = method(lp, "optimizetrm__1")
+    seen = []
+
+    def progress(code):
+        c = bytearray()
+        seen.append((lp.getnumvar__1(), lp.getc_O_1(c), as_f64(c), lp.solutiondef_i_2(0)[0],
+                     lp.writedata_s_2(str(tmp_path / "in_callback.ptf"))))
+        return 0
+
+    lp.set_Progress(progress)
+    assert optimize()[0] == 0
+    assert seen and all(s == ((0, 2), (0, None), [1.0, 1.0], 0, (0, None)) for s in seen)
 
 
 def test_views_derived_from_a_written_chunk_stay_valid(lp, tmp_path):

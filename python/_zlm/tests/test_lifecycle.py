@@ -128,6 +128,29 @@ def test_env_disposed_from_its_own_stream_function():
     assert out.split() == ["(0,", "None)", "1", "(0,", "None)", "1", "None"]
 
 
+def test_env_stream_function_cannot_relink_the_streams(tmp_path):
+    # Linking while the library writes to a stream of the environment
+    # deadlocked; it is refused, and the refusal, like every exception of an
+    # Env stream function, is cleared.
+    log = tmp_path / "log.txt"
+    out = run_alone(f"""
+        import _zlm
+        env = _zlm.Env()
+        errors = []
+        def stream(text):
+            try:
+                env.linkfiletoenvstream_isi_4(0, {str(log)!r}, 0)
+            except RuntimeError as e:
+                errors.append(str(e))
+        env.set_Stream(1, stream)
+        print(env.echointro_i_2(1), errors[0])
+        print(env.linkfiletoenvstream_isi_4(0, {str(log)!r}, 0))
+        """)
+    assert out.splitlines() == [
+        "(0, None) linkfiletoenvstream_isi_4 cannot change the environment while one of its library calls runs",
+        "(0, None)"]
+
+
 def test_objects_refuse_a_second_initialization(env, task):
     with pytest.raises(RuntimeError):
         env.__init__()
