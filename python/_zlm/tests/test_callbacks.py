@@ -231,7 +231,9 @@ def test_a_callback_reads_the_task_of_the_running_call(lp, tmp_path):
 
     lp.set_Progress(progress)
     assert optimize()[0] == 0
-    assert seen and all(s == ((0, 2), (0, None), [1.0, 1.0], 0, (0, None)) for s in seen)
+    # The getters answer; writing the task out is not among the calls the
+    # library lets through inside the task's own callbacks (1064).
+    assert seen and all(s == ((0, 2), (0, None), [1.0, 1.0], 0, (1064, None)) for s in seen)
 
 
 def test_views_derived_from_a_written_chunk_stay_valid(lp, tmp_path):
