@@ -1,0 +1,280 @@
+// The conic optimizer on random problems with a planted answer (see
+// conic_planted.h): each family of cones alone and mixed, with the
+// infeasible and unbounded twins, rescaled, degenerate, maximized, with
+// bounds on cone members, ACC constants, repeated ACCs, semidefinite terms
+// in ACCs and the smallest cone shapes. The answer is judged by the shared
+// checker on the task's own data: an optimal status must come with the
+// planted optimum and small residuals, a certificate must verify.
+//
+// Longer runs: ZOLMA_PLANTED_SEEDS sets the seeds per family (default 6),
+// ZOLMA_PLANTED_PARAMS adds settings ("NAME=VALUE;..."), and
+// ZOLMA_PLANTED_KEEP names a folder that receives each failing task.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "optimize/conic_planted.h"
+#include "zolma.h"
+
+namespace {
+
+using planted::Options;
+using planted::Twin;
+using zolmatest::finitemax;
+
+struct Family {
+  const char *name;
+  std::vector<int32_t> domains;
+  bool conevars, accs;
+  int32_t barvars;
+};
+
+const Family kFamilies[] = {
+    {"quadratic", {ZLM_DOMAIN_QUADRATIC_CONE}, true, true, 0},
+    {"rotated", {ZLM_DOMAIN_RQUADRATIC_CONE}, true, true, 0},
+    {"pexp", {ZLM_DOMAIN_PRIMAL_EXP_CONE}, true, true, 0},
+    {"dexp", {ZLM_DOMAIN_DUAL_EXP_CONE}, true, true, 0},
+    {"ppow", {ZLM_DOMAIN_PRIMAL_POWER_CONE}, true, true, 0},
+    {"dpow", {ZLM_DOMAIN_DUAL_POWER_CONE}, true, true, 0},
+    {"sdp", {ZLM_DOMAIN_SVEC_PSD_CONE}, false, false, 2},
+    {"sdpacc", {ZLM_DOMAIN_SVEC_PSD_CONE}, false, true, 1},
+    {"accsonly", {}, false, true, 0},
+    {"mixed", {}, true, true, -1},
+};
+
+int seeds()
+{
+  const char *e = std::getenv("ZOLMA_PLANTED_SEEDS");
+  return e != nullptr ? std::max(1, std::atoi(e)) : 6;
+}
+
+// The settings of ZOLMA_PLANTED_PARAMS.
+void putsettings(ZLMtask_t task)
+{
+  const char *e = std::getenv("ZOLMA_PLANTED_PARAMS");
+  if (e == nullptr) return;
+  const std::string list = e;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string item = list.substr(at, end - at);
+    const size_t eq = item.find('=');
+    if (eq != std::string::npos)
+      EXPECT_EQ(ZLM_putparam(task, item.substr(0, eq).c_str(), item.substr(eq + 1).c_str()), 0)
+          << item;
+    at = end + 1;
+  }
+}
+
+double maxabs(const std::vector<double> &v)
+{
+  double m = 0.0;
+  for (double e : v) m = std::max(m, std::fabs(e));
+  return m;
+}
+
+double maxabs(const std::vector<std::vector<double>> &blocks)
+{
+  double m = 0.0;
+  for (const auto &b : blocks) m = std::max(m, maxabs(b));
+  return m;
+}
+
+// An ill-posedness certificate is a ray with no objective: a nonzero primal
+// direction in the recession cones with c'x = 0 (dual ill-posed), or a
+// nonzero dual direction in the dual cones with a zero dual objective
+// (primal ill-posed). Empty when it holds.
+std::string illposedfault(const zolmatest::Problem &p, const zolmatest::Solution &s)
+{
+  const double tol = 1e-6;
+  const zolmatest::Check c = zolmatest::check(p, s, 0.0, tol);
+  char buf[160];
+  if (s.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER) {
+    const double nx = std::max(maxabs(s.xx), maxabs(s.barx));
+    if (!(nx > 0.0) || c.pviol > tol * nx || !c.pcone ||
+        c.pobj * (p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0) >
+            tol * nx * (1.0 + finitemax(p.c))) {
+      std::snprintf(buf, sizeof buf,
+                    "bad dual ill-posed ray: |x| %.3g pviol %.3g pobj %.3g cone %d", nx, c.pviol,
+                    c.pobj, c.pcone);
+      return buf;
+    }
+    return "";
+  }
+  const double ny = std::max(
+      {maxabs(s.y), maxabs(s.doty), maxabs(s.slx), maxabs(s.sux), maxabs(s.snx), maxabs(s.bars)});
+  if (!(ny > 0.0) || c.dviol > tol * ny || !c.dcone) {
+    std::snprintf(buf, sizeof buf,
+                  "bad primal ill-posed ray: |y| %.3g dviol %.3g dobj %.3g cone %d", ny, c.dviol,
+                  c.dobj, c.dcone);
+    return buf;
+  }
+  return "";
+}
+
+// The verdict on one solve: empty when the answer keeps its promise. With
+// answer false, no answer (unknown, or ill-posed) is allowed: the instance
+// may be beyond the tolerances or have no interior.
+std::string judge(ZLMtask_t task, const planted::Instance &in, bool answer)
+{
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double tol = 1e-6;
+  const bool none = s.solsta == ZLM_SOL_STA_UNKNOWN || s.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER ||
+                    s.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
+  const int32_t want = in.twin == Twin::optimal      ? ZLM_SOL_STA_OPTIMAL
+                       : in.twin == Twin::infeasible ? ZLM_SOL_STA_PRIM_INFEAS_CER
+                                                     : ZLM_SOL_STA_DUAL_INFEAS_CER;
+  if (s.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || s.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER) {
+    const std::string fault = illposedfault(p, s);
+    if (!fault.empty()) return fault;
+  }
+  if (none && !answer) return "";
+  // A problem built infeasible may also be dual infeasible, and the other
+  // way round: then either certificate is an answer.
+  const bool other = (in.twin == Twin::infeasible && s.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) ||
+                     (in.twin == Twin::unbounded && s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER);
+  char buf[256];
+  if (s.solsta != want && !other) {
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, tol);
+    std::snprintf(buf, sizeof buf, "solsta %d (pobj %.10g, planted %.10g)", s.solsta, c.pobj,
+                  in.optimum);
+    return buf;
+  }
+  if (in.twin == Twin::optimal) {
+    // Cones are judged as the residuals are: within tol of 1 + the largest
+    // bound or ACC constant (primal) and of 1 + the largest cost (dual).
+    const double bmax = std::max(
+        {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux), finitemax(p.g)});
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, tol * (1.0 + bmax));
+    const zolmatest::Check cd = zolmatest::check(p, s, 1.0, tol * (1.0 + finitemax(p.c)));
+    const zolmatest::Relative r = zolmatest::relative(p, c);
+    const double err = std::fabs(c.pobj - in.optimum) / (1.0 + std::fabs(in.optimum));
+    if (r.primal > tol || r.dual > tol || r.gap > tol || !c.pcone || !cd.dcone || err > tol) {
+      std::snprintf(buf, sizeof buf,
+                    "optimal but pobj %.9g (planted %.9g, error %.1e), residuals %.1e %.1e, "
+                    "gap %.1e, cones %d %d",
+                    c.pobj, in.optimum, err, r.primal, r.dual, r.gap, c.pcone, cd.dcone);
+      return buf;
+    }
+    return "";
+  }
+  const zolmatest::Check c = zolmatest::check(p, s, 0.0, tol);
+  if (s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    const double d = sgn * c.dobj;
+    if (!(d > 0.0) || c.dviol > tol * d || !c.dcone) {
+      std::snprintf(buf, sizeof buf, "bad dual ray: dobj %.3g dviol %.3g cone %d", d, c.dviol,
+                    c.dcone);
+      return buf;
+    }
+    return "";
+  }
+  const double q = sgn * c.pobj;
+  if (!(q < 0.0) || c.pviol > -tol * q || !c.pcone) {
+    std::snprintf(buf, sizeof buf, "bad primal ray: pobj %.3g pviol %.3g cone %d", q, c.pviol,
+                  c.pcone);
+    return buf;
+  }
+  return "";
+}
+
+// Builds, solves and judges one instance.
+std::string run(const Options &o, const std::string &name, bool answer)
+{
+  ZLMenv_t env = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const planted::Instance in = planted::build(task, o);
+  std::string verdict = name + ": not built";
+  if (!::testing::Test::HasFatalFailure()) {
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    putsettings(task);
+    ZLMrescodee trm = ZLM_RES_OK;
+    const ZLMrescodee rc = ZLM_optimizetrm(task, &trm);
+    verdict =
+        rc != ZLM_RES_OK ? "optimize returned " + std::to_string(rc) : judge(task, in, answer);
+    const char *keep = std::getenv("ZOLMA_PLANTED_KEEP");
+    if (!verdict.empty() && keep != nullptr) {
+      const std::string file = std::string(keep) + "/" + name + ".ptf";
+      EXPECT_EQ(ZLM_writedata(task, file.c_str()), 0) << file;
+    }
+    if (!verdict.empty()) verdict = name + " [" + in.label + "]: " + verdict;
+  }
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return verdict;
+}
+
+// A variant applies to every family; answer says whether the planted
+// status is required (else only a wrong answer fails).
+struct Variant {
+  const char *name;
+  Options options;
+  bool answer = true;
+};
+
+const Variant kVariants[] = {
+    {"optimal", {}},
+    {"maximize", {.maximize = true}},
+    {"degenerate", {.degenerate = true, .faces = true}, false},
+    {"scaled", {.scale = 2.0}, false},
+    {"badlyscaled", {.scale = 4.0}, false},
+    // A member with a bound may leave an ACC's root free of cost and of
+    // rows: the dual has no interior, which presolve answers as ill-posed.
+    {"conebounds", {.conebounds = 0.4}, false},
+    {"accextras", {.barf = 0.5, .accextras = true}},
+    {"edges", {.conebounds = 0.2, .barf = 0.3, .accextras = true, .edges = true}},
+    {"large", {.conebounds = 0.2, .barf = 0.3, .accextras = true, .size = 10}},
+    {"largedegenerate",
+     {.degenerate = true, .conebounds = 0.2, .barf = 0.3, .accextras = true, .size = 10},
+     false},
+    {"infeasible", {.twin = Twin::infeasible}},
+    {"infeasibleextras",
+     {.twin = Twin::infeasible,
+      .maximize = true,
+      .conebounds = 0.3,
+      .barf = 0.3,
+      .accextras = true,
+      .edges = true}},
+    {"infeasiblescaled", {.twin = Twin::infeasible, .scale = 2.0, .maximize = true}},
+    {"infeasiblelarge", {.twin = Twin::infeasible, .barf = 0.3, .accextras = true, .size = 10}},
+    {"unbounded", {.twin = Twin::unbounded}},
+    {"unboundedextras",
+     {.twin = Twin::unbounded, .maximize = true, .barf = 0.3, .accextras = true, .edges = true}},
+    {"unboundedscaled", {.twin = Twin::unbounded, .scale = 2.0}},
+    {"unboundedlarge", {.twin = Twin::unbounded, .barf = 0.3, .accextras = true, .size = 10}},
+};
+
+class Planted : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(Planted, AnswersKeepTheirPromise)
+{
+  const Variant &v = GetParam();
+  for (const Family &f : kFamilies)
+    for (int k = 1; k <= seeds(); ++k) {
+      Options o = v.options;
+      o.seed = (uint64_t)k * 1000 + (uint64_t)(&f - kFamilies);
+      o.domains = f.domains;
+      o.conevars = f.conevars;
+      o.accs = f.accs;
+      o.barvars = f.barvars;
+      const std::string name = std::string(v.name) + "_" + f.name + "_" + std::to_string(k);
+      const std::string verdict = run(o, name, v.answer);
+      if (!verdict.empty()) ADD_FAILURE() << verdict;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conic, Planted, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant> &i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
