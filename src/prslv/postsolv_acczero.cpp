@@ -90,9 +90,12 @@ int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, con
     pos += v.counts[q];
   }
   if (quad) {
+    // The head's upper-bound dual takes what the cone cannot: along the
+    // head alone when the right part's reduced costs are all zero (a zero
+    // direction would find no step and answer an empty certificate).
     double norm = 0.0;
     for (int64_t q = 1; q < n; ++q) norm += s[q] * s[q];
-    w[0] = std::sqrt(norm);
+    w[0] = norm > 0.0 ? std::sqrt(norm) : 1.0;
   } else {
     for (int32_t q = 0; q < m; ++q) w[positions[q]] = 1.0;
   }

@@ -277,4 +277,46 @@ INSTANTIATE_TEST_SUITE_P(Conic, Planted, ::testing::ValuesIn(kVariants),
                            return std::string(i.param.name);
                          });
 
+// Planted instances that once broke the promise, kept as files: each is
+// solved with presolve on and off and in both forms, and its answer judged
+// against the planted optimum.
+struct FileCase {
+  const char *file;
+  double optimum;
+};
+
+const FileCase kFiles[] = {
+    // The undo of a quadratic ACC whose head presolve fixed at zero, with
+    // zero reduced costs on the right part, found no dual step along a zero
+    // direction and answered ill-posed with an empty certificate.
+    {"planted/quad_zero_head.ptf", -2.4723069007249445},
+};
+
+TEST(PlantedFiles, AnswerTheirOptimum)
+{
+  const char *settings[][2] = {{"ZLM_IPAR_PRESOLVE_USE", "ZLM_PRESOLVE_MODE_ON"},
+                               {"ZLM_IPAR_PRESOLVE_USE", "ZLM_PRESOLVE_MODE_OFF"},
+                               {"ZLM_IPAR_SOLVE_FORM", "ZLM_SOLVE_PRIMAL"},
+                               {"ZLM_IPAR_SOLVE_FORM", "ZLM_SOLVE_DUAL"}};
+  for (const FileCase &fc : kFiles)
+    for (const auto &setting : settings) {
+      SCOPED_TRACE(std::string(fc.file) + " " + setting[1]);
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + fc.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      EXPECT_EQ(ZLM_putparam(task, setting[0], setting[1]), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      planted::Instance in;
+      in.optimum = fc.optimum;
+      EXPECT_EQ(judge(task, in, true), "");
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
 }  // namespace
