@@ -283,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Conic, Planted, ::testing::ValuesIn(kVariants),
 struct FileCase {
   const char *file;
   double optimum;
+  bool answer = true;  // the optimum is required (else only no wrong answer)
 };
 
 const FileCase kFiles[] = {
@@ -290,6 +291,10 @@ const FileCase kFiles[] = {
     // zero reduced costs on the right part, found no dual step along a zero
     // direction and answered ill-posed with an empty certificate.
     {"planted/quad_zero_head.ptf", -2.4723069007249445},
+    // Postsolve of a dropped exponential ACC (a free member without cost)
+    // found no primal repair and answered an ill-posedness certificate
+    // whose rows missed by 0.4; such a ray is now stored as unknown.
+    {"planted/exp_dualzero_illposed.ptf", -0.2514338245, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
@@ -313,7 +318,7 @@ TEST(PlantedFiles, AnswerTheirOptimum)
       EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
       planted::Instance in;
       in.optimum = fc.optimum;
-      EXPECT_EQ(judge(task, in, true), "");
+      EXPECT_EQ(judge(task, in, fc.answer), "");
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
     }

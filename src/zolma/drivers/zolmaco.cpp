@@ -302,7 +302,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   // (1e-4) let the optimizer's test pass at the fourth iterate of control1,
   // whose dual residuals were 12 times its objective.
   if (s == ZLM_RES_OK &&
-      !zolmaco_certholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS))) {
+      (!zolmaco_certholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS)) ||
+       !zolmaco_illposedholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS)))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -481,6 +482,35 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
   // residual alone is worth 3.
   if (primalcer && viol * zolmaco_boundscale(task) > obj) return false;
   return obj > 0.0 && !(viol > eps * obj);
+}
+
+bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  const int32_t solsta = zolmasol_getsolsta(task, k);
+  const bool primalcer = solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER;
+  if (!primalcer && solsta != ZLM_SOL_STA_DUAL_ILLPOSED_CER) return true;
+  double pobj = 0.0, pcon = 0.0, pvar = 0.0, pbar = 0.0, pcone = 0.0, pacc = 0.0, pdjc = 0.0;
+  double pitg = 0.0, dobj = 0.0, dcon = 0.0, dvar = 0.0, dbar = 0.0, dcone = 0.0, dacc = 0.0;
+  if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
+                             &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
+    return true;
+  double size = 0.0, viol = 0.0;
+  if (primalcer) {
+    double ny = 0.0, nslc = 0.0, nsuc = 0.0, nslx = 0.0, nsux = 0.0, nsnx = 0.0, nbars = 0.0;
+    if (ZLM_getdualsolutionnorms(task, k, &ny, &nslc, &nsuc, &nslx, &nsux, &nsnx, &nbars) !=
+        ZLM_RES_OK)
+      return true;
+    size = std::fmax(std::fmax(std::fmax(ny, nslc), std::fmax(nsuc, nslx)),
+                     std::fmax(std::fmax(nsux, nsnx), nbars));
+    viol = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
+  } else {
+    double nxc = 0.0, nxx = 0.0, nbarx = 0.0;
+    if (ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK) return true;
+    size = std::fmax(nxx, nbarx);
+    viol = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
+  }
+  return size > 0.0 && !(viol > std::fmax(1e-6, tolinfeas) * size);
 }
 
 double zolmaco_boundscale(zlmtaskt *task)

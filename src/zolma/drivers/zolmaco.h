@@ -106,6 +106,12 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // Any other status holds.
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
                        double objpart = 0.0);
+// Whether the task's interior solution, when it is a certificate of
+// ill-posedness, is a ray at all: nonzero, with the residuals of its
+// homogeneous problem (primal for the dual kind, dual for the primal kind)
+// within the larger of 1e-6 and tolinfeas of its size. Any other status
+// holds.
+bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas);
 // The size a point of the task can reach through its finite data: 1, the
 // largest finite bound of a variable or a row and the largest ACC constant.
 // A dual residual r of a certificate of primal infeasibility moves the
