@@ -295,6 +295,11 @@ const FileCase kFiles[] = {
     // found no primal repair and answered an ill-posedness certificate
     // whose rows missed by 0.4; such a ray is now stored as unknown.
     {"planted/exp_dualzero_illposed.ptf", -0.2514338245, false},
+    // In the dual form a power cone's constant left member of -2.2e-16
+    // (rounding) was taken as a proof of infeasibility: a ray of objective
+    // -2.2e-16. The primal form may answer the (verified) ill-posedness of
+    // its cost-free free root.
+    {"planted/dpow_dual_roundoff.ptf", -4.383727313, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -325,10 +325,14 @@ int32_t conic_reduceppow(conict *rec, int32_t k)
   int32_t nconstleft = 0;
   std::vector<double> y(d, 0.0);
   bool negative = false;
+  // A constant left member proves infeasibility only when it is negative
+  // beyond the tolerance: the constants of a dualized problem carry
+  // rounding, and -2.2e-16 gave a certificate of that objective, which
+  // proves nothing. Within the tolerance it counts as the zero it is.
   for (int32_t i = 0; i < nleft; ++i)
     if (m[i].kind == 0) {
       ++nconstleft;
-      if (m[i].value < 0.0) {
+      if (m[i].value < -rec->tolvar) {
         y[i] = 1.0;
         negative = true;
       }
