@@ -446,6 +446,32 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));
 }
 
+// The least objective a certificate needs relative to its size (below).
+constexpr double RAY_OBJECTIVE_FLOOR = 1e-12;
+
+// What the objective of a certificate can reach through rounding alone: the
+// ray's largest entry times the data it meets, the bounds (zolmaco_boundscale)
+// for a dual ray, 1 + the largest cost for a primal one. 0 when the norms
+// cannot be read.
+static double certsize(zlmtaskt *task, bool primalcer)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  if (primalcer) {
+    double ny = 0.0, nslc = 0.0, nsuc = 0.0, nslx = 0.0, nsux = 0.0, nsnx = 0.0, nbars = 0.0;
+    if (ZLM_getdualsolutionnorms(task, k, &ny, &nslc, &nsuc, &nslx, &nsux, &nsnx, &nbars) !=
+        ZLM_RES_OK)
+      return 0.0;
+    const double size = std::fmax(std::fmax(std::fmax(ny, nslc), std::fmax(nsuc, nslx)),
+                                  std::fmax(std::fmax(nsux, nsnx), nbars));
+    return size * zolmaco_boundscale(task);
+  }
+  double nxc = 0.0, nxx = 0.0, nbarx = 0.0;
+  if (ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK) return 0.0;
+  double cmax = 0.0;
+  for (int32_t j = 0; j < task->numvar; ++j) cmax = std::fmax(cmax, std::fabs(task->c[j]));
+  return std::fmax(nxx, nbarx) * (1.0 + cmax);
+}
+
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart)
 {
   const int32_t k = ZLM_SOL_ITR;
@@ -481,6 +507,10 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
   // 0.16 with a dual residual of 3e-10: on points of size 1e10 the
   // residual alone is worth 3.
   if (primalcer && viol * zolmaco_boundscale(task) > obj) return false;
+  // An objective at the rounding level of the ray's products proves
+  // nothing: a dual power cone's constant of -2.2e-16 once gave a ray of
+  // size 4 and objective 2.2e-16, with no residual at all.
+  if (!(obj > RAY_OBJECTIVE_FLOOR * certsize(task, primalcer))) return false;
   return obj > 0.0 && !(viol > eps * obj);
 }
 

@@ -102,7 +102,9 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // larger of 1e-6 and tolinfeas of that objective. objpart is a part of the
 // reported objective that the homogeneous problem lacks (a quadratic term
 // at the certificate's variables), taken off first. A primal certificate's
-// objective must also exceed its dual residual times zolmaco_boundscale.
+// objective must also exceed its dual residual times zolmaco_boundscale,
+// and every certificate's objective 1e-12 of what rounding can give it
+// (the ray's largest entry times the bounds or 1 + the largest cost).
 // Any other status holds.
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
                        double objpart = 0.0);
