@@ -449,27 +449,37 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
 // The least objective a certificate needs relative to its size (below).
 constexpr double RAY_OBJECTIVE_FLOOR = 1e-12;
 
-// What the objective of a certificate can reach through rounding alone: the
-// ray's largest entry times the data it meets, the bounds (zolmaco_boundscale)
-// for a dual ray, 1 + the largest cost for a primal one. 0 when the norms
-// cannot be read.
-static double certsize(zlmtaskt *task, bool primalcer)
+// The largest entry of the interior solution's ray: its dual part for a
+// primal certificate, its primal variables for a dual one; -1 when the
+// norms cannot be read.
+static double raynorm(zlmtaskt *task, bool primalcer)
 {
   const int32_t k = ZLM_SOL_ITR;
   if (primalcer) {
     double ny = 0.0, nslc = 0.0, nsuc = 0.0, nslx = 0.0, nsux = 0.0, nsnx = 0.0, nbars = 0.0;
     if (ZLM_getdualsolutionnorms(task, k, &ny, &nslc, &nsuc, &nslx, &nsux, &nsnx, &nbars) !=
         ZLM_RES_OK)
-      return 0.0;
-    const double size = std::fmax(std::fmax(std::fmax(ny, nslc), std::fmax(nsuc, nslx)),
-                                  std::fmax(std::fmax(nsux, nsnx), nbars));
-    return size * zolmaco_boundscale(task);
+      return -1.0;
+    return std::fmax(std::fmax(std::fmax(ny, nslc), std::fmax(nsuc, nslx)),
+                     std::fmax(std::fmax(nsux, nsnx), nbars));
   }
   double nxc = 0.0, nxx = 0.0, nbarx = 0.0;
-  if (ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK) return 0.0;
+  if (ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK) return -1.0;
+  return std::fmax(nxx, nbarx);
+}
+
+// What the objective of a certificate can reach through rounding alone: the
+// ray's largest entry times the data it meets, the bounds (zolmaco_boundscale)
+// for a dual ray, 1 + the largest cost for a primal one. 0 when the norms
+// cannot be read.
+static double certsize(zlmtaskt *task, bool primalcer)
+{
+  const double size = raynorm(task, primalcer);
+  if (size < 0.0) return 0.0;
+  if (primalcer) return size * zolmaco_boundscale(task);
   double cmax = 0.0;
   for (int32_t j = 0; j < task->numvar; ++j) cmax = std::fmax(cmax, std::fabs(task->c[j]));
-  return std::fmax(nxx, nbarx) * (1.0 + cmax);
+  return size * (1.0 + cmax);
 }
 
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart)
@@ -525,21 +535,11 @@ bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas)
   if (ZLM_getsolutioninfonew(task, k, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc, &pitg,
                              &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
     return true;
-  double size = 0.0, viol = 0.0;
-  if (primalcer) {
-    double ny = 0.0, nslc = 0.0, nsuc = 0.0, nslx = 0.0, nsux = 0.0, nsnx = 0.0, nbars = 0.0;
-    if (ZLM_getdualsolutionnorms(task, k, &ny, &nslc, &nsuc, &nslx, &nsux, &nsnx, &nbars) !=
-        ZLM_RES_OK)
-      return true;
-    size = std::fmax(std::fmax(std::fmax(ny, nslc), std::fmax(nsuc, nslx)),
-                     std::fmax(std::fmax(nsux, nsnx), nbars));
-    viol = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
-  } else {
-    double nxc = 0.0, nxx = 0.0, nbarx = 0.0;
-    if (ZLM_getprimalsolutionnorms(task, k, &nxc, &nxx, &nbarx) != ZLM_RES_OK) return true;
-    size = std::fmax(nxx, nbarx);
-    viol = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
-  }
+  const double size = raynorm(task, primalcer);
+  if (size < 0.0) return true;
+  const double viol =
+      primalcer ? std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc)
+                : std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   return size > 0.0 && !(viol > std::fmax(1e-6, tolinfeas) * size);
 }
 
