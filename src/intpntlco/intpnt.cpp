@@ -201,6 +201,108 @@ void intpnt_unscale(scaleddata d, const double *rowscale, const double *colscale
   if (d.At) spmat_transpose(A, nullptr, 0, 1, &d.At);
 }
 
+// The power of two at or below v (1 for v zero, negative or out of range).
+double intpnt_pow2below(sysenvt *env, double v)
+{
+  int32_t e = 0;
+  if (!(v > 0.0) || !std::isfinite(v) || mathext_ilog2(env, v, &e) != 0) return 1.0;
+  const double f = mathenv_pow2(e);
+  return f >= 1e-300 && std::isfinite(f) ? f : 1.0;
+}
+
+// Geometric balancing before the maximum scaling: each pass divides every
+// row, then every bounded linear column, by the power of two at or below
+// sqrt(min·max) of its absolute entries, and multiplies the factor into
+// rowscale or colscale (both 1 on entry). The maximum pass alone leaves a
+// matrix whose rows and columns were scaled by 1e-4 to 1e4 with entries of
+// 1e-8 beside 1 in the same row: the dual residual of such an LP stagnated
+// near 1e-7 while mu went to 1e-12, and the run stalled where the linear
+// interior point and the simplex solve it.
+//
+// Only a matrix whose spread (largest over smallest absolute entry) is
+// beyond kGeometricSpread is balanced; the passes stop when no factor
+// moves, after kGeometricPasses, or once the spread stops shrinking by a
+// tenth. The balancing is kept only when it shrank the spread by
+// kGeometricGain or more, else A goes back exactly (the factors are powers
+// of two) and the factors to 1. Badly scaled LPs gain 2e5 and far more; the
+// conic form of a QP whose factor of Q has stray entries of 1e-11 gains
+// 2 to 1e3, and balanced on those entries it ended unknown where the
+// maximum scaling alone solves it. Balancing a matrix of modest spread cost
+// exponential-cone problems up to six times the iterations. Rows keep the
+// exemption of the maximum pass (a singleton column without cost among the
+// first `slacks` columns does not count). lo and hi are scratch of numcon
+// doubles; only A, rowscale and colscale are changed here.
+constexpr int32_t kGeometricPasses = 10;
+constexpr double kGeometricSpread = 1e10;
+constexpr double kGeometricGain = 1e4;
+
+void intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numvar, int32_t nl,
+                           int32_t slacks, const double *c, double *rowscale, double *colscale,
+                           double *lo, double *hi)
+{
+  auto counts = [&](int32_t j) {
+    return !(j < slacks && A->end[j] - A->begin[j] == 1 && c[j] == 0.0);
+  };
+  // The entries' spread, with each row's smallest and largest in lo and hi.
+  auto measure = [&]() {
+    for (int32_t i = 0; i < numcon; ++i) {
+      lo[i] = HUGE_VAL;
+      hi[i] = 0.0;
+    }
+    double amin = HUGE_VAL, amax = 0.0;
+    for (int32_t j = 0; j < numvar; ++j) {
+      if (!counts(j)) continue;
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) {
+        const double a = std::fabs(A->value[p]);
+        if (!(a > 0.0)) continue;
+        const int32_t i = A->index[p];
+        lo[i] = std::fmin(lo[i], a);
+        hi[i] = std::fmax(hi[i], a);
+        amin = std::fmin(amin, a);
+        amax = std::fmax(amax, a);
+      }
+    }
+    return amax > 0.0 ? amax / amin : 1.0;
+  };
+  const double first = measure();
+  if (!(first > kGeometricSpread) || !std::isfinite(first)) return;
+  double spread = first, last = first;
+  for (int32_t pass = 0; pass < kGeometricPasses; ++pass) {
+    bool moved = false;
+    for (int32_t i = 0; i < numcon; ++i) {
+      lo[i] = hi[i] > 0.0 ? intpnt_pow2below(env, std::sqrt(lo[i]) * std::sqrt(hi[i])) : 1.0;
+      moved = moved || lo[i] != 1.0;
+      rowscale[i] *= lo[i];
+    }
+    for (int32_t j = 0; j < numvar; ++j)
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= lo[A->index[p]];
+    for (int32_t j = 0; j < nl; ++j) {
+      double cmin = HUGE_VAL, cmax = 0.0;
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) {
+        const double a = std::fabs(A->value[p]);
+        if (!(a > 0.0)) continue;
+        cmin = std::fmin(cmin, a);
+        cmax = std::fmax(cmax, a);
+      }
+      const double f = cmax > 0.0 ? intpnt_pow2below(env, std::sqrt(cmin) * std::sqrt(cmax)) : 1.0;
+      if (f == 1.0) continue;
+      moved = true;
+      colscale[j] *= f;
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= f;
+    }
+    last = measure();
+    const bool shrank = last < 0.9 * spread;
+    spread = std::fmin(spread, last);
+    if (!moved || !shrank) break;
+  }
+  if (last * kGeometricGain <= first) return;
+  for (int32_t j = 0; j < numvar; ++j)
+    for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
+      A->value[p] *= rowscale[A->index[p]] * colscale[j];
+  for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
+  for (int32_t j = 0; j < nl; ++j) colscale[j] = 1.0;
+}
+
 // An objective far larger than the right-hand sides (the dual form of a
 // problem with huge bounds or row sides) is divided by a power of two that
 // brings it to their size; the duals come back multiplied by it. From the
@@ -441,6 +543,20 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
       // columns (numloli + 2 numrali, reaching into the cones when there
       // are ranged linear variables) leaves its row's magnitude alone.
       const int32_t slacks = std::min(numvar, numloli + 2 * numrali);
+      // Without semidefinite blocks the rows and bounded linear columns are
+      // balanced first (kept only when that pays); the maximum pass below
+      // multiplies its factors into theirs.
+      double *spare = nullptr;
+      if (numbarvar == 0) {
+        spare = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(numcon, 1));
+        if (!spare) result = 1;
+      }
+      if (spare) {
+        intpnt_geometricscale(env, A, numcon, numvar, nl, slacks, c, rowscale, colscale, mag,
+                              spare);
+        mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&spare));
+        for (int32_t i = 0; i < numcon; ++i) mag[i] = 0.0;
+      }
       for (int32_t j = 0; j < numvar; ++j) {
         const int64_t cnt = A->end[j] - A->begin[j];
         if (j < slacks && cnt == 1 && c[j] == 0.0) continue;
@@ -454,11 +570,12 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
         double f = 1.0;
         if (mag[i] > 0.0 && mathext_ilog2(env, mag[i], &e) == 0) f = mathenv_pow2(e);
         if (!(f >= 1e-16)) f = 1.0;
-        rowscale[i] = f;
-        b[i] /= f;
+        mag[i] = f;
+        rowscale[i] *= f;
+        b[i] /= rowscale[i];
       }
       for (int32_t j = 0; j < numvar; ++j)
-        for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= rowscale[A->index[p]];
+        for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= mag[A->index[p]];
       if (bara) {
         for (int32_t i = 0; i < numcon; ++i) mag[i] = 1.0 / rowscale[i];
         mosm_scalerows(bara, mag);
@@ -469,8 +586,8 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
         int32_t e = 0;
         double f = 1.0;
         if (m > 0.0 && mathext_ilog2(env, m, &e) == 0) f = mathenv_pow2(e);
-        colscale[j] = f;
         for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= f;
+        f = colscale[j] *= f;
         c[j] /= f;
         if (j < numloli) {
           bz[j] *= f;
