@@ -6,6 +6,7 @@ directives, see tools/test_worker.cpp) and the stand-in converter.
 import http.client
 import os
 import re
+import resource
 import shutil
 import ssl
 import signal
@@ -37,15 +38,20 @@ def payload(n):
 
 
 class Server:
-    def __init__(self, *args, converter=CONVERTER, worker=WORKER, env=None):
+    def __init__(self, *args, converter=CONVERTER, worker=WORKER, env=None, address_space=None):
         os.makedirs(TMP, exist_ok=True)
         self.dir = tempfile.mkdtemp(dir=TMP, prefix="qvl-")
         self.errpath = os.path.join(self.dir, "stderr")
         self.errfile = open(self.errpath, "wb")
         cmd = [SERVER, "-hostname", "127.0.0.1", "-port", "0", "-zolmapipe", worker,
                "-resmorph", converter, "-debug", *args]
+        limit = None
+        if address_space:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.errfile, env=dict(os.environ, **(env or {})))
+                                     stderr=self.errfile, env=dict(os.environ, **(env or {})),
+                                     preexec_fn=limit)
         deadline = time.time() + 10
         while time.time() < deadline:
             m = re.search(r"Listen to HTTPS? at (\S+)", self.stderr())
@@ -650,6 +656,35 @@ def test_extra_headers_and_log_file(server, scratch):
     with open(logfile) as f:
         assert "Request: GET /api/v1/version" in f.read()
     assert "Request: GET" not in s.stderr()
+
+
+def test_connections_beyond_the_thread_limit_are_refused_not_fatal(server):
+    # Under an address-space limit only some hundred connection threads fit;
+    # a peer that opens more must get 503 on the rest, and the server must
+    # serve again once they are gone.
+    s = server(address_space=1 << 30)
+    idle = []
+    try:
+        for _ in range(600):
+            idle.append(socket.create_connection((s.host, int(s.port)), timeout=10))
+        probe = socket.create_connection((s.host, int(s.port)), timeout=10)
+        probe.sendall(b"GET /api/v1/version HTTP/1.1\r\nHost: x\r\n\r\n")
+        assert probe.recv(64).startswith(b"HTTP/1.1 503 Service Unavailable")
+        probe.close()
+    finally:
+        for c in idle:
+            c.close()
+    assert "http: no thread to serve" in s.stderr()
+    deadline = time.time() + 10
+    while True:
+        try:
+            r, body = s.request("GET", "/api/v1/version")
+            break
+        except (ConnectionError, http.client.HTTPException):
+            assert time.time() < deadline
+            time.sleep(0.1)
+    assert r.status == 200 and body.startswith(b"12.")
+    assert s.proc.poll() is None
 
 
 def test_termination_signal_ends_serving(server):

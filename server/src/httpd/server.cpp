@@ -55,6 +55,7 @@ const char *reason_phrase(int code) {
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
     default: return "Status";
   }
@@ -650,14 +651,14 @@ void refuse(Conn &conn, int code) {
   conn.write_all(out.data(), out.size());
 }
 
-void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<Handler> handler,
-                std::shared_ptr<ErrorLog> error_log, int body_timeout_millis)
+void serve_requests(Conn &conn, const std::string &remote, Handler &handler, ErrorLog &error_log,
+                    int body_timeout_millis)
 {
-  if (base::Error e = conn->handshake()) {
-    (*error_log)("http: TLS handshake error from " + remote + ": " + e.text());
+  if (base::Error e = conn.handshake()) {
+    error_log("http: TLS handshake error from " + remote + ": " + e.text());
     return;
   }
-  ConnReader in(*conn);
+  ConnReader in(conn);
   for (;;) {
     Request req;
     req.remote_addr = remote;
@@ -665,25 +666,25 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
     int refusal = read_request(in, req, chunked, expect_continue);
     if (refusal < 0) return;
     if (refusal > 0) {
-      refuse(*conn, refusal);
+      refuse(conn, refusal);
       return;
     }
-    BodyReader body(in, *conn, req.content_length, chunked, expect_continue);
+    BodyReader body(in, conn, req.content_length, chunked, expect_continue);
     req.body = &body;
     bool keep = true, body_left = false;
     // A stalled body must not hold the handler (and the worker it may have
     // taken) for ever; waiting for the next request has no bound.
     bool timed = body_timeout_millis > 0 && !body.done();
-    if (timed) conn->set_read_timeout(body_timeout_millis);
+    if (timed) conn.set_read_timeout(body_timeout_millis);
     {
-      ResponseWriter w(*conn, req);
+      ResponseWriter w(conn, req);
       std::string connection = lower(req.header.Get("Connection"));
       if (connection == "close" || (req.proto_minor == 0 && connection != "keep-alive")) w.close_after_reply();
       if (req.method == "OPTIONS" && req.target == "*") {
         w.Header().Set("Content-Length", "0");
         w.WriteHeader(200);
       } else {
-        (*handler)(w, req);
+        handler(w, req);
       }
       // A body left unread is skipped when small; otherwise the connection
       // closes after this reply.
@@ -691,11 +692,26 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
       if (body_left) w.close_after_reply();
       keep = w.finish();
     }
-    if (timed) conn->set_read_timeout(0);
+    if (timed) conn.set_read_timeout(0);
     if (!keep) {
-      if (body_left) conn->linger();
+      if (body_left) conn.linger();
       return;
     }
+  }
+}
+
+// A connection's thread. A failure that escapes a handler (a thread or memory
+// the system refuses under load) ends this connection only, never the
+// server.
+void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<Handler> handler,
+                std::shared_ptr<ErrorLog> error_log, int body_timeout_millis)
+{
+  try {
+    serve_requests(*conn, remote, *handler, *error_log, body_timeout_millis);
+  } catch (const std::exception &e) {
+    (*error_log)("http: serving " + remote + " failed: " + e.what());
+  } catch (...) {
+    (*error_log)("http: serving " + remote + " failed");
   }
 }
 }  // namespace
@@ -813,8 +829,18 @@ base::Error Server::accept_loop(Listener &l, struct tls *tls_server) {
     } else {
       conn = std::make_unique<PlainConn>(fd);
     }
-    std::thread(serve_conn, std::move(conn), remote, handler_, error_log_, body_timeout_millis_)
-        .detach();
+    // A connection the system gives no thread to is refused with 503 (over
+    // TLS, before any handshake, it is only closed); serving goes on.
+    Conn *raw = conn.release();
+    try {
+      std::thread([raw, remote, h = handler_, log = error_log_, millis = body_timeout_millis_] {
+        serve_conn(std::unique_ptr<Conn>(raw), remote, h, log, millis);
+      }).detach();
+    } catch (const std::exception &e) {
+      std::unique_ptr<Conn> refused(raw);
+      (*error_log_)("http: no thread to serve " + remote + ": " + e.what());
+      if (!tls_server) refuse(*refused, 503);
+    }
   }
 }
 
