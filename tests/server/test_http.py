@@ -687,6 +687,55 @@ def test_connections_beyond_the_thread_limit_are_refused_not_fatal(server):
     assert s.proc.poll() is None
 
 
+@pytest.mark.parametrize("freed", [0, 1, 2, 3])
+def test_a_job_that_gets_no_thread_fails_and_the_server_goes_on(server, freed):
+    # The connection threads are used up by idle connections, then `freed`
+    # of them are closed, so that the system refuses a thread at a varying
+    # step of the job (the worker's reaper, the background solve, its
+    # watchdog) or at none. The job must end in a state a client can read,
+    # never stay started for ever, and the server must live on.
+    s = server("-solver-timeout", "0", address_space=1 << 30)
+    keep = s.connect()
+    keep.connect()
+    idle = []
+    try:
+        while True:
+            c = socket.create_connection((s.host, int(s.port)), timeout=10)
+            c.sendall(b"GET /api/v1/version HTTP/1.1\r\nHost: x\r\n\r\n")
+            if c.recv(64).startswith(b"HTTP/1.1 503"):
+                c.close()
+                break
+            idle.append(c)
+        for _ in range(freed):
+            idle.pop().close()
+        time.sleep(0.3)
+        keep.request("POST", "/api/v1/submit", body=b"log 10\nrun-ms 100\n",
+                     headers={"Content-Type": "application/x-zolma-lp"})
+        r = keep.getresponse()
+        token = r.read().decode()
+        if r.status == 200:
+            keep.request("GET", "/api/v1/solve-background", headers={"X-Zolma-Job-Token": token})
+            r = keep.getresponse()
+            assert (r.status, r.read()) == (204, b"")
+        else:
+            assert r.status == 406
+    finally:
+        keep.close()
+        for c in idle:
+            c.close()
+    time.sleep(0.5)
+    if r.status == 204:
+        deadline = time.time() + 10
+        while True:
+            r, _ = s.request("HEAD", "/api/v1/solution", headers={"X-Zolma-Job-Token": token})
+            if r.getheader("X-Zolma-Res-Code") or time.time() > deadline:
+                break
+            time.sleep(0.1)
+        assert r.getheader("X-Zolma-Res-Code") in ("ZLM_RES_OK", "ZLM_RES_ERR_INTERNAL")
+    assert s.proc.poll() is None
+    assert "terminate called" not in s.stderr()
+
+
 def test_termination_signal_ends_serving(server):
     s = server()
     assert s.stop() == 1

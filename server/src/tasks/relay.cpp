@@ -67,11 +67,24 @@ Error TaskItem::StartWithCallbacks(base::Writer &w, int mask, base::Context *ctx
   set_status(TaskStatus_STARTED);
   SRVLOG_DEBUGF("Task %lld: TaskItem.StartWithCallbacks()", static_cast<long long>(id()));
 
-  std::thread writer([this, threads, mask] { start_writer(threads, mask); });
   base::Event donechan;
-  std::thread stopper([this, ctx, &donechan] {
-    if (base::wait_first(donechan, ctx) == 1) Stop();
-  });
+  std::thread writer, stopper;
+  try {
+    writer = std::thread([this, threads, mask] { start_writer(threads, mask); });
+    stopper = std::thread([this, ctx, &donechan] {
+      if (base::wait_first(donechan, ctx) == 1) Stop();
+    });
+  } catch (const std::exception &e) {
+    // A thread the system refuses fails the job: its worker ends (which
+    // also ends a writer already started) and the client is told.
+    SRVLOG_ERRORF("Task %lld: no thread for the relayed solve: %s", static_cast<long long>(id()),
+                  e.what());
+    fail("Failed to start the solve");
+    if (writer.joinable()) writer.join();
+    msgio::BasicMessageStreamWriter cw(&w);
+    report_lost_worker(cw);
+    return Error::system(std::string("no thread for the relayed solve: ") + e.what());
+  }
   struct Join {
     base::Event &done;
     std::thread &a, &b;

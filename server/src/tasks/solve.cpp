@@ -70,7 +70,17 @@ Error TaskItem::startandwait(base::Context *ctx, int threads) {
   }
 
   base::Event done;
-  std::thread dog([this, ctx, &done] { watchdog(ctx, done); });
+  std::thread dog;
+  try {
+    dog = std::thread([this, ctx, &done] { watchdog(ctx, done); });
+  } catch (const std::exception &e) {
+    // Without its watchdog the solve could outlive every time limit: the
+    // job fails now and its worker ends.
+    SRVLOG_ERRORF("Task %lld: no thread for the solve watchdog: %s", static_cast<long long>(id()),
+                  e.what());
+    fail("Failed to start the solve");
+    return Error::system(std::string("no thread for the solve watchdog: ") + e.what());
+  }
   auto start = base::Clock::now();
   auto finish = [&] {
     last_memusekb_.store(0);

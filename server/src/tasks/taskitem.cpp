@@ -125,9 +125,26 @@ void TaskItem::cancel() {
   proc_->child.kill();
 }
 
-void TaskItem::start_stderr_reader() {
+Error TaskItem::start_stderr_reader()
+{
   std::shared_ptr<ProcState> ps = proc_;
   int64_t id = id_.load();
+  try {
+    start_reaper(ps, id);
+  } catch (const std::exception &e) {
+    // No thread to reap the worker: it is ended and reaped here, so that no
+    // process outlives its task.
+    SRVLOG_ERRORF("Task %lld: no thread for the worker's stderr: %s", static_cast<long long>(id),
+                  e.what());
+    ps->child.kill();
+    ps->p_done.deliver(ps->child.wait());
+    return Error::system(std::string("no thread for the worker's stderr: ") + e.what());
+  }
+  return {};
+}
+
+void TaskItem::start_reaper(const std::shared_ptr<ProcState> &ps, int64_t id)
+{
   std::thread([ps, id] {
     base::FdReader perr(ps->child.err_fd());
     base::BufReader br(&perr, 4096);
@@ -158,7 +175,10 @@ Error TaskItem::StartProcess() {
       std::lock_guard l(proc_->p_done.m);
       proc_->p_done.state = ExitSlot::kPending;
     }
-    start_stderr_reader();
+    if (Error terr = start_stderr_reader()) {
+      fail("Failed to start task process");
+      return terr;
+    }
     set_status(TaskStatus_PROCESS);
     char hello[5];
     IoResult r = pin_->Read(hello, sizeof hello);

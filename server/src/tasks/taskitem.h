@@ -119,7 +119,10 @@ class TaskItem {
   };
 
   void cancel();  // kills a started process
-  void start_stderr_reader();
+  // Starts the thread that logs the worker's stderr and reaps it; without
+  // a thread the worker is ended and reaped at once, and the error returned.
+  base::Error start_stderr_reader();
+  static void start_reaper(const std::shared_ptr<ProcState> &ps, int64_t id);
   void set_field(std::string TaskItem::*field, const std::string &v);
   base::Error startandwait(base::Context *ctx, int threads);
   base::Error send_start(const std::vector<std::pair<std::string, std::string>> &headers, std::string &failed_step);

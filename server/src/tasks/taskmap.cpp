@@ -274,14 +274,25 @@ Error TaskMap::CheckinAndSolveForeground(const TaskPtr &t) {
 Error TaskMap::CheckinAndSolveBackground(const TaskPtr &t) {
   SRVLOG_DEBUGF("TaskMap.CheckinAndSolveBackground(id=%lld)", ll(t->t.id()));
   Checkin(t, false);
-  std::thread([self = shared_from_this(), t] {
-    auto ctx = self->solve_context();
-    t->t.StartAndWait(ctx.get(), self->solver_threads_);
-    std::lock_guard l(self->mux_);
-    t->deadline = base::Clock::now() + self->timeout_;
+  try {
+    std::thread([self = shared_from_this(), t] {
+      auto ctx = self->solve_context();
+      t->t.StartAndWait(ctx.get(), self->solver_threads_);
+      std::lock_guard l(self->mux_);
+      t->deadline = base::Clock::now() + self->timeout_;
+      t->deadline_on = true;
+      SRVLOG_DEBUGF("### CheckinAndSolveBackground: deadline on for %lld", ll(t->t.id()));
+    }).detach();
+  } catch (const std::exception &e) {
+    // No thread for the solve: the job fails now and expires as any other,
+    // instead of staying STARTED, with its worker, for ever.
+    SRVLOG_ERRORF("Task %lld: no thread for the background solve: %s", ll(t->t.id()), e.what());
+    t->t.fail("Failed to start the background solve");
+    std::lock_guard l(mux_);
+    t->deadline = base::Clock::now() + timeout_;
     t->deadline_on = true;
-    SRVLOG_DEBUGF("### CheckinAndSolveBackground: deadline on for %lld", ll(t->t.id()));
-  }).detach();
+    return Error::system(std::string("no thread for the background solve: ") + e.what());
+  }
   return {};
 }
 
