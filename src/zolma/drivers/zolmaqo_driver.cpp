@@ -1723,6 +1723,23 @@ qosolutiont placedterms(const qoconict &prob, qosolutiont sol, bool toplain)
   return sol;
 }
 
+// x'Q_i x/2 of row i of the task at x (0 without a quadratic term); NaN
+// when the task's data cannot be read.
+double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x)
+{
+  int64_t count = 0;
+  if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK) return std::nan("");
+  if (count == 0) return 0.0;
+  std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
+  std::vector<double> qv(static_cast<size_t>(count));
+  int64_t got = 0;
+  if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
+    return std::nan("");
+  double f = 0.0;
+  for (int64_t k = 0; k < got; ++k) f += (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * x[qi[k]] * x[qj[k]];
+  return f;
+}
+
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -1743,6 +1760,16 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     for (int32_t j = 0; j < n; ++j) xx[j] /= prob.colscale[j];
   }
 
+  // The activity of a quadratic row is a'x + x'Q_i x/2 at the answer's x:
+  // taken from the cone's members (t - |y|^2/2), it holds y = F x only to
+  // the run's primal tolerance, and a generated QCQP (69 variables, eight
+  // quadratic rows) had its optimal point's row 2.7e-4 past its bound of 45
+  // that way while x met it to 1e-12; the objective's bracket then refused
+  // the optimum and passed a point 4e-7 off it. A certificate keeps the
+  // members' form (its x is a direction, the row's t a multiple of it).
+  const bool certificate =
+      sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
+      sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
   std::vector<double> xc(sol.xc.begin(), sol.xc.begin() + m);
   std::vector<int32_t> skc(sol.skc.begin(), sol.skc.begin() + m);
   std::vector<double> y(sol.y.begin(), sol.y.begin() + m), slc(sol.slc.begin(), sol.slc.begin() + m),
@@ -1766,6 +1793,15 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     else
       skc[i] = ZLM_SK_UNK;
     const double t = sol.xx[member(k, 1)];
+    if (!certificate) {
+      // The row's linear part a'x (the conic row holds a'x + t, or a'x - t
+      // on the concave side) and its quadratic part from the task's Q_i.
+      xc[i] += bk == ZLM_BK_UP ? -t : t;
+      const double f = quadraticpart(task, i, xx);
+      if (!std::isfinite(f)) return resreport_err_space(__FILE__, __LINE__, task);
+      xc[i] += f;
+      continue;
+    }
     double sigma = 0.0;
     for (int64_t j = 2; j < cones->dim[k]; ++j) sigma += sol.xx[member(k, j)] * sol.xx[member(k, j)];
     xc[i] += bk == ZLM_BK_UP ? -(t - 0.5 * sigma) : t - 0.5 * sigma;
@@ -1775,19 +1811,11 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       for (int64_t q = prob.ptrb[l]; q < prob.ptre[l]; ++q)
         if (prob.sub[q] < m && task->bkc[prob.sub[q]] == ZLM_BK_FR)
           xc[prob.sub[q]] += prob.val[q] * colscale(l) * xx[l];
-    for (int32_t i = 0; i < m; ++i) {
-      if (task->bkc[i] != ZLM_BK_FR) continue;
-      int64_t count = 0;
-      if (ZLM_getnumqconknz64(task, i, &count) != 0 || count == 0) continue;
-      std::vector<int32_t> qi(count), qj(count);
-      std::vector<double> qv(count);
-      int64_t got = 0;
-      if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != 0) continue;
-      double f = 0.0;
-      for (int64_t k = 0; k < got; ++k)
-        f += (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * xx[qi[k]] * xx[qj[k]];
-      xc[i] += f;
-    }
+    for (int32_t i = 0; i < m; ++i)
+      if (task->bkc[i] == ZLM_BK_FR) {
+        const double f = quadraticpart(task, i, xx);
+        if (std::isfinite(f)) xc[i] += f;
+      }
   }
   double w = e / prob.objscale;
   if (zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE) w = -w;
@@ -2448,6 +2476,35 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
 
 }  // namespace
 
+namespace {
+
+// An ill-posedness certificate that presolve gives on the conic form
+// (a cone's members fixed or free so that no point, or no dual point,
+// could meet it strictly) is not one that the task's data can check, and
+// generated QCQPs with a planted optimum got such certificates from
+// presolve (a linear objective over two quadratic rows of rank one among
+// 87 variables, dual ill-posed at once). The run is made again without
+// presolve, and its answer, mapped and tested as any, replaces the first
+// unless memory ran out or it gave none. The iterations of both runs are
+// counted. Returns the termination code of the answer kept.
+int32_t solvewithoutpresolve(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start,
+                             int32_t r)
+{
+  const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
+  const int32_t keep = prob.sett.presolve_use;
+  prob.sett.presolve_use = ZLM_PRESOLVE_MODE_OFF;
+  qosolutiont again;
+  const int32_t r2 = zolmaerror_guard(task, [&] { return solve_conic(task, prob, again, start); });
+  prob.sett.presolve_use = keep;
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER,
+                    iterations + zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER));
+  if (r2 == ZLM_RES_ERR_SPACE || again.xx.size() != static_cast<size_t>(prob.numvar)) return r;
+  sol = std::move(again);
+  return r2;
+}
+
+}  // namespace
+
 int32_t zolmaqo_optimize(zlmtaskt *task)
 {
   const int64_t start = osutil_now();
@@ -2472,6 +2529,11 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
     if (!prob.normflag) prob.sett.obj_offset = prob.objconst;  // the reported objective's constant
     qosolutiont sol;
     r = zolmaerror_guard(task, [&] { return solve_conic(task, prob, sol, start); });
+    if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) &&
+        prob.sett.presolve_use != ZLM_PRESOLVE_MODE_OFF &&
+        (sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER ||
+         sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER))
+      r = solvewithoutpresolve(task, prob, sol, start, r);
     sol.stalled = r == ZLM_RES_TRM_STALL ? 1 : 0;
     // The mapping runs on every answer of the front end (termination codes
     // included) but not after memory ran out or when no answer was given:

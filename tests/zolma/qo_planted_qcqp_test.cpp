@@ -1,0 +1,244 @@
+// Convex QCQPs with a planted optimum run through the optimizer with default
+// settings, presolve on and off and both solve forms: an answer called
+// optimal must meet the rows, quadratic ones included, and have the planted
+// optimum's objective; these problems have an optimum, so a certificate is
+// always wrong.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "qo_planted.h"
+#include "zolma.h"
+
+namespace {
+
+struct QcAnswer {
+  ZLMrescodee res = ZLM_RES_OK;
+  int32_t solsta = -1;
+  double error = 0.0;     // |objective - optimum| / max(1, |optimum|)
+  double viol = 0.0;      // largest row or bound violation over 1 + |bound|
+  double normviol = 0.0;  // largest violation over 1 + the largest finite bound
+};
+
+// The violation of lo <= v <= hi (bk's sides only) over 1 + |bound|.
+double violation(int32_t bk, double lo, double hi, double v)
+{
+  double d = 0.0;
+  if (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX)
+    d = std::fmax(d, (lo - v) / (1.0 + std::fabs(lo)));
+  if (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX)
+    d = std::fmax(d, (v - hi) / (1.0 + std::fabs(hi)));
+  return d;
+}
+
+// The objective and the violations of x, recomputed from the data.
+void judge(const zolmatest::PlantedQcqp &g, const std::vector<double> &x, QcAnswer &a)
+{
+  const zolmatest::PlantedQp &p = g.qp;
+  std::vector<long double> act(static_cast<size_t>(p.m), 0.0L);
+  for (size_t t = 0; t < p.av.size(); ++t)
+    act[p.ai[t]] += static_cast<long double>(p.av[t]) * x[p.aj[t]];
+  const auto quad = [&x](const std::vector<int32_t> &qi, const std::vector<int32_t> &qj,
+                         const std::vector<double> &qv) {
+    long double v = 0.0L;
+    for (size_t t = 0; t < qv.size(); ++t)
+      v += (qi[t] == qj[t] ? 0.5L : 1.0L) * qv[t] * x[qi[t]] * x[qj[t]];
+    return v;
+  };
+  const int32_t first = p.m - static_cast<int32_t>(g.rows.size());
+  for (size_t k = 0; k < g.rows.size(); ++k)
+    act[first + k] += quad(g.rows[k].qi, g.rows[k].qj, g.rows[k].qv);
+  long double obj = quad(p.qi, p.qj, p.qv);
+  for (int32_t j = 0; j < p.n; ++j) obj += static_cast<long double>(p.c[j]) * x[j];
+  a.error = std::fabs(static_cast<double>(obj) - g.optimum) / std::fmax(1.0, std::fabs(g.optimum));
+  double norm = 0.0, worst = 0.0;
+  const auto item = [&](int32_t bk, double lo, double hi, double v) {
+    a.viol = std::fmax(a.viol, violation(bk, lo, hi, v));
+    if (bk != ZLM_BK_UP && bk != ZLM_BK_FR)
+      norm = std::fmax(norm, std::fabs(lo)), worst = std::fmax(worst, lo - v);
+    if (bk != ZLM_BK_LO && bk != ZLM_BK_FR)
+      norm = std::fmax(norm, std::fabs(hi)), worst = std::fmax(worst, v - hi);
+  };
+  for (int32_t i = 0; i < p.m; ++i) item(p.bkc[i], p.blc[i], p.buc[i], static_cast<double>(act[i]));
+  for (int32_t j = 0; j < p.n; ++j) item(p.bkx[j], p.blx[j], p.bux[j], x[j]);
+  a.normviol = worst / (1.0 + norm);
+}
+
+QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t form)
+{
+  QcAnswer a;
+  ZLMenv_t env = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+  EXPECT_EQ(zolmatest::putplanted(task, g), ZLM_RES_OK);
+  if (const char *file = std::getenv("ZOLMA_QCQP_WRITE")) ZLM_writedata(task, file);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
+  ZLMrescodee trm = ZLM_RES_OK;
+  a.res = ZLM_optimizetrm(task, &trm);
+  if (a.res == ZLM_RES_OK && ZLM_getsolsta(task, ZLM_SOL_ITR, &a.solsta) == ZLM_RES_OK &&
+      a.solsta == ZLM_SOL_STA_OPTIMAL) {
+    std::vector<double> x(static_cast<size_t>(g.qp.n));
+    EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, x.data()), ZLM_RES_OK);
+    judge(g, x, a);
+  }
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return a;
+}
+
+// The shape of a seed: 3 to 100 variables, 1 to 10 quadratic rows, 0 to 1.2
+// linear rows per variable, Q0 and Q_k of any rank, some draws degenerate,
+// scaled, maximized or with concave rows.
+zolmatest::PlantedQcShape qcshapeof(uint32_t seed)
+{
+  zolmatest::PlantedDraw d(seed * 7919u + 17u);
+  zolmatest::PlantedQcShape shape;
+  shape.n = 3 + d.below(98);
+  shape.quadrows = 1 + d.below(10);
+  shape.rowshare = d.chance(0.15) ? 0.0 : d.uniform(0.1, 1.2);
+  shape.rankshare = d.chance(0.3)   ? 0.0
+                    : d.chance(0.3) ? d.uniform(0.05, 0.6)
+                                    : d.uniform(0.6, 1.5);
+  shape.qrankshare = d.chance(0.4) ? d.uniform(0.05, 0.5) : d.uniform(0.5, 1.5);
+  shape.activeshare = d.uniform(0.2, 1.0);
+  shape.degenerate = d.chance(0.3);
+  shape.scaled = d.chance(0.3);
+  shape.maximize = d.chance(0.3);
+  shape.concave = d.chance(0.3);
+  return shape;
+}
+
+struct QcRun {
+  int32_t presolve, form;
+};
+const QcRun kRuns[] = {{ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                       {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
+                       {ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                       {ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL}};
+
+bool certificate(int32_t solsta)
+{
+  return solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
+         solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
+}
+
+std::string describe(uint32_t seed, const zolmatest::PlantedQcqp &g, const QcRun &run)
+{
+  return "seed " + std::to_string(seed) + " n " + std::to_string(g.qp.n) + " m " +
+         std::to_string(g.qp.m) + " quadrows " + std::to_string(g.rows.size()) + " presolve " +
+         std::to_string(run.presolve) + " form " + std::to_string(run.form);
+}
+
+// Every answer called optimal meets the rows and has the planted objective,
+// and none is a certificate. The seeds are those of sizes 3 to 100 with 1
+// to 10 quadratic rows, concave rows and maximized objectives among them.
+TEST(QoPlantedQcqp, AnOptimalAnswerHasThePlantedObjective)
+{
+  int optimal = 0, runs = 0;
+  const uint32_t seeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                            13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25};
+  for (const uint32_t seed : seeds) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    QcAnswer planted;  // the planted point itself meets every row at its objective
+    judge(g, g.qp.x, planted);
+    EXPECT_LE(planted.error, 1e-12) << "seed " << seed;
+    EXPECT_LE(planted.viol, 1e-12) << "seed " << seed;
+    for (const QcRun &run : kRuns) {
+      SCOPED_TRACE(describe(seed, g, run));
+      const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+      ++runs;
+      EXPECT_EQ(a.res, ZLM_RES_OK);
+      EXPECT_FALSE(certificate(a.solsta));
+      if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+      ++optimal;
+      EXPECT_LE(a.error, 1e-7);
+      EXPECT_LE(a.normviol, 1e-6);
+    }
+  }
+  EXPECT_GE(4 * optimal, 3 * runs);
+}
+
+// The activity of a quadratic row is taken at the answer's x: from the
+// cone's members it was up to 2.7e-4 past an active row's bound at the
+// optimum (seed 4466), so the objective's bracket refused the optimal
+// answers and let one 4e-7 above the optimum pass; seeds 1168 and 2980 had
+// optimal answers 2.1e-7 and 1.1e-7 off the same way (primal form). Each
+// run of 4466 and 2980 is optimal at the planted objective, and none of
+// 1168 is wrong.
+TEST(QoPlantedQcqp, AQuadraticRowIsMeasuredAtTheAnswersPoint)
+{
+  for (const uint32_t seed : {4466u, 2980u, 1168u}) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    for (const QcRun &run : kRuns) {
+      SCOPED_TRACE(describe(seed, g, run));
+      const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+      if (seed != 1168u) EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+      EXPECT_FALSE(certificate(a.solsta));
+      if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+      EXPECT_LE(a.error, 1e-7);
+      EXPECT_LE(a.normviol, 1e-6);
+    }
+  }
+}
+
+// Presolve called these planted problems ill-posed (primal or dual) at
+// once: a linear objective over quadratic rows of low rank (2794: 87
+// variables, two rows of rank one; 1099, 4849 one of each form). The run
+// without presolve solves them: each answer is optimal at the planted
+// objective.
+TEST(QoPlantedQcqp, AnIllPosedCertificateOfPresolveIsSolvedAgain)
+{
+  for (const uint32_t seed : {2794u, 1099u, 4849u, 4261u}) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    for (const QcRun &run : kRuns) {
+      SCOPED_TRACE(describe(seed, g, run));
+      const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+      EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+      EXPECT_LE(a.error, 1e-7);
+      EXPECT_LE(a.normviol, 1e-6);
+    }
+  }
+}
+
+// The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
+// faulty run and the shares at the end; run by hand.
+TEST(QoPlantedQcqp, DISABLED_Sweep)
+{
+  const char *range = std::getenv("ZOLMA_QCQP_SWEEP");
+  unsigned first = 1, last = 200;
+  if (range) std::sscanf(range, "%u:%u", &first, &last);
+  int runs = 0, optimal = 0, wrong = 0, certs = 0, unknown = 0;
+  for (uint32_t seed = first; seed <= last; ++seed) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    for (const QcRun &run : kRuns) {
+      const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+      ++runs;
+      if (a.solsta == ZLM_SOL_STA_OPTIMAL) {
+        ++optimal;
+        if (a.error > 1e-7 || a.normviol > 1e-6) {
+          ++wrong;
+          std::printf("WRONG %s error %.3g viol %.3g normviol %.3g\n",
+                      describe(seed, g, run).c_str(), a.error, a.viol, a.normviol);
+        }
+      } else if (certificate(a.solsta)) {
+        ++certs;
+        std::printf("CERT %s solsta %d\n", describe(seed, g, run).c_str(), a.solsta);
+      } else {
+        ++unknown;
+        std::printf("UNKNOWN %s res %d solsta %d\n", describe(seed, g, run).c_str(),
+                    static_cast<int>(a.res), a.solsta);
+      }
+    }
+  }
+  std::printf("runs %d optimal %d wrong %d certificates %d unknown %d\n", runs, optimal, wrong,
+              certs, unknown);
+}
+
+}  // namespace
