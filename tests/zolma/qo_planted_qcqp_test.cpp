@@ -207,6 +207,38 @@ TEST(QoPlantedQcqp, AnIllPosedCertificateOfPresolveIsSolvedAgain)
   }
 }
 
+// An answer whose x is past an active row's bound where its multiplier is
+// 0 is not optimal however small that is against the largest bound: seed
+// 3078 (a quadratic row's bound 1.2e5, a linear row's 0.21) was called
+// optimal 2.3e-7 off with x 1.5e-5 past the small row.
+TEST(QoPlantedQcqp, ARowPastItsBoundOnItsOwnSizeIsNotOptimal)
+{
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(3078u, qcshapeof(3078u));
+  for (const QcRun &run : kRuns) {
+    SCOPED_TRACE(describe(3078u, g, run));
+    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+    EXPECT_FALSE(certificate(a.solsta));
+    if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+    EXPECT_LE(a.error, 1e-7);
+    EXPECT_LE(a.normviol, 1e-6);
+  }
+}
+
+// Answers of the conic dual that missed the final test even when refined
+// (each ended unknown) are solved once more in the primal form: each run
+// in the dual form is optimal at the planted objective.
+TEST(QoPlantedQcqp, ADualAnswerThatFailsIsSolvedInThePrimalForm)
+{
+  for (const uint32_t seed : {1228u, 27u, 574u, 675u, 733u}) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const QcAnswer a = solveqcqp(g, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL);
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-7);
+    EXPECT_LE(a.normviol, 1e-6);
+  }
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

@@ -2056,6 +2056,52 @@ bool objectivebracketholds(zlmtaskt *task)
   return b.above <= tol && b.below <= tol;
 }
 
+// Whether each row holds at the stored interior solution's x, its
+// activity a'x + x'Q_i x/2 recomputed from the task's data, within maprelax
+// times tol_pfeas of the row's own size, 1 + |bound| + sum_j |a_ij x_j| +
+// |x'Q_i x|/2. The primal measures are normwise (1 + the largest bound),
+// and a quadratic row's large bound lets a small row slide past its bound
+// where the answer's multiplier is 0, which no term of the objective's
+// bracket can see; the activities kept with the answer need not show it
+// either (after the moves of the clean-up they are those of the conic
+// run). A generated QCQP with a row bound of 1.2e5 was called optimal with
+// x 1.5e-5 past an active row's bound of 0.21 (its multiplier 1294 at the
+// optimum, 0 in the answer; the kept activity at the bound) and its
+// objective 2.3e-7 off.
+bool rowsholdontheirown(zlmtaskt *task)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (m == 0) return true;
+  const double *xx = zolmasol_getxx(task, ZLM_SOL_ITR);
+  if (n > 0 && !xx) return false;
+  std::vector<double> ax(static_cast<size_t>(m), 0.0), size(static_cast<size_t>(m), 1.0);
+  std::vector<int32_t> sub(static_cast<size_t>(m));
+  std::vector<double> val(static_cast<size_t>(m));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
+    for (int32_t t = 0; t < nz; ++t) {
+      ax[sub[t]] += val[t] * xx[j];
+      size[sub[t]] += std::fabs(val[t] * xx[j]);
+    }
+  }
+  const std::vector<double> x(xx, xx + n);
+  const double tol = maprelax * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = task->bkc[i];
+    if (bk == ZLM_BK_FR) continue;
+    const double f = quadraticpart(task, i, x);
+    if (!std::isfinite(f)) return false;
+    const double v = ax[i] + f;
+    const double past =
+        std::max(haslower(bk) ? task->blc[i] - v : 0.0, hasupper(bk) ? v - task->buc[i] : 0.0);
+    const double bound = std::max(haslower(bk) ? std::fabs(task->blc[i]) : 0.0,
+                                  hasupper(bk) ? std::fabs(task->buc[i]) : 0.0);
+    if (past > tol * (size[i] + bound + std::fabs(f))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Whether the stored interior solution is optimal and meets the final test
@@ -2070,7 +2116,8 @@ bool meetsfinaltest(zlmtaskt *task, bool stalled)
   if (zolmasol_getsolsta(task, ZLM_SOL_ITR) != ZLM_SOL_STA_OPTIMAL) return false;
   const qomeasuret ratio = toleranceratios(task);
   return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax &&
-         (stalled || dualobjectiveholds(task)) && objectivebracketholds(task);
+         (stalled || dualobjectiveholds(task)) && objectivebracketholds(task) &&
+         rowsholdontheirown(task);
 }
 
 namespace {
@@ -2429,33 +2476,25 @@ namespace {
 // when its answer is refined (see refine).
 constexpr double refinefactor = 1e-2;
 
-// An optimal answer that fails the final test (see meetsfinaltest): the run
-// is made again with its termination tolerances (gap,
-// complementarity and both feasibilities) tightened by refinefactor, and
-// that answer, mapped as the first one was, replaces the first when it
-// passes the final test on the task's own tolerances. Otherwise the first
-// answer is mapped back. The iterations of both runs are counted, and the
-// time limit holds for both. Returns the termination code of the answer
-// kept; mr receives its mapping's code.
-int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
-               int32_t &mr)
+// One more run of the conic problem with the settings sett; its answer,
+// mapped as the first one was, replaces sol when it passes the final test
+// on the task's own tolerances (and, after a stall, the stalled tests).
+// The iterations of the runs are added up. Returns 1 when the answer was
+// taken (r receives its code), 0 when not, -1 when memory ran out.
+int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolutiont &sol,
+                 int64_t start, int32_t &r)
 {
   const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
   const optsett keep = prob.sett;
-  prob.sett.tol_rel_gap *= refinefactor;
-  prob.sett.tol_pfeas *= refinefactor;
-  prob.sett.tol_dfeas *= refinefactor;
-  prob.sett.tol_mu_red *= refinefactor;
+  prob.sett = sett;
   qosolutiont again;
   const int32_t r2 = zolmaerror_guard(task, [&] { return solve_conic(task, prob, again, start); });
   prob.sett = keep;
   zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER,
                     iterations + zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER));
   if (r2 == ZLM_RES_ERR_SPACE) {
-    // The first answer stays, refused as the final test refuses it.
-    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
-    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
-    return r2;
+    r = r2;
+    return -1;
   }
   again.stalled = r2 == ZLM_RES_TRM_STALL ? 1 : 0;
   if ((r2 == ZLM_RES_OK || r2 == ZLM_RES_TRM_STALL) &&
@@ -2466,9 +2505,47 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
         (r2 == ZLM_RES_OK ||
          (stalleddualholds(task, again.solveddual != 0) && stalledprimalholds(task)))) {
       sol = std::move(again);
-      mr = 0;
-      return r2;
+      r = r2;
+      return 1;
     }
+  }
+  return 0;
+}
+
+// An optimal answer that fails the final test (see meetsfinaltest): the run
+// is made again with its termination tolerances (gap, complementarity and
+// both feasibilities) tightened by refinefactor, and that answer replaces
+// the first when it passes the final test (see runagain). An answer of the
+// conic dual that still fails is tried once more in the primal form at the
+// first run's tolerances: of generated QCQPs with a planted optimum, 6.5 %
+// of the dual form's answers (and 1.6 % of the primal form's) ended
+// unknown. Otherwise the first answer is mapped back. The iterations of
+// all runs are counted, and the time limit holds for all. Returns the
+// termination code of the answer kept; mr receives its mapping's code.
+int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+               int32_t &mr)
+{
+  optsett tight = prob.sett;
+  tight.tol_rel_gap *= refinefactor;
+  tight.tol_pfeas *= refinefactor;
+  tight.tol_dfeas *= refinefactor;
+  tight.tol_mu_red *= refinefactor;
+  int32_t code = r;
+  int32_t taken = runagain(task, prob, tight, sol, start, code);
+  if (taken == 0 && sol.solveddual && prob.sett.solve_form != 1) {
+    optsett primal = prob.sett;
+    primal.solve_form = 1;
+    taken = runagain(task, prob, primal, sol, start, code);
+  }
+  if (taken < 0) {
+    // The first answer stays, refused as the final test refuses it.
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+    return code;
+  }
+  if (taken > 0) {
+    mr = 0;
+    return code;
   }
   mr = map_solution(task, prob, sol);
   return r;
