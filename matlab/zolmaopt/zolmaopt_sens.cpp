@@ -44,6 +44,9 @@ int32_t parse_sensitivity_lists(const mxArray *subu, const char *uname, const mx
 int32_t read_primal_list(const mxArray *prisen, const char *which,
                          const std::vector<int32_t> &keys, sensitivity_list &list)
 {
+  // The results are sized even for a list not asked for: the analysis call
+  // takes the result arrays of both lists.
+  list.results.assign(4, std::vector<double>());
   const mxArray *s = field(prisen, which);
   if (!s) return RES_OK;
   int32_t code = RES_OK;

@@ -582,6 +582,65 @@ TEST_F(Zolmaopt, SensitivityRequests)
   EXPECT_EQ(get(vars, "lr_bu"), nullptr);
 }
 
+// The sensitivity of the listed bounds of the small problem through the C
+// library directly: the constraint's lower bound (when cons) and the
+// variables' lower bounds (when vars), left price, right price, left range,
+// right range of each.
+std::vector<double> c_api_bound_sensitivity(bool cons, bool vars)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_maketask(env, 1, 2, &task), ZLM_RES_OK);
+  const int32_t row0[] = {0, 0}, cols[] = {0, 1};
+  const int32_t bkx[] = {ZLM_BK_RA, ZLM_BK_RA};
+  const double ones[] = {1, 1}, c[] = {1, 2}, blx[] = {0, 0}, bux[] = {10, 10};
+  EXPECT_EQ(ZLM_appendvars(task, 2), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_appendcons(task, 1), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putarow(task, 0, 2, cols, ones), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putconbound(task, 0, ZLM_BK_LO, 1, 1e30), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putvarboundslice(task, 0, 2, bkx, blx, bux), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putcslice(task, 0, 2, c), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+  EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  const int32_t marks[] = {ZLM_MARK_LO, ZLM_MARK_LO};
+  std::vector<double> r(12, -7.0);
+  EXPECT_EQ(ZLM_primalsensitivity(task, cons ? 1 : 0, row0, marks, vars ? 2 : 0, cols, marks, &r[0],
+                                  &r[1], &r[2], &r[3], &r[4], &r[6], &r[8], &r[10]),
+            ZLM_RES_OK);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  return r;
+}
+
+// A primal request for one kind only runs the analysis after the optimizer
+// with the other kind's list empty, and gives what the library gives.
+TEST_F(Zolmaopt, PrimalSensitivityOfOneKindAfterOptimizing)
+{
+  for (bool cons : {false, true}) {
+    SCOPED_TRACE(cons ? "cons" : "vars");
+    mxArray *subl = cons ? row({1}) : row({1, 2});
+    mxArray *request = make_struct({{cons ? "cons" : "vars", make_struct({{"subl", subl}})}});
+    outcome o = run(2, {mxCreateString("minimize echo(0)"), lp_with("prisen", request)});
+    if (o.rcode == static_cast<double>(ZLM_RES_ERR_INTERNAL)) GTEST_SKIP() << "no optimizer";
+    ASSERT_EQ(o.rcode, 0) << o.printed;
+    std::vector<double> want = c_api_bound_sensitivity(cons, !cons);
+    const mxArray *got = get(o.res, cons ? "prisen.cons" : "prisen.vars");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(get(o.res, cons ? "prisen.vars" : "prisen.cons"), nullptr);
+    const char *names[] = {"ls_bl", "rs_bl", "lr_bl", "rr_bl"};
+    const size_t count = cons ? 1 : 2;
+    for (size_t k = 0; k < 4; ++k) {
+      const mxArray *v = get(got, names[k]);
+      ASSERT_NE(v, nullptr) << names[k];
+      ASSERT_EQ(mxGetM(v), 1u);
+      ASSERT_EQ(mxGetN(v), count);
+      for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(mxGetPr(v)[i], cons ? want[k] : want[4 + 2 * k + i]) << names[k] << i;
+    }
+  }
+}
+
 TEST_F(Zolmaopt, PrimalRepairWeights)
 {
   outcome o = run(1, {mxCreateString("echo(0) primalrepair"), small_lp()});
