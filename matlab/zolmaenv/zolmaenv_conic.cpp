@@ -3,6 +3,7 @@
 // task (free variables, AFEs F x + g, one domain per domain entry shared by
 // its ACCs, disjunctive constraints, names), then written, or optimized with
 // the interior-point, basic and integer solutions returned.
+#include <algorithm>
 #include <numeric>
 
 #include "zolmaenv_solve.h"
@@ -119,11 +120,27 @@ void accBuildTask(ZLMtask_t task, const ConicModel &m)
   }
 }
 
+// The rows of a domain entry, domdim x n, when they fit in the room index
+// slots left (a zero-dimensional entry may repeat as often as there are
+// slots, and once when there are none); -1 otherwise. Bounding the entries
+// by the index lists they read keeps the offsets, index buffers and ACC
+// loops of the building at the size of the given data.
+int64_t entry_rows(int64_t dim, int64_t n, int64_t room)
+{
+  if (dim < 0 || n < 0 || room < 0 || dim > room) return -1;
+  if (dim == 0) return n <= std::max<int64_t>(room, 1) ? 0 : -1;
+  return n <= room / dim ? dim * n : -1;
+}
+
 // The list sizes the building reads without tests; a model that breaks
 // them is refused before any library call.
 void check_sizes(MexFunction &f, const ConicModel &m)
 {
   auto fail = [&] { f.raiseMatlabError("Inconsistent sizes in model argument"); };
+  for (int64_t clauses : m.djcNumClauses)
+    if (clauses < 0) fail();
+  for (int64_t terms : m.djcClauseNTerm)
+    if (terms < 0) fail();
   if (m.fVals.size() != m.fRows.size()) fail();
   for (int64_t row : m.fRows)
     if (row < 0 || row >= m.numAfe) fail();
@@ -142,8 +159,11 @@ void check_sizes(MexFunction &f, const ConicModel &m)
   for (int64_t t = 0; t < terms; ++t) entries += m.djcClauseNTerm[t];
   if (static_cast<int64_t>(m.djcDomType.size()) < entries) fail();
   int64_t rows = 0, par = 0;
+  const auto slots = static_cast<int64_t>(std::min(m.djcIndexes.size(), m.djcDomOfs.size()));
   for (int64_t e = 0; e < entries; ++e) {
-    rows += m.djcDomN[e] * m.djcDomDim[e];
+    int64_t len = entry_rows(m.djcDomDim[e], m.djcDomN[e], slots - rows);
+    if (len < 0) fail();
+    rows += len;
     par += m.djcDomParCount[e];
   }
   if (static_cast<int64_t>(m.djcIndexes.size()) < rows || static_cast<int64_t>(m.djcDomOfs.size()) < rows ||
@@ -328,6 +348,7 @@ void MexFunction::readConicModel(const Array &model, ConicModel &m)
   if (m.numConDom > 0 && (domains.getType() != ArrayType::OBJECT ||
                           static_cast<int64_t>(domains.getNumberOfElements()) < m.numConDom))
     raiseMatlabError("Inconsistent sizes in model argument");
+  int64_t rows_so_far = 0;
   for (int64_t e = 0; e < m.numConDom; ++e) {
     Array d = ObjectArray(domains)[e];
     TypedArray<uint64_t> dim(prop(d, u"domdim"));
@@ -338,9 +359,14 @@ void MexFunction::readConicModel(const Array &model, ConicModel &m)
     if (type.getNumberOfElements() != 1) raiseMatlabError("Invalid 'domtype' in domain entry");
     int32_t code = type[0] ? domain_code(toUtf8(*type[0])) : -1;
     if (code < 0) raiseMatlabError("Invalid 'domtype' entry in domain");
+    const auto d_dim = static_cast<int64_t>(dim[0]), d_n = static_cast<int64_t>(cnt[0]);
+    const int64_t len =
+        entry_rows(d_dim, d_n, static_cast<int64_t>(m.conIndexes.size()) - rows_so_far);
+    if (len < 0) raiseMatlabError("Inconsistent sizes in model argument");
+    rows_so_far += len;
     m.conDomType.push_back(code);
-    m.conDomDim.push_back(static_cast<int64_t>(dim[0]));
-    m.conDomN.push_back(static_cast<int64_t>(cnt[0]));
+    m.conDomDim.push_back(d_dim);
+    m.conDomN.push_back(d_n);
     Array par;
     m.conDomParCount.push_back(optional(d, u"dompar", par)
                                    ? static_cast<int64_t>(TypedArray<double>(par).getNumberOfElements())

@@ -236,7 +236,8 @@ void MexFunction::handleSolveLinear(ArgumentList outputs, ArgumentList inputs)
   readLinearModel(model, m);
   try {
     auto first_flag = [&](const char16_t *name) {
-      return TypedArray<bool>(engine->getProperty(model, name))[0];
+      // An empty flag array fails like any other reading here.
+      return TypedArray<bool>(engine->getProperty(model, name)).data().at(0);
     };
     bool bas = first_flag(u"sol_bas_available");
     bool init = first_flag(u"init_sol_available");

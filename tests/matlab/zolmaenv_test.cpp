@@ -182,6 +182,15 @@ TEST_F(Zolmaenv, SolveLinearArgumentsAndResult)
   EXPECT_NEAR(xx[0], 1.0, 1e-6);
   StructArray info(out[1]);
   EXPECT_EQ(info.getFieldNames().size(), 300u);
+
+  // Empty availability flags select no initial solution, and the solve
+  // gives the same answer.
+  auto props = linear_properties();
+  props["sol_bas_available"] = factory.createArray<bool>({0, 0});
+  props["init_sol_available"] = factory.createArray<bool>({0, 0});
+  in[1] = linear_model(props);
+  ASSERT_EQ(error_of(2, in), "");
+  EXPECT_NEAR(TypedArray<double>(CellArray(out[0])[2])[0], 1.0, 1e-6);
 }
 
 Array u64(std::vector<uint64_t> v)
@@ -286,6 +295,26 @@ TEST_F(ZolmaenvConic, DisjunctionsAndNamedBlocksAreBuilt)
   props["djcDomain"] = factory.createObjectArray({djc_domain("rplus", 0)});
   EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word(file.c_str())}),
             "Inconsistent sizes in model argument");
+  // So are counts whose sum looks right only through a value read as
+  // negative (the building would walk past the term list), and a
+  // zero-dimensional entry repeated 2^40 times.
+  props["djcDomain"] = factory.createObjectArray({djc_domain("rplus", 0), djc_domain("zero", -1)});
+  props["djcNumClauses"] = u64({3, ~0ull});
+  EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word(file.c_str())}),
+            "Inconsistent sizes in model argument");
+  props["djcNumClauses"] = u64({2});
+  props["djcClauseNTerm"] = u64({2, ~0ull});
+  EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word(file.c_str())}),
+            "Inconsistent sizes in model argument");
+  props["djcClauseNTerm"] = u64({1, 1});
+  props["djcDomain"] = factory.createObjectArray(
+      {djc_domain("rplus", 0),
+       factory.createObject("Domain", {{"domtype", factory.createScalar(std::string("r"))},
+                                       {"domdim", u64({0})},
+                                       {"n", u64({1ull << 40})},
+                                       {"domofs", doubles({})}})});
+  EXPECT_EQ(error_of(0, {word("write"), factory.createObject("Model", props), word(file.c_str())}),
+            "Inconsistent sizes in model argument");
 }
 
 TEST_F(ZolmaenvConic, ModelChecks)
@@ -301,6 +330,20 @@ TEST_F(ZolmaenvConic, ModelChecks)
        "Invalid 'domtype' entry in domain"},
       {"numBlock", u64({3}), "Invalid numBlock property of model"},
       {"conIndexes_n", u64({9}), "Inconsistent sizes in model argument"},
+      // Domain entries larger than the AFE index list they read are refused
+      // before anything is sized from them: an index buffer of 2^40 rows for
+      // an entry used no time, 2^40 zero-dimensional ACCs, a domdim x n that
+      // wraps around to 0.
+      {"conDomain",
+       factory.createObjectArray({domain("qcone", 1ull << 40, 0), domain("zero", 1, 1)}),
+       "Inconsistent sizes in model argument"},
+      {"conDomain", factory.createObjectArray({domain("qcone", 3, 1), domain("r", 0, 1ull << 40)}),
+       "Inconsistent sizes in model argument"},
+      {"conDomain",
+       factory.createObjectArray({domain("qcone", 1ull << 62, 4), domain("zero", 1, 1)}),
+       "Inconsistent sizes in model argument"},
+      {"conDomain", factory.createObjectArray({domain("qcone", 3, 1), domain("zero", 1, 2)}),
+       "Inconsistent sizes in model argument"},
   };
   for (auto &c : cases) {
     auto props = conic_properties();
