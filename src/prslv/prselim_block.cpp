@@ -107,9 +107,11 @@ int32_t grow_block(prselim_run *run, int32_t R, int32_t *nstart, int32_t *nroot)
     run->stack[m - 1 - npopped++] = Y;
     if (run->count[Y] != 2) continue;
     SYSENV_ASSERT(env, bitvec_get(run->rootbits, Y));
+    // The root's merged entry in the row may cancel to rounding (-1.4e-13
+    // beside entries of order 1): such a row is no pivot for the block, and
+    // is left as it stands.
     double air = run->V[Y];
-    if (st->tolaij > std::fabs(air))
-      sysenv_fatal(env, __FILE__, __LINE__, "air: %e tolaij: %e", air, st->tolaij);
+    if (st->tolaij > std::fabs(air)) continue;
     int32_t n = prselim_row(run, Y, 0);
     // The block reduction takes rows that hold the root and one other
     // column as they stand; a row that becomes a doubleton of the root only

@@ -139,11 +139,13 @@ std::string describe(uint32_t seed, const zolmatest::PlantedQcqp &g, const QcRun
 // Every answer called optimal meets the rows and has the planted objective,
 // and none is a certificate. The seeds are those of sizes 3 to 100 with 1
 // to 10 quadratic rows, concave rows and maximized objectives among them.
+// Seed 21 ended the process in presolve's block elimination, whose root
+// entry in a row had cancelled to -1.4e-13 (a fatal error, not a skip).
 TEST(QoPlantedQcqp, AnOptimalAnswerHasThePlantedObjective)
 {
   int optimal = 0, runs = 0;
-  const uint32_t seeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                            13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25};
+  const uint32_t seeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                            14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   for (const uint32_t seed : seeds) {
     const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
     QcAnswer planted;  // the planted point itself meets every row at its objective
