@@ -256,9 +256,10 @@ int32_t grow_simplify(prselim_run *run, int32_t R, int32_t *fill, int32_t *nseen
   for (int32_t head = 0; head < nq; ++head) {
     int32_t Y = run->stack[head];
     if (run->count[Y] != 2 || !bitvec_get(run->rootbits, Y)) continue;
+    // As in the block search above: a root entry cancelled to rounding
+    // makes the row no pivot.
     double air = run->V[Y];
-    if (st->tolaij >= std::fabs(air))
-      sysenv_fatal(env, __FILE__, __LINE__, "i: %d air: %e tolaij: %e", Y, air, st->tolaij);
+    if (st->tolaij >= std::fabs(air)) continue;
     int32_t n = prselim_row(run, Y, 0);
     if (n != 2 || (sc->list[0] != R && sc->list[1] != R)) continue;
     int32_t bc = sc->list[0] == R ? sc->list[1] : sc->list[0];
