@@ -148,6 +148,11 @@ struct purif_problem {
   const double *blc, *buc;
   const int32_t *bkx;
   const double *blx, *bux;  // null reads as 0 and +infinity
+  // The factors that carry a row's activity and a column's value back to
+  // the caller's own units when the form is a scaled one (null reads as 1):
+  // the primal check measures bound violations and residuals in those
+  // units, so that OPTIMAL means feasible within tolx there.
+  const double *rowunit = nullptr, *colunit = nullptr;
 };
 
 // The interior solution.

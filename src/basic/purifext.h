@@ -74,7 +74,9 @@ double purif_colupper(const purif_problem *prob, int32_t j);
 // bounds and taken off r; what remains is the residual of A x - xc = 0
 // (presidsum, pfeasieq). pmaxviol is the larger of the basic variables'
 // largest violation and the largest residual, pnumviol counts violations
-// above tolx, pxbsum is the sum of |xb|. With prosta 5 the solution is a
+// above tolx, pxbsum is the sum of |xb|; violations and residuals are in
+// the problem's own units (its unit factors), pnorm in those of the form.
+// With prosta 5 the solution is a
 // ray: every row and column against its recession cone, cfix left out,
 // pnorm 0. The settings' checkprint prints the check's lines (positive:
 // also the bound lines of the violating basic variables, with their

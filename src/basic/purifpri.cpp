@@ -8,6 +8,9 @@
 // relative test, the size of that right-hand side. A dual infeasibility
 // certificate (prosta 5) is measured as a ray: bounds read as 0, every row
 // and column is checked against its recession cone and cfix is left out.
+// A solution's violations and residual are measured in the caller's units
+// (the problem's row and column unit factors); a ray, whose length is
+// arbitrary, as it stands.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -36,6 +39,16 @@ struct violations {
 double violation(int32_t bk, double bl, double bu, double v)
 {
   return optdat_boundviolation(v, static_cast<uint32_t>(bk), bl, bu);
+}
+
+double rowunit(const purif_problem *prob, int32_t i)
+{
+  return prob->rowunit ? prob->rowunit[i] : 1.0;
+}
+
+double colunit(const purif_problem *prob, int32_t j)
+{
+  return prob->colunit ? prob->colunit[j] : 1.0;
 }
 
 void subtractcolumn(const spmatt *a, int32_t j, double v, double *r)
@@ -117,7 +130,8 @@ void basicslots(sysenvt *sys, const purif_settings *param, const purif_problem *
     case PURIF_VT_SLACK: {
       const int32_t i = e.j;
       if (i < 0 || i >= prob->m) sysenv_fatal(sys, __FILE__, __LINE__, "Basis error");
-      viol->add(violation(prob->bkc[i], prob->blc[i], prob->buc[i], xb), param->tolx);
+      viol->add(violation(prob->bkc[i], prob->blc[i], prob->buc[i], xb) * rowunit(prob, i),
+                param->tolx);
       r[i] += xb;
       break;
     }
@@ -125,7 +139,7 @@ void basicslots(sysenvt *sys, const purif_settings *param, const purif_problem *
       const int32_t j = e.j;
       if (j < 0 || j >= prob->n) sysenv_fatal(sys, __FILE__, __LINE__, "Basis error");
       const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j);
-      const double v = violation(prob->bkx[j], bl, bu, xb);
+      const double v = violation(prob->bkx[j], bl, bu, xb) * colunit(prob, j);
       if (print && v > param->tolx) {
         printcolumnbound(sys, prob, "ixx", j, ixx ? ixx[j] : 0.0, bl, bu);
         printcolumnbound(sys, prob, "oxx", j, xb, bl, bu);
@@ -137,7 +151,7 @@ void basicslots(sysenvt *sys, const purif_settings *param, const purif_problem *
     case PURIF_VT_ART: {
       const int32_t i = e.j;
       if (i < 0 || i >= prob->m) sysenv_fatal(sys, __FILE__, __LINE__, "Basis error");
-      const double v = std::fabs(xb);
+      const double v = std::fabs(xb) * rowunit(prob, i);
       if (print && v > param->tolx)
         optdat_printbound(sys, "ax", static_cast<uint32_t>(i), xb, PURIF_BK_FX, 0.0, 0.0);
       viol->add(v, param->tolx);
@@ -240,6 +254,8 @@ void purif_primal_check(sysenvt *sys, const purif_settings *param, const purif_p
     sysenv_printf(sys, "usrwobj=%e  pobj=%e cf=%e  num(pbi): %d  max(pbi): %e s(pbi): %e\n",
                   param->objsign, obj, prob->cfix, viol.count, viol.max, viol.sum);
   double residsum = 0.0, residmax = 0.0;
+  if (!ray && prob->rowunit)
+    for (int32_t i = 0; i < m; ++i) r[i] *= prob->rowunit[i];
   sumandmax(r, m, &residsum, &residmax);
   double xbsum = 0.0;
   for (int32_t p = 0; p < m; ++p) xbsum += std::fabs(res->xb[p]);

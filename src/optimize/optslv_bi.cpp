@@ -10,7 +10,9 @@
 // form without those columns, each of their rows bounded by the column's
 // bounds through its entry (its logical is the column). A dual
 // infeasibility gets a second run with both phases when the first finds no
-// ray.
+// ray. The purification judges primal feasibility in the record's units
+// (its unit factors): a basis within tolx on the scaled form only goes on
+// to the clean phase.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -280,8 +282,18 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
     std::vector<double> xc(m), xx(nk), xb(m), by(m), slc(m), suc(m), slx(nk), sux(nk);
     purif_result res{basis.data(), rskc.data(), rskx.data(), xc.data(),  xx.data(), xb.data(),
                      by.data(),    slc.data(),  suc.data(),  slx.data(), sux.data()};
+    // The record's units: a column's value times its factor; a row's
+    // activity over its factor, or for a crash row, whose activity's
+    // violation or residual its column takes up at the way back, that of
+    // the column through its entry.
+    std::vector<double> rowunit(m), colunit(nk);
+    for (int32_t i = 0; i < m; ++i)
+      rowunit[i] = single[i] == n ? 1.0 / t[i] : v[single[i]] / std::fabs(value[entry[i]]);
+    for (int32_t k = 0; k < nk; ++k) colunit[k] = v[kept[k]];
     purif_problem prob{m,           nk,          kc.data(),   cfixshift,   A,          rbkc.data(),
                        rblc.data(), rbuc.data(), kbkx.data(), kblx.data(), kbux.data()};
+    prob.rowunit = rowunit.data();
+    prob.colunit = colunit.data();
     const purif_interior in{iskc.data(), kskx.data(), kx.data(), yshift.data()};
     purif_optimize(env, &param, &prob, &in, &res, biinfo, &ctx, optslv_bi_relay);
     term = biinfo->termcode;

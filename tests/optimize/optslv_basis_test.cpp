@@ -272,6 +272,37 @@ TEST(PathBasis, LongCleanUpsStayOnThePath)
   }
 }
 
+// A random LP whose rows and columns were scaled by 10^-4 to 10^4. The
+// purification measured its basic solution on the power-of-two scaled
+// form, where a row 1.27e-6 below its bound was 6.3e-7 off; the basis was
+// taken as OPTIMAL at 15.567278526 (1.7e-4 relative off). The violation is
+// judged in absolute terms on the rows: relative to the optimum it stays
+// within the checker's scale.
+TEST(PathBasis, BadlyScaledRowsAreFeasibleInTheProblemsUnits)
+{
+  const double optimum = 15.569977195985;
+  for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << (form == ZLM_SOLVE_DUAL ? "dual" : "primal")
+                                      << (presolve ? "" : " no presolve"));
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/badscale/lp408.mps.gz";
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      Outcome out;
+      optimize(task, form, presolve, &out);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      expectpathbasis(out, optimum);
+      const zolmatest::Check c = zolmatest::check(out.p, out.bas, 1.0, 1e-6);
+      EXPECT_LE(c.pviol, 1e-6);
+      EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
+    }
+}
+
 // greenbea's basis needs the clean-up simplex after the purification's
 // phases: with five clean-up iterations neither identification gives
 // a basic solution, and the run still ends normally with the interior
