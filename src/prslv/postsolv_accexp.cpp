@@ -5,7 +5,9 @@
 // ACC's dual w1, which the dual repair moves into the dual cone along the
 // pinned member's direction w2; that member's bound dual takes the step.
 // Free members (dual side): the duals of created bounds go to the ACC's dual
-// and the members' values move into the cone along the free member.
+// and the members' values move into the cone along the free member (first
+// off a boundary piece that the free member cannot leave, where another
+// member is free to move; see freeboundary).
 //
 // In every member's equation df cx - A'y - doty = slx - sux: a dual moved
 // from slx - sux into doty keeps it, and doty's step t w2 is balanced by
@@ -13,9 +15,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlog_util.h"
+#include "prslv/prslv.h"
 #include "zolma.h"
 
 namespace {
@@ -149,6 +153,74 @@ int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
   return PRSLV_OK;
 }
 
+// The members' bounds in the reduced problem.
+struct bounds {
+  int32_t key[3];
+  double lo[3], up[3];
+};
+
+// A member that may take the value v at no cost: v within its recorded
+// bounds and those of the reduced problem, no objective coefficient beyond
+// the reduction's threshold, no constraint entry and no dual, neither a
+// bound dual nor one in doty.
+bool movable(prslv_postctx *ctx, const expundo &u, const bounds &reduced, int32_t q, double v)
+{
+  int32_t j = u.x[q];
+  double tols = ctx->settings->tols;
+  const spmatt *a = ctx->p->a;
+  if (std::fabs(ctx->cx[j]) >= tols * std::sqrt(tols)) return false;
+  if (a && j < a->nvec && a->end[j] > a->begin[j]) return false;
+  if (ctx->slx[j] != 0.0 || ctx->sux[j] != 0.0 || prslv_accdoty(ctx, u.acc)[q] != 0.0) return false;
+  auto within = [v](int32_t key, double lo, double up) {
+    return !(prslv_haslower(key) && v < lo) && !(prslv_hasupper(key) && v > up);
+  };
+  return within(u.keys[q], u.lo[q], u.up[q]) &&
+         within(reduced.key[q], reduced.lo[q], reduced.up[q]);
+}
+
+// The reduced problem keeps the closure of the cone's shadow on the other
+// members, so its answer may lie on a boundary piece that no value of the
+// free member reaches: (x0, x1 < 0, 0) for the dual cone (x2 must be
+// negative), (x0, 0, x2 > 0) for the primal cone (x1 must be positive), and
+// their counterparts. When a member that closes that gap is itself free of
+// cost, constraints and duals, it moves off the boundary to the point from
+// which the free member's direction reaches the cone.
+void freeboundary(prslv_postctx *ctx, int32_t type, const expundo &u, const bounds &reduced,
+                  double *w1)
+{
+  // Candidates in order: (member, value), member -1 for none.
+  int32_t q[2] = {-1, -1};
+  double v[2] = {0.0, 0.0};
+  switch (type) {
+  case ACCPRIMALEXPDUALZEROS0:  // x1 >= 0 kept: x1 = 0 needs x2 <= 0
+    if (w1[2] > 0.0) {
+      q[0] = 2, v[0] = 0.0;
+      q[1] = 1, v[1] = w1[2];
+    }
+    break;
+  case ACCPRIMALEXPDUALZEROS2:  // x0, x1 >= 0 kept: x1 > 0 needs x0 > 0
+    if (w1[1] > 0.0) {
+      q[0] = 0, v[0] = std::max(w1[0], w1[1]);
+      q[1] = 1, v[1] = 0.0;
+    }
+    break;
+  case ACCDUALEXPDUALZEROS0:  // x2 <= 0 kept: x1 < 0 needs x2 < 0
+    if (w1[1] < 0.0) q[0] = 2, v[0] = std::min(w1[2], w1[1]);
+    break;
+  default:  // ACCDUALEXPDUALZEROS1, x0 >= 0, x2 <= 0 kept: x2 < 0 needs x0 > 0
+    if (w1[2] < 0.0) {
+      q[0] = 2, v[0] = 0.0;
+      q[1] = 0, v[1] = std::max(w1[0], -w1[2]);
+    }
+    break;
+  }
+  for (int32_t c = 0; c < 2; ++c)
+    if (q[c] >= 0 && movable(ctx, u, reduced, q[c], v[c])) {
+      w1[q[c]] = v[c];
+      return;
+    }
+}
+
 int32_t undo_free(prslv_postctx *ctx, int32_t type, const expundo &u)
 {
   const int32_t *x = u.x;
@@ -156,6 +228,12 @@ int32_t undo_free(prslv_postctx *ctx, int32_t type, const expundo &u)
   std::fill_n(doty, 3, 0.0);
   double w2[3] = {0, 0, 0};
   int32_t status = 7;
+  bounds reduced;
+  for (int32_t q = 0; q < 3; ++q) {
+    reduced.key[q] = ctx->bkx[x[q]];
+    reduced.lo[q] = ctx->blx[x[q]];
+    reduced.up[q] = ctx->bux[x[q]];
+  }
   switch (type) {
     case ACCPRIMALEXPDUALZEROS0:
       w2[0] = 1.0;
@@ -186,7 +264,10 @@ int32_t undo_free(prslv_postctx *ctx, int32_t type, const expundo &u)
   for (int32_t q = 0; q < 3; ++q) w1[q] = ctx->xx[x[q]];
   int32_t found = 0;
   double t = 0.0;
-  int32_t r = prslv_accprimalrepair(ctx, u.acc, w1, w2, &found, &t);
+  int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, u.acc, 1, w1, w2, 1e12, &found, &t);
+  if (r) return r;
+  if (!found) freeboundary(ctx, type, u, reduced, w1);
+  r = prslv_accprimalrepair(ctx, u.acc, w1, w2, &found, &t);
   if (r || !found) return r;
   prslv_accstatus(ctx, u.acc) = status;
   return PRSLV_OK;

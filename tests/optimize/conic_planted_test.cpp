@@ -292,9 +292,12 @@ const FileCase kFiles[] = {
     // direction and answered ill-posed with an empty certificate.
     {"planted/quad_zero_head.ptf", -2.4723069007249445},
     // Postsolve of a dropped exponential ACC (a free member without cost)
-    // found no primal repair and answered an ill-posedness certificate
-    // whose rows missed by 0.4; such a ray is now stored as unknown.
-    {"planted/exp_dualzero_illposed.ptf", -0.2514338245, false},
+    // found no primal repair: the reduced answer sat on the cone's boundary
+    // piece (x1 < 0, x2 = 0) that the free member cannot lift, and it
+    // answered an ill-posedness certificate whose rows missed by 0.4. The
+    // first is that instance's dual problem.
+    {"planted/exp_dualzero_illposed.ptf", -0.2514338245},
+    {"planted/exp_dualzero_boundary.ptf", -0.2514338245},
     // In the dual form a power cone's constant left member of -2.2e-16
     // (rounding) was taken as a proof of infeasibility: a ray of objective
     // -2.2e-16. The primal form may answer the (verified) ill-posedness of
