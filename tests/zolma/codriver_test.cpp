@@ -164,6 +164,60 @@ TEST(CoDriver, OptimalAnswerHoldsOnlyWhenItsViolationsCannotMoveTheObjective)
   }
 }
 
+// The same test on a 2 x 2 semidefinite variable, min <C, X> with <A, X> =
+// b: a dual violation counts by what it meets in X. A residual of barS
+// where X is zero moves nothing (a bound by its size times that of X, 0.2,
+// rejected it), the same residual on X's entry moves the dual bound by 0.1,
+// and a negative eigenvalue of barS along X does as well while the gap,
+// balanced by a positive one, stays 0 (X = diag(1e3, 1e3) is 0.2 above the
+// optimum 2e3). Packed lower triangles (11, 21, 22).
+TEST(CoDriver, SemidefiniteViolationsCountWhereTheyMeetX)
+{
+  struct Case {
+    const char *name;
+    double c22, a22, b, x22, y;
+    std::vector<double> bars;
+    bool holds;
+  } cases[] = {
+      {"complementary", 1.0, 0.0, 1e3, 0.0, 1.0, {0.0, 0.0, 1.0}, true},
+      {"residual 1e-4 where X is zero", 1.0, 0.0, 1e3, 0.0, 1.0, {0.0, 0.0, 1.0 + 1e-4}, true},
+      {"residual 1e-4 on X", 1.0, 0.0, 1e3, 0.0, 1.0, {1e-4, 0.0, 1.0}, false},
+      {"negative eigenvalue 1e-4 along X",
+       1.0 + 2e-4,
+       1.0,
+       2e3,
+       1e3,
+       1.0 + 1e-4,
+       {-1e-4, 0.0, 1e-4},
+       false},
+  };
+  for (const Case &c : cases) {
+    Task t(1, 1);
+    const int32_t dim = 2;
+    ASSERT_EQ(ZLM_appendbarvars(t.task, 1, &dim), 0);
+    const int32_t sub[] = {0, 1};
+    const double cval[] = {1.0, c.c22}, aval[] = {1.0, c.a22};
+    int64_t cidx = 0, aidx = 0;
+    ASSERT_EQ(ZLM_appendsparsesymmat(t.task, 2, 2, sub, sub, cval, &cidx), 0);
+    ASSERT_EQ(ZLM_appendsparsesymmat(t.task, 2, 2, sub, sub, aval, &aidx), 0);
+    const double one = 1.0;
+    ASSERT_EQ(ZLM_putbarcj(t.task, 0, 1, &cidx, &one), 0);
+    ASSERT_EQ(ZLM_putbaraij(t.task, 0, 0, 1, &aidx, &one), 0);
+    ASSERT_EQ(ZLM_putconbound(t.task, 0, ZLM_BK_FX, c.b, c.b), 0);
+    ASSERT_EQ(ZLM_putvarbound(t.task, 0, ZLM_BK_FX, 0.0, 0.0), 0);
+    const std::vector<int32_t> skc{ZLM_SK_FIX}, skx{ZLM_SK_FIX};
+    const std::vector<double> xc{c.b}, xx{0.0}, y{c.y}, slc{c.y}, zero{0.0};
+    ASSERT_EQ(
+        ZLM_putsolution(t.task, ZLM_SOL_ITR, skc.data(), skx.data(), nullptr, xc.data(), xx.data(),
+                        y.data(), slc.data(), zero.data(), zero.data(), zero.data(), zero.data()),
+        0);
+    const std::vector<double> barx{1e3, 0.0, c.x22};
+    ASSERT_EQ(ZLM_putbarxj(t.task, ZLM_SOL_ITR, 0, barx.data()), 0);
+    ASSERT_EQ(ZLM_putbarsj(t.task, ZLM_SOL_ITR, 0, c.bars.data()), 0);
+    EXPECT_EQ(zolmaco_gapholds(t.task, false), c.holds) << c.name;
+  }
+}
+
 // An optimal answer's point as restored to the task: violations of the
 // optimizer's size hold, a quadratic ACC (x0, x1, x2) = (1, t, 0) missed by
 // far more than 1e-2 of the point's size does not (the solution is then

@@ -319,6 +319,41 @@ TEST(CheckerCones, AccConstantsEnterTheConstraint)
   EXPECT_FALSE(r.pcone);
 }
 
+// A semidefinite problem whose primal matrices are large (entries near
+// 5e2, as are the dual slack's) but complementary: the dual residual of
+// 5.5e-8 in one matrix's entries meets the primal matrix with 1.2e-6 only,
+// so the converged answer (within 5e-9 of the optimum) stays optimal with
+// presolve on. Without presolve the residual reaches 5e-5, which the
+// checker's dual tolerance rejects as well, so no answer is the right one.
+TEST(E2eAnswers, LargeComplementarySemidefiniteMatricesStayOptimal)
+{
+  const double optimum = -10.23784565868;
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(presolve ? "presolve" : "no presolve");
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/e2e/sdp_large_x.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    if (!presolve)
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    const Problem p = gather(task);
+    ASSERT_EQ(ZLM_optimize(task), 0);
+    const Solution s = fetch(task, p);
+    const Check r = check(p, s, 1.0, kTol);
+    const double scale = 1.0 + std::fabs(optimum);
+    const bool holds = r.pviol <= kTol && r.dviol <= kTol && r.pcone && r.dcone &&
+                       std::fabs(r.pobj - optimum) <= kTol * scale &&
+                       std::fabs(r.dobj - optimum) <= kTol * scale;
+    EXPECT_EQ(s.solsta, presolve ? ZLM_SOL_STA_OPTIMAL : ZLM_SOL_STA_UNKNOWN);
+    EXPECT_EQ(holds, presolve) << "pobj " << r.pobj << " dobj " << r.dobj << " pviol " << r.pviol
+                               << " dviol " << r.dviol;
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 // The zolma program on two of the files: the run succeeds and the interior
 // solution summary prints the statuses and the known optimum as the primal
 // and dual objective.

@@ -66,7 +66,7 @@ const std::map<std::string, std::map<std::string, ZLMrescodee>> kRefusals = [] {
       ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_QUADRATIC_TERMS;
   r["qo_fixed_links.opf"]["cbf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_NONLINEAR;
   for (const char *f : {"sdp_eigmin3.cbf", "sdp_eigmax2.ptf", "sdp_dual_infeasible.ptf",
-                        "pow_psd_bounded.cbf", "pow_psd_unbounded.cbf"})
+                        "pow_psd_bounded.cbf", "pow_psd_unbounded.cbf", "sdp_large_x.ptf"})
     r[f]["mps-free"] = r[f]["lp"] = r[f]["opf"] = ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_SYM_MAT;
   return r;
 }();

@@ -16,6 +16,7 @@
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "math/mathenv.h"
 #include "optimize/optconic.h"
 #include "optimize/optconic_solve.h"
 #include "prslv/afcoco.h"
@@ -256,6 +257,44 @@ double sumabs(const double *v, int64_t n)
   return t;
 }
 
+// The full column-major matrix t M of the symmetric d x d matrix M whose
+// lower triangle is packed column by column.
+void unpack(const double *packed, int32_t d, double t, double *full)
+{
+  for (int32_t j = 0, p = 0; j < d; ++j)
+    for (int32_t i = j; i < d; ++i, ++p)
+      full[i + int64_t{j} * d] = full[j + int64_t{i} * d] = t * packed[p];
+}
+
+// What the negative part of t N can move the inner product with M by: the
+// sum over the negative eigenvalues lambda_i of t N, with eigenvectors v_i,
+// of |lambda_i| |v_i' M v_i| (M and N packed as for unpack). Measured per
+// eigenvalue, since the largest one times the size of all of M overstates
+// it where M is large away from the violating directions. False when the
+// eigenvalues cannot be computed.
+bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, double t,
+                  double *out)
+{
+  const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
+  std::vector<double> a(dd), v(dd), w(static_cast<size_t>(d)), mv(static_cast<size_t>(d));
+  unpack(n, d, t, a.data());
+  mathenvt *math = task->math;
+  int32_t status = 0;
+  math->k.statusinit(math, 0, &status);
+  math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
+  if (status != 0) return false;
+  unpack(m, d, 1.0, a.data());
+  double sum = 0.0;
+  for (int32_t q = 0; q < d && w[q] < 0.0; ++q) {
+    const double *vq = v.data() + int64_t{q} * d;
+    math->k.gemv(math, MATHENV_COLMAJOR, MATHENV_NOTRANS, d, d, 1.0, a.data(), d, vq, 1, 0.0,
+                 mv.data(), 1);
+    sum += -w[q] * std::fabs(math->k.dot(d, vq, 1, mv.data(), 1));
+  }
+  *out = sum;
+  return true;
+}
+
 int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 {
   optsett sett;
@@ -412,17 +451,40 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   if (nb > 0 && (ZLM_getpviolbarvar(task, k, nb, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolbarvar(task, k, nb, sub.data(), dv.data()) != ZLM_RES_OK))
     return out;
+  // The dual violation of a semidefinite variable is the larger of two
+  // parts, each meeting barx in its own way: the residual R = barC -
+  // sum_i y_i barA_i - barS through the inner product <R, barx>, the
+  // negative part of barS through its eigenvectors (negativepart). Bounds
+  // by sizes overstate it: on a variable of order 9 with entries of barx
+  // and barS near 5e2, R's entries up to 5.5e-8 of both signs met barx
+  // with 1.2e-6, their absolute values with 1.2e-4 and their largest times
+  // the sum of barx's with 5.8e-4, which rejected an answer within 5e-9 of
+  // the optimum.
+  std::vector<double> rbar(static_cast<size_t>(nb > 0 ? zolmadat_getlenbarvartot(task) : 0));
+  if (nb > 0 &&
+      zolmasol_evalactivities(task, k, nullptr, nullptr, zolmasol_isprimalfeaslike(task, k),
+                              nullptr, rbar.data()) != ZLM_RES_OK)
+    return out;
   const int32_t *dims = nb > 0 ? zolmadat_getbarvardims(task) : nullptr;
   const double *barx = nb > 0 ? zolmasol_getbarx(task, k) : nullptr;
   const double *bars = nb > 0 ? zolmasol_getbars(task, k) : nullptr;
+  const double sense = objsign(task);
+  int64_t p = 0;
   for (int32_t j = 0; j < nb; ++j) {
+    const int32_t d = dims[j];
+    const double *x = barx + p, *s = bars + p;
     // The packed lower triangle holds each off-diagonal entry once; the
     // inner product counts it twice.
-    const int64_t len = int64_t{dims[j]} * (dims[j] + 1) / 2;
-    primal += 2.0 * pv[j] * sumabs(bars, len);
-    dual += 2.0 * dv[j] * sumabs(barx, len);
-    barx += len;
-    bars += len;
+    double residual = 0.0;
+    for (int32_t c = 0; c < d; ++c)
+      for (int32_t i = c; i < d; ++i, ++p)
+        residual += (i == c ? 1.0 : 2.0) * (rbar[p] - bars[p]) * barx[p];
+    double primalcone = 0.0, dualcone = 0.0;
+    if ((pv[j] > 0.0 && !negativepart(task, s, x, d, 1.0, &primalcone)) ||
+        (dv[j] > 0.0 && !negativepart(task, x, s, d, sense, &dualcone)))
+      return out;
+    primal += primalcone;
+    dual += std::fabs(residual) + dualcone;
   }
   out.ok = true;
   out.pobj = pobj;

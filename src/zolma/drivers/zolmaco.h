@@ -80,8 +80,10 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // What the violations of the task's interior solution can move its two
 // objectives by: each primal violation times the size of the dual item it
 // meets (primal), each dual violation times the size of the primal item
-// (dual); with the primal objective and the absolute gap. ok is false when
-// the solution's measures are not available.
+// (dual), for a semidefinite variable the inner products of its residual and
+// of the matrices' negative parts with the other matrix; with the primal
+// objective and the absolute gap. ok is false when the solution's measures
+// are not available.
 struct zolmacoobjerrort {
   bool ok = false;
   double pobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0;
