@@ -315,7 +315,7 @@ std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node
     throw std::bad_alloc();
   n->bound = bound;
   n->estimate = bound;
-  n->changes.insert(n->changes.end(), extra.begin(), extra.end());
+  n->changes.append(extra.begin(), extra.end());
   ZLMI_node_compactchanges(n.get(), o->prob.numvar);
   return n;
 }

@@ -228,7 +228,7 @@ int32_t ZLMI_node_create(int64_t id, const ZLMI_node *parent, int32_t branchvar,
       n->bound = parent->bound;
       n->estimate = parent->estimate;
       n->parentobj = parent->bound;
-      n->changes = parent->changes;
+      n->changes = parent->changes.share();
       n->path = parent->path;
       n->basis = parent->basis;
       n->cuts = parent->cuts;
@@ -290,8 +290,8 @@ void ZLMI_node_getboundsarrays(const ZLMI_node &node, double *lb, double *ub)
 
 void ZLMI_node_compactchanges(ZLMI_node *node, int32_t numvar)
 {
-  std::vector<ZLMI_bndchg> &changes = node->changes;
-  if (changes.size() <= 2 * static_cast<size_t>(std::max(numvar, 0))) return;
+  if (node->changes.size() <= 2 * static_cast<size_t>(std::max(numvar, 0))) return;
+  std::vector<ZLMI_bndchg> changes = node->changes.tovector();
   int32_t top = 0;
   for (const ZLMI_bndchg &c : changes) top = std::max(top, c.j);
   std::vector<int32_t> at(static_cast<size_t>(top) + 1, -1);
@@ -308,6 +308,7 @@ void ZLMI_node_compactchanges(ZLMI_node *node, int32_t numvar)
     }
   }
   changes.resize(kept);
+  node->changes = std::move(changes);
 }
 
 int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, int32_t numvar,
@@ -316,7 +317,7 @@ int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, i
   const auto same = [](const ZLMI_bndchg &a, const ZLMI_bndchg &b) {
     return a.j == b.j && a.lo == b.lo && a.up == b.up;
   };
-  const std::vector<ZLMI_bndchg> &to = target.changes;
+  const std::vector<ZLMI_bndchg> to = target.changes.tovector();
   size_t shared = 0;
   int64_t applied = 0;
   const auto apply = [&](const ZLMI_bndchg &c) {
@@ -328,7 +329,7 @@ int64_t ZLMI_node_switchbounds(const ZLMI_node &target, const ZLMI_node *from, i
     std::copy(glb, glb + numvar, lb);
     std::copy(gub, gub + numvar, ub);
   } else {
-    const std::vector<ZLMI_bndchg> &back = from->changes;
+    const std::vector<ZLMI_bndchg> back = from->changes.tovector();
     while (shared < back.size() && shared < to.size() && same(back[shared], to[shared])) ++shared;
     if (shared < back.size()) {
       std::vector<char> undone(static_cast<size_t>(numvar), 0);

@@ -8,6 +8,7 @@
 // selectors, the sparse accumulator of reduced-cost fixing, and the
 // figures and order of the learned-row store.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -491,6 +492,43 @@ TEST(MioSearchTree, DeepPathsKeepShortChangeLists)
   node.changes = {{1, 1.0, inf}, {1, 2.0, inf}, {0, -inf, 4.0}};
   ZLMI_node_compactchanges(&node, 2);
   EXPECT_EQ(node.changes.size(), 3u);
+}
+
+// A dive as a search makes it: each node propagates a few bounds and
+// branches, one child stays open and the other goes on. The open nodes of
+// a deep dive share their ancestors' changes, so the heap they hold (glibc's
+// count of bytes in use) stays a small figure per node rather than growing
+// with the depth; each still reads the bounds of its whole path.
+TEST(MioSearchTree, OpenNodesHoldTheirOwnChangesOnly)
+{
+  const ZLMI_settings s;
+  const int32_t n = 5000, depth = 400;
+  std::vector<double> glb(n, 0.0), gub(n, 10.0);
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 0);
+  const size_t before = mallinfo2().uordblks;
+  std::unique_ptr<ZLMI_node> at;
+  ASSERT_EQ(ZLMI_node_create(0, nullptr, -1, 0, 0.0, &at), 0);
+  for (int32_t d = 0; d < depth; ++d) {
+    for (int32_t k = 0; k < 3; ++k) at->changes.push_back({(7 * d + k) % n, 1.0, 9.0});
+    std::unique_ptr<ZLMI_node> down, up;
+    ASSERT_EQ(ZLMI_node_create(2 * d + 1, at.get(), -1, 0, 0.0, &down), 0);
+    ASSERT_EQ(ZLMI_node_create(2 * d + 2, at.get(), -1, 0, 0.0, &up), 0);
+    ZLMI_node_applybranching(s, down.get(), d % n, 4.5, 10.0, 0);
+    ZLMI_node_applybranching(s, up.get(), d % n, 4.5, 10.0, 1);
+    ZLMI_node_release(&at);
+    ZLMI_nodestore_push(&store, std::move(down));
+    at = std::move(up);
+  }
+  const size_t held = mallinfo2().uordblks - before;
+  const int64_t open = ZLMI_nodestore_count(&store) + 1;
+  // A copy of the whole path in every node held some 39 KB a node here.
+  EXPECT_LT(static_cast<double>(held) / static_cast<double>(open), 2048.0) << held;
+  EXPECT_EQ(at->changes.size(), static_cast<size_t>(4 * depth));
+  std::vector<double> lb(glb), ub(gub);
+  ZLMI_node_getboundsarrays(*at, lb.data(), ub.data());
+  EXPECT_EQ(lb[421], 1.0);
+  EXPECT_EQ(ub[0], 9.0);
+  EXPECT_EQ(lb[static_cast<size_t>(depth - 1)], 5.0);
 }
 
 // Branchings along a path: a child holds its parent's list and its own

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +34,146 @@ enum ZLMI_nodesta_e : int32_t {
 
 struct ZLMI_cutlist;
 struct ZLMI_nodebasis;
+
+// The bound changes of a node from the root, in order. A child shares the
+// changes of its parent (ZLMI_bndchglist::share) and holds only those it
+// adds itself, so an open node costs its own changes rather than a copy of
+// its whole path; the shared blocks are never written.
+class ZLMI_bndchglist {
+  struct block {
+    std::shared_ptr<const block> up;
+    std::vector<ZLMI_bndchg> own;
+    size_t total = 0;  // changes of this block and the blocks above it
+  };
+
+public:
+  // Forward iteration from the root; an iterator compares equal to end()
+  // once it has passed the last change.
+  class iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ZLMI_bndchg;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ZLMI_bndchg *;
+    using reference = const ZLMI_bndchg &;
+    iterator() = default;
+    reference operator*() const { return (*segs_[seg_])[pos_]; }
+    pointer operator->() const { return &(*segs_[seg_])[pos_]; }
+    iterator &operator++()
+    {
+      if (++pos_ == segs_[seg_]->size()) skip(seg_ + 1);
+      return *this;
+    }
+    bool operator==(const iterator &other) const { return atend() == other.atend(); }
+    bool operator!=(const iterator &other) const { return !(*this == other); }
+
+  private:
+    friend class ZLMI_bndchglist;
+    bool atend() const { return seg_ >= segs_.size(); }
+    // Moves to the first change of the segments from s on.
+    void skip(size_t s)
+    {
+      seg_ = s;
+      pos_ = 0;
+      while (seg_ < segs_.size() && segs_[seg_]->empty()) ++seg_;
+    }
+    std::vector<const std::vector<ZLMI_bndchg> *> segs_;
+    size_t seg_ = 0, pos_ = 0;
+  };
+
+  ZLMI_bndchglist() = default;
+  ZLMI_bndchglist(const ZLMI_bndchglist &) = default;
+  ZLMI_bndchglist(ZLMI_bndchglist &&) noexcept = default;
+  ZLMI_bndchglist &operator=(const ZLMI_bndchglist &) = default;
+  ZLMI_bndchglist &operator=(ZLMI_bndchglist &&) noexcept = default;
+  ZLMI_bndchglist &operator=(std::vector<ZLMI_bndchg> changes)
+  {
+    release();
+    tail_ = std::move(changes);
+    return *this;
+  }
+  ZLMI_bndchglist &operator=(std::initializer_list<ZLMI_bndchg> changes)
+  {
+    return *this = std::vector<ZLMI_bndchg>(changes);
+  }
+  ~ZLMI_bndchglist() { release(); }
+
+  size_t size() const { return shared() + tail_.size(); }
+  bool empty() const { return size() == 0; }
+  void push_back(const ZLMI_bndchg &c) { tail_.push_back(c); }
+  template <class It>
+  void append(It first, It last)
+  {
+    tail_.insert(tail_.end(), first, last);
+  }
+  // The k-th change from the root (k < size()).
+  const ZLMI_bndchg &operator[](size_t k) const
+  {
+    if (k >= shared()) return tail_[k - shared()];
+    const block *b = prefix_.get();
+    while (b->up && k < b->up->total) b = b->up.get();
+    return b->own[k - (b->total - b->own.size())];
+  }
+  // Keeps the first n changes (n at most size()).
+  void resize(size_t n)
+  {
+    if (n < shared()) *this = tovector();
+    tail_.resize(n - shared());
+  }
+  std::vector<ZLMI_bndchg> tovector() const
+  {
+    std::vector<ZLMI_bndchg> out;
+    out.reserve(size());
+    for (const ZLMI_bndchg &c : *this) out.push_back(c);
+    return out;
+  }
+  // A list of the same changes that shares them with this one: the
+  // changes this list added itself become a block both hold (the list
+  // reads as before). Throws std::bad_alloc when out of space.
+  ZLMI_bndchglist share() const
+  {
+    if (!tail_.empty()) {
+      auto b = std::make_shared<block>();
+      b->total = shared() + tail_.size();
+      b->own = std::move(tail_);
+      b->up = std::move(prefix_);
+      prefix_ = std::move(b);
+      tail_.clear();
+    }
+    ZLMI_bndchglist out;
+    out.prefix_ = prefix_;
+    return out;
+  }
+  iterator begin() const
+  {
+    iterator it;
+    size_t count = 0;
+    for (const block *b = prefix_.get(); b; b = b->up.get()) ++count;
+    it.segs_.resize(count + 1);
+    it.segs_[count] = &tail_;
+    for (const block *b = prefix_.get(); b; b = b->up.get()) it.segs_[--count] = &b->own;
+    it.skip(0);
+    return it;
+  }
+  iterator end() const { return iterator(); }
+
+private:
+  size_t shared() const { return prefix_ ? prefix_->total : 0; }
+  // Lets go of the blocks; those no other list holds are freed one by one
+  // rather than by a recursion as deep as the chain.
+  void release()
+  {
+    while (prefix_ && prefix_.use_count() == 1) {
+      std::shared_ptr<const block> up = prefix_->up;
+      prefix_ = std::move(up);
+    }
+    prefix_.reset();
+  }
+  // Mutable for share(), which moves the list's own changes into a block
+  // without changing what the list reads.
+  mutable std::shared_ptr<const block> prefix_;
+  mutable std::vector<ZLMI_bndchg> tail_;
+};
 
 // The variables branched on from the root's child down to a node. Children
 // share their parent's list and add their own branching in front of it, so
@@ -114,7 +257,7 @@ struct ZLMI_node {
   int32_t depth = 0;
   double bound = 0.0;                // a lower bound of every solution in the node
   double estimate = 0.0;             // estimated objective of the node's best solution
-  std::vector<ZLMI_bndchg> changes;  // from the root, in order
+  ZLMI_bndchglist changes;           // from the root, in order
   // The variables branched on from the root's child down to the node.
   ZLMI_nodepath path;
   // The branching that made the node, for the pseudocost update: variable
