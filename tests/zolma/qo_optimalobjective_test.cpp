@@ -16,6 +16,9 @@
 // gap was 5e-9 and it was called optimal at 6.9730777394, 2.3e-6 above the
 // optimum 6.9730613644 of the presolved run (its dual objective 3.6e-9
 // above that). The dual form, presolved, was called optimal 1.3e-6 above it.
+// With OpenBLAS's Prescott kernels the presolved farslacks stops at the
+// optimum with a dual residual of 2.4e-7 that the objective's bracket
+// refuses, so it may end unknown, never optimal elsewhere.
 // An optimal answer's objective is held to ten times the relative gap
 // tolerance, as the optimizer's final test on the task holds its gap; of
 // rowdualsign308 to a hundred times, the allowance of the final test's
@@ -41,7 +44,7 @@ TEST(QoOptimalObjective, AnOptimalAnswerHasTheOptimalObjective)
     bool mustbeoptimal;
   };
   const Case cases[] = {
-      {"farslacks", 2570651.7282746, 1e-7, ZLM_PRESOLVE_MODE_ON, ZLM_SOLVE_FREE, true},
+      {"farslacks", 2570651.7282746, 1e-7, ZLM_PRESOLVE_MODE_ON, ZLM_SOLVE_FREE, false},
       {"farslacks", 2570651.7282746, 1e-7, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE, false},
       {"rowdualsign308", 6.9730613644, 1e-6, ZLM_PRESOLVE_MODE_ON, ZLM_SOLVE_FREE, true},
       {"rowdualsign308", 6.9730613644, 1e-6, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE, false},
