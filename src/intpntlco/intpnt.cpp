@@ -145,11 +145,13 @@ struct scaleddata {
   int32_t numcon, numvar, nl, numloli, numbarvar;
   const int32_t *bardim;
   const int64_t *barofs, *barpackofs;
+  const int32_t *conestart;
+  const std::vector<int32_t> *freecones;
 };
 
 // The solution vectors that the unscaling maps back.
 struct scaledsolution {
-  double *x, *xz, *y, *yz, *sz, *barx, *bars;
+  double *x, *xz, *y, *yz, *sz, *s, *barx, *bars;
 };
 
 // Maps the solution of the scaled problem to the unscaled one and restores
@@ -176,6 +178,25 @@ void intpnt_unscale(scaleddata d, const double *rowscale, const double *colscale
       v.sz[q] *= f;
     }
   }
+  // A free-variable cone's members as bounded linear columns; its root's
+  // value is divided by the smallest member factor and its dual multiplied
+  // by the largest, which keeps both points inside their cones (with
+  // x_j = x'_j / f_j, |x| <= |x'| / fmin <= t' / fmin).
+  for (int32_t k : *d.freecones) {
+    const int32_t head = d.conestart[k], end = d.conestart[k + 1];
+    double fmin = HUGE_VAL, fmax = 0.0;
+    for (int32_t j = head + 1; j < end; ++j) {
+      const double f = colscale[j];
+      fmin = std::fmin(fmin, f);
+      fmax = std::fmax(fmax, f);
+      v.x[j] /= f;
+      v.s[j - d.nl] *= f;
+      d.c[j] *= f;
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] *= f;
+    }
+    v.x[head] /= fmin;
+    v.s[head - d.nl] *= fmax;
+  }
   for (int32_t i = 0; i < d.numcon; ++i) {
     v.y[i] /= rowscale[i];
     d.b[i] *= rowscale[i];
@@ -201,6 +222,31 @@ void intpnt_unscale(scaleddata d, const double *rowscale, const double *colscale
   if (d.At) spmat_transpose(A, nullptr, 0, 1, &d.At);
 }
 
+// The quadratic cones that only make their members free: a root with
+// neither entries in A nor cost nor bound, and no bound, fixed or skipped
+// entry in the cone (the conic form gathers a problem's free variables into
+// one such cone). Since t >= |D x| holds for some t whatever x is, each
+// member may carry its own column factor as a bounded linear column does;
+// a cone whose members keep their columns as handed in leaves entries of
+// 1e8 beside 1 in a row of a badly scaled LP, and its runs stalled with the
+// dual residual stuck near 1e-9 while the gap stayed at 1e-5. The cones go
+// into *cones, their members (root excluded) into *members.
+void intpnt_freecones(int32_t numcone, int32_t nq, const int32_t *conestart,
+                      const int32_t *coneonebnd, const int32_t *coneonebnd2,
+                      const int32_t *conetwobnd, const int32_t *coneskip, const spmatt *A,
+                      const double *c, std::vector<int32_t> *cones, std::vector<int32_t> *members)
+{
+  for (int32_t k = 0; k < std::min(numcone, nq); ++k) {
+    const int32_t head = conestart[k], end = conestart[k + 1];
+    if (end - head < 2 || coneskip[2 * k] != 0 ||
+        bounded(coneonebnd, coneonebnd2, conetwobnd, coneskip, k))
+      continue;
+    if (A->end[head] != A->begin[head] || c[head] != 0.0) continue;
+    cones->push_back(k);
+    for (int32_t j = head + 1; j < end; ++j) members->push_back(j);
+  }
+}
+
 // The power of two at or below v (1 for v zero, negative or out of range).
 double intpnt_pow2below(sysenvt *env, double v)
 {
@@ -211,7 +257,8 @@ double intpnt_pow2below(sysenvt *env, double v)
 }
 
 // Geometric balancing before the maximum scaling: each pass divides every
-// row, then every bounded linear column, by the power of two at or below
+// row, then every bounded linear column and every column in members (those
+// of free-variable cones, see intpnt_freecones), by the power of two at or below
 // sqrt(min·max) of its absolute entries, and multiplies the factor into
 // rowscale or colscale (both 1 on entry). The maximum pass alone leaves a
 // matrix whose rows and columns were scaled by 1e-4 to 1e4 with entries of
@@ -231,14 +278,15 @@ double intpnt_pow2below(sysenvt *env, double v)
 // exponential-cone problems up to six times the iterations. Rows keep the
 // exemption of the maximum pass (a singleton column without cost among the
 // first `slacks` columns does not count). lo and hi are scratch of numcon
-// doubles; only A, rowscale and colscale are changed here.
+// doubles; only A, rowscale and colscale are changed here. Returns whether
+// the balancing was kept.
 constexpr int32_t kGeometricPasses = 10;
 constexpr double kGeometricSpread = 1e10;
 constexpr double kGeometricGain = 1e4;
 
-void intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numvar, int32_t nl,
-                           int32_t slacks, const double *c, double *rowscale, double *colscale,
-                           double *lo, double *hi)
+bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numvar, int32_t nl,
+                           const std::vector<int32_t> &members, int32_t slacks, const double *c,
+                           double *rowscale, double *colscale, double *lo, double *hi)
 {
   auto counts = [&](int32_t j) {
     return !(j < slacks && A->end[j] - A->begin[j] == 1 && c[j] == 0.0);
@@ -265,7 +313,7 @@ void intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
     return amax > 0.0 ? amax / amin : 1.0;
   };
   const double first = measure();
-  if (!(first > kGeometricSpread) || !std::isfinite(first)) return;
+  if (!(first > kGeometricSpread) || !std::isfinite(first)) return false;
   double spread = first, last = first;
   for (int32_t pass = 0; pass < kGeometricPasses; ++pass) {
     bool moved = false;
@@ -276,7 +324,8 @@ void intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
     }
     for (int32_t j = 0; j < numvar; ++j)
       for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= lo[A->index[p]];
-    for (int32_t j = 0; j < nl; ++j) {
+    for (int32_t q = 0; q < nl + static_cast<int32_t>(members.size()); ++q) {
+      const int32_t j = q < nl ? q : members[q - nl];
       double cmin = HUGE_VAL, cmax = 0.0;
       for (int64_t p = A->begin[j]; p < A->end[j]; ++p) {
         const double a = std::fabs(A->value[p]);
@@ -295,12 +344,14 @@ void intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
     spread = std::fmin(spread, last);
     if (!moved || !shrank) break;
   }
-  if (last * kGeometricGain <= first) return;
+  if (last * kGeometricGain <= first) return true;
   for (int32_t j = 0; j < numvar; ++j)
     for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
       A->value[p] *= rowscale[A->index[p]] * colscale[j];
   for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
   for (int32_t j = 0; j < nl; ++j) colscale[j] = 1.0;
+  for (int32_t j : members) colscale[j] = 1.0;
+  return false;
 }
 
 // An objective far larger than the right-hand sides (the dual form of a
@@ -524,6 +575,20 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
     for (int32_t j = 0; j < numvar; ++j) colscale[j] = 1.0;
   }
+  // In a linear problem in conic form (its only cones those of its free
+  // variables) the cones' members are scaled like the bounded linear
+  // columns when the matrix is balanced (see intpnt_freecones). Beside
+  // other cones, whose columns keep their entries, rows balanced on the
+  // scaled members left the conic forms of quadratic problems (CVXQP2_M in
+  // the dual form, planted QCQPs) stalled at a primal residual of 1e-4.
+  std::vector<int32_t> freecones, members;
+  if (scaling && numbarvar == 0)
+    intpnt_freecones(numcone, nq, conestart, coneonebnd, coneonebnd2, conetwobnd, coneskip, A, c,
+                     &freecones, &members);
+  if (static_cast<int32_t>(freecones.size()) != numcone) {
+    freecones.clear();
+    members.clear();
+  }
   // Norms of the data as handed in, for the termination test's check of
   // the unscaled residuals.
   double unnrmb = 0.0, unnrmc = 0.0;
@@ -551,11 +616,20 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
         spare = mathenv->k.calloc(mathenv, __FILE__, __LINE__, std::max(numcon, 1));
         if (!spare) result = 1;
       }
+      bool balanced = false;
       if (spare) {
-        intpnt_geometricscale(env, A, numcon, numvar, nl, slacks, c, rowscale, colscale, mag,
-                              spare);
+        balanced = intpnt_geometricscale(env, A, numcon, numvar, nl, members, slacks, c, rowscale,
+                                         colscale, mag, spare);
         mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&spare));
         for (int32_t i = 0; i < numcon; ++i) mag[i] = 0.0;
+      }
+      // The members of free-variable cones keep their columns unless the
+      // balancing was kept: on matrices of modest spread their factors only
+      // moved the end of a run (perold with the dense-column kernel stalled
+      // at a primal residual of 4e-7 over tau).
+      if (!balanced) {
+        freecones.clear();
+        members.clear();
       }
       for (int32_t j = 0; j < numvar; ++j) {
         const int64_t cnt = A->end[j] - A->begin[j];
@@ -580,7 +654,8 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
         for (int32_t i = 0; i < numcon; ++i) mag[i] = 1.0 / rowscale[i];
         mosm_scalerows(bara, mag);
       }
-      for (int32_t j = 0; j < nl; ++j) {
+      for (int32_t q = 0; q < nl + static_cast<int32_t>(members.size()); ++q) {
+        const int32_t j = q < nl ? q : members[q - nl];
         double m = 0.0;
         for (int64_t p = A->begin[j]; p < A->end[j]; ++p) m = std::fmax(m, std::fabs(A->value[p]));
         int32_t e = 0;
@@ -589,6 +664,7 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
         for (int64_t p = A->begin[j]; p < A->end[j]; ++p) A->value[p] /= f;
         f = colscale[j] *= f;
         c[j] /= f;
+        if (j >= nl) continue;
         if (j < numloli) {
           bz[j] *= f;
         } else {
@@ -764,8 +840,8 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
   // Unscaling: solution and data.
   if (scaling && rowscale && colscale)
     intpnt_unscale({A, At, c, b, bz, bara, barc, numcon, numvar, nl, numloli, numbarvar, bardim,
-                    barofs, barpackofs},
-                   rowscale, colscale, barscale, {x, xz, y, yz, sz, barx, bars});
+                    barofs, barpackofs, conestart, &freecones},
+                   rowscale, colscale, barscale, {x, xz, y, yz, sz, s, barx, bars});
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&barscale));
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&rowscale));
   mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&colscale));

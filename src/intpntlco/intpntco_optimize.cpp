@@ -324,12 +324,16 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   out.dfeas = df;
   out.xrd = xrd;
   // The dual residual of a linear column of the problem as handed in is its
-  // factor times the scaled one (the cone entries and blocks keep theirs,
-  // which the test itself judges).
+  // factor times the scaled one, and so is that of a member of a cone of
+  // free variables, the one cone whose entries carry factors (the other
+  // cone entries and blocks keep theirs, which the test itself judges).
   double udf = 0.0;
   if (st->colscale) {
     for (int32_t i = 0; i < nl; ++i)
       udf = std::fmax(udf, std::fabs(d[i] - p.tau * st->objc[i]) * st->colscale[i]);
+    for (int32_t i = nl; i < n; ++i)
+      if (st->colscale[i] != 1.0)
+        udf = std::fmax(udf, std::fabs(d[i] + p.s[i - nl] - p.tau * st->objc[i]) * st->colscale[i]);
     for (int32_t i = 0; i < nb; ++i)
       udf = std::fmax(udf, std::fabs(p.yz[i] + p.sz[i]) * boundfactor(st, i));
     if (st->objfactor > 0.0) udf *= st->objfactor;

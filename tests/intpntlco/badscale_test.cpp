@@ -39,6 +39,14 @@ const Case kCases[] = {
     {"lp699.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
     {"lp87.mps.gz", ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, true},
     {"lp426.mps.gz", ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
+    // With free variables, whose cone kept its columns unscaled: entries of
+    // 9e8 beside 5 in one column, and the runs stalled with the gap near
+    // 1e-5 (lp7 at -18.4205 against -18.3643).
+    {"lp7.mps.gz", ZLM_SOL_STA_OPTIMAL, -18.36429968},
+    {"lp333.mps.gz", ZLM_SOL_STA_OPTIMAL, -419.1458639},
+    {"lp263.mps.gz", ZLM_SOL_STA_OPTIMAL, -210.4653261},
+    {"lp734.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+    {"lp635.mps.gz", ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
 };
 
 const double kTol = 1e-6;
