@@ -121,7 +121,14 @@ int32_t ratioselect(ZLMI_nodesel *sel, ZLMI_nodestore *store, const ZLMI_nodesel
   const auto within = [&](double f) {
     return f == inf || d.plungelength <= f * static_cast<double>(ctx.maxdepth);
   };
-  if (c && (within(d.depthfactor1) || r < d.ratio) && within(d.depthfactor2)) {
+  // Without a cutoff every gap ratio is 0 and no node of a dive is cut off,
+  // so a dive whose nodes never close (free integers that move off together
+  // with a growing bound) would go on without end: such a plunge ends after
+  // 2n + 1 steps, as an interleaved plunge does, and the search goes back to
+  // the queue. With a cutoff the dive's growing bound closes it.
+  const bool bounded =
+      std::isfinite(ctx.cutoff) || d.plungelength < 2 * static_cast<int64_t>(ctx.numint) + 1;
+  if (c && bounded && (within(d.depthfactor1) || r < d.ratio) && within(d.depthfactor2)) {
     ++d.plungelength;
     *out = c;
     return 0;

@@ -192,4 +192,32 @@ TEST(MioNodeSelector, RulesAndPlunges)
   EXPECT_GE(ZLMI_timer_elapsed(ZLMI_timer_now()), 0.0);
 }
 
+// The automatic selection (ratio selector with infinite factors) dives
+// through the pending nodes. Without a cutoff no dive node is ever cut off,
+// so the plunge ends after 2n + 1 pending nodes and the best-bound node
+// follows; with a cutoff the plunge goes on.
+TEST(MioNodeSelector, AutomaticPlungeEndsWithoutCutoff)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_AUTO, 0);
+  fill(&store);
+  ZLMI_nodestore_setpending(&store, {0});
+  ZLMI_nodeselctx ctx;
+  ctx.numint = 2;
+  ctx.maxdepth = 4;
+  const auto pick = [&] {
+    const ZLMI_node *n = nullptr;
+    EXPECT_EQ(ZLMI_nodesel_select(store.sel, &store, ctx, &n), 0);
+    return n ? n->id : -1;
+  };
+  for (double cutoff : {inf, 100.0}) {
+    SCOPED_TRACE(cutoff);
+    ctx.cutoff = cutoff;
+    std::vector<int64_t> picks;
+    for (int k = 0; k < 12; ++k) picks.push_back(pick());
+    std::vector<int64_t> expect(12, 0);  // the pending node, gap ratio 4/99 with the cutoff
+    if (cutoff == inf) expect[5] = expect[11] = 1;
+    EXPECT_EQ(picks, expect);
+  }
+}
+
 }  // namespace

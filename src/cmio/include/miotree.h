@@ -478,7 +478,8 @@ struct ZLMI_nodepqueue;
 // (ZLMI_nodesel_e; nodesel.h) chooses the next one through the node queue's
 // orderings (nodepqueue.h): best bound for BEST, best estimate for PSEUDO,
 // depth first for DEPTH, and for AUTO a pending node (a dive's child) while
-// there is one, else best bound. The best-bound ordering also gives the
+// there is one (without a cutoff for at most 2n + 1 in a row, n integer
+// variables), else best bound. The best-bound ordering also gives the
 // smallest open bound. The store owns its nodes; its order is deterministic
 // for a given seed. Creation throws std::bad_alloc when out of space.
 struct ZLMI_nodesel;

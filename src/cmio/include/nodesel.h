@@ -4,7 +4,9 @@
 //   "NODESEL_INTERLEAVED": best-bound and best-estimate selections in a
 //     fixed rhythm, with plunges into the store's pending (preferred) nodes;
 //   "NODESEL_RATIO": plunging while the pending node's position in the gap
-//     stays below a threshold or the plunge is short, else the queue.
+//     stays below a threshold or the plunge is short, else the queue;
+//     without a cutoff a plunge takes at most 2n + 1 pending nodes in a row
+//     (n integer variables), whatever the factors.
 // With the arguments (-1, 1, 1) the interleaved selector takes the
 // best-bound node every time, with (-1, 0, 0) the best-estimate node.
 // A selector's call count and times are kept in its record; results are
