@@ -66,6 +66,25 @@ int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
                             a->value + a->begin[s], (p->blx[s] + p->bux[s]) / 2.0, 0);
 }
 
+// Whether taking H out through row i (x_H = (b - a_is x_s)/a_iH) would shift
+// the bounds of one of H's other rows by a constant that swamps them: the
+// shift's rounding then stands for the row's own digits, and a small entry
+// in that row magnifies it into the values that postsolve computes.
+bool swamps_rows(const prslv *p, const spmatt *a, int32_t H, int32_t i, double aih)
+{
+  constexpr double kSwamp = 1e6;
+  double rhs = 0.5 * (p->blc[i] + p->buc[i]);
+  for (int64_t q = a->begin[H]; q < a->end[H]; ++q) {
+    int32_t v = a->index[q];
+    if (v == i || p->bkc[v] == BK_FR) continue;
+    double scale = 1.0;
+    if (prslv_haslower(p->bkc[v])) scale = std::max(scale, std::fabs(p->blc[v]));
+    if (prslv_hasupper(p->bkc[v])) scale = std::max(scale, std::fabs(p->buc[v]));
+    if (std::fabs(a->value[q] * rhs / aih) > kSwamp * scale) return true;
+  }
+  return false;
+}
+
 // Finds and eliminates the doubleton blocks (i, s, H): row i an equality
 // a_iH x_H + a_is x_s = b, s in no other row. H leaves the problem and its
 // other entries move onto s.
@@ -92,6 +111,7 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
       }
       if (s < 0 || work->varnz[s] != 1 || !(std::fabs(a->value[q]) >= 1e-4 * std::fabs(ais)))
         continue;
+      if (swamps_rows(p, a, H, i, a->value[q])) continue;
       brow[nb] = i;
       bsgl[nb] = s;
       broot[nb] = H;
