@@ -1,6 +1,7 @@
 #include "cmio/include/mioacc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
@@ -223,10 +224,37 @@ int32_t ZLMI_acc_takeback(zlmtaskt *task, zlmtaskt *reformed, const ZLMI_setting
                           int32_t result)
 {
   result = ZLMI_quadreform_takeback(task, reformed, s, result);
-  const auto constants = [task](int64_t a, std::vector<double> *b) -> int32_t {
+  // An ACC's violation is judged on the size of its constants and of its
+  // terms, |F_l. x| summed term by term plus |g_l| per AFE l: a quadratic
+  // cone of 2527 AFEs whose terms reach 1e5 and cancel to activities below 1
+  // (sched_50_50_orig) missed its cone by 1.9e-5 with one BLAS kernel and
+  // 3.9e-6 with another, both 2e-10 of its terms, and the first was refused.
+  std::vector<double> xx, val;
+  std::vector<int32_t> var;
+  std::vector<int64_t> afe;
+  const auto constants = [&](int64_t a, std::vector<double> *b) -> int32_t {
+    if (xx.empty()) {
+      xx.resize(static_cast<size_t>(zolmadat_getnumvar(task)));
+      if (int32_t r = ZLM_getxx(task, ZLM_SOL_ITG, xx.data())) return res(r);
+    }
     const double *v = zolmaacc_getb(task, a);
-    b->assign(static_cast<size_t>(v ? zolmaacc_getdim(task, a) : 0), 0.0);
-    std::copy(v, v + b->size(), b->begin());
+    const size_t dim = static_cast<size_t>(zolmaacc_getdim(task, a));
+    b->assign(2 * dim, 0.0);
+    if (v) std::copy(v, v + dim, b->begin());
+    afe.resize(dim);
+    if (int32_t r = ZLM_getaccafeidxlist(task, a, afe.data())) return res(r);
+    for (size_t l = 0; l < dim; ++l) {
+      int32_t nz = 0;
+      double g = 0.0;
+      if (int32_t r = ZLM_getafefrownumnz(task, afe[l], &nz)) return res(r);
+      var.resize(static_cast<size_t>(nz));
+      val.resize(static_cast<size_t>(nz));
+      if (int32_t r = ZLM_getafefrow(task, afe[l], &nz, var.data(), val.data())) return res(r);
+      if (int32_t r = ZLM_getafeg(task, afe[l], &g)) return res(r);
+      double size = std::fabs(g);
+      for (int32_t q = 0; q < nz; ++q) size += std::fabs(val[q] * xx[var[q]]);
+      (*b)[dim + l] = size;
+    }
     return ZLMI_RES_OK;
   };
   return ZLMI_reform_judge(task, s, zolmaacc_getnumacc(task), zolmasol_accviolations, constants,

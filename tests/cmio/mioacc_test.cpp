@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "cmio/include/mioacc.h"
+#include "cmio/include/miores.h"
+#include "cmio/include/miosett.h"
 #include "cmio/mioload.h"
 #include "common/checker.h"
 #include "common/envtask.h"
 #include "zolma.h"
+#include "zolma/zolmainfo.h"
 
 namespace {
 
@@ -218,3 +222,39 @@ TEST_F(MioAcc, ConicRootOnPropagatedBoundsReachesTheOptimum)
 }
 
 }  // namespace
+
+// The solution carried back from the reformulation is judged on the task's
+// cones relative to the size of their terms: terms of 1e5 that cancel to
+// activities near 1 may miss the cone by 2e-10 of their size, a point far
+// outside it is refused however large the terms are.
+TEST_F(MioAcc, TakebackJudgesConesOnTheSizeOfTheirTerms)
+{
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, 0);
+  const struct {
+    double big;      // the two cancelling terms' size
+    double member;   // the cone member against a root of 1
+    int32_t result;  // what the gap termination becomes
+  } cases[] = {
+      {1e5, 1.0 + 4e-5, ZLMI_RES_TRM_MIO_REL_GAP},  // refused by the constants' size alone
+      {0.0, 1.0 + 4e-5, ZLMI_RES_TRM_INTERNAL_STOP},
+      {1e5, 1e3, ZLMI_RES_TRM_INTERNAL_STOP},
+  };
+  for (const auto &c : cases) {
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    for (int32_t k = 0; k < 3; ++k) addvar(t, 0.0, -inf, inf, false);
+    int64_t quad = 0;
+    ASSERT_EQ(ZLM_appendquadraticconedomain(t, 2, &quad), 0);
+    // (x0 - x1, x2) in the cone: x0 - x1 >= |x2|.
+    addacc(t, quad, {addafe(t, {0, 1}, {1.0, -1.0}, 0.0), addafe(t, {2}, {1.0}, 0.0)}, {});
+    ZLMtask_t reformed = nullptr;
+    ASSERT_EQ(ZLM_clonetask(t, &reformed), ZLM_RES_OK);
+    const double x[3] = {c.big + 1.0, c.big, c.member};
+    ASSERT_EQ(ZLM_putxx(reformed, ZLM_SOL_ITG, x), ZLM_RES_OK);
+    zolmainfo_putiinf(reformed, ZLM_IINF_MIO_NUM_INT_SOLUTIONS, 1);
+    EXPECT_EQ(ZLMI_acc_takeback(t, reformed, s, ZLMI_RES_TRM_MIO_REL_GAP), c.result)
+        << c.big << " " << c.member;
+    ZLM_deletetask(&reformed);
+    ZLM_deletetask(&t);
+  }
+}

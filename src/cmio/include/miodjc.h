@@ -36,8 +36,9 @@ int32_t ZLMI_reform_appendcol(zlmtaskt *t, int32_t bk, double bl, double bu, boo
                               int32_t *j);
 // Judges the task's integer solution, carried back from a reformulation, on
 // num constraints of one kind: violations gives their violations, constants
-// the b of constraint k, whose largest magnitude (at least 1) scales 10
-// times the feasibility tolerance. A violation beyond it turns the result
+// the values that size constraint k (its b; an ACC adds its terms),
+// whose largest magnitude (at least 1) scales 10 times the feasibility
+// tolerance. A violation beyond it turns the result
 // into an unfinished one; without an integer solution the result stands.
 int32_t ZLMI_reform_judge(zlmtaskt *task, const ZLMI_settings &s, int64_t num,
                           int32_t (*violations)(zlmtaskt *, int32_t, int64_t, const int64_t *,
