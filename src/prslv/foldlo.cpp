@@ -180,6 +180,9 @@ void refine(foldlot *f)
   const int64_t limit = static_cast<int64_t>((int64_t{m} + n) * f->dpar[FOLDLO_DPAR_FACTOR_LIMIT]);
   foldsplit_init(f->work, std::max(m, n));
   f->work.tree.tol = f->dpar[FOLDLO_DPAR_TOL_EQ];
+  // A record that keeps only the partition never reads the key tree's
+  // work counters.
+  f->work.exactclasses = f->ipar[FOLDLO_IPAR_DISCARD] != 0;
   splitfinite(f->colpart, f->work, f->c);
   splitfinite(f->colpart, f->work, f->l);
   splitfinite(f->colpart, f->work, f->u);

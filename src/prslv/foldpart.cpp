@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -63,11 +64,70 @@ void keytree_start(foldkeytree &T, double u)
   T.nclasses = 1;
 }
 
+// Cells below this size always search the key tree; above it the exact
+// classes are tried first, up to this many distinct values.
+constexpr int32_t kExactMinCell = 1024;
+constexpr int32_t kExactMaxClasses = 1 << 15;
+
+// The classes of the k elements of one cell by their exact values, numbered
+// in the order of first appearance; -1 when a value is not finite, there are
+// too many distinct values, or two of them lie within twice the tolerance.
+// Otherwise each value has exactly one class key within the tolerance (its
+// own), so the key tree would answer the same classes in the same order.
+int32_t exactclasses(foldsplitt &w, int32_t k, const int32_t *elems, const double *values,
+                     int32_t *cls)
+{
+  size_t cap = 2;
+  while (cap < 2 * static_cast<size_t>(std::min(k, kExactMaxClasses))) cap <<= 1;
+  const uint64_t mask = cap - 1;
+  w.exactkey.resize(cap);
+  w.exactclass.assign(cap, -1);
+  w.exactvalue.clear();
+  int32_t q = 0;
+  uint64_t lastbits = 0;
+  int32_t lastclass = -1;
+  for (int32_t t = 0; t < k; ++t) {
+    // Adding zero makes -0 and +0 one key, as the tolerance test does.
+    const double u = values[elems[t]] + 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &u, sizeof bits);
+    // Runs of one value skip the hash.
+    if (bits == lastbits && lastclass >= 0) {
+      cls[t] = lastclass;
+      continue;
+    }
+    if (!std::isfinite(u)) return -1;
+    uint64_t h = (bits ^ (bits >> 29)) * 0xbf58476d1ce4e5b9ULL;
+    for (h = (h ^ (h >> 32)) & mask;; h = (h + 1) & mask) {
+      if (w.exactclass[h] < 0) {
+        if (q == kExactMaxClasses) return -1;
+        w.exactkey[h] = bits;
+        w.exactclass[h] = q++;
+        w.exactvalue.push_back(u);
+        break;
+      }
+      if (w.exactkey[h] == bits) break;
+    }
+    cls[t] = lastclass = w.exactclass[h];
+    lastbits = bits;
+  }
+  std::sort(w.exactvalue.begin(), w.exactvalue.end());
+  const double tol = w.tree.tol;
+  for (size_t t = 1; t < w.exactvalue.size(); ++t)
+    if (!(w.exactvalue[t] - w.exactvalue[t - 1] > 2.0 * tol)) return -1;
+  return q;
+}
+
 // The tolerance classes of the k elements of one cell (values indexed by
 // element): each element's class, the number of classes answered.
-int32_t formclasses(foldkeytree &T, int32_t k, const int32_t *elems, const double *values,
+int32_t formclasses(foldsplitt &w, int32_t k, const int32_t *elems, const double *values,
                     int32_t *cls)
 {
+  if (w.exactclasses && k >= kExactMinCell) {
+    const int32_t q = exactclasses(w, k, elems, values, cls);
+    if (q > 0) return q;
+  }
+  foldkeytree &T = w.tree;
   if (T.key.empty()) growtree(T);
   keytree_start(T, values[elems[0]]);
   cls[0] = 0;
@@ -244,7 +304,7 @@ int32_t foldpart_split(foldpartt &P, foldsplitt &w, int32_t k, const int32_t *el
     first += kc;
     if (P.size[c] < 2) continue;
     work += 2 * int64_t{kc};
-    const int32_t q = formclasses(w.tree, kc, &w.belem[at], values, &w.bclass[at]);
+    const int32_t q = formclasses(w, kc, &w.belem[at], values, &w.bclass[at]);
     if (P.size[c] == kc && q == 1) continue;
     work += splitcell(P, c, kc, &w.belem[at], &w.bclass[at], q);
   }

@@ -87,6 +87,14 @@ struct foldsplitt {
   int32_t sumcounter = 0;
   std::vector<double> sum;
   std::vector<int32_t> touched;
+  // Set by a caller that reads only the partition (not the key tree's
+  // work counters): a large cell whose distinct values lie more than twice
+  // the tolerance apart then takes its classes from a hash of the exact
+  // values, which gives the tree's classes without searching it.
+  bool exactclasses = false;
+  std::vector<uint64_t> exactkey;
+  std::vector<int32_t> exactclass;
+  std::vector<double> exactvalue;
 };
 
 // Sizes the workspace for partitions of at most n elements.

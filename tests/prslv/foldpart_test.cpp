@@ -143,6 +143,88 @@ TEST(FoldPart, KeyTreeKeepsOneClassPerToleranceWindow)
   EXPECT_GT(T.steps, 0);
 }
 
+// The partition after splitting two cells of a shuffled n-element set by
+// value, with or without the exact classes for large cells; cell numbers
+// and lists are compared, not only the cells as sets.
+struct SplitResult {
+  int32_t ncells;
+  std::vector<int32_t> cell, head, size;
+  int64_t treesteps;
+};
+
+SplitResult splittwocells(const std::vector<double> &value, bool exact, double tol)
+{
+  const int32_t n = static_cast<int32_t>(value.size());
+  std::mt19937 rng(3);
+  std::vector<int32_t> elems(n);
+  std::iota(elems.begin(), elems.end(), 0);
+  std::shuffle(elems.begin(), elems.end(), rng);
+  foldpartt P;
+  foldsplitt w;
+  foldsplit_init(w, n);
+  w.tree.tol = tol;
+  w.exactclasses = exact;
+  foldpart_reset(P, n);
+  // A first split into two cells (elements below and above n/3), then the
+  // split by value of all but a few elements.
+  std::vector<double> half(n);
+  for (int32_t e = 0; e < n; ++e) half[e] = e < n / 3 ? 0.0 : 1.0;
+  foldpart_split(P, w, n, elems.data(), half.data());
+  foldpart_split(P, w, n - 7, elems.data(), value.data());
+  cellsof(P);
+  return {P.ncells, P.cell, P.head, P.size, w.tree.steps};
+}
+
+TEST(FoldPart, ExactClassesOfLargeCellsAgreeWithTheKeyTree)
+{
+  // Large cells whose distinct values are well apart (signed zeros are
+  // one value) take the exact classes; values within twice the tolerance
+  // of another, infinite values and too many distinct values leave the
+  // decision to the key tree. Either way the split is the one the tree
+  // alone makes. The larger cell has 40000 elements.
+  const int32_t n = 60000;
+  const double tol = 1e-9;
+  struct Case {
+    const char *name;
+    double (*value)(int32_t e, std::mt19937 &rng);
+    bool exact;  // whether every large cell takes the exact classes
+  };
+  const Case cases[] = {
+      {"few integers", [](int32_t, std::mt19937 &r) { return double(r() % 101); }, true},
+      {"one value", [](int32_t, std::mt19937 &) { return 2.5; }, true},
+      {"many distinct", [](int32_t e, std::mt19937 &) { return (e % 30000) * 0.25 - 100.0; }, true},
+      {"signed zeros", [](int32_t e, std::mt19937 &) { return e % 3 == 0 ? -0.0 : e % 3; }, true},
+      {"within the tolerance",
+       [](int32_t, std::mt19937 &r) { return double(r() % 50) + (r() % 2) * 4e-10; }, false},
+      {"within twice the tolerance",
+       [](int32_t, std::mt19937 &r) { return double(r() % 50) + (r() % 2) * 1.5e-9; }, false},
+      {"infinite values",
+       [](int32_t e, std::mt19937 &r) {
+         return e % 97 == 0 ? std::numeric_limits<double>::infinity() : double(r() % 20);
+       },
+       false},
+      {"more distinct values than the exact classes hold",
+       [](int32_t e, std::mt19937 &) { return e * 0.5; }, false},
+  };
+  for (const Case &c : cases) {
+    std::mt19937 rng(19);
+    std::vector<double> value(n);
+    for (int32_t e = 0; e < n; ++e) value[e] = c.value(e, rng);
+    const SplitResult tree = splittwocells(value, false, tol);
+    const SplitResult exact = splittwocells(value, true, tol);
+    EXPECT_EQ(exact.ncells, tree.ncells) << c.name;
+    EXPECT_EQ(exact.cell, tree.cell) << c.name;
+    EXPECT_EQ(exact.head, tree.head) << c.name;
+    EXPECT_EQ(exact.size, tree.size) << c.name;
+    // Only the half split searches the tree when every large cell took
+    // the exact classes.
+    if (c.exact)
+      EXPECT_LT(exact.treesteps, 10) << c.name;
+    else
+      EXPECT_GT(exact.treesteps, 1000) << c.name;
+  }
+}
+
 TEST(FoldPart, CanonicalNumbersCellsBySmallestMember)
 {
   // {3,1}, {5,0,2}, {4} become {0,5,2} = 0, {1,3} = 1, {4} = 2.
