@@ -9,12 +9,15 @@
 #include "taskfile_fixture.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "cpub/fdio.h"
 #include "cpub/zio.h"
@@ -68,6 +71,7 @@ int64_t boundedread(const std::function<int32_t()> &read)
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    alarm(120);  // a read that never ends fails the test instead of hanging it
     if (kAddressLimit) {
       const rlim_t limit = mappedbytes() + kHeadroom;
       const rlimit r{limit, limit};
@@ -263,6 +267,76 @@ TEST_F(ReaderLimitsTest, TaskInfoCountsBeyondTheArchiveAreRefused)
   ZLMint32t numcon = 0;
   ASSERT_EQ(ZLM_getnumcon(task, &numcon), 0);
   EXPECT_EQ(numcon, 1000);
+}
+
+// An endless input: the text reader's bytes come from /dev/zero (nothing
+// but zero bytes), or from a pipe that repeats one byte after a head for
+// far longer than any token may be. Each reader refuses it with its own
+// format code while its memory stays bounded, never reading for ever.
+TEST_F(ReaderLimitsTest, EndlessInputsAreRefused)
+{
+  const struct {
+    ZLMint32t format;
+    ZLMrescodee code;
+  } zeros[] = {
+      {ZLM_DATA_FORMAT_MPS, ZLM_RES_ERR_MPS_FILE},
+      {ZLM_DATA_FORMAT_FREE_MPS, ZLM_RES_ERR_MPS_FILE},
+      {ZLM_DATA_FORMAT_LP, ZLM_RES_ERR_LP_FILE_FORMAT},
+      {ZLM_DATA_FORMAT_OP, ZLM_RES_ERR_OPF_SYNTAX},
+      {ZLM_DATA_FORMAT_PTF, ZLM_RES_ERR_PTF_FORMAT},
+      {ZLM_DATA_FORMAT_CB, ZLM_RES_ERR_CBF_NO_VERSION_SPECIFIED},
+      {ZLM_DATA_FORMAT_JSON_TASK, ZLM_RES_ERR_JSON_FORMAT},
+  };
+  for (const auto &z : zeros) {
+    SCOPED_TRACE("/dev/zero as format " + std::to_string(z.format));
+    EXPECT_EQ(boundedread([&] {
+                return ZLM_readdataformat(task, "/dev/zero", z.format, ZLM_COMPRESS_NONE);
+              }),
+              z.code);
+  }
+  EXPECT_EQ(boundedread([&] { return ZLM_readdata(task, "/dev/zero"); }), ZLM_RES_ERR_MPS_FILE);
+  EXPECT_EQ(boundedread([&] { return ZLM_readparamfile(task, "/dev/zero"); }),
+            ZLM_RES_ERR_READ_WRITE);
+  ASSERT_EQ(readstring("one.lp", "minimize\n obj: x\nend\n"), 0);
+  for (ZLMint32t s : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG})
+    EXPECT_EQ(boundedread([&] { return ZLM_readsolution(task, s, "/dev/zero"); }),
+              ZLM_RES_ERR_READ_WRITE);
+
+  // A name, a quoted text, a key or raw text that does not end: 4 GiB of
+  // one letter, which no reader may keep.
+  const struct {
+    const char *name, *head;
+    ZLMrescodee code;
+  } runs[] = {
+      {"run.lp", "minimize\n obj: ", ZLM_RES_ERR_LP_FILE_FORMAT},
+      {"run.opf", "[objective minimize]\n", ZLM_RES_ERR_OPF_SYNTAX},
+      {"raw.opf", "", ZLM_RES_ERR_OPF_SYNTAX},
+      {"key.jtask", "{\"", ZLM_RES_ERR_JSON_FORMAT},
+      {"string.jtask", "{\"$schema\":\"", ZLM_RES_ERR_JSON_SYNTAX},
+  };
+  for (const auto &r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string path = tmpfile(r.name);
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      std::signal(SIGPIPE, SIG_DFL);
+      alarm(120);
+      FILE *f = std::fopen(path.c_str(), "w");
+      if (!f) _exit(1);
+      std::fputs(r.head, f);
+      const std::string block(1 << 20, 'a');
+      for (int i = 0; i < 4096; ++i)
+        if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) break;
+      _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    EXPECT_EQ(boundedread([&] { return ZLM_readdata(task, path.c_str()); }), r.code);
+    kill(writer, SIGTERM);
+    waitpid(writer, nullptr, 0);
+    std::remove(path.c_str());
+  }
 }
 
 // Files cut short at any point end with an error code, never in a crash.

@@ -467,7 +467,11 @@ readmps_outcome readmps_nextline(readmpst *r)
     if (s == 1) return READMPS_END_OF_FILE;
     if (s != 0) return READMPS_READ_FAILURE;
     r->length = length;
-    if (r->line[0] != '\0' && r->line[0] != '*') break;
+    // A zero byte can only be data that is not text (an empty line has
+    // length 0); skipping it as an empty line would never end on an
+    // endless source such as /dev/zero.
+    if (length > 0 && std::memchr(r->line, '\0', length)) return READMPS_NUL_BYTE;
+    if (length > 0 && r->line[0] != '*') break;
   }
   if (r->debug) std::memcpy(r->debugcopy, r->line, r->length + 1);
   while (r->length > 0 && r->line[r->length - 1] == ' ') r->line[--r->length] = '\0';

@@ -54,6 +54,7 @@ enum readmps_outcome : int32_t {
   READMPS_TAB_FIELD2 = 10,
   READMPS_TAB_FIELD3 = 11,
   READMPS_TAB_FIELD5 = 12,
+  READMPS_NUL_BYTE = 13,  // a zero byte inside a line: not a text file
 };
 
 // The line source: fills buffer with one line of at most capacity - 1

@@ -21,6 +21,12 @@
 
 struct zlmtaskt;
 
+// The longest token (a name, a number, a quoted or raw text) that the LP,
+// OPF and JSON readers take: far beyond any real one, so that a stream that
+// never ends one (a file of one letter repeated) is refused as a syntax
+// error at its line instead of filling the memory.
+constexpr uint64_t ZOLMAFORMATS_LONGEST_TOKEN = uint64_t{1} << 26;
+
 // The texts a task-format or JSON reader or writer collects on the way; the
 // dispatch discards them.
 using zolmaformats_texts = std::vector<std::string>;

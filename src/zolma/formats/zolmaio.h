@@ -22,8 +22,9 @@
 struct zlmtaskt;
 struct sysfilet;
 
-// Reads one line of at most size - 1 characters with fgets, cut at its first
-// LF or CR; returns its length. At the end of the file the buffer holds "".
+// Reads one line of at most size - 1 characters as fgets does, cut at its
+// first LF or CR; returns its length. At the end of the file the buffer
+// holds "". A line holding a zero byte gives -1 and "".
 int32_t zolmaio_readline(char *buffer, int32_t size, std::FILE *file);
 
 // Opens an output stream for the statistics writers: text, read, write and

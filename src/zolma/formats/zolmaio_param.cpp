@@ -119,12 +119,21 @@ bool endoffile(std::FILE *file, int32_t length)
   return length == 0 && (std::feof(file) || std::ferror(file));
 }
 
+int32_t notext(zlmtaskt *task, int64_t lineno)
+{
+  logmsg_erroratlinepos(task, lineno, 0);
+  return resreport_err_read_write(__FILE__, __LINE__, task);
+}
+
 // The block of a parameter file, from its begin line to its end line.
 int32_t readblock(zlmtaskt *task, std::FILE *file, char comment)
 {
   char line[LINE];
+  int64_t lineno = 0;
   for (;;) {
     const int32_t n = zolmaio_readline(line, LINE, file);
+    ++lineno;
+    if (n < 0) return notext(task, lineno);
     if (endoffile(file, n)) {
       ZLM_echotask(task, ZLM_STREAM_MSG, "No parameters found\n");
       return ZLM_RES_OK;
@@ -134,6 +143,8 @@ int32_t readblock(zlmtaskt *task, std::FILE *file, char comment)
   int32_t result = ZLM_RES_OK;
   while (result == ZLM_RES_OK) {
     const int32_t n = zolmaio_readline(line, LINE, file);
+    ++lineno;
+    if (n < 0) return notext(task, lineno);
     if (endoffile(file, n) || std::strncmp(line, "END ZOLMA", 9) == 0) break;
     result = readparamline(task, line, comment);
     if (ipar(task, ZLM_IPAR_PARAM_READ_IGN_ERROR) != 0) result = ZLM_RES_OK;
@@ -205,9 +216,22 @@ bool usesupper(int32_t check)
 int32_t zolmaio_readline(char *buffer, int32_t size, std::FILE *file)
 {
   buffer[0] = '\0';
-  if (!std::fgets(buffer, size, file)) {
+  if (size <= 1) return 0;
+  // The bytes of fgets, taken one by one so that a zero byte is seen: a
+  // file that holds one is not text (and /dev/zero never ends).
+  int32_t n = 0;
+  bool zero = false;
+  while (n < size - 1) {
+    const int c = std::getc(file);
+    if (c == EOF) break;
+    zero = zero || c == 0;
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  if (zero) {
     buffer[0] = '\0';
-    return 0;
+    return -1;
   }
   buffer[std::strcspn(buffer, "\r\n")] = '\0';
   return static_cast<int32_t>(std::strlen(buffer));

@@ -109,6 +109,7 @@ void escape(zlmtaskt *task, rjson_cursor &c, rjson_text *text)
 void digits(rjson_cursor &c, rjson_text *text)
 {
   while (is_digit(rjson_peek_raw(c))) {
+    if (text && text->size() >= ZOLMAFORMATS_LONGEST_TOKEN) return;  // a syntax error next
     const int b = rjson_next_char(c);
     if (text) text->push_back(static_cast<char>(b));
   }
@@ -175,7 +176,8 @@ void scan_string(zlmtaskt *task, rjson_cursor &c, rjson_text *text)
     if (text) text->push_back(static_cast<char>(b));
   };
   rjson_expect(task, c, '"', false);
-  for (;;) {
+  for (uint64_t n = 0;; ++n) {
+    if (n >= ZOLMAFORMATS_LONGEST_TOKEN) fault();
     const int b = rjson_peek_raw(c);
     if (b == '"') {
       rjson_next_char(c);
@@ -290,6 +292,7 @@ void rjson_read_key(zlmtaskt *task, rjson_cursor &c, rjson_text &key)
   for (;;) {
     const int b = rjson_peek_raw(c);
     if (b < 0 || b >= 0x80 || b == '\\') rjson_format_error(task, c);
+    if (key.size() >= ZOLMAFORMATS_LONGEST_TOKEN) rjson_format_error(task, c);
     rjson_next_char(c);
     if (b == '"') break;
     key.push_back(static_cast<char>(b));

@@ -9,6 +9,8 @@
 // plain name and the bytes looked at are read again.
 #include "zolma/formats/zolmarlp.h"
 
+#include "zolma/formats/zolmaformats.h"
+
 namespace {
 
 bool isdigitbyte(int c) { return c >= '0' && c <= '9'; }
@@ -58,7 +60,11 @@ void count(rlp_lexer &lx, int c)
   throw ZLM::lp::SyntaxError{lx.line, lx.column, "src/zolma/zolmarlp", sourceline};
 }
 
-void append(rlp_lexer &lx, int c) { lx.text.push_back(static_cast<char>(c)); }
+void append(rlp_lexer &lx, int c)
+{
+  if (lx.text.size() >= ZOLMAFORMATS_LONGEST_TOKEN) syntaxerror(lx, __LINE__);
+  lx.text.push_back(static_cast<char>(c));
+}
 
 // The token's text into the lexer's own string, before bytes after it are
 // taken (which may move the source's buffer).
@@ -109,6 +115,7 @@ void appendrun(rlp_lexer &lx, InRun inrun)
     }
     uint64_t k = 0;
     while (k < n && inrun(p[k])) ++k;
+    if (lx.text.size() + k > ZOLMAFORMATS_LONGEST_TOKEN) syntaxerror(lx, __LINE__);
     lx.text.append(reinterpret_cast<const char *>(p), k);
     lx.source->hand_out(k);
     lx.column += static_cast<int64_t>(k);

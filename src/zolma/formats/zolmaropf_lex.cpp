@@ -13,6 +13,8 @@
 // the end of the input is an ordinary byte (255 included).
 #include "zolma/formats/zolmaropf.h"
 
+#include "zolma/formats/zolmaformats.h"
+
 namespace {
 
 using kind = ropf_token_kind;
@@ -66,6 +68,7 @@ void ropf_append_char(ropf_tokenizer &t, char c)
     t.start_line = t.line;
     t.start_column = t.column - 1;
   }
+  if (t.text.size() >= ZOLMAFORMATS_LONGEST_TOKEN) ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
   t.text.push_back(c);
 }
 
@@ -88,6 +91,8 @@ void takerun(ropf_tokenizer &t, Pred pred)
         t.start_line = t.line;
         t.start_column = t.column;
       }
+      if (t.text.size() + k > ZOLMAFORMATS_LONGEST_TOKEN)
+        ropf_raise<ZLM::opf::SyntaxError>(t, __LINE__);
       t.text.append(reinterpret_cast<const char *>(p), k);
       t.column += static_cast<int64_t>(k);
       t.reader->hand_out(k);

@@ -98,7 +98,18 @@ private:
     if (status_ != 0) return false;
     uint64_t length = 0;
     sysfile_getline(stream_, buffer_.size(), &length, buffer_.data(), &status_);
+    ++lineno_;
+    // A zero byte is no text: taking it for an empty line would read an
+    // endless source such as /dev/zero for ever.
+    if (status_ == 0 && std::memchr(buffer_.data(), '\0', length)) status_ = SYSENV_ERR_SHORTREAD;
     return status_ == 0;
+  }
+  // The failure that ended the lines early, reported; 0 at the end of the file.
+  int32_t failure()
+  {
+    if (status_ == 0 || status_ == SYSENV_ERR_EOF) return ZLM_RES_OK;
+    logmsg_erroratlinepos(task_, lineno_, 0);
+    return resreport_err_read_write(SRC, __LINE__, task_);
   }
   int32_t section(bool constraints, int32_t *ignored, bool *variables);
   int32_t store(bool constraints, const solline &l, int32_t *ignored);
@@ -109,6 +120,7 @@ private:
   sysfilet *stream_;
   std::vector<char> buffer_;
   int32_t status_ = 0;
+  int64_t lineno_ = 0;
 };
 
 int32_t solreader::store(bool constraints, const solline &l, int32_t *ignored)
@@ -228,6 +240,7 @@ int32_t solreader::read()
     nextline();
     if ((r = section(false, &ignored, &variables))) return r;
   }
+  if ((r = failure())) return r;
   if ((r = putbounds())) return r;
   if (ignored > 0) return resreport_wrn_sol_file_ignored_var(SRC, __LINE__, task_, ignored);
   return ZLM_RES_OK;
