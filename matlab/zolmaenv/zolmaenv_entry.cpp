@@ -3,6 +3,8 @@
 // operation (ZolmaError, conversion into MATLAB errors, interruption).
 #include <cstdio>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 #include "zolmaenv.h"
 
@@ -107,6 +109,14 @@ matlab::engine::Exception toMatlabException(const ZolmaError &e)
                                    "):" + e.message);
 }
 
+// A model too large for the heap ends the call as a MATLAB error with the
+// out-of-memory code, never by taking MATLAB down.
+matlab::engine::Exception outOfSpace()
+{
+  return toMatlabException(
+      ZolmaError(__FILE__, __LINE__, ErrorTriple{ZLM_RES_ERR_SPACE, "ERR_SPACE", "Out of space."}));
+}
+
 MexFunction::MexFunction() : engine(getEngine())
 {
   pollArgs.push_back(factory.createArray<double>({0, 0}));
@@ -152,6 +162,10 @@ void MexFunction::operator()(ArgumentList outputs, ArgumentList inputs)
     throw matlab::engine::Exception(text);
   } catch (const ZolmaError &e) {
     throw toMatlabException(e);
+  } catch (const std::bad_alloc &) {
+    throw outOfSpace();
+  } catch (const std::length_error &) {
+    throw outOfSpace();
   }
   if (interrupted)
     throw matlab::engine::CancelledException("Interrupted", "ZOLMA evaluation interrupted");

@@ -5,6 +5,8 @@
 //   [rcode, res] = zolmaopt(cmd, prob, param, callback, quorvane)
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "zolmaopt.h"
@@ -268,6 +270,8 @@ struct call {
 
   const mxArray *input(int i) const { return i < nrhs ? prhs[i] : nullptr; }
   void run();
+  void work();
+  void out_of_space();
   void setup();
   void link_channels();
   void actions();
@@ -455,6 +459,27 @@ void call::run()
     g_first_call = false;
   }
   const bool interrupts = utSetInterruptEnabled(false);
+  // A request too large for the heap anywhere in the module (a vector the
+  // size of a huge dimension) ends the call with the out-of-memory code,
+  // as the library's own allocations do, instead of taking MATLAB down.
+  try {
+    work();
+  } catch (const std::bad_alloc &) {
+    out_of_space();
+  } catch (const std::length_error &) {
+    out_of_space();
+  }
+  free_callback(logrec);
+  free_callback(iterrec);
+  if (task) ZLM_deletetask(&task);
+  if (opt.nokeepenv) ZLM_unlinkfuncfromenvstream(nullptr, ZLM_STREAM_LOG);
+  if (nrhs == 0) print_line("\nFor help type: help zolmaopt.\n");
+  if (plhs && nlhs >= 1 && plhs[0]) mxGetPr(plhs[0])[0] = code;
+  utSetInterruptEnabled(interrupts);
+}
+
+void call::work()
+{
   if (nlhs >= 1) {
     plhs[0] = mxCreateDoubleScalar(0);
     if (!plhs[0]) code = RES_SPACE;
@@ -475,13 +500,15 @@ void call::run()
       print_line("Zolma error: %s (%s)\n", sym, desc);
     }
   }
-  free_callback(logrec);
-  free_callback(iterrec);
-  if (task) ZLM_deletetask(&task);
-  if (opt.nokeepenv) ZLM_unlinkfuncfromenvstream(nullptr, ZLM_STREAM_LOG);
-  if (nrhs == 0) print_line("\nFor help type: help zolmaopt.\n");
-  if (plhs && nlhs >= 1 && plhs[0]) mxGetPr(plhs[0])[0] = code;
-  utSetInterruptEnabled(interrupts);
+}
+
+void call::out_of_space()
+{
+  code = RES_SPACE;
+  char sym[ZLM_MAX_STR_LEN], desc[ZLM_MAX_STR_LEN];
+  code_texts(code, sym, desc);
+  print_line("Return code - %d [%s] [%s]\n", code, sym, desc);
+  if (nlhs >= 2 && !plhs[1]) plhs[1] = mxCreateDoubleMatrix(0, 0, mxREAL);
 }
 
 }  // namespace

@@ -302,6 +302,19 @@ TEST_F(Zolmaopt, MalformedProblemFieldsGiveTheirErrorLines)
   EXPECT_NE(o.printed.find("*** Error(1200): prob.a not specified\n"), std::string::npos);
 }
 
+// A problem of 2^30 variables: the module's own arrays for it cannot be had
+// (heap_limit.cpp refuses requests above 1 GiB), and the call ends with
+// the out-of-memory code and its line, not a crash.
+TEST_F(Zolmaopt, HugeDimensionEndsWithTheOutOfMemoryCode)
+{
+  mxArray *prob = make_struct({{"a", mxCreateDoubleMatrix(0, size_t{1} << 30, mxREAL)}});
+  outcome o = run(2, {mxCreateString("minimize echo(0)"), prob});
+  EXPECT_EQ(o.matlab_error, 0);
+  EXPECT_EQ(o.rcode, ZLM_RES_ERR_SPACE);
+  EXPECT_NE(o.printed.find("Return code - 1051 [ZLM_RES_ERR_SPACE]"), std::string::npos)
+      << o.printed;
+}
+
 TEST_F(Zolmaopt, ParamStructureSetsParameters)
 {
   outcome o = run(2, {mxCreateString("param echo(0)"), nullptr,
