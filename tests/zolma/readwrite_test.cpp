@@ -5,8 +5,10 @@
 #include "files_fixture.h"
 #include "zolma/formats/zolmareadwrite.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -192,6 +194,61 @@ TEST_F(ReadWriteTest, RefusedFormatsAndFormatCodes)
             ZLM_RES_ERR_READ_FORMAT);
   EXPECT_EQ(lastresponse(task).message, "The specified format cannot be read. The format code is 0.\n");
   EXPECT_EQ(numvar(task), 0);
+}
+
+// The PTF and OPF grammars have no number for NaN or an infinity: a
+// solution holding one is refused with the value's code and leaves no file,
+// where it once gave a file that their own readers refused. With solutions
+// left out, or with finite values, the same task is written and read back.
+TEST_F(ReadWriteTest, NonFiniteSolutionValuesAreRefusedByThePtfAndOpfWriters)
+{
+  smalllp();
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PTF_WRITE_SOLUTIONS, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPF_WRITE_SOLUTIONS, 1), 0);
+  const struct {
+    int which;  // 0 xx, 1 xc, 2 y
+    double value;
+    ZLMrescodee code;
+  } cases[] = {
+      {0, std::nan(""), ZLM_RES_ERR_NAN_IN_DOUBLE_DATA},
+      {0, -INFINITY, ZLM_RES_ERR_INF_IN_DOUBLE_DATA},
+      {1, INFINITY, ZLM_RES_ERR_INF_IN_DOUBLE_DATA},
+      {2, std::nan(""), ZLM_RES_ERR_NAN_IN_DOUBLE_DATA},
+      {0, 1.5, ZLM_RES_OK},
+  };
+  for (const auto &c : cases) {
+    ZLMint32t skc[1] = {ZLM_SK_UPR}, skx[2] = {ZLM_SK_BAS, ZLM_SK_LOW}, skn[2] = {};
+    double xc[1] = {3}, xx[2] = {1, 0}, y[1] = {-1}, slc[1] = {0}, suc[1] = {1};
+    double slx[2] = {0, 2}, sux[2] = {0, 0}, snx[2] = {0, 0};
+    double *slot[] = {&xx[0], &xc[0], &y[0]};
+    *slot[c.which] = c.value;
+    ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc, skx, skn, xc, xx, y, slc, suc, slx, sux, snx),
+              0);
+    for (const char *name : {"s.ptf", "s.opf"}) {
+      SCOPED_TRACE(std::string(name) + " case " + std::to_string(c.which) + " " +
+                   std::to_string(c.value));
+      const std::string path = tmpfile(name);
+      std::filesystem::remove(path);
+      EXPECT_EQ(ZLM_writedata(task, path.c_str()), c.code);
+      if (c.code != ZLM_RES_OK) {
+        EXPECT_FALSE(std::ifstream(path).good()) << "a refused write leaves no file";
+        const ZLMint32t param =
+            name[2] == 'p' ? ZLM_IPAR_PTF_WRITE_SOLUTIONS : ZLM_IPAR_OPF_WRITE_SOLUTIONS;
+        ASSERT_EQ(ZLM_putintparam(task, param, 0), 0);
+        EXPECT_EQ(ZLM_writedata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, param, 1), 0);
+      }
+      ZLMtask_t back = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &back), 0);
+      EXPECT_EQ(ZLM_readdata(back, path.c_str()), 0);
+      double got[2] = {};
+      if (c.code == ZLM_RES_OK) {
+        ASSERT_EQ(ZLM_getxx(back, ZLM_SOL_BAS, got), 0);
+        EXPECT_EQ(got[0], 1.5);
+      }
+      ZLM_deletetask(&back);
+    }
+  }
 }
 
 // Writing to and reading from the caller's functions, compressed.

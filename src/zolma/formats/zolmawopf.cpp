@@ -519,6 +519,18 @@ private:
     puts("[/solutions]\n");
   }
 
+  // A solution value as written: OPF numbers are finite, so NaN or an
+  // infinity would make a file that the reader refuses; the write fails
+  // with the code of the value instead.
+  double finite(double v) const
+  {
+    if (std::isnan(v))
+      zolmaerror_raise(resreport_err_nan_in_double_data(SRC, __LINE__, task_, "solution"));
+    if (std::isinf(v))
+      zolmaerror_raise(resreport_err_inf_in_double_data(SRC, __LINE__, task_, "solution"));
+    return v;
+  }
+
   void solution(int32_t s)
   {
     const bool integer = s == ZLM_SOL_ITG;
@@ -527,12 +539,13 @@ private:
     for (int32_t j = 0; j < task_->numvar; ++j) {
       puts("    [var ");
       var(j);
-      put("] sk={} lvl={}", wopf_format_statuskey(skx[j]), xx[j]);
+      put("] sk={} lvl={}", wopf_format_statuskey(skx[j]), finite(xx[j]));
       if (!integer) {
-        put(" sl={} su={}", zolmasol_getslx(task_, s)[j], zolmasol_getsux(task_, s)[j]);
+        put(" sl={} su={}", finite(zolmasol_getslx(task_, s)[j]),
+            finite(zolmasol_getsux(task_, s)[j]));
         if (s == ZLM_SOL_ITR && task_->numcone > 0) {
           const double sn = zolmasol_getsnx(task_, s)[j];
-          if (sn != 0.0) put(" sn={}", sn);
+          if (sn != 0.0) put(" sn={}", finite(sn));
         }
       }
       puts(" [/var]\n");
@@ -542,10 +555,10 @@ private:
     for (int32_t i = 0; i < task_->numcon; ++i) {
       puts("    [con ");
       con(i);
-      put("] sk={} lvl={}", wopf_format_statuskey(skc[i]), xc[i]);
+      put("] sk={} lvl={}", wopf_format_statuskey(skc[i]), finite(xc[i]));
       if (!integer)
-        put("  y={} sl={} su={}", zolmasol_gety(task_, s)[i], zolmasol_getslc(task_, s)[i],
-            zolmasol_getsuc(task_, s)[i]);
+        put("  y={} sl={} su={}", finite(zolmasol_gety(task_, s)[i]),
+            finite(zolmasol_getslc(task_, s)[i]), finite(zolmasol_getsuc(task_, s)[i]));
       puts(" [/con]\n");
     }
   }

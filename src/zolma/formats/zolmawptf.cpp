@@ -779,6 +779,32 @@ private:
   }
 
   // ---- Solutions ----
+  // A solution value as written: the PTF grammar has no number for NaN or
+  // an infinity, so such a value would make a file that the reader refuses;
+  // the write fails with the code of the value instead.
+  void finite(double v) const
+  {
+    if (std::isnan(v))
+      zolmaerror_raise(resreport_err_nan_in_double_data(SRC, __LINE__, task_, "solution"));
+    if (std::isinf(v))
+      zolmaerror_raise(resreport_err_inf_in_double_data(SRC, __LINE__, task_, "solution"));
+  }
+  maybe val(bool present, double v) const
+  {
+    if (present) finite(v);
+    return maybe{present, v};
+  }
+  void values(int32_t key, double a, double b, double c, double d, int flags)
+  {
+    if ((flags & 1) != 0) finite(a);
+    if ((flags & 6) == 6) {
+      finite(b);
+      finite(c);
+    }
+    if (flags >= 8) finite(d);
+    wptf_write_solution_values(out_, key, a, b, c, d, flags);
+  }
+
   void one_solution(int32_t which)
   {
     static const char *const kNames[] = {"interior", "basic", "integer"};
@@ -792,7 +818,7 @@ private:
     put("    Solution {}\n", kNames[which]);
     put("        SolutionStatus {} {}\n", sw.primal, sw.dual);
     put("        ProblemStatus {} {}\n", pw.primal, pw.dual);
-    put("        Objective {} {}\n", maybe{primal, pobj}, maybe{dual, dobj});
+    put("        Objective {} {}\n", val(primal, pobj), val(dual, dobj));
     puts("        Variables\n");
     const double *xx = zolmasol_getxx(task_, which), *slx = zolmasol_getslx(task_, which),
                  *sux = zolmasol_getsux(task_, which), *snx = zolmasol_getsnx(task_, which);
@@ -800,8 +826,8 @@ private:
     for (int32_t j = 0; j < numvar_; ++j) {
       indent(3);
       puts(names_.var[j]);
-      put(" [{}] {} {} {}\n", status_key_word(skx[j]), maybe{primal, xx[j]},
-          maybe{dual, dual ? slx[j] : 0.0}, maybe{dual, dual ? sux[j] : 0.0});
+      put(" [{}] {} {} {}\n", status_key_word(skx[j]), val(primal, xx[j]),
+          val(dual, dual ? slx[j] : 0.0), val(dual, dual ? sux[j] : 0.0));
     }
     if (which == ZLM_SOL_ITR && numbarvar_ > 0) {
       const double *barx = zolmasol_getbarx(task_, which), *bars = zolmasol_getbars(task_, which);
@@ -813,8 +839,8 @@ private:
         const int64_t d = zolmadat_getdimbarvar(task_, j);
         for (int64_t k = 0; k < d * (d + 1) / 2; ++k, ++offset) {
           indent(4);
-          put("[unknown] {} {}\n", maybe{primal, primal && barx ? barx[offset] : 0.0},
-              maybe{dual, dual && bars ? bars[offset] : 0.0});
+          put("[unknown] {} {}\n", val(primal, primal && barx ? barx[offset] : 0.0),
+              val(dual, dual && bars ? bars[offset] : 0.0));
         }
       }
     }
@@ -827,8 +853,8 @@ private:
     for (int32_t i = 0; i < numcon_; ++i) {
       indent(3);
       puts(names_.con[i]);
-      wptf_write_solution_values(out_, skc[i], xc[i], dual ? slc[i] : 0.0, dual ? suc[i] : 0.0, dual ? y[i] : 0.0,
-                      pflag + (dual ? 14 : 0));
+      values(skc[i], xc[i], dual ? slc[i] : 0.0, dual ? suc[i] : 0.0, dual ? y[i] : 0.0,
+             pflag + (dual ? 14 : 0));
       puts("\n");
     }
     // ACC rows and old-style cone members carry duals only in the interior
@@ -849,7 +875,7 @@ private:
       for (int64_t k = 0; k < n; ++k, ++r) {
         indent(4);
         put("@ac{} ", numcon_ + r);
-        wptf_write_solution_values(out_, 0, act[k], 0, 0, doty[k], pflag + (dual ? 8 : 0));
+        values(0, act[k], 0, 0, doty[k], pflag + (dual ? 8 : 0));
         puts("\n");
       }
     }
@@ -861,8 +887,7 @@ private:
       for (int32_t m = 0; m < zolmadat_getconesize(task_, k); ++m) {
         const int32_t j = members[m];
         indent(4);
-        wptf_write_solution_values(out_, skx[j], xx[j], 0, 0, dual && snx ? snx[j] : 0.0,
-                                   pflag + (dual ? 8 : 0));
+        values(skx[j], xx[j], 0, 0, dual && snx ? snx[j] : 0.0, pflag + (dual ? 8 : 0));
         puts("\n");
       }
     }
