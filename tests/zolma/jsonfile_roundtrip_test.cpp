@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -103,6 +105,53 @@ TEST_F(JsonTest, DataFilesByNamePlainAndCompressed)
   // A malformed file through the dispatch gives the reader's code.
   writefile(path("bad.jtask"), "{\"Task/data\":{\"var\":{\"bk\":[\"lo\"]}}}");
   EXPECT_EQ(ZLM_readdata(copy, path("bad.jtask").c_str()), ZLM_RES_ERR_JSON_MISSING_DATA);
+}
+
+// A name or text that is not UTF-8 as the reader takes it (a lone byte
+// from 0x80 up, a lead byte without its continuation bytes, 0xFF) has no
+// JSON form: no escape stands for a single such byte. The write is refused
+// and leaves no file, where it once wrote a file that the reader refused.
+// Well-formed multi-byte names come back unchanged.
+TEST_F(JsonTest, NamesThatAreNotUtf8AreRefusedAndUtf8NamesComeBack)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 1), 0);
+  const struct {
+    const char *name;
+    bool refused;
+  } cases[] = {
+      {"x\xE9", true},
+      {"\xC3", true},
+      {"a\xE2\x82", true},
+      {"\xFF", true},
+      {"\x80x", true},
+      {"x\xC3\xA9", false},
+      {"\xE2\x82\xAC\x31", false},
+      {"\xF0\x9F\x98\x80", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool taskname : {false, true}) {
+      ASSERT_EQ(ZLM_putvarname(task, 0, taskname ? "x" : c.name), 0);
+      ASSERT_EQ(ZLM_puttaskname(task, taskname ? c.name : "t"), 0);
+      const std::string file = path("names.jtask");
+      std::remove(file.c_str());
+      if (c.refused) {
+        EXPECT_EQ(ZLM_writedata(task, file.c_str()), ZLM_RES_ERR_INVALID_UTF8);
+        FILE *left = std::fopen(file.c_str(), "r");
+        EXPECT_EQ(left, nullptr) << "a refused write leaves no file";
+        if (left) std::fclose(left);
+        continue;
+      }
+      ASSERT_EQ(ZLM_writedata(task, file.c_str()), 0);
+      ASSERT_EQ(ZLM_readdata(copy, file.c_str()), 0) << lastresponse(copy).message;
+      char back[64] = {};
+      if (taskname)
+        ASSERT_EQ(ZLM_gettaskname(copy, sizeof back, back), 0);
+      else
+        ASSERT_EQ(ZLM_getvarname(copy, 0, sizeof back, back), 0);
+      EXPECT_EQ(std::string(back), c.name);
+    }
+  }
 }
 
 }  // namespace

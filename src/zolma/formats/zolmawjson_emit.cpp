@@ -2,7 +2,9 @@
 //
 // Strings are written byte by byte as stored: the quotation mark and the
 // backslash escaped, the control bytes below 0x20 as their short escape or
-// \u00xx, every other byte (UTF-8 sequences included) unchanged. Integers
+// \u00xx, every other byte (UTF-8 sequences included) unchanged; a text
+// that is no sequence of such characters is refused with
+// ZLM_RES_ERR_INVALID_UTF8, since the reader could not take it back. Integers
 // are plain decimals; a double is fmt's shortest round-trip text (so it
 // reads back to the same double), an infinity 1e500 with its sign, which
 // overflows back to the infinity when read, and a not-a-number NaN, which
@@ -12,6 +14,10 @@
 #include <cmath>
 
 #include <fmt/format.h>
+
+#include "zolma.h"
+#include "zolma/messages/resreport.h"
+#include "zolma/zolmaerror.h"
 
 namespace {
 
@@ -107,8 +113,43 @@ void wjson_key(wjson_emitter &e, std::string_view name, bool comma)
   wjson_put(e, ':');
 }
 
+// Whether the JSON reader takes the bytes back as they are: every byte from
+// 0x80 up belongs to a multi-byte character, a lead byte 0xC0 to 0xFE with
+// the number of continuation bytes (0x80 to 0xBF) that it announces. An
+// escape cannot stand for a lone byte from 0x80 up (\u00e9 reads as two
+// bytes), so a text that breaks this rule has no JSON form.
+namespace {
+// The continuation bytes that follow a lead byte 0xC0 to 0xFE.
+int continuations(unsigned lead)
+{
+  if (lead <= 0xDF) return 1;
+  if (lead <= 0xEF) return 2;
+  if (lead <= 0xF7) return 3;
+  if (lead <= 0xFB) return 4;
+  if (lead <= 0xFD) return 5;
+  return 6;
+}
+
+bool readsback(std::string_view bytes)
+{
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i++]);
+    if (lead < 0x80) continue;
+    if (lead < 0xC0 || lead == 0xFF) return false;
+    for (int k = continuations(lead); k > 0; --k, ++i)
+      if (i >= bytes.size() || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void wjson_string(wjson_emitter &e, std::string_view bytes)
 {
+  // Writing such a text would give a file that the reader refuses: the
+  // write fails instead, before the text.
+  if (!readsback(bytes))
+    zolmaerror_raise(
+        resreport_report(e.task, ZLM_RES_ERR_INVALID_UTF8, "Invalid UTF-8 text encountered.\n"));
   wjson_put(e, '"');
   size_t run = 0;
   char hex[7];
