@@ -687,6 +687,61 @@ def test_connections_beyond_the_thread_limit_are_refused_not_fatal(server):
     assert s.proc.poll() is None
 
 
+@pytest.mark.parametrize("tls", [False, True])
+def test_idle_and_slow_connections_give_their_threads_back(server, scratch, tls):
+    # A peer that sends nothing, or a request head a byte at a time, no
+    # longer holds its thread for ever: the first is closed after the idle
+    # timeout, the second answered 408. A solve that runs longer than that
+    # limit, and a kept-alive connection that asks again in time, are served.
+    if tls and shutil.which("openssl") is None:
+        pytest.skip("needs the openssl program for a certificate")
+    args = ["-idle-timeout", "0.5", "-solver-timeout", "30"]
+    ctx = None
+    if tls:
+        make_certificate(scratch)
+        args += ["-certdir", scratch]
+        ctx = ssl.create_default_context()
+        ctx.check_hostname = False
+        ctx.verify_mode = ssl.CERT_NONE
+
+    def connect():
+        c = socket.create_connection((s.host, int(s.port)), timeout=30)
+        return ctx.wrap_socket(c, do_handshake_on_connect=False) if tls else c
+
+    s = server(*args)
+    with connect() as c:
+        start = time.time()
+        # Over TLS not even the handshake is begun.
+        try:
+            closed = c.recv(1) == b""
+        except (ConnectionError, ssl.SSLError):
+            closed = True
+        assert closed and 0.4 < time.time() - start < 10
+    with connect() as c:
+        if tls:
+            c.do_handshake()
+        start = time.time()
+        head = b"GET /api/v1/version HTTP/1.1\r\nHost: x\r\n"
+        try:
+            for i in range(len(head)):
+                c.sendall(head[i:i + 1])
+                time.sleep(0.1)
+        except (ConnectionError, ssl.SSLError):
+            pass
+        assert status_line(c) == b"HTTP/1.1 408 Request Timeout" and time.time() - start < 10
+    r, body = s.request("POST", "/api/v1/submit+solve", b"run-ms 1500\nsolution-bytes 10\n",
+                        {"Content-Type": "application/x-zolma-lp"}, tls_context=ctx)
+    assert (r.status, body) == (200, payload(10))
+    c = s.connect(ctx)
+    for _ in range(3):
+        c.request("GET", "/api/v1/version")
+        r = c.getresponse()
+        assert r.status == 200 and r.read().startswith(b"12.")
+        time.sleep(0.2)
+    c.close()
+    assert s.proc.poll() is None
+
+
 @pytest.mark.parametrize("freed", [0, 1, 2, 3])
 def test_a_job_that_gets_no_thread_fails_and_the_server_goes_on(server, freed):
     # The connection threads are used up by idle connections, then `freed`

@@ -4,17 +4,18 @@
 #include "httpd/server.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <tls.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <thread>
 
 namespace httpd {
 
@@ -223,6 +224,10 @@ class TlsConn : public Conn {
     for (;;) {
       int rc = tls_handshake(ctx_);
       if (rc == 0) return {};
+      // On a blocking socket the session wants more input only when the
+      // read timeout has expired.
+      if (rc == TLS_WANT_POLLIN && read_timeout_)
+        return base::Error::system("TLS handshake timed out");
       if (rc == TLS_WANT_POLLIN || rc == TLS_WANT_POLLOUT) continue;
       const char *e = tls_error(ctx_);
       return base::Error::system(e ? e : "TLS handshake failed");
@@ -277,6 +282,12 @@ class ConnReader : public base::Reader {
     r_ += n;
     return {n, {}};
   }
+  // Makes the reads of read_line fail with kReadTimedOut once `deadline`
+  // has passed, however the peer spaces its bytes; none: no bound.
+  void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline)
+  {
+    deadline_ = deadline;
+  }
   // A line without CR LF; `budget` is decreased by its length and the
   // result is "too long" once it is exhausted.
   base::Error read_line(std::string &line, size_t &budget, bool &too_long) {
@@ -284,6 +295,12 @@ class ConnReader : public base::Reader {
     too_long = false;
     for (;;) {
       if (r_ == w_) {
+        if (deadline_) {
+          auto left = std::chrono::ceil<std::chrono::milliseconds>(
+              *deadline_ - std::chrono::steady_clock::now());
+          if (left.count() <= 0) return kReadTimedOut;
+          c_.set_read_timeout(static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX)));
+        }
         IoResult res = c_.read(buf_, sizeof buf_);
         r_ = 0;
         w_ = res.n;
@@ -310,6 +327,7 @@ class ConnReader : public base::Reader {
   Conn &c_;
   char buf_[8192];
   size_t r_ = 0, w_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // The request body: by length, chunked, or none.
@@ -579,7 +597,11 @@ int read_request(ConnReader &in, Request &req, bool &chunked, bool &expect_conti
   size_t budget = kMaxHeaderBytes;
   bool too_long = false;
   std::string line;
-  if (base::Error e = in.read_line(line, budget, too_long)) return -1;
+  if (base::Error e = in.read_line(line, budget, too_long)) {
+    // A head begun and not finished in time is answered; a connection on
+    // which no request began is only closed.
+    return e.is(kReadTimedOut) && budget < kMaxHeaderBytes ? 408 : -1;
+  }
   if (too_long) return 431;
   size_t sp1 = line.find(' ');
   size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
@@ -597,7 +619,8 @@ int read_request(ConnReader &in, Request &req, bool &chunked, bool &expect_conti
   }
 
   for (;;) {
-    if (base::Error e = in.read_line(line, budget, too_long)) return 400;
+    if (base::Error e = in.read_line(line, budget, too_long))
+      return e.is(kReadTimedOut) ? 408 : 400;
     if (too_long) return 431;
     if (line.empty()) break;
     if (line[0] == ' ' || line[0] == '\t') return 400;
@@ -652,8 +675,13 @@ void refuse(Conn &conn, int code) {
 }
 
 void serve_requests(Conn &conn, const std::string &remote, Handler &handler, ErrorLog &error_log,
-                    int body_timeout_millis)
+                    const Timeouts &timeouts)
 {
+  // A peer that sends nothing, or its request head too slowly, gives its
+  // thread back after the idle timeout; a reply that takes long (a solve,
+  // a streamed log) is not bounded, since nothing is read meanwhile.
+  const int idle = timeouts.idle_millis;
+  if (idle > 0) conn.set_read_timeout(idle);
   if (base::Error e = conn.handshake()) {
     error_log("http: TLS handshake error from " + remote + ": " + e.text());
     return;
@@ -663,7 +691,13 @@ void serve_requests(Conn &conn, const std::string &remote, Handler &handler, Err
     Request req;
     req.remote_addr = remote;
     bool chunked = false, expect_continue = false;
+    if (idle > 0)
+      in.set_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(idle));
     int refusal = read_request(in, req, chunked, expect_continue);
+    if (idle > 0) {
+      in.set_deadline(std::nullopt);
+      conn.set_read_timeout(0);
+    }
     if (refusal < 0) return;
     if (refusal > 0) {
       refuse(conn, refusal);
@@ -674,8 +708,8 @@ void serve_requests(Conn &conn, const std::string &remote, Handler &handler, Err
     bool keep = true, body_left = false;
     // A stalled body must not hold the handler (and the worker it may have
     // taken) for ever; waiting for the next request has no bound.
-    bool timed = body_timeout_millis > 0 && !body.done();
-    if (timed) conn.set_read_timeout(body_timeout_millis);
+    bool timed = timeouts.body_millis > 0 && !body.done();
+    if (timed) conn.set_read_timeout(timeouts.body_millis);
     {
       ResponseWriter w(conn, req);
       std::string connection = lower(req.header.Get("Connection"));
@@ -704,10 +738,10 @@ void serve_requests(Conn &conn, const std::string &remote, Handler &handler, Err
 // the system refuses under load) ends this connection only, never the
 // server.
 void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<Handler> handler,
-                std::shared_ptr<ErrorLog> error_log, int body_timeout_millis)
+                std::shared_ptr<ErrorLog> error_log, Timeouts timeouts)
 {
   try {
-    serve_requests(*conn, remote, *handler, *error_log, body_timeout_millis);
+    serve_requests(*conn, remote, *handler, *error_log, timeouts);
   } catch (const std::exception &e) {
     (*error_log)("http: serving " + remote + " failed: " + e.what());
   } catch (...) {
@@ -833,8 +867,8 @@ base::Error Server::accept_loop(Listener &l, struct tls *tls_server) {
     // TLS, before any handshake, it is only closed); serving goes on.
     Conn *raw = conn.release();
     try {
-      std::thread([raw, remote, h = handler_, log = error_log_, millis = body_timeout_millis_] {
-        serve_conn(std::unique_ptr<Conn>(raw), remote, h, log, millis);
+      std::thread([raw, remote, h = handler_, log = error_log_, t = timeouts_] {
+        serve_conn(std::unique_ptr<Conn>(raw), remote, h, log, t);
       }).detach();
     } catch (const std::exception &e) {
       std::unique_ptr<Conn> refused(raw);

@@ -26,7 +26,8 @@ class Conn;
 class ConnReader;
 class BodyReader;
 
-// A request body that stalled: no byte came for the server's body timeout.
+// A read that stalled: no byte of a request body came for the body timeout,
+// or its head did not come within the idle timeout.
 inline constexpr base::ErrorKind kReadTimedOut{"timed out waiting for the request body"};
 // A chunked request body whose chunk extensions and trailer lines together
 // exceed their bound: bytes that no size limit on the data would count.
@@ -122,12 +123,22 @@ class Listener {
 // TLS protocol versions as libtls flags.
 uint32_t tls_protocols_from(int min_minor_version);
 
+// The read bounds of a connection, in milliseconds (0: none).
+struct Timeouts {
+  int body_millis = 0;
+  int idle_millis = 0;
+};
+
 class Server {
  public:
   Server(Handler handler, ErrorLog error_log);
   // How long a request body may stall (no byte arriving) before its reads
   // fail with kReadTimedOut; 0 or less waits without end.
-  void set_body_timeout(int millis) { body_timeout_millis_ = millis; }
+  void set_body_timeout(int millis) { timeouts_.body_millis = millis; }
+  // How long a connection may wait for a request's head (its first byte
+  // included) before it is closed, or answered 408 when the head had
+  // begun; 0 or less waits without end.
+  void set_idle_timeout(int millis) { timeouts_.idle_millis = millis; }
   // Serves until accepting fails; returns that error.
   base::Error Serve(Listener &l);
   // As Serve, over TLS with the certificate and key files and the accepted
@@ -140,7 +151,7 @@ class Server {
 
   std::shared_ptr<Handler> handler_;
   std::shared_ptr<ErrorLog> error_log_;
-  int body_timeout_millis_ = 0;
+  Timeouts timeouts_;
 };
 
 }  // namespace httpd

@@ -45,6 +45,7 @@ struct Options {
   double timeout = 1;
   double solver_timeout = 5;
   double body_timeout = 60;
+  double idle_timeout = 60;
   bool debug = false;
   bool verbose = false;
   std::string access_token;
@@ -166,6 +167,9 @@ void define_flags(base::FlagSet &fs, Options &o) {
   fs.add_double("solver-timeout", &o.solver_timeout, "Default timeout in seconds for solving a job");
   fs.add_double("body-timeout", &o.body_timeout,
                 "Seconds a request body may stall before the request is refused; 0: no limit");
+  fs.add_double("idle-timeout", &o.idle_timeout,
+                "Seconds a connection may wait for the head of its next request before it is "
+                "closed; 0: no limit");
   fs.add_bool("debug", &o.debug, "Turn on debugging");
   fs.add_bool("v", &o.verbose, "Turn up log verbosity");
   fs.add_string("accesstoken", &o.access_token,
@@ -287,6 +291,8 @@ int main(int argc, char **argv) {
   httpd::Server server(quorvane::req_handler, [](const std::string &line) { SRVLOG_PRINTF("%s", line.c_str()); });
   if (o.body_timeout > 0)
     server.set_body_timeout(static_cast<int>(std::min(o.body_timeout * 1000, 2e9)));
+  if (o.idle_timeout > 0)
+    server.set_idle_timeout(static_cast<int>(std::min(std::max(o.idle_timeout * 1000, 1.0), 2e9)));
   int logfd = -1;
   auto open_log = [&] {
     if (o.logfile.empty() || o.logfile == "-") return;
