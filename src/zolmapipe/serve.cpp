@@ -260,7 +260,11 @@ void on_start(ZLMtask_t task, MsgRead &reader, WorkerShared &shared, std::uint64
   }
   limits.tick_limit = tick_limit;
   {
+    // A stop from before this start is forgotten here, before the solver
+    // wakes: a "stop" that follows the start at once (a server timeout
+    // already past) must reach the run, not be cleared by the waking thread.
     std::lock_guard<std::mutex> g(shared.lock);
+    shared.stop = 0;
     ++shared.wake_count;
   }
   shared.wake.notify_all();

@@ -310,7 +310,6 @@ void zolmapipe_solver_thread(ZLMtask_t task, WorkerShared *shared, HandOver *han
     s.wake.wait(lock, [&] { return s.wake_count != seen || s.end; });
     seen = s.wake_count;
     s.state = RUNNING;
-    s.stop = 0;
     if (s.end) return;
     try {
       if (s.cbmap_pending) {

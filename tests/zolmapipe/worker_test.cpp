@@ -322,6 +322,50 @@ TEST(WorkerSession, TickLimitOfTheCommandLine)
   }
 }
 
+// A "stop" right behind its "start" (the server's solve timeout has
+// fired at once) reaches the run: the result is the callback's
+// termination, never a finished solve that looks like one within the
+// limit. The stop was once lost when the solver thread, waking for the
+// start, cleared the flag after the stop had set it.
+TEST(WorkerSession, StopRightAfterStartEndsTheRun)
+{
+  // A dense LP of 150 rows and columns: its solve takes far longer than a
+  // message takes to arrive, so the stop always comes while it runs.
+  std::string task = "maximize\n obj:";
+  for (int j = 0; j < 150; ++j)
+    task += " + " + std::to_string(1 + j % 9) + " x" + std::to_string(j);
+  task += "\nsubject to\n";
+  for (int i = 0; i < 150; ++i) {
+    task += " c" + std::to_string(i) + ":";
+    for (int j = 0; j < 150; ++j)
+      task += " + " + std::to_string(1 + (i * 7 + j * 13) % 97) + " x" + std::to_string(j);
+    task += " <= " + std::to_string(100 + (i * 31) % 900) + "\n";
+  }
+  task += "end\n";
+  Worker w({});
+  ASSERT_EQ(w.greeting(), "ready");
+  w.send("data", {"content-type:application/x-zolma-lp"}, task);
+  ASSERT_EQ(w.receive().title, "ok");
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    w.send("start", {"callback:STATS"});
+    w.send("stop", {});
+    Message result;
+    do result = w.receive();
+    while (result.title != "ok" && result.title != "fail" && !result.title.empty());
+    ASSERT_EQ(result.title, "ok");
+    EXPECT_EQ(result.headers["trm"], "ZLM_RES_TRM_USER_CALLBACK");
+  }
+  // Without a stop the same task is solved.
+  w.send("start", {"callback:STATS"});
+  Message result;
+  do result = w.receive();
+  while (result.title != "ok" && result.title != "fail" && !result.title.empty());
+  EXPECT_EQ(result.headers["trm"], "ZLM_RES_OK");
+  w.send("end", {});
+  EXPECT_EQ(w.wait(), 0);
+}
+
 // An empty task file is told as empty in every format, not as the first
 // byte that the format's reader misses.
 TEST(WorkerSession, EmptyTaskFile) {
