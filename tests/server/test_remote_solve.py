@@ -516,6 +516,31 @@ def slow_lp(n=3000, m=1500, k=200):
     return ("\n".join(lines) + "\n").encode()
 
 
+def test_remote_solve_past_the_solve_timeout_is_not_a_finished_solve(server, workdir, capi):
+    # A solve timeout that has passed before the run begins: the server's
+    # stop comes right behind its start. The worker once lost such a stop,
+    # the solve ran to its end and the call reported it finished
+    # (termination 0); now every run ends with the callback's code, in the
+    # plain reply and in the multiplexed one (a log function linked).
+    s = server("-solver-timeout", "0.000001", "-timeout", "60", "-max-task", "8")
+    path = os.path.join(workdir, "slow.lp")
+    with open(path, "wb") as f:
+        f.write(slow_lp())
+    logged = []
+    log = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p)(lambda h, text: logged.append(text))
+    for multiplexed in (False, True, False, True):
+        started = time.time()
+        t = capi.task(path)
+        if multiplexed:
+            assert capi.lib.ZLM_linkfunctotaskstream(t, 0, None, log) == 0
+        trm = ctypes.c_int32(-1)
+        r = capi.lib.ZLM_optimizermt(t, s.url.encode(), None, ctypes.byref(trm))
+        capi.delete(t)
+        assert (multiplexed, r, trm.value) == (multiplexed, 0, 100007)  # ZLM_RES_TRM_USER_CALLBACK
+        assert time.time() - started < 30
+    assert logged, "the multiplexed solves relayed no log"
+
+
 def test_break_by_token(server):
     s = server("-solver-timeout", "120", "-timeout", "60", "-max-task", "4")
     task = slow_lp()

@@ -67,12 +67,21 @@ Error TaskItem::StartWithCallbacks(base::Writer &w, int mask, base::Context *ctx
   set_status(TaskStatus_STARTED);
   SRVLOG_DEBUGF("Task %lld: TaskItem.StartWithCallbacks()", static_cast<long long>(id()));
 
-  base::Event donechan;
+  base::Event donechan, started;
   std::thread writer, stopper;
   try {
-    writer = std::thread([this, threads, mask] { start_writer(threads, mask); });
-    stopper = std::thread([this, ctx, &donechan] {
-      if (base::wait_first(donechan, ctx) == 1) Stop();
+    writer = std::thread([this, threads, mask, &started] {
+      start_writer(threads, mask);
+      started.set();
+    });
+    // The stop goes out only after the start: a worker forgets a stop that
+    // comes before its run, so a timeout that fires at once (or before the
+    // writer got its turn) would otherwise let the solve run to its end and
+    // come back as if finished in time.
+    stopper = std::thread([this, ctx, &donechan, &started] {
+      if (base::wait_first(donechan, ctx) != 1) return;
+      started.wait();
+      Stop();
     });
   } catch (const std::exception &e) {
     // A thread the system refuses fails the job: its worker ends (which
