@@ -5,6 +5,8 @@
 // The readers of keywords, names (plain, quoted with escapes, with an
 // optional "@" id), integers, sizes and floats take exactly one lexical item
 // and raise ZLM::ptf::syntax_error at the cursor on a fault.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cpub/dtoaenv.h"
@@ -35,7 +37,12 @@ bool ends_token(int c) { return c < 0 || rptf_is_delimiter(c); }
 
 rptf_tokenizer::rptf_tokenizer(dtoaenv *n, ZLM::IO::BufferedReader &r) : numbers(n), reader(r) {}
 
-int32_t rptf_tokenizer::column() const { return static_cast<int32_t>(taken() - line_start + 1); }
+// A line longer than the reported column can hold shows the largest one,
+// never a column that wrapped to a negative number.
+int32_t rptf_tokenizer::column() const
+{
+  return static_cast<int32_t>(std::min<int64_t>(taken() - line_start + 1, INT32_MAX));
+}
 
 // A byte as it stands, comments included (quoted names).
 int rptf_tokenizer::raw_next()
