@@ -116,6 +116,36 @@ TEST(QoPlanted, AnAnswerJustShortOfOptimalIsRefined)
   }
 }
 
+// Runs that ended unknown with the answer in reach, each now optimal at
+// the planted objective: runs of the conic dual that stalled far from the
+// optimum (primal residuals 1e-5 of a norm of 1e4) and of the primal form
+// that stalled, each solved once more in the other form; and answers of
+// the primal form whose clean-up onto the optimum was refused because it
+// left the primal violation 4.5e-13 larger (seeds 12 and 103), or whose
+// activities kept the run's residual 2e-4 off A x after it.
+TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
+{
+  struct Case {
+    uint32_t seed;
+    int32_t presolve, form;
+  };
+  const Case cases[] = {
+      {8, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},    {12, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
+      {12, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}, {103, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+      {103, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},  {17, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+      {83, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
+                 " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.relative.primal, 1e-8);
+  }
+}
+
 // A positive semidefinite Q of low rank with its diagonal moved by 1e-10
 // either way (so possibly a little indefinite): the run either refuses Q
 // with its code, or its answer is honest, optimal only at the planted

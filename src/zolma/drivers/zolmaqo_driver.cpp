@@ -1664,9 +1664,12 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
 }
 
 // The answer moved by mv, with the cone members y = F x of the quadratic
-// rows taken at the moved variables, and those rows' activities a'x +- t
-// taken from the columns (map_solution reads the rows' activities from
-// both; the run's own activity of such a row carries its residual).
+// rows taken at the moved variables, and the activities of the task's rows
+// taken from the columns: a'x, and a'x +- t of a quadratic row
+// (map_solution reads the rows' activities from both). The step holds the
+// rows at x, while the run's own activities carry its primal residual: a
+// generated QP of 174 variables without presolve, cleaned up onto its
+// optimum, kept its rows' activities 2e-4 off A x.
 qosolutiont rowmovedanswer(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                            const qomovet &mv)
 {
@@ -1677,16 +1680,16 @@ qosolutiont rowmovedanswer(zlmtaskt *task, const qoconict &prob, const qosolutio
     for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e)
       if (prob.sub[e] >= task->numcon) fx[prob.sub[e]] += prob.val[e] * moved.xx[j];
   for (int32_t i = 0; i < task->numcon; ++i) {
+    moved.xc[i] = 0.0;
     const int32_t k = prob.conemap[i + 1] - 1;
     if (k < 0) continue;
     for (int32_t q = 0; q < prob.rowcount[i] && 2 + q < cones->dim[k]; ++q)
       moved.xx[cones->members[cones->offset[k] + 2 + q]] = fx[prob.firstrow[i] + q];
-    moved.xc[i] = 0.0;
   }
   for (int32_t j = 0; j < prob.numvar; ++j)
     for (int64_t e = prob.ptrb[j]; e < prob.ptre[j]; ++e) {
       const int32_t i = prob.sub[e];
-      if (i < task->numcon && prob.conemap[i + 1] != 0) moved.xc[i] += prob.val[e] * moved.xx[j];
+      if (i < task->numcon) moved.xc[i] += prob.val[e] * moved.xx[j];
     }
   return moved;
 }
@@ -1903,6 +1906,39 @@ bool dualobjectiveholds(zlmtaskt *task)
   return objectiveerrorwithin(task, false, maprelax * maprelax);
 }
 
+// The activities a_i'x + x'Q_i x/2 of the task's rows at the variables x,
+// recomputed from the task's data, and each row's size 1 + sum_j |a_ij
+// x_j| + |x'Q_i x|/2. The activities stored with an answer are the conic
+// run's own, which meet A x only to its primal residual: a presolved
+// LISWET1 in a ball held its rows at A x to 1e-15 after the clean-up while
+// the stored activities kept the run's 2e-9 past their bounds, which the
+// rows' duals (up to 7e4) made 1.6 in the objective's bracket. False when
+// the data cannot be read.
+bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &act,
+                   std::vector<double> &size)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  act.assign(static_cast<size_t>(m), 0.0);
+  size.assign(static_cast<size_t>(m), 1.0);
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
+    for (int32_t t = 0; t < nz; ++t) {
+      act[sub[t]] += val[t] * x[j];
+      size[sub[t]] += std::fabs(val[t] * x[j]);
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double f = quadraticpart(task, i, x);
+    if (!std::isfinite(f)) return false;
+    act[i] += f;
+    size[i] += std::fabs(f);
+  }
+  return true;
+}
+
 // The part of the objective's error that one row or variable of value v
 // and multiplier d (in the minimization form: d > 0 pushes towards the
 // lower bound) brings, see objectivebracket: above is what d (v - x*)
@@ -1964,8 +2000,10 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
   if (n > 0 && ZLM_getc(task, c.data()) != ZLM_RES_OK) return false;
   double pobj = 0.0;
   if (ZLM_getprimalobj(task, k, &pobj) != ZLM_RES_OK) return false;
-  const double *xc = zolmasol_getxc(task, k), *yp = zolmasol_gety(task, k);
-  if ((m > 0 && (!xc || !yp)) || (n > 0 && !zolmasol_getxx(task, k))) return false;
+  const double *yp = zolmasol_gety(task, k);
+  if ((m > 0 && !yp) || (n > 0 && !zolmasol_getxx(task, k))) return false;
+  std::vector<double> xc, rowsize;
+  if (!rowactivities(task, x, xc, rowsize)) return false;
   // The minimization form: a maximization's gradient and duals negated.
   const double sign = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   std::vector<double> y(yp, yp + m), dx(static_cast<size_t>(n), 0.0);
@@ -2030,18 +2068,21 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
 }
 
 // How far objectivebracket may exceed the gap tolerance. Its terms are
-// bounds item by item, without the cancellation of the true error: the
-// converged answers of DUAL2, CVXQP1_S and LISWET1 (presolved, primal form)
-// come to 1.8, 1.8 and 1.7 times maprelax times the tolerance (LISWET1,
-// refused at maprelax, stalls when it is refined), while the answers of
-// generated QPs 1.2e-7 to 2.9e-7 off their optimum came to more than four
-// times maprelax. An answer refused here is cleaned up on its active set
-// or refined (see cleanup and refine): QAFIRO, presolved at 3.7 times
-// maprelax and without presolve at 5.1 (its gap 4e-9 but a bound dual 2e-7
-// off, 2.6e-7 above its optimum -1.59078179), is cleaned up onto its
-// optimum. Of 600 generated QPs, at four times maprelax 531 answers passed,
-// the worst 1.15e-7 off; at twice maprelax 529, the worst 9.2e-8 off.
-constexpr double bracketrelax = 2.0 * maprelax;
+// bounds item by item, without the cancellation of the true error, while
+// the answers of generated QPs 1.2e-7 to 2.9e-7 off their optimum came to
+// more than four times maprelax. An answer refused here is cleaned up on
+// its active set or refined (see cleanup and refine): QAFIRO, presolved at
+// 3.7 times maprelax and without presolve at 5.1 (its gap 4e-9 but a bound
+// dual 2e-7 off, 2.6e-7 above its optimum -1.59078179), is cleaned up onto
+// its optimum. With the rows' activities taken at x (see rowactivities) and
+// the clean-up's answers holding them there, the converged answers of the
+// Maros-Meszaros QPs pass at maprelax in all forms, with and without
+// presolve, where DUAL2, CVXQP1_S and LISWET1 had come to 1.8, 1.8 and 1.7
+// times it on the run's activities. Of 2400 runs of generated QPs, at
+// twice maprelax 2340 answers passed, the worst 9.1e-8 off; at maprelax
+// the same number, the worst 6.6e-8 off (the answers refused at maprelax
+// were cleaned up onto their optimum).
+constexpr double bracketrelax = maprelax;
 
 // Whether the objective of the stored interior solution lies within
 // bracketrelax times the gap tolerance of the optimum by objectivebracket,
@@ -2074,30 +2115,19 @@ bool rowsholdontheirown(zlmtaskt *task)
   if (m == 0) return true;
   const double *xx = zolmasol_getxx(task, ZLM_SOL_ITR);
   if (n > 0 && !xx) return false;
-  std::vector<double> ax(static_cast<size_t>(m), 0.0), size(static_cast<size_t>(m), 1.0);
-  std::vector<int32_t> sub(static_cast<size_t>(m));
-  std::vector<double> val(static_cast<size_t>(m));
-  for (int32_t j = 0; j < n; ++j) {
-    int32_t nz = 0;
-    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
-    for (int32_t t = 0; t < nz; ++t) {
-      ax[sub[t]] += val[t] * xx[j];
-      size[sub[t]] += std::fabs(val[t] * xx[j]);
-    }
-  }
   const std::vector<double> x(xx, xx + n);
+  std::vector<double> act, size;
+  if (!rowactivities(task, x, act, size)) return false;
   const double tol = maprelax * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = task->bkc[i];
     if (bk == ZLM_BK_FR) continue;
-    const double f = quadraticpart(task, i, x);
-    if (!std::isfinite(f)) return false;
-    const double v = ax[i] + f;
+    const double v = act[i];
     const double past =
         std::max(haslower(bk) ? task->blc[i] - v : 0.0, hasupper(bk) ? v - task->buc[i] : 0.0);
     const double bound = std::max(haslower(bk) ? std::fabs(task->blc[i]) : 0.0,
                                   hasupper(bk) ? std::fabs(task->buc[i]) : 0.0);
-    if (past > tol * (size[i] + bound + std::fabs(f))) return false;
+    if (past > tol * (size[i] + bound)) return false;
   }
   return true;
 }
@@ -2218,6 +2248,24 @@ int32_t heldmove(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, c
 
 namespace {
 
+// Whether a changed answer keeps the primal side of the one before: its
+// primal violation within tol relative to the changed answer's largest
+// value primalnorm, or no larger than before. The changes keep the rows and
+// bounds that hold, so the violation is compared up to the rounding of the
+// activities (a few units in the last place of the largest activity or
+// variable): a generated QP of 174 variables without presolve, its rows
+// 2e-4 past their bounds within the tolerance of 1 + 2e3, was cleaned up
+// onto its optimum with that violation 4.5e-13 larger, and was refused.
+bool primalheld(const qomeasuret &before, const qomeasuret &after, double tol, double primalnorm)
+{
+  const double rounding = 1e-14 * (1.0 + primalnorm);
+  return after.pviol <= std::max(before.pviol + rounding, tol * (1.0 + primalnorm));
+}
+
+}  // namespace
+
+namespace {
+
 // Whether a row of the task has a quadratic term (a cone of its own in the
 // conic form).
 bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
@@ -2284,8 +2332,7 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
     if (const int32_t r = map_solution(task, prob, steps[i])) return r;
     const qomeasuret after = measure(task);
     if (after.dviol < before.dviol && meetsfinaltest(task, stalled) &&
-        after.pviol <= std::max(before.pviol, tol * (1.0 + primalnorm)) &&
-        after.dviol < bestdviol) {
+        primalheld(before, after, tol, primalnorm) && after.dviol < bestdviol) {
       best = i;
       bestdviol = after.dviol;
     }
@@ -2443,12 +2490,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
                               : closer(before, after, gaptol) || primalpasses ||
                                     (sol.solveddual && after.dviol <= before.dviol &&
                                      (after.gap < before.gap || passes));
-      // The move keeps the rows and bounds that hold, so its primal
-      // violation is compared up to the rounding of the activities (a few
-      // units in the last place of the largest activity or variable).
-      const double pviolbefore = before.pviol + 1e-14 * (1.0 + primalnorm);
-      if (better && after.pviol <= std::max(pviolbefore, tol * (1.0 + primalnorm)) &&
-          after.dviol < bestdviol) {
+      if (better && primalheld(before, after, tol, primalnorm) && after.dviol < bestdviol) {
         best = i;
         bestdviol = after.dviol;
       }
@@ -2478,11 +2520,13 @@ constexpr double refinefactor = 1e-2;
 
 // One more run of the conic problem with the settings sett; its answer,
 // mapped as the first one was, replaces sol when it passes the final test
-// on the task's own tolerances (and, after a stall, the stalled tests).
-// The iterations of the runs are added up. Returns 1 when the answer was
-// taken (r receives its code), 0 when not, -1 when memory ran out.
+// on the task's own tolerances (and, after a stall, the stalled tests), or
+// with certificates set, when it is a certificate of infeasibility that
+// holds on the task's data (see certificateholds). The iterations of the
+// runs are added up. Returns 1 when the answer was taken (r receives its
+// code), 0 when not, -1 when memory ran out.
 int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolutiont &sol,
-                 int64_t start, int32_t &r)
+                 int64_t start, int32_t &r, bool certificates = false)
 {
   const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
   const optsett keep = prob.sett;
@@ -2500,10 +2544,16 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
   if ((r2 == ZLM_RES_OK || r2 == ZLM_RES_TRM_STALL) &&
       again.xx.size() == static_cast<size_t>(prob.numvar)) {
     const int32_t mr2 = zolmaqo_mapsolution(task, prob, again);
-    if (mr2 == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-        meetsfinaltest(task, again.stalled != 0) &&
+    const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+    const bool optimal =
+        mr2 == 0 && solsta == ZLM_SOL_STA_OPTIMAL && meetsfinaltest(task, again.stalled != 0) &&
         (r2 == ZLM_RES_OK ||
-         (stalleddualholds(task, again.solveddual != 0) && stalledprimalholds(task)))) {
+         (stalleddualholds(task, again.solveddual != 0) && stalledprimalholds(task)));
+    const bool certified =
+        mr2 == 0 && certificates &&
+        (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) &&
+        certificateholds(task);
+    if (optimal || certified) {
       sol = std::move(again);
       r = r2;
       return 1;
@@ -2547,6 +2597,49 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
     mr = 0;
     return code;
   }
+  mr = map_solution(task, prob, sol);
+  return r;
+}
+
+}  // namespace
+
+namespace {
+
+// A run that stalled without an optimal answer (or a certificate) in one
+// form is made once more in the other, on the conic form built for it (the
+// objective's variables placed in its cone as zolmaqo_optimize places them
+// for that form), and that answer replaces the first when it passes the
+// final test or is a certificate that holds (see runagain); prob then
+// holds the conic form of the answer kept. Of generated QPs with a planted
+// optimum, 11 % of the runs in the dual form stalled far from the optimum
+// (primal residuals 1e-5 of a norm of 1e4, duals of 2e8) where the primal
+// form converges. Under the Sandybridge kernels a presolved LISWET1 in the
+// ball |x|^2 <= 2489 stalled in the primal form at 241.83 (its optimum
+// 249.67), which the dual form reaches, and CVXQP1_S in a ball too small
+// for its rows stalled in the dual form, where the primal form ends on the
+// certificate. Otherwise the first answer is mapped back. The iterations
+// of both runs are counted, and the time limit holds for both. Returns the
+// termination code of the answer kept; mr receives its mapping's code.
+int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+                       int32_t scaleobj, int32_t &mr)
+{
+  const bool todual = !sol.solveddual;
+  qoconict other;
+  const int32_t built =
+      zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
+                         &other, todual ? 1 : 2);
+  int32_t code = r, taken = 0;
+  if (built == 0) {
+    other.sett = prob.sett;
+    other.sett.solve_form = todual ? -1 : 1;
+    taken = runagain(task, other, other.sett, sol, start, code, true);
+  }
+  if (taken > 0) {
+    std::swap(prob, other);
+    mr = 0;
+  }
+  zolmaqo_freeconic(&other);
+  if (taken != 0) return code;  // the answer taken, or memory ran out
   mr = map_solution(task, prob, sol);
   return r;
 }
@@ -2621,6 +2714,9 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
           !meetsfinaltest(task, sol.stalled != 0))
         r = refine(task, prob, sol, start, r, mr);
+      if (r == ZLM_RES_TRM_STALL && mr == 0 &&
+          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN)
+        r = solveotherform(task, prob, sol, start, r, scaleobj, mr);
       // A run that ended on its own termination test met the tolerances on
       // the conic form, whose norms (of its b and c, the epigraph's rows and
       // cone included) are not the task's; its answer is optimal only when
