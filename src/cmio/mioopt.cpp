@@ -2347,7 +2347,8 @@ int32_t zlmi_offersolution(ZLMI_zlmi *o, const std::vector<double> &x, bool *acc
 int32_t zlmi_polish(ZLMI_zlmi *o)
 {
   const ZLMI_prob &p = o->prob;
-  if (!o->hasinc || (p.numint() == p.numvar && !p.nonlinear())) return ZLMI_RES_OK;
+  // A stop inside a restart leaves no relaxation to polish on.
+  if (!o->hasinc || !o->relax || (p.numint() == p.numvar && !p.nonlinear())) return ZLMI_RES_OK;
   std::vector<double> lb(o->glb), ub(o->gub);
   for (int32_t j = 0; j < p.numvar; ++j)
     if (p.isint[j]) lb[j] = ub[j] = o->incx[j];

@@ -208,6 +208,15 @@ int32_t undualize(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out
       lower[i] = -std::max(dual.y[i], 0.0);
       upper[i] = -std::max(-dual.y[i], 0.0);
     }
+    // An unfinished solution's statuses may name bounds of the reduced
+    // problem only; the dual problem's own bounds decide.
+    if (dual.status != LO_SOL_STA_OPTIMAL) {
+      std::vector<double> bl(cols), bu(cols);
+      dualizelo_getvarboundslice(dlo, 0, cols, bl.data(), bu.data());
+      for (int32_t j = 0; j < cols; ++j)
+        if (dual.var_act_sta[j] != LO_ACT_STA_BASIC)
+          dual.var_act_sta[j] = lo_boundstatus(bl[j], bu[j], dual.var_act_sta[j], dual.xx[j]);
+    }
     dualizelo_sol sol;
     sol.is_basic = is_basic;
     sol.solsta = dual.status;

@@ -32,6 +32,18 @@
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
+int32_t lo_boundstatus(double l, double u, int32_t status, double x)
+{
+  const bool has = status == LO_ACT_STA_ON_LOW  ? std::isfinite(l)
+                   : status == LO_ACT_STA_ON_UP ? std::isfinite(u)
+                   : status == LO_ACT_STA_FIXED ? l == u
+                                                : true;
+  if (has) return status;
+  if (std::isfinite(l) && x == l) return LO_ACT_STA_ON_LOW;
+  if (std::isfinite(u) && x == u) return LO_ACT_STA_ON_UP;
+  return LO_ACT_STA_PRIMAL_INTERIOR;
+}
+
 void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas)
 {
   bas.resize(p.m, p.n);
@@ -40,8 +52,13 @@ void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losol
   static const int32_t act[4] = {LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_LOW,
                                  LO_ACT_STA_FIXED};
   const auto basic = [&](int32_t k) { return (res.colsta[k] & SIM_BS) != 0; };
+  const auto value = [&](int32_t j) {
+    return static_cast<size_t>(j) < res.x.size() ? res.x[j] : std::nan("");
+  };
   for (int32_t j = 0; j < p.n; ++j)
-    bas.var_act_sta[j] = basic(j) ? LO_ACT_STA_BASIC : act[res.colsta[j] & 3];
+    bas.var_act_sta[j] = basic(j)
+                             ? LO_ACT_STA_BASIC
+                             : lo_boundstatus(p.bl[j], p.bu[j], act[res.colsta[j] & 3], value(j));
   for (int32_t i = 0; i < p.m; ++i)
     bas.con_act_sta[i] = basic(p.n + i) ? LO_ACT_STA_BASIC : LO_ACT_STA_FIXED;
   switch (res.solsta) {

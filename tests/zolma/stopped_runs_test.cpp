@@ -1,0 +1,113 @@
+// Runs stopped early, by an iteration limit or by the progress callback,
+// keep their promises: the optimization returns the termination code, and
+// what solutions it leaves carry keys and statuses their values hold up.
+// The stops are those where a sweep of limits and callback stops over real
+// instances found a run that ended the process instead.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "common/envtask.h"
+#include "zolma.h"
+
+namespace {
+
+class StoppedRuns : public EnvTaskTest {
+protected:
+  zolmatest::Problem load(const std::string &file)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
+    EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    return zolmatest::gather(task);
+  }
+};
+
+// Whether each nonbasic key of the basic solution names a bound its item
+// has; the first item that does not, else an empty text.
+std::string keyfault(const std::vector<ZLMint32t> &sk, const std::vector<ZLMint32t> &bk,
+                     const char *kind)
+{
+  for (size_t k = 0; k < sk.size(); ++k) {
+    const bool lower = bk[k] == ZLM_BK_LO || bk[k] == ZLM_BK_RA || bk[k] == ZLM_BK_FX;
+    const bool upper = bk[k] == ZLM_BK_UP || bk[k] == ZLM_BK_RA || bk[k] == ZLM_BK_FX;
+    if ((sk[k] == ZLM_SK_LOW && !lower) || (sk[k] == ZLM_SK_UPR && !upper) ||
+        (sk[k] == ZLM_SK_FIX && bk[k] != ZLM_BK_FX) || sk[k] == ZLM_SK_INF)
+      return std::string(kind) + " " + std::to_string(k) + " key " + std::to_string(sk[k]) +
+             " bound key " + std::to_string(bk[k]);
+  }
+  return "";
+}
+
+// fit2p is solved in its dual form; the primal-dual simplex stopped within
+// a few iterations used to hand the undualizer statuses of the bounds its
+// own view gave the free dual columns, which stopped the process.
+TEST_F(StoppedRuns, PrimalDualSimplexAtItsIterationLimitUndualizesItsBasis)
+{
+  const zolmatest::Problem p = load("netlib/fit2p.mps.gz");
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  for (const ZLMint32t limit : {5, 10}) {
+    SCOPED_TRACE(testing::Message() << "iteration limit " << limit);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, limit), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+    ASSERT_TRUE(defined);
+    ZLMint32t solsta = -1;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+    std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    EXPECT_EQ(keyfault(skc, p.bkc, "constraint"), "");
+    EXPECT_EQ(keyfault(skx, p.bkx, "variable"), "");
+  }
+}
+
+// A stop at the k-th progress call, one k after another through the run:
+// rgn restarts its search after the root, and a stop inside the restart
+// left the final polish of the incumbent without a relaxation to solve on.
+int32_t stopat(ZLMtask_t, void *handle, ZLMint32t, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *)
+{
+  int32_t *left = static_cast<int32_t *>(handle);
+  return --*left <= 0 ? 1 : 0;
+}
+
+TEST_F(StoppedRuns, MixedIntegerStoppedByTheCallbackAnywhereKeepsAFeasibleIncumbent)
+{
+  const zolmatest::Problem p = load("miplib3/rgn.mps.gz");
+  const double optimum = 82.1999992;  // MIPLIB 3
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_MIXED_INT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  for (int32_t k = 1; k <= 16; ++k) {
+    SCOPED_TRACE(testing::Message() << "stop at call " << k);
+    int32_t left = k;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, stopat, &left), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    EXPECT_TRUE(trm == ZLM_RES_TRM_USER_CALLBACK || trm == ZLM_RES_OK) << trm;
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
+    if (!defined) continue;
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+    if (s.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_TRUE(s.solsta == ZLM_SOL_STA_PRIM_FEAS || s.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL)
+        << s.solsta;
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+    EXPECT_LE(zolmatest::relative(p, c).primal, 1e-6);
+    EXPECT_LE(c.intviol, 1e-6);
+    if (s.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL)
+      EXPECT_NEAR(c.pobj, optimum, 1e-4 * optimum);
+    else
+      EXPECT_GE(c.pobj, optimum - 1e-4 * optimum);
+  }
+}
+
+}  // namespace
