@@ -5,6 +5,7 @@
 // instances found a run that ended the process instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,17 +43,31 @@ std::string keyfault(const std::vector<ZLMint32t> &sk, const std::vector<ZLMint3
   return "";
 }
 
-// fit2p is solved in its dual form; the primal-dual simplex stopped within
-// a few iterations used to hand the undualizer statuses of the bounds its
-// own view gave the free dual columns, which stopped the process.
-TEST_F(StoppedRuns, PrimalDualSimplexAtItsIterationLimitUndualizesItsBasis)
+// The primal-dual simplex stopped within a few iterations hands back the
+// statuses of its own view: fit2p's run on its dual form gave the
+// undualizer an upper status on free dual columns, which stopped the
+// process, and sc50a's run on the primal form gave a column without an
+// upper bound the key of one.
+TEST_F(StoppedRuns, PrimalDualSimplexAtItsIterationLimitKeepsKeysOfTheTasksBounds)
 {
-  const zolmatest::Problem p = load("netlib/fit2p.mps.gz");
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-  for (const ZLMint32t limit : {5, 10}) {
-    SCOPED_TRACE(testing::Message() << "iteration limit " << limit);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, limit), 0);
+  const struct {
+    const char *file;
+    ZLMint32t form, limit;
+  } cases[] = {
+      {"netlib/fit2p.mps.gz", ZLM_SOLVE_FREE, 5},
+      {"netlib/fit2p.mps.gz", ZLM_SOLVE_FREE, 10},
+      {"netlib/sc50a.mps.gz", ZLM_SOLVE_PRIMAL, 1},
+      {"netlib/sc50a.mps.gz", ZLM_SOLVE_DUAL, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " form " << c.form << " limit " << c.limit);
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const zolmatest::Problem p = load(c.file);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_MAX_ITERATIONS, c.limit), 0);
     ZLMrescodee trm = ZLM_RES_OK;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
     EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
@@ -65,6 +80,9 @@ TEST_F(StoppedRuns, PrimalDualSimplexAtItsIterationLimitUndualizesItsBasis)
     std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
     ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
     ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    EXPECT_EQ(std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                  std::count(skx.begin(), skx.end(), ZLM_SK_BAS),
+              p.numcon);
     EXPECT_EQ(keyfault(skc, p.bkc, "constraint"), "");
     EXPECT_EQ(keyfault(skx, p.bkx, "variable"), "");
   }

@@ -261,7 +261,8 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
     expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
     conlo[i] = sol.con_act_sta[k];
     if (l != u || std::isnan(l) || std::isnan(u)) {
-      if (sol.con_act_sta[k] != LO_ACT_STA_BASIC) conlo[i] = sol.var_act_sta[s];
+      if (sol.con_act_sta[k] != LO_ACT_STA_BASIC)
+        conlo[i] = lo_boundstatus(l, u, sol.var_act_sta[s], sol.xx[s]);
       slc[i] = sol.slx[s];
       suc[i] = sol.sux[s];
       ++s;
@@ -281,7 +282,15 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
   zolmasol_setsolsta(task, which, lo_lo_to_solsta(status));
   const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   lo_status_to_sk(task->sys, numcon, conlo.data(), zolmasol_getskc(task, which));
-  lo_status_to_sk(task->sys, numvar, sol.var_act_sta.data(), zolmasol_getskx(task, which));
+  // A run stopped early may name bounds of its own view only (scaled
+  // boxes, bounds presolve implied): the task's bounds decide the keys.
+  std::vector<int32_t> varlo(sol.var_act_sta.begin(), sol.var_act_sta.begin() + numvar);
+  for (int32_t j = 0; j < numvar; ++j) {
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    if (varlo[j] != LO_ACT_STA_BASIC) varlo[j] = lo_boundstatus(l, u, varlo[j], sol.xx[j]);
+  }
+  lo_status_to_sk(task->sys, numvar, varlo.data(), zolmasol_getskx(task, which));
   double *xx = zolmasol_getxx(task, which), *xc = zolmasol_getxc(task, which);
   double *y = zolmasol_gety(task, which), *tslc = zolmasol_getslc(task, which),
          *tsuc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),

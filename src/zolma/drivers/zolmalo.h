@@ -181,9 +181,10 @@ void lo_simplex_info(zlmtaskt *task, int32_t dualized, double sign, double basew
 struct simtask_result;
 void zolmasimng_getsolution(const loproblem &p, const simtask_result &res, losolt &bas);
 // The nonbasic status of an item with bounds [l, u] at value x: status
-// itself when it names a bound the item has, else the bound x lies on, else
-// nonbasic between the bounds. A run stopped early may hand back statuses
-// of bounds that only its own view (scaled boxes, bounds presolve implied)
+// itself when it names a bound the item has, else its finite bound nearer
+// x (nonbasic on a bound, as the status said), else nonbasic between the
+// bounds (a free item). A run stopped early may hand back statuses of
+// bounds that only its own view (scaled boxes, bounds presolve implied)
 // gave the item.
 int32_t lo_boundstatus(double l, double u, int32_t status, double x);
 // The engine's view of p's arrays (no copy: p must outlive it).

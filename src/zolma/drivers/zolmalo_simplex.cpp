@@ -39,8 +39,9 @@ int32_t lo_boundstatus(double l, double u, int32_t status, double x)
                    : status == LO_ACT_STA_FIXED ? l == u
                                                 : true;
   if (has) return status;
-  if (std::isfinite(l) && x == l) return LO_ACT_STA_ON_LOW;
-  if (std::isfinite(u) && x == u) return LO_ACT_STA_ON_UP;
+  if (std::isfinite(l) && !(std::isfinite(u) && std::fabs(x - u) < std::fabs(x - l)))
+    return LO_ACT_STA_ON_LOW;
+  if (std::isfinite(u)) return LO_ACT_STA_ON_UP;
   return LO_ACT_STA_PRIMAL_INTERIOR;
 }
 
