@@ -62,7 +62,6 @@ int32_t purify_pds_solve(sysenvt *sys, const lopro &lp, const purify_pds_setting
   s.withmargin = set.margin != 0;
   s.env = sys;
   if (set.printtrouble) s.sys = sys;
-  if (!s.fac.lu) s.fac.create(sys, lp.m);
   int32_t k = 0;
   if (current) {
     for (int32_t j : *hand->head) {
@@ -92,6 +91,8 @@ int32_t purify_pds_solve(sysenvt *sys, const lopro &lp, const purify_pds_setting
   }
   int32_t r = PDS_TROUBLE;
   try {
+    // The factor's own failure to set up (out of space) is the run's.
+    if (!s.fac.lu) s.fac.create(sys, lp.m);
     r = s.run(set, stats, current);
   } catch (const simfactor_error &e) {
     // A failure of the factor ends the run: out of space is the run's

@@ -366,6 +366,9 @@ template <class R>
 void simfactor<R>::solve(int32_t flag, R *x, bool keep, const int32_t *list, int32_t nlist)
 {
   nres = 0;
+  // A factorization that failed (out of space) left nothing to solve with:
+  // the caller's no-factor code, not the solves' own state check.
+  if (!lu || lu->state != LUX_FACTORED) throw simfactor_error{LUX_BADSTATE};
   rhslist.clear();
   if (list) {
     rhslist.assign(list, list + nlist);

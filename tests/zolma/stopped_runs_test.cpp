@@ -129,3 +129,51 @@ TEST_F(StoppedRuns, MixedIntegerStoppedByTheCallbackAnywhereKeepsAFeasibleIncumb
 }
 
 }  // namespace
+
+namespace {
+
+// Out of space in the middle of a run: the allocation limit of a debug
+// environment fails the k-th allocation, for each k from where the file is
+// read on. The optimization answers with the space code (or succeeds when
+// the limit comes after its last allocation), never by ending the process:
+// afiro's dual simplex with presolve failed a factorization and then
+// solved with the unfinished factor while closing the run, and sc50a's
+// interior point lost the primal-dual simplex's factor set-up failure
+// (an exception no caller took) in its basis identification.
+TEST(StoppedRunsSpace, AnAllocationFailureAnywhereGivesTheSpaceCode)
+{
+  const struct {
+    const char *file;
+    ZLMint32t optimizer, presolve;
+  } cases[] = {
+      {"netlib/afiro.mps.gz", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
+      {"netlib/sc50a.mps.gz", ZLM_OPTIMIZER_INTPNT, ZLM_PRESOLVE_MODE_OFF},
+  };
+  for (const auto &c : cases) {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file;
+    int32_t optimized = 0, failed = 0;
+    for (ZLMint64t limit = 100; limit <= 1500; limit += 7) {
+      SCOPED_TRACE(testing::Message() << c.file << " allocation limit " << limit);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      if (ZLM_makeenvdebug(&env, limit, "") != ZLM_RES_OK) continue;
+      if (ZLM_maketask(env, 0, 0, &task) == ZLM_RES_OK &&
+          ZLM_readdata(task, path.c_str()) == ZLM_RES_OK &&
+          ZLM_putintparam(task, ZLM_IPAR_LOG, 0) == ZLM_RES_OK &&
+          ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, c.optimizer) == ZLM_RES_OK &&
+          ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, c.presolve) == ZLM_RES_OK) {
+        const ZLMrescodee r = ZLM_optimize(task);
+        EXPECT_TRUE(r == ZLM_RES_OK || r == ZLM_RES_ERR_SPACE) << r;
+        ++optimized;
+        failed += r == ZLM_RES_ERR_SPACE;
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+    // The limits reach into the optimization, and past it.
+    EXPECT_GT(failed, 0) << c.file;
+    EXPECT_GT(optimized, failed) << c.file;
+  }
+}
+
+}  // namespace
