@@ -424,7 +424,11 @@ int32_t optimize_task(simtask &task, const simlp_input &problem, const uint8_t *
       if (h != SIM_RES_OK) return h == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
     }
     int32_t stop = SIM_TRME_END;
-    const int32_t r = task.optimize(&stop);
+    int32_t r = task.optimize(&stop);
+    // A run stopped early still holds the point of its transformed problem
+    // (shifted or boxed bounds, perturbed costs): closing it first hands
+    // back the basis's own point on the caller's problem.
+    if (r == SIM_RES_OK && stop != SIM_TRME_OK) r = task.finish();
     if (r != SIM_RES_OK) return r == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
     if (task.holder.s64)
       result_from_state(task, *task.holder.s64, result);

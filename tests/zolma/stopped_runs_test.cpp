@@ -47,17 +47,18 @@ std::string keyfault(const std::vector<ZLMint32t> &sk, const std::vector<ZLMint3
 // statuses of its own view: fit2p's run on its dual form gave the
 // undualizer an upper status on free dual columns, which stopped the
 // process, and sc50a's run on the primal form gave a column without an
-// upper bound the key of one.
+// upper bound the key of one. Its point was the engine's reading of the
+// basis before the run's transforms were undone: rows keyed at a bound
+// away from it.
 TEST_F(StoppedRuns, PrimalDualSimplexAtItsIterationLimitKeepsKeysOfTheTasksBounds)
 {
   const struct {
     const char *file;
     ZLMint32t form, limit;
   } cases[] = {
-      {"netlib/fit2p.mps.gz", ZLM_SOLVE_FREE, 5},
-      {"netlib/fit2p.mps.gz", ZLM_SOLVE_FREE, 10},
-      {"netlib/sc50a.mps.gz", ZLM_SOLVE_PRIMAL, 1},
-      {"netlib/sc50a.mps.gz", ZLM_SOLVE_DUAL, 1},
+      {"netlib/fit2p.mps.gz", ZLM_SOLVE_FREE, 5},   {"netlib/fit2p.mps.gz", ZLM_SOLVE_FREE, 10},
+      {"netlib/sc50a.mps.gz", ZLM_SOLVE_PRIMAL, 1}, {"netlib/sc50a.mps.gz", ZLM_SOLVE_DUAL, 1},
+      {"netlib/afiro.mps.gz", ZLM_SOLVE_FREE, 1},   {"netlib/e226.mps.gz", ZLM_SOLVE_FREE, 10},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " form " << c.form << " limit " << c.limit);
@@ -85,6 +86,10 @@ TEST_F(StoppedRuns, PrimalDualSimplexAtItsIterationLimitKeepsKeysOfTheTasksBound
               p.numcon);
     EXPECT_EQ(keyfault(skc, p.bkc, "constraint"), "");
     EXPECT_EQ(keyfault(skx, p.bkx, "variable"), "");
+    // The basis's own point: each nonbasic item on the bound its key names
+    // and the rows' activities those of the columns.
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
   }
 }
 
