@@ -528,7 +528,6 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   case SIM_RES_USER_STOP: so->trm = ZLMI_SIMTRM_USER_CALLBACK; break;
   case SIM_RES_OBJECTIVE_RANGE: so->trm = ZLMI_SIMTRM_OBJECTIVE_RANGE; break;
   default:
-    std::printf("Simplex exceton: %d\n", static_cast<int>(so->res));
     so->trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
   }
   so->solsta = so->res == SIM_RES_OK || so->res == SIM_RES_MAX_ITER || so->res == SIM_RES_STALL ||
