@@ -53,6 +53,18 @@ bool hastriplets(const ZLMI_qrun &run, int32_t row)
          run.K.end[row] > run.K.beg[row];
 }
 
+// Whether the clone's row still holds quadratic entries: a row whose
+// products all have a fixed factor is in none of the triplet lists, but
+// its products become linear terms and must leave the quadratic part.
+int32_t hasquadratic(zlmtaskt *clone, int32_t row, bool *has)
+{
+  int32_t count = 0;
+  const int32_t r =
+      row == 0 ? ZLM_getnumqobjnz(clone, &count) : ZLM_getnumqconknz(clone, row - 1, &count);
+  *has = count > 0;
+  return res(r);
+}
+
 // Code 3: every row keeps its kept products; everything else is linearized.
 int32_t linearizeonly(ZLMI_qrun *run, zlmtaskt *clone, bool *success)
 {
@@ -218,9 +230,13 @@ int32_t diagonal(ZLMI_qrun *run, int32_t code, zlmtaskt *clone, bool *success)
     }
   }
   if (!*success) return ZLMI_RES_OK;
-  for (int32_t row = 0; row <= run->numcon; ++row)
-    if (hastriplets(*run, row))
+  for (int32_t row = 0; row <= run->numcon; ++row) {
+    bool write = hastriplets(*run, row);
+    if (!write)
+      if (int32_t r = hasquadratic(clone, row, &write)) return r;
+    if (write)
       if (int32_t r = putrow(clone, row, newrows[row])) return r;
+  }
   return ZLMI_RES_OK;
 }
 

@@ -504,6 +504,46 @@ TEST_F(QuadreformSolve, FixedFactorProductBecomesLinear)
   ZLM_deletetask(&task);
 }
 
+// A product whose factor a linear row fixes is a linear term under every
+// method: the diagonal methods must take it out of its row's quadratic part
+// even when the row has no other product (x1 = 2 from the row -x1 = -2).
+TEST_F(QuadreformSolve, ProductWithARowFixedFactorLeavesItsRowUnderEveryMethod)
+{
+  // Variables: x0 binary, x1 integer in [-1, 2], x2 integer in [0, 3].
+  struct Case {
+    const char *what;
+    std::function<void(Model *)> make;
+  };
+  const Case cases[] = {
+      {"square in a row: min -3 x0 - 4 x0^2, 2 x0 - 2 x1 + x1^2 <= 5",
+       [](Model *m) {
+         m->c = {-3, 0, 0};
+         Model::product(&m->qobj, 0, 0, -4.0);
+         std::vector<std::vector<double>> q = m->zero();
+         Model::product(&q, 1, 1, 1.0);
+         m->addrow({2, -2, 0}, -inf, 5, q);
+       }},
+      {"product in the objective: min x0 - x1 x2, x0 x2 <= 1",
+       [](Model *m) {
+         m->c = {1, 0, 0};
+         Model::product(&m->qobj, 1, 2, -1.0);
+         std::vector<std::vector<double>> q = m->zero();
+         Model::product(&q, 0, 2, 1.0);
+         m->addrow({0, 0, 0}, -inf, 1, q);
+       }},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    m.addvar(0, 0, 1, true);
+    m.addvar(0, -1, 2, true);
+    m.addvar(0, 0, 3, true);
+    m.qobj = m.zero();
+    m.addrow({0, -1, 0}, -2, -2);
+    c.make(&m);
+    for (int32_t method : allmethods) solveandjudge(env, m, method, c.what);
+  }
+}
+
 // x = 2 y1 + y2 holds the continuous x integer, so its product with the
 // continuous z can be expanded: min z - x z has its optimum -16 at x = 9,
 // z = 2. Kept quadratic, the product would be nonconvex and reported.
