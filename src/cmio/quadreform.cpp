@@ -85,6 +85,7 @@ int32_t tightenbounds(ZLMI_qrun *run)
 // What the term collection learns about the task.
 struct collection {
   bool onlyfixed = true, onlybinsquares = true, onlybinary = true;
+  bool anyfixed = false;  // a product with a fixed factor, linear for every method
   bool giveup = false;  // a nonconvex row whose kept part is nonconvex too
   int32_t numnonconvex = 0, numeq = 0, maxlocal = 0;
   int64_t occurrences = 0;
@@ -145,6 +146,7 @@ int32_t collectrow(ZLMI_qrun *run, int32_t row, collection *c, std::vector<int32
     const size_t before = run->terms.size();
     ZLMI_qterm *t = nullptr;
     if (int32_t r = ZLMI_qrun_term(run, i, j, true, &t)) return r;
+    if (run->terms.size() > before && t->kind == ZLMI_QKIND_FIXED) c->anyfixed = true;
     if (run->terms.size() > before && t->kind <= ZLMI_QKIND_BINSQUARE) {
       c->onlyfixed = false;
       c->onlybinsquares = c->onlybinsquares && t->kind == ZLMI_QKIND_BINSQUARE;
@@ -323,7 +325,9 @@ int32_t methodlist(ZLMI_qrun *run, int32_t method, const collection &c, const st
 {
   const int32_t t = c.numnonconvex > 0 ? 1 : 2;
   const bool eempty = run->E.t.empty();
-  if (c.onlyfixed) {
+  // Nothing to convexify or expand: only the products with a fixed factor
+  // change, into linear terms, whatever the method.
+  if (c.onlyfixed || (eempty && run->L.t.empty())) {
     *list = {3};
     return ZLMI_RES_OK;
   }
@@ -448,7 +452,10 @@ int32_t ZLMI_quadreform(const ZLMI_settings &s, std::chrono::steady_clock::time_
     collection c;
     if (int32_t r = collect(&run, &c)) return r;
     if (c.giveup) return ZLMI_RES_OK;
-    if (run.E.t.empty() && run.L.t.empty() && !c.onlyfixed) return ZLMI_RES_OK;
+    // Without a product to linearize the task is used as it is; a product
+    // with a fixed factor still becomes a linear term, which may be what
+    // makes a row convex (a factor that the linear rows fix).
+    if (run.E.t.empty() && run.L.t.empty() && !c.onlyfixed && !c.anyfixed) return ZLMI_RES_OK;
     const statistics st = measure(run, c);
     std::vector<int32_t> list;
     if (int32_t r = methodlist(&run, method, c, st, &list)) return r;

@@ -544,6 +544,41 @@ TEST_F(QuadreformSolve, ProductWithARowFixedFactorLeavesItsRowUnderEveryMethod)
   }
 }
 
+// A row made nonconvex only by a product whose factor the linear rows fix
+// (x1 = 2) is convex once that product is a linear term, also when the task
+// has no other product to linearize: its other quadratic entries are kept
+// (x2 has a range beyond the expansion's limit).
+TEST_F(QuadreformSolve, FixedFactorProductBesideKeptTermsIsLinearized)
+{
+  // Variables: x0 integer in [0, 3], x1 integer in [-2, 2], x2 integer in
+  // [0, 20000]; the objective holds x2^2 - 3 x2.
+  struct Case {
+    const char *what;
+    std::function<void(Model *)> make;
+  };
+  const Case cases[] = {
+      {"in the objective: - x0 x1", [](Model *m) { Model::product(&m->qobj, 0, 1, -1.0); }},
+      {"in a row: x0 x1 >= 4 with min x0",
+       [](Model *m) {
+         m->c[0] = 1.0;
+         std::vector<std::vector<double>> q = m->zero();
+         Model::product(&q, 0, 1, 1.0);
+         m->addrow({0, 0, 0}, 4, inf, q);
+       }},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    m.addvar(0, 0, 3, true);
+    m.addvar(0, -2, 2, true);
+    m.addvar(-3, 0, 20000, true);
+    m.qobj = m.zero();
+    Model::product(&m.qobj, 2, 2, 1.0);
+    m.addrow({0, -1, 0}, -2, -2);
+    c.make(&m);
+    for (int32_t method : allmethods) solveandjudge(env, m, method, c.what);
+  }
+}
+
 // x = 2 y1 + y2 holds the continuous x integer, so its product with the
 // continuous z can be expanded: min z - x z has its optimum -16 at x = 9,
 // z = 2. Kept quadratic, the product would be nonconvex and reported.
