@@ -527,8 +527,7 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   case SIM_RES_STALL: so->trm = ZLMI_SIMTRM_MAX_SETBACKS; break;
   case SIM_RES_USER_STOP: so->trm = ZLMI_SIMTRM_USER_CALLBACK; break;
   case SIM_RES_OBJECTIVE_RANGE: so->trm = ZLMI_SIMTRM_OBJECTIVE_RANGE; break;
-  default:
-    so->trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
+  default: so->trm = ZLMI_SIMTRM_NUMERICAL_PROBLEM;
   }
   so->solsta = so->res == SIM_RES_OK || so->res == SIM_RES_MAX_ITER || so->res == SIM_RES_STALL ||
                        so->res == SIM_RES_OBJECTIVE_RANGE
