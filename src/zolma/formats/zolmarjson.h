@@ -69,6 +69,19 @@ void rjson_append(rjson_array<T> &a, T v)
   a.push_back(v);
 }
 
+// The continuation bytes (0x80 to 0xBF) that a lead byte 0xC0 to 0xFE
+// announces: the rule by which the reader takes texts, and by which the
+// writer refuses a text the reader would not take back.
+inline int rjson_continuations(int lead)
+{
+  if (lead <= 0xDF) return 1;
+  if (lead <= 0xEF) return 2;
+  if (lead <= 0xF7) return 3;
+  if (lead <= 0xFB) return 4;
+  if (lead <= 0xFD) return 5;
+  return 6;
+}
+
 // The next byte, not consumed (whitespace is not skipped). Bytes are 0 to
 // 255; the end of the input is -1.
 inline int rjson_peek_raw(rjson_cursor &c)

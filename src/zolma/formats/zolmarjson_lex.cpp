@@ -37,17 +37,6 @@ int hexvalue(int b)
   zolmaerror_raise(resreport_err_json_string(SRC, __LINE__, task, c.line, c.column));
 }
 
-// Continuation bytes that follow a lead byte 0xC0 to 0xFE.
-int continuations(int lead)
-{
-  if (lead <= 0xDF) return 1;
-  if (lead <= 0xEF) return 2;
-  if (lead <= 0xF7) return 3;
-  if (lead <= 0xFB) return 4;
-  if (lead <= 0xFD) return 5;
-  return 6;
-}
-
 bool iscontinuation(int b) { return b >= 0x80 && b <= 0xBF; }
 
 void pututf8(rjson_text &text, uint32_t cp)
@@ -194,7 +183,7 @@ void scan_string(zlmtaskt *task, rjson_cursor &c, rjson_text *text)
         while (iscontinuation(rjson_peek_raw(c))) take();
         continue;
       }
-      for (int k = continuations(b); k > 0; --k) {
+      for (int k = rjson_continuations(b); k > 0; --k) {
         if (!iscontinuation(rjson_peek_raw(c))) fault();
         take();
       }

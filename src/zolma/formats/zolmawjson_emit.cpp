@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "zolma.h"
+#include "zolma/formats/zolmarjson.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/zolmaerror.h"
 
@@ -119,24 +120,13 @@ void wjson_key(wjson_emitter &e, std::string_view name, bool comma)
 // escape cannot stand for a lone byte from 0x80 up (\u00e9 reads as two
 // bytes), so a text that breaks this rule has no JSON form.
 namespace {
-// The continuation bytes that follow a lead byte 0xC0 to 0xFE.
-int continuations(unsigned lead)
-{
-  if (lead <= 0xDF) return 1;
-  if (lead <= 0xEF) return 2;
-  if (lead <= 0xF7) return 3;
-  if (lead <= 0xFB) return 4;
-  if (lead <= 0xFD) return 5;
-  return 6;
-}
-
 bool readsback(std::string_view bytes)
 {
   for (size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i++]);
     if (lead < 0x80) continue;
     if (lead < 0xC0 || lead == 0xFF) return false;
-    for (int k = continuations(lead); k > 0; --k, ++i)
+    for (int k = rjson_continuations(lead); k > 0; --k, ++i)
       if (i >= bytes.size() || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
   }
   return true;
