@@ -111,6 +111,15 @@ struct run {
   int32_t corrector, centering, retry, numcorr, raises;
   double nx, ny, gapsc;
   measures meas;
+  // The iterate that met the termination test on the scaled problem and
+  // missed it on the problem as handed in by the least (bestmiss times what
+  // that test allows), with its scaling and the objective movement measured
+  // at it; kept when the run has no semidefinite blocks (keepbest).
+  point best{};
+  intpntco_iter bestsc{};
+  double bestmiss = std::numeric_limits<double>::infinity();
+  double bestsettled = std::numeric_limits<double>::infinity();
+  bool keepbest = false;
 };
 
 double *take(run &r, int64_t &pos, int64_t n) {
@@ -904,18 +913,25 @@ constexpr double kUnscaledRoom = 30.0;
 // level of 2e-6).
 constexpr double kBoundRowRoom = 100.0;
 
-void requireunscaled(const intpntcot *st, const measures &m, double tau, double factor,
-                     int32_t *prosta, int32_t *solsta)
+// Returns how many times the largest of these residuals exceeds what it
+// is allowed (0 when the test does not apply, NaN for a NaN residual).
+double requireunscaled(const intpntcot *st, const measures &m, double tau, double factor,
+                       int32_t *prosta, int32_t *solsta)
 {
-  if (!st->rowscale || *prosta != 1 || *solsta != 1) return;
+  if (!st->rowscale || *prosta != 1 || *solsta != 1) return 0.0;
   const double room = kUnscaledRoom * factor * tau;
   const double tp = st->sett->tolpfeas, td = st->sett->toldfeas;
-  const bool pmiss = tp > 0.0 && (m.upfeas > room * tp / st->unrnrmb ||
-                                  m.upbound > kBoundRowRoom * factor * tau * tp);
-  const bool dmiss = td > 0.0 && m.udfeas > room * td / st->unrnrmc;
-  if (!pmiss && !dmiss) return;
+  double miss = 0.0;
+  if (tp > 0.0)
+    miss = std::fmax(m.upfeas / (room * tp / st->unrnrmb),
+                     m.upbound / (kBoundRowRoom * factor * tau * tp));
+  if (td > 0.0) miss = std::fmax(miss, m.udfeas / (room * td / st->unrnrmc));
+  if (std::isnan(m.upfeas) || std::isnan(m.upbound) || std::isnan(m.udfeas))
+    miss = std::numeric_limits<double>::quiet_NaN();
+  if (miss <= 1.0) return miss;
   *prosta = 0;
   *solsta = 0;
+  return miss;
 }
 
 // An optimal verdict also needs the primal point x inside its quadratic
@@ -957,6 +973,65 @@ void requireincone(const run &r, const double *x, double tau, double factor, int
   }
 }
 
+// Copies the scaling of a run without semidefinite blocks (the arrays that
+// swapscaling exchanges).
+void copyscaling(const run &r, const intpntco_iter &from, intpntco_iter &to)
+{
+  const int64_t n3 = 9 * (r.st->numexp + r.st->numpow);
+  intpntco_copy(to.bndscale, from.bndscale, r.nb);
+  intpntco_copy(to.wpoint, from.wpoint, r.nc);
+  intpntco_copy(to.eta, from.eta, r.nqr);
+  intpntco_copy(to.conedet, from.conedet, r.nqr);
+  intpntco_copy(to.lambda, from.lambda, r.nc);
+  intpntco_copy(to.lambdab, from.lambdab, r.nb);
+  intpntco_copy(to.mat3fac, from.mat3fac, n3);
+  intpntco_copy(to.mat3dir, from.mat3dir, n3);
+  intpntco_copy(to.mat3inv, from.mat3inv, n3);
+  intpntco_copy(to.mat3fwd, from.mat3fwd, n3);
+  intpntco_copy(to.expowfac, from.expowfac, n3);
+  intpntco_copy(to.expowinv, from.expowinv, n3);
+  to.taulambda = from.taulambda;
+  to.tauscale = from.tauscale;
+}
+
+// Copies a point of a run without semidefinite blocks.
+void copypoint(const run &r, const point &from, point &to)
+{
+  intpntco_copy(to.x, from.x, r.n);
+  intpntco_copy(to.xz, from.xz, r.nb);
+  intpntco_copy(to.y, from.y, r.m);
+  intpntco_copy(to.yz, from.yz, r.nb);
+  intpntco_copy(to.yfx, from.yfx, r.nfx);
+  intpntco_copy(to.s, from.s, r.nc);
+  intpntco_copy(to.sz, from.sz, r.nb);
+  to.tau = from.tau;
+  to.kappa = from.kappa;
+}
+
+// The iterate is kept as the best one seen when the termination test
+// accepted it on the scaled problem (status and objectives settled, x in
+// its cones) and only the residuals of the problem as handed in withdrew
+// it, by less than those of the one kept before. Near the end of a run on
+// a problem whose rows carry large factors the scaled residuals stop
+// falling well above what those rows need; the iteration then goes on
+// until its steps fail, and its last iterate can be far worse than one
+// met before: a planted QP (conic primal form, no presolve, a row factor
+// of 2^26) came within 19 times the allowance at iteration 22 with scaled
+// residuals of 3e-10, and the iterate it stalled at (32) missed it by 1.3e4
+// times, its rows about 60 off.
+void keepifbest(run &r, double miss)
+{
+  intpntcot *st = r.st;
+  if (!r.keepbest || !(miss > 1.0) || !(miss < r.bestmiss)) return;
+  int32_t p = 1, q = 1;
+  requireincone(r, st->xpoint, st->tau, 1.0, &p, &q);
+  if (q != 1) return;
+  r.bestmiss = miss;
+  r.bestsettled = r.settledcur;
+  copyscaling(r, r.sc, r.bestsc);
+  copypoint(r, iterate(r), r.best);
+}
+
 void intpntco_testtermination(run &r, double factor) {
   intpntcot *st = r.st;
   const intpntco_iter &sc = r.sc;
@@ -967,9 +1042,27 @@ void intpntco_testtermination(run &r, double factor) {
   r.settledprev = r.settledcur;
   r.settledcur =
       requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
-  requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
+  const double miss = requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
+  if (factor == 1.0 && st->solsta == 0) keepifbest(r, miss);
   intpntco_timerend(st, 17, &t);
+}
+
+// Makes the best iterate kept (see keepifbest) the current one, its
+// residuals measured again. False when there is none.
+bool restorebest(run &r)
+{
+  if (!r.keepbest || !std::isfinite(r.bestmiss)) return false;
+  intpntco_iter &sc = r.sc;
+  copyscaling(r, r.bestsc, sc);
+  point t = iterate(r);
+  copypoint(r, r.best, t);
+  r.st->tau = t.tau;
+  r.st->kappa = t.kappa;
+  scaledobjective(r, sc);
+  intpntco_evalresiduals(r, iterate(r), sc);
+  r.settledprev = r.settledcur = r.bestsettled;
+  return true;
 }
 
 void intpntco_reportprogress(run &r, int32_t code) {
@@ -2107,6 +2200,17 @@ int64_t carve(run &r)
     const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
     for (int32_t q = 0; q < 10; ++q) r.cdir[c][q] = take(r, pos, len[q]);
   }
+  r.keepbest = r.nsdp == 0;
+  if (r.keepbest) {
+    allocscaling(r, pos, r.bestsc);
+    r.best.x = take(r, pos, r.n);
+    r.best.xz = take(r, pos, r.nb);
+    r.best.y = take(r, pos, r.m);
+    r.best.yz = take(r, pos, r.nb);
+    r.best.yfx = take(r, pos, r.nfx);
+    r.best.s = take(r, pos, r.nc);
+    r.best.sz = take(r, pos, r.nb);
+  }
   return pos;
 }
 
@@ -2201,9 +2305,15 @@ void intpntco_optimize(intpntcot *st)
   if (st->runstatus == INTPNTCO_FACTORFAILED) st->runstatus = INTPNTCO_NUMERICAL;
   // The relaxed test needs measured residuals: a start point that could not
   // be formed has none, and its zero measures would pass any test.
+  // When the last iterate fails it, the best one met before is judged by
+  // the same test, and stays the run's point whatever the verdict.
   if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0 && code == 0) {
     intpntco_testtermination(r, st->sett->tolnearrel);
     if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
+    if (st->solsta == 0 && restorebest(r)) {
+      intpntco_testtermination(r, st->sett->tolnearrel);
+      if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
+    }
   }
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
   intpntco_reportprogress(r, 7);

@@ -146,6 +146,35 @@ TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
   }
 }
 
+// Runs without presolve whose rows carry large factors in the interior
+// point's scaling (scaled draws): the scaled residuals stop falling above
+// what those rows need on the problem as handed in, the run goes on until
+// its steps fail and its last iterate missed the rows by far more than an
+// iterate met before. These ended unknown in every form; the stall's end
+// test now judges the best iterate seen as well, and each is optimal at
+// the planted objective (violations within the answer's tolerance: seed
+// 35 leaves its rows 4.3e-8 off with the SkylakeX kernels).
+TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
+{
+  struct Case {
+    uint32_t seed;
+    int32_t form;
+  };
+  const Case cases[] = {{35, ZLM_SOLVE_PRIMAL},
+                        {243, ZLM_SOLVE_DUAL},
+                        {281, ZLM_SOLVE_FREE},
+                        {325, ZLM_SOLVE_PRIMAL}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, c.form);
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    EXPECT_LE(a.relative.dual, 1e-7);
+  }
+}
+
 // A positive semidefinite Q of low rank with its diagonal moved by 1e-10
 // either way (so possibly a little indefinite): the run either refuses Q
 // with its code, or its answer is honest, optimal only at the planted
