@@ -611,6 +611,18 @@ void unresolved(ZLMI_zlmi *o, double bound)
   o->unresolvedbound = std::min(o->unresolvedbound, bound);
 }
 
+// A node left undecided once the time limit has passed (its relaxation
+// stopped by the limit, or an answer cut short that no split divides) goes
+// back among the open nodes, so that the search ends on the time limit
+// rather than on an undecided node. Whether it went back.
+bool requeuedontime(ZLMI_zlmi *o, ZLMI_nodework &w)
+{
+  if (o->s.timelimit < 0 || zlmi_elapsed(o) <= o->s.timelimit) return false;
+  w.requeued = true;
+  ZLMI_nodestore_push(&o->store, std::move(w.node));
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -1314,11 +1326,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     return ZLMI_RES_OK;
   }
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
-    if (zlmi_elapsed(o) > o->s.timelimit && o->s.timelimit >= 0) {
-      w.requeued = true;
-      ZLMI_nodestore_push(&o->store, std::move(w.node));
-      return ZLMI_RES_OK;
-    }
+    if (requeuedontime(o, w)) return ZLMI_RES_OK;
     if (!splitdomain(o, job, node, b, nullptr, {})) unresolved(o, node.bound);
     return ZLMI_RES_OK;
   }
@@ -1425,7 +1433,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   w.status = ZLMI_NODESTA_UNKNOWN;
   // An integral relaxation whose rounded point fails the problem: split at
   // the relaxation's values until the integer variables are fixed.
-  if (!splitdomain(o, job, here, b, sol.x.data(), reductions)) unresolved(o, bound);
+  if (!splitdomain(o, job, here, b, sol.x.data(), reductions) && !requeuedontime(o, w))
+    unresolved(o, bound);
   return ZLMI_RES_OK;
 }
 

@@ -507,6 +507,34 @@ bool curvedray(ZLMtask_t t)
   }
 }
 
+// The time limit of one relaxation solve, shared by every run of the child
+// that it makes (the first and its retries): each run gets what is left of
+// it as its own limit, so that retries after a stall do not start the limit
+// again. A negative limit is none.
+struct childclock {
+  double limit = -1.0;
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+
+  bool spent() const { return limit >= 0 && left() <= 0.0; }
+  double left() const
+  {
+    if (limit < 0) return -1.0;
+    const double used =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return std::max(0.0, limit - used);
+  }
+};
+
+// One more run of the child within what is left of the clock's limit; a
+// clock already spent makes no run and leaves the last stop code as it is
+// (the caller's test of the answer then sees the run before).
+int32_t rerun(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm)
+{
+  if (clock.spent()) return ZLM_RES_OK;
+  if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, clock.left())) return r;
+  return ZLM_optimizetrm(t, trm);
+}
+
 // Whether the child's last solve left the relaxation without an answer
 // that another solve may give: it ended regularly, stalled or ran into
 // numerical trouble, without an optimal solution or a certificate (a ray
@@ -533,7 +561,7 @@ bool unanswered(ZLMtask_t t, ZLMrescodee trm)
 // gap of 2e-9, a quarter of its nodes unknown and the search unable to
 // close a gap of 2e-4); so the dual gains a tenth of the factor, and the
 // node x2 >= -1, x3 <= -2 of DTOC3 needs the second step.
-int32_t retrytighter(ZLMtask_t t, ZLMrescodee *trm)
+int32_t retrytighter(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm)
 {
   constexpr int32_t tolerances[3] = {ZLM_DPAR_INTPNT_QO_TOL_PFEAS, ZLM_DPAR_INTPNT_QO_TOL_DFEAS,
                                      ZLM_DPAR_INTPNT_QO_TOL_REL_GAP};
@@ -542,10 +570,10 @@ int32_t retrytighter(ZLMtask_t t, ZLMrescodee *trm)
     if (int32_t r = ZLM_getdouparam(t, tolerances[k], &saved[k])) return r;
   int32_t r = ZLM_RES_OK;
   for (const double factor : {1e-2, 1e-4}) {
-    if (r != ZLM_RES_OK || !unanswered(t, *trm)) break;
+    if (r != ZLM_RES_OK || clock.spent() || !unanswered(t, *trm)) break;
     for (int32_t k = 0; k < 3 && r == ZLM_RES_OK; ++k)
       r = ZLM_putdouparam(t, tolerances[k], std::max(1e-14, std::min(saved[k], factor * saved[k])));
-    if (r == ZLM_RES_OK) r = ZLM_optimizetrm(t, trm);
+    if (r == ZLM_RES_OK) r = rerun(t, clock, trm);
   }
   for (int32_t k = 0; k < 3; ++k)
     if (int32_t back = ZLM_putdouparam(t, tolerances[k], saved[k]); r == ZLM_RES_OK) r = back;
@@ -565,15 +593,15 @@ int32_t retrytighter(ZLMtask_t t, ZLMrescodee *trm)
 // integers fixed; DUAL2 with twelve binaries: the node of the optimum),
 // while its presolved form solves at once. A node left without an answer
 // ends the search on a numerical problem.
-int32_t retryotherpresolve(ZLMtask_t t, ZLMrescodee *trm)
+int32_t retryotherpresolve(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm)
 {
-  if (!unanswered(t, *trm)) return ZLM_RES_OK;
+  if (clock.spent() || !unanswered(t, *trm)) return ZLM_RES_OK;
   ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF;
   if (int32_t r = ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve)) return r;
   const ZLMint32t other =
       presolve == ZLM_PRESOLVE_MODE_OFF ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF;
   if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, other)) return r;
-  const int32_t r = ZLM_optimizetrm(t, trm);
+  const int32_t r = rerun(t, clock, trm);
   const int32_t back = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve);
   return r != ZLM_RES_OK ? r : back;
 }
@@ -591,11 +619,11 @@ int32_t retryotherpresolve(ZLMtask_t t, ZLMrescodee *trm)
 // certificate of infeasibility holds for the node, its optimum is the
 // node's only when it meets the node's bounds (withinnode), and a ray
 // that may leave them proves nothing.
-int32_t retryloosened(ZLMI_relax *rx, ZLMrescodee *trm, bool *loosened)
+int32_t retryloosened(ZLMI_relax *rx, const childclock &clock, ZLMrescodee *trm, bool *loosened)
 {
   *loosened = false;
   ZLMtask_t t = rx->child;
-  if (!unanswered(t, *trm)) return ZLM_RES_OK;
+  if (clock.spent() || !unanswered(t, *trm)) return ZLM_RES_OK;
   const ZLMI_prob &p = *rx->prob;
   decltype(rx->bk) bk;
   std::vector<double> bl, bu;
@@ -618,7 +646,7 @@ int32_t retryloosened(ZLMI_relax *rx, ZLMrescodee *trm, bool *loosened)
   if (!changed) return ZLM_RES_OK;
   if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, bk.data(), bl.data(), bu.data())) return r;
   *loosened = true;
-  return ZLM_optimizetrm(t, trm);
+  return rerun(t, clock, trm);
 }
 
 // Whether x meets the node's bounds (those the child was first given) to
@@ -820,10 +848,10 @@ int32_t lagrangebound(ZLMI_relax *rx, double *out)
   return ZLMI_RES_OK;
 }
 
-// One solve of the child on the bounds held in rx->bk, bl, bu: its stop
-// code, its iterations added to the answer's, and the answer when the child
-// has one.
-int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
+// One solve of the child on the bounds held in rx->bk, bl, bu, its retries
+// included, within what is left of the clock: its stop code, its iterations
+// added to the answer's, and the answer when the child has one.
+int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
   ZLMtask_t t = rx->child;
@@ -831,14 +859,15 @@ int32_t runchild(ZLMI_relax *rx, double timelimit, ZLMI_relaxsol *sol)
   sol->dualbound = false;
   if (int32_t r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data()))
     return res(r);
-  if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, timelimit < 0 ? -1.0 : timelimit))
-    return res(r);
+  if (int32_t r = ZLM_putdouparam(t, ZLM_DPAR_OPTIMIZER_MAX_TIME, clock.left())) return res(r);
   ZLMrescodee trm = ZLM_RES_OK;
   int32_t r = ZLM_optimizetrm(t, &trm);
-  if ((p.quadobj || p.quadcon) && r == ZLM_RES_OK) r = retrytighter(t, &trm);
-  if (!rx->linear && r == ZLM_RES_OK) r = retryotherpresolve(t, &trm);
+  if ((p.quadobj || p.quadcon) && r == ZLM_RES_OK) r = retrytighter(t, clock, &trm);
+  if (!rx->linear && r == ZLM_RES_OK) r = retryotherpresolve(t, clock, &trm);
   bool loosened = false;
-  if (!rx->linear && r == ZLM_RES_OK) r = retryloosened(rx, &trm, &loosened);
+  if (!rx->linear && r == ZLM_RES_OK) r = retryloosened(rx, clock, &trm, &loosened);
+  // A run that had no time left for its retries ended on the time limit.
+  if (r == ZLM_RES_OK && clock.spent() && unanswered(t, trm)) trm = ZLM_RES_TRM_MAX_TIME;
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
               : trm == ZLM_RES_TRM_MAX_TIME        ? ZLMI_SIMTRM_MAX_TIME
               : trm == ZLM_RES_TRM_MAX_ITERATIONS  ? ZLMI_SIMTRM_MAX_ITERATIONS
@@ -910,6 +939,8 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
                    ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
+  childclock clock;
+  clock.limit = timelimit;
   sol->hasbasis = false;
   sol->iterations = sol->simplexiterations = 0;
   putbounds(rx, lb, ub, p.numvar);
@@ -918,16 +949,23 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   if (!rx->linear && ZLM_getobjsense(rx->child, &sense) == ZLM_RES_OK &&
       sense == ZLM_OBJECTIVE_SENSE_MINIMIZE)
     pinslivers(rx, lb, ub, p.numvar);
-  if (int32_t r = runchild(rx, timelimit, sol)) return r;
+  if (int32_t r = runchild(rx, clock, sol)) return r;
   if (rx->pinned.empty() || sol->status == ZLMI_RELAX_UNBOUNDED) return ZLMI_RES_OK;
   double margin = 0.0;
   if (sol->status == ZLMI_RELAX_INFEAS && ZLMI_opti_getdualobj(rx->opti, &margin) == ZLMI_RES_OK &&
       margin > 0.0 && sliverloss(rx, lb, ub) <= 1e-3 * margin)
     return ZLMI_RES_OK;
   if (sol->status != ZLMI_RELAX_OPTIMAL) {
+    // A run stopped by the time limit is not made again: the answer stays
+    // unknown with its time-limit stop.
+    if (sol->stop == ZLMI_SIMTRM_MAX_TIME || clock.spent()) {
+      sol->status = ZLMI_RELAX_UNKNOWN;
+      sol->stop = ZLMI_SIMTRM_MAX_TIME;
+      return ZLMI_RES_OK;
+    }
     putbounds(rx, lb, ub, p.numvar);
     rx->pinned.clear();
-    return runchild(rx, timelimit, sol);
+    return runchild(rx, clock, sol);
   }
   const double loss = sliverloss(rx, lb, ub);
   if (!(loss >= 0.0 && loss < inf)) sol->status = ZLMI_RELAX_UNKNOWN;
