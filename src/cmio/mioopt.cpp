@@ -2358,12 +2358,16 @@ int32_t zlmi_polish(ZLMI_zlmi *o)
   const ZLMI_prob &p = o->prob;
   // A stop inside a restart leaves no relaxation to polish on.
   if (!o->hasinc || !o->relax || (p.numint() == p.numvar && !p.nonlinear())) return ZLMI_RES_OK;
+  // The polish is an improvement only: it runs within what is left of the
+  // time limit, and not at all once the limit has passed.
+  const double left = o->s.timelimit < 0 ? -1.0 : o->s.timelimit - zlmi_elapsed(o);
+  if (o->s.timelimit >= 0 && left <= 0.0) return ZLMI_RES_OK;
   std::vector<double> lb(o->glb), ub(o->gub);
   for (int32_t j = 0; j < p.numvar; ++j)
     if (p.isint[j]) lb[j] = ub[j] = o->incx[j];
   ZLMI_relaxsol sol;
   if (int32_t r = ZLMI_relax_setprecise(o->relax, true)) return r;
-  int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), -1.0, &sol);
+  int32_t r = ZLMI_relax_solve(o->relax, lb.data(), ub.data(), left, &sol);
   if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
   if (r != ZLMI_RES_OK || sol.status != ZLMI_RELAX_OPTIMAL) return r;
   std::vector<double> point(sol.x);
