@@ -34,13 +34,15 @@ fi
 # Per program: its path under tests/ of the build, the number of shards, and
 # the filter of the tests it runs. The mixed-integer test that compares node
 # counts with and without symmetry handling runs in the main build only: the
-# search path, and so the counts, follow the compiler's floating point.
+# search path, and so the counts, follow the compiler's floating point; so
+# does the one that times a run against its time limit (a sanitized
+# interior-point step takes several times the plain build's).
 slow_simplex='*:-*pilot87*:*fit2p*:*greenbea*:*degen3*:*qap8*:*80bau3b*:*stocfor2*:*25fv47*:*perold*'
 runs=(
   "test_api         api_plain_c             1 -"
   "test_basic       test_basic              4 *"
   "test_chol        test_chol               2 *"
-  "test_cmio        test_cmio               8 *:-MioSymmetry.SymmetricProblemsSolveWithFewerNodes"
+  "test_cmio        test_cmio               8 *:-MioSymmetry.SymmetricProblemsSolveWithFewerNodes:MioOpt.TimeLimitHoldsDuringTheRootRelaxation"
   "test_core        test_core               2 *"
   "test_cpub        test_cpub               2 *"
   "test_forward     forward/test_forward    1 *"
