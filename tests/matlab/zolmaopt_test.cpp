@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/sanitized.h"
 #include "mex.h"
 #include "zolma.h"
 
@@ -307,6 +308,8 @@ TEST_F(Zolmaopt, MalformedProblemFieldsGiveTheirErrorLines)
 // the out-of-memory code and its line, not a crash.
 TEST_F(Zolmaopt, HugeDimensionEndsWithTheOutOfMemoryCode)
 {
+  // The refusing heap is the plain build's (heap_limit.cpp).
+  if (kAddressSanitizer) GTEST_SKIP() << "needs the test heap of the plain build";
   mxArray *prob = make_struct({{"a", mxCreateDoubleMatrix(0, size_t{1} << 30, mxREAL)}});
   outcome o = run(2, {mxCreateString("minimize echo(0)"), prob});
   EXPECT_EQ(o.matlab_error, 0);
