@@ -18,7 +18,24 @@ struct PlantedAnswer {
   int32_t solsta = -1;
   double error = 0.0;  // |objective - optimum| / max(1, |optimum|)
   zolmatest::Relative relative;
+  // The largest |xc_i - a_i'x| / (1 + sum_j |a_ij x_j|) of the stored
+  // interior solution, whatever its status.
+  double activitygap = 0.0;
 };
+
+double activitygap(const zolmatest::Problem &p, const zolmatest::Solution &s)
+{
+  if (s.xc.size() != static_cast<size_t>(p.numcon) || s.xx.size() != static_cast<size_t>(p.numvar))
+    return HUGE_VAL;
+  std::vector<double> ax(s.xc.size(), 0.0), size(s.xc.size(), 1.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) {
+    ax[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
+    size[p.asubi[t]] += std::fabs(p.aval[t] * s.xx[p.asubj[t]]);
+  }
+  double gap = 0.0;
+  for (size_t i = 0; i < ax.size(); ++i) gap = std::fmax(gap, std::fabs(s.xc[i] - ax[i]) / size[i]);
+  return gap;
+}
 
 PlantedAnswer solveplanted(const zolmatest::PlantedQp &qp,
                            int32_t presolve = ZLM_PRESOLVE_MODE_FREE, int32_t form = ZLM_SOLVE_FREE)
@@ -37,6 +54,7 @@ PlantedAnswer solveplanted(const zolmatest::PlantedQp &qp,
   EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
   const zolmatest::Solution s = zolmatest::fetch(task, p);
   a.solsta = s.solsta;
+  a.activitygap = activitygap(p, s);
   if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
     const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
     a.error = std::fabs(c.pobj - qp.optimum) / std::fmax(1.0, std::fabs(qp.optimum));
@@ -187,6 +205,35 @@ TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
     ++optimal;
   }
   EXPECT_GE(optimal, 1);
+}
+
+// Stalled runs without presolve whose clean-up brings A x onto the rows
+// while the activities the run reported stay off them (seed 4 in the primal
+// form: A x within 1.2e-5 of a scale of 1.45e4, the run's activities 0.08
+// away, 575 times the allowance). The answer's stored activities are those
+// of its own x, and these end optimal at the planted objective with the
+// default kernels. The run's end moves with the BLAS kernel (SkylakeX ends
+// seed 4 unknown, Prescott both seeds): a run may end unknown, never with
+// another answer, and on every kernel the stored activities are A x.
+TEST(QoPlanted, StoredActivitiesAreThoseOfTheAnswer)
+{
+  struct Case {
+    uint32_t seed;
+    int32_t form;
+  };
+  const Case cases[] = {
+      {4, ZLM_SOLVE_PRIMAL}, {4, ZLM_SOLVE_DUAL}, {138, ZLM_SOLVE_FREE}, {138, ZLM_SOLVE_PRIMAL}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, c.form);
+    EXPECT_LE(a.activitygap, 1e-12);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    EXPECT_LE(a.relative.dual, 1e-7);
+  }
 }
 
 // A positive semidefinite Q of low rank with its diagonal moved by 1e-10

@@ -1743,6 +1743,35 @@ double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x)
   return f;
 }
 
+// The activities a_i'x + x'Q_i x/2 of the task's rows at the variables x,
+// recomputed from the task's data, and each row's size 1 + sum_j |a_ij
+// x_j| + |x'Q_i x|/2. These are the activities stored with an answer (see
+// map_solution). False when the data cannot be read.
+bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &act,
+                   std::vector<double> &size)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  act.assign(static_cast<size_t>(m), 0.0);
+  size.assign(static_cast<size_t>(m), 1.0);
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
+    for (int32_t t = 0; t < nz; ++t) {
+      act[sub[t]] += val[t] * x[j];
+      size[sub[t]] += std::fabs(val[t] * x[j]);
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double f = quadraticpart(task, i, x);
+    if (!std::isfinite(f)) return false;
+    act[i] += f;
+    size[i] += std::fabs(f);
+  }
+  return true;
+}
+
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -1763,13 +1792,18 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     for (int32_t j = 0; j < n; ++j) xx[j] /= prob.colscale[j];
   }
 
-  // The activity of a quadratic row is a'x + x'Q_i x/2 at the answer's x:
-  // taken from the cone's members (t - |y|^2/2), it holds y = F x only to
-  // the run's primal tolerance, and a generated QCQP (69 variables, eight
-  // quadratic rows) had its optimal point's row 2.7e-4 past its bound of 45
-  // that way while x met it to 1e-12; the objective's bracket then refused
-  // the optimum and passed a point 4e-7 off it. A certificate keeps the
-  // members' form (its x is a direction, the row's t a multiple of it).
+  // The activities stored are those of the answer's own x, a'x + x'Q_i x/2
+  // from the task's data, so that the final test judges the point the user
+  // receives. The conic run's activities meet A x only to its primal
+  // residual, and the clean-up's moves carry them along without closing
+  // that: a generated QP of 121 rows stopped at its best iterate had A x on
+  // its rows to 1.2e-5 of 1.45e4 after the clean-up while the activities
+  // kept 0.08 away from A x and refused it. Taken from a cone's members
+  // (t - |y|^2/2), a quadratic row holds y = F x only to the run's primal
+  // tolerance: a generated QCQP (69 variables, eight quadratic rows) had
+  // its optimal point's row 2.7e-4 past its bound of 45 that way while x
+  // met it to 1e-12. A certificate keeps the members' form (its x is a
+  // direction, the row's t a multiple of it).
   const bool certificate =
       sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || sol.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER ||
       sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER || sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
@@ -1795,21 +1829,16 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       skc[i] = bk == ZLM_BK_UP ? ZLM_SK_UPR : ZLM_SK_LOW;
     else
       skc[i] = ZLM_SK_UNK;
+    if (!certificate) continue;
     const double t = sol.xx[member(k, 1)];
-    if (!certificate) {
-      // The row's linear part a'x (the conic row holds a'x + t, or a'x - t
-      // on the concave side) and its quadratic part from the task's Q_i.
-      xc[i] += bk == ZLM_BK_UP ? -t : t;
-      const double f = quadraticpart(task, i, xx);
-      if (!std::isfinite(f)) return resreport_err_space(__FILE__, __LINE__, task);
-      xc[i] += f;
-      continue;
-    }
     double sigma = 0.0;
     for (int64_t j = 2; j < cones->dim[k]; ++j) sigma += sol.xx[member(k, j)] * sol.xx[member(k, j)];
     xc[i] += bk == ZLM_BK_UP ? -(t - 0.5 * sigma) : t - 0.5 * sigma;
   }
-  if (anyfree) {
+  if (!certificate) {
+    std::vector<double> size;
+    if (!rowactivities(task, xx, xc, size)) return resreport_err_space(__FILE__, __LINE__, task);
+  } else if (anyfree) {
     for (int32_t l = 0; l < n; ++l)
       for (int64_t q = prob.ptrb[l]; q < prob.ptre[l]; ++q)
         if (prob.sub[q] < m && task->bkc[prob.sub[q]] == ZLM_BK_FR)
@@ -1904,39 +1933,6 @@ bool objectiveerrorwithin(zlmtaskt *task, bool primal, double factor)
 bool dualobjectiveholds(zlmtaskt *task)
 {
   return objectiveerrorwithin(task, false, maprelax * maprelax);
-}
-
-// The activities a_i'x + x'Q_i x/2 of the task's rows at the variables x,
-// recomputed from the task's data, and each row's size 1 + sum_j |a_ij
-// x_j| + |x'Q_i x|/2. The activities stored with an answer are the conic
-// run's own, which meet A x only to its primal residual: a presolved
-// LISWET1 in a ball held its rows at A x to 1e-15 after the clean-up while
-// the stored activities kept the run's 2e-9 past their bounds, which the
-// rows' duals (up to 7e4) made 1.6 in the objective's bracket. False when
-// the data cannot be read.
-bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &act,
-                   std::vector<double> &size)
-{
-  const int32_t m = task->numcon, n = task->numvar;
-  act.assign(static_cast<size_t>(m), 0.0);
-  size.assign(static_cast<size_t>(m), 1.0);
-  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
-  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
-  for (int32_t j = 0; j < n; ++j) {
-    int32_t nz = 0;
-    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
-    for (int32_t t = 0; t < nz; ++t) {
-      act[sub[t]] += val[t] * x[j];
-      size[sub[t]] += std::fabs(val[t] * x[j]);
-    }
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    const double f = quadraticpart(task, i, x);
-    if (!std::isfinite(f)) return false;
-    act[i] += f;
-    size[i] += std::fabs(f);
-  }
-  return true;
 }
 
 // The part of the objective's error that one row or variable of value v
