@@ -123,6 +123,19 @@ int32_t setup(ZLMI_relax *rx, const ZLMI_prob &p, const ZLMI_settings &s)
                                                 {ZLM_IPAR_NUM_THREADS, 1}};
   for (auto [k, v] : params)
     if (int32_t r = ZLM_putintparam(t, k, v)) return res(r);
+  // A conic child always presolves: the task's switch governs the
+  // mixed-integer presolve, and without it the model's cones lie on slack
+  // variables tied to their affine rows, which the interior-point path would
+  // factor as they stand (cx02-100's root: 41779 rows and 8.6e6 nonzeros in
+  // the factor, 0.5 s an iteration, against 10593 rows and 1.0e5 nonzeros
+  // after the child's presolve).
+  if (p.conic) {
+    ZLMint32t presolve = ZLM_PRESOLVE_MODE_OFF;
+    if (int32_t r = ZLM_getintparam(t, ZLM_IPAR_PRESOLVE_USE, &presolve)) return res(r);
+    if (presolve == ZLM_PRESOLVE_MODE_OFF)
+      if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON))
+        return res(r);
+  }
   if (int32_t r = ZLM_putcallbackfunc(t, nullptr, nullptr)) return res(r);
   // The child keeps one single-threaded parallel-loop context for all its
   // solves instead of making one per solve.

@@ -675,6 +675,31 @@ TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
   }
 }
 
+// The task's presolve switch governs the mixed-integer presolve only: a
+// conic relaxation child presolves all the same, since without it the
+// interior-point path factors the model's slack rows as they stand (cx02-100's
+// root relaxation took 0.5 s an iteration so, against 0.09 s presolved).
+TEST(ConeModel, ConicRelaxationsPresolveWithTheTasksPresolveOff)
+{
+  std::mt19937 rng(11);
+  const ConicMip m = randommip(rng);
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  load(task, m, true);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-6), 0);
+  ASSERT_EQ(ZLM_putstrparam(task, ZLM_SPAR_MIO_DEBUG_STRING, "dumplog"), 0);
+  // The relaxations' log goes to the standard output.
+  testing::internal::CaptureStdout();
+  conicjudge::solveandjudge(task, enumerate(m));
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("> Presolve started"), std::string::npos);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+}
+
 }  // namespace
 
 namespace {
