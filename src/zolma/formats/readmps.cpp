@@ -336,7 +336,9 @@ private:
 
 readmps_outcome freedata(readmpst *r, int32_t section, readmps_fields *out)
 {
-  if (r->line[0] != ' ') return READMPS_NOT_DATA;
+  // A line of blanks only (empty once its trailing blanks are gone) is a
+  // data line whose fields are all empty, not a header.
+  if (r->length > 0 && r->line[0] != ' ') return READMPS_NOT_DATA;
   tokenizer t(r);
   const bool coded =
       section == READMPS_ROWS || section == READMPS_BOUNDS || section == READMPS_INDICATORS;
@@ -512,7 +514,7 @@ readmps_outcome readmps_dataline(readmpst *r, int32_t section, readmps_fields *f
   clearfields(r, fields);
   if (section == READMPS_NAME) return READMPS_LINE_READ;
   if (section == READMPS_OBJSENSE) {
-    if (r->line[0] != ' ') return READMPS_BAD_CODE;
+    if (r->length > 0 && r->line[0] != ' ') return READMPS_BAD_CODE;
     tokenizer t(r);
     fields->f1 = t.next();
     return READMPS_LINE_READ;
