@@ -478,25 +478,30 @@ TEST_F(MioOpt, PublicMiplibInstances)
 }
 
 // The search's time limit holds while its root relaxation runs: CX02-100
-// without presolve needs about 40 s for its root (its conic relaxation is
+// without presolve needs about 2.7 s for its root (its conic relaxation is
 // the whole problem). Each run of the relaxation and each of its retries got
 // the whole time left at the relaxation's start, so that a run stopped by
 // the limit was followed by another one as long (a limit of 5 s ended after
-// 11 s, one of 15 s after 31 s).
+// 11 s, one of 15 s after 31 s). With some BLAS kernels a longer limit lets
+// the whole search end in time, which is as good an outcome.
 TEST_F(MioOpt, TimeLimitHoldsDuringTheRootRelaxation)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/cblib/cx02-100.cbf.gz";
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
   ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
   ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_MIXED_INT);
-  constexpr double limit = 3.0;
+  constexpr double limit = 1.0;
   ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, limit);
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(solve(), ZLM_RES_TRM_MAX_TIME);
+  const ZLMrescodee trm = solve();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  // One interior-point step past the limit, with room for a loaded machine.
-  EXPECT_LT(seconds, limit + 2.0);
+  // A few interior-point steps past the limit (0.1 s each), with room for a
+  // loaded machine; the retries that had the whole time again ended after
+  // 2.35 s.
+  EXPECT_LT(seconds, limit + 0.9);
+  if (trm == ZLM_RES_OK) return;
+  EXPECT_EQ(trm, ZLM_RES_TRM_MAX_TIME);
   EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
 }
 
