@@ -103,6 +103,25 @@ inline int32_t drawkind(PlantedDraw &r, const double *share)
 
 }  // namespace planted_detail
 
+// The m x n linear part, row by row: rows [0, base) of a few entries each,
+// rows [base, repeated) copies of drawn ones (a degenerate draw), the rest
+// zero.
+inline std::vector<double> drawrows(PlantedDraw &r, int32_t base, int32_t repeated, int32_t m,
+                                    int32_t n)
+{
+  std::vector<double> a(static_cast<size_t>(m) * n, 0.0);
+  for (int32_t i = 0; i < base; ++i) {
+    const int32_t k = 1 + r.below(std::min(n, 6));
+    for (int32_t t = 0; t < k; ++t) a[static_cast<size_t>(i) * n + r.below(n)] = r.uniform(-5, 5);
+  }
+  for (int32_t i = base; i < repeated; ++i) {
+    const int32_t from = r.below(base);
+    for (int32_t j = 0; j < n; ++j)
+      a[static_cast<size_t>(i) * n + j] = a[static_cast<size_t>(from) * n + j];
+  }
+  return a;
+}
+
 inline PlantedQp plantqp(uint32_t seed, const PlantedShape &shape)
 {
   PlantedDraw r(seed);
@@ -117,16 +136,7 @@ inline PlantedQp plantqp(uint32_t seed, const PlantedShape &shape)
   for (double &v : p.x) v = r.uniform(-10.0, 10.0);
 
   // A: a few entries per row, rows of the degenerate draw repeated.
-  std::vector<double> a(static_cast<size_t>(m) * n, 0.0);
-  for (int32_t i = 0; i < base; ++i) {
-    const int32_t k = 1 + r.below(std::min(n, 6));
-    for (int32_t t = 0; t < k; ++t) a[static_cast<size_t>(i) * n + r.below(n)] = r.uniform(-5, 5);
-  }
-  for (int32_t i = base; i < m; ++i) {
-    const int32_t from = r.below(base);
-    for (int32_t j = 0; j < n; ++j)
-      a[static_cast<size_t>(i) * n + j] = a[static_cast<size_t>(from) * n + j];
-  }
+  std::vector<double> a = drawrows(r, base, m, m, n);
 
   // Q = L L' with L of n x rank, three entries per column.
   const int32_t rank = std::clamp(static_cast<int32_t>(shape.rankshare * n), 0, n);
@@ -285,16 +295,7 @@ inline PlantedQcqp plantqcqp(uint32_t seed, const PlantedQcShape &shape)
   for (double &v : p.x) v = r.uniform(-10.0, 10.0);
 
   // Linear rows first, repeated ones among them when degenerate.
-  std::vector<double> a(static_cast<size_t>(m) * n, 0.0);
-  for (int32_t i = 0; i < base; ++i) {
-    const int32_t k = 1 + r.below(std::min(n, 6));
-    for (int32_t t = 0; t < k; ++t) a[static_cast<size_t>(i) * n + r.below(n)] = r.uniform(-5, 5);
-  }
-  for (int32_t i = base; i < ml; ++i) {
-    const int32_t from = r.below(base);
-    for (int32_t j = 0; j < n; ++j)
-      a[static_cast<size_t>(i) * n + j] = a[static_cast<size_t>(from) * n + j];
-  }
+  std::vector<double> a = drawrows(r, base, ml, m, n);
   // The quadratic rows' linear parts (some empty) and their Q_k.
   std::vector<std::vector<double>> qk(static_cast<size_t>(mq),
                                       std::vector<double>(static_cast<size_t>(n) * n, 0.0));

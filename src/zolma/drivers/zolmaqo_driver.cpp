@@ -2099,9 +2099,9 @@ bool objectivebracketholds(zlmtaskt *task)
 // |x'Q_i x|/2. The primal measures are normwise (1 + the largest bound),
 // and a quadratic row's large bound lets a small row slide past its bound
 // where the answer's multiplier is 0, which no term of the objective's
-// bracket can see; the activities kept with the answer need not show it
-// either (after the moves of the clean-up they are those of the conic
-// run). A generated QCQP with a row bound of 1.2e5 was called optimal with
+// bracket can see. The test takes the activities at x with each row's size
+// (rowactivities), the same activities the stored answer carries. A
+// generated QCQP with a row bound of 1.2e5 was called optimal with
 // x 1.5e-5 past an active row's bound of 0.21 (its multiplier 1294 at the
 // optimum, 0 in the answer; the kept activity at the bound) and its
 // objective 2.3e-7 off.
