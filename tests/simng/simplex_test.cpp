@@ -2,8 +2,9 @@
 // by the dual and the primal algorithm in double and double-double, judged
 // by the shared checker against the instances' reference objectives with a
 // basis check; certificates of small infeasible and unbounded problems;
-// Beale's cycling example; hot start after a bound and a cost change; and an
-// ill-conditioned Hilbert system where double-double must be the tighter.
+// Beale's cycling example and random problems with ties everywhere; hot
+// start after a bound and a cost change; and an ill-conditioned Hilbert
+// system where double-double must be the tighter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -347,6 +348,100 @@ TEST(SimplexDegenerate, AssignmentProblemReachesTheSameOptimumEveryWay)
       have = true;
       EXPECT_NEAR(r.pobj, first, 1e-9) << optimizer << " " << precision;
     }
+}
+
+// The problems on which a simplex method without an anti-cycling device
+// goes round in circles: Beale's example (a single degenerate vertex where
+// the textbook ratio test and Dantzig's rule return to the first basis
+// after six pivots) and random problems whose rows all pass through the
+// origin, with coefficients and costs from a handful of values so that
+// ratios and reduced costs tie everywhere. Both algorithms, with the
+// perturbation of costs and bounds off and on, must reach the one optimum
+// within a bound on the iterations that a cycle or a long stall exceeds
+// (an iteration limit keeps a cycling run from hanging the test).
+struct Degenerate {
+  const char *name;
+  Small problem;
+  int32_t iterations;  // more is a stall
+};
+
+Degenerate beale()
+{
+  const auto o = std::find_if(std::begin(kOutcomes), std::end(kOutcomes), [](const Outcome &c) {
+    return std::string(c.name) == "beale_cycling";
+  });
+  EXPECT_NE(o, std::end(kOutcomes));
+  return {"beale", o->problem, 30};
+}
+
+// Rows a x ≤ b with b = 0 for most rows (every such row is tight at the
+// origin), a few with b = 1, over columns in [0, 1] or [0, ∞), and one
+// row Σ x ≤ m that keeps the problem bounded. Coefficients from
+// {-2, -1, 0, 1, 2}, costs from {-2, -1, -1, 0, 1}.
+Degenerate tied(uint64_t seed, int32_t m, int32_t n)
+{
+  uint64_t state = seed;
+  auto draw = [&state](int32_t k) {
+    state ^= state >> 12, state ^= state << 25, state ^= state >> 27;
+    return static_cast<int32_t>(((state * 0x2545F4914F6CDD1Dull) >> 11) % static_cast<uint64_t>(k));
+  };
+  Small q;
+  const double costs[] = {-2, -1, -1, 0, 1};
+  for (int32_t j = 0; j < n; ++j) {
+    q.c.push_back(costs[draw(5)]);
+    q.blx.push_back(0.0);
+    q.bux.push_back(draw(3) == 0 ? 1.0 : kInf);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    std::vector<double> row(n, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (draw(3) == 0) row[j] = draw(5) - 2;
+    q.a.push_back(row);
+    q.blc.push_back(-kInf);
+    q.buc.push_back(draw(4) == 0 ? 1.0 : 0.0);
+  }
+  q.a.push_back(std::vector<double>(n, 1.0));
+  q.blc.push_back(-kInf);
+  q.buc.push_back(m);
+  return {"tied", q, 40 * (m + n)};
+}
+
+TEST(SimplexDegenerate, CyclingProneProblemsEndAtTheOptimumWithPerturbationOffAndOn)
+{
+  std::vector<Degenerate> cases{beale()};
+  for (uint64_t seed = 1; seed <= 12; ++seed)
+    cases.push_back(tied(seed * 0x9E3779B97F4A7C15ull, 8 + static_cast<int32_t>(seed % 4) * 6,
+                         12 + static_cast<int32_t>(seed % 5) * 8));
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Degenerate &d = cases[k];
+    double value = 0.0;
+    bool have = false;
+    for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      for (int32_t degen : {ZLM_SIM_DEGEN_NONE, ZLM_SIM_DEGEN_FREE, ZLM_SIM_DEGEN_AGGRESSIVE})
+        for (int32_t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED}) {
+          const std::string where = std::string(d.name) + " " + std::to_string(k) + " optimizer " +
+                                    std::to_string(optimizer) + " degen " + std::to_string(degen) +
+                                    " precision " + std::to_string(precision);
+          Task t;
+          load(t.task, d.problem);
+          t.use(optimizer, precision);
+          EXPECT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_SIM_DEGEN, degen), 0);
+          EXPECT_EQ(ZLM_putintparam(t.task, ZLM_IPAR_SIM_MAX_ITERATIONS, 20 * d.iterations), 0);
+          const Problem p = zolmatest::gather(t.task);
+          EXPECT_EQ(t.solve(), ZLM_RES_OK) << where;
+          ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL) << where;
+          EXPECT_LE(t.iterations(), d.iterations) << where;
+          const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+          const Check r = zolmatest::check(p, s, 1.0, kTol);
+          EXPECT_LE(r.pviol, kTol) << where;
+          EXPECT_LE(r.dviol, kTol) << where;
+          expect_valid_basis(t.task, p, s);
+          if (!have) value = r.pobj;
+          have = true;
+          EXPECT_NEAR(r.pobj, value, 1e-9 * (1.0 + std::fabs(value))) << where;
+          EXPECT_NEAR(r.dobj, value, 1e-9 * (1.0 + std::fabs(value))) << where;
+        }
+  }
 }
 
 // Random sparse problems with every kind of bound, feasible by
