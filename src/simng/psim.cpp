@@ -519,7 +519,13 @@ struct psim_loop {
   // partial selection setting asks for it: over netlib it took 8% more
   // primal iterations (38885 against 35884; greenbea 6389 against 5604)
   // for no gain in time; on a transport problem of 2000 rows and 10^6
-  // columns 14866 iterations against 8848, but 89 s against 195 s.
+  // columns 14866 iterations against 8848, but 89 s against 195 s. On for
+  // every problem with rows, the first section count from the shape (two
+  // sections from 2 columns per row on) and adapting from there, netlib
+  // took 43169 primal iterations in 6.4 s against 34465 in 4.4 s with
+  // presolve and 51559 against 47743 without; random problems with 4
+  // entries per column, 500 x 8000 14001 against 5657 (2.5 s against
+  // 1.3 s), 2000 x 10000 28556 against 18516 (19.0 s against 11.5 s).
   struct partial_state {
     bool on = false;  // the setting or the problem's shape allows it
     bool all = true;  // every column is listed
