@@ -375,9 +375,11 @@ Degenerate beale()
 }
 
 // Rows a x ≤ b with b = 0 for most rows (every such row is tight at the
-// origin), a few with b = 1, over columns in [0, 1] or [0, ∞), and one
-// row Σ x ≤ m that keeps the problem bounded. Coefficients from
-// {-2, -1, 0, 1, 2}, costs from {-2, -1, -1, 0, 1}.
+// origin, and every fourth of them is an equation), a few with b = 1, over
+// columns in [0, 1] or [0, ∞) and a few free columns, each of them in
+// [-5, 5] through a row of its own; one row Σ x ≤ m keeps the rest
+// bounded, so the origin is feasible and the problem has an optimum.
+// Coefficients from {-2, -1, 0, 1, 2}, costs from {-2, -1, -1, 0, 1}.
 Degenerate tied(uint64_t seed, int32_t m, int32_t n)
 {
   uint64_t state = seed;
@@ -389,20 +391,29 @@ Degenerate tied(uint64_t seed, int32_t m, int32_t n)
   const double costs[] = {-2, -1, -1, 0, 1};
   for (int32_t j = 0; j < n; ++j) {
     q.c.push_back(costs[draw(5)]);
-    q.blx.push_back(0.0);
-    q.bux.push_back(draw(3) == 0 ? 1.0 : kInf);
+    const int32_t kind = draw(6);
+    q.blx.push_back(kind == 0 ? -kInf : 0.0);
+    q.bux.push_back(kind == 0 || kind > 2 ? kInf : 1.0);
   }
+  auto add_row = [&q](std::vector<double> row, double lo, double up) {
+    q.a.push_back(std::move(row));
+    q.blc.push_back(lo);
+    q.buc.push_back(up);
+  };
   for (int32_t i = 0; i < m; ++i) {
     std::vector<double> row(n, 0.0);
     for (int32_t j = 0; j < n; ++j)
       if (draw(3) == 0) row[j] = draw(5) - 2;
-    q.a.push_back(row);
-    q.blc.push_back(-kInf);
-    q.buc.push_back(draw(4) == 0 ? 1.0 : 0.0);
+    const double b = draw(4) == 0 ? 1.0 : 0.0;
+    add_row(row, b == 0.0 && draw(4) == 0 ? 0.0 : -kInf, b);
   }
-  q.a.push_back(std::vector<double>(n, 1.0));
-  q.blc.push_back(-kInf);
-  q.buc.push_back(m);
+  for (int32_t j = 0; j < n; ++j)
+    if (q.blx[j] == -kInf) {
+      std::vector<double> row(n, 0.0);
+      row[j] = 1.0;
+      add_row(row, -5.0, 5.0);
+    }
+  add_row(std::vector<double>(n, 1.0), -kInf, m);
   return {"tied", q, 40 * (m + n)};
 }
 
