@@ -50,6 +50,7 @@ uint64_t fold(uint64_t h, uint64_t w)
 zolmafmt_names::zolmafmt_names(sysenvt *env)
     : slots_(static_cast<size_t>(kMinSlots), slot{kEmpty, 0, 0}, sysenv_allocator<slot>(env)),
       hashes_(sysenv_allocator<uint64_t>(env)),
+      indexed_(sysenv_allocator<uint8_t>(env)),
       mask_(kMinSlots - 1),
       text_(sysenv_allocator<char>(env)),
       at_(1, 0, sysenv_allocator<uint64_t>(env))
@@ -84,6 +85,17 @@ uint64_t zolmafmt_names::keyof(std::string_view name)
 
 int32_t zolmafmt_names::find(std::string_view name, uint64_t h) const
 {
+  // Indexed names are unique, so the item after the last one, when it is
+  // indexed and has these bytes, is the one the slots would give.
+  if (follows_) {
+    const int32_t next = last_ + 1;
+    if (next < count() && indexed_[next] != 0 && view(next) == name) return found(next);
+  }
+  return found(probe(name, h));
+}
+
+int32_t zolmafmt_names::probe(std::string_view name, uint64_t h) const
+{
   const uint32_t tag = tagof(h, name.size());
   const uint64_t key = keyof(name);
   for (uint64_t k = h & mask_;; k = (k + 1) & mask_) {
@@ -105,6 +117,7 @@ int32_t zolmafmt_names::add(std::string_view name, uint64_t h, bool indexed)
   text_.push_back('\0');
   at_.push_back(text_.size());
   hashes_.push_back(h);
+  indexed_.push_back(indexed && !name.empty() ? 1 : 0);
   if (indexed && !name.empty()) {
     if (2 * (held_ + 1) > static_cast<int64_t>(slots_.size())) grow();
     place(slot{static_cast<uint32_t>(j), tagof(h, name.size()), keyof(name)}, h);

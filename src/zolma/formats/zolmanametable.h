@@ -20,7 +20,11 @@ public:
   static uint64_t hash(std::string_view name);
   // Asks the processor for the home slot of a hash ahead of its lookup.
   void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
-  // The number of the item so named, or -1.
+  // The number of the item so named, or -1. Names are mostly met in the
+  // order they were added (a row's terms, a section of a file that follows
+  // the declarations): after a lookup that found the item one past the
+  // previous one, the next lookup first compares the item after it, which
+  // lies next to the last name read, and reads no slot when it matches.
   int32_t find(std::string_view name, uint64_t h) const;
   // Appends an item with this name (findable when indexed) and returns its number.
   int32_t add(std::string_view name, uint64_t h, bool indexed);
@@ -44,13 +48,24 @@ private:
   static uint64_t keyof(std::string_view name);
   void place(slot s, uint64_t h);
   void grow();
+  int32_t probe(std::string_view name, uint64_t h) const;
+  // The lookup found the item after the one before it.
+  int32_t found(int32_t j) const
+  {
+    follows_ = j >= 0 && j == last_ + 1;
+    last_ = j;
+    return j;
+  }
 
   list<slot> slots_;
   list<uint64_t> hashes_;  // per item, for growth
+  list<uint8_t> indexed_;  // per item: findable by its name
   uint64_t mask_;
   int64_t held_ = 0;
   list<char> text_;
   list<uint64_t> at_;  // name j at text_[at_[j]], at_[count()] the end
+  mutable int32_t last_ = -2;  // the item the last lookup found, or -1
+  mutable bool follows_ = false;
 };
 
 #endif
