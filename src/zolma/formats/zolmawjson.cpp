@@ -291,13 +291,18 @@ void wjson_write_information(zlmtaskt *task, wjson_emitter &e, bool comma)
 
 // The frame of both documents: the buffered writer, the emitter, "{" and
 // the schema member; body writes the rest; then the closing "}" and the
-// buffered bytes go out.
+// buffered bytes go out. A checking pass over the same members comes
+// first, so that a text the document cannot hold is refused before the
+// first byte reaches the target (a caller's stream keeps what it got).
 template <class Body>
 void document(zlmtaskt *task, ZLM::IO::AbstractWriter &target, const char *schema, Body body)
 {
   ZLM::IO::BufferedWriter out(target, BUFFER_SIZE, false);
-  wjson_emitter e{task, out, zolmatask_getint(task, ZLM_IPAR_WRITE_JSON_INDENTATION) == ZLM_ON, 3,
-                  0};
+  const bool indent = zolmatask_getint(task, ZLM_IPAR_WRITE_JSON_INDENTATION) == ZLM_ON;
+  wjson_emitter check{task, out, indent, 3, 0, true};
+  wjson_key_cstring(check, "Task/name", zolmadat_gettaskname(task), true);
+  body(check);
+  wjson_emitter e{task, out, indent, 3, 0};
   wjson_put(e, '{');
   wjson_key_cstring(e, "$schema", schema, false);
   wjson_key_cstring(e, "Task/name", zolmadat_gettaskname(task), true);

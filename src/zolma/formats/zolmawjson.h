@@ -32,6 +32,9 @@ struct wjson_emitter {
   bool indent;
   int32_t indent_width;
   int32_t depth;
+  // A checking pass: the document is walked and every text tested as it
+  // would be written, but nothing is formatted or handed to out.
+  bool dry = false;
 };
 
 // Scratch arrays of the writers, allocated through the task's environment.

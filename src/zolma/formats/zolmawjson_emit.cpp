@@ -22,7 +22,10 @@
 
 namespace {
 
-bool writable(const wjson_emitter &e) { return !e.out.is_closed() && !e.out.has_failed(); }
+bool writable(const wjson_emitter &e)
+{
+  return !e.dry && !e.out.is_closed() && !e.out.has_failed();
+}
 
 // The escape of a byte that cannot stand in a JSON string as it is; an
 // empty view for a byte that can.
@@ -52,6 +55,7 @@ std::string_view escape(unsigned char c, char (&hex)[7])
 template <class T>
 void putformatted(wjson_emitter &e, T v)
 {
+  if (e.dry) return;
   char text[40];
   const auto end = fmt::format_to_n(text, sizeof text, "{}", v).out;
   wjson_putbytes(e, text, static_cast<size_t>(end - text));
@@ -93,7 +97,7 @@ void wjson_putbytes(wjson_emitter &e, const char *bytes, size_t n)
 
 void wjson_newline(wjson_emitter &e, int32_t extra)
 {
-  if (!e.indent) return;
+  if (!e.indent || e.dry) return;
   wjson_put(e, '\n');
   if (e.out.line_mode()) e.out.flush_buffer();
   static const char spaces[] = "                                                                ";

@@ -19,6 +19,7 @@
 // memory is ZLM_RES_ERR_SPACE, a failing stream ZLM_RES_ERR_UNKNOWN. Each
 // is reported once and raised as ZLM::ZolmaError; what was handed to the
 // stream stays written.
+#include <array>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -141,6 +142,15 @@ public:
     }
     if (o_.parameters) wopf_write_parameters();
     if (o_.solutions) wopf_write_solutions();
+  }
+
+  // The values that the solutions section would refuse, tested before any
+  // byte is written: a refused write hands a caller's stream nothing.
+  void check()
+  {
+    if (!o_.solutions) return;
+    for (const solutionkind &kind : kinds())
+      if (kind.option && zolmasol_isdefined(task_, kind.sol)) checksolution(kind.sol);
   }
 
 private:
@@ -499,16 +509,21 @@ private:
     puts("  [/parameters]\n[/vendor]\n\n");
   }
 
+  struct solutionkind {
+    int32_t sol, option;
+    const char *word;
+  };
+  std::array<solutionkind, 3> kinds() const
+  {
+    return {{{ZLM_SOL_ITR, o_.itr, "interior"},
+             {ZLM_SOL_BAS, o_.bas, "basic"},
+             {ZLM_SOL_ITG, o_.itg, "integer"}}};
+  }
+
   void wopf_write_solutions()
   {
     puts("[solutions]\n");
-    const struct {
-      int32_t sol, option;
-      const char *word;
-    } kinds[] = {{ZLM_SOL_ITR, o_.itr, "interior"},
-                 {ZLM_SOL_BAS, o_.bas, "basic"},
-                 {ZLM_SOL_ITG, o_.itg, "integer"}};
-    for (const auto &kind : kinds) {
+    for (const solutionkind &kind : kinds()) {
       if (!kind.option || !zolmasol_isdefined(task_, kind.sol)) continue;
       put("  [solution {} status={}]\n    # Variable solution\n", kind.word,
           wopf_format_solsta(zolmasol_getsolsta(task_, kind.sol)));
@@ -529,6 +544,24 @@ private:
     if (std::isinf(v))
       zolmaerror_raise(resreport_err_inf_in_double_data(SRC, __LINE__, task_, "solution"));
     return v;
+  }
+
+  // Every value that solution(s) writes goes through finite().
+  void checksolution(int32_t s) const
+  {
+    const bool integer = s == ZLM_SOL_ITG;
+    const auto all = [this](const double *v, int32_t n) {
+      for (int32_t k = 0; k < n; ++k) finite(v[k]);
+    };
+    all(zolmasol_getxx(task_, s), task_->numvar);
+    all(zolmasol_getxc(task_, s), task_->numcon);
+    if (integer) return;
+    all(zolmasol_getslx(task_, s), task_->numvar);
+    all(zolmasol_getsux(task_, s), task_->numvar);
+    if (s == ZLM_SOL_ITR && task_->numcone > 0) all(zolmasol_getsnx(task_, s), task_->numvar);
+    all(zolmasol_gety(task_, s), task_->numcon);
+    all(zolmasol_getslc(task_, s), task_->numcon);
+    all(zolmasol_getsuc(task_, s), task_->numcon);
   }
 
   void solution(int32_t s)
@@ -589,7 +622,9 @@ void wopf_write_task(zlmtaskt *task, const wopf_options &o, ZLM::IO::AbstractWri
 {
   refuse(task);
   ZLM::IO::BufferedWriter buffered(out, WRITE_BUFFER, false);
-  opfwriter(task, o, buffered).write();
+  opfwriter writer(task, o, buffered);
+  writer.check();
+  writer.write();
   if (!buffered.flush_buffer()) throw ZLM::IO::OutputError(SRC, __LINE__);
 }
 

@@ -359,6 +359,14 @@ public:
   void write()
   {
     prepare();
+    // The solutions are walked once without output first: a value the
+    // format cannot hold is refused before the first byte is written, so a
+    // caller's stream gets nothing from a refused write.
+    if (write_solutions_ == 1) {
+      dry_ = true;
+      solutions();
+      dry_ = false;
+    }
     header();
     objective();
     constraints();
@@ -374,10 +382,16 @@ private:
   template <class... Args>
   void put(fmt::format_string<Args...> f, const Args &...args)
   {
-    wput(out_, f, args...);
+    if (!dry_) wput(out_, f, args...);
   }
-  void puts(std::string_view s) { wputs(out_, s); }
-  void indent(int level) { wputs(out_, wptf_indent[level]); }
+  void puts(std::string_view s)
+  {
+    if (!dry_) wputs(out_, s);
+  }
+  void indent(int level)
+  {
+    if (!dry_) wputs(out_, wptf_indent[level]);
+  }
   int64_t position() const { return ::position(out_); }
   void wrap(int64_t &line_start, int level) { ::wrap(out_, line_start, level); }
   int32_t ipar(int32_t i) const { return zolmatask_getint(task_, i); }
@@ -802,7 +816,7 @@ private:
       finite(c);
     }
     if (flags >= 8) finite(d);
-    wptf_write_solution_values(out_, key, a, b, c, d, flags);
+    if (!dry_) wptf_write_solution_values(out_, key, a, b, c, d, flags);
   }
 
   void one_solution(int32_t which)
@@ -930,6 +944,7 @@ private:
   wptf_names names_;
   fmt::memory_buffer buffer_;
   bool generic_ = false;
+  bool dry_ = false;  // a checking pass: nothing is written
   int32_t write_parameters_ = 0, write_solutions_ = 0;
   int32_t numvar_ = 0, numbarvar_ = 0, numcon_ = 0, numcone_ = 0;
   int64_t numacc_ = 0, numdjc_ = 0, numanz_ = 0, numafe_ = 0, numfnz_ = 0;
