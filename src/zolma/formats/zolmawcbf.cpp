@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "cpub/gio.h"
@@ -107,6 +108,14 @@ private:
   void put(fmt::format_string<Args...> f, Args &&...args)
   {
     fmt::format_to(std::back_inserter(buffer_), f, std::forward<Args>(args)...);
+    if (buffer_.size() >= WRITE_BUFFER) flush();
+  }
+  // The same for the per-entry lines: a compiled format (FMT_COMPILE) writes
+  // the same bytes without parsing the format for every entry.
+  template <class Compiled, class... Args>
+  void putentry(const Compiled &f, const Args &...args)
+  {
+    fmt::format_to(std::back_inserter(buffer_), f, args...);
     if (buffer_.size() >= WRITE_BUFFER) flush();
   }
   void flush()
@@ -294,7 +303,7 @@ void cbfwriter::powcones(int32_t type, const char *keyword)
   for (int64_t d : cones) {
     const zolmadomain_power *p = zolmadomain_getparams(task_, d);
     put("{}\n", p->nleft);
-    for (int64_t k = 0; k < p->nleft; ++k) put("{}\n", p->alpha[k]);
+    for (int64_t k = 0; k < p->nleft; ++k) putentry(FMT_COMPILE("{}\n"), p->alpha[k]);
   }
   put("\n");
 }
@@ -303,7 +312,8 @@ void cbfwriter::psdvar()
 {
   if (task_->numbarvar == 0) return;
   put("PSDVAR\n{}\n", task_->numbarvar);
-  for (int32_t j = 0; j < task_->numbarvar; ++j) put("{}\n", zolmadat_getdimbarvar(task_, j));
+  for (int32_t j = 0; j < task_->numbarvar; ++j)
+    putentry(FMT_COMPILE("{}\n"), zolmadat_getdimbarvar(task_, j));
   put("\n");
 }
 
@@ -312,7 +322,7 @@ void cbfwriter::var()
   const int64_t total = n_ + static_cast<int64_t>(lay_.ranged.size());
   if (total == 0) return;
   put("VAR\n{} {}\n", total, lay_.varchunks.size());
-  for (const chunk &c : lay_.varchunks) put("{} {}\n", kKinds[c.kind], c.size);
+  for (const chunk &c : lay_.varchunks) putentry(FMT_COMPILE("{} {}\n"), kKinds[c.kind], c.size);
   put("\n");
 }
 
@@ -323,7 +333,7 @@ void cbfwriter::ints()
     if (zolmadat_getvartype(task_, j) == ZLM_VAR_TYPE_INT) list.push_back(j);
   if (list.empty()) return;
   put("INT\n{}\n", list.size());
-  for (int32_t j : list) put("{}\n", j);
+  for (int32_t j : list) putentry(FMT_COMPILE("{}\n"), j);
   put("\n");
 }
 
@@ -331,7 +341,7 @@ void cbfwriter::psdcon()
 {
   if (!lay_.svec.empty()) {
     put("PSDCON\n{}\n", lay_.svec.size());
-    for (int64_t a : lay_.svec) put("{}\n", order(zolmaacc_getdim(task_, a)));
+    for (int64_t a : lay_.svec) putentry(FMT_COMPILE("{}\n"), order(zolmaacc_getdim(task_, a)));
   }
   put("\n");
 }
@@ -384,7 +394,7 @@ void cbfwriter::con()
       static_cast<int64_t>(lay_.lower.size() + lay_.upper.size() + lay_.fixed.size());
   if (total > 0) {
     put("CON\n{} {}\n", total, lines.size());
-    for (const auto &l : lines) put("{} {}\n", l.first, l.second);
+    for (const auto &l : lines) putentry(FMT_COMPILE("{} {}\n"), l.first, l.second);
     put("\n");
   }
 }
@@ -399,7 +409,7 @@ void cbfwriter::objfcoord()
   zolmaerror_check(
       ZLM_getbarcblocktriplet(task_, num, &num, j.data(), k.data(), l.data(), v.data()));
   put("OBJFCOORD\n{}\n", num);
-  for (int64_t t = 0; t < num; ++t) put("{} {} {} {}\n", j[t], k[t], l[t], v[t]);
+  for (int64_t t = 0; t < num; ++t) putentry(FMT_COMPILE("{} {} {} {}\n"), j[t], k[t], l[t], v[t]);
   put("\n");
 }
 
@@ -410,7 +420,7 @@ void cbfwriter::objacoord()
     if (task_->c[j] != 0.0) list.push_back(j);
   if (list.empty()) return;
   put("OBJACOORD\n{}\n", list.size());
-  for (int32_t j : list) put("{} {}\n", j, task_->c[j]);
+  for (int32_t j : list) putentry(FMT_COMPILE("{} {}\n"), j, task_->c[j]);
   put("\n");
 }
 
@@ -452,8 +462,10 @@ void cbfwriter::fcoord()
   const int64_t total = numa + static_cast<int64_t>(keep.size());
   if (total == 0) return;
   put("FCOORD\n{}\n", total);
-  for (int64_t t = 0; t < numa; ++t) put("{} {} {} {} {}\n", i[t], j[t], k[t], l[t], v[t]);
-  for (size_t t : keep) put("{} {} {} {} {}\n", fr[t], fj[t], fk[t], fl[t], fv[t]);
+  for (int64_t t = 0; t < numa; ++t)
+    putentry(FMT_COMPILE("{} {} {} {} {}\n"), i[t], j[t], k[t], l[t], v[t]);
+  for (size_t t : keep)
+    putentry(FMT_COMPILE("{} {} {} {} {}\n"), fr[t], fj[t], fk[t], fl[t], fv[t]);
   put("\n");
 }
 
@@ -492,7 +504,7 @@ void cbfwriter::acoord()
     for (const boundrow &b : *group) list.push_back({row++, b.var, 1.0});
   if (list.empty()) return;
   put("ACOORD\n{}\n", list.size());
-  for (const entry &e : list) put("{} {} {}\n", e.row, e.col, e.value);
+  for (const entry &e : list) putentry(FMT_COMPILE("{} {} {}\n"), e.row, e.col, e.value);
   put("\n");
 }
 
@@ -525,7 +537,7 @@ void cbfwriter::bcoord()
     for (const boundrow &b : *group) list.emplace_back(row++, -b.value);
   if (list.empty()) return;
   put("BCOORD\n{}\n", list.size());
-  for (const auto &e : list) put("{} {}\n", e.first, e.second);
+  for (const auto &e : list) putentry(FMT_COMPILE("{} {}\n"), e.first, e.second);
   put("\n");
 }
 
@@ -554,7 +566,7 @@ void cbfwriter::hcoord()
     }
   }
   put("HCOORD\n{}\n", list.size());
-  for (const hentry &h : list) put("{} {} {} {} {}\n", h.s, h.j, h.k, h.l, h.v);
+  for (const hentry &h : list) putentry(FMT_COMPILE("{} {} {} {} {}\n"), h.s, h.j, h.k, h.l, h.v);
   put("\n");
 }
 
@@ -584,7 +596,7 @@ void cbfwriter::dcoord()
   }
   if (list.empty()) return;
   put("DCOORD\n{}\n", list.size());
-  for (const dentry &e : list) put("{} {} {} {}\n", e.s, e.k, e.l, e.v);
+  for (const dentry &e : list) putentry(FMT_COMPILE("{} {} {} {}\n"), e.s, e.k, e.l, e.v);
   put("\n");
 }
 

@@ -11,8 +11,11 @@
 // the library's JSON reader takes back.
 #include "zolma/formats/zolmawjson.h"
 
+#include <charconv>
 #include <cmath>
+#include <type_traits>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "zolma.h"
@@ -56,14 +59,22 @@ template <class T>
 void putformatted(wjson_emitter &e, T v)
 {
   if (e.dry) return;
+  // What "{}" writes, without parsing a format per number: the plain
+  // decimal of an integer, and for a double the compiled form (at most 24
+  // bytes, the room needed for the longest shortest text).
   char text[40];
-  const auto end = fmt::format_to_n(text, sizeof text, "{}", v).out;
+  char *end = text;
+  if constexpr (std::is_integral_v<T>)
+    end = std::to_chars(text, text + sizeof text, v).ptr;
+  else
+    end = fmt::format_to(text, FMT_COMPILE("{}"), v);
   wjson_putbytes(e, text, static_cast<size_t>(end - text));
 }
 
 template <class T, void (*Put)(wjson_emitter &, T)>
 void putarray(wjson_emitter &e, const T *v, int64_t n)
 {
+  if (e.dry) return;  // numbers are never refused
   wjson_put(e, '[');
   for (int64_t i = 0; i < n; ++i) {
     if (i > 0) wjson_put(e, ',');

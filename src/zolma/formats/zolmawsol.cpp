@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "cpub/fdio.h"
@@ -130,7 +131,9 @@ private:
   }
   // An integral value below 10^precision in magnitude has no exponent and no
   // point in the "%g" form: its digits are those of the integer (a negative
-  // zero keeps its sign, so it takes the general path).
+  // zero keeps its sign, so it takes the general path). The general path of
+  // the two precisions in use is fmt's compiled "g" form, the same bytes as
+  // "%.Ng" in well under the time of the library's precision conversion.
   void real(double v, int precision, int64_t width)
   {
     const char *start = at_;
@@ -138,6 +141,10 @@ private:
     if ((precision == 14 || precision == 8) && std::fabs(v) < limit && v == std::trunc(v) &&
         !(v == 0.0 && std::signbit(v)))
       at_ = std::to_chars(at_, at_ + kNumberRoom, static_cast<int64_t>(v)).ptr;
+    else if (precision == 14)
+      at_ = fmt::format_to(at_, FMT_COMPILE("{:.14g}"), v);
+    else if (precision == 8)
+      at_ = fmt::format_to(at_, FMT_COMPILE("{:.8g}"), v);
     else
       at_ = std::to_chars(at_, at_ + kNumberRoom, v, std::chars_format::general, precision).ptr;
     pad(start, width);
