@@ -3,6 +3,7 @@
 // bucket array, and names that differ in their last characters only (as
 // in real models) stay apart; empty names are items of their own.
 #include "cpub/test_env.h"
+#include "zolma/formats/zolmanametable.h"
 #include "zolma/formats/zolmaropf.h"
 #include "zolma/formats/zolmarptf.h"
 
@@ -87,6 +88,47 @@ TEST(ReaderNameTables, PtfFindsEveryKeyAfterGrowth)
   }
   EXPECT_FALSE(map.find("FLO", "").second);
   EXPECT_FALSE(map.find("", "").second);
+}
+
+// Lookups in the order the names were added take the shortcut past the
+// slots; the shortcut must give what the slots give in every order of
+// lookup, skip over items added as not findable (a second item of a name
+// that an earlier one holds, an empty name), and stay right across growths.
+TEST(ReaderNameTables, LookupsInAddedOrderFindWhatTheSlotsFind)
+{
+  TestEnv env = make_test_env();
+  zolmafmt_names table(env.get());
+  std::vector<std::string> names;
+  std::vector<int32_t> want;  // the findable item of each name
+  for (int32_t k = 0; k < 5000; ++k) {
+    const std::string name = "x" + std::to_string(k % 1000) + "_" + std::to_string(k / 1000);
+    names.push_back(name);
+    want.push_back(table.add(name, zolmafmt_names::hash(name), true));
+    if (k % 7 == 0) {
+      // A second item of the name just added, and an empty name: not found.
+      table.add(name, zolmafmt_names::hash(name), false);
+      table.add("", zolmafmt_names::hash(""), false);
+    }
+  }
+  const auto find = [&](size_t k) { return table.find(names[k], zolmafmt_names::hash(names[k])); };
+  for (size_t k = 0; k < names.size(); ++k) ASSERT_EQ(find(k), want[k]) << names[k];
+  for (size_t k = names.size(); k-- > 0;) ASSERT_EQ(find(k), want[k]) << names[k];
+  for (size_t s = 0; s < 1000; ++s)
+    for (size_t k = s; k < names.size(); k += 1000) ASSERT_EQ(find(k), want[k]) << names[k];
+  // A name looked up again right after an in-order lookup: the next item is
+  // the unfindable second item of that name, and must be passed over.
+  for (size_t k = 7; k < names.size(); k += 7) {
+    ASSERT_EQ(find(k - 1), want[k - 1]);
+    ASSERT_EQ(find(k), want[k]);
+    ASSERT_EQ(find(k), want[k]) << names[k];
+  }
+  // Runs in order interrupted by misses and by other names.
+  for (size_t k = 0; k + 1 < names.size(); k += 2) {
+    ASSERT_EQ(find(k), want[k]);
+    EXPECT_EQ(table.find("y" + names[k], zolmafmt_names::hash("y" + names[k])), -1);
+    ASSERT_EQ(find(k + 1), want[k + 1]);
+  }
+  EXPECT_EQ(table.find("", zolmafmt_names::hash("")), -1);
 }
 
 }  // namespace
