@@ -158,6 +158,12 @@ TEST_F(OpfReadTest, BoundLines)
       {"[b] x <= 2 [/b] [b] * >= -1 [/b]", {ZLM_BK_RA, -1, 2}},
       {"[b] 0 <= x <= 5 [/b] [b] * free [/b]", {ZLM_BK_FR, -1e30, 1e30}},
       {"[b] x [/b]", {ZLM_BK_FR, -1e30, 1e30}},
+      // Equal bounds are fixed when "=" gave them, a range when inequalities did.
+      {"[b] 0 = x [/b]", {ZLM_BK_FX, 0, 0}},
+      {"[b] 0 <= x <= 0 [/b]", {ZLM_BK_RA, 0, 0}},
+      {"[b] x >= 2 [/b] [b] x <= 2 [/b]", {ZLM_BK_RA, 2, 2}},
+      {"[b] x = 2 [/b] [b] x <= 2 [/b]", {ZLM_BK_RA, 2, 2}},
+      {"[b] x <= 2 [/b] [b] x = 2 [/b]", {ZLM_BK_FX, 2, 2}},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.line);
@@ -168,6 +174,32 @@ TEST_F(OpfReadTest, BoundLines)
   // A bound line for all variables does not bound variables named later.
   ASSERT_EQ(read("[bounds] [b] * >= 0 [/b] x <= 4 [/bounds]"), 0);
   EXPECT_EQ(varbound(0), (Bound{ZLM_BK_UP, -1e30, 4}));
+}
+
+// A range whose two bounds are equal (as in pilot87) keeps its key through
+// the OPF writer and reader, for variables and constraints; a fixed item
+// stays fixed.
+TEST_F(OpfReadTest, EqualRangesReadBackAsRanges)
+{
+  ASSERT_EQ(read("[constraints] [con r] 1 <= x + y <= 1 [/con] [con e] x - y = 1 [/con] "
+                 "[/constraints] [bounds] [b] 0 <= x <= 0 [/b] [b] y = 3 [/b] [/bounds]"),
+            0);
+  EXPECT_EQ(conbound(0), (Bound{ZLM_BK_RA, 1, 1}));
+  EXPECT_EQ(conbound(1), (Bound{ZLM_BK_FX, 1, 1}));
+  EXPECT_EQ(varbound(0), (Bound{ZLM_BK_RA, 0, 0}));
+  EXPECT_EQ(varbound(1), (Bound{ZLM_BK_FX, 3, 3}));
+  const std::string path = tmpfile("ranges.opf");
+  ASSERT_EQ(ZLM_writedata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0);
+  for (ZLMint32t i = 0; i < 2; ++i) {
+    Bound a{}, b{};
+    ASSERT_EQ(ZLM_getconbound(task, i, &a.key, &a.lo, &a.up), 0);
+    ASSERT_EQ(ZLM_getconbound(other, i, &b.key, &b.lo, &b.up), 0);
+    EXPECT_EQ(a, b) << "constraint " << i;
+    ASSERT_EQ(ZLM_getvarbound(task, i, &a.key, &a.lo, &a.up), 0);
+    ASSERT_EQ(ZLM_getvarbound(other, i, &b.key, &b.lo, &b.up), 0);
+    EXPECT_EQ(a, b) << "variable " << i;
+  }
 }
 
 TEST_F(OpfReadTest, ConesIntegersAndVariableOrder)

@@ -236,6 +236,10 @@ struct ropf_model {
   ropf_list<uint8_t> blx_given, bux_given, blx_inf, bux_inf;
   ropf_list<double> blc, buc;
   ropf_list<uint8_t> blc_fin, buc_fin;
+  // Per variable and per constraint: the bounds were last given by "=". Equal
+  // finite bounds are fixed then, and ranged when inequalities gave them (a
+  // range written as "0 <= x <= 0" reads back as it was written).
+  ropf_list<uint8_t> bx_equal, bc_equal;
   ropf_list<int64_t> integer_variables;
   ropf_tag_params tag_params;
   ropf_list<ropf_solution> solutions;

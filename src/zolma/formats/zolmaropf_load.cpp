@@ -203,12 +203,14 @@ private:
                                  q.row.data(), q.col.data(), q.val.data()));
   }
 
-  static int32_t boundkey(bool lowerfinite, bool upperfinite, double lower, double upper)
+  // Equal finite bounds are fixed when "=" gave them, else a range.
+  static int32_t boundkey(bool lowerfinite, bool upperfinite, double lower, double upper,
+                          bool equal)
   {
     if (!lowerfinite && !upperfinite) return ZLM_BK_FR;
     if (!lowerfinite) return ZLM_BK_UP;
     if (!upperfinite) return ZLM_BK_LO;
-    return lower == upper ? ZLM_BK_FX : ZLM_BK_RA;
+    return lower == upper && equal ? ZLM_BK_FX : ZLM_BK_RA;
   }
 
   void variablebounds()
@@ -219,7 +221,7 @@ private:
       const int64_t v = order_[j];
       lo[j] = m_.blx[v];
       up[j] = m_.bux[v];
-      key[j] = boundkey(!m_.blx_inf[v], !m_.bux_inf[v], lo[j], up[j]);
+      key[j] = boundkey(!m_.blx_inf[v], !m_.bux_inf[v], lo[j], up[j], m_.bx_equal[v] != 0);
     }
     zolmaerror_check(
         ZLM_putvarboundslice(task_, 0, static_cast<int32_t>(n_), key.data(), lo.data(), up.data()));
@@ -232,7 +234,7 @@ private:
     for (int64_t i = 0; i < numcon_; ++i) {
       lo[i] = m_.blc[i];
       up[i] = m_.buc[i];
-      key[i] = boundkey(m_.blc_fin[i] != 0, m_.buc_fin[i] != 0, lo[i], up[i]);
+      key[i] = boundkey(m_.blc_fin[i] != 0, m_.buc_fin[i] != 0, lo[i], up[i], m_.bc_equal[i] != 0);
     }
     zolmaerror_check(ZLM_putconboundslice(task_, 0, static_cast<int32_t>(numcon_), key.data(),
                                           lo.data(), up.data()));

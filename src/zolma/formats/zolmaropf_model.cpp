@@ -109,6 +109,8 @@ ropf_model::ropf_model(sysenvt *e)
       buc(sysenv_allocator<double>(e)),
       blc_fin(sysenv_allocator<uint8_t>(e)),
       buc_fin(sysenv_allocator<uint8_t>(e)),
+      bx_equal(sysenv_allocator<uint8_t>(e)),
+      bc_equal(sysenv_allocator<uint8_t>(e)),
       integer_variables(sysenv_allocator<int64_t>(e)),
       tag_params(e),
       solutions(sysenv_allocator<ropf_solution>(e)),
@@ -139,6 +141,7 @@ int64_t ropf_model_var_index_hashed(ropf_model &m, std::string_view name, uint64
     m.bux_given.push_back(0);
     m.blx_inf.push_back(1);
     m.bux_inf.push_back(1);
+    m.bx_equal.push_back(0);
     m.cone_member.push_back(0);
   }
   return j;
@@ -153,6 +156,7 @@ int64_t ropf_model_con_index(ropf_model &m, std::string_view name)
     m.buc.push_back(0.0);
     m.blc_fin.push_back(0);
     m.buc_fin.push_back(0);
+    m.bc_equal.push_back(0);
     m.a_ptr.push_back(static_cast<int64_t>(m.a_sub.size()));
     m.qc_ptr.push_back(static_cast<int64_t>(m.qc_subi.size()));
   }

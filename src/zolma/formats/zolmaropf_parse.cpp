@@ -103,6 +103,7 @@ struct termlists {
 struct sidebounds {
   double lower = 0.0, upper = 0.0;
   bool lowergiven = false, uppergiven = false;
+  bool equal = false;  // given by "="
 };
 
 // The expression grammar as a small state machine over the tokens; the
@@ -152,6 +153,7 @@ private:
     next(t_);
     if (!isrelation(t_.kind)) return step::afternumber;
     const double v = sign_ * coefficient_;
+    if (t_.kind == kind::EQ) bounds_->equal = true;
     if (t_.kind != kind::GTEQ) setside(&bounds_->lower, &bounds_->lowergiven, v);
     if (t_.kind != kind::LTEQ) setside(&bounds_->upper, &bounds_->uppergiven, v);
     next(t_);
@@ -317,6 +319,7 @@ private:
     const bool setslower = relation != kind::LTEQ, setsupper = relation != kind::GTEQ;
     if ((setslower && bounds_->lowergiven) || (setsupper && bounds_->uppergiven))
       ropf_raise<SyntaxError>(t_, __LINE__);
+    if (relation == kind::EQ) bounds_->equal = true;
     if (setslower) setside(&bounds_->lower, &bounds_->lowergiven, v);
     if (setsupper) setside(&bounds_->upper, &bounds_->uppergiven, v);
     next(t_);
@@ -356,8 +359,9 @@ struct boundvalue {
 
 bool isinf(const ropf_tokenizer &t) { return t.kind == kind::Word && ropf_token_text(t) == "inf"; }
 
-void applybounds(ropf_model &m, int64_t j, const boundvalue &lo, const boundvalue &up)
+void applybounds(ropf_model &m, int64_t j, const boundvalue &lo, const boundvalue &up, bool equal)
 {
+  if (lo.set || up.set) m.bx_equal[j] = equal ? 1 : 0;
   if (lo.set) {
     m.blx[j] = lo.value;
     m.blx_given[j] = 1;
@@ -373,6 +377,7 @@ void applybounds(ropf_model &m, int64_t j, const boundvalue &lo, const boundvalu
 void ropf_parse_bound_line(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> &list)
 {
   boundvalue lo, up;
+  bool equal = false;
   double sign = 1.0;
   if (t.kind == kind::PLUS || t.kind == kind::MINUS) {
     sign = t.kind == kind::MINUS ? -1.0 : 1.0;
@@ -387,6 +392,7 @@ void ropf_parse_bound_line(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> 
     if (t.kind == kind::EQ) {
       if (infinite) ropf_raise<SyntaxError>(t, __LINE__);
       lo = up = b;
+      equal = true;
     } else if (t.kind == kind::LTEQ) {
       if (infinite && sign > 0) ropf_raise<SyntaxError>(t, __LINE__);
       lo = b;
@@ -427,6 +433,7 @@ void ropf_parse_bound_line(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> 
     }
     if (setslower) lo = b;
     if (setsupper) up = b;
+    if (relation == kind::EQ) equal = true;
     next(t);
   } else if (t.kind == kind::Word && ropf_token_text(t) == "free") {
     if (leading) ropf_raise<SyntaxError>(t, __LINE__);
@@ -436,11 +443,11 @@ void ropf_parse_bound_line(ropf_model &m, ropf_tokenizer &t, ropf_list<int64_t> 
   }
 
   if (all) {
-    for (int64_t j = 0; j < m.variable_names.size(); ++j) applybounds(m, j, lo, up);
+    for (int64_t j = 0; j < m.variable_names.size(); ++j) applybounds(m, j, lo, up, equal);
     if (lo.set) m.default_lower = lo.value;
     if (up.set) m.default_upper = up.value;
   } else {
-    for (const int64_t j : list) applybounds(m, j, lo, up);
+    for (const int64_t j : list) applybounds(m, j, lo, up, equal);
   }
 }
 
@@ -694,6 +701,7 @@ void ropf_parse_constraints(ropf_model &m, ropf_tokenizer &t)
       m.buc[i] = b.upper - constant;
       m.buc_fin[i] = 1;
     }
+    m.bc_equal[i] = b.equal ? 1 : 0;
 
     if (t.kind == kind::ScopeCloseParam && ropf_token_text(t) == "con")
       ropf_parse_tag_params(t, m.tag_params);
