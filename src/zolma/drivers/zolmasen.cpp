@@ -123,14 +123,22 @@ void heading(zlmtaskt *task, bool bounds)
                "RIGHTSHADOW");
 }
 
-int32_t logrow(zlmtaskt *task, bool con, int32_t index, const char *label, double lr, double rr,
-               double lp, double rp)
+// A buffer that holds any name of the task. Finding the longest name reads
+// every name, so a table sizes its buffer once, not once per row.
+int32_t namebuffer(zlmtaskt *task, std::vector<char> &name)
 {
   int32_t w = 0;
   if (const int32_t r = ZLM_getmaxnamelen(task, &w)) return r;
-  std::vector<char> name(static_cast<size_t>(w) + 2, '\0');
-  const int32_t r = con ? ZLM_getconname(task, index, w + 2, name.data())
-                        : ZLM_getvarname(task, index, w + 2, name.data());
+  name.assign(static_cast<size_t>(w) + 2, '\0');
+  return 0;
+}
+
+int32_t logrow(zlmtaskt *task, bool con, int32_t index, const char *label, double lr, double rr,
+               double lp, double rp, std::vector<char> &name)
+{
+  const int32_t size = static_cast<int32_t>(name.size());
+  const int32_t r = con ? ZLM_getconname(task, index, size, name.data())
+                        : ZLM_getvarname(task, index, size, name.data());
   if (r) return r;
   ZLM_echotask(task, ZLM_STREAM_MSG, "%-*d %-*s %-8s", 8, index, 16, name.data(), label);
   value(task, lr);
@@ -153,7 +161,9 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
                     const std::vector<double> &L, const std::vector<double> &U)
 {
   const bool log = ipar(task, ZLM_IPAR_LOG_SENSITIVITY) >= 2;
+  std::vector<char> name;
   if (log && items.num > 0) {
+    if (const int32_t r = namebuffer(task, name)) return r;
     ZLM_echotask(task, ZLM_STREAM_MSG, con ? "CONSTRAINTS\n" : "VARIABLES\n");
     heading(task, true);
   }
@@ -215,7 +225,7 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
     if (priced) items.leftprice[k] = items.rightprice[k] = price;
     if (log)
       if (const int32_t r = logrow(task, con, i, marklabel(m), left, right, items.leftprice[k],
-                                   items.rightprice[k]))
+                                   items.rightprice[k], name))
         return r;
     if (const int32_t r = zolmalog_logcallbackcode(task, ZLM_CALLBACK_IM_PRIMAL_SENSIVITY)) return r;
   }
@@ -266,7 +276,9 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
     if (B.basis[p] >= B.m) position[B.basis[p] - B.m] = p;
   const bool minimize = B.sense == ZLM_OBJECTIVE_SENSE_MINIMIZE;
   const bool log = ipar(task, ZLM_IPAR_LOG_SENSITIVITY) >= 2;
+  std::vector<char> name;
   if (log && numj > 0) {
+    if (const int32_t r = namebuffer(task, name)) return r;
     ZLM_echotask(task, ZLM_STREAM_MSG, "DUALSENSITIVITY\n");
     heading(task, false);
   }
@@ -339,7 +351,8 @@ int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *le
     leftrange[k] = left;
     rightrange[k] = right;
     if (log)
-      if (const int32_t r = logrow(task, false, j, "", left, right, leftprice[k], rightprice[k]))
+      if (const int32_t r =
+              logrow(task, false, j, "", left, right, leftprice[k], rightprice[k], name))
         return r;
     if (const int32_t r = zolmalog_logcallbackcode(task, ZLM_CALLBACK_IM_DUAL_SENSIVITY)) return r;
   }
