@@ -331,8 +331,9 @@ if __name__ == '__main__':
         cbf_socp_small('small3_1e4', 10000, 10)
         print('huge optimum', cbf_socp_huge('hugecone_1e5', 100000, 11))
         robustls('rls_500x200', 500, 200, 12)
+        robustls('rls_2000x1000', 2000, 1000, 19)
     elif what == 'sdp':
-        for n in (100, 200, 400): maxcut('maxcut%d' % n, n, 0.1, n)
+        for n in (100, 200, 400, 800): maxcut('maxcut%d' % n, n, 0.1, n)
     elif what == 'mip':
         knapsack('mknap_1000x5', 1000, 5, 13)
         knapsack('mknap_10000x5', 10000, 5, 17)
