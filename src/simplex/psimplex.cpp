@@ -637,12 +637,10 @@ void primal_stages(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       hotstart = 1;
       runpar.hotstart = 1;
     }
-    // With a select method asked for, the classic iteration prices by
-    // it; the automatic choice keeps the main run.
-    if (par->select_method[1] != 0)
-      psimplex_solve(sys, &runpar, stat, prob, hotstart, sol);
-    else
-      psimplex_run(sys, &runpar, stat, prob, hotstart, sol);
+    // The classic iteration prices by the select method asked for, or by
+    // its automatic choice from the problem's shape (select method 0); a
+    // hot start goes to the main run.
+    psimplex_solve(sys, &runpar, stat, prob, hotstart, sol);
     stat->iter[2] += feasiter;
     stat->iter[1] = stat->iter[2];
     return;

@@ -10,9 +10,12 @@
 // status by itself. A homogeneous problem without a hot start goes to the
 // dual simplex (psimplex_homogeneousdual) first.
 //
-// With a select method asked for (par->select_method of the primal slot
-// not 0), a cold start runs the classic iteration instead, which prices by
-// that method (psimplexiter); the automatic choice keeps the main run.
+// A cold start runs the classic iteration (psimplexiter), which prices by
+// the select method of the primal slot or, with select method 0, by its
+// automatic choice from the problem's shape; the main run then finishes
+// its basis on the problem as given. With select method 0 and the
+// duplicate-vector setting, the covered-row and duplicate-vector runs
+// hand the main run their start instead.
 //
 // The main run starts from the slack basis, or from the status keys
 // repaired by the hot start (psimplexstart); a cold start is crashed and

@@ -2143,7 +2143,14 @@ psimplex_workproblem::psimplex_workproblem(sysenvt *s, const simplexprobt *p)
                        static_cast<int64_t>(cidx.size()), cbeg.data(), cend.data(), cidx.data(),
                        cval.data());
   if (!a) throw std::bad_alloc();
-  make_rows();
+  // A throw from the constructor runs no destructor: the column copy is
+  // released here when the row copy cannot be made.
+  try {
+    make_rows();
+  } catch (...) {
+    spmat_destroy(&a);
+    throw;
+  }
 }
 
 void psimplex_workproblem::make_rows()
@@ -2273,75 +2280,6 @@ bool cold_run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
   return true;
 }
 
-// The finish on the problem as given from the keys of the scaled run, by
-// the iteration with the tolerances 1e-9 and without perturbation; the
-// solution is written when it ends optimal and passes the dual check.
-bool finish_unscaled(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
-                     const simplexprobt *prob, simplexsolt *sol)
-{
-  psimplex_workproblem w(sys, prob);
-  const int32_t m = w.m, n = w.n;
-  std::vector<int32_t> head;
-  head.reserve(m);
-  for (int32_t i = 0; i < m; ++i)
-    if (sol->skc[i] == ZLM_SK_BAS) head.push_back(i);
-  for (int32_t j = 0; j < n; ++j)
-    if (sol->skx[j] == ZLM_SK_BAS) head.push_back(m + j);
-  if (static_cast<int32_t>(head.size()) != m) return false;
-  std::vector<double> xc(sol->xc, sol->xc + m), xx(sol->xx, sol->xx + n), y(m, 0.0), xb(m, 0.0);
-  for (int32_t k = 0; k < m + n; ++k) {
-    const int32_t sk = k < m ? sol->skc[k] : sol->skx[k - m];
-    double &x = k < m ? xc[k] : xx[k - m];
-    const double lo = k < m ? w.blc[k] : w.blx[k - m], up = k < m ? w.buc[k] : w.bux[k - m];
-    if (sk == ZLM_SK_LOW || sk == ZLM_SK_FIX) x = lo;
-    if (sk == ZLM_SK_UPR) x = up;
-  }
-  simplexparamt fp = *par;
-  fp.tolx[1] = std::min(fp.tolx[1], 1e-9);
-  fp.tols[1] = std::min(fp.tols[1], 1e-9);
-  psimplex_luholder lh;
-  if (ludat_create(sys, std::max(m, 1), std::max(m, 1), &lh.lu) != 0) throw std::bad_alloc();
-  int32_t prosta = 0, solsta = 0;
-  stat->slot = 1;
-  psimplex_iterate(sys, &fp, stat, m, n, 1.0, w.cfix, w.cc.data(), w.c.data(), w.a, w.bkc.data(),
-                   w.blc.data(), w.buc.data(), w.bkx.data(), w.blx.data(), w.bux.data(), 0, &prosta,
-                   &solsta, sol->skc, sol->skx, xc.data(), xx.data(), y.data(), head.data(),
-                   xb.data(), lh.lu);
-  if (stat->trmcode != 0 || solsta != 1) return false;
-  std::vector<double> slc(m), suc(m), slx(n), sux(n);
-  double tol = 0.0;
-  if (!psimplex_checkdual(sys, &fp, stat, prob, 1.0, 1, sol->skc, sol->skx, xc.data(), xx.data(),
-                          y.data(), slc.data(), suc.data(), slx.data(), sux.data(), head.data(),
-                          xb.data(), nullptr, &tol))
-    return false;
-  auto put = [](double *to, const std::vector<double> &from) {
-    if (to) std::copy(from.begin(), from.end(), to);
-  };
-  put(sol->xc, xc);
-  put(sol->xx, xx);
-  put(sol->y, y);
-  put(sol->slc, slc);
-  put(sol->suc, suc);
-  put(sol->slx, slx);
-  put(sol->sux, sux);
-  if (sol->basis) std::copy(head.begin(), head.end(), sol->basis);
-  sol->prosta = 1;
-  sol->solsta = 1;
-  sol->primobj = stat->primobj;
-  // The dual objective of the bound duals.
-  double dobj = prob->cfix;
-  for (int32_t i = 0; i < m; ++i) {
-    if (slc[i] > 0.0) dobj += slc[i] * w.blc[i];
-    if (suc[i] > 0.0) dobj -= suc[i] * w.buc[i];
-  }
-  for (int32_t j = 0; j < n; ++j) {
-    if (slx[j] > 0.0) dobj += slx[j] * w.blx[j];
-    if (sux[j] > 0.0) dobj -= sux[j] * w.bux[j];
-  }
-  sol->dualobj = dobj;
-  return true;
-}
-
 }  // namespace
 
 void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
@@ -2398,30 +2336,39 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
       return;
     }
     if (done && solsta == 1) {
-      keys.y = sol->y;
-      keys.slc = sol->slc;
-      keys.suc = sol->suc;
-      keys.slx = sol->slx;
-      keys.sux = sol->sux;
-      keys.basis = sol->basis;
-      finished = finish_unscaled(sys, par, stat, prob, &keys);
-      if (finished) {
-        sol->prosta = keys.prosta;
-        sol->solsta = keys.solsta;
-        sol->primobj = keys.primobj;
-        sol->dualobj = keys.dualobj;
-        if (sol->skc) std::copy(skc.begin(), skc.end(), sol->skc);
-        if (sol->skx) std::copy(skx.begin(), skx.begin() + n, sol->skx);
-        if (sol->xc) std::copy(xc.begin(), xc.end(), sol->xc);
-        if (sol->xx) std::copy(xx.begin(), xx.begin() + n, sol->xx);
-      }
+      // The optimal basis of the scaled run is handed to the main run on
+      // the problem as given, which decides the status and refines the
+      // values and duals (it steps on when the basis misses there).
+      finished = true;
     }
   } catch (const std::bad_alloc &) {
     finished = false;
   }
   if (finished) {
+    // On the caller's arrays where there are some, else on the keys and
+    // values of the scaled run.
+    simplexsolt hot = *sol;
+    const auto through = [](auto *given, auto &local, int32_t size) {
+      if (!given) return local.data();
+      std::copy(local.begin(), local.begin() + size, given);
+      return given;
+    };
+    hot.skc = through(sol->skc, skc, m);
+    hot.skx = through(sol->skx, skx, n);
+    hot.xc = through(sol->xc, xc, m);
+    hot.xx = through(sol->xx, xx, n);
+    simplexparamt hp = *par;
+    hp.hotstart = 1;
+    const int32_t cold = stat->iter[1];
     stat->trmcode = 0;
-    stat->iter[2] = stat->iter[1];
+    psimplex_run(sys, &hp, stat, prob, 1, &hot);
+    hot.skc = sol->skc;
+    hot.skx = sol->skx;
+    hot.xc = sol->xc;
+    hot.xx = sol->xx;
+    *sol = hot;
+    stat->iter[2] += cold;
+    stat->iter[1] = stat->iter[2];
     return;
   }
   // A stop asked by the progress function ends the run here; anything else

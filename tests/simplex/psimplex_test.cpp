@@ -376,11 +376,14 @@ TEST(PsimplexOptimize, ProgressEventsAreReportedForTheProblemTheCallerSees)
   EXPECT_EQ(dual.seen.codes.front(), 57);
   EXPECT_EQ(dual.seen.codes.back(), 61);
   ASSERT_EQ(dual.seen.codes.size(), plain.seen.codes.size());
-  // Between them the iterations, and the ends of the runs' phases (90).
+  // Between them the iterations (55, and 60 for the dual iterations with
+  // which the main run finishes the classic iteration's basis on the
+  // problem as given), exchanged for the dual problem, and the ends of the
+  // runs' phases (90).
   for (size_t t = 1; t + 1 < plain.seen.codes.size(); ++t) {
     const int32_t code = plain.seen.codes[t];
-    EXPECT_TRUE(code == 55 || code == 90) << t;
-    EXPECT_EQ(dual.seen.codes[t], code == 55 ? 60 : 90) << t;
+    EXPECT_TRUE(code == 55 || code == 60 || code == 90) << t;
+    EXPECT_EQ(dual.seen.codes[t], code == 55 ? 60 : (code == 60 ? 55 : 90)) << t;
   }
   // The run solved the same problem; only the report differs (the
   // objective of a dual problem carries the other sign).

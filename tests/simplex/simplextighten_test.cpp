@@ -413,9 +413,11 @@ TEST(FindFeasible, EntryRunsItOnlyForAColdStartWhenTheSettingsAskForIt)
       EXPECT_EQ(a.sol.prosta, 4) << feasrun << " " << hotstart;
       EXPECT_EQ(a.stat.trmcode, 0) << feasrun << " " << hotstart;
       EXPECT_GT(a.s.slc[0] - a.s.suc[0], 0.0) << feasrun << " " << hotstart;
-      // Only a cold start with the run asked for books phase-one
-      // iterations of the feasibility run.
-      if (feasrun == 0 || hotstart) EXPECT_EQ(a.stat.infiter[1], 0) << feasrun << " " << hotstart;
+      // A hot start runs no feasibility run and books no phase-one
+      // iterations of one; a cold start without it books only those of its
+      // own phase one.
+      if (hotstart) EXPECT_EQ(a.stat.infiter[1], 0) << feasrun << " " << hotstart;
+      EXPECT_LE(a.stat.infiter[1], a.stat.iter[1]) << feasrun << " " << hotstart;
     }
   }
   simplexparamt par;
