@@ -2366,10 +2366,17 @@ void psimplex_solve(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
     hot.skx = sol->skx;
     hot.xc = sol->xc;
     hot.xx = sol->xx;
-    *sol = hot;
-    stat->iter[2] += cold;
-    stat->iter[1] = stat->iter[2];
-    return;
+    const int32_t t = stat->trmcode;
+    if (hot.solsta != 0 || (t >= 1 && t <= 5)) {
+      *sol = hot;
+      stat->iter[2] += cold;
+      stat->iter[1] = stat->iter[2];
+      return;
+    }
+    // The basis did not serve the problem as given (a start the hot start
+    // refuses there, or numerical trouble from it): the main run decides
+    // from the slack basis, as after a failure of the iteration.
+    stat->iter[1] = cold + stat->iter[2];
   }
   // A stop asked by the progress function ends the run here; anything else
   // (an infeasible or unbounded problem, a failure) is decided by the main

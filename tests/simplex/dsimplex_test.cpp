@@ -279,10 +279,23 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
       // A free column with a cost and no entries.
       {"free empty column", make(1, {1}, {}, {ZLM_BK_FR}, {-kInfB}, {kInfB}), 5, 6},
   };
+  // The primal simplex under every select method of its classic iteration
+  // (0 the automatic choice), the dual simplex under its own choice.
+  struct Variant {
+    int32_t optimizer, select;
+  };
+  const Variant variants[] = {{2, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4},
+                              {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}};
   for (const Case &c : cases)
-    for (int32_t variant : {2, 1}) {
-      const std::string name = std::string(c.name) + (variant == 1 ? " primal" : " dual");
-      const Outcome r = solve(c.p, nullptr, nullptr, variant);
+    for (const Variant &v : variants) {
+      const int32_t variant = v.optimizer;
+      const std::string name = std::string(c.name) + (variant == 1 ? " primal" : " dual") +
+                               " select " + std::to_string(v.select);
+      simplexparamt par;
+      simplex_default_settings(&par);
+      par.presolveuse = 0;
+      par.select_method[1] = v.select;
+      const Outcome r = solve(c.p, nullptr, nullptr, variant, nullptr, &par);
       EXPECT_EQ(r.sol.prosta, c.prosta) << name;
       ASSERT_EQ(r.sol.solsta, c.solsta) << name;
       const zolmatest::Check k = zolmatest::check(c.p, r.sol, 0.0, 1e-9);
