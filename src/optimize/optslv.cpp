@@ -193,6 +193,18 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
   return true;
 }
 
+// A ray's activities are those of its columns: xc = A xx. The slacks the
+// iteration carries along miss them by its residual, which on rows with
+// large entries (1e7 beside a column of 1e-13) exceeds the certificate's
+// tolerance although the ray itself holds.
+void rayactivities(const optlpt *lp, optitrsolt *sol)
+{
+  std::fill(sol->xc, sol->xc + lp->m, 0.0);
+  for (int32_t j = 0; j < lp->n; ++j)
+    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+      sol->xc[lp->A->index[e]] += lp->A->value[e] * sol->xx[j];
+}
+
 // The standard form of the record as the iteration takes it: the columns
 // bounded below first, then the free columns in one quadratic cone with a
 // new, empty root column last; upper bounds +infinity where there are
@@ -552,6 +564,7 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     sk = od->sk;
   }
   optdat_restore(&lp, od, sol);
+  if (sol->solsta == 6) rayactivities(&lp, sol);
   const bool holds = sol->solsta == 1                       ? verified(&lp, judge, sol)
                      : sol->solsta == 5 || sol->solsta == 6 ? certified(&lp, judge, sol)
                                                             : true;
@@ -755,8 +768,12 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     info->rejected = 1;
     if (term == 0) term = 6;
   }
-  if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, judge, sol))
+  if (sol->solsta == 6) rayactivities(&lp, sol);
+  if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, judge, sol)) {
+    // Not a certificate of the problem itself.
     sol->prosta = sol->solsta = 0;
+    info->certrejected = 1;
+  }
   return term;
 }
 
@@ -770,6 +787,7 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   if (progress) progress(handle, 0, nullptr);
   const bicall bi{bsett ? bassol : nullptr, bsett, biprogress, bihandle};
   int32_t term = run(env, sett, lpin, sol, info, progress, handle, bi);
+  bool dualtried = info->dualform != 0;
   homoptlp_settings again = *sett;
   if (info->rejected && info->dualform && sett->solveform == 0) {
     // The dual form's optimum maps to a primal point that misses the
@@ -794,9 +812,11 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     term = run(env, &again, lpin, sol, info, progress, handle, bi, sett);
     info->iter += before;
   }
-  if (info->dualform && (info->rejected || (term == 6 && sol->solsta == 0))) {
+  dualtried = dualtried || info->dualform != 0;
+  if (info->dualform && (info->rejected || info->certrejected || (term == 6 && sol->solsta == 0))) {
     // The dual form that was asked for ended without an answer: rejected
-    // also with the tighter tolerances, or stalled. The primal form is
+    // also with the tighter tolerances, a certificate that missed the check
+    // on the problem itself, or stalled. The primal form is
     // solved as the last resort, with the caller's tolerances. (greenbea's
     // dual form stalls with its own primal residual stuck at 4e-3 while its
     // gap closes, whatever its tolerances.)
@@ -804,6 +824,20 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     primal.solveform = 1;
     const int32_t before = info->iter;
     term = run(env, &primal, lpin, sol, info, progress, handle, bi);
+    info->iter += before;
+  }
+  if (info->certrejected && !dualtried) {
+    // The primal form's certificate missed the check on the problem
+    // itself: its iteration stopped on a direction that is a ray only to
+    // about 1e-7, short of the check's 100 times the infeasibility
+    // tolerance (of 600 random LPs with rows scaled by 1e-4 to 1e4, 64
+    // ended unknown so in the primal form without presolve; the dual form
+    // answers 59 of them). The dual form is solved as the last resort,
+    // with the caller's tolerances.
+    homoptlp_settings dual = *sett;
+    dual.solveform = 2;
+    const int32_t before = info->iter;
+    term = run(env, &dual, lpin, sol, info, progress, handle, bi);
     info->iter += before;
   }
   info->term = term;

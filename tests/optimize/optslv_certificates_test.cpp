@@ -1,0 +1,101 @@
+// Infeasibility certificates of the deprecated interior-point path on small
+// problems whose rows mix entries of 1e-4 to 1e7, in every solve form, with
+// presolve on and off: each run answers with a certificate that the shared
+// checker accepts. The first problem is unbounded; in the primal form
+// without presolve it ended unknown, because the ray's row slacks, carried
+// along by the iteration, missed its activities by 1e-8 on a row with
+// entries of 1e7, which the check on the problem refused. The second is
+// infeasible and unbounded at once: either certificate is an answer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+struct Case {
+  const char *name;
+  bool infeasible;  // also primal infeasible: a dual ray answers as well
+  const char *mps;
+};
+
+const Case kCases[] = {
+    {"large entries", false,
+     "NAME large\nROWS\n N obj\n G r0\n E r1\n L r2\n L r3\n G r4\nCOLUMNS\n x0 obj -3\n"
+     " x1 obj 1\n x2 obj 0\n x2 r0 1e7\n x2 r4 1e7\n x3 obj 0\n x4 obj 0\n x4 r2 37\n"
+     " x4 r3 3\n x5 obj 1\n x5 r3 4\n x6 obj -2\n x7 obj 0.5\n x8 obj 0.5\n x8 r0 2e4\n"
+     " x8 r1 200\n x8 r4 2e4\n x9 obj -2\n x10 obj -2\n x10 r2 -725\n x10 r3 4\nRHS\n"
+     " rhs r0 9999\n rhs r1 100\n rhs r2 -724\n rhs r3 13\n rhs r4 10000\nRANGES\n"
+     " rng r1 2\nBOUNDS\n LO bnd x0 1\n LO bnd x1 -2\n FX bnd x2 0\n LO bnd x3 -2\n"
+     " LO bnd x4 -1\n UP bnd x4 1\n MI bnd x5\n UP bnd x5 4\n LO bnd x6 -2.5\n UP bnd x6 0.5\n"
+     " MI bnd x7\n UP bnd x7 2\n MI bnd x8\n UP bnd x8 1.5\n LO bnd x9 0\n FR bnd x10\n"
+     "ENDATA\n"},
+    {"infeasible and unbounded", true,
+     "NAME ray\nROWS\n N obj\n L r0\n N r1\n G r2\n L r3\n G r4\n L r5\n G r6\n L r7\n"
+     " G r8\n E r9\n G r10\n L r11\n L r12\n L r13\n L r14\n G r15\n L r16\n E r17\n N r18\n"
+     " E r19\n N r20\n G r21\n G r22\n G r23\n G r24\nCOLUMNS\n x0 obj -2\n x0 r10 0.001\n"
+     " x0 r19 0.37\n x1 obj 0.5\n x2 obj -1\n x2 r6 3\n x2 r9 1000\n x2 r20 -7.25\n"
+     " x3 obj 0\n x3 r18 1000\n x4 obj -2\n x5 obj 0\n x6 obj 3\nRHS\n rhs r2 -2.0\n"
+     " rhs r3 1.0\n rhs r4 -2.0\n rhs r5 1.0\n rhs r6 -3.5\n rhs r7 2.0\n rhs r9 -500.0\n"
+     " rhs r10 -0.9995\n rhs r15 -2.0\n rhs r16 1.0\n rhs r19 0.185\n rhs r24 -2.0\nRANGES\n"
+     " rng r7 3\n rng r9 0\n rng r13 2\n rng r16 2\n rng r21 0\n rng r24 1\nBOUNDS\n"
+     " LO bnd x0 0.5\n LO bnd x1 -1\n FR bnd x2\n MI bnd x3\n UP bnd x3 2\n LO bnd x4 0.5\n"
+     " LO bnd x5 -1\n LO bnd x6 3\nENDATA\n"},
+};
+
+TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
+{
+  const double tol = 1e-6;
+  for (const Case &c : kCases) {
+    const std::string path = (zolmatest::scratch() / "optslv_certificate.mps").string();
+    {
+      std::ofstream out(path);
+      out << c.mps;
+    }
+    const zolmatest::Problem p = zolmatest::readproblem(path);
+    for (int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL, ZLM_SOLVE_FREE})
+      for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", form " << form << ", presolve " << presolve);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+        ZLMrescodee trm = 0;
+        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        EXPECT_EQ(trm, ZLM_RES_OK);
+        const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+        const zolmatest::Check k = zolmatest::check(p, s, 0.0, tol);
+        const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+        if (s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+          // A dual ray: the dual residuals without c and a positive dual
+          // objective.
+          EXPECT_TRUE(c.infeasible);
+          EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+          EXPECT_GT(sgn * k.dobj, tol);
+          EXPECT_LE(k.dviol, tol * (1.0 + sgn * k.dobj));
+        } else {
+          // A primal ray: rows and bounds in their recession cones and an
+          // improving objective.
+          EXPECT_EQ(s.prosta, ZLM_PRO_STA_DUAL_INFEAS);
+          ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+          EXPECT_LT(sgn * k.pobj, -tol);
+          EXPECT_LE(k.pviol, tol * (1.0 + std::fabs(k.pobj)));
+        }
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
+  }
+}
+
+}  // namespace
