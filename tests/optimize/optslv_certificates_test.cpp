@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/checker.h"
 #include "zolma.h"
@@ -95,6 +96,87 @@ TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
         ZLM_deletetask(&task);
         ZLM_deleteenv(&env);
       }
+  }
+}
+
+// Certificates whose basis identification left no basis: an unbounded
+// problem whose certificate the primal phase returned without a single
+// basic entry (all keys unknown), and an infeasible one whose dual phase
+// left a column with a lower bound superbasic. Such a basic solution is no
+// longer stored; the interior solution holds the certificate. A basic
+// solution, when there is one, has one basic entry per row, no unknown key
+// and superbasic keys only on free items (or on the columns of a ray).
+TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
+{
+  struct Basic {
+    const char *name;
+    int32_t solsta;
+    const char *mps;
+  };
+  const Basic cases[] = {
+      {"unbounded", ZLM_SOL_STA_DUAL_INFEAS_CER,
+       "NAME unbounded\nROWS\n N obj\n L r0\n G r1\n L r2\n G r3\n E r4\n G r5\n G r6\n"
+       " G r7\nCOLUMNS\n x0 obj 2\n x0 r5 -0.5\n x1 obj -3\n x1 r3 4\n x2 obj 0\n x3 obj 0\n"
+       " x3 r0 -0.5\n x4 obj 0.5\n x4 r1 1\n x4 r3 -2\n x4 r5 2\n x5 obj -3\n x5 r4 -3\n"
+       " x5 r6 2\n x6 obj 0.5\n x6 r5 4\n x7 obj 0.5\n x7 r0 1\n x7 r1 4\n x8 obj 0\n"
+       " x8 r5 -1\nRHS\n rhs r0 -2.5\n rhs r1 -3\n rhs r2 1\n rhs r3 6\n rhs r4 9\n"
+       " rhs r5 11.5\n rhs r6 -6\n rhs r7 -2\nRANGES\n rng r0 3\n rng r2 2\nBOUNDS\n"
+       " LO bnd x0 -5\n LO bnd x1 1\n LO bnd x2 -1\n LO bnd x3 1\n LO bnd x4 3\n"
+       " UP bnd x4 6\n LO bnd x5 -5\n LO bnd x6 1\n UP bnd x6 4\n LO bnd x7 -1\n"
+       " UP bnd x7 2\n LO bnd x8 -3\nENDATA\n"},
+      {"infeasible", ZLM_SOL_STA_PRIM_INFEAS_CER,
+       "NAME infeasible\nROWS\n N obj\n L r0\n G r1\n G r2\n N r3\n L r4\n G r5\n L r6\n"
+       " E r7\nCOLUMNS\n x0 obj 1\n x0 r0 1\n x0 r2 1\n x0 r3 3\n x0 r5 1\n x1 obj 0\n"
+       " x1 r4 -2\n x1 r6 -2\n x2 obj 0.5\n x2 r0 2\n x2 r1 -2\n x2 r3 3\n x2 r6 -2\n"
+       " x2 r7 0.5\n x3 obj 0\n x4 obj 0\n x5 obj 3\n x5 r2 -2\n x5 r3 -3\n x5 r6 2\n"
+       " x5 r7 -1\nRHS\n rhs r0 -7\n rhs r1 6\n rhs r2 -7\n rhs r4 -6\n rhs r5 -1\n"
+       " rhs r6 4\n rhs r7 -3.5\nRANGES\n rng r2 0\n rng r4 3\n rng r5 2\n rng r6 2\n"
+       "BOUNDS\n MI bnd x0\n UP bnd x0 1\n LO bnd x1 2\n LO bnd x2 -4\n UP bnd x2 0\n"
+       " LO bnd x3 2\n UP bnd x3 2\n LO bnd x4 -4\n LO bnd x5 1\n UP bnd x5 3\nENDATA\n"},
+  };
+  for (const Basic &c : cases) {
+    const std::string path = (zolmatest::scratch() / "optslv_basiccertificate.mps").string();
+    {
+      std::ofstream out(path);
+      out << c.mps;
+    }
+    const zolmatest::Problem p = zolmatest::readproblem(path);
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", presolve " << presolve);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+      ZLMrescodee trm = 0;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      EXPECT_EQ(itr.solsta, c.solsta);
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+      if (defined) {
+        const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        const bool ray = bas.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER;
+        std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        int32_t basic = 0;
+        const auto judge = [&](int32_t k, int32_t bk, bool column) {
+          basic += k == ZLM_SK_BAS;
+          EXPECT_NE(k, ZLM_SK_UNK);
+          if (k == ZLM_SK_SUPBAS && !(ray && column)) EXPECT_EQ(bk, ZLM_BK_FR);
+        };
+        for (int32_t i = 0; i < p.numcon; ++i) judge(skc[i], p.bkc[i], false);
+        for (int32_t j = 0; j < p.numvar; ++j) judge(skx[j], p.bkx[j], true);
+        EXPECT_EQ(basic, p.numcon);
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
   }
 }
 

@@ -497,16 +497,29 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
     zolmasol_delete(task, ZLM_SOL_BAS);
     return stopped;
   }
-  // A basic solution has one basic entry per row; another count is told
-  // in the log (the solution is kept: its statuses passed the checks).
-  int32_t nbasic = 0;
-  for (const int32_t k : skc) nbasic += k == PURIF_SK_BS;
-  for (const int32_t k : skx) nbasic += k == PURIF_SK_BS;
+  // A basic solution has one basic entry per row and a status for every
+  // item, superbasic only for a free one (or, in a ray, for a column it
+  // moves along); another count is told in the log, and a solution without
+  // such a basis is not stored (a certificate of the primal phase alone
+  // came back with no basic entry at all, one of the dual phase with
+  // bounded columns superbasic; the interior solution holds it already).
+  int32_t nbasic = 0, unknown = 0;
+  const bool ray = info.solsta == 6;
+  const auto count = [&](int32_t k, int32_t bk, bool column) {
+    nbasic += k == PURIF_SK_BS;
+    unknown += k == PURIF_SK_UN || (k == PURIF_SK_SB && bk != ZLM_BK_FR && !(ray && column));
+  };
+  for (int32_t i = 0; i < m; ++i) count(skc[i], task->bkc[i], false);
+  for (int32_t j = 0; j < n; ++j) count(skx[j], task->bkx[j], true);
   if (nbasic != m)
     ZLM_echotask(task, ZLM_STREAM_MSG,
                  "Incorrect number of basis variables. Got %d but expected %d prosta: %d solsta: "
                  "%d\n",
                  nbasic, m, info.prosta, info.solsta);
+  if (nbasic != m || unknown != 0) {
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    return stopped;
+  }
   const int32_t r = putsolution(task, ZLM_SOL_BAS, toprosta(info.prosta), info.solsta, h,
                                 {skc, skx, xc, xx, y, slc, suc, slx, sux});
   return r != ZLM_RES_OK ? r : stopped;
