@@ -168,7 +168,10 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
       viol = std::max(viol, std::fabs(sol->y[i] - sol->slc[i] + sol->suc[i]));
       duals(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
     }
-    return obj > 0.0 && viol <= tol * std::max(obj, 1e-300) * std::max(1.0, size / obj);
+    // Large duals widen the tolerance, by a hundred at most: beyond that a
+    // ray of duals of size 1e3 passed with A'y off by 9e-6 per unit of
+    // its objective.
+    return obj > 0.0 && viol <= tol * obj * std::min(std::max(1.0, size / obj), 100.0);
   }
   if (sol->solsta == 6) {
     double obj = 0.0;

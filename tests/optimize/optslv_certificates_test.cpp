@@ -5,7 +5,10 @@
 // without presolve it ended unknown, because the ray's row slacks, carried
 // along by the iteration, missed its activities by 1e-8 on a row with
 // entries of 1e7, which the check on the problem refused. The second is
-// infeasible and unbounded at once: either certificate is an answer.
+// infeasible and unbounded at once: either certificate is an answer. The
+// third is infeasible; in the primal form without presolve its certificate,
+// duals of size 1e3 with A'y off by 9e-6 per unit of its objective, passed
+// the check that large duals widen without a bound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +49,36 @@ const Case kCases[] = {
      " rng r7 3\n rng r9 0\n rng r13 2\n rng r16 2\n rng r21 0\n rng r24 1\nBOUNDS\n"
      " LO bnd x0 0.5\n LO bnd x1 -1\n FR bnd x2\n MI bnd x3\n UP bnd x3 2\n LO bnd x4 0.5\n"
      " LO bnd x5 -1\n LO bnd x6 3\nENDATA\n"},
+    {"large duals", true,
+     "NAME duals\nROWS\n N obj\n L r0\n L r1\n E r2\n E r3\n L r4\n L r5\n E r6\n E r7\n"
+     " E r8\n G r9\n L r10\n E r11\n E r12\n G r13\n L r14\n G r15\n E r16\n G r17\n G r18\n"
+     " E r19\n G r20\n L r21\n E r22\n E r23\n L r24\n G r25\n E r26\n L r27\nCOLUMNS\n"
+     " x0 obj 3\n x0 r4 0.03\n x0 r10 0.001\n x0 r13 0.03\n x0 r20 20000.0\n"
+     " x0 r23 30000.0\n x0 r25 3\n x0 r26 20000.0\n x0 r27 0.37\n x1 obj 0\n x1 r0 0.03\n"
+     " x1 r2 -10000.0\n x1 r3 0.001\n x1 r4 -0.0725\n x1 r5 3\n x1 r12 -0.01\n x1 r25 0.37\n"
+     " x2 obj 0\n x2 r1 -0.03\n x2 r2 -5000.0\n x2 r11 -0.0002\n x2 r12 -0.005\n"
+     " x2 r14 -7.25\n x2 r15 0.00030000000000000003\n x2 r22 -10000.0\n x2 r24 -2\n"
+     " x2 r26 40000.0\n x3 obj 2\n x3 r6 10.0\n x3 r16 4\n x3 r17 10000000.0\n x3 r18 0.02\n"
+     " x3 r19 1000\n x3 r21 3\n x3 r22 10000000.0\n x3 r25 -3\n x3 r26 -5000.0\n x4 obj -3\n"
+     " x4 r0 0.0037\n x4 r6 -10000.0\n x4 r17 3700.0\n x4 r21 -2\n x4 r22 -72500.0\n"
+     " x4 r26 -72500.0\n x4 r27 3\n x5 obj -1\n x5 r0 -0.005\n x5 r6 -20000.0\n x5 r10 4\n"
+     " x5 r12 0.0037\n x5 r19 -1\n x5 r21 0.001\n x5 r25 -7.25\n x6 obj -3\n x6 r6 3700.0\n"
+     " x6 r7 10.0\n x6 r10 -1\n x6 r13 0.02\n x6 r14 3\n x6 r15 0.0001\n x6 r16 0.37\n"
+     " x6 r17 -30000.0\n x6 r27 1\n x7 obj 0\n x7 r17 3700.0\n x7 r19 2\n x7 r20 30000.0\n"
+     " x7 r21 -3\n x7 r25 0.37\n x8 obj -3\n x8 r4 -0.0725\n x8 r5 0.37\n x8 r9 0.04\n"
+     " x8 r11 -0.0007250000000000001\n x8 r13 0.03\n x8 r14 0.5\n"
+     " x8 r15 -0.0007250000000000001\n x8 r21 1\n x8 r23 -30000.0\n x8 r26 5000.0\n"
+     " x8 r27 0.001\nRHS\n rhs r0 1.9511\n rhs r1 1.0\n rhs r2 15000.0\n rhs r3 -0.0015\n"
+     " rhs r4 0.16624999999999998\n rhs r5 -4.87\n rhs r6 -91880.0\n rhs r7 -5.0\n"
+     " rhs r9 -1.04\n rhs r10 12.4995\n rhs r11 0.0007250000000000001\n"
+     " rhs r12 0.026099999999999998\n rhs r13 -0.055\n rhs r14 -2.0\n rhs r15 0.000675\n"
+     " rhs r16 -12.185\n rhs r17 -29977601.0\n rhs r18 -0.06\n rhs r19 -3005.0\n"
+     " rhs r20 -40002.0\n rhs r21 -10.997\n rhs r22 -30217500.0\n rhs r23 15000.0\n"
+     " rhs r24 2.0\n rhs r25 -15.174999999999999\n rhs r26 -217500.0\n rhs r27 8.314\n"
+     "RANGES\n rng r1 3\n rng r2 3\n rng r7 -2\n rng r15 1\n rng r16 -3\n rng r18 1\n"
+     " rng r20 1\n rng r27 0\nBOUNDS\n FX bnd x0 -0.5\n LO bnd x1 -1.5\n LO bnd x2 -2\n"
+     " UP bnd x2 3\n LO bnd x3 -4\n UP bnd x3 -2\n LO bnd x4 2\n FX bnd x5 3\n"
+     " LO bnd x6 -1.5\n UP bnd x6 2.5\n LO bnd x7 -2\n UP bnd x7 -1\n LO bnd x8 -3\nENDATA\n"},
 };
 
 TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
