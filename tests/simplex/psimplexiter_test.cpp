@@ -414,13 +414,14 @@ TEST_F(LoopFixture, ManyGroupedItemsPriceAHotStartPartially)
 }
 
 // A netlib problem solved by the primal run of a cold start with the
-// select method given; what the run printed at debug level 2.
+// select method given, through the primal simplex's entry when asked;
+// what the run printed at debug level 2.
 struct NetlibRun {
   int32_t solsta = 0;
   double objective = 0.0;
   std::string text;
 };
-NetlibRun solve_netlib(const char *name, int32_t select)
+NetlibRun solve_netlib(const char *name, int32_t select, bool entry = false)
 {
   const zolmatest::Problem p =
       simplextest::read(std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/" + name + ".mps.gz");
@@ -439,7 +440,10 @@ NetlibRun solve_netlib(const char *name, int32_t select)
   NetlibRun r;
   {
     Printed out(env.sys);
-    psimplex_solve(env.sys, &par, &stat, &prob, 0, &sol);
+    if (entry)
+      psimplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
+    else
+      psimplex_solve(env.sys, &par, &stat, &prob, 0, &sol);
     r.text = out.text;
   }
   r.solsta = sol.solsta;
@@ -521,12 +525,16 @@ TEST(PrimalAdaptiveMethod, SwitchesOnANetlibProblem)
   // with the framework weights, 5); the work of the solves makes it trade
   // the method on the way (to 3 once the backward solves cost more than an
   // eighth of the factorization's work).
-  const NetlibRun r = solve_netlib("e226", 0);
-  ASSERT_EQ(r.solsta, 1);
-  EXPECT_NEAR(r.objective, -11.6389290724, 1e-8);
-  const size_t at = r.text.find("select_method       : ");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(r.text.find(" -> ", at), std::string::npos);
+  // The primal simplex's entry reaches that choice for a cold start with
+  // select method 0 as well (it once ran the main run instead).
+  for (bool entry : {false, true}) {
+    const NetlibRun r = solve_netlib("e226", 0, entry);
+    ASSERT_EQ(r.solsta, 1) << entry;
+    EXPECT_NEAR(r.objective, -11.6389290724, 1e-8) << entry;
+    const size_t at = r.text.find("select_method       : ");
+    ASSERT_NE(at, std::string::npos) << entry;
+    EXPECT_NE(r.text.find(" -> ", at), std::string::npos) << entry;
+  }
 }
 
 TEST(PrimalEdgeWeight, TheWeightedMethodsSolveANetlibProblem)
