@@ -280,9 +280,27 @@ double intpnt_pow2below(sysenvt *env, double v)
 // first `slacks` columns does not count). lo and hi are scratch of numcon
 // doubles; only A, rowscale and colscale are changed here. Returns whether
 // the balancing was kept.
+//
+// The maximum pass then divides row i by the power of two next to
+// max_j |a_ij| / c_j, whatever the balancing's factor of the row was: a
+// column factor c_j below 1 raises the factor of each row it meets beyond
+// that row's largest entry, and the residual of that row in the problem as
+// handed in is its factor times the scaled one. Unbounded, the balancing
+// of a planted QP's conic form (rows and columns of the task scaled by
+// 1e-4 to 1e4) gave column factors of 2^-22 and row factors of 2^24 (one
+// row's right-hand side 6e-5 in the scaled problem, 1012 as handed in);
+// the scaled residuals stopped near 1e-12 on those rows, 7e-5 on the task,
+// and the runs stalled or ended unknown. So no column factor goes below
+// its largest entry over the largest entry of its row, divided by
+// kGeometricRowGrowth: no row ends with a factor beyond kGeometricRowGrowth
+// times the one the maximum pass alone gives it. Of 2 x 2400 planted QP
+// runs (presolve on and off, primal and dual form) the bound left 64
+// unknown where 75 were, at 6 % fewer iterations; the badly scaled LPs keep
+// their answers (their small entries need column factors above the bound).
 constexpr int32_t kGeometricPasses = 10;
 constexpr double kGeometricSpread = 1e10;
 constexpr double kGeometricGain = 1e4;
+constexpr double kGeometricRowGrowth = 16.0;
 
 bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numvar, int32_t nl,
                            const std::vector<int32_t> &members, int32_t slacks, const double *c,
@@ -315,6 +333,17 @@ bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
   const double first = measure();
   if (!(first > kGeometricSpread) || !std::isfinite(first)) return false;
   double spread = first, last = first;
+  // The smallest factor of each column (see kGeometricRowGrowth): its
+  // largest entry over the largest of its row, hi[i] as measured.
+  std::vector<double> lowest(static_cast<size_t>(numvar), 0.0);
+  for (int32_t q = 0; q < nl + static_cast<int32_t>(members.size()); ++q) {
+    const int32_t j = q < nl ? q : members[q - nl];
+    for (int64_t p = A->begin[j]; p < A->end[j]; ++p) {
+      const double h = hi[A->index[p]];
+      if (h > 0.0) lowest[j] = std::fmax(lowest[j], std::fabs(A->value[p]) / h);
+    }
+    lowest[j] /= kGeometricRowGrowth;
+  }
   for (int32_t pass = 0; pass < kGeometricPasses; ++pass) {
     bool moved = false;
     for (int32_t i = 0; i < numcon; ++i) {
@@ -333,7 +362,12 @@ bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
         cmin = std::fmin(cmin, a);
         cmax = std::fmax(cmax, a);
       }
-      const double f = cmax > 0.0 ? intpnt_pow2below(env, std::sqrt(cmin) * std::sqrt(cmax)) : 1.0;
+      double f = cmax > 0.0 ? intpnt_pow2below(env, std::sqrt(cmin) * std::sqrt(cmax)) : 1.0;
+      if (colscale[j] * f < lowest[j]) {
+        // The power of two at or above the smallest factor.
+        f = intpnt_pow2below(env, lowest[j] / colscale[j]);
+        if (colscale[j] * f < lowest[j]) f *= 2.0;
+      }
       if (f == 1.0) continue;
       moved = true;
       colscale[j] *= f;

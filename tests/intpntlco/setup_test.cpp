@@ -278,6 +278,42 @@ TEST(ConicSetup, RowMagnitudeSkipsCostlessSingletonsUpToTheBoundRowCount)
   EXPECT_EQ(r.b, sc.b);
 }
 
+// The geometric balancing sets the row factors that the maximum pass
+// takes: row i is divided by the power of two above max_j |a_ij| / c_j
+// whatever the balancing's own factor of the row. Balanced without bound,
+// x0's column (1 in row 0, 1e-12 in row 1) got a small factor and row 0,
+// whose largest entry is 1, the factor 2048: the residual of row 0 as
+// handed in is that factor times the scaled one. (A planted QP's conic
+// form had row factors of 2^24 where their largest entries were 2^17, and
+// ended unknown.) No row's factor (b_i over the b_i the first factorization
+// saw) exceeds 16 times the power of two above its largest entry, the
+// answer holds, and the data come back exactly.
+TEST(ConicSetup, BalancingRaisesNoRowFactorFarBeyondItsLargestEntry)
+{
+  // min x0 + 2 x1 + x2 s.t. x0 + x1 + x2 = 3, 1e-12 x0 + x2 = 1 + 1e-12,
+  // x >= 0: x = (2, 0, 1) to 1e-12.
+  SetupCase sc;
+  sc.numloli = 3;
+  sc.conestart = {3};
+  sc.m = 2;
+  sc.n = 3;
+  sc.A = {1.0, 1e-12, 1.0, 0.0, 1.0, 1.0};
+  sc.b = {3.0, 1.0 + 1e-12};
+  sc.c = {1.0, 2.0, 1.0};
+  sc.bz = {0.0, 0.0, 0.0};
+  SetupResult r = runsetup(sc, 1);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.solsta, 1);
+  ASSERT_EQ(r.scaledb.size(), 2u);
+  EXPECT_LE(sc.b[0] / r.scaledb[0], 32.0);
+  EXPECT_LE(sc.b[1] / r.scaledb[1], 32.0);
+  EXPECT_NEAR(r.x[0], 2.0, 1e-6);
+  EXPECT_NEAR(r.x[1], 0.0, 1e-6);
+  EXPECT_NEAR(r.x[2], 1.0, 1e-6);
+  EXPECT_EQ(r.A, sc.A);
+  EXPECT_EQ(r.b, sc.b);
+}
+
 TEST(ConicSetup, EmptyProblemIsOptimalAtOnce) {
   SetupCase sc;
   sc.conestart = {0};
