@@ -609,20 +609,19 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
     for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
     for (int32_t j = 0; j < numvar; ++j) colscale[j] = 1.0;
   }
-  // In a linear problem in conic form (its only cones those of its free
-  // variables) the cones' members are scaled like the bounded linear
-  // columns when the matrix is balanced (see intpnt_freecones). Beside
-  // other cones, whose columns keep their entries, rows balanced on the
-  // scaled members left the conic forms of quadratic problems (CVXQP2_M in
-  // the dual form, planted QCQPs) stalled at a primal residual of 1e-4.
+  // The members of free-variable cones are scaled like the bounded linear
+  // columns when the matrix is balanced (see intpnt_freecones), beside
+  // other cones too: the other cones' columns keep their entries. Before
+  // the balancing bounded the rows' factors (see kGeometricRowGrowth),
+  // rows balanced on the scaled members left the conic forms of quadratic
+  // problems (CVXQP2_M in the dual form, planted QCQPs) stalled at a primal
+  // residual of 1e-4; with the bound, the planted QPs' conic forms (2 x 2400
+  // runs) ended unknown 31 times where 64 were with those members as handed
+  // in, at 14 % fewer iterations.
   std::vector<int32_t> freecones, members;
   if (scaling && numbarvar == 0)
     intpnt_freecones(numcone, nq, conestart, coneonebnd, coneonebnd2, conetwobnd, coneskip, A, c,
                      &freecones, &members);
-  if (static_cast<int32_t>(freecones.size()) != numcone) {
-    freecones.clear();
-    members.clear();
-  }
   // Norms of the data as handed in, for the termination test's check of
   // the unscaled residuals.
   double unnrmb = 0.0, unnrmc = 0.0;

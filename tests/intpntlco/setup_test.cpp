@@ -28,6 +28,8 @@ struct SetupResult {
   Vec x, y;
   Vec A, b, c, bz;  // the data after the run
   Vec scaledb;      // the right-hand side the first factorization saw
+  // The largest over the smallest entry of the matrix it saw.
+  double spread = 0.0;
   std::vector<int32_t> bndkind, conekind;  // kind codes of the last affine direction
 };
 
@@ -44,11 +46,22 @@ struct Faults {
 struct RecordingBackend {
   DenseBackend dense;
   Vec firstb;
+  double spread = 0.0;
   Faults faults;
   static int32_t factor(intpntcot *st, intpntco_iter *sc, void *data)
   {
     RecordingBackend *b = static_cast<RecordingBackend *>(data);
-    if (b->firstb.empty()) b->firstb.assign(st->rhsb, st->rhsb + st->numcon);
+    if (b->firstb.empty()) {
+      b->firstb.assign(st->rhsb, st->rhsb + st->numcon);
+      double lo = HUGE_VAL, hi = 0.0;
+      const spmatt *A = st->amat;
+      for (int32_t j = 0; j < A->nvec; ++j)
+        for (int64_t p = A->begin[j]; p < A->end[j]; ++p) {
+          lo = std::fmin(lo, std::fabs(A->value[p]));
+          hi = std::fmax(hi, std::fabs(A->value[p]));
+        }
+      b->spread = hi > 0.0 ? hi / lo : 1.0;
+    }
     if (b->faults.factorcount > 0) {
       --b->faults.factorcount;
       return b->faults.factorcode;
@@ -133,6 +146,7 @@ SetupResult runsetup(const SetupCase &sc, int32_t scaling, bool production = fal
                sz.data(), &ce.info, nullptr, nullptr);
   r.result = ce.info.result;
   r.scaledb = dense.firstb;
+  r.spread = dense.spread;
   r.bndkind.assign(bndkind.begin(), bndkind.begin() + nz);
   r.conekind.assign(conekind.begin(), conekind.begin() + numcone);
   r.prosta = prosta;
@@ -312,6 +326,40 @@ TEST(ConicSetup, BalancingRaisesNoRowFactorFarBeyondItsLargestEntry)
   EXPECT_NEAR(r.x[2], 1.0, 1e-6);
   EXPECT_EQ(r.A, sc.A);
   EXPECT_EQ(r.b, sc.b);
+}
+
+// The members of a cone of free variables are balanced like the bounded
+// linear columns beside other cones as well. Here the free columns f1
+// (1e6 in row 0) and f2 (1e-6 in row 1) keep an entry spread of 1e12 when
+// they carry no factors, and the balancing of x0 alone gains too little to
+// be kept; balanced, the first factorization sees a spread below 1e6.
+// Unbalanced, the conic forms of planted QPs (free variables beside the
+// epigraph cones) ended unknown twice as often.
+TEST(ConicSetup, FreeVariablesBesideOtherConesAreBalanced)
+{
+  // min x0 + u s.t. 1e6 f1 + 1e-6 x0 + u = 1e6, 1e-6 f2 + x0 + v = 1e-6,
+  // x0 >= 0, (t, f1, f2) in Q3 (t free of entries and cost), (u, v) in Q2:
+  // x0 = u = v = 0, f1 = f2 = 1 (f2 known only through its row).
+  SetupCase sc;
+  sc.numloli = 1;
+  sc.nq = 2;
+  sc.conestart = {1, 4, 6};
+  sc.m = 2;
+  sc.n = 6;
+  sc.A = {1e-6, 1.0, 0.0, 0.0, 1e6, 0.0, 0.0, 1e-6, 1.0, 0.0, 0.0, 1.0};
+  sc.b = {1e6, 1e-6};
+  sc.c = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0};
+  sc.bz = {0.0};
+  SetupResult r = runsetup(sc, 1);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.solsta, 1);
+  EXPECT_LE(r.spread, 1e6);
+  EXPECT_NEAR(r.x[2], 1.0, 1e-6);
+  EXPECT_NEAR(r.x[0] + r.x[4], 0.0, 1e-6);
+  EXPECT_NEAR(1e-6 * r.x[3] + r.x[0] + r.x[5], 1e-6, 1e-9);
+  EXPECT_EQ(r.A, sc.A);
+  EXPECT_EQ(r.b, sc.b);
+  EXPECT_EQ(r.c, sc.c);
 }
 
 TEST(ConicSetup, EmptyProblemIsOptimalAtOnce) {

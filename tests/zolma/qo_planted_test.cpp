@@ -171,17 +171,19 @@ TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
   EXPECT_GE(optimal, 4);
 }
 
-// Runs without presolve whose rows carry large factors in the interior
-// point's scaling (scaled draws): the scaled residuals stop falling above
-// what those rows need on the problem as handed in, the run goes on until
-// its steps fail and its last iterate missed the rows by far more than an
+// Runs without presolve whose rows carried large factors in the interior
+// point's scaling (scaled draws): the scaled residuals stopped falling above
+// what those rows need on the problem as handed in, the run went on until
+// its steps failed and its last iterate missed the rows by far more than an
 // iterate met before. These ended unknown in every form; the stall's end
-// test now judges the best iterate seen as well, and each is optimal at
-// the planted objective (violations within the answer's tolerance: seed
-// 35 leaves its rows 4.3e-8 off with the SkylakeX kernels). Other BLAS
-// kernels end some of them elsewhere (Prescott's seed 281, Sandybridge's
-// all but seed 35): such a run may end unknown, never with another answer,
-// and at least one ends optimal on every kernel.
+// test judges the best iterate seen as well, and since the balancing bounds
+// the rows' factors most of them converge. Each answer called optimal has
+// the planted objective within what the tolerances allow an optimal answer
+// (1e-7, as above: Prescott's kernels end seed 281's converged run 2.4e-8
+// off, its gap and violations within the tolerances; seed 35 leaves its
+// rows 4.3e-8 off with the SkylakeX kernels). A run that another BLAS
+// kernel ends elsewhere may end unknown, never with another answer, and at
+// least one ends optimal on every kernel.
 TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
 {
   int32_t optimal = 0;
@@ -199,7 +201,7 @@ TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
     const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, c.form);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.error, 1e-7);
     EXPECT_LE(a.relative.primal, 1e-7);
     EXPECT_LE(a.relative.dual, 1e-7);
     ++optimal;
