@@ -538,10 +538,11 @@ int32_t restore(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
 // and, when the point is integral and violates a cone
 // (ZLMI_RELAX_CONEVIOLATED), the conic cuts at the point itself (at most
 // four per cone, the most efficacious); the relaxation is then solved
-// again, at most 50 times. A fractional point is not separated afresh: its
-// rounds end when no pool cut came in and the bound moved by no more than
-// the relative dual-bound improvement. A point still violating a cone
-// stays ZLMI_RELAX_CONEVIOLATED: the node is then split rather than taken.
+// again, at most 50 times. A fractional point is separated afresh in the
+// first round only: its rounds end when no pool cut came in and the bound
+// moved by no more than the relative dual-bound improvement. A point still
+// violating a cone stays ZLMI_RELAX_CONEVIOLATED: its integer values are
+// then completed and the node is split rather than taken.
 int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *node,
                                   const double *lb, const double *ub, double timelimit,
                                   ZLMI_relaxsol *sol)
@@ -562,14 +563,19 @@ int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *no
       if (int32_t r = roundlist(*node, &next)) return r;
       const int32_t c0 = next->size();
       const std::vector<double> x = fullpoint(*sol);
-      // Every cut of the pool that the point violates; only an integral
-      // point, which could otherwise be taken as a solution that violates a
-      // cone, is separated afresh.
+      // Every cut of the pool that the point violates. An integral point,
+      // which could otherwise be taken as a solution that violates a cone,
+      // is separated afresh in every round, a fractional one in the first:
+      // without its cuts the linear point of free integer variables slides
+      // along the pool's cuts, its bound unmoved, and a branching at it
+      // gives children as loose as the node (a lattice point of eight
+      // integers took 650000 branches without closing once it had an
+      // incumbent, 74 with them).
       if (int32_t r =
               ZLMI_cutpool_addviolated(&jc.conepool, x.data(), o->s.feastol + 1e-9, -1, next.get()))
         return r;
       const int32_t c1 = next->size();
-      if (integral)
+      if (integral || k == 1)
         if (int32_t r = separatecones(jc.cone, o, *cones, x, o->s.feastol, k, false, next.get()))
           return r;
       if (next->size() == c0) break;

@@ -583,7 +583,8 @@ int32_t zlmi_run_pre_root_heuristics(ZLMI_zlmi *o)
 
 int32_t ZLMI_heur_root(ZLMI_zlmi *o)
 {
-  if (o->s.heuristiclevel < 1 || !ZLMI_heur_applies(o)) return ZLMI_RES_OK;
+  if (o->s.heuristiclevel < 1) return ZLMI_RES_OK;
+  if (!ZLMI_heur_applies(o)) return ZLMI_heur_completionsonly(o);
   try {
     ZLMI_heurstate &st = ZLMI_heur_state(o);
     st.optfaceagain = true;
@@ -611,6 +612,26 @@ int32_t ZLMI_heur_root(ZLMI_zlmi *o)
                                   [&] { return ZLMI_rins_run(ZLMI_heur_state(o).rins, o); }))
       return r;
     return ZLMI_heur_run(o, ZLMI_HEUR_CROSSOVER, false, [&] { return ZLMI_crossover_run(o); });
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+}
+
+int32_t ZLMI_heur_completionsonly(ZLMI_zlmi *o)
+{
+  if (o->prob.numint() == 0) return ZLMI_RES_OK;
+  try {
+    // As at every root: the variables may be those of a new presolve.
+    ZLMI_heur_state(o).offered.clear();
+    ZLMI_heur_endround(o);
+    if (o->s.heuristiclevel >= 2 && o->rootsol.status == ZLMI_RELAX_OPTIMAL &&
+        static_cast<int32_t>(o->rootsol.x.size()) == o->prob.numvar) {
+      const std::vector<double> x(o->rootsol.x);
+      if (int32_t r = ZLMI_heur_run(o, ZLMI_HEUR_RELAXTRIAL, false,
+                                    [&] { return ZLMI_heur_relaxtrial(o, x); }))
+        return r;
+    }
+    return ZLMI_heur_run(o, ZLMI_HEUR_TRIVIAL, false, [&] { return ZLMI_heur_trivial(o); });
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }

@@ -134,7 +134,13 @@ int32_t ZLMI_heur_trypoint(ZLMI_zlmi *o, int32_t id, std::vector<double> &x, boo
   ZLMI_prob_activities(p, x.data(), act.data());
   if (!allrowshold(p, act, o->s.feastol)) {
     ZLMI_heur_repair(o, x, act);
-    if (!allrowshold(p, act, o->s.feastol)) return ZLMI_RES_OK;
+    if (!allrowshold(p, act, o->s.feastol)) {
+      // With conic or quadratic rows the continuous part is the
+      // completion's to solve (ZLMI_heur_completionsonly): only the integer
+      // values count here.
+      if (ZLMI_heur_applies(o)) return ZLMI_RES_OK;
+      polish = false;
+    }
   }
   if (polish) ZLMI_heur_oneopt(o, x, act);
   return ZLMI_heur_offer(o, id, x);

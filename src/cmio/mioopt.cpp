@@ -1274,6 +1274,35 @@ void ZLMI_node_updatepseudocosts(const ZLMI_settings &s, const ZLMI_node &node, 
                        bound - node.parentobj);
 }
 
+// An outer-approximated relaxation whose point is integral on the integer
+// variables and still outside a cone after the conic cuts: its integer
+// values are completed (the relaxation with every integer variable fixed
+// is solved by the conic optimizer, so the completed point meets the cones
+// themselves) and offered, and the node is split at those values. The
+// linear relaxation's bound holds for the node: its cut rows are valid for
+// the cones.
+int32_t coneviolated(ZLMI_zlmi *o, ZLMI_babjob *job, ZLMI_nodework &w)
+{
+  const ZLMI_relaxsol &sol = w.sol;
+  ZLMI_node here = *w.node;
+  here.bound = std::max(here.bound, sol.bound);
+  bool accepted = false;
+  if (int32_t r = offersolution(o, sol.x, &accepted)) return r;
+  if (here.bound >= zlmi_getcutoff(o)) {
+    w.status = ZLMI_NODESTA_OBJ_CUTOFF;
+    return ZLMI_RES_OK;
+  }
+  if (withingap(o, here.bound)) {
+    w.status = ZLMI_NODESTA_OBJ_CUTOFF;
+    o->gapbound = std::min(o->gapbound, here.bound);
+    return ZLMI_RES_OK;
+  }
+  w.status = ZLMI_NODESTA_UNKNOWN;
+  if (requeuedontime(o, w)) return ZLMI_RES_OK;
+  if (!splitdomain(o, job, here, w.b, sol.x.data(), {})) unresolved(o, here.bound);
+  return ZLMI_RES_OK;
+}
+
 // Completes a node's evaluation (ZLMI_node_evaluate) on the round's thread,
 // in the order of selection, with what it shares with the other jobs: the
 // learned rows and inferences, the relaxation's counters, the cutoff and
@@ -1325,6 +1354,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     learndualray(o, job, w, false);
     return ZLMI_RES_OK;
   }
+  if (sol.status == ZLMI_RELAX_CONEVIOLATED) return coneviolated(o, job, w);
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (requeuedontime(o, w)) return ZLMI_RES_OK;
     if (!splitdomain(o, job, node, b, nullptr, {})) unresolved(o, node.bound);

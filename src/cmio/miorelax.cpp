@@ -1180,9 +1180,15 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   return sol->status != ZLMI_RELAX_UNKNOWN || ZLMI_babjob_relaxhitcutoff(*sol);
 }
 
+// The distance below which a linear point of fixed integers counts as on
+// its cones: the conic optimizer's answer is no closer.
+constexpr double oncones = 1e-9;
+
 // Checks an outer-approximated optimal answer against the cones: true when
 // it must be replaced by the conic one (every integer variable fixed and a
-// cone violated); an integral point that violates a cone otherwise becomes
+// cone not met exactly: the relaxation is then the problem of those
+// integers, whose answer is a candidate solution, and it is the cones'
+// own); an integral point that violates a cone otherwise becomes
 // ZLMI_RELAX_CONEVIOLATED.
 bool needsconic(const ZLMI_relax *rx, const double *lb, const double *ub, ZLMI_relaxsol *sol)
 {
@@ -1194,10 +1200,20 @@ bool needsconic(const ZLMI_relax *rx, const double *lb, const double *ub, ZLMI_r
     if (std::fabs(sol->x[j] - std::nearbyint(sol->x[j])) > rx->inttol) return false;
     fixed = fixed && lb[j] == ub[j];
   }
-  if (ZLMI_cones_maxdist(rx->cones, sol->x.data()) <= rx->feastol) return false;
-  if (fixed) return true;
+  const double dist = ZLMI_cones_maxdist(rx->cones, sol->x.data());
+  if (fixed && dist > oncones) return true;
+  if (dist <= rx->feastol) return false;
   sol->status = ZLMI_RELAX_CONEVIOLATED;
   return false;
+}
+
+// The linear answer of fixed integers that the conic optimizer did not
+// replace: taken when it meets the cones within the feasibility tolerance,
+// else left to the conic cuts.
+void keeplinear(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  if (ZLMI_cones_maxdist(rx->cones, sol->x.data()) > rx->feastol)
+    sol->status = ZLMI_RELAX_CONEVIOLATED;
 }
 
 }  // namespace
@@ -1265,12 +1281,12 @@ int32_t solvefrom(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     if (solved && !needsconic(rx, lb, ub, sol)) return ZLMI_RES_OK;
     if (solved) {
       // The conic solve of these fixed integers failed before: the linear
-      // point is left to the conic cuts.
+      // point is taken or left to the conic cuts.
       const int32_t n = rx->prob->numvar;
       if (rx->conicfailed.size() == 2 * static_cast<size_t>(n) &&
           std::equal(lb, lb + n, rx->conicfailed.begin()) &&
           std::equal(ub, ub + n, rx->conicfailed.begin() + n)) {
-        sol->status = ZLMI_RELAX_CONEVIOLATED;
+        keeplinear(rx, sol);
         return ZLMI_RES_OK;
       }
       linear = *sol;
@@ -1279,7 +1295,11 @@ int32_t solvefrom(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     return ZLMI_RES_ERR_SPACE;
   }
   const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
-  if (timelimit >= 0 && left <= 0) return ZLMI_RES_OK;
+  if (timelimit >= 0 && left <= 0) {
+    // No time for the conic solve.
+    if (linear.status == ZLMI_RELAX_OPTIMAL) keeplinear(rx, sol);
+    return ZLMI_RES_OK;
+  }
   const int64_t iterations = sol->iterations, simplexiterations = sol->simplexiterations;
   // No time limit stays none (a limit of 0 would stop the child at once).
   const int32_t r = solvechild(rx, lb, ub, timelimit < 0 ? -1.0 : std::max(0.0, left), sol);
@@ -1299,7 +1319,7 @@ int32_t solvefrom(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     linear.iterations = sol->iterations;
     linear.simplexiterations = sol->simplexiterations;
     *sol = std::move(linear);
-    sol->status = ZLMI_RELAX_CONEVIOLATED;
+    keeplinear(rx, sol);
   }
   return r;
 }

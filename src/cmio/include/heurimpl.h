@@ -297,6 +297,14 @@ double ZLMI_heur_budgetleft(const ZLMI_zlmi *o);
 // Whether the heuristics work on the problem: one with integer variables
 // and linear rows, whose objective is linear or (convex) quadratic.
 bool ZLMI_heur_applies(const ZLMI_zlmi *o);
+// The root's heuristics of a problem they do not work on (conic or
+// quadratic rows): only the points that the search's completion judges,
+// the rounded root relaxation and the trivial points. The completion fixes
+// their integer values and solves the rest with the cones and quadratic
+// rows themselves (for an outer-approximated relaxation by the conic
+// optimizer), so a point taken meets them, whatever the linear rows of the
+// rounded point were.
+int32_t ZLMI_heur_completionsonly(ZLMI_zlmi *o);
 
 // Runs one heuristic under its record: skipped while its limits say so
 // at a node of depth depth, then timed and counted (a run succeeds when
@@ -350,7 +358,8 @@ int32_t ZLMI_heur_offer(ZLMI_zlmi *o, int32_t id, const std::vector<double> &x,
 // Point completion: rounds the integer variables of x, repairs violated
 // rows by moving variables to their bounds, moves variables to bounds that
 // improve the objective without violating rows, and offers the result when
-// every row holds. x is changed in place.
+// every row holds (on a problem the heuristics do not work on, whatever the
+// rows: its completion solves them). x is changed in place.
 int32_t ZLMI_heur_trypoint(ZLMI_zlmi *o, int32_t id, std::vector<double> &x, bool polish = true);
 // The change of the summed violation of variable j's rows when it moves
 // from f to g with the row activities act.

@@ -82,10 +82,12 @@ struct ZLMI_relaxsol {
 // relaxation without its cones, solved on the simplex engine and taking cut
 // rows. Its optimal answers meet the cones within the feasibility
 // tolerance or are fractional: a solve whose integer variables are all
-// fixed and whose linear point violates a cone is answered by the conic
-// optimizer instead, and an integral point that violates a cone is
-// ZLMI_RELAX_CONEVIOLATED (so is the fixed one when the conic optimizer
-// gives no answer for those integers: the conic cuts then refine it).
+// fixed and whose linear point is not on its cones (within 1e-9) is
+// answered by the conic optimizer instead, so that the completion of an
+// integer assignment meets the cones themselves, and an integral point
+// that violates a cone is ZLMI_RELAX_CONEVIOLATED (so is the fixed one when
+// the conic optimizer gives no answer for those integers and the linear
+// point violates a cone: the conic cuts then refine it).
 // Its large cones may then be lifted (ZLMI_relax_liftcones).
 int32_t ZLMI_relax_create(zlmtaskt *task, const ZLMI_prob &prob, const ZLMI_settings &s,
                           ZLMI_relax **out);
