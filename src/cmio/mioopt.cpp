@@ -325,7 +325,7 @@ std::unique_ptr<ZLMI_node> child(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node
 // children: below, at and above v), else in the middle. false when every
 // integer variable is fixed.
 bool splitdomain(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &node, const nodebounds &b,
-                 const double *x, std::vector<ZLMI_bndchg> reductions)
+                 const double *x)
 {
   const ZLMI_prob &p = o->prob;
   int32_t pick = -1;
@@ -350,9 +350,7 @@ bool splitdomain(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &node, const no
     parts.push_back({mid + 1, u});
   }
   for (auto [lo, up] : parts) {
-    std::vector<ZLMI_bndchg> extra(reductions);
-    extra.push_back({pick, lo, up});
-    auto c = child(o, job, node, extra, node.bound);
+    auto c = child(o, job, node, {{pick, lo, up}}, node.bound);
     c->path.push_back(pick);
     ZLMI_nodestore_push(&o->store, std::move(c));
   }
@@ -582,14 +580,14 @@ namespace {
 // Branches on variable j at the relaxation value (node bounds b); returns
 // the id of the child a dive continues with.
 int64_t branch(ZLMI_zlmi *o, ZLMI_babjob *job, const ZLMI_node &node, const nodebounds &b,
-               int32_t j, double xj, double bound, const std::vector<ZLMI_bndchg> &reductions)
+               int32_t j, double xj, double bound)
 {
   const ZLMI_pscost &ps = job->pscost;
   const double f = xj - std::floor(xj);
   const int32_t preferred = ZLMI_babjob_preferreddir(job, j, xj, b.lb[j], b.ub[j]);
   int64_t ids[2];
   for (int32_t dir = 0; dir < 2; ++dir) {
-    auto c = child(o, job, node, reductions, bound);
+    auto c = child(o, job, node, {}, bound);
     ZLMI_node_applybranching(o->s, c.get(), j, xj, b.ub[j], dir);
     const double dist = dir == 0 ? f : 1.0 - f;
     c->estimate = bound + ZLMI_pscost_get(ps, j, dir) * dist;
@@ -1299,7 +1297,7 @@ int32_t coneviolated(ZLMI_zlmi *o, ZLMI_babjob *job, ZLMI_nodework &w)
   }
   w.status = ZLMI_NODESTA_UNKNOWN;
   if (requeuedontime(o, w)) return ZLMI_RES_OK;
-  if (!splitdomain(o, job, here, w.b, sol.x.data(), {})) unresolved(o, here.bound);
+  if (!splitdomain(o, job, here, w.b, sol.x.data())) unresolved(o, here.bound);
   return ZLMI_RES_OK;
 }
 
@@ -1357,7 +1355,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (sol.status == ZLMI_RELAX_CONEVIOLATED) return coneviolated(o, job, w);
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (requeuedontime(o, w)) return ZLMI_RES_OK;
-    if (!splitdomain(o, job, node, b, nullptr, {})) unresolved(o, node.bound);
+    if (!splitdomain(o, job, node, b, nullptr)) unresolved(o, node.bound);
     return ZLMI_RES_OK;
   }
 
@@ -1408,6 +1406,10 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
 
   ZLMI_node here = node;
   here.bound = bound;
+  // The reductions hold in every child: the children share them as changes
+  // of this node instead of holding a copy each.
+  here.changes.append(reductions.begin(), reductions.end());
+  reductions.clear();
   // The children hot-start from this node's basis, packed two bits a
   // status, while the open nodes' bases stay within about 512 MB.
   here.basis.reset();
@@ -1429,7 +1431,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
       w.status = ZLMI_NODESTA_OBJ_CUTOFF;
       return ZLMI_RES_OK;
     }
-    *dive = branch(o, job, here, b, j, sol.x[j], bound, reductions);
+    *dive = branch(o, job, here, b, j, sol.x[j], bound);
     return ZLMI_RES_OK;
   }
   bool accepted = false, tied = false;
@@ -1463,8 +1465,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   w.status = ZLMI_NODESTA_UNKNOWN;
   // An integral relaxation whose rounded point fails the problem: split at
   // the relaxation's values until the integer variables are fixed.
-  if (!splitdomain(o, job, here, b, sol.x.data(), reductions) && !requeuedontime(o, w))
-    unresolved(o, bound);
+  if (!splitdomain(o, job, here, b, sol.x.data()) && !requeuedontime(o, w)) unresolved(o, bound);
   return ZLMI_RES_OK;
 }
 
