@@ -261,9 +261,10 @@ int32_t prslv_certemptycon(const prslv_settings *settings, prslv *p, prslv_sol *
   if (sol->baswanted) {
     sol->basprosta = ZLM_PRO_STA_PRIM_INFEAS;
     sol->bassolsta = ZLM_SOL_STA_PRIM_INFEAS_CER;
+    // The constraint has no entries left, so only its own logical can cover
+    // it in a basis: it stays basic with the certificate's multiplier.
     for (int32_t k = 0; k < p->numcon; ++k) sol->basskc[k] = ZLM_SK_BAS;
     for (int32_t j = 0; j < p->numvar; ++j) sol->basskx[j] = prslv_keystatus(p->bkx[j]);
-    sol->basskc[i] = key;
     if (d > 0.0)
       sol->basslc[i] = d;
     else
