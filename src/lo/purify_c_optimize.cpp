@@ -424,16 +424,45 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
   return have;
 }
 
+// Whether the basic columns of statuses (n + m entries over the view lp,
+// the logicals last) are as many as rows and factor without a repair.
+bool factorable(sysenvt *sys, const lopro &lp, const std::vector<uint8_t> &statuses)
+{
+  const int32_t m = lp.m, n = lp.n;
+  if (statuses.size() != static_cast<size_t>(n) + static_cast<size_t>(m)) return false;
+  std::vector<int32_t> head;
+  head.reserve(static_cast<size_t>(m));
+  for (int32_t j = 0; j < n + m; ++j)
+    if ((statuses[j] & SIM_BS) != 0) {
+      if (static_cast<int32_t>(head.size()) == m) return false;
+      head.push_back(j);
+    }
+  if (static_cast<int32_t>(head.size()) != m) return false;
+  if (m == 0) return true;
+  try {
+    simfactor<double> f;
+    f.create(sys, m);
+    return f.factor_only(lp, head.data()) == LUX_OK;
+  } catch (const simfactor_error &) {
+    return false;
+  }
+}
+
 // The certificate of a ray the pushes found on the view of a classified
 // start (solsta: SIM_SOLSTA_PRIMAL_INFEAS_CER for the dual push's ray,
 // SIM_SOLSTA_DUAL_INFEAS_CER for the primal push's), taken to the caller's
 // problem (the view's rows and columns are the caller's scaled by the
 // start's row and column scales); true, with res holding it and the
-// statuses start, when purify_certificateholds accepts it.
+// statuses start, when purify_certificateholds accepts it and start is a
+// basis the view factors. The push can stop at its ray with statuses whose
+// basic columns are dependent (a multicommodity flow whose demand exceeds
+// the capacities, 48480 rows: the task's factor found the basis singular);
+// such a ray is left to the engine, which answers with a basis of its own.
 bool raycertificate(const run &rn, const purify_classified &given, int32_t solsta,
                     const purify_ray &ray, const std::vector<uint8_t> &start, simtask_result &res)
 {
   const int32_t m = rn.in.m, n = rn.in.n;
+  if (!factorable(rn.sys, *given.view, start)) return false;
   simtask_result cer;
   cer.solsta = solsta;
   cer.colsta = start;
