@@ -456,13 +456,20 @@ void snaptobounds(const loproblem &p, losolt &bas)
 // such statuses (a ray found on implied bounds is read out again on the own
 // ones); this guard keeps the callers, which cannot map back a column said
 // to rest on a bound it lacks, safe from any other source of one: such a
-// column goes to the bound it has, or inside when it has none.
+// column goes to the bound it has, or inside when it has none. A
+// certificate's values do not place its nonbasic columns, so one that the
+// engine left inside its box (a ray's problem boxes its columns around 0)
+// goes to a bound it has, the one its bound dual leans on.
 void fitstatuses(const loproblem &p, losolt &bas)
 {
+  const bool certificate =
+      bas.status == LO_SOL_STA_PRIM_INFEAS_CER || bas.status == LO_SOL_STA_DUAL_INFEAS_CER;
   for (int32_t j = 0; j < p.n; ++j) {
     int32_t &k = bas.var_act_sta[j];
     const bool lo = p.bl[j] > -INF, up = p.bu[j] < INF;
-    if (k == LO_ACT_STA_ON_UP && !up)
+    if (k == LO_ACT_STA_PRIMAL_INTERIOR && certificate && (lo || up))
+      k = lo && (!up || bas.slx[j] >= bas.sux[j]) ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP;
+    else if (k == LO_ACT_STA_ON_UP && !up)
       k = lo ? LO_ACT_STA_ON_LOW : LO_ACT_STA_PRIMAL_INTERIOR;
     else if (k == LO_ACT_STA_ON_LOW && !lo)
       k = up ? LO_ACT_STA_ON_UP : LO_ACT_STA_PRIMAL_INTERIOR;
