@@ -163,6 +163,12 @@ struct lut {
   int32_t usemaxwork;
   bigint maxwork;
   int32_t dropl, dropu;
+  // On, a factorization that keeps L and U and runs out of nonzero storage in
+  // the nucleus enlarges the storage and goes on with the elimination done.
+  // Off (at creation), or when the larger storage cannot be obtained, it
+  // drops L and U, counts the rank only and ends with 12 for the caller to
+  // enlarge the storage and start again.
+  int32_t growwhilefactor;
   int32_t resizeflag;
   int32_t pivotrule;
   int32_t timing;
@@ -211,6 +217,7 @@ int32_t ludat_getrefactorflag(const lut *o);
 int32_t ludat_putstatsflag(lut *o, int32_t flag);
 void ludat_putdroplwhilefactor(lut *o, int32_t flag);
 void ludat_putdropuwhilefactor(lut *o, int32_t flag);
+void ludat_putgrowwhilefactor(lut *o, int32_t flag);
 void ludat_putprogressfunc(lut *o, void *handle, lu_progressfunc function);
 // Progress lines and the work limit of the factorization (off at creation).
 void ludat_putfactorlog(lut *o, int32_t flag);
@@ -246,6 +253,11 @@ void lusto_movecol(lut *o, int32_t j, int32_t start, int32_t size);
 int32_t lusto_compressrows(lut *o);
 int32_t lusto_buildcols(const char *file, int line, lut *o, int64_t *work);
 void lusto_clearfree(lut *o, int32_t rows);
+// Enlarges the storage while factoring (state 2) so that at least `need` more
+// entries fit between the files: the row and column files keep their
+// places, the L file moves up to the new top with its column starts.
+// 0, or 12 when the larger arrays cannot be obtained (nothing changed).
+int32_t lusto_grow(lut *o, int64_t need);
 // Block size by the state-3 rule for a row (count entries) and a column.
 int32_t lusto_rowsize3(const lut *o, int32_t count);
 int32_t lusto_colsize3(const lut *o, int32_t count);

@@ -308,6 +308,7 @@ int32_t ludat_putstatsflag(lut *o, int32_t flag)
 
 void ludat_putdroplwhilefactor(lut *o, int32_t flag) { o->dropl = flag; }
 void ludat_putdropuwhilefactor(lut *o, int32_t flag) { o->dropu = flag; }
+void ludat_putgrowwhilefactor(lut *o, int32_t flag) { o->growwhilefactor = flag; }
 
 void ludat_putprogressfunc(lut *o, void *handle, lu_progressfunc function)
 {

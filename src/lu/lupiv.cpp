@@ -33,13 +33,21 @@ void swappos(lut *o, int32_t a, int32_t b)
 
 bool inqueue(const prquet *q, int32_t e) { return q->priority[e] != q->notqueued; }
 
+// max(m, |v|) for m >= 0 that keeps m when v is NaN, as std::fmax does, without
+// its library call in the innermost loops.
+inline double maxmag(double m, double v)
+{
+  const double a = std::fabs(v);
+  return a > m ? a : m;
+}
+
 // Column maximum over the column's active entries (through the row file).
 double colmaxfresh(lut *o, double *colmax, int32_t j, uint64_t *work)
 {
   if (colmax[j] < 0) {
     double m = 0;
     for (int32_t s = o->ufirc[j]; s < o->ufirc[j] + o->uusec[j]; ++s)
-      m = std::fmax(m, std::fabs(o->valr[o->posr[s]]));
+      m = maxmag(m, o->valr[o->posr[s]]);
     colmax[j] = m;
     *work += o->uusec[j];
   }
@@ -50,8 +58,7 @@ double rowmaxfresh(lut *o, double *rowmax, int32_t i, uint64_t *work)
 {
   if (rowmax[i] < 0) {
     double m = 0;
-    for (int32_t k = o->ufirr[i]; k < o->ufirr[i] + o->uuser[i]; ++k)
-      m = std::fmax(m, std::fabs(o->valr[k]));
+    for (int32_t k = o->ufirr[i]; k < o->ufirr[i] + o->uuser[i]; ++k) m = maxmag(m, o->valr[k]);
     rowmax[i] = m;
     *work += o->uuser[i];
   }
@@ -307,6 +314,12 @@ void lupiv_place(lut *o, double value, int32_t r, int32_t c, int32_t forward)
 int32_t lupiv_makeroom(lut *o)
 {
   if (o->factormode != 2) return LU_RES_STORAGE;
+  // While L and U are kept, a larger storage saves the elimination done so
+  // far: the storage at least doubles, and by more than any one request (a
+  // row, a column and an L column) can ask for.
+  if (o->growwhilefactor && !o->droplwhilefactor && !o->dropuwhilefactor &&
+      lusto_grow(o, 2 * (static_cast<int64_t>(o->nrow) + o->ncol)) == LU_RES_OK)
+    return LU_RES_OK;
   if (!o->droplwhilefactor) {
     o->droplwhilefactor = 1;
     o->lbeg = o->wsze;
@@ -410,7 +423,9 @@ struct elimination {
   int32_t nlist = 0;
   int32_t nr = 0, nc = 0;
   int32_t stamp = 1;
-  int32_t lpos = -1;  // next L entry to write, -1 while L is not kept
+  // The next L entry to write, as an offset into the L column of the pivot
+  // row (the column moves when the storage grows); -1 while L is not kept.
+  int32_t lrow = -1, lpos = -1;
   uint64_t work = 0;
 };
 
@@ -481,7 +496,8 @@ int32_t reservelcolumn(elimination &e, int32_t r)
     o->lcolbeg[r] = o->lbeg;
     o->lcolcnt[r] = nc - 1;
     o->lupds += 1;
-    e.lpos = o->lbeg;
+    e.lrow = r;
+    e.lpos = 0;
   }
   return res;
 }
@@ -494,9 +510,9 @@ int32_t eliminaterow(elimination &e, int32_t k, int32_t p, double d)
   lut *o = e.o;
   const double m = -o->valr[p] / d;
   if (!o->droplwhilefactor && e.lpos >= 0) {
-    o->valr[e.lpos] = m;
-    o->subj[e.lpos] = k;
-    ++e.lpos;
+    const int32_t at = o->lcolbeg[e.lrow] + e.lpos++;
+    o->valr[at] = m;
+    o->subj[at] = k;
   }
   rowremove(o, k, p);
   const int32_t stamp = ++e.stamp;

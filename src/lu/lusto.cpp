@@ -10,6 +10,9 @@
 // Failure meaning: 12 when the storage below the L file cannot hold the
 // request even after compression (the object may then drop to state 0);
 // broken invariants are fatal errors naming src/lu/lusto.
+#include <algorithm>
+#include <cstdint>
+
 #include "cpub/ivec.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
@@ -358,4 +361,78 @@ void lusto_delentry(lut *o, int32_t row, int32_t p)
     o->posr[o->posc[p]] = p;
   }
   o->uuser[row] -= 1;
+}
+
+namespace {
+
+// Moves the end marker of the free lists of one file from the old capacity
+// to the new one; the links are stored at each block's start in `link`.
+void retargetfree(int32_t *heads, int32_t *link, int32_t oldend, int32_t newend)
+{
+  for (int32_t s = 0; s < LU_NUMCLASSES; ++s) {
+    int32_t *at = &heads[s];
+    while (*at != oldend) at = &link[*at];
+    *at = newend;
+  }
+}
+
+template <class T>
+void copyrange(T *to, const T *from, int64_t begin, int64_t end, int64_t shift)
+{
+  for (int64_t k = begin; k < end; ++k) to[k + shift] = from[k];
+}
+
+}  // namespace
+
+int32_t lusto_grow(lut *o, int64_t need)
+{
+  systimert t0;
+  lu_tick(o, &t0);
+  sysenv_assert(o->env, SRC, __LINE__, o->factormode == 2 && need >= 0);
+  const int64_t old = o->wsze;
+  int64_t cap = std::max(2 * old, old + need);
+  if (cap > INT32_MAX) cap = INT32_MAX;
+  if (cap - old < need || cap == old) return LU_RES_STORAGE;
+  sysenvt *env = o->env;
+  double *valr = SYSENV_ALLOC(env, cap, double), *valc = SYSENV_ALLOC(env, cap, double);
+  int32_t *subi = SYSENV_ALLOC(env, cap, int32_t), *subj = SYSENV_ALLOC(env, cap, int32_t);
+  int32_t *posr = SYSENV_ALLOC(env, cap, int32_t), *posc = SYSENV_ALLOC(env, cap, int32_t);
+  if (!valr || !valc || !subi || !subj || !posr || !posc) {
+    SYSENV_FREE(env, valr);
+    SYSENV_FREE(env, valc);
+    SYSENV_FREE(env, subi);
+    SYSENV_FREE(env, subj);
+    SYSENV_FREE(env, posr);
+    SYSENV_FREE(env, posc);
+    return LU_RES_STORAGE;
+  }
+  const int64_t shift = cap - old;
+  copyrange(valr, o->valr, 0, o->uendr, 0);
+  copyrange(subj, o->subj, 0, o->uendr, 0);
+  copyrange(posc, o->posc, 0, o->uendr, 0);
+  copyrange(valr, o->valr, o->lbeg, old, shift);
+  copyrange(subj, o->subj, o->lbeg, old, shift);
+  copyrange(valc, o->valc, 0, o->uendc, 0);
+  copyrange(subi, o->subi, 0, o->uendc, 0);
+  copyrange(posr, o->posr, 0, o->uendc, 0);
+  std::swap(o->valr, valr);
+  std::swap(o->valc, valc);
+  std::swap(o->subi, subi);
+  std::swap(o->subj, subj);
+  std::swap(o->posr, posr);
+  std::swap(o->posc, posc);
+  SYSENV_FREE(env, valr);
+  SYSENV_FREE(env, valc);
+  SYSENV_FREE(env, subi);
+  SYSENV_FREE(env, subj);
+  SYSENV_FREE(env, posr);
+  SYSENV_FREE(env, posc);
+  for (int32_t r = 0; r < o->nrow; ++r)
+    if (o->lcolcnt[r] > 0) o->lcolbeg[r] += static_cast<int32_t>(shift);
+  retargetfree(o->rowfree, o->posc, static_cast<int32_t>(old), static_cast<int32_t>(cap));
+  retargetfree(o->colfree, o->posr, static_cast<int32_t>(old), static_cast<int32_t>(cap));
+  o->lbeg += static_cast<int32_t>(shift);
+  o->wsze = static_cast<int32_t>(cap);
+  lu_charge(o, LUW_FACTORRESIZE, 0, &t0);
+  return LU_RES_OK;
 }

@@ -63,6 +63,9 @@ int32_t zolmabas_getbasisobject(zlmtaskt *task)
     if (!task->basisobject) return resreport_err_space(SRC, __LINE__, task);
   }
   ludat_resettols(task->basisobject->lu);
+  // A basis whose factor fills far beyond its entries would otherwise be
+  // factored once per doubling of the storage.
+  ludat_putgrowwhilefactor(task->basisobject->lu, 1);
   return ZLM_RES_OK;
 }
 
