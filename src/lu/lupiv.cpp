@@ -517,21 +517,29 @@ int32_t eliminaterow(elimination &e, int32_t k, int32_t p, double d)
   rowremove(o, k, p);
   const int32_t stamp = ++e.stamp;
   int32_t hits = 0;
-  for (int32_t x = o->ufirr[k]; x < o->ufirr[k] + o->uuser[k];) {
-    const int32_t j = o->subj[x];
-    if (e.mark[j] == 0) {
+  // The innermost loop of the factorization: its arrays are held in locals,
+  // which a removal (the only write besides the values) leaves in place.
+  int32_t *const mark = e.mark;
+  const double *const dense = e.dense;
+  double *const valr = o->valr;
+  const int32_t *const subj = o->subj;
+  const double droptol = o->droptol;
+  for (int32_t x = o->ufirr[k], end = x + o->uuser[k]; x < end;) {
+    const int32_t j = subj[x];
+    if (mark[j] == 0) {
       ++x;
       continue;
     }
-    e.mark[j] = stamp;
+    mark[j] = stamp;
     ++hits;
-    const double v = o->valr[x] + m * e.dense[j];
-    if (std::fabs(v) <= o->droptol) {
+    const double v = valr[x] + m * dense[j];
+    if (std::fabs(v) <= droptol) {
       colremove(o, j, o->posc[x]);
       rowremove(o, k, x);
+      --end;
       continue;
     }
-    o->valr[x] = v;
+    valr[x] = v;
     ++x;
   }
   e.work += 3 * static_cast<uint64_t>(o->uuser[k]);
