@@ -265,6 +265,9 @@ struct psim_loop {
   // Their outcomes, the claims undone by columns set aside for good and
   // the singular bases met, for the information record.
   bool verifying = false;
+  // Whether the claim being checked was already judged once more on a
+  // factor made with tighter pivoting (see psim_phase).
+  bool verify_tight = false;
   int32_t refine_feas_p = 0, refine_infeas_p = 0, refine_feas_d = 0, refine_infeas_d = 0;
   int64_t feas_losses = 0, gradient_stalls = 0, singular_bases = 0;
   // The ratio test's work lists; its rows passed over for their small
@@ -2138,7 +2141,23 @@ int32_t psim_loop<R>::psim_phase(bool want1)
     if (st.fac.netas() >= st.set.refactor_freq) psim_fresh_point();
     psim_phase1_cost();
     if (verifying && phase1) {
-      // The fresh point of a claimed optimum left the bounds.
+      // The fresh point of a claimed optimum left the bounds, where the
+      // updated factor had kept it. A factor of loose pivoting may be the
+      // one that errs: the point is made once more on a factor with
+      // tighter pivoting (restored after the next iteration), and only a
+      // point that leaves the bounds on that one too undoes the claim.
+      // (Without it a generated banded LP of 20000 rows went round for
+      // minutes: phase 1 moved off the claimed basis to one whose loose
+      // factor was far off, a fresh point with tight pivoting put it back
+      // in phase 2, phase 2 went back to the claim, and its loose fresh
+      // point left the bounds again, each round shrinking the tolerances.)
+      if (!verify_tight && psim_tighten_lu(st.fac, sa.saved_luopt3, sa.saved_luopt6)) {
+        verify_tight = true;
+        st.fachead.clear();
+        psim_fresh_point();
+        continue;
+      }
+      verify_tight = false;
       ++refine_infeas_p;
       ++feas_losses;
       verifying = false;
@@ -2201,6 +2220,7 @@ int32_t psim_loop<R>::psim_phase(bool want1)
       if (st.fac.netas() > 0 || !fresh_duals) {
         psim_fresh_point();
         verifying = !phase1;
+        verify_tight = false;
         continue;
       }
       if (!phase1) {
