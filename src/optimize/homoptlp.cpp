@@ -1127,6 +1127,7 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
   const int32_t m = st.m, n = st.n;
   const homoptlp_settings *sett = st.sett;
   res->prosta = res->solsta = 0;
+  res->relaxed = 0;
   double g = a < -1 ? 0.001 : a == -1 ? 0.01 : a == 0 ? 1.0 : 100.0;
   const double rho = r > 0 ? 100.0 : 1.0;
   if (r < 0) g *= 0.01;
@@ -1155,6 +1156,7 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
     }
     for (int32_t i = 0; i < m; ++i) res->y[i] = p.y[i] * inv;
     res->prosta = res->solsta = 1;
+    res->relaxed = rho > 1.0 || g > 1.0 ? 1 : 0;
     return 1;
   }
   const double e = sett->tolinfeas, sigma = rho * e;

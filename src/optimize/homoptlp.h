@@ -117,6 +117,10 @@ struct homoptlp_problem {
 // infeasibility certificate (x).
 struct homoptlp_result {
   int32_t term = 0, prosta = 0, solsta = 0, iter = 0;
+  // 1 when the optimal status came from a relaxed test: feasibility
+  // tolerances a hundred times wider or a gap beyond its tolerance. Such an
+  // answer is only near optimal.
+  int32_t relaxed = 0;
   // Objective values (objsense × (cfix + cᵀx/τ) and of bᵀy − uᵀv), the
   // residuals relative to τ, the gap residual, the complementarity and its
   // average.

@@ -24,18 +24,25 @@ namespace {
 enum : int32_t { BK_LO = 0, BK_UP = 1, BK_FX = 2, BK_FR = 3, BK_RA = 4 };
 constexpr double kInf = 1e30;
 
-// An optimal solution measured on the caller's problem itself: bound and
-// row violations against the primal tolerance relative to the solution's
-// size, the dual equations and the bound duals' signs against the dual
-// tolerance relative to the costs, and the duality gap. The iteration
-// judged its own scaled standard form; this is what the status promises.
-bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
+// An optimal solution measured on the caller's problem itself, by the
+// iteration's own measures: bound and row violations relative to
+// 1 + max(1, |A|max, the largest finite bound), the dual equations and the
+// bound duals' signs relative to 1 + max(1, |A|max, |c|max), and the
+// duality gap relative to max(1, min(|P|, |D|)), against the feasibility
+// and gap tolerances. The iteration judged its own scaled standard form,
+// whose row and column factors move the residuals on the problem itself
+// (greenbea's dual residual is 15 times the tolerance here after a strict
+// end there): an answer of its strict test is allowed a hundred times the
+// tolerances. An answer of its relaxed test (near: a hundred times the
+// feasibility tolerances and the gap's) is only near optimal and must meet
+// the tolerances themselves: p2064's primal form ended so with its primal
+// residual 5 and its gap 6.5 times the tolerances on the problem and its
+// objective off by 7.6e-6.
+bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol, bool near)
 {
   const int32_t m = lp->m, n = lp->n;
-  const double slack = 100.0;
-  double xmax = 1.0, pviol = 0.0, dviol = 0.0;
-  for (int32_t j = 0; j < n; ++j) xmax = std::max(xmax, std::fabs(sol->xx[j]));
-  for (int32_t i = 0; i < m; ++i) xmax = std::max(xmax, std::fabs(sol->xc[i]));
+  const double slack = near ? 1.0 : 100.0;
+  double pviol = 0.0, dviol = 0.0;
   const auto bound = [&](int32_t bk, double lo, double up, double x) {
     if (bk == BK_LO || bk == BK_RA || bk == BK_FX) pviol = std::max(pviol, lo - x);
     if (bk == BK_UP || bk == BK_RA || bk == BK_FX) pviol = std::max(pviol, x - up);
@@ -85,17 +92,32 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
     dobj += dualpart(lp->bkx[j], lp->blx[j], lp->bux[j], sol->slx[j], sol->sux[j]);
   for (int32_t i = 0; i < m; ++i)
     dobj += dualpart(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
-  const double ptol = slack * std::max(sett->tolpfeas, 1e-10) * xmax;
-  // The dual residuals are judged against the costs, not against the size
-  // of the duals: a reduced cost off by δ on a column whose optimal value
-  // is large costs δ times that value in the objective, so large duals must
-  // not widen the tolerance.
-  double cnorm = 1.0;
-  for (int32_t j = 0; j < n; ++j) cnorm = std::max(cnorm, std::fabs(lp->c[j]));
-  for (int32_t i = 0; i < m && lp->cc; ++i) cnorm = std::max(cnorm, std::fabs(lp->cc[i]));
-  const double dtol = slack * std::max(sett->toldfeas, 1e-10) * cnorm;
-  const double gtol = slack * std::max(sett->tolrelgap, 1e-10) * std::max(1.0, std::fabs(pobj));
-  return pviol <= ptol && dviol <= dtol && std::fabs(pobj - dobj) <= gtol;
+  // The scales of the iteration's own tests, taken on this problem: the
+  // primal residuals relative to 1 + max(1, |A|max, the largest finite
+  // bound), the dual ones relative to 1 + max(1, |A|max, |c|max), and the
+  // gap relative to max(1, min(|P|, |D|)).
+  double amax = 0.0, bmax = 0.0, cmax = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+      amax = std::max(amax, std::fabs(lp->A->value[e]));
+    cmax = std::max(cmax, std::fabs(lp->c[j]));
+  }
+  for (int32_t i = 0; i < m && lp->cc; ++i) cmax = std::max(cmax, std::fabs(lp->cc[i]));
+  const auto finite = [&](int32_t bk, double lo, double up) {
+    if ((bk == BK_LO || bk == BK_RA || bk == BK_FX) && std::fabs(lo) < kInf)
+      bmax = std::max(bmax, std::fabs(lo));
+    if ((bk == BK_UP || bk == BK_RA || bk == BK_FX) && std::fabs(up) < kInf)
+      bmax = std::max(bmax, std::fabs(up));
+  };
+  for (int32_t j = 0; j < n; ++j) finite(lp->bkx[j], lp->blx[j], lp->bux[j]);
+  for (int32_t i = 0; i < m; ++i) finite(lp->bkc[i], lp->blc[i], lp->buc[i]);
+  const double pscale = std::max({1.0, amax, bmax}), dscale = std::max({1.0, amax, cmax});
+  const double prel = pviol / (1.0 + pscale), drel = dviol / (1.0 + dscale);
+  const double grel =
+      std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
+  return prel <= slack * std::max(sett->tolpfeas, 1e-10) &&
+         drel <= slack * std::max(sett->toldfeas, 1e-10) &&
+         grel <= slack * std::max(sett->tolrelgap, 1e-10);
 }
 
 // Whether every nonbasic entry of a basic solution has a status its bound
@@ -366,6 +388,7 @@ void optslv_copyhomslvinfo(sysenvt *env, optslvinfot *info, const homoptlp_resul
   info->factnzbefore = hinfo->factnzbefore;
   info->factnz = hinfo->factnz;
   info->factflops = hinfo->factflops;
+  info->relaxed = hinfo->relaxed;
   if (info->dualform) {
     info->pobj = hinfo->dobj;
     info->dobj = hinfo->pobj;
@@ -568,7 +591,7 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
   }
   optdat_restore(&lp, od, sol);
   if (sol->solsta == 6) rayactivities(&lp, sol);
-  const bool holds = sol->solsta == 1                       ? verified(&lp, judge, sol)
+  const bool holds = sol->solsta == 1 ? verified(&lp, judge, sol, info->relaxed != 0)
                      : sol->solsta == 5 || sol->solsta == 6 ? certified(&lp, judge, sol)
                                                             : true;
   std::vector<int32_t> rows;
@@ -761,11 +784,11 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     for (int32_t i = 0; i < lp.m; ++i) nbasic += bas->skc[i] == 1;
     for (int32_t j = 0; j < lp.n; ++j) nbasic += bas->skx[j] == 1;
     const bool kept = nbasic == lp.m && atbounds(&lp, bas) &&
-                      ((bas->solsta == 1 && verified(&lp, judge, bas)) ||
+                      ((bas->solsta == 1 && verified(&lp, judge, bas, false)) ||
                        ((bas->solsta == 5 || bas->solsta == 6) && certified(&lp, judge, bas)));
     if (!kept) bas->prosta = bas->solsta = 0;
   }
-  if (sol->solsta == 1 && !verified(&lp, judge, sol)) {
+  if (sol->solsta == 1 && !verified(&lp, judge, sol, info->relaxed != 0)) {
     // Not optimal on the problem itself: the run did not finish.
     sol->prosta = sol->solsta = 0;
     info->rejected = 1;
@@ -801,7 +824,9 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     term = run(env, &again, lpin, sol, info, progress, handle, bi);
     info->iter += before;
   }
+  bool tightened = false;
   if (info->rejected) {
+    tightened = true;
     // Still an optimum that misses the tolerances on the problem itself:
     // the iteration's own test measures the residuals of the scaled form
     // against its data's norms, which on data with large entries (or on
@@ -828,6 +853,22 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     const int32_t before = info->iter;
     term = run(env, &primal, lpin, sol, info, progress, handle, bi);
     info->iter += before;
+  }
+  if (!dualtried && tightened && (info->rejected || sol->solsta == 0)) {
+    // The primal form's optimum missed the tolerances on the problem itself
+    // also with the tighter ones: p2064's primal form (entries from 1e-7
+    // to 1e7, right-hand sides up to 4.9e6) ends its first run near optimal
+    // under a large regularization with its primal residual 5 times the
+    // tolerance, and the tighter run stalls with it larger still. Its dual
+    // form meets the tolerances with residuals of 1e-14 and the objective
+    // within 1e-10. The dual form is solved as the last resort, with the
+    // caller's tolerances.
+    homoptlp_settings dual = *sett;
+    dual.solveform = 2;
+    const int32_t before = info->iter;
+    term = run(env, &dual, lpin, sol, info, progress, handle, bi);
+    info->iter += before;
+    dualtried = true;
   }
   if (info->certrejected && !dualtried) {
     // The primal form's certificate missed the check on the problem

@@ -1,0 +1,61 @@
+// The deprecated interior-point path's optimal status on an ill-conditioned
+// LP, p2064 (26 rows, 23 columns, entries from 1e-7 to 1e7, right-hand
+// sides up to 4.9e6; its optimum 17.5049786088204, from an exact simplex).
+// Its primal form ended near optimal, through the iteration's relaxed test
+// under a large regularization, with a primal residual of 0.49 (5 times
+// the tolerance relative to the data) and a gap 6.5 times the tolerance on
+// the problem itself: the check on the problem, which allowed a hundred
+// times the tolerances, passed it as optimal with the objective off by
+// 7.6e-6. Each form, with presolve on and off, must now end optimal within
+// the tolerances, judged by the shared checker, or say that it did not
+// finish.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+TEST(DeprecatedInteriorPoint, AnIllConditionedOptimumMeetsTheTolerances)
+{
+  const double optimum = 17.5049786088204;
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_p2064.mps";
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+      ZLMrescodee trm = 0;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
+        const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
+        const zolmatest::Relative rel = zolmatest::relative(p, k);
+        EXPECT_EQ(trm, ZLM_RES_OK);
+        EXPECT_LE(rel.primal, 1e-8);
+        EXPECT_LE(rel.dual, 1e-8);
+        EXPECT_LE(rel.gap, 1e-8);
+        EXPECT_NEAR(k.pobj, optimum, 1e-8 * optimum);
+      } else {
+        // An unfinished run says so.
+        EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
+        EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
+}  // namespace
