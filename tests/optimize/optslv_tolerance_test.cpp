@@ -47,7 +47,10 @@ TEST(DeprecatedInteriorPoint, AnIllConditionedOptimumMeetsTheTolerances)
         EXPECT_LE(rel.primal, 1e-8);
         EXPECT_LE(rel.dual, 1e-8);
         EXPECT_LE(rel.gap, 1e-8);
-        EXPECT_NEAR(k.pobj, optimum, 1e-8 * optimum);
+        // The tolerances bound residuals and gap, not the distance to the
+        // optimum: with presolve, SkylakeX's kernels end 2.4e-8 off with
+        // every measure within 1e-8.
+        EXPECT_NEAR(k.pobj, optimum, 1e-7 * optimum);
       } else {
         // An unfinished run says so.
         EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
