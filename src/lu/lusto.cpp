@@ -382,6 +382,18 @@ void copyrange(T *to, const T *from, int64_t begin, int64_t end, int64_t shift)
   for (int64_t k = begin; k < end; ++k) to[k + shift] = from[k];
 }
 
+// Frees the six arrays of one set of files.
+void freefiles(sysenvt *env, double *valr, double *valc, int32_t *subi, int32_t *subj,
+               int32_t *posr, int32_t *posc)
+{
+  SYSENV_FREE(env, valr);
+  SYSENV_FREE(env, valc);
+  SYSENV_FREE(env, subi);
+  SYSENV_FREE(env, subj);
+  SYSENV_FREE(env, posr);
+  SYSENV_FREE(env, posc);
+}
+
 }  // namespace
 
 int32_t lusto_grow(lut *o, int64_t need)
@@ -398,12 +410,7 @@ int32_t lusto_grow(lut *o, int64_t need)
   int32_t *subi = SYSENV_ALLOC(env, cap, int32_t), *subj = SYSENV_ALLOC(env, cap, int32_t);
   int32_t *posr = SYSENV_ALLOC(env, cap, int32_t), *posc = SYSENV_ALLOC(env, cap, int32_t);
   if (!valr || !valc || !subi || !subj || !posr || !posc) {
-    SYSENV_FREE(env, valr);
-    SYSENV_FREE(env, valc);
-    SYSENV_FREE(env, subi);
-    SYSENV_FREE(env, subj);
-    SYSENV_FREE(env, posr);
-    SYSENV_FREE(env, posc);
+    freefiles(env, valr, valc, subi, subj, posr, posc);
     return LU_RES_STORAGE;
   }
   const int64_t shift = cap - old;
@@ -421,12 +428,7 @@ int32_t lusto_grow(lut *o, int64_t need)
   std::swap(o->subj, subj);
   std::swap(o->posr, posr);
   std::swap(o->posc, posc);
-  SYSENV_FREE(env, valr);
-  SYSENV_FREE(env, valc);
-  SYSENV_FREE(env, subi);
-  SYSENV_FREE(env, subj);
-  SYSENV_FREE(env, posr);
-  SYSENV_FREE(env, posc);
+  freefiles(env, valr, valc, subi, subj, posr, posc);
   for (int32_t r = 0; r < o->nrow; ++r)
     if (o->lcolcnt[r] > 0) o->lcolbeg[r] += static_cast<int32_t>(shift);
   retargetfree(o->rowfree, o->posc, static_cast<int32_t>(old), static_cast<int32_t>(cap));
