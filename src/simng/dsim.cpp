@@ -18,6 +18,7 @@
 // check takes the perturbation off, and the loop goes on until the true
 // costs confirm the optimum.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -1468,6 +1469,7 @@ struct dsim_price {
   bqueue queue;
   std::vector<uint8_t> counted;  // row counted as violated
   std::vector<int32_t> items;
+  std::vector<uint64_t> itembits;  // all clear between the calls of in_order
   int32_t nrows = 0;
   bool stale = true;
   int32_t gradient = -1;
@@ -1526,11 +1528,35 @@ struct dsim_price {
       r = i;
     }
   }
+  // Puts items (distinct rows below m) in increasing order. A long list
+  // goes through a bit per row: a top bucket over thousands of violated
+  // rows made its sort a few percent of the dual loop's time.
+  void in_order(int32_t m)
+  {
+    if (items.size() < 256) {
+      std::sort(items.begin(), items.end());
+      return;
+    }
+    if (itembits.size() < static_cast<size_t>(m / 64 + 1))
+      itembits.assign(static_cast<size_t>(m / 64 + 1), 0);
+    int32_t first = m / 64, last = 0;
+    for (const int32_t i : items) {
+      itembits[i >> 6] |= uint64_t{1} << (i & 63);
+      first = std::min(first, i >> 6);
+      last = std::max(last, i >> 6);
+    }
+    size_t n = 0;
+    for (int32_t w = first; w <= last; ++w) {
+      for (uint64_t b = itembits[w]; b != 0; b &= b - 1) items[n++] = 64 * w + std::countr_zero(b);
+      itembits[w] = 0;
+    }
+    items.resize(n);
+  }
   int32_t pick(const simstate<R> &st)
   {
     const dsim_viol_view<R> viol(st);
     for (int32_t c = bqueue::TOP_BUCKET; (c = queue.bucket_items(c, items)) >= 0; --c) {
-      std::sort(items.begin(), items.end());
+      in_order(st.m);
       int32_t r = -1;
       double best = 0.0;
       for (int32_t i : items) {

@@ -13,6 +13,9 @@ namespace {
 constexpr double BIG = std::numeric_limits<double>::max();
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr int32_t SMALL_RANGE = 24, NINTHER_RANGE = 128;
+// Twice the unit roundoff: a bound on the relative error of one rounded
+// operation on sums of positive terms, with room to spare.
+constexpr double kRound = 2.3e-16;
 }  // namespace
 
 dsim_lazy_order::dsim_lazy_order(int32_t *list, int32_t n, const double *k, std::vector<int32_t> &r)
@@ -146,6 +149,7 @@ void dsim_step::init(double budget_s)
   if (w.drop.size() < static_cast<size_t>(nc)) w.drop.resize(nc);
   if (w.relaxed.size() < static_cast<size_t>(nc)) w.relaxed.resize(nc);
   w.fliplist.clear();
+  w.allflips.clear();
   w.kept.clear();
   // The leaving variable's own breakpoint (a basic status that names a
   // bound it may return to).
@@ -171,6 +175,22 @@ void dsim_step::init(double budget_s)
   const double tol_breakpoint = in.tol_breakpoint, tol_harris = in.tol_harris;
   double *theta_of = w.theta.data();
   double big = largest, u = bound, low = smallest;
+  // The walk below reads the flip candidates by relaxed breakpoint only
+  // until their drops use up the budget. Beside the list of every
+  // candidate, a heap by relaxed breakpoint keeps just the smallest
+  // candidates whose drops exceed the budget (with a margin above the
+  // rounding of both sums); a candidate at or beyond the largest of them
+  // never reaches the walk. The walk takes the heap unless two candidates
+  // it meets, or one it meets and one the heap let go, share a relaxed
+  // breakpoint: the order of ties is the full list's. On a pivot row of
+  // 40000 candidates of which the walk reads 6, the full list's ordering
+  // was a tenth of the dual loop's time.
+  std::vector<int32_t> &heap = w.fliplist;
+  const double *rel = w.relaxed.data();
+  const auto later = [rel](int32_t x, int32_t y) { return rel[x] < rel[y]; };
+  const double enough = budget * (1.0 + 1e-9);
+  double cut = INF, held = 0.0, err = 0.0;
+  bool tie = false;
   for (int32_t i = 0; i < nc; ++i) {
     const int32_t k = index[i];
     const double a = pivot[i], m = std::fabs(a);
@@ -190,7 +210,25 @@ void dsim_step::init(double budget_s)
       if (boxed && budget > drop) {
         w.drop[i] = drop;
         w.relaxed[i] = relaxed;
-        w.fliplist.push_back(i);
+        w.allflips.push_back(i);
+        if (!(relaxed < cut)) {
+          tie |= !(relaxed > cut);
+          continue;
+        }
+        heap.push_back(i);
+        std::push_heap(heap.begin(), heap.end(), later);
+        held += drop;
+        err += kRound * held;
+        while (heap.size() > 1) {
+          const double top = w.drop[heap.front()];
+          if (!((held - top) * (1.0 - kRound) - err > enough)) break;
+          std::pop_heap(heap.begin(), heap.end(), later);
+          tie |= !(rel[heap.back()] > rel[heap.front()]);
+          heap.pop_back();
+          held -= top;
+          err += kRound * (held + top);
+        }
+        if (held * (1.0 - kRound) - err > enough) cut = w.relaxed[heap.front()];
       } else {
         u = std::min(u, relaxed);
         low = std::min(low, theta);
@@ -207,23 +245,50 @@ void dsim_step::init(double budget_s)
   smallest = low;
   ticks += 12 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : nc);
   nflips = 0;
-  if (w.fliplist.empty()) return;
-  // The flips the budget pays for, by relaxed breakpoint: the walk stops at
-  // the first that would leave the budget negative or that lies beyond the
-  // bound; that one bounds the step.
-  dsim_lazy_order order(w.fliplist.data(), static_cast<int32_t>(w.fliplist.size()),
-                        w.relaxed.data(), w.ranges);
-  double left = budget;
+  const auto all = static_cast<int64_t>(w.allflips.size());
+  if (all == 0) return;
+  if (tie || !walk(heap, true)) {
+    heap.swap(w.allflips);
+    walk(heap, false);
+  }
+  ticks += 8 * all;
+}
+
+// The flips the budget pays for, by relaxed breakpoint: the walk stops at
+// the first that would leave the budget negative or that lies beyond the
+// bound; that one bounds the step. Watching, the walk gives up (false) on
+// two equal relaxed breakpoints among those it reads and the one after
+// the last.
+bool dsim_step::walk(std::vector<int32_t> &list, bool watch)
+{
+  const double u = bound, low = smallest;
+  nflips = 0;
+  dsim_lazy_order order(list.data(), static_cast<int32_t>(list.size()), w.relaxed.data(), w.ranges);
+  double left = budget, prev = -INF;
   for (int32_t i = order.next(); i >= 0; i = order.next()) {
+    if (watch && !(w.relaxed[i] > prev)) {
+      bound = u;
+      smallest = low;
+      return false;
+    }
+    prev = w.relaxed[i];
     if (w.relaxed[i] >= bound || left - w.drop[i] < 0.0) {
       bound = std::min(bound, w.relaxed[i]);
       smallest = std::min(smallest, w.theta[i]);
+      if (watch) {
+        const int32_t j = order.next();
+        if (j >= 0 && !(w.relaxed[j] > prev)) {
+          bound = u;
+          smallest = low;
+          return false;
+        }
+      }
       break;
     }
     left -= w.drop[i];
     ++nflips;
   }
-  ticks += 8 * static_cast<int64_t>(w.fliplist.size());
+  return true;
 }
 
 int32_t dsim_step::select(const dsim_step_input &in, dsim_step_work &work, double slope,

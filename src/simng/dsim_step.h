@@ -23,6 +23,9 @@
 struct dsim_step_work {
   std::vector<double> theta, drop, relaxed;
   std::vector<int32_t> fliplist;
+  // Every flip candidate, of which fliplist may keep only the first ones
+  // by relaxed breakpoint (dsim_step::init).
+  std::vector<int32_t> allflips;
   // The candidates whose breakpoint the test kept (theta set), in order.
   std::vector<int32_t> kept;
   // The ranges still to be sorted of the lazy ordering of the flip list.
@@ -104,6 +107,7 @@ struct dsim_step {
   }
   // The breakpoints, the bound and the kept flip list for the budget S'.
   void init(double budget_s);
+  bool walk(std::vector<int32_t> &list, bool watch);
   // The test for the initial slope S (budget 0.95·S − 0.01): the entering
   // column and the flips into res; rand is the state's generator word,
   // drawn from only when the bound is not positive.
