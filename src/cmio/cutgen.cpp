@@ -390,6 +390,14 @@ void debugprint(const ZLMI_zlmi *o)
 
 namespace {
 
+// Whether an integer variable lacks a bound at the node.
+bool freeinteger(const ZLMI_prob &p, const double *lb, const double *ub)
+{
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j] && (std::isinf(lb[j]) || std::isinf(ub[j]))) return true;
+  return false;
+}
+
 // The largest absolute value of a cone member at x, at least 1.
 double conescale(const std::vector<ZLMI_cone> &cones, const double *x)
 {
@@ -555,6 +563,7 @@ int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *no
   if (!jc.cone) return ZLMI_RES_OK;
   const double cutoff = zlmi_getcutoff(o);
   try {
+    const bool slides = freeinteger(o->prob, lb, ub);
     for (int32_t k = 1; k <= 50; ++k) {
       const bool integral = sol->status == ZLMI_RELAX_CONEVIOLATED;
       if (!integral && (sol->status != ZLMI_RELAX_OPTIMAL || sol->bound >= cutoff)) break;
@@ -565,17 +574,19 @@ int32_t ZLMI_cutgen_separatecones(const ZLMI_zlmi *o, int32_t job, ZLMI_node *no
       const std::vector<double> x = fullpoint(*sol);
       // Every cut of the pool that the point violates. An integral point,
       // which could otherwise be taken as a solution that violates a cone,
-      // is separated afresh in every round, a fractional one in the first:
-      // without its cuts the linear point of free integer variables slides
-      // along the pool's cuts, its bound unmoved, and a branching at it
-      // gives children as loose as the node (a lattice point of eight
-      // integers took 650000 branches without closing once it had an
-      // incumbent, 74 with them).
+      // is separated afresh in every round, a fractional one in the first
+      // when an integer variable lacks a bound: without its cuts the linear
+      // point of free integer variables slides along the pool's cuts, its
+      // bound unmoved, and a branching at it gives children as loose as the
+      // node (a lattice point of eight integers took 650000 branches
+      // without closing once it had an incumbent, 74 with them). Bounded
+      // integers do not slide, and those cuts cost their nodes time (a
+      // portfolio of thirty binaries took 2.6 times as long).
       if (int32_t r =
               ZLMI_cutpool_addviolated(&jc.conepool, x.data(), o->s.feastol + 1e-9, -1, next.get()))
         return r;
       const int32_t c1 = next->size();
-      if (integral || k == 1)
+      if (integral || (k == 1 && slides))
         if (int32_t r = separatecones(jc.cone, o, *cones, x, o->s.feastol, k, false, next.get()))
           return r;
       if (next->size() == c0) break;
