@@ -8,24 +8,10 @@
 
 #include "prslv/prlogred.h"
 #include "prslv_fixture.h"
+#include "reduction_history.h"
 #include "zolma.h"
 
 namespace {
-
-// The basic part of a solution record over a second Solution.
-void bind_basic(prslv_sol *sol, Solution *b)
-{
-  sol->baswanted = 1;
-  sol->basskc = b->skc.data();
-  sol->basskx = b->skx.data();
-  sol->basxc = b->xc.data();
-  sol->basxx = b->xx.data();
-  sol->basy = b->y.data();
-  sol->basslc = b->slc.data();
-  sol->bassuc = b->suc.data();
-  sol->basslx = b->slx.data();
-  sol->bassux = b->sux.data();
-}
 
 // Row 1 lost its entries (its column is fixed) and its bounds exclude zero
 // on the lower side, row 3 on the upper side; rows 0 and 2 keep theirs.
