@@ -79,6 +79,8 @@ struct measures {
   // largest dual residual of its linear columns and their bound rows; the
   // largest residual of its bound rows, each relative to 1 + its own bound.
   double upfeas, udfeas, upbound;
+  // The ray residuals pfeasinf and dfeasinf of the problem as handed in.
+  double upfeasinf, udfeasinf;
 };
 
 // Everything a run keeps between phases.
@@ -348,6 +350,32 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
     if (st->objfactor > 0.0) udf *= st->objfactor;
   }
   out.udfeas = udf;
+  // The same for the point read as a ray (objective and right-hand sides
+  // left out): a column's ray residual is its factor times the scaled one,
+  // a row's its factor times the scaled one, a bound row's the scaled one
+  // over its column's factor. The scaled measures alone let a column with
+  // a large factor (beside an entry of 1e-12 in its row) carry a dual ray
+  // residual of 1.1 while its scaled residual met the tolerance. A ray is
+  // free to choose the slack of a bound row (and the dual of that slack):
+  // only the side its cone forbids counts there, the bound row's map of x
+  // above 0 (-x + t = 0 asks x >= 0 of a lower bound) and its dual above 0.
+  double udi = out.dfeasinf, upi = out.pfeasinf;
+  if (st->colscale) {
+    udi = 0.0;
+    for (int32_t i = 0; i < n; ++i)
+      udi = std::fmax(udi, std::fabs(d[i] + (i >= nl ? p.s[i - nl] : 0.0)) * st->colscale[i]);
+    for (int64_t i = 0; i < r.nbar; ++i) udi = std::fmax(udi, std::fabs(baraty[i] + p.S[i]));
+    for (int32_t i = 0; i < nb; ++i)
+      udi = std::fmax(udi, std::fmax(p.yz[i], 0.0) * boundfactor(st, i));
+  }
+  if (st->rowscale) {
+    upi = fx;
+    for (int32_t i = 0; i < m; ++i) upi = std::fmax(upi, std::fabs(ax[i]) * st->rowscale[i]);
+    for (int32_t i = 0; i < nb; ++i)
+      upi = std::fmax(upi, std::fmax(rz[i] - p.xz[i], 0.0) / boundfactor(st, i));
+  }
+  out.udfeasinf = udi;
+  out.upfeasinf = upi;
   // Scaled dual.
   // A point measured through another point's scalings carries its own
   // dual slack through them; its own scaled point stands for it otherwise
@@ -934,6 +962,38 @@ double requireunscaled(const intpntcot *st, const measures &m, double tau, doubl
   return miss;
 }
 
+// A certificate found on the scaled problem also needs its ray residual on
+// the problem as handed in within kRayLevel of its objective, or within
+// kUnscaledRayRoom times the infeasibility tolerance when that is larger
+// (the relaxed end test widens both by its factor): the scaling multiplies
+// a column's dual residual by its factor and a row's primal residual by its
+// own. min x0 + x1 + x2 with x0 + x1 = 2, 1e-12 x0 + x2 = 1 + 1e-12 and
+// x >= 0 (feasible) got a certificate of primal infeasibility whose b'y was
+// 1 and whose dual residual on x2's column, small in the scaled problem,
+// was 1.1. The level is the one at which the front end keeps a certificate
+// on the task: a ray it refuses ends the run unknown, and withdrawn the run
+// goes on iterating. Held to the tolerance itself (1e-12 through the front
+// end), rays of badly scaled infeasible LPs whose residuals on the task were
+// 3e-7 and 1e-9 of their objectives, which the front end keeps, iterated on
+// into stalls or by two more iterations. Only the certificate is withdrawn.
+constexpr double kRayLevel = 1e-6;
+constexpr double kUnscaledRayRoom = 100.0;
+
+void requireunscaledray(const intpntcot *st, const measures &m, double factor, int32_t *prosta,
+                        int32_t *solsta)
+{
+  if (!st->rowscale || (*solsta != 5 && *solsta != 6)) return;
+  const double ti = st->sett->tolinfeas > 0.0 ? st->sett->tolinfeas : 0.0;
+  const double room = factor * std::fmax(kUnscaledRayRoom * ti, kRayLevel);
+  // A dual ray's residual and b'y carry the objective's factor alike; c'x
+  // of a primal ray is that of the divided objective.
+  const bool holds =
+      *solsta == 5 ? m.udfeasinf <= room * m.by : m.upfeasinf <= room * -m.cx * objectivefactor(st);
+  if (holds) return;
+  *prosta = 0;
+  *solsta = 0;
+}
+
 // An optimal verdict also needs the primal point x inside its quadratic
 // and rotated cones, each cone judged against its own size (1 + its head
 // over tau), within kUnscaledRoom times the primal tolerance (the relaxed
@@ -1043,6 +1103,7 @@ void intpntco_testtermination(run &r, double factor) {
   r.settledcur =
       requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
   const double miss = requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
+  requireunscaledray(st, r.meas, factor, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
   if (factor == 1.0 && st->solsta == 0) keepifbest(r, miss);
   intpntco_timerend(st, 17, &t);
@@ -1192,6 +1253,7 @@ void intpntco_fullstep(run &r, double a) {
                 t.tau, 1.0, &st->prosta, &st->solsta);
   requiresettled(st, tm, t.tau, 1.0, r.settledcur, &st->prosta, &st->solsta);
   requireunscaled(st, tm, t.tau, 1.0, &st->prosta, &st->solsta);
+  requireunscaledray(st, tm, 1.0, &st->prosta, &st->solsta);
   requireincone(r, t.x, t.tau, 1.0, &st->prosta, &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
@@ -1345,6 +1407,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  requireunscaledray(st, r.meas, factor, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
   if (q == 5 || q == 7) {
@@ -1371,6 +1434,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  requireunscaledray(st, r.meas, factor, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;
   g(st->tau);

@@ -328,6 +328,40 @@ TEST(ConicSetup, BalancingRaisesNoRowFactorFarBeyondItsLargestEntry)
   EXPECT_EQ(r.b, sc.b);
 }
 
+// A certificate is judged on the problem as handed in, not only on the
+// scaled one: the balancing gives x2's column (1 in a row whose other entry
+// is 1e-12) a large factor, and the dual ray's residual there, small in the
+// scaled problem, was 1.1 beside a b'y of 1. Scaled, the feasible problem
+// below ended with a certificate of primal infeasibility.
+TEST(ConicSetup, CertificateOfTheScaledProblemHoldsOnTheProblemAsHandedIn)
+{
+  // min x0 + x1 + x2 s.t. x0 + x1 = 2, 1e-12 x0 + x2 = 1 + 1e-12, x >= 0:
+  // objective 3, x2 = 1 to 1e-12.
+  SetupCase sc;
+  sc.numloli = 3;
+  sc.conestart = {3};
+  sc.m = 2;
+  sc.n = 3;
+  sc.A = {1.0, 1e-12, 1.0, 0.0, 0.0, 1.0};
+  sc.b = {2.0, 1.0 + 1e-12};
+  sc.c = {1.0, 1.0, 1.0};
+  sc.bz = {0.0, 0.0, 0.0};
+  for (int32_t variant : {0, 1, 2, 3}) {
+    SCOPED_TRACE(variant);
+    SetupResult r = runsetup(sc, variant & 1, variant >= 2);
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.prosta, 1);
+    ASSERT_EQ(r.solsta, 1);
+    EXPECT_NEAR(r.x[0] + r.x[1], 2.0, 1e-6);
+    EXPECT_NEAR(r.x[2], 1.0, 1e-6);
+    EXPECT_GE(std::fmin(r.x[0], r.x[1]), -1e-8);
+    EXPECT_NEAR(r.y[0], 1.0, 1e-6);
+    EXPECT_NEAR(r.y[1], 1.0, 1e-6);
+    EXPECT_EQ(r.A, sc.A);
+    EXPECT_EQ(r.b, sc.b);
+  }
+}
+
 // The members of a cone of free variables are balanced like the bounded
 // linear columns beside other cones as well. Here the free columns f1
 // (1e6 in row 0) and f2 (1e-6 in row 1) keep an entry spread of 1e12 when
