@@ -570,6 +570,9 @@ struct psim_loop {
   double p1_best = INF;
   int64_t p1_since = 0;
   int64_t p2_run = 0;
+  // The watch perturbed the bounds once: a stall that outlives that
+  // perturbation is for good.
+  bool watch_perturbed = false;
   bool psim_watch_phase1();
   void psim_restore_bounds();
   double rand01();
@@ -1372,7 +1375,14 @@ void psim_loop<R>::psim_count_step(psim_stepargs<R> &a, double theta, int32_t r)
 // iterations between sums of 1e-9 and 6e-7, none of its steps
 // degenerate). 5000 iterations without a sum below the least one of the
 // phase are a stall like a long degenerate run: the bounds are perturbed.
-// Once the run perturbs no more, such a stall ends the phase in trouble.
+// Once the run perturbs no more, or when the stall outlives the watch's
+// own perturbation, such a stall ends the phase in trouble: a generated LP
+// with values up to 4e9 without presolve, its bases factored with the
+// thresholds raised where the factors came out badly scaled, circled
+// between a phase-2 exchange that left rows 1.6e-2 out of their bounds
+// and the phase-1 exchange that undid it; each perturbation and restore
+// came back to the circle, and the fourth restore was near 52000
+// iterations, now the second watch ends it near 22000.
 // The watch goes on over short runs of phase 2: on a presolved LP with
 // values up to 8e10 a phase-2 exchange passed over entries of 1e-7 of its
 // column's largest and left two rows 6.3 out of their bounds, the next
@@ -1402,7 +1412,8 @@ bool psim_loop<R>::psim_watch_phase1()
     return false;
   }
   if (++p1_since < 5000) return false;
-  if (restores >= 4) return true;
+  if (restores >= 4 || watch_perturbed) return true;
+  watch_perturbed = true;
   psim_perturb();
   p1_best = INF;
   p1_since = 0;
