@@ -292,6 +292,18 @@ private:
   // cache as it is (for the incomplete bases of the crash start).
   int32_t load_cached(const lopro &lp, const int32_t *head, int64_t &w);
   int32_t load_direct(const lopro &lp, const int32_t *head, int64_t &w);
+  // The pivot-threshold control after a factorization attempt (good: no
+  // rank deficiency): a factor whose largest L entry or U ratio (the
+  // largest |u_ij / u_jj|) exceeds 1e6 is badly scaled, its solves wrong by
+  // far more than rounding (a banded basis of 19599 rows factored at the
+  // default threshold 0.01 had a U ratio of 1.5e18 and solved B x = b to
+  // a residual of 3). A first detection raises the thresholds (lux options
+  // 3 and 6, and 4 for the singleton phases) for a period of factors, the
+  // repeat included; inside the period a factor still badly scaled raises
+  // them further. Each detection lengthens the next period, each clean
+  // factor at the defaults shortens it; the period's last factor restores
+  // the defaults. True when the attempt is to be repeated.
+  bool raise_thresholds(bool good);
   // Puts the packed columns to lux, ends the input and factors.
   int32_t load_columns(const int32_t *length, const std::vector<int32_t> &rows,
                        const std::vector<double> &values, int64_t &w);

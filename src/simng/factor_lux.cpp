@@ -1,6 +1,7 @@
 // The basis factor on the lux LU: loading the basis columns, factoring with
-// repair of rank deficiency, the sparse solves and the column replacements
-// of the basis changes.
+// the pivot-threshold control (a badly scaled factor is made again with
+// raised thresholds) and repair of rank deficiency, the sparse solves and
+// the column replacements of the basis changes.
 #include "simng/factor.h"
 
 #include <algorithm>
@@ -233,13 +234,86 @@ int32_t simfactor<R>::load_direct(const lopro &lp, const int32_t *head, int64_t 
 }
 
 template <class R>
+bool simfactor<R>::raise_thresholds(bool good)
+{
+  constexpr double BAD = 1e6;
+  const auto option = [this](int32_t k, double v) {
+    if (lux_putdparam(lu, k, v)) throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  };
+  double uratio = 0.0, lmax = 0.0;
+  if (good && lux_geturatiomax(lu, &uratio))
+    throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  if (raise_countdown > 0) {
+    // Inside a raised period a factor still badly scaled raises further,
+    // never below the defaults nor above 1.
+    if (good && uratio > BAD) {
+      const double p3 = lux_getdparam(lu, 3), p6 = lux_getdparam(lu, 6);
+      const double t3 = std::min(std::max(3.2 * p3, pivtol), 1.0);
+      const double t6 = std::max(std::min(std::max(1.8 * p6, lux_dopt6), 1.0), t3);
+      option(3, t3);
+      option(6, t6);
+      if (t3 > p3 || t6 > p6) {
+        ++raise_streak;
+        return true;
+      }
+    }
+    if (raise_countdown == 1) {
+      if (lux_putiparam(lu, 4, lux_iopt4))
+        throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+      option(3, pivtol);
+      option(6, lux_dopt6);
+      if (raise_streak > 0) --raise_streak;
+    }
+    --raise_countdown;
+    return false;
+  }
+  // A singular attempt has no U ratio; its L entries tell alone (lux has
+  // them also then).
+  if (lux_getlmax(lu, &lmax)) lmax = 0.0;
+  double t3 = 0.0, t6 = 0.0;
+  if (good && lmax > BAD && uratio > BAD) {
+    const int32_t z = std::max(raise_streak, 0);
+    t3 = pivtol * std::pow(3.2, z + 1);
+    t6 = lux_dopt6 * std::pow(1.8, z + 1);
+  } else if (lmax > BAD || (good && uratio > BAD)) {
+    raise_streak = 0;
+    t3 = 2.0 * pivtol;
+    t6 = lux_dopt6;
+  } else {
+    if (raise_period >= 2) {
+      --raise_period;
+      raise_streak = 0;
+    }
+    return false;
+  }
+  t3 = std::min(std::max(t3, pivtol), 1.0);
+  t6 = std::min(std::max(t6, lux_dopt6), 1.0);
+  if (lux_putiparam(lu, 4, 1)) throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  option(3, t3);
+  option(6, std::max(t6, t3));
+  raise_countdown = raise_period;
+  ++raise_period;
+  return true;
+}
+
+template <class R>
 void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
 {
   nupdates = 0;
   drop_spike();
   if (m == 0) return;
-  int64_t w = 0;
-  int32_t r = load_cached(lp, head, w);
+  // The columns are gathered once; a badly scaled factor is made again from
+  // them with the raised thresholds.
+  cache.refresh(lp, head);
+  const simfactor_cache::buffer &cols = cache.now();
+  int64_t w = 0, total = 0;
+  int32_t r = LUX_OK;
+  do {
+    w = 0;
+    r = load_columns(cols.length.data(), cols.rows, cols.values, w);
+    total += w;
+  } while ((r == LUX_OK || r == LUX_RANKDEF) && raise_thresholds(r == LUX_OK));
+  work += total - w;
   if (r == LUX_RANKDEF) {
     const std::vector<R> pivots(m, R(1.0));
     int32_t count = 0;
