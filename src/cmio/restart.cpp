@@ -30,6 +30,19 @@ int64_t closedleaves(const ZLMI_zlmi *o)
   return std::max<int64_t>(0, made - inner - ZLMI_nodestore_count(&o->store));
 }
 
+// The share of the search's variables that are not fixed, in [0, 1]. The
+// search's variables are those that the last presolve run left free: the
+// columns it removed keep their places with fixed bounds, and counting them
+// as fixed would lower the restart threshold of every problem the presolve
+// reduced.
+double unfixedshare(const ZLMI_zlmi *o)
+{
+  int32_t unfixed = 0;
+  for (int32_t j = 0; j < o->prob.numvar; ++j) unfixed += o->glb[j] != o->gub[j];
+  const int32_t vars = o->stats.presolved.numvar > 0 ? o->stats.presolved.numvar : o->prob.numvar;
+  return vars > 0 ? std::clamp(static_cast<double>(unfixed) / vars, 0.0, 1.0) : 0.0;
+}
+
 // Appends the root cut rows sum a x <= up to the problem and makes the task
 // of its rows the one the relaxations are made from. A ZLMI_res_e.
 int32_t cutstorows(ZLMI_zlmi *o)
@@ -381,10 +394,7 @@ int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted)
                                 static_cast<double>(N));
     if (T >= 20.0 * static_cast<double>(N)) {
       ++st.votes;
-      const int32_t n = o->prob.numvar;
-      int32_t fixed = 0;
-      for (int32_t j = 0; j < n; ++j) fixed += o->glb[j] == o->gub[j];
-      const double m = n > 0 ? std::clamp(1.0 - static_cast<double>(fixed) / n, 0.0, 1.0) : 0.0;
+      const double m = unfixedshare(o);
       const double threshold = std::floor(std::pow(1.5, st.count) * m * 10.0 + 0.5);
       if (st.votes >= threshold)
         if (int32_t r = zlmi_restart(o, restarted); r != ZLMI_RES_OK || *restarted) return r;

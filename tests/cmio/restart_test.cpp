@@ -161,20 +161,32 @@ TEST_F(Restart, RuleVotesBeforeItRestarts)
   // A stalled tree: one open node that never changes and no leaves, so
   // that after the first check (at 1000 solved nodes, which only records
   // the tree) every check, 100 nodes later each, estimates a huge tree and
-  // votes. With no variable fixed the threshold is 10 votes before the
-  // first restart and 15 after one; the vote reaching it restarts.
-  knapsack(3, 24, 3);
-  for (int32_t done : {0, 1}) {
-    SCOPED_TRACE(testing::Message() << "restarts done " << done);
+  // votes; the vote reaching the threshold floor(1.5^R m 10 + 0.5)
+  // restarts. The model has 32 binaries, 8 of them fixed by their bounds:
+  // the presolve leaves 24 variables, and m is the share of those not
+  // fixed, so the 8 never lower the threshold; fixings of the search do.
+  knapsack(3, 32, 3);
+  for (int32_t j = 24; j < 32; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FX, 0.0, 0.0), 0);
+  struct rulecase {
+    int32_t done;         // restarts done, R
+    int32_t searchfixed;  // of the 24 variables, fixed in the search
+    int32_t threshold;
+  };
+  const rulecase cases[] = {{0, 0, 10}, {1, 0, 15}, {0, 12, 5}, {1, 12, 8}};
+  for (const rulecase &c : cases) {
+    SCOPED_TRACE(testing::Message() << "restarts done " << c.done << ", fixed " << c.searchfixed);
     make(10);
     o->s.presolve = false;
     ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP) << "the model is solved first";
+    ASSERT_EQ(o->stats.presolved.numvar, 24);
     const double opt = o->incobj;
     o->glb = o->prob.lb;
     o->gub = o->prob.ub;
+    // Fixed where the incumbent lies, so that the restart's search keeps it.
+    for (int32_t j = 0; j < c.searchfixed; ++j) o->glb[j] = o->gub[j] = std::round(o->incx[j]);
     ZLMI_nodestore_clear(&o->store);
     o->restart = ZLMI_restartstate{};
-    o->restart.count = done;
+    o->restart.count = c.done;
     o->restart.baseid = o->nextid;
     o->restart.basebranches = o->stats.branches;
     o->restart.basenodes = o->stats.solvednodes;
@@ -190,11 +202,10 @@ TEST_F(Restart, RuleVotesBeforeItRestarts)
     // A check that only recorded the tree leaves the check point: the
     // next round votes at once.
     EXPECT_EQ(o->restart.nextcheck, 1000);
-    const int32_t threshold = done == 0 ? 10 : 15;
-    for (int32_t v = 1; v < threshold; ++v) {
+    for (int32_t v = 1; v < c.threshold; ++v) {
       o->stats.solvednodes += v == 1 ? 1 : 100;
       ASSERT_EQ(zlmi_check_restart(o.get(), &restarted), ZLMI_RES_OK);
-      EXPECT_FALSE(restarted);
+      ASSERT_FALSE(restarted) << "vote " << v;
       EXPECT_EQ(o->restart.votes, v);
       // A check before the next check point does nothing.
       o->stats.solvednodes += 1;
@@ -206,7 +217,7 @@ TEST_F(Restart, RuleVotesBeforeItRestarts)
     const int32_t r = zlmi_check_restart(o.get(), &restarted);
     EXPECT_TRUE(restarted);
     EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
-    EXPECT_EQ(o->restart.count, done + 1);
+    EXPECT_EQ(o->restart.count, c.done + 1);
     EXPECT_EQ(o->incobj, opt);
   }
 }

@@ -22,7 +22,7 @@
 // last evaluation estimates the tree size T = (N - N') (1 - F) /
 // max(F - F', minimum bound change) + N. T >= 20 N is a vote; a restart
 // happens when the votes reach floor(1.5^R m 10 + 0.5), R the restarts
-// done and m the share of the variables not fixed. Any other outcome
+// done and m the share of the presolved problem's variables not fixed. Any other outcome
 // remembers N, F and d and clears the votes. The settings' restart limit
 // caps the restarts (0 in sub-problems); problems with nonlinear parts are
 // not restarted.
