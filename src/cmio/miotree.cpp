@@ -307,7 +307,10 @@ void ZLMI_node_compactchanges(ZLMI_node *node, int32_t numvar)
       m.up = std::min(m.up, c.up);
     }
   }
+  // The merged list keeps no room for the changes it merged away: the
+  // node and the blocks its children share hold it for the node's life.
   changes.resize(kept);
+  changes.shrink_to_fit();
   node->changes = std::move(changes);
 }
 

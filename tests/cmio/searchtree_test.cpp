@@ -494,6 +494,30 @@ TEST(MioSearchTree, DeepPathsKeepShortChangeLists)
   EXPECT_EQ(node.changes.size(), 3u);
 }
 
+// The changes a node keeps for its life hold no spare room: a list of
+// changes appended one by one becomes, shared with the children, a block
+// of exactly its changes, and a merged deep list keeps only the merged
+// changes (before, the spare room of the appends and of the list before
+// the merge stayed with every open node below).
+TEST(MioSearchTree, KeptChangeListsHoldNoSpareRoom)
+{
+  ZLMI_node parent;
+  for (int32_t k = 0; k < 5; ++k) parent.changes.push_back({k, 1.0, 9.0});
+  ASSERT_GT(parent.changes.capacity(), 5u) << "the appends leave room";
+  std::unique_ptr<ZLMI_node> child;
+  ASSERT_EQ(ZLMI_node_create(1, &parent, -1, 0, 0.0, &child), 0);
+  EXPECT_EQ(child->changes.size(), 5u);
+  EXPECT_EQ(child->changes.capacity(), 5u);
+  EXPECT_EQ(parent.changes.capacity(), 5u);
+  // 3 variables, 9 changes: merged into one a variable.
+  ZLMI_node deep;
+  for (int32_t k = 0; k < 9; ++k) deep.changes.push_back({k % 3, static_cast<double>(k), inf});
+  ZLMI_node_compactchanges(&deep, 3);
+  ASSERT_EQ(deep.changes.size(), 3u);
+  EXPECT_EQ(deep.changes.capacity(), 3u);
+  EXPECT_EQ(deep.changes[0].lo, 6.0);
+}
+
 // A dive as a search makes it: each node propagates a few bounds and
 // branches, one child stays open and the other goes on. The open nodes of
 // a deep dive share their ancestors' changes, so the heap they hold (glibc's

@@ -100,6 +100,14 @@ public:
 
   size_t size() const { return shared() + tail_.size(); }
   bool empty() const { return size() == 0; }
+  // The changes the list's storage has room for, its shared blocks
+  // included: what it holds in memory, at least size().
+  size_t capacity() const
+  {
+    size_t room = tail_.capacity();
+    for (const block *b = prefix_.get(); b; b = b->up.get()) room += b->own.capacity();
+    return room;
+  }
   void push_back(const ZLMI_bndchg &c) { tail_.push_back(c); }
   template <class It>
   void append(It first, It last)
@@ -135,6 +143,9 @@ public:
     if (!tail_.empty()) {
       auto b = std::make_shared<block>();
       b->total = shared() + tail_.size();
+      // A block is never written again: it keeps no spare capacity, which
+      // the appends left it and every open node below would hold on to.
+      tail_.shrink_to_fit();
       b->own = std::move(tail_);
       b->up = std::move(prefix_);
       prefix_ = std::move(b);
