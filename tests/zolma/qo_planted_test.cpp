@@ -173,6 +173,47 @@ TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
   EXPECT_GE(optimal, 4);
 }
 
+// Answers that the run called optimal and the driver refused: of the conic
+// dual with a small objective scale (costs of 1e4 on scaled rows and
+// columns), whose variables met Q x through the epigraph's duals to the
+// square root of the final complementarity (dual violations and gaps 80 to
+// 170 times the allowance on the task, which the near test stored as
+// unknown before the clean-up from the active set was tried), and of
+// stalled runs of the conic dual whose dual violation met the final test
+// but not the stalled one (five times tol_dfeas). Seed 737's primal form
+// had a gap of 1.3e-3 on the task. The clean-up puts each on the planted
+// optimum; a run that another BLAS kernel ends elsewhere may end unknown,
+// never with another answer.
+TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
+{
+  int32_t optimal = 0;
+  struct Case {
+    uint32_t seed;
+    int32_t presolve, form;
+  };
+  const Case cases[] = {
+      {788, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
+      {872, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
+      {76, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {1122, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {20, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {737, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
+                 " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.relative.primal, 1e-8);
+    EXPECT_LE(a.relative.dual, 1e-8);
+    ++optimal;
+  }
+  EXPECT_GE(optimal, 4);
+}
+
 // Runs without presolve whose rows carried large factors in the interior
 // point's scaling (scaled draws): the scaled residuals stopped falling above
 // what those rows need on the problem as handed in, the run went on until

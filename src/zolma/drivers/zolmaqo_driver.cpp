@@ -2294,25 +2294,47 @@ int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dpro
   return 0;
 }
 
-// The clean-up of an optimal answer of a problem without quadratic rows
-// that still fails the final test of zolmaqo_optimize (see meetsfinaltest)
-// after the moves of zolmaqo_mapsolution: with the rows and bounds that
-// hold taken as the active set, the optimality conditions are a linear
-// system (see quadrow_newton), and its solution, from the mapped answer
-// and from its Newton steps, replaces the answer when it passes the final
-// test with a smaller dual violation and no larger primal one (up to the
+// Whether the stored interior solution is an optimal answer that
+// zolmaqo_optimize keeps: it meets the final test (see meetsfinaltest),
+// and the answer of a stalled run also the tests of its dual and of what
+// its primal violations do to the objective (see stalleddualholds and
+// stalledprimalholds).
+bool keptoptimal(zlmtaskt *task, bool stalled, bool solveddual)
+{
+  return meetsfinaltest(task, stalled) &&
+         (!stalled || (stalleddualholds(task, solveddual) && stalledprimalholds(task)));
+}
+
+// The clean-up of an answer that the run called optimal, of a problem
+// without quadratic rows, that zolmaqo_optimize would not keep (see
+// keptoptimal) after the moves of zolmaqo_mapsolution: with the rows and
+// bounds that hold taken as the active set, the optimality conditions are
+// a linear system (see quadrow_newton), and its solution, from the mapped
+// answer and from its Newton steps, replaces the answer when it is kept
+// then, with a smaller dual violation and no larger primal one (up to the
 // tolerance). The answer in the task is sol's on return. The run leaves an
 // answer whose bounds hold with duals a little off, which the objective's
 // bracket refuses: QAFIRO without presolve, its gap 4e-9 and a bound dual
 // 2e-7 off, was 2.6e-7 above its optimum; about one in ten of the
-// generated QPs with a planted optimum are cleaned up here. An answer that
-// passes is not changed: the steps cost up to a factorization each, about
-// the time of the run on CONT-050 and AUG3D. Returns 0 or a response code.
+// generated QPs with a planted optimum are cleaned up here. The answer is
+// cleaned up also when its gap on the task already fails the near test of
+// map_solution, which stores it as unknown: after a solve of the conic
+// dual, of a problem whose objective scale is small (5.7e-5: costs of 1.8e4
+// on scaled rows and columns), the variables meet Q x through the
+// epigraph's duals to 2.6e-5 of the conic form's units (the square root of
+// the final complementarity), and the task's gap came to 2e-5 with its dual
+// violation a hundred times the allowance; generated QPs of 20 to 200
+// variables ended unknown so, and the step from the active set puts them
+// on the optimum. So is a stalled run's answer that meets the final test
+// with a dual violation of five times tol_dfeas where the stalled test asks
+// for one. An answer that is kept is not changed: the steps cost up to a
+// factorization each, about the time of the run on CONT-050 and AUG3D.
+// Returns 0 or a response code.
 int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qosolutiont &sol,
                 bool rowterms, bool stalled)
 {
-  if (rowterms || zolmasol_getsolsta(task, ZLM_SOL_ITR) != ZLM_SOL_STA_OPTIMAL ||
-      meetsfinaltest(task, stalled))
+  const bool solveddual = sol.solveddual != 0;
+  if (rowterms || sol.solsta != ZLM_SOL_STA_OPTIMAL || keptoptimal(task, stalled, solveddual))
     return 0;
   std::vector<qosolutiont> steps;
   if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps)) return r;
@@ -2327,7 +2349,7 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
         std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
     if (const int32_t r = map_solution(task, prob, steps[i])) return r;
     const qomeasuret after = measure(task);
-    if (after.dviol < before.dviol && meetsfinaltest(task, stalled) &&
+    if (after.dviol < before.dviol && keptoptimal(task, stalled, solveddual) &&
         primalheld(before, after, tol, primalnorm) && after.dviol < bestdviol) {
       best = i;
       bestdviol = after.dviol;
