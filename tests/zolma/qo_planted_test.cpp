@@ -214,6 +214,38 @@ TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
   EXPECT_GE(optimal, 4);
 }
 
+// Answers that the changes towards the optimum of the quadratic problem
+// took below where the run had left them: seed 135's presolved primal form
+// met the final test as it came and took a move that left a row past its
+// own bound, and seed 327's dual form without presolve, optimal by the near
+// test, took one that put its primal violation at 4.9; both ended unknown.
+// A change now keeps what the run's answer had, and both end optimal at the
+// planted objective (a run that another BLAS kernel ends elsewhere may end
+// unknown, never with another answer).
+TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
+{
+  struct Case {
+    uint32_t seed;
+    int32_t presolve, form;
+  };
+  const Case cases[] = {{135, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                        {327, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}};
+  int32_t optimal = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
+                 " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    EXPECT_LE(a.relative.dual, 1e-7);
+    ++optimal;
+  }
+  EXPECT_GE(optimal, 1);
+}
+
 // Runs without presolve whose rows carried large factors in the interior
 // point's scaling (scaled draws): the scaled residuals stopped falling above
 // what those rows need on the problem as handed in, the run went on until

@@ -2415,6 +2415,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     const int32_t asgot = zolmasol_getsolsta(task, ZLM_SOL_ITR);
     const bool stalled = sol.stalled != 0;
     const bool asgotfinal = meetsfinaltest(task, stalled);
+    const bool asgotkept = keptoptimal(task, stalled, sol.solveddual != 0);
     std::vector<qosolutiont> changed;
     if (mv == 1)
       for (const double theta : {1.0, 0.5, 0.25})
@@ -2508,7 +2509,24 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
                               : closer(before, after, gaptol) || primalpasses ||
                                     (sol.solveddual && after.dviol <= before.dviol &&
                                      (after.gap < before.gap || passes));
-      if (better && primalheld(before, after, tol, primalnorm) && after.dviol < bestdviol) {
+      // A change never leaves the answer worse off than the run's own: of
+      // an answer that zolmaqo_optimize would keep (see keptoptimal) only a
+      // change that it keeps as well is taken, and of one that the near
+      // test of map_solution calls optimal only one that it calls optimal.
+      // A generated QP of 108 variables, presolved, primal form, met the
+      // final test as it came; the move towards F x = -s_y cut its dual
+      // violation a hundredfold and left a row 3e-5 past its bound of 2e3,
+      // which the row's own test refuses, and it ended unknown. Another,
+      // of 91 variables in the dual form without presolve, was optimal by
+      // the near test and took a move that put its primal violation at 4.9
+      // (within primalheld's allowance for its largest value), which the
+      // near test refuses, and neither the clean-up nor a refined run
+      // could start from it.
+      const bool kept = keptoptimal(task, stalled, sol.solveddual != 0);
+      const bool optimal = zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL;
+      const bool takes = (!asgotkept || kept) && (asgot != ZLM_SOL_STA_OPTIMAL || optimal);
+      if (better && takes && primalheld(before, after, tol, primalnorm) &&
+          after.dviol < bestdviol) {
         best = i;
         bestdviol = after.dviol;
       }
