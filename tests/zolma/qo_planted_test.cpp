@@ -246,6 +246,31 @@ TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
   EXPECT_GE(optimal, 1);
 }
 
+// Converged runs of the conic dual without presolve (scaled rows and
+// columns) whose gaps on the task, 2e-6 to 8e-5, the near test refused,
+// and whose guesses of the active set the clean-up's steps could not hold
+// (a variable 1e-2 from its bound with a dual of 5e-2 held there with the
+// row it shares with a fixed one): they ended unknown without a second
+// run. Refined at tighter tolerances, each ends optimal at the planted
+// objective; a run that another BLAS kernel ends elsewhere may end
+// unknown, never with another answer.
+TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
+{
+  int32_t optimal = 0;
+  for (const uint32_t seed : {80u, 398u, 889u, 997u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shapeof(seed));
+    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    EXPECT_LE(a.relative.dual, 1e-7);
+    ++optimal;
+  }
+  EXPECT_GE(optimal, 2);
+}
+
 // Runs without presolve whose rows carried large factors in the interior
 // point's scaling (scaled draws): the scaled residuals stopped falling above
 // what those rows need on the problem as handed in, the run went on until

@@ -2598,10 +2598,12 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
   return 0;
 }
 
-// An optimal answer that fails the final test (see meetsfinaltest): the run
-// is made again with its termination tolerances (gap, complementarity and
-// both feasibilities) tightened by refinefactor, and that answer replaces
-// the first when it passes the final test (see runagain). An answer of the
+// An optimal answer that fails the final test (see meetsfinaltest), or of
+// a run that converged one that the near test stored as unknown (see
+// zolmaqo_optimize): the run is made again with its termination tolerances
+// (gap, complementarity and both feasibilities) tightened by refinefactor,
+// and that answer replaces the first when it passes the final test (see
+// runagain). An answer of the
 // conic dual that still fails is tried once more in the primal form at the
 // first run's tolerances: of generated QCQPs with a planted optimum, 6.5 %
 // of the dual form's answers (and 1.6 % of the primal form's) ended
@@ -2746,9 +2748,19 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
     // the interior solution then stays untouched.
     if (r != ZLM_RES_ERR_SPACE && sol.xx.size() == static_cast<size_t>(prob.numvar)) {
       int32_t mr = zolmaqo_mapsolution(task, prob, sol);
+      // An optimal answer that fails the final test is refined, and so is
+      // the answer of a run that converged whose gap or primal violation on
+      // the task the near test of the mapping refused (stored as unknown)
+      // and that the clean-up could not mend: of generated QPs in the dual
+      // form without presolve, scaled rows and columns left guesses of the
+      // active set that the clean-up's steps could not hold (a variable 1e-2
+      // from its bound with a dual of 5e-2, its row held at a fixed value),
+      // and their gaps of 2e-6 to 8e-5 ended unknown; the tightened run
+      // puts them on the optimum.
+      const int32_t mapped = zolmasol_getsolsta(task, ZLM_SOL_ITR);
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
-          zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-          !meetsfinaltest(task, sol.stalled != 0))
+          ((mapped == ZLM_SOL_STA_OPTIMAL && !meetsfinaltest(task, sol.stalled != 0)) ||
+           (r == ZLM_RES_OK && mapped == ZLM_SOL_STA_UNKNOWN && sol.solsta == ZLM_SOL_STA_OPTIMAL)))
         r = refine(task, prob, sol, start, r, mr);
       if (r == ZLM_RES_TRM_STALL && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN)
