@@ -246,21 +246,36 @@ TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
   EXPECT_GE(optimal, 1);
 }
 
-// Converged runs of the conic dual without presolve (scaled rows and
-// columns) whose gaps on the task, 2e-6 to 8e-5, the near test refused,
-// and whose guesses of the active set the clean-up's steps could not hold
-// (a variable 1e-2 from its bound with a dual of 5e-2 held there with the
-// row it shares with a fixed one): they ended unknown without a second
-// run. Refined at tighter tolerances, each ends optimal at the planted
-// objective; a run that another BLAS kernel ends elsewhere may end
+// Converged runs whose answers the final test refused: of the conic dual
+// without presolve (scaled rows and columns), whose gaps on the task, 2e-6
+// to 8e-5, the near test refused and whose guesses of the active set the
+// clean-up's steps could not hold (a variable 1e-2 from its bound with a
+// dual of 5e-2 held there with the row it shares with a fixed one), and of
+// the presolved primal form (seeds 12 and 675), whose duals were 7.4e-5
+// and 6e-8 off and whose tightened runs stalled. They ended unknown. Each
+// ends optimal at the planted objective, refined at tighter tolerances or
+// in the other form; a run that another BLAS kernel ends elsewhere may end
 // unknown, never with another answer.
 TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
 {
+  struct Case {
+    uint32_t seed;
+    int32_t presolve, form;
+  };
+  const Case cases[] = {
+      {80, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {398, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {889, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {997, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+      {12, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+      {675, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+  };
   int32_t optimal = 0;
-  for (const uint32_t seed : {80u, 398u, 889u, 997u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shapeof(seed));
-    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
+                 " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
     EXPECT_LE(a.error, 1e-8);
@@ -268,7 +283,7 @@ TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
     EXPECT_LE(a.relative.dual, 1e-7);
     ++optimal;
   }
-  EXPECT_GE(optimal, 2);
+  EXPECT_GE(optimal, 3);
 }
 
 // Runs without presolve whose rows carried large factors in the interior

@@ -2603,13 +2603,17 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
 // zolmaqo_optimize): the run is made again with its termination tolerances
 // (gap, complementarity and both feasibilities) tightened by refinefactor,
 // and that answer replaces the first when it passes the final test (see
-// runagain). An answer of the
-// conic dual that still fails is tried once more in the primal form at the
-// first run's tolerances: of generated QCQPs with a planted optimum, 6.5 %
-// of the dual form's answers (and 1.6 % of the primal form's) ended
-// unknown. Otherwise the first answer is mapped back. The iterations of
-// all runs are counted, and the time limit holds for all. Returns the
-// termination code of the answer kept; mr receives its mapping's code.
+// runagain). An answer of the conic dual that still fails is tried once
+// more in the primal form at the first run's tolerances: of generated QCQPs
+// with a planted optimum, 6.5 % of the dual form's answers (and 1.6 % of
+// the primal form's) ended unknown. So is an answer of the primal form in
+// the dual form: generated QPs of 152 and 164 variables, presolved, whose
+// primal form converged with its duals 7.4e-5 and 6e-8 off (the latter's
+// rows 3e-7 off, 31 times the allowance) and whose tightened runs stalled,
+// end optimal in the dual form. Otherwise the first answer is mapped
+// back. The iterations of all runs are counted, and the time limit holds
+// for all. Returns the termination code of the answer kept; mr receives
+// its mapping's code.
 int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                int32_t &mr)
 {
@@ -2624,6 +2628,10 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
     optsett primal = prob.sett;
     primal.solve_form = 1;
     taken = runagain(task, prob, primal, sol, start, code);
+  } else if (taken == 0 && !sol.solveddual && prob.sett.solve_form != -1) {
+    optsett dual = prob.sett;
+    dual.solve_form = -1;
+    taken = runagain(task, prob, dual, sol, start, code);
   }
   if (taken < 0) {
     // The first answer stays, refused as the final test refuses it.
