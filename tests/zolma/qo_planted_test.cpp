@@ -182,8 +182,10 @@ TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
 // stalled runs of the conic dual whose dual violation met the final test
 // but not the stalled one (five times tol_dfeas). Seed 737's primal form
 // had a gap of 1.3e-3 on the task. The clean-up puts each on the planted
-// optimum; a run that another BLAS kernel ends elsewhere may end unknown,
-// never with another answer.
+// optimum (within 1e-10 with the default kernels); an optimal answer is
+// held to 1e-7 of the planted objective, as the file's others (Prescott's
+// kernels end seed 20 with its rows 1.8e-8 off), and a run that another
+// BLAS kernel ends elsewhere may end unknown, never with another answer.
 TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
 {
   int32_t optimal = 0;
@@ -206,9 +208,9 @@ TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
     const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-8);
-    EXPECT_LE(a.relative.primal, 1e-8);
-    EXPECT_LE(a.relative.dual, 1e-8);
+    EXPECT_LE(a.error, 1e-7);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    EXPECT_LE(a.relative.dual, 1e-7);
     ++optimal;
   }
   EXPECT_GE(optimal, 4);
@@ -220,8 +222,9 @@ TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
 // own bound, and seed 327's dual form without presolve, optimal by the near
 // test, took one that put its primal violation at 4.9; both ended unknown.
 // A change now keeps what the run's answer had, and both end optimal at the
-// planted objective (a run that another BLAS kernel ends elsewhere may end
-// unknown, never with another answer).
+// planted objective (held to 1e-7 of it, as the file's others; a run that
+// another BLAS kernel ends elsewhere may end unknown, never with another
+// answer).
 TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
 {
   struct Case {
@@ -238,7 +241,7 @@ TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
     const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.error, 1e-7);
     EXPECT_LE(a.relative.primal, 1e-7);
     EXPECT_LE(a.relative.dual, 1e-7);
     ++optimal;
@@ -254,8 +257,10 @@ TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
 // the presolved primal form (seeds 12 and 675), whose duals were 7.4e-5
 // and 6e-8 off and whose tightened runs stalled. They ended unknown. Each
 // ends optimal at the planted objective, refined at tighter tolerances or
-// in the other form; a run that another BLAS kernel ends elsewhere may end
-// unknown, never with another answer.
+// in the other form (within 1e-9 with the default kernels, 3.6e-8 with
+// Sandybridge's: held to 1e-7, as the file's other optimal answers); a run
+// that another BLAS kernel ends elsewhere may end unknown, never with
+// another answer.
 TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
 {
   struct Case {
@@ -278,7 +283,7 @@ TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
     const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.error, 1e-7);
     EXPECT_LE(a.relative.primal, 1e-7);
     EXPECT_LE(a.relative.dual, 1e-7);
     ++optimal;
