@@ -255,7 +255,11 @@ TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
 // clean-up's steps could not hold (a variable 1e-2 from its bound with a
 // dual of 5e-2 held there with the row it shares with a fixed one), and of
 // the presolved primal form (seeds 12 and 675), whose duals were 7.4e-5
-// and 6e-8 off and whose tightened runs stalled. They ended unknown. Each
+// and 6e-8 off and whose tightened runs stalled, and seed 1984's primal
+// form without presolve, whose tightened run stalled with its rows 15
+// times the allowance off and whose clean-up step, on the optimum, was
+// refused for a dual violation a little larger within the tolerance. They
+// ended unknown. Each
 // ends optimal at the planted objective, refined at tighter tolerances or
 // in the other form (within 1e-9 with the default kernels, 3.6e-8 with
 // Sandybridge's: held to 1e-7, as the file's other optimal answers); a run
@@ -274,6 +278,7 @@ TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
       {997, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
       {12, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
       {675, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+      {1984, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
   };
   int32_t optimal = 0;
   for (const Case &c : cases) {

@@ -2311,25 +2311,30 @@ bool keptoptimal(zlmtaskt *task, bool stalled, bool solveddual)
 // bounds that hold taken as the active set, the optimality conditions are
 // a linear system (see quadrow_newton), and its solution, from the mapped
 // answer and from its Newton steps, replaces the answer when it is kept
-// then, with a smaller dual violation and no larger primal one (up to the
-// tolerance). The answer in the task is sol's on return. The run leaves an
-// answer whose bounds hold with duals a little off, which the objective's
-// bracket refuses: QAFIRO without presolve, its gap 4e-9 and a bound dual
-// 2e-7 off, was 2.6e-7 above its optimum; about one in ten of the
-// generated QPs with a planted optimum are cleaned up here. The answer is
-// cleaned up also when its gap on the task already fails the near test of
-// map_solution, which stores it as unknown: after a solve of the conic
-// dual, of a problem whose objective scale is small (5.7e-5: costs of 1.8e4
-// on scaled rows and columns), the variables meet Q x through the
-// epigraph's duals to 2.6e-5 of the conic form's units (the square root of
-// the final complementarity), and the task's gap came to 2e-5 with its dual
-// violation a hundred times the allowance; generated QPs of 20 to 200
-// variables ended unknown so, and the step from the active set puts them
-// on the optimum. So is a stalled run's answer that meets the final test
-// with a dual violation of five times tol_dfeas where the stalled test asks
-// for one. An answer that is kept is not changed: the steps cost up to a
-// factorization each, about the time of the run on CONT-050 and AUG3D.
-// Returns 0 or a response code.
+// then, with a smaller dual violation (or one within tol_dfeas) and no
+// larger primal one (up to the tolerance). The answer in the task is
+// sol's on return. The run leaves an answer whose bounds hold with duals a
+// little off, which the objective's bracket refuses: QAFIRO without
+// presolve, its gap 4e-9 and a bound dual 2e-7 off, was 2.6e-7 above its
+// optimum; about one in ten of the generated QPs with a planted optimum
+// are cleaned up here. The answer is cleaned up also when its gap on the
+// task already fails the near test of map_solution, which stores it as
+// unknown: after a solve of the conic dual, of a problem whose objective
+// scale is small (5.7e-5: costs of 1.8e4 on scaled rows and columns), the
+// variables meet Q x through the epigraph's duals to 2.6e-5 of the conic
+// form's units (the square root of the final complementarity), and the
+// task's gap came to 2e-5 with its dual violation a hundred times the
+// allowance; generated QPs of 20 to 200 variables ended unknown so, and
+// the step from the active set puts them on the optimum. So is a stalled
+// run's answer that meets the final test with a dual violation of five
+// times tol_dfeas where the stalled test asks for one. The answer replaced
+// is not kept, so a dual violation that grows within the tolerance is no
+// loss: a generated QP of 98 variables without presolve, refined, stalled
+// with its rows 9e-4 off (15 times the allowance) and its dual violation
+// 2.7e-7 of a scale of 3.5e4, and the step that put the rows 3e-9 off
+// with the dual violation 3.4e-7 was refused. An answer that is kept is
+// not changed: the steps cost up to a factorization each, about the time
+// of the run on CONT-050 and AUG3D. Returns 0 or a response code.
 int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qosolutiont &sol,
                 bool rowterms, bool stalled)
 {
@@ -2349,8 +2354,11 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
         std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
     if (const int32_t r = map_solution(task, prob, steps[i])) return r;
     const qomeasuret after = measure(task);
-    if (after.dviol < before.dviol && keptoptimal(task, stalled, solveddual) &&
-        primalheld(before, after, tol, primalnorm) && after.dviol < bestdviol) {
+    const double dualtol =
+        zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+    if ((after.dviol < before.dviol || after.dviol <= dualtol) &&
+        keptoptimal(task, stalled, solveddual) && primalheld(before, after, tol, primalnorm) &&
+        after.dviol < bestdviol) {
       best = i;
       bestdviol = after.dviol;
     }
