@@ -296,6 +296,29 @@ TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
   EXPECT_GE(optimal, 3);
 }
 
+// Runs of the conic dual without presolve that stalled, made once more in
+// the primal form, whose answers there missed the final test (seed 555:
+// dual violation 30 times the allowance): they ended unknown. That answer
+// is refined at tighter tolerances, and each ends optimal at the planted
+// objective (held to 1e-7 of it, as the file's others; a run that another
+// BLAS kernel ends elsewhere may end unknown, never with another answer).
+TEST(QoPlanted, AStalledRunsOtherFormIsRefined)
+{
+  int32_t optimal = 0;
+  for (const uint32_t seed : {555u, 2651u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shapeof(seed));
+    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-7);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    EXPECT_LE(a.relative.dual, 1e-7);
+    ++optimal;
+  }
+  EXPECT_GE(optimal, 1);
+}
+
 // Runs without presolve whose rows carried large factors in the interior
 // point's scaling (scaled draws): the scaled residuals stopped falling above
 // what those rows need on the problem as handed in, the run went on until

@@ -2606,6 +2606,18 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
   return 0;
 }
 
+// The settings sett with the termination tolerances (gap, complementarity
+// and both feasibilities) tightened by refinefactor.
+optsett tightened(const optsett &sett)
+{
+  optsett tight = sett;
+  tight.tol_rel_gap *= refinefactor;
+  tight.tol_pfeas *= refinefactor;
+  tight.tol_dfeas *= refinefactor;
+  tight.tol_mu_red *= refinefactor;
+  return tight;
+}
+
 // An optimal answer that fails the final test (see meetsfinaltest), or of
 // a run that converged one that the near test stored as unknown (see
 // zolmaqo_optimize): the run is made again with its termination tolerances
@@ -2625,13 +2637,8 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
 int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                int32_t &mr)
 {
-  optsett tight = prob.sett;
-  tight.tol_rel_gap *= refinefactor;
-  tight.tol_pfeas *= refinefactor;
-  tight.tol_dfeas *= refinefactor;
-  tight.tol_mu_red *= refinefactor;
   int32_t code = r;
-  int32_t taken = runagain(task, prob, tight, sol, start, code);
+  int32_t taken = runagain(task, prob, tightened(prob.sett), sol, start, code);
   if (taken == 0 && sol.solveddual && prob.sett.solve_form != 1) {
     optsett primal = prob.sett;
     primal.solve_form = 1;
@@ -2671,8 +2678,14 @@ namespace {
 // ball |x|^2 <= 2489 stalled in the primal form at 241.83 (its optimum
 // 249.67), which the dual form reaches, and CVXQP1_S in a ball too small
 // for its rows stalled in the dual form, where the primal form ends on the
-// certificate. Otherwise the first answer is mapped back. The iterations
-// of both runs are counted, and the time limit holds for both. Returns the
+// certificate. An answer of the other form that the near test calls
+// optimal but that fails the final test is refined once, at the tightened
+// tolerances (see refine): generated QPs of 192 and 198 variables whose
+// dual forms without presolve stalled had primal-form answers that the
+// final test refused (the first with its dual violation 30 times the
+// allowance), which ended unknown, and are now optimal at their planted
+// objectives. Otherwise the first answer is mapped back. The iterations of
+// all runs are counted, and the time limit holds for all. Returns the
 // termination code of the answer kept; mr receives its mapping's code.
 int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                        int32_t scaleobj, int32_t &mr)
@@ -2687,6 +2700,8 @@ int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t
     other.sett = prob.sett;
     other.sett.solve_form = todual ? -1 : 1;
     taken = runagain(task, other, other.sett, sol, start, code, true);
+    if (taken == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL)
+      taken = runagain(task, other, tightened(other.sett), sol, start, code, true);
   }
   if (taken > 0) {
     std::swap(prob, other);
