@@ -108,6 +108,12 @@ int sprmat32_makecolwise(sprmat32t *s);
 int sprmat32_permutecols(sprmat32t *s, const int32_t *perm, int64_t *work);
 // Every stored row index r becomes map[r]; the store must be column-wise.
 int sprmat32_renumberrows(sprmat32t *s, const int32_t *map);
+// The renumbering and the removal of the last rows in one pass, for a
+// removal whose rows from first on are reordered: a stored row index
+// r >= first becomes first + map[r - first] (map has numrows - first
+// entries), then the rows from keep on are removed. Flush; needs
+// column-wise (assertion). Only the entries that move or go are written.
+int sprmat32_removerows(sprmat32t *s, int32_t first, const int32_t *map, int32_t keep);
 int sprmat32_removelastcols(sprmat32t *s, int32_t n);
 int sprmat32_removelastrows(sprmat32t *s, int32_t n);
 int sprmat32_flush(sprmat32t *s);

@@ -737,8 +737,10 @@ int clearvecs(store<I> *s, int32_t rowflag, I n, const I *list)
 template <class I, class Keep>
 void filtervector(store<I> *s, int64_t j, Keep keep)
 {
+  // The leading run of kept entries stays where it is.
   int64_t out = s->begin[j];
-  for (int64_t p = s->begin[j]; p < s->end[j]; ++p) {
+  while (out < s->end[j] && keep(s->index[out], s->value[out])) ++out;
+  for (int64_t p = out; p < s->end[j]; ++p) {
     if (!keep(s->index[p], s->value[p])) continue;
     s->index[out] = s->index[p];
     s->value[out] = s->value[p];
@@ -789,6 +791,37 @@ int renumberrows(store<I> *s, const I *map)
   SYSENV_ASSERT(s->sysenv, s->orient == SPRMAT_COLWISE);
   for (I j = 0; j < s->numcols; ++j)
     for (int64_t p = s->begin[j]; p < s->end[j]; ++p) s->index[p] = map[s->index[p]];
+  return SPRMAT_OK;
+}
+
+// Row removal in one pass over a column-wise store: a row r >= first
+// becomes first + map[r - first], the entries that land at or beyond keep
+// go, and keep rows remain. A column's leading entries in rows before first
+// are read, not written.
+template <class I>
+int removerows(store<I> *s, I first, const I *map, I keep)
+{
+  const int status = flush(s);
+  if (status != SPRMAT_OK) return status;
+  SYSENV_ASSERT(s->sysenv, s->orient == SPRMAT_COLWISE && keep <= s->numrows);
+  for (I j = 0; j < s->numcols; ++j) {
+    const int64_t e = s->end[j];
+    int64_t p = s->begin[j];
+    while (p < e && s->index[p] < first) ++p;
+    int64_t out = p;
+    for (; p < e; ++p) {
+      I r = s->index[p];
+      if (r >= first) {
+        r = first + map[r - first];
+        if (r >= keep) continue;
+      }
+      s->index[out] = r;
+      s->value[out] = s->value[p];
+      ++out;
+    }
+    s->end[j] = out;
+  }
+  s->numrows = keep;
   return SPRMAT_OK;
 }
 

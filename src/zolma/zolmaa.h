@@ -39,9 +39,11 @@ void zolmaa_dropcols(zlmtaskt *task, int32_t n);
 // Column j becomes the old column perm[j] (before zolmaa_dropcols when
 // variables are removed).
 void zolmaa_permute(zlmtaskt *task, const int32_t *perm);
-// Every stored row index r becomes map[r] (before zolmaa_droprows when
-// constraints are removed).
-void zolmaa_renumber(zlmtaskt *task, const int32_t *map);
+// Constraint removal: every stored row index r >= first becomes first +
+// map[r - first] (rows before first keep their numbers) and only the first
+// keep rows remain, so that the zolmaa_droprows that follows finds nothing
+// left to drop.
+void zolmaa_removerows(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
 // Room of the store for nonzeros; 0 without a store.
 int64_t zolmaa_getmaxnumanz(const zlmtaskt *task);
 double zolmaa_getatruncatetol(const zlmtaskt *task);

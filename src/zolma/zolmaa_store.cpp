@@ -125,13 +125,13 @@ void zolmaa_permute(zlmtaskt *task, const int32_t *perm)
   mustsucceed(task, status, "permute");
 }
 
-void zolmaa_renumber(zlmtaskt *task, const int32_t *map)
+void zolmaa_removerows(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep)
 {
   sprmat32t *s = task->astore;
   if (!s) return;
   int status = sprmat32_makecolwise(s);
-  if (status == SPRMAT_OK) status = sprmat32_renumberrows(s, map);
-  mustsucceed(task, status, "renumber");
+  if (status == SPRMAT_OK) status = sprmat32_removerows(s, first, map, keep);
+  mustsucceed(task, status, "removerows");
 }
 
 int64_t zolmaa_getmaxnumanz(const zlmtaskt *task)

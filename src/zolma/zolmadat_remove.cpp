@@ -34,8 +34,15 @@ namespace {
 
 // The work arrays of one removal over n items: the removal order, its
 // inverse, int32, int64 and double scratch. Taken from the task's pool.
+//
+// Items before the smallest listed index keep their places, so the order
+// and its inverse cover only the tail from there (start): perm[k] and
+// inverse[k] are relative to start, over len = n - start items. A removal
+// near the end then costs in proportion to the items behind it.
 struct removal {
   zlmtaskt *task;
+  int32_t start = 0;
+  int32_t len = 0;
   int32_t *perm = nullptr;
   int32_t *inverse = nullptr;
   int32_t *iwork = nullptr;
@@ -52,8 +59,9 @@ struct removal {
     zolmabuf_releaset(task, 0, &perm);
   }
 
-  // Work space, the uniqueness test (argument name arg) and the order.
-  int32_t prepare(int32_t n, int32_t num, const int32_t *subset, const char *arg)
+  // Work space, the uniqueness test (argument name arg) and the order; with
+  // tail set the order starts at the smallest listed index, else at 0.
+  int32_t prepare(int32_t n, int32_t num, const int32_t *subset, const char *arg, bool tail)
   {
     int32_t r = ZLM_RES_OK;
     ZOLMABUF_GET(task, n, 0, &perm, &r);
@@ -61,23 +69,26 @@ struct removal {
     ZOLMABUF_GET(task, std::max(n, num), 0, &iwork, &r);
     ZOLMABUF_GET(task, n, 0, &lwork, &r);
     ZOLMABUF_GET(task, n, 0, &dwork, &r);
-    int32_t *marks = ZOLMABUF_ALLOC2(task, n, int32_t, &r);
     if (r != ZLM_RES_OK) return r;
     std::copy(subset, subset + num, iwork);
-    if (ivec_sortunique32(num, iwork) < num) {
-      r = resreport_err_non_unique_array(__FILE__, __LINE__, task, arg);
-    } else {
-      zolmadat_removalperm(task, n, num, subset, perm, marks);
-      for (int32_t k = 0; k < n; ++k) inverse[perm[k]] = k;
-    }
+    if (ivec_sortunique32(num, iwork) < num)
+      return resreport_err_non_unique_array(__FILE__, __LINE__, task, arg);
+    start = tail ? iwork[0] : 0;
+    len = n - start;
+    int32_t *marks = ZOLMABUF_ALLOC2(task, len, int32_t, &r);
+    if (r != ZLM_RES_OK) return r;
+    std::fill(marks, marks + len, 0);
+    for (int32_t k = 0; k < num; ++k) iwork[k] -= start;
+    zolmadat_removalperm(task, len, num, iwork, perm, marks);
+    for (int32_t k = 0; k < len; ++k) inverse[perm[k]] = k;
     ZOLMABUF_FREE2(task, marks);
     return r;
   }
 
   template <class T>
-  void apply(int32_t n, T *a, T *work)
+  void apply(T *a, T *work)
   {
-    zolmadat_permute(n, a, perm, work);
+    if (a) zolmadat_permute(len, a + start, perm, work);
   }
 };
 
@@ -114,6 +125,25 @@ bool removablemember(const zlmtaskt *task, int32_t j, int32_t k)
 
 // ---- Constraints ------------------------------------------------------------------------
 
+namespace {
+
+// The semidefinite constraint terms take the whole inverse order, rows
+// before the removal's start included.
+int32_t renumberbarcons(zlmtaskt *task, const removal &w)
+{
+  int32_t r = ZLM_RES_OK;
+  const int32_t n = w.start + w.len;
+  int32_t *map = ZOLMABUF_ALLOC2(task, n, int32_t, &r);
+  if (r != ZLM_RES_OK) return r;
+  for (int32_t i = 0; i < w.start; ++i) map[i] = i;
+  for (int32_t k = 0; k < w.len; ++k) map[w.start + k] = w.start + w.inverse[k];
+  zolmabarcnbara_renumbercons(task, map);
+  ZOLMABUF_FREE2(task, map);
+  return r;
+}
+
+}  // namespace
+
 ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
@@ -125,16 +155,17 @@ ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
     if (const int32_t r = checkentry(task, subset, k, n, "subset")) return r;
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
-    if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
-    w.apply(n, task->bkc, w.iwork);
-    w.apply(n, task->blc, w.dwork);
-    w.apply(n, task->buc, w.dwork);
-    zolmaa_renumber(task, w.inverse);
-    if (task->numbarvar > 0) zolmabarcnbara_renumbercons(task, w.inverse);
-    zolmanam_onremovecons(task, n, w.perm, w.lwork);
-    w.apply(n, task->qconbeg, w.iwork);
-    w.apply(n, task->qconend, w.iwork);
-    zolmasol_permutecons(task, n, w.perm);
+    if (const int32_t r = w.prepare(n, num, subset, "subset", true)) return r;
+    if (task->numbarvar > 0 && task->bara)
+      if (const int32_t r = renumberbarcons(task, w)) return r;
+    w.apply(task->bkc, w.iwork);
+    w.apply(task->blc, w.dwork);
+    w.apply(task->buc, w.dwork);
+    zolmaa_removerows(task, w.start, w.inverse, n - num);
+    zolmanam_onremovecons(task, w.start, n, w.perm, w.lwork);
+    w.apply(task->qconbeg, w.iwork);
+    w.apply(task->qconend, w.iwork);
+    zolmasol_permutecons(task, w.start, w.len, w.perm);
   }
   zolmadat_dropcons(task, num);
   return ZLM_RES_OK;
@@ -173,11 +204,11 @@ void permutevars(zlmtaskt *task, removal &w)
   const int32_t n = task->numvar;
   zolmaa_permute(task, w.perm);
   zolmaafe_permutecols(task, w.perm);
-  w.apply(n, task->c, w.dwork);
-  w.apply(n, task->bkx, w.iwork);
-  w.apply(n, task->blx, w.dwork);
-  w.apply(n, task->bux, w.dwork);
-  w.apply(n, task->vartype, w.iwork);
+  w.apply(task->c, w.dwork);
+  w.apply(task->bkx, w.iwork);
+  w.apply(task->blx, w.dwork);
+  w.apply(task->bux, w.dwork);
+  w.apply(task->vartype, w.iwork);
   renumbervars(task, w.inverse);
   zolmasol_permutevars(task, n, w.perm);
   zolmanam_onremovevars(task, n, w.perm, w.lwork);
@@ -203,7 +234,7 @@ ZLMrescodee ZLM_removevars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
   }
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
-    if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
+    if (const int32_t r = w.prepare(n, num, subset, "subset", false)) return r;
     permutevars(task, w);
   }
   zolmadat_dropvars(task, num);
@@ -223,12 +254,12 @@ ZLMrescodee ZLM_removecones(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subs
   if (num < 1) return ZLM_RES_OK;
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
-    if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
-    w.apply(n, task->conetype, w.iwork);
-    w.apply(n, task->conebeg, w.iwork);
-    w.apply(n, task->coneend, w.iwork);
+    if (const int32_t r = w.prepare(n, num, subset, "subset", false)) return r;
+    w.apply(task->conetype, w.iwork);
+    w.apply(task->conebeg, w.iwork);
+    w.apply(task->coneend, w.iwork);
     zolmanam_onremovecones(task, n, w.perm, w.lwork);
-    w.apply(n, task->conepar, w.dwork);
+    w.apply(task->conepar, w.dwork);
     for (int32_t k = 0; k < n; ++k)
       for (int32_t t = task->conebeg[k]; t < task->coneend[k]; ++t)
         task->conemark[task->conemem[t]] = k + 1;
@@ -255,12 +286,12 @@ ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *su
     if (const int32_t r = checkentry(task, subset, k, n, "sub")) last = r;
   if (last != ZLM_RES_OK) return last;
   removal w(task);
-  if (const int32_t r = w.prepare(n, num, subset, "sub")) return r;
+  if (const int32_t r = w.prepare(n, num, subset, "sub", false)) return r;
   zolmabarcnbara_renumberbarvars(task, w.inverse);
   zolmanam_onremovebarvars(task, n, w.perm, w.lwork);
   zolmaafe_renumberbarvars(task, w.inverse);
   zolmasol_permutebarvars(task, w.perm, n - num);
-  w.apply(n, task->barvardim, w.iwork);
+  w.apply(task->barvardim, w.iwork);
   int64_t offset = 0;
   for (int32_t j = 0; j < n; ++j) {
     task->barvaroffset[j] = offset;

@@ -162,36 +162,38 @@ void zolmanam_onmaxnumdomain(zlmtaskt *task, int64_t *slots)
 void zolmanam_onmaxnumacc(zlmtaskt *task, int64_t *slots) { zolmanam_onmaxnum(task, ZOLMANAM_ACC, slots); }
 void zolmanam_onmaxnumdjc(zlmtaskt *task, int64_t *slots) { zolmanam_onmaxnum(task, ZOLMANAM_DJC, slots); }
 
-void zolmanam_onremove(zlmtaskt *task, int32_t c, int64_t n, const int32_t *order,
+void zolmanam_onremove(zlmtaskt *task, int32_t c, int64_t start, int64_t n, const int32_t *order,
                        int64_t *scratch)
 {
   zolmanam_store &s = task->names;
   zolmanam_dropindex(task, c);
-  SYSENV_ASSERT(task->sys, n == zolmanam_count(task, c));
-  if (n == 0) return;
-  int64_t *slots = s.slots[c];
-  for (int64_t k = 0; k < n; ++k) {
-    SYSENV_ASSERT(task->sys, order[k] >= 0 && order[k] < n);
+  SYSENV_ASSERT(task->sys, n == zolmanam_count(task, c) && start >= 0 && start <= n);
+  const int64_t len = n - start;
+  if (len == 0) return;
+  int64_t *slots = s.slots[c] + start;
+  for (int64_t k = 0; k < len; ++k) {
+    SYSENV_ASSERT(task->sys, order[k] >= 0 && order[k] < len);
     scratch[k] = slots[order[k]];
   }
-  std::copy(scratch, scratch + n, slots);
+  std::copy(scratch, scratch + len, slots);
 }
 
-void zolmanam_onremovecons(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
+void zolmanam_onremovecons(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                           int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_CON, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_CON, start, n, order, scratch);
 }
 void zolmanam_onremovevars(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_VAR, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_VAR, 0, n, order, scratch);
 }
 void zolmanam_onremovecones(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_CONE, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_CONE, 0, n, order, scratch);
 }
 void zolmanam_onremovebarvars(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_BARVAR, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_BARVAR, 0, n, order, scratch);
 }
 
 void zolmanam_dropindex(zlmtaskt *task, int32_t c)

@@ -73,11 +73,14 @@ void zolmanam_onmaxnumdomain(zlmtaskt *task, int64_t *slots);
 void zolmanam_onmaxnumacc(zlmtaskt *task, int64_t *slots);
 void zolmanam_onmaxnumdjc(zlmtaskt *task, int64_t *slots);
 
-// A removal: new slot k takes old slot order[k] for the n current items
-// (kept items first); scratch holds n int64. The caller lowers the count.
-void zolmanam_onremove(zlmtaskt *task, int32_t nameclass, int64_t n, const int32_t *order,
-                       int64_t *scratch);
-void zolmanam_onremovecons(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch);
+// A removal among the n current items: for the items from start on, new
+// slot start + k takes old slot start + order[k] (kept items first, order
+// of n - start entries); the slots before start stay. scratch holds
+// n - start int64. The caller lowers the count.
+void zolmanam_onremove(zlmtaskt *task, int32_t nameclass, int64_t start, int64_t n,
+                       const int32_t *order, int64_t *scratch);
+void zolmanam_onremovecons(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                           int64_t *scratch);
 void zolmanam_onremovevars(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch);
 void zolmanam_onremovecones(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch);
 void zolmanam_onremovebarvars(zlmtaskt *task, int64_t n, const int32_t *order,

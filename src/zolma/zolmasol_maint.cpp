@@ -371,12 +371,13 @@ void moveforward(int32_t n, T *a, const int32_t *perm)
 
 }  // namespace
 
-void zolmasol_permutecons(zlmtaskt *task, int32_t n, const int32_t *perm)
+void zolmasol_permutecons(zlmtaskt *task, int32_t start, int32_t n, const int32_t *perm)
 {
+  const auto from = [start](auto *a) { return a ? a + start : a; };
   for (zolmasol_solution &v : task->sol) {
     if (!v.defined) continue;
-    moveforward(n, v.skc, perm);
-    for (double *a : {v.xc, v.y, v.slc, v.suc}) moveforward(n, a, perm);
+    moveforward(n, from(v.skc), perm);
+    for (double *a : {v.xc, v.y, v.slc, v.suc}) moveforward(n, from(a), perm);
   }
 }
 
