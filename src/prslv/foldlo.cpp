@@ -138,12 +138,12 @@ void transpose(foldlot *f, int32_t m, int32_t n)
 // Initial split of a partition by one value per element; infinite values
 // stay with the untouched remainder. One finite value shared by every
 // element touches every cell whole with a single class: nothing splits.
-void splitfinite(foldpartt &P, foldsplitt &w, const std::vector<double> &v)
+void splitfinite(foldpartt &P, foldsplitt &w, const foldvec<double> &v)
 {
   if (!v.empty() && std::isfinite(v[0]) &&
       std::all_of(v.begin(), v.end(), [&](double x) { return x == v[0]; }))
     return;
-  std::vector<int32_t> elems;
+  foldvec<int32_t> elems;
   for (int32_t e = 0; e < P.n; ++e)
     if (std::isfinite(v[e])) elems.push_back(e);
   foldpart_split(P, w, static_cast<int32_t>(elems.size()), elems.data(), v.data());
@@ -198,10 +198,10 @@ void refine(foldlot *f)
   // A record that keeps only the partition reads the values no more: they
   // go before the row copy is made, which lowers the peak of a large run.
   if (f->ipar[FOLDLO_IPAR_DISCARD]) {
-    f->c = std::vector<double>();
-    f->l = std::vector<double>();
-    f->u = std::vector<double>();
-    f->b = std::vector<double>();
+    f->c = foldvec<double>();
+    f->l = foldvec<double>();
+    f->u = foldvec<double>();
+    f->b = foldvec<double>();
   }
   const int64_t tt = osutil_now();
   transpose(f, m, n);
@@ -213,10 +213,10 @@ void refine(foldlot *f)
   // The active counts start as the entry counts; a discarding record
   // needs no second copy of them unless the analysis reads them.
   if (f->ipar[FOLDLO_IPAR_DISCARD] && !f->ipar[FOLDLO_IPAR_ANALYZE])
-    f->colnz = std::vector<int32_t>();
+    f->colnz = foldvec<int32_t>();
   else
     f->cols.count = f->colnz;
-  std::vector<int32_t> stack;
+  foldvec<int32_t> stack;
   stack.reserve(static_cast<size_t>(m) + n);
   for (int32_t c = 0; c < f->colpart.ncells; ++c) stack.push_back(c + 1);
   for (int32_t r = 0; r < f->rowpart.ncells; ++r) stack.push_back(-(r + 1));
@@ -336,10 +336,10 @@ void foldlo_dropdata(foldlot *f)
   SYSENV_ASSERT(f->sys, f->phase == 2);
   f->cols = foldviewt{};
   f->rows = foldviewt{};
-  f->c = std::vector<double>();
-  f->l = std::vector<double>();
-  f->u = std::vector<double>();
-  f->b = std::vector<double>();
+  f->c = foldvec<double>();
+  f->l = foldvec<double>();
+  f->u = foldvec<double>();
+  f->b = foldvec<double>();
   f->work = foldsplitt{};
   f->phase = 3;
 }
@@ -388,7 +388,7 @@ int32_t foldlo_getfoldedcol(foldlot *f, int32_t c, int32_t *sub, double *val)
   const foldpartt &R = f->rowpart;
   foldsplitt &w = f->work;
   ++w.sumcounter;
-  std::vector<int32_t> &order = w.touched;
+  foldvec<int32_t> &order = w.touched;
   order.clear();
   for (int32_t j = f->colpart.head[c]; j >= 0; j = f->colpart.next[j]) {
     for (int64_t k = f->cols.start[j]; k < f->cols.start[j] + f->colnz[j]; ++k) {

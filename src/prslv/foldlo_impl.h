@@ -24,12 +24,12 @@ struct foldlot {
   // The problem by columns (entry counts in colnz; the view's counts are
   // the refinement's active counts) and its row-wise copy.
   foldviewt cols, rows;
-  std::vector<int32_t> colnz;
-  std::vector<double> c, l, u, b;
-  std::vector<uint8_t> mirror;
+  foldvec<int32_t> colnz;
+  foldvec<double> c, l, u, b;
+  foldvec<uint8_t> mirror;
   foldpartt colpart, rowpart;
   foldsplitt work;
-  std::vector<int32_t> colclass, rowclass;
+  foldvec<int32_t> colclass, rowclass;
   int64_t foldednz = -1;
 };
 

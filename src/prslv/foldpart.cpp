@@ -9,7 +9,38 @@
 #include <new>
 #include <utility>
 
+#include "cpub/bufenv.h"
 #include "math/mathenv.h"
+
+namespace {
+
+// The pool of the innermost live foldpoolscope of this thread.
+thread_local bufenv *currentpool = nullptr;
+
+}  // namespace
+
+foldpoolscope::foldpoolscope(bufenv *pool) : previous_(currentpool) { currentpool = pool; }
+
+foldpoolscope::~foldpoolscope() { currentpool = previous_; }
+
+bufenv *foldpool_current() { return currentpool; }
+
+void *foldpool_alloc(bufenv *pool, size_t bytes)
+{
+  if (!pool) return ::operator new(bytes);
+  void *block = bufenv_alloc(__FILE__, __LINE__, pool, bytes);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void foldpool_free(bufenv *pool, void *block)
+{
+  if (!pool) {
+    ::operator delete(block);
+    return;
+  }
+  bufenv_free(__FILE__, __LINE__, pool, &block);
+}
 
 namespace {
 
@@ -350,7 +381,7 @@ int32_t foldpart_splitbysums(foldpartt &P, foldsplitt &w, const foldpartt &other
 int32_t foldpart_canonical(foldpartt &P)
 {
   // The first element of each cell met in index order is its smallest.
-  std::vector<uint8_t> seen(static_cast<size_t>(P.ncells), 0);
+  foldvec<uint8_t> seen(static_cast<size_t>(P.ncells), 0);
   int32_t moved = 0;
   for (int32_t e = 0; e < P.n; ++e) {
     const int32_t c = P.cell[e];
@@ -397,7 +428,7 @@ int32_t foldpart_identical(mathenvt *menv, foldpartt &P, foldsplitt &w, int32_t 
 
 int32_t foldpart_dissolveidentical(foldpartt &P, const int32_t *classes)
 {
-  std::vector<int32_t> list;
+  foldvec<int32_t> list;
   try {
     for (int32_t c = 0; c < P.ncells; ++c) {
       if (P.size[c] < 2) continue;

@@ -28,25 +28,74 @@
 #ifndef ZOLMA_PRSLV_FOLDPART_H
 #define ZOLMA_PRSLV_FOLDPART_H
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 struct mathenvt;
+struct bufenv;
+
+// Where the arrays of a folding come from: while a foldpoolscope lives on
+// the calling thread, from its buffer environment (blocks the pool kept
+// from earlier stages are handed out again, without new pages, and go back
+// to the pool); otherwise from the C++ heap. An array keeps its source for
+// life, so it may outlive the scope.
+class foldpoolscope {
+public:
+  explicit foldpoolscope(bufenv *pool);
+  ~foldpoolscope();
+  foldpoolscope(const foldpoolscope &) = delete;
+  foldpoolscope &operator=(const foldpoolscope &) = delete;
+
+private:
+  bufenv *previous_;
+};
+
+// The pool in force on this thread (null: the heap), and blocks from a
+// source (a failed request throws std::bad_alloc).
+bufenv *foldpool_current();
+void *foldpool_alloc(bufenv *pool, size_t bytes);
+void foldpool_free(bufenv *pool, void *block);
+
+template <class T>
+struct foldalloc {
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  bufenv *pool = foldpool_current();
+  foldalloc() = default;
+  template <class U>
+  foldalloc(const foldalloc<U> &other) : pool(other.pool)
+  {}
+  T *allocate(size_t n) { return static_cast<T *>(foldpool_alloc(pool, n * sizeof(T))); }
+  void deallocate(T *block, size_t) { foldpool_free(pool, block); }
+  template <class U>
+  bool operator==(const foldalloc<U> &other) const
+  {
+    return pool == other.pool;
+  }
+};
+
+template <class T>
+using foldvec = std::vector<T, foldalloc<T>>;
 
 struct foldpartt {
   int32_t n = 0;                    // elements 0 .. n-1
   int32_t ncells = 0;               // cells 0 .. ncells-1 in use
-  std::vector<int32_t> cell;        // cell of each element
-  std::vector<int32_t> size;        // n + 1: size of each cell number, 0 when unused
-  std::vector<int32_t> head;        // n + 1: first element of each cell, -1 when empty
-  std::vector<int32_t> next, prev;  // the cell lists, -1 at either end
+  foldvec<int32_t> cell;            // cell of each element
+  foldvec<int32_t> size;            // n + 1: size of each cell number, 0 when unused
+  foldvec<int32_t> head;            // n + 1: first element of each cell, -1 when empty
+  foldvec<int32_t> next, prev;      // the cell lists, -1 at either end
 };
 
 // Tolerance classes: u joins the class of key k when |u - k| <= tol.
 struct foldkeytree {
   double tol = 0.0;
-  std::vector<double> key;
-  std::vector<int32_t> left, right;
+  foldvec<double> key;
+  foldvec<int32_t> left, right;
   int32_t root = -1;
   int32_t nclasses = 0;
   int64_t steps = 0;      // search steps over the whole run
@@ -57,10 +106,10 @@ struct foldkeytree {
 // a vector starts at its number of entries and only shrinks; the retired
 // entries sit behind the active ones in the vector's range.
 struct foldviewt {
-  std::vector<int64_t> start;
-  std::vector<int32_t> count;  // active entries per vector
-  std::vector<int32_t> idx;
-  std::vector<double> val;
+  foldvec<int64_t> start;
+  foldvec<int32_t> count;  // active entries per vector
+  foldvec<int32_t> idx;
+  foldvec<double> val;
 };
 
 // Work counters of a refinement (statistics of the LP folding): [2] key-tree
@@ -77,24 +126,24 @@ struct foldsplitt {
   foldworkt work;
   // per cell number: the stamp of the split that touched it, its count of
   // touched elements (then the running offset of its bucket)
-  std::vector<int32_t> cellstamp, touchcount;
+  foldvec<int32_t> cellstamp, touchcount;
   int32_t stamp = 0;
-  std::vector<int32_t> touchedcells;
+  foldvec<int32_t> touchedcells;
   // buckets of the touched elements grouped by cell, with their classes
-  std::vector<int32_t> belem, bclass;
+  foldvec<int32_t> belem, bclass;
   // accumulator per element
-  std::vector<int32_t> sumstamp;
+  foldvec<int32_t> sumstamp;
   int32_t sumcounter = 0;
-  std::vector<double> sum;
-  std::vector<int32_t> touched;
+  foldvec<double> sum;
+  foldvec<int32_t> touched;
   // Set by a caller that reads only the partition (not the key tree's
   // work counters): a large cell whose distinct values lie more than twice
   // the tolerance apart then takes its classes from a hash of the exact
   // values, which gives the tree's classes without searching it.
   bool exactclasses = false;
-  std::vector<uint64_t> exactkey;
-  std::vector<int32_t> exactclass;
-  std::vector<double> exactvalue;
+  foldvec<uint64_t> exactkey;
+  foldvec<int32_t> exactclass;
+  foldvec<double> exactvalue;
 };
 
 // Sizes the workspace for partitions of at most n elements.

@@ -1,14 +1,15 @@
 // The passes of the initial pass and the main loop under one call form.
 #include "prslv/prslv_passes.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "cpub/bufenv.h"
-#include "cpub/mialloc.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/foldlo.h"
+#include "prslv/foldpart.h"
 
 #include "prslv/checkcon.h"
 #include "prslv/prslv_acc.h"
@@ -65,12 +66,11 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
                               int32_t *found)
 {
   *found = 0;
-  // The large scratch blocks that the passes before left in the buffer
-  // pools go back to the system first: the check's copy of the problem
-  // would not reuse them and they would add to its peak.
-  bufenv_trim(p->bufenv1, size_t{1} << 20);
-  bufenv_trim(p->bufenv2, size_t{1} << 20);
-  mialloc().collect();
+  // The check's copy of the problem and its refinement arrays take the
+  // scratch blocks that the passes before left in the buffer pool, and give
+  // them back for the passes after: neither adds the other's size to the
+  // peak, and none of them touches fresh pages.
+  foldpoolscope scope(p->bufenv1);
   const int32_t m = p->numcon, n = p->numvar;
   std::vector<int32_t> row(m, -1);
   std::vector<double> rhs;
@@ -136,6 +136,10 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
   }
   if (r == 0) r = foldlo_run(f, found);
   foldlo_free(&f);
+  // The blocks larger than one double per constraint or variable, the size
+  // of the largest arrays the next passes take, are the check's own (its
+  // copy of the matrix): they go back to the system.
+  bufenv_trim(p->bufenv1, size_t{16} * static_cast<size_t>(std::max(m, n) + 1));
   if (r > 1) sysenv_fatal(p->sysenv, __FILE__, __LINE__, "line: %d foldlo_resp: %d\n", __LINE__, r);
   return r;
 }

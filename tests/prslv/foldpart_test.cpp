@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/planted_symmetry.h"
+#include "cpub/bufenv.h"
 #include "cpub/sysenv.h"
 #include "math/math_fixture.h"
 #include "math/mathenv.h"
@@ -148,7 +149,7 @@ TEST(FoldPart, KeyTreeKeepsOneClassPerToleranceWindow)
 // and lists are compared, not only the cells as sets.
 struct SplitResult {
   int32_t ncells;
-  std::vector<int32_t> cell, head, size;
+  foldvec<int32_t> cell, head, size;
   int64_t treesteps;
 };
 
@@ -543,3 +544,66 @@ TEST(FoldPart, RefinementFindsTheCoarsestEquitablePartition)
 }
 
 }  // namespace
+
+namespace {
+
+// A transportation problem with costs in three classes (folds).
+foldlot *transportrecord(sysenvt *env, mathenvt *menv)
+{
+  constexpr int32_t S = 4, T = 6;
+  foldlot *f = foldlo_create(env, menv, S + T, S * T, 2 * S * T);
+  EXPECT_NE(f, nullptr);
+  foldlo_putintparam(f, FOLDLO_IPAR_IGNORE_FACTOR_LIMIT, 1);
+  for (int32_t i = 0; i < S + T; ++i) EXPECT_EQ(foldlo_addrow(f, i < S ? 0.0 : 2.0), 0);
+  for (int32_t s = 0; s < S; ++s)
+    for (int32_t t = 0; t < T; ++t) {
+      const int32_t sub[2] = {s, S + t};
+      const double val[2] = {1.0, 1.0};
+      EXPECT_EQ(foldlo_addcol(f, 1.0 + (s + t) % 3, 2, sub, val, 0.0,
+                              std::numeric_limits<double>::infinity()),
+                0);
+    }
+  return f;
+}
+
+std::vector<int32_t> partitionof(foldlot *f)
+{
+  int32_t folded = 0, nr = 0, nc = 0;
+  EXPECT_EQ(foldlo_run(f, &folded), 0);
+  EXPECT_EQ(folded, 1);
+  std::vector<int32_t> cells(4 + 6 + 4 * 6 + 2);
+  EXPECT_EQ(foldlo_getpartition(f, &nr, cells.data(), &nc, cells.data() + 10), 0);
+  cells[34] = nr;
+  cells[35] = nc;
+  return cells;
+}
+
+}  // namespace
+
+// A record made inside a pool scope takes its arrays from the buffer
+// environment, folds as one on the heap does, and may be freed after the
+// scope has ended: each array goes back to where it came from.
+TEST(FoldPool, RecordInAPoolScopeFoldsAsOnTheHeapAndOutlivesTheScope)
+{
+  MathEnv m;
+  foldlot *heap = transportrecord(m.env(), m.menv());
+  const std::vector<int32_t> expected = partitionof(heap);
+  foldlo_free(&heap);
+  bufenv *pool = bufenv_create(m.env(), 64, 0);
+  ASSERT_NE(pool, nullptr);
+  foldlot *f = nullptr;
+  {
+    foldpoolscope scope(pool);
+    EXPECT_EQ(foldpool_current(), pool);
+    {
+      foldpoolscope inner(nullptr);
+      EXPECT_EQ(foldpool_current(), nullptr);
+    }
+    EXPECT_EQ(foldpool_current(), pool);
+    f = transportrecord(m.env(), m.menv());
+    EXPECT_EQ(partitionof(f), expected);
+  }
+  EXPECT_EQ(foldpool_current(), nullptr);
+  foldlo_free(&f);
+  bufenv_destroy(&pool);
+}
