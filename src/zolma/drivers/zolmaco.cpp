@@ -511,12 +511,11 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
 // The least objective a certificate needs relative to its size (below).
 constexpr double RAY_OBJECTIVE_FLOOR = 1e-12;
 
-// The largest entry of the interior solution's ray: its dual part for a
-// primal certificate, its primal variables for a dual one; -1 when the
-// norms cannot be read.
-static double raynorm(zlmtaskt *task, bool primalcer)
+// The largest entry of the ray of solution k: its dual part for a primal
+// certificate, its primal variables for a dual one; -1 when the norms
+// cannot be read.
+static double raynorm(zlmtaskt *task, bool primalcer, int32_t k = ZLM_SOL_ITR)
 {
-  const int32_t k = ZLM_SOL_ITR;
   if (primalcer) {
     double ny = 0.0, nslc = 0.0, nsuc = 0.0, nslx = 0.0, nsux = 0.0, nsnx = 0.0, nbars = 0.0;
     if (ZLM_getdualsolutionnorms(task, k, &ny, &nslc, &nsuc, &nslx, &nsux, &nsnx, &nbars) !=
@@ -534,9 +533,9 @@ static double raynorm(zlmtaskt *task, bool primalcer)
 // ray's largest entry times the data it meets, the bounds (zolmaco_boundscale)
 // for a dual ray, 1 + the largest cost for a primal one. 0 when the norms
 // cannot be read.
-static double certsize(zlmtaskt *task, bool primalcer)
+static double certsize(zlmtaskt *task, bool primalcer, int32_t k)
 {
-  const double size = raynorm(task, primalcer);
+  const double size = raynorm(task, primalcer, k);
   if (size < 0.0) return 0.0;
   if (primalcer) return size * zolmaco_boundscale(task);
   double cmax = 0.0;
@@ -544,9 +543,9 @@ static double certsize(zlmtaskt *task, bool primalcer)
   return size * (1.0 + cmax);
 }
 
-bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart)
+bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart,
+                       int32_t k)
 {
-  const int32_t k = ZLM_SOL_ITR;
   const int32_t solsta = zolmasol_getsolsta(task, k);
   const bool primalcer = solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
   if (!primalcer && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) return true;
@@ -582,7 +581,7 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
   // An objective at the rounding level of the ray's products proves
   // nothing: a dual power cone's constant of -2.2e-16 once gave a ray of
   // size 4 and objective 2.2e-16, with no residual at all.
-  if (!(obj > RAY_OBJECTIVE_FLOOR * certsize(task, primalcer))) return false;
+  if (!(obj > RAY_OBJECTIVE_FLOOR * certsize(task, primalcer, k))) return false;
   return obj > 0.0 && !(viol > eps * obj);
 }
 

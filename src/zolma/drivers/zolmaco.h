@@ -107,9 +107,10 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // objective must also exceed its dual residual times zolmaco_boundscale,
 // and every certificate's objective 1e-12 of what rounding can give it
 // (the ray's largest entry times the bounds or 1 + the largest cost).
-// Any other status holds.
+// Any other status holds. whichsol names the solution judged (0, the
+// default, is ZLM_SOL_ITR).
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
-                       double objpart = 0.0);
+                       double objpart = 0.0, int32_t whichsol = 0);
 // Whether the task's interior solution, when it is a certificate of
 // ill-posedness, is a ray at all: nonzero, with the residuals of its
 // homogeneous problem (primal for the dual kind, dual for the primal kind)

@@ -408,7 +408,8 @@ void releasescratch(zlmtaskt *task);
 // ray certifies nothing (a reduction that merged columns whose costs agree
 // only to its tolerance can turn the sign of a long ray's objective, or
 // leave it at -9e-12 beside a norm of 8e4), and the slot is written with
-// status unknown.
+// status unknown. So it is when a certificate of primal infeasibility
+// fails zolmaco_certholds on the task.
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
                    bool *suspect, double *obj, bool *badray)
 {
@@ -466,6 +467,22 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   const bool optimal = out.status == LO_SOL_STA_OPTIMAL;
   residuals res;
   const int32_t w = writesolution(task, which, out, rowof, optimal ? &res : nullptr);
+  // A certificate of primal infeasibility is judged as the task holds it:
+  // a reduction that concludes infeasibility from a test at its own scale
+  // can hand back a Farkas vector whose objective is not positive at all
+  // (rows and columns scaled by 1e-6 to 1e6, objective -1.2e-6 with no
+  // residual). Such a vector proves nothing, and the slot is written with
+  // status unknown.
+  if (w == ZLM_RES_OK && out.status == LO_SOL_STA_PRIM_INFEAS_CER &&
+      !zolmaco_certholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS), 0.0, 0.0,
+                         which)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The certificate mapped back does not hold on the task: it is kept with status "
+                 "unknown.\n");
+    zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
+    *badray = true;
+  }
   if (w != ZLM_RES_OK || !optimal) return w;
   const allowance most = slotallowance(task, basic);
   // NaN residuals fail the check as well.
