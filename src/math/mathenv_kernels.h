@@ -134,6 +134,23 @@ void mathenv_trsm(mathenvt *menv, int32_t layout, int32_t side, int32_t uplo, in
                   double *B, int32_t ldb, int32_t *status);
 
 // Parallel dense kernels (mathenv_parallel.cpp).
+//
+// A split whose operation has fewer than MATHENV_TASKWORK multiply-adds
+// runs its tasks one after the other on the calling thread: the pieces, and
+// so the result, are those of the parallel run, but no thread is woken for
+// work of a few microseconds. The sparse Cholesky's loops inside one
+// supernode, its dense forward-solve tasks and its product loading use the
+// same switch.
+constexpr double MATHENV_TASKWORK = 1048576.0;
+// Whether an operation of work multiply-adds is worth other threads.
+inline bool mathenv_spread(double work) { return work >= MATHENV_TASKWORK; }
+// The halving of cotton_recursivefor over [first, last), with its pieces and
+// depths, run through the context when parallel is non-zero and as the same
+// tree on the calling thread otherwise.
+int32_t mathenv_halve(cottont *cotton, int32_t parallel, int32_t depth, int32_t first, int32_t last,
+                      int32_t grain,
+                      void (*body)(int32_t depth, int32_t first, int32_t last, void *user),
+                      void *user);
 void mathenv_paxpy(mathenvt *menv, cottont *cotton, int32_t budget, int64_t n, double alpha,
                    const double *x, int64_t incx, double *y, int64_t incy);
 double mathenv_pdot(mathenvt *menv, cottont *cotton, int32_t budget, int64_t n, const double *x,

@@ -8,7 +8,9 @@
 // The pieces depend only on the sizes and the thread budget (and, for a
 // budget of 0 or less, the context's thread count), and partial results are
 // combined in a fixed order, so a repeated call gives the same result. Split
-// points are split(x) = 8*floor(x/16). Failures of the BLAS leaves reach the
+// points are split(x) = 8*floor(x/16). An operation below the work switch
+// (MATHENV_TASKWORK multiply-adds) runs the same pieces in order on the
+// calling thread, bit for bit the same. Failures of the BLAS leaves reach the
 // caller's status word (first failure wins); a context that cannot run its
 // tasks sets status 1, or is fatal where the kernel has no status word.
 #include <cblas.h>
@@ -54,12 +56,32 @@ inline int32_t tree_depth(cottont *cotton, int32_t budget)
   return budget <= 0 ? cotton_getlog2chunks(cotton) : ivec_log2ceil32(budget);
 }
 
-// Runs two or three jobs; a context that cannot run them sets status 1.
-void run_jobs(cottont *cotton, int32_t n, const cotton_job *jobs, void *const *data,
+// Runs two or three jobs of an operation of work multiply-adds, in array
+// order on this thread when the work is too small to be spread; a context
+// that cannot run them sets status 1.
+void run_jobs(cottont *cotton, double work, int32_t n, const cotton_job *jobs, void *const *data,
               int32_t *status)
 {
+  if (!mathenv_spread(work)) {
+    for (int32_t i = 0; i < n; ++i) jobs[i](data[i]);
+    return;
+  }
   if (cotton_invoke32(cotton, n, jobs, data) != COTTON_OK)
     mathenv_statusset(status, MATHENV_ERR_SPACE);
+}
+
+// cotton_recursivefor's pieces of [first, last), in order on this thread.
+void halve_serial(const cottont *cotton, int32_t depth, int32_t first, int32_t last, int32_t grain,
+                  void (*body)(int32_t, int32_t, int32_t, void *), void *user)
+{
+  if (!cotton || cotton->numthreads <= 1 || depth <= 0 ||
+      static_cast<int64_t>(last) - first < 2 * static_cast<int64_t>(grain)) {
+    body(depth, first, last, user);
+    return;
+  }
+  const int32_t mid = static_cast<int32_t>((static_cast<int64_t>(first) + last) / 2);
+  halve_serial(cotton, depth - 1, first, mid, grain, body, user);
+  halve_serial(cotton, depth - 1, mid, last, grain, body, user);
 }
 
 // ---- Matrix-vector product split by rows -------------------------------
@@ -208,18 +230,31 @@ void tr_split(cottont *cotton, int32_t budget, trargs *a,
 {
   const int32_t depth = tree_depth(cotton, budget);
   int32_t count;
+  double work;
   if (a->side == MATHENV_RIGHT) {
     count = a->m;
+    work = 0.5 * count * a->n * a->n;
     a->m = -1;
   } else {
     count = a->n;
+    work = 0.5 * count * a->m * a->m;
     a->n = -1;
   }
-  if (cotton_recursivefor(cotton, depth, 0, count, 64, piece, a) != COTTON_OK)
+  if (mathenv_halve(cotton, mathenv_spread(work), depth, 0, count, 64, piece, a) != COTTON_OK)
     mathenv_statusset(a->status, MATHENV_ERR_SPACE);
 }
 
 }  // namespace
+
+int32_t mathenv_halve(cottont *cotton, int32_t parallel, int32_t depth, int32_t first, int32_t last,
+                      int32_t grain,
+                      void (*body)(int32_t depth, int32_t first, int32_t last, void *user),
+                      void *user)
+{
+  if (parallel) return cotton_recursivefor(cotton, depth, first, last, grain, body, user);
+  halve_serial(cotton, depth, first, last, grain, body, user);
+  return COTTON_OK;
+}
 
 void mathenv_pgemv(mathenvt *menv, cottont *cotton, int32_t threads, int32_t layout,
                    int32_t trans, int32_t m, int32_t n, double alpha, const double *A,
@@ -244,7 +279,7 @@ void mathenv_pgemv(mathenvt *menv, cottont *cotton, int32_t threads, int32_t lay
   }
   const cotton_job jobs[2] = {gemv_job, gemv_job};
   void *const data[2] = {&parts[0], &parts[1]};
-  run_jobs(cotton, 2, jobs, data, status);
+  run_jobs(cotton, static_cast<double>(m) * n, 2, jobs, data, status);
 }
 
 void mathenv_paxpy(mathenvt *menv, cottont *cotton, int32_t budget, int64_t n, double alpha,
@@ -299,7 +334,7 @@ void mathenv_pgemm(mathenvt *menv, cottont *cotton, int32_t budget, int32_t layo
     }
     const cotton_job jobs[2] = {mathenv_pgemmrec, mathenv_pgemmrec};
     void *const data[2] = {&parts[0], &parts[1]};
-    run_jobs(cotton, 2, jobs, data, status);
+    run_jobs(cotton, static_cast<double>(m) * n * k, 2, jobs, data, status);
     return;
   }
   if (m <= 0 || n <= 0) return;
@@ -348,7 +383,7 @@ void mathenv_psyrk(mathenvt *menv, cottont *cotton, int32_t budget, int32_t layo
                              lda, beta, C22, ldc, status};
   const cotton_job jobs[3] = {mathenv_pgemmrec, mathenv_psyrkrec, mathenv_psyrkrec};
   void *const data[3] = {&product, &top, &bottom};
-  run_jobs(cotton, 3, jobs, data, status);
+  run_jobs(cotton, 0.5 * n * (n + 1.0) * k, 3, jobs, data, status);
 }
 
 void mathenv_psyrkrec(void *args)

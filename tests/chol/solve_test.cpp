@@ -27,13 +27,12 @@ double maxdiff(const std::vector<double> &a, const std::vector<double> &b)
   return d;
 }
 
-// A dense block of 356 columns coupled to 300 rows of a second dense block
-// of 400: without reordering the first block is one supernode of three wide
-// panels (100, 128, 128 columns at width 128) with 300 rows below it.
-SymMatrix two_blocks()
+// A dense block of n1 columns coupled to the first link rows of a second
+// dense block of n2: without reordering the first block is one supernode
+// with link rows below it.
+SymMatrix two_blocks(int32_t n1, int32_t n2, int32_t link)
 {
   std::map<std::pair<int32_t, int32_t>, double> e;
-  const int32_t n1 = 356, n2 = 400, link = 300;
   for (int32_t j = 0; j < n1 + n2; ++j) e[{j, j}] = 1000.0;
   for (int32_t j = 0; j < n1; ++j) {
     for (int32_t i = j + 1; i < n1; ++i) e[{i, j}] = 0.5 * std::sin(i + 3.0 * j);
@@ -82,23 +81,32 @@ TEST(Solve, ParallelPathsMatchSerial)
 }
 
 // The dense forward step of a wide supernode with rows below it: the tasks
-// over panels and over blocks of 256 rows below.
+// over panels and over blocks of 256 rows below, on the calling thread for
+// a part of fewer than 2^20 products (656 rows by 356 columns in panels of
+// 100, 128 and 128) and on several threads above (1480 rows by 740 columns
+// in six panels, the first of 100 columns).
 TEST(Solve, WideSupernodeWithRowsBelow)
 {
-  CholEnv ce(8);
-  SymMatrix A = two_blocks();
-  Factor f(ce, A.n);
-  ASSERT_EQ(f.run(A, 0, 128), 0);
-  spcholt *o = f.get();
-  ASSERT_EQ(o->sched->toend[0], 3);
-  ASSERT_EQ(o->width[0], 100);
-  ASSERT_EQ(o->rows[0], 356 + 300);
-  const std::vector<double> b = random_rhs(A.n, 5);
-  std::vector<double> y1 = b, y8 = b;
-  ASSERT_EQ(o->ops.solvel(o, ce.cotton(), 1, y1.data()), 0);
-  ASSERT_EQ(o->ops.solvel(o, ce.cotton(), 8, y8.data()), 0);
-  EXPECT_LT(maxdiff(y1, y8), 1e-13);
-  EXPECT_LT(f.solve_residual(A, 8, 4), 1e-14);
+  struct Case {
+    int32_t n1, n2, link, panels;
+  };
+  for (const Case &c : {Case{356, 400, 300, 3}, Case{740, 1100, 740, 6}}) {
+    SCOPED_TRACE(testing::Message() << c.n1 << " columns");
+    CholEnv ce(8);
+    SymMatrix A = two_blocks(c.n1, c.n2, c.link);
+    Factor f(ce, A.n);
+    ASSERT_EQ(f.run(A, 0, 128), 0);
+    spcholt *o = f.get();
+    ASSERT_EQ(o->sched->toend[0], c.panels);
+    ASSERT_EQ(o->width[0], 100);
+    ASSERT_EQ(o->rows[0], c.n1 + c.link);
+    const std::vector<double> b = random_rhs(A.n, 5);
+    std::vector<double> y1 = b, y8 = b;
+    ASSERT_EQ(o->ops.solvel(o, ce.cotton(), 1, y1.data()), 0);
+    ASSERT_EQ(o->ops.solvel(o, ce.cotton(), 8, y8.data()), 0);
+    EXPECT_LT(maxdiff(y1, y8), 1e-13);
+    EXPECT_LT(f.solve_residual(A, 8, 4), 1e-14);
+  }
 }
 
 TEST(Solve, EmptyFactor)

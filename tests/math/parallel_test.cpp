@@ -1,8 +1,12 @@
 // Parallel dense kernels against their serial counterparts: products, rank-k
 // updates of squares and trapezoids, the blocked Cholesky factorization,
 // triangular solves and products, long-vector updates and dot products, and
-// the row-split matrix-vector product. Same budget, same bits.
+// the row-split matrix-vector product, and the halving that runs the pieces
+// of a small operation on the calling thread. Same budget, same bits.
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <tuple>
 
 #include "math_fixture.h"
 
@@ -227,4 +231,42 @@ TEST(ParallelKernels, RowSplitMatrixVectorProduct)
                     1.5, A.data(), cols + 1, x.data(), 1, -0.5, y.data(), 1, &status);
         EXPECT_LT(maxdiff(y, want), 1e-13) << rows << " " << cols << " " << threads;
       }
+}
+
+// The halving on the calling thread visits the pieces, with their depths,
+// that the context's parallel halving runs, so a small operation keeps the
+// pieces of a large one.
+TEST(ParallelKernels, SerialHalvingRunsTheParallelPieces)
+{
+  using Piece = std::tuple<int32_t, int32_t, int32_t>;  // first, last, depth
+  struct Pieces {
+    std::mutex guard;
+    std::vector<Piece> seen;
+  };
+  auto record = [](int32_t depth, int32_t first, int32_t last, void *user) {
+    Pieces *p = static_cast<Pieces *>(user);
+    std::lock_guard<std::mutex> lock(p->guard);
+    p->seen.emplace_back(first, last, depth);
+  };
+  struct Range {
+    int32_t first, last, grain, depth;
+  };
+  const Range ranges[] = {{0, 1000, 64, 4}, {5, 133, 1, 3},   {0, 127, 64, 5},  {0, 128, 64, 5},
+                          {-7, 9, 1, 0},    {-40, 41, 2, 30}, {100, 100, 1, 3}, {3, 2000, 64, -1}};
+  for (int32_t threads : {1, 8}) {
+    Cotton cotton(threads);
+    for (const Range &r : ranges) {
+      SCOPED_TRACE(testing::Message() << threads << " threads [" << r.first << ", " << r.last
+                                      << ") grain " << r.grain << " depth " << r.depth);
+      Pieces serial, parallel;
+      ASSERT_EQ(mathenv_halve(cotton.get(), 0, r.depth, r.first, r.last, r.grain, record, &serial),
+                COTTON_OK);
+      ASSERT_EQ(
+          mathenv_halve(cotton.get(), 1, r.depth, r.first, r.last, r.grain, record, &parallel),
+          COTTON_OK);
+      std::sort(parallel.seen.begin(), parallel.seen.end());
+      EXPECT_EQ(serial.seen, parallel.seen);
+      EXPECT_TRUE(std::is_sorted(serial.seen.begin(), serial.seen.end()));
+    }
+  }
 }

@@ -36,6 +36,14 @@ inline int32_t meant_rows(const spcholt *o, int32_t F, int32_t ct, int32_t e, in
   return o->rows[F + ct] - o->rows[F + e - 1] + o->width[F + e - 1];
 }
 
+// Columns of the panels [F + first, F + last).
+inline int32_t range_width(const spcholt *o, int32_t F, int32_t first, int32_t last)
+{
+  int32_t w = 0;
+  for (int32_t p = F + first; p < F + last; ++p) w += o->width[p];
+  return w;
+}
+
 struct solveupdate {
   spcholt *chol;
   cottont *cotton;
@@ -69,6 +77,14 @@ void solve_update_range(int32_t depth, int32_t first, int32_t last, void *user)
   }
 }
 
+// Rows of target t of [c, b) that its update from the sources reaches.
+inline int32_t target_rows(const spcholt *o, int32_t F, int32_t t, int32_t b, int32_t P)
+{
+  const int32_t pt = F + t;
+  if (b == P) return o->rows[pt] + o->nc;
+  return o->rows[pt] - o->rows[F + b - 1] + o->width[F + b - 1];
+}
+
 struct superupdate {
   spcholt *chol;
   cottont *cotton;
@@ -83,9 +99,7 @@ void super_update_target(int32_t t, void *user)
   spcholt *o = u->chol;
   mathenvt *menv = o->menv;
   const int32_t pt = u->F + t, wt = o->width[pt], ft = spchol_pfirst(o, pt);
-  const int32_t rows = u->b == u->P ? o->rows[pt] + o->nc
-                                    : o->rows[pt] - o->rows[u->F + u->b - 1] +
-                                          o->width[u->F + u->b - 1];
+  const int32_t rows = target_rows(o, u->F, t, u->b, u->P);
   const int32_t budget = std::max(1, u->threads / std::max(1, u->b - u->c));
   for (int32_t s = u->a; s < u->c; ++s) {
     if (spchol_status(u->status) != 0) return;
@@ -228,7 +242,10 @@ void spcholfactorsuper_solve(spcholt *chol, cottont *cotton, int32_t threads, in
   if (spchol_status(status) != 0) return;
   solveupdate u{chol, cotton, F, a, h, ctarget, count, status};
   const int32_t depth = ivec_log2ceil32(std::max(threads, 1));
-  if (cotton_recursivefor(cotton, depth, h, c, 1, solve_update_range, &u) != COTTON_OK)
+  const double work =
+      static_cast<double>(count) * range_width(chol, F, a, h) * range_width(chol, F, h, c);
+  if (mathenv_halve(cotton, mathenv_spread(work), depth, h, c, 1, solve_update_range, &u) !=
+      COTTON_OK)
     spchol_fail(status, SPCHOL_ERR_SPACE);
   spcholfactorsuper_solve(chol, cotton, threads, F, h, c, ctarget, e, status);
 }
@@ -265,7 +282,12 @@ void spcholfactorsuper_super(spcholt *chol, cottont *cotton, int32_t threads, in
   if (spchol_status(status) != 0) return;
   const int64_t t0 = osutil_now();
   superupdate u{chol, cotton, threads, F, a, c, b, P, status};
-  if (cotton_for32(cotton, threads > 1, c, b, 1, super_update_target, &u) != COTTON_OK)
+  const int32_t ws = range_width(chol, F, a, c);
+  double work = 0.0;
+  for (int32_t t = c; t < b; ++t)
+    work += static_cast<double>(target_rows(chol, F, t, b, P)) * ws * chol->width[F + t];
+  if (cotton_for32(cotton, threads > 1 && mathenv_spread(work), c, b, 1, super_update_target, &u) !=
+      COTTON_OK)
     spchol_fail(status, SPCHOL_ERR_SPACE);
   spchol_tick(chol, 46, t0);
   spcholfactorsuper_super(chol, cotton, threads, F, c, b, status);

@@ -140,7 +140,10 @@ void forward_dense(spcholt *o, cottont *cotton, int32_t threads, int32_t h, int3
   o->menv->k.gezero(o->menv, rh, np, K, rh);
   const int32_t F = h - (s->position[h] - 1);
   const int32_t *map = s->rowmap + s->rowmapstart[F] + (spchol_pfirst(o, h) - spchol_pfirst(o, F));
-  densestep d{o, cotton, threads, nb, h, np, v, 0, 0, counters, A + map[0], K, rh};
+  // The tasks run in parallel only when the part's products are worth it;
+  // on one thread they run in the same order as the loops nest.
+  const int32_t spread = mathenv_spread(static_cast<double>(rh) * v) ? threads : 1;
+  densestep d{o, cotton, spread, nb, h, np, v, 0, 0, counters, A + map[0], K, rh};
   dense_task(&d);
   if (spchol_status(failed) == 0)
     for (int32_t e = 0; e < np; ++e) {
@@ -360,7 +363,9 @@ void spcholsolve_backward_update(spcholt *chol, cottont *cotton, int32_t threads
 {
   if (p1 <= p0 || m <= 0) return;
   backupdate u{chol, p0, g, m, y, z};
-  if (threads <= 1 || !cotton) {
+  const int32_t columns =
+      spchol_pfirst(chol, p1 - 1) + chol->width[p1 - 1] - spchol_pfirst(chol, p0);
+  if (threads <= 1 || !cotton || !mathenv_spread(static_cast<double>(m) * columns)) {
     for (int32_t p = p0; p < p1; ++p) backward_update_panel(&u, p);
     return;
   }
