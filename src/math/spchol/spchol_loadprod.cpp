@@ -527,9 +527,9 @@ void doubletonbody(int32_t b, void *user)
   }
 }
 
-// Singletons and doubletons. The blocks write their panels in parallel; the
-// diagonal terms are then summed in the program's order, so the result does
-// not depend on the thread count.
+// Singletons and doubletons. The blocks write their panels in parallel when
+// there are enough doubletons; the diagonal terms are then summed in the
+// program's order, so the result does not depend on the thread count.
 int32_t global_singletons(spcholt *o, cottont *cotton, int32_t threads, const acols &A,
                           const int32_t *op)
 {
@@ -568,7 +568,10 @@ int32_t global_singletons(spcholt *o, cottont *cotton, int32_t threads, const ac
   }
   doubletonwork dw{o, &A, blocks, drow, dval};
   int32_t status = SPCHOL_OK;
-  if (cotton_for32(cotton, threads >= 2 ? 1 : 0, 0, nblocks, 1, doubletonbody, &dw) != COTTON_OK)
+  // About four operations per doubleton: a quarter of a million of them are
+  // worth waking the other threads.
+  const int32_t parallel = threads >= 2 && mathenv_spread(4.0 * count) ? 1 : 0;
+  if (cotton_for32(cotton, parallel, 0, nblocks, 1, doubletonbody, &dw) != COTTON_OK)
     status = SPCHOL_ERR_SPACE;
   if (status == SPCHOL_OK) {
     for (int64_t t = 0; t < count; ++t) d[drow[t]] += dval[t];
