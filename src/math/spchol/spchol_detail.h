@@ -99,11 +99,14 @@ inline double *spchol_pside(const spcholt *o, int32_t p)
 inline int32_t spchol_status(int32_t *status) { return __atomic_load_n(status, __ATOMIC_ACQUIRE); }
 inline void spchol_fail(int32_t *status, int32_t code) { mathenv_statusset(status, code); }
 
-// Adds the ticks since start to tick counter k and counts the call.
+// Adds the ticks since start to tick counter k and counts the call. The
+// workers of a pass tick the same few counters for every pull; one atomic
+// add each, rather than a compare-and-swap loop that retries while other
+// threads add, keeps those counters from holding the workers up.
 inline void spchol_tick(spcholt *o, int32_t k, int64_t start)
 {
-  osutil_accumelapsed(&o->ptinf[k], start);
-  osutil_atomicadd(&o->ptinfcount[k], 1);
+  __atomic_fetch_add(&o->ptinf[k], osutil_elapsed(start), __ATOMIC_RELAXED);
+  __atomic_fetch_add(&o->ptinfcount[k], int64_t{1}, __ATOMIC_RELAXED);
 }
 
 // Scratch through the object's allocator.
