@@ -1926,11 +1926,16 @@ simloop dsim_phase2(simstate<R> &st)
   st.dsim_heat_start();
   simchangelist changes;
   changes.open_rows(st.m, st.m);
-  // The lists' work is charged on every way out.
+  // The lists' work is charged, and the candidate count withdrawn, on
+  // every way out.
   struct charge_changes {
     simstate<R> &st;
     simchangelist &ch;
-    ~charge_changes() { st.fac.work += ch.ticks(); }
+    ~charge_changes()
+    {
+      st.fac.work += ch.ticks();
+      st.dual_candidates = -1;
+    }
   } charge{st, changes};
   dsim_price<R> pricing(st, changes);
   // Whether the last pass through the loop left the scores current but for
@@ -1973,6 +1978,7 @@ simloop dsim_phase2(simstate<R> &st)
     scored = false;
     int32_t nrows = 0;
     const int32_t r = pricing.select(st, nrows);
+    st.dual_candidates = nrows;
     if (st.objective_watch && st.taskview_bound_opt && !watch_off) {
       bool none = false;
       dsim_check_complementarity(st, r >= 0 && st.dobj >= -st.set.dpar[SIM_DPAR_TOL_S], changes,

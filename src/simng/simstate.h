@@ -295,6 +295,10 @@ struct simstate {
   // pass lists (a nonzero mark each), whose reduced costs it keeps
   // current; null while it lists every column. For the caller's poll.
   const uint8_t *pricing_listed = nullptr;
+  // While a dual loop runs: the count of rows its last pricing found
+  // violated (the candidates of NUM_PRICING_CANDIDATES); -1 outside it, where
+  // the primal loops publish their own. For the caller's poll.
+  int64_t dual_candidates = -1;
   bool stop_user = false;
   // Whether the factor refused the update of the last dual exchange (and
   // the exchange factored the new basis anew), and the count of such

@@ -161,6 +161,8 @@ struct poll_context {
   // (the information record books the difference when the call ends).
   const int32_t *setbacks;
   int32_t setbacks0;
+  // The dual loop's candidate count of the running state (-1 outside it).
+  const int64_t *dual_candidates;
   int32_t reason = SIM_TRME_OK;
 };
 
@@ -182,6 +184,8 @@ int32_t engine_poll(void *handle, int64_t iter)
   auto *pc = static_cast<poll_context *>(handle);
   simtask &t = *pc->task;
   t.info.linf[SIM_LINF_ITER] = pc->iter0 + iter;
+  if (*pc->dual_candidates >= 0)
+    t.info.linf[SIM_LINF_NUM_PRICING_CANDIDATES] = *pc->dual_candidates;
   const double maxtime = t.settings.dpar[SIM_DPAR_MAX_TIME];
   const int64_t maxticks = t.settings.lpar[SIM_LPAR_MAX_TICKS];
   const int64_t live = pc->ticks0 + *pc->work;
@@ -982,7 +986,8 @@ simloop simtask::engine_call(simtask_state<R> &st, const std::function<simloop(s
                   &st.steps.stamp,
                   std::chrono::steady_clock::now(),
                   &alg.setbacks,
-                  setbacks0};
+                  setbacks0,
+                  &alg.dual_candidates};
   alg.poll = engine_poll;
   alg.pollhandle = &pc;
   alg.dobj_const = problem.cfix;

@@ -1207,6 +1207,17 @@ TEST(TaskRun, LimitsProgressRowsAndUnwinding)
       // a tick every poll does.
       if (c.freq_iter == 0 && c.freq_ticks == 0) EXPECT_LT(rows.rows.size(), 10u);
       if (c.freq_ticks > 0) EXPECT_GE(rows.rows.size(), static_cast<size_t>(iters));
+      // A dual row after the first iteration carries the count of rows the
+      // last pricing found violated: at most every row, and not none all
+      // the way to the optimum.
+      int64_t dual_rows = 0, most = 0;
+      for (const simtask_infoout &row : rows.rows) {
+        if (row.iinf[SIM_OIINF_STAGE] != SIM_PHASE_D2 || row.linf[SIM_OLINF_ITER] == 0) continue;
+        ++dual_rows;
+        EXPECT_LE(row.linf[SIM_OLINF_NUM_PRICING_CANDIDATES], p.numcon);
+        most = std::max(most, row.linf[SIM_OLINF_NUM_PRICING_CANDIDATES]);
+      }
+      if (dual_rows > 0) EXPECT_GT(most, 0);
       simtask_infoout out;
       t->get_info(out);
       EXPECT_EQ(out.iinf[SIM_OIINF_PRIMAL_OBJ_NA], 0);
