@@ -288,6 +288,46 @@ TEST_F(MpsReadTest, FixedFormsReadFieldsByColumn)
   EXPECT_NE(lastresponse(task).message.find("Field number 4"), std::string::npos);
 }
 
+// Marker lines in the fixed forms are known by their 'MARKER' word: the
+// two quoted words may stand anywhere on the line (the common layout puts
+// them in columns 28 and 53), and a name of several words in field 2 still
+// reads by its columns. A line with other words keeps the columns' reading.
+TEST_F(MpsReadTest, FixedFormsReadMarkerLinesByTheirWords)
+{
+  const std::string head =
+      "NAME          markers\nROWS\n" + fixed("N", "COST") + fixed("L", "LIM") + "COLUMNS\n";
+  const std::string tail = "RHS\n" + fixed("", "RHS", "LIM", "4.0") + "ENDATA\n";
+  const std::string x = fixed("", "X", "COST", "1.0", "LIM", "1.0");
+  const std::string y = fixed("", "Y", "COST", "2.0", "LIM", "1.0");
+  struct Case {
+    const char *open, *close;
+  } cases[] = {
+      {"    MARKER                 'MARKER'                 'INTORG'\n",
+       "    MARKER                 'MARKER'                 'INTEND'\n"},
+      {" M1 'MARKER' 'INTORG'\n", " M2 'MARKER' 'INTEND'\n"},
+      {"    INT ON    'MARKER'  'INTORG'\n", "    MARKER    'MARKER'                   'INTEND'\n"},
+  };
+  for (const int32_t form : {ZLM_MPS_FORMAT_STRICT, ZLM_MPS_FORMAT_RELAXED})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(form == ZLM_MPS_FORMAT_STRICT ? "strict " : "relaxed ") + c.open);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, form), 0);
+      ASSERT_EQ(readstring("m.mps", head + c.open + x + c.close + y + tail), 0);
+      ASSERT_EQ(numvar(task), 2);
+      ZLMint32t type = -1;
+      ASSERT_EQ(ZLM_getvartype(task, 0, &type), 0);
+      EXPECT_EQ(type, ZLM_VAR_TYPE_INT);
+      ASSERT_EQ(ZLM_getvartype(task, 1, &type), 0);
+      EXPECT_EQ(type, ZLM_VAR_TYPE_CONT);
+      EXPECT_EQ(varbound(0), (Bound{ZLM_BK_RA, 0, 1}));
+    }
+  // A marker word in field 5 of an ordinary line is a row name there, and a
+  // marker line with a fourth word is refused as before.
+  EXPECT_EQ(readstring("row.mps", head + fixed("", "X", "COST", "1.0", "'MARKER'", "1.0") + tail),
+            ZLM_RES_ERR_MPS_UNDEF_CON_NAME);
+  EXPECT_EQ(readstring("four.mps", head + "    M   'MARKER'   'INTORG'   'INTEND'\n" + x + tail),
+            ZLM_RES_ERR_MPS_INV_FIELD);
+}
+
 TEST_F(MpsReadTest, QuadraticSectionsConesAndIndicators)
 {
   const char *text = R"(NAME q

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "cpub/dtoaenv.h"
 #include "cpub/sysenv.h"
@@ -239,20 +240,23 @@ readmps_outcome tabs(fixedline &l, const span &f2, const span &f3, const span &f
   return READMPS_LINE_READ;
 }
 
-readmps_outcome fixeddata(readmpst *r, int32_t section, readmps_fields *out)
+// The fields of a fixed data line, cut but not yet terminated.
+struct fixedfields {
+  span f1, f2, f3, f5;
+  double f4 = 0.0, f6 = 0.0;
+};
+
+readmps_outcome fixedparse(readmpst *r, fixedline &l, int32_t section, fixedfields *f)
 {
-  fixedline l(r);
   const size_t n = l.length();
   if (l.at(0) != ' ') return READMPS_NOT_DATA;
   const size_t L = n < 4 ? n : 4;
-  span f1 = l.field(1, L > 0 ? L - 1 : 0);
-  if (L <= 1) f1.end = 1;
-  if (f1.end == 4 && !l.blankorend(4)) return l.fail(READMPS_BAD_CODE, 4);
+  f->f1 = l.field(1, L > 0 ? L - 1 : 0);
+  if (L <= 1) f->f1.end = 1;
+  if (f->f1.end == 4 && !l.blankorend(4)) return l.fail(READMPS_BAD_CODE, 4);
   if (n < 4) return l.fail(READMPS_BAD_FIELD1, n);
-  span f2 = l.field(4, 12);
+  f->f2 = l.field(4, 12);
   if (!l.blankorend(13)) return l.fail(READMPS_BAD_FIELD1, 13);
-  span f3, f5;
-  double f4 = 0.0, f6 = 0.0;
   if (section == READMPS_ROWS || section == READMPS_CSECTION) {
     for (size_t i = 13; i < n; ++i)
       if (l.at(i) != ' ') return l.fail(READMPS_BAD_FIELD2, i);
@@ -261,20 +265,90 @@ readmps_outcome fixeddata(readmpst *r, int32_t section, readmps_fields *out)
     // only once field 3 is cut: terminate copies to decide.
     const span t3 = n >= 15 ? l.field(14, 22) : span{};
     char code[4] = {0}, second[16] = {0};
+    const span &f1 = f->f1;
     std::memcpy(code, r->line + f1.begin, f1.end - f1.begin < 3 ? f1.end - f1.begin : 3);
     if (t3.present)
       std::memcpy(second, r->line + t3.begin, t3.end - t3.begin < 15 ? t3.end - t3.begin : 15);
     const bool required = numberrequired(section, code, second);
     bool required6 = false;
-    if (readmps_outcome o = fixedtail(l, required, &f3, &f4, &f5, &f6, &required6)) return o;
+    if (readmps_outcome o = fixedtail(l, required, &f->f3, &f->f4, &f->f5, &f->f6, &required6))
+      return o;
   }
-  if (readmps_outcome o = tabs(l, f2, f3, f5)) return o;
-  out->f1 = l.terminate(f1);
-  out->f2 = l.terminate(f2);
-  out->f3 = l.terminate(f3);
-  out->f5 = l.terminate(f5);
-  out->f4 = f4;
-  out->f6 = f6;
+  return tabs(l, f->f2, f->f3, f->f5);
+}
+
+// A marker line of a fixed form by its words rather than its columns: the
+// column name, the word 'MARKER' and the marker keyword, separated by blanks
+// wherever they stand (files often put the two quoted words outside fields
+// 3 and 5). A column name of several words must keep to the columns of
+// field 2. Lines with a tab or with other words are not marker lines.
+bool markerwords(const readmpst *r, fixedfields *f)
+{
+  const char *s = r->line;
+  const size_t n = r->length;
+  if (n == 0 || s[0] != ' ' || std::memchr(s, '\t', n)) return false;
+  constexpr std::string_view kMarker = "'MARKER'";
+  span words[3];
+  size_t count = 0, namewords = 0;
+  bool marker = false;
+  for (size_t i = 0; i < n;) {
+    while (i < n && s[i] == ' ') ++i;
+    if (i >= n) break;
+    span w;
+    w.begin = i;
+    while (i < n && s[i] != ' ') ++i;
+    w.end = i;
+    w.present = true;
+    if (!marker && namewords > 0 && std::string_view(s + w.begin, w.end - w.begin) == kMarker) {
+      marker = true;
+      words[1] = w;
+      count = 2;
+      continue;
+    }
+    if (!marker) {
+      // Words before the marker word make up the column name.
+      if (namewords++ == 0) words[0] = w;
+      words[0].end = w.end;
+      count = 1;
+      continue;
+    }
+    if (count == 3) return false;
+    words[count++] = w;
+  }
+  if (!marker || count != 3) return false;
+  if (namewords > 1 && (words[0].begin < 4 || words[0].end > 13)) return false;
+  f->f1 = span{};
+  f->f2 = words[0];
+  f->f3 = words[1];
+  f->f5 = words[2];
+  f->f4 = f->f6 = 0.0;
+  return true;
+}
+
+readmps_outcome fixeddata(readmpst *r, int32_t section, readmps_fields *out)
+{
+  fixedline l(r);
+  fixedfields f;
+  readmps_outcome o = fixedparse(r, l, section, &f);
+  // A COLUMNS line that the columns do not read, or read as a marker line,
+  // is tried as a marker line by its words; any other line keeps the
+  // columns' reading.
+  if (section == READMPS_COLUMNS && o != READMPS_NOT_DATA) {
+    const bool columnmarker =
+        o == READMPS_LINE_READ && std::string_view(r->line + f.f3.begin, f.f3.end - f.f3.begin) ==
+                                      std::string_view("'MARKER'");
+    if ((o != READMPS_LINE_READ || columnmarker) && markerwords(r, &f)) {
+      r->errpos = 0;
+      o = READMPS_LINE_READ;
+    }
+  }
+  if (o != READMPS_LINE_READ) return o;
+  out->f1 = l.terminate(f.f1);
+  out->f2 = l.terminate(f.f2);
+  out->f3 = l.terminate(f.f3);
+  out->f5 = l.terminate(f.f5);
+  out->f4 = f.f4;
+  out->f6 = f.f6;
   return READMPS_LINE_READ;
 }
 
