@@ -541,6 +541,40 @@ TEST_F(PtfReadTest, LongRowsKeepTheirTerms)
   EXPECT_EQ(lasterror(), "Undefined symbol 'v1' referenced in PTF file.\n");
 }
 
+// A large problem of scalar variables (rows first, as the writer lays them
+// out) is read without holding it twice: the reading's peak stays within a
+// small multiple of what the task holds afterwards, and the task holds the
+// problem as written.
+TEST_F(PtfReadTest, LargeProblemPeaksNearTheTaskItFills)
+{
+  constexpr int kVars = 60000, kRows = 20000;
+  std::string text = "Task big\nObjective\n    Minimize";
+  for (int j = 0; j < kVars; ++j)
+    text += " + " + std::to_string(j % 7 + 1) + " x" + std::to_string(j);
+  text += "\nConstraints\n";
+  for (int i = 0; i < kRows; ++i) {
+    text += "    r" + std::to_string(i) + " [1;+inf]";
+    for (int k = 0; k < 9; ++k) text += " + 0.5 x" + std::to_string((i * 9 + k * 7) % kVars);
+    text += "\n";
+  }
+  text += "Variables\n";
+  for (int j = 0; j < kVars; ++j) text += "    x" + std::to_string(j) + " [0;10]\n";
+  ZLMint64t before = 0, peak = 0, after = 0;
+  ASSERT_EQ(ZLM_getmemusagetask(task, &before, &peak), 0);
+  ASSERT_EQ(read(text), 0) << lasterror();
+  ASSERT_EQ(ZLM_getmemusagetask(task, &after, &peak), 0);
+  ASSERT_EQ(numvar(task), kVars);
+  ASSERT_EQ(numcon(task), kRows);
+  EXPECT_EQ(row(task, kRows - 1).size(), 9u);
+  EXPECT_EQ(varname(task, kVars - 1), "x" + std::to_string(kVars - 1));
+  EXPECT_EQ(varbound(kVars - 1), (Bound{ZLM_BK_RA, 0, 10}));
+  double c = 0;
+  ASSERT_EQ(ZLM_getcj(task, 12, &c), 0);
+  EXPECT_EQ(c, 6);
+  // Holding the parsed model whole beside the task took 5.6 times as much.
+  EXPECT_LE(peak - before, 4 * (after - before));
+}
+
 // The status words and keys of a solution, each fault at its position: a
 // word decided by its first letter reports there, a misspelt rest where the
 // rest goes wrong; a key's bracket and first letter report where the key

@@ -49,7 +49,6 @@ uint64_t fold(uint64_t h, uint64_t w)
 
 zolmafmt_names::zolmafmt_names(sysenvt *env)
     : slots_(static_cast<size_t>(kMinSlots), slot{kEmpty, 0, 0}, sysenv_allocator<slot>(env)),
-      hashes_(sysenv_allocator<uint64_t>(env)),
       indexed_(sysenv_allocator<uint8_t>(env)),
       mask_(kMinSlots - 1),
       text_(sysenv_allocator<char>(env)),
@@ -116,7 +115,6 @@ int32_t zolmafmt_names::add(std::string_view name, uint64_t h, bool indexed)
   text_.insert(text_.end(), name.begin(), name.end());
   text_.push_back('\0');
   at_.push_back(text_.size());
-  hashes_.push_back(h);
   indexed_.push_back(indexed && !name.empty() ? 1 : 0);
   if (indexed && !name.empty()) {
     if (2 * (held_ + 1) > static_cast<int64_t>(slots_.size())) grow();
@@ -138,6 +136,24 @@ void zolmafmt_names::grow()
   list<slot> old(2 * slots_.size(), slot{kEmpty, 0, 0}, slots_.get_allocator());
   old.swap(slots_);
   mask_ = slots_.size() - 1;
+  // A name's hash is read again from its bytes: keeping it per item would
+  // cost more memory than the slots.
   for (const slot &s : old)
-    if (s.item != kEmpty) place(s, hashes_[s.item]);
+    if (s.item != kEmpty) place(s, hash(view(static_cast<int32_t>(s.item))));
+}
+
+void zolmafmt_names::drop_index()
+{
+  list<slot>(slots_.get_allocator()).swap(slots_);
+  list<uint8_t>(indexed_.get_allocator()).swap(indexed_);
+  mask_ = 0;
+  held_ = 0;
+  follows_ = false;
+}
+
+void zolmafmt_names::drop_names()
+{
+  drop_index();
+  list<char>(text_.get_allocator()).swap(text_);
+  list<uint64_t>(1, 0, at_.get_allocator()).swap(at_);
 }

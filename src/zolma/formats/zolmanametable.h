@@ -29,6 +29,11 @@ public:
   // Appends an item with this name (findable when indexed) and returns its number.
   int32_t add(std::string_view name, uint64_t h, bool indexed);
   int32_t count() const { return static_cast<int32_t>(at_.size()) - 1; }
+  // Frees the slots and what only lookups and growth use; the names stay,
+  // and neither find nor add may be called again.
+  void drop_index();
+  // Frees the names too: the table is then empty.
+  void drop_names();
   const char *name(int32_t j) const { return text_.data() + at_[j]; }
   std::string_view view(int32_t j) const
   {
@@ -58,7 +63,6 @@ private:
   }
 
   list<slot> slots_;
-  list<uint64_t> hashes_;  // per item, for growth
   list<uint8_t> indexed_;  // per item: findable by its name
   uint64_t mask_;
   int64_t held_ = 0;

@@ -70,10 +70,10 @@ struct zolma_error {
 // ---- Name maps -------------------------------------------------------------------------------
 
 // Keys (name, id) numbered 0, 1, ... in the order first seen, looked up in
-// the readers' name table (zolmanametable.h) under one byte string per key;
-// the names and ids themselves are kept in two byte pools. Items whose name
-// and id are both empty are anonymous: each insertion makes a new one and
-// none is ever found.
+// the readers' name table (zolmanametable.h) under one byte string per key,
+// from which the name and the id are read back. Items whose name and id are
+// both empty are anonymous: each insertion makes a new one and none is ever
+// found.
 class base_nameidmap {
 public:
   base_nameidmap(sysenvt *env, int64_t expected, int64_t entry_factor);
@@ -95,24 +95,26 @@ public:
   int64_t add_anonymous(int64_t n);
   std::pair<std::string_view, std::string_view> key_of(int64_t i) const;
   std::string_view name_of(int64_t i) const;
-  int64_t size() const noexcept { return static_cast<int64_t>(name_starts_.size()) - 1; }
+  int64_t size() const noexcept { return table_.count(); }
   // The longest name of all items.
   int64_t longest_name() const noexcept { return longest_; }
   // The item's text for messages: name, and "@" with the id when there is one.
   std::string text_of(int64_t i) const;
+  // Frees the lookup index once no key will be looked up or added again;
+  // the items' keys and values stay.
+  void drop_lookup();
+  // Frees the keys as well; only the values stay usable.
+  void drop_keys();
 
 private:
   // The table's key of (name, id): the name, the id and the id's length (one
-  // byte below 255; else 255 and eight bytes), so that different pairs have
-  // different keys. Built in key_, which it returns.
+  // byte below 255; else eight bytes and 255), so that different pairs have
+  // different keys and a key read from its end gives the pair back. Built in
+  // key_, which it returns.
   std::string_view tablekey(std::string_view name, std::string_view id) const;
 
   zolmafmt_names table_;
   mutable rptf_list<char> key_;
-  rptf_list<char> name_pool_;
-  rptf_list<int64_t> name_starts_;
-  rptf_list<char> id_pool_;
-  rptf_list<int64_t> id_starts_;
   int64_t longest_ = 0;
 };
 
@@ -206,7 +208,8 @@ struct rptf_expression_store {
   sysenvt *env;
   rptf_list<double> constants{sysenv_allocator<double>(env)};
   rptf_list<int64_t> linear_start{1, 0, sysenv_allocator<int64_t>(env)};
-  rptf_list<int64_t> linear_variables{sysenv_allocator<int64_t>(env)};
+  // Items of the variable name map, whose numbers fit 32 bits.
+  rptf_list<int32_t> linear_variables{sysenv_allocator<int32_t>(env)};
   rptf_list<double> linear_coefficients{sysenv_allocator<double>(env)};
   rptf_list<int64_t> element_start{1, 0, sysenv_allocator<int64_t>(env)};
   rptf_list<int64_t> element_blocks{sysenv_allocator<int64_t>(env)};
@@ -264,7 +267,9 @@ struct rptf_constraint_store {
 };
 
 // Variable blocks and their variables; a variable belongs to the block added
-// last before it. Bound kinds of variables: free (0, 0), lower/upper/fixed
+// last before it. A block's name index is an item of the variable block
+// names, or ~item of the variable names for a block with a bound domain
+// (rptf_model::variable_block_index). Bound kinds of variables: free (0, 0), lower/upper/fixed
 // (the value twice), range (lower, upper).
 struct rptf_variable_store {
   explicit rptf_variable_store(sysenvt *e) : env(e) {}
@@ -328,6 +333,15 @@ struct rptf_model {
   rptf_model(const rptf_model &) = delete;
   rptf_model &operator=(const rptf_model &) = delete;
 
+  // The item of a variable block name, made when absent. A block with a
+  // bound domain holds one variable of its own name and is kept under that
+  // variable's name alone (its name index is then ~variable item), so that
+  // a problem of scalar variables holds each name once; it enters the block
+  // names when a name is looked up as a block.
+  int64_t variable_block_index(std::string_view name, std::string_view id);
+  // The block with a bound domain defined under the name of variable item
+  // v, or -1.
+  int64_t scalar_block(int64_t v) const;
   void add_matrix(int64_t number, int32_t order);
   void add_matrix_entry(int32_t i, int32_t j, double value);
   // The end-of-input check: undefined names, then solution block sizes.
@@ -440,8 +454,10 @@ struct rptf_tokenizer {
   int32_t read_solution_status();
   int32_t read_problem_status();
   int32_t read_status_key();
+  // Blocks are looked up in blocks, or for variable blocks through
+  // variable_blocks->variable_block_index when it is given.
   void parse_solution_values(sysenv_string &name, sysenv_string &id, rptf_solution_table &table,
-                             ZLM::ptf::nameidmap<int64_t> &blocks,
+                             rptf_model *variable_blocks, ZLM::ptf::nameidmap<int64_t> &blocks,
                              ZLM::ptf::nameidmap<int64_t> &items, uint32_t header,
                              uint32_t &next_indentation);
 

@@ -236,7 +236,7 @@ void rptf_tokenizer::parse_expression(rptf_model &m, sysenv_string &name, sysenv
       expect_char(';', __LINE__);
       skip_blanks();
       read_name_id(__LINE__, name, id);
-      x.set_inner_term_block(m.variable_block_names.index_of(name, id));
+      x.set_inner_term_block(m.variable_block_index(name, id));
       skip_blanks();
       expect_char('>', __LINE__);
       skip_continuation(a, out);
@@ -267,7 +267,7 @@ void rptf_tokenizer::parse_expression(rptf_model &m, sysenv_string &name, sysenv
       }
       if (peek() != ']') fail(__LINE__, "Expected ']'");
       next();
-      x.add_element_term(m.variable_block_names.index_of(name, id), row, column, sign * coefficient);
+      x.add_element_term(m.variable_block_index(name, id), row, column, sign * coefficient);
     } else {
       defer_linear_term(m, std::string_view(name.data(), name.size()),
                         std::string_view(id.data(), id.size()), sign * coefficient);

@@ -341,12 +341,7 @@ void rptf_tokenizer::read_bound_value(sysenv_string &text, int32_t &infinite, do
 namespace ZLM::ptf {
 
 base_nameidmap::base_nameidmap(sysenvt *env, int64_t, int64_t)
-    : table_(env),
-      key_(sysenv_allocator<char>(env)),
-      name_pool_(sysenv_allocator<char>(env)),
-      name_starts_(1, 0, sysenv_allocator<int64_t>(env)),
-      id_pool_(sysenv_allocator<char>(env)),
-      id_starts_(1, 0, sysenv_allocator<int64_t>(env))
+    : table_(env), key_(sysenv_allocator<char>(env))
 {}
 
 std::string_view base_nameidmap::tablekey(std::string_view name, std::string_view id) const
@@ -356,18 +351,28 @@ std::string_view base_nameidmap::tablekey(std::string_view name, std::string_vie
   if (id.size() < 255) {
     key_.push_back(static_cast<char>(id.size()));
   } else {
-    key_.push_back(static_cast<char>(255));
     const uint64_t n = id.size();
     for (int k = 0; k < 8; ++k) key_.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
+    key_.push_back(static_cast<char>(255));
   }
   return std::string_view(key_.data(), key_.size());
 }
 
+// The key read back from its end: the id's length, then the id and the name.
 std::pair<std::string_view, std::string_view> base_nameidmap::key_of(int64_t i) const
 {
-  const auto n0 = static_cast<size_t>(name_starts_[i]), n1 = static_cast<size_t>(name_starts_[i + 1]);
-  const auto d0 = static_cast<size_t>(id_starts_[i]), d1 = static_cast<size_t>(id_starts_[i + 1]);
-  return {std::string_view(name_pool_.data() + n0, n1 - n0), std::string_view(id_pool_.data() + d0, d1 - d0)};
+  const std::string_view key = table_.view(static_cast<int32_t>(i));
+  if (key.empty()) return {key, key};
+  const auto last = static_cast<uint8_t>(key.back());
+  size_t suffix = 1, idlength = last;
+  if (last == 255) {
+    suffix = 9;
+    idlength = 0;
+    for (size_t k = 0; k < 8; ++k)
+      idlength |= static_cast<size_t>(static_cast<uint8_t>(key[key.size() - 9 + k])) << (8 * k);
+  }
+  const size_t namelength = key.size() - suffix - idlength;
+  return {key.substr(0, namelength), key.substr(namelength, idlength)};
 }
 
 std::string_view base_nameidmap::name_of(int64_t i) const { return key_of(i).first; }
@@ -406,10 +411,6 @@ std::pair<int64_t, bool> base_nameidmap::insert_hashed(std::string_view name, st
   const std::string_view key = tablekey(name, id);
   if (const int32_t found = table_.find(key, hash); found >= 0) return {found, false};
   const int64_t t = table_.add(key, hash, true);
-  name_pool_.insert(name_pool_.end(), name.begin(), name.end());
-  id_pool_.insert(id_pool_.end(), id.begin(), id.end());
-  name_starts_.push_back(static_cast<int64_t>(name_pool_.size()));
-  id_starts_.push_back(static_cast<int64_t>(id_pool_.size()));
   if (static_cast<int64_t>(name.size()) > longest_) longest_ = static_cast<int64_t>(name.size());
   return {t, true};
 }
@@ -418,9 +419,11 @@ int64_t base_nameidmap::add_anonymous(int64_t n)
 {
   const int64_t first = size();
   for (int64_t k = 0; k < n; ++k) table_.add(std::string_view(), 0, false);
-  name_starts_.resize(static_cast<size_t>(first + n + 1), static_cast<int64_t>(name_pool_.size()));
-  id_starts_.resize(static_cast<size_t>(first + n + 1), static_cast<int64_t>(id_pool_.size()));
   return first;
 }
+
+void base_nameidmap::drop_lookup() { table_.drop_index(); }
+
+void base_nameidmap::drop_keys() { table_.drop_names(); }
 
 }  // namespace ZLM::ptf

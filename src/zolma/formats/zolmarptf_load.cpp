@@ -4,11 +4,17 @@
 // semidefinite variables, variables, constraints, disjunctive constraints,
 // sense and names, the affine expressions of conic and disjunctive rows;
 // variable bounds and names (a PSD block is a semidefinite variable, a cone
-// block a run of variables later bound by an ACC); integrality; every
-// expression translated into task indices (a reference to one entry of a
-// semidefinite variable becomes a matrix of its own); the constraint entries
-// in file order (linear rows, ACCs, DJCs); the objective; the ACCs of the
-// conic variable blocks; the solutions.
+// block a run of variables later bound by an ACC); integrality; the element
+// terms checked and a matrix of its own made for every reference to one
+// entry of a semidefinite variable, in expression order; the constraint
+// entries in file order (linear rows, ACCs, DJCs); the objective; the ACCs
+// of the conic variable blocks; the solutions. Each expression is put into
+// task indices only when it is loaded.
+//
+// The model gives up each part once the task holds it: the name lookups
+// when loading starts, the variables' bounds and names after the variables,
+// the expressions after the objective, so that the model and the task do not
+// both hold a large problem whole.
 //
 // A constant written in a linear row moves its finite bounds (the task's
 // rows have no constant). An element term x[k] of a non-semidefinite block
@@ -36,6 +42,28 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 template <class T>
 using list = rptf_list<T>;
+
+// Gives a list's storage back at once.
+template <class T>
+void release(list<T> &l)
+{
+  list<T>(l.get_allocator()).swap(l);
+}
+
+void release(rptf_expression_store &x)
+{
+  release(x.constants);
+  for (list<int64_t> *l :
+       {&x.linear_start, &x.element_start, &x.element_blocks, &x.inner_term_start,
+        &x.inner_term_blocks, &x.inner_entry_start, &x.inner_entry_matrices})
+    release(*l);
+  release(x.linear_variables);
+  release(x.linear_coefficients);
+  release(x.element_rows);
+  release(x.element_columns);
+  release(x.element_coefficients);
+  release(x.inner_entry_weights);
+}
 
 void check(int32_t r, int32_t line)
 {
@@ -81,10 +109,16 @@ public:
     matrices();
     setup();
     variables();
+    release_variables();
     integers();
-    translate();
+    release(m_.integer_variables);
+    prepare_expressions();
     entries();
     objective();
+    // Every expression is in the task.
+    release(m_.expressions);
+    release(m_.variable_names.values);
+    release(variable_task_index);
     variable_cones();
     solutions();
   }
@@ -126,6 +160,8 @@ private:
     psd_entries.reserve(static_cast<size_t>(numpsd_));
     barvar_orders.reserve(static_cast<size_t>(numbarvar_));
     block_targets.assign(static_cast<size_t>(c.block_count()), 0);
+    linear_sums_.assign(static_cast<size_t>(numvar_), 0.0);
+    linear_seen_.assign(static_cast<size_t>(numvar_), 0);
   }
 
   // ---- 2. Symmetric matrices ----
@@ -176,7 +212,10 @@ private:
         check(ZLM_putvarbound(task_, j, bd.key, bd.lower, bd.upper), __LINE__);
         block_task_index[b] = j;
         variable_task_index[v] = j;
-        check(ZLM_putvarname(task_, j, name(m_.variable_block_names, vs.block_name_indices[b])),
+        const int64_t named = vs.block_name_indices[b];
+        check(ZLM_putvarname(task_, j,
+                             named < 0 ? name(m_.variable_names, ~named)
+                                       : name(m_.variable_block_names, named)),
               __LINE__);
         ++j, ++v;
       } else if (kind == domain_psd) {
@@ -212,6 +251,18 @@ private:
     }
   }
 
+  // The variables' own bounds and names are in the task; what maps names
+  // to task indices stays.
+  void release_variables()
+  {
+    rptf_variable_store &vs = m_.variable_blocks;
+    release(vs.variable_name_indices);
+    release(vs.variable_bounds);
+    release(vs.variable_first_values);
+    release(vs.variable_second_values);
+    m_.variable_names.drop_keys();
+  }
+
   // ---- 5. Integers ----
   void integers()
   {
@@ -232,43 +283,75 @@ private:
   {
     int64_t idx = 0;
     check(ZLM_appendsparsesymmat(task_, barvar_orders[l], 1, &row, &column, &c, &idx), __LINE__);
-    psd_made_.push_back({l, static_cast<int64_t>(made_matrices_.size()), 1});
-    made_matrices_.push_back(idx);
-    made_weights_.push_back(1.0);
+    element_matrices_.push_back(idx);
   }
 
-  void translate_one(int64_t e)
+  // Before any expression is loaded, in the order of the expressions: the
+  // element terms are checked against their blocks, and every reference to
+  // one entry of a semidefinite variable gets its matrix, so that the task's
+  // matrices are numbered as the expressions list them. Each expression is
+  // translated when it is loaded.
+  void prepare_expressions()
   {
     const rptf_expression_store &x = m_.expressions;
     const rptf_variable_store &vs = m_.variable_blocks;
-    lin_made_.clear();
+    const bool semidefinite = !barvar_orders.empty();
+    if (semidefinite) element_first_.reserve(static_cast<size_t>(x.expression_count()) + 1);
+    for (int64_t e = 0; e < x.expression_count(); ++e) {
+      if (semidefinite) {
+        element_first_.push_back(static_cast<int64_t>(element_matrices_.size()));
+        for (int64_t t = x.linear_start[e]; t < x.linear_start[e + 1]; ++t) {
+          const int64_t v = variable_task_index[m_.variable_names.value(x.linear_variables[t])];
+          if (v >= 0) continue;
+          const psd_entry &p = psd_entries[~v];
+          element_matrix(p.barvar, p.row, p.column, x.linear_coefficients[t]);
+        }
+      }
+      for (int64_t t = x.element_start[e]; t < x.element_start[e + 1]; ++t) {
+        const int64_t b = m_.variable_block_names.value(x.element_blocks[t]);
+        if (vs.block_domains[b] == domain_psd) {
+          element_matrix(static_cast<int32_t>(~block_task_index[b]), x.element_rows[t],
+                         x.element_columns[t], x.element_coefficients[t]);
+        } else if (x.element_rows[t] < 0 || x.element_rows[t] >= vs.block_variable_count(b)) {
+          ZLM::ptf::inconsistent_item_error err;
+          err.item = m_.variable_block_names.text_of(x.element_blocks[t]);
+          throw err;
+        }
+      }
+    }
+  }
+
+  // Expression e in task indices: its linear terms summed by variable (the
+  // variables listed in run_vars_) and its semidefinite terms ordered by
+  // semidefinite variable.
+  void translate(int64_t e)
+  {
+    const rptf_expression_store &x = m_.expressions;
+    const rptf_variable_store &vs = m_.variable_blocks;
+    run_vars_.clear();
     psd_made_.clear();
     made_matrices_.clear();
     made_weights_.clear();
+    size_t element = element_first_.empty() ? 0 : static_cast<size_t>(element_first_[e]);
+    const auto entry = [&](int32_t barvar) {
+      psd_made_.push_back({barvar, static_cast<int64_t>(made_matrices_.size()), 1});
+      made_matrices_.push_back(element_matrices_[element++]);
+      made_weights_.push_back(1.0);
+    };
     for (int64_t t = x.linear_start[e]; t < x.linear_start[e + 1]; ++t) {
       const int64_t v = variable_task_index[m_.variable_names.value(x.linear_variables[t])];
-      const double c = x.linear_coefficients[t];
-      if (v >= 0) {
-        lin_made_.push_back({static_cast<int32_t>(v), c});
-      } else {
-        const psd_entry &p = psd_entries[~v];
-        element_matrix(p.barvar, p.row, p.column, c);
-      }
+      if (v >= 0)
+        add_linear(static_cast<int32_t>(v), x.linear_coefficients[t]);
+      else
+        entry(psd_entries[~v].barvar);
     }
     for (int64_t t = x.element_start[e]; t < x.element_start[e + 1]; ++t) {
       const int64_t b = m_.variable_block_names.value(x.element_blocks[t]);
-      const double c = x.element_coefficients[t];
-      if (vs.block_domains[b] == domain_psd) {
-        element_matrix(static_cast<int32_t>(~block_task_index[b]), x.element_rows[t],
-                       x.element_columns[t], c);
-        continue;
-      }
-      if (x.element_rows[t] < 0 || x.element_rows[t] >= vs.block_variable_count(b)) {
-        ZLM::ptf::inconsistent_item_error err;
-        err.item = m_.variable_block_names.text_of(x.element_blocks[t]);
-        throw err;
-      }
-      lin_made_.push_back({static_cast<int32_t>(block_task_index[b] + x.element_rows[t]), c});
+      if (vs.block_domains[b] == domain_psd)
+        entry(static_cast<int32_t>(~block_task_index[b]));
+      else
+        add_linear(static_cast<int32_t>(block_task_index[b] + x.element_rows[t]),
+                   x.element_coefficients[t]);
     }
     for (int64_t t = x.inner_term_start[e]; t < x.inner_term_start[e + 1]; ++t) {
       const int64_t b = m_.variable_block_names.value(x.inner_term_blocks[t]);
@@ -280,60 +363,50 @@ private:
         made_weights_.push_back(x.inner_entry_weights[q]);
       }
     }
-    std::stable_sort(lin_made_.begin(), lin_made_.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
     std::stable_sort(psd_made_.begin(), psd_made_.end(),
                      [](const made_psd &a, const made_psd &b) { return a.barvar < b.barvar; });
-    for (const auto &[v, c] : lin_made_) {
-      term_variables.push_back(v);
-      term_coefficients.push_back(c);
-    }
-    term_linear_start.push_back(static_cast<int64_t>(term_variables.size()));
-    for (const made_psd &p : psd_made_) {
-      term_barvars.push_back(p.barvar);
-      for (int64_t k = p.first; k < p.first + p.count; ++k) {
-        term_matrices.push_back(made_matrices_[k]);
-        term_weights.push_back(made_weights_[k]);
-      }
-      term_matrix_start.push_back(static_cast<int64_t>(term_matrices.size()));
-    }
-    term_psd_start.push_back(static_cast<int64_t>(term_barvars.size()));
   }
 
-  void translate()
+  // A linear term into the sums by variable; a variable is listed at its
+  // first term.
+  void add_linear(int32_t v, double c)
   {
-    for (int64_t e = 0; e < m_.expressions.expression_count(); ++e) translate_one(e);
+    if (linear_seen_[v] == 0) {
+      linear_seen_[v] = 1;
+      run_vars_.push_back(v);
+    }
+    linear_sums_[v] += c;
   }
 
-  // The linear entries of e merged into runs of one variable, summed.
+  // The linear entries of e, one per variable in increasing order, each the
+  // sum of its terms in the order written (a sum that cancels stays as 0).
   void linear_runs(int64_t e)
   {
-    run_vars_.clear();
-    run_vals_.clear();
-    for (int64_t k = term_linear_start[e]; k < term_linear_start[e + 1]; ++k) {
-      if (run_vars_.empty() || run_vars_.back() != term_variables[k]) {
-        run_vars_.push_back(term_variables[k]);
-        run_vals_.push_back(0.0);
-      }
-      run_vals_.back() += term_coefficients[k];
+    translate(e);
+    std::sort(run_vars_.begin(), run_vars_.end());
+    run_vals_.resize(run_vars_.size());
+    for (size_t k = 0; k < run_vars_.size(); ++k) {
+      const int32_t v = run_vars_[k];
+      run_vals_[k] = linear_sums_[v];
+      linear_sums_[v] = 0.0;
+      linear_seen_[v] = 0;
     }
   }
 
   // Calls put(j, matrices, weights) for each run of semidefinite entries of
-  // e with the same semidefinite variable j.
+  // the expression translated last with the same semidefinite variable j.
   template <class Put>
-  void psd_groups(int64_t e, Put put)
+  void psd_groups(Put put)
   {
-    int64_t k = term_psd_start[e];
-    const int64_t end = term_psd_start[e + 1];
-    while (k < end) {
-      const int32_t j = term_barvars[k];
+    size_t k = 0;
+    while (k < psd_made_.size()) {
+      const int32_t j = psd_made_[k].barvar;
       group_mats_.clear();
       group_weights_.clear();
-      for (; k < end && term_barvars[k] == j; ++k)
-        for (int64_t q = term_matrix_start[k]; q < term_matrix_start[k + 1]; ++q) {
-          group_mats_.push_back(term_matrices[q]);
-          group_weights_.push_back(term_weights[q]);
+      for (; k < psd_made_.size() && psd_made_[k].barvar == j; ++k)
+        for (int64_t q = psd_made_[k].first; q < psd_made_[k].first + psd_made_[k].count; ++q) {
+          group_mats_.push_back(made_matrices_[q]);
+          group_weights_.push_back(made_weights_[q]);
         }
       put(j, static_cast<int64_t>(group_mats_.size()), group_mats_.data(), group_weights_.data());
     }
@@ -355,7 +428,7 @@ private:
       check(ZLM_putarow(task_, i, static_cast<int32_t>(run_vars_.size()), run_vars_.data(),
                         run_vals_.data()),
             __LINE__);
-    psd_groups(e, [&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
+    psd_groups([&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
       check(ZLM_putbaraij(task_, i, j, n, sub, w), __LINE__);
     });
     block_targets[b] = ~numlinear_;
@@ -390,7 +463,7 @@ private:
                          run_vals_.data()),
           __LINE__);
     check(ZLM_putafeg(task_, a, m_.expressions.constants[e]), __LINE__);
-    psd_groups(e, [&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
+    psd_groups([&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
       check(ZLM_putafebarfentry(task_, a, j, n, sub, w), __LINE__);
     });
   }
@@ -491,7 +564,7 @@ private:
     linear_runs(e);
     for (size_t k = 0; k < run_vars_.size(); ++k)
       check(ZLM_putcj(task_, run_vars_[k], run_vals_[k]), __LINE__);
-    psd_groups(e, [&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
+    psd_groups([&](int32_t j, int64_t n, const int64_t *sub, const double *w) {
       check(ZLM_putbarcj(task_, j, n, sub, w), __LINE__);
     });
   }
@@ -555,17 +628,16 @@ private:
   list<int64_t> matrix_task_index{sysenv_allocator<int64_t>(env_)};
   list<int64_t> block_targets{sysenv_allocator<int64_t>(env_)};
   list<int64_t> block_acc{sysenv_allocator<int64_t>(env_)};
-  // expression_terms
-  list<int64_t> term_linear_start{1, 0, sysenv_allocator<int64_t>(env_)};
-  list<int32_t> term_variables{sysenv_allocator<int32_t>(env_)};
-  list<double> term_coefficients{sysenv_allocator<double>(env_)};
-  list<int64_t> term_psd_start{1, 0, sysenv_allocator<int64_t>(env_)};
-  list<int32_t> term_barvars{sysenv_allocator<int32_t>(env_)};
-  list<int64_t> term_matrix_start{1, 0, sysenv_allocator<int64_t>(env_)};
-  list<int64_t> term_matrices{sysenv_allocator<int64_t>(env_)};
-  list<double> term_weights{sysenv_allocator<double>(env_)};
+  // The matrices of single semidefinite entries in expression order, and
+  // each expression's first one (only when the task has semidefinite
+  // variables).
+  list<int64_t> element_matrices_{sysenv_allocator<int64_t>(env_)};
+  list<int64_t> element_first_{sysenv_allocator<int64_t>(env_)};
   // working lists
-  list<std::pair<int32_t, double>> lin_made_{sysenv_allocator<std::pair<int32_t, double>>(env_)};
+  // Per task variable: the sum of the expression being translated, and
+  // whether it has a term there (all clear between expressions).
+  list<double> linear_sums_{sysenv_allocator<double>(env_)};
+  list<uint8_t> linear_seen_{sysenv_allocator<uint8_t>(env_)};
   list<made_psd> psd_made_{sysenv_allocator<made_psd>(env_)};
   list<int64_t> made_matrices_{sysenv_allocator<int64_t>(env_)};
   list<double> made_weights_{sysenv_allocator<double>(env_)};
@@ -653,6 +725,17 @@ void loader::solution(rptf_solution &s, int32_t which)
 
 void rptf_load_model(zlmtaskt *task, rptf_model &m)
 {
+  // No name is looked up any more.
+  for (ZLM::ptf::base_nameidmap *map :
+       {&m.disjunction_names, &m.block_names, &m.row_names, &m.variable_block_names,
+        &m.variable_names, &m.matrix_names})
+    map->drop_lookup();
+  for (sysenv_string *s : {&m.pending_names, &m.pending_ids})
+    sysenv_string(s->get_allocator()).swap(*s);
+  release(m.pending_name_ends);
+  release(m.pending_id_ends);
+  release(m.pending_hashes);
+  release(m.pending_coefficients);
   loader l(task, m);
   l.run();
 }

@@ -6,6 +6,8 @@
 // value lines differs from the block's size.
 #include "zolma/formats/zolmarptf.h"
 
+#include <algorithm>
+
 // ---- Expressions -----------------------------------------------------------------------------
 
 rptf_expression_store::rptf_expression_store(sysenvt *e) : env(e)
@@ -31,7 +33,7 @@ int64_t rptf_expression_store::new_expression()
 
 void rptf_expression_store::add_linear_term(int64_t variable_name, double coefficient)
 {
-  linear_variables.push_back(variable_name);
+  linear_variables.push_back(static_cast<int32_t>(variable_name));
   linear_coefficients.push_back(coefficient);
   ++linear_start.back();
 }
@@ -172,6 +174,31 @@ rptf_solution &rptf_model::solution(int32_t kind)
     }
   }
   return *slot;
+}
+
+int64_t rptf_model::scalar_block(int64_t v) const
+{
+  if (v < 0 || variable_names.value(v) < 0) return -1;
+  const int64_t store = variable_names.value(v);
+  const rptf_variable_store &vs = variable_blocks;
+  // The block whose variables begin at or before the variable's entry.
+  const auto at =
+      std::upper_bound(vs.block_variable_start.begin() + 1, vs.block_variable_start.end(), store);
+  const auto b = static_cast<int64_t>(at - vs.block_variable_start.begin()) - 1;
+  if (b >= vs.block_count() || !rptf_is_bound_kind(vs.block_domains[b])) return -1;
+  return vs.block_variable_start[b] == store ? b : -1;
+}
+
+int64_t rptf_model::variable_block_index(std::string_view name, std::string_view id)
+{
+  const int64_t b = variable_block_names.index_of(name, id);
+  if (variable_block_names.value(b) >= 0 || (name.empty() && id.empty())) return b;
+  const auto [v, found] = variable_names.find(name, id);
+  if (found) {
+    const int64_t scalar = scalar_block(v);
+    if (scalar >= 0) variable_block_names.value(b) = scalar;
+  }
+  return b;
 }
 
 void rptf_model::add_matrix(int64_t number, int32_t order)

@@ -132,6 +132,30 @@ struct section_parser {
     return v;
   }
 
+  // A block with a bound domain and its one variable of the same name. A
+  // block name used before stays under the block names; otherwise the name
+  // is kept only by the variable (rptf_model::variable_block_index).
+  uint32_t scalar_block(uint32_t l, int32_t kind)
+  {
+    const auto [b, found] = m.variable_block_names.find(name, id);
+    bool defined = found && m.variable_block_names.value(b) >= 0;
+    if (!found) {
+      const auto [v, known] = m.variable_names.find(name, id);
+      defined = known && m.scalar_block(v) >= 0;
+    }
+    if (defined) t.fail(__LINE__, "Duplicate variable block name");
+    const int64_t block = m.variable_blocks.add_block(found ? b : -1, kind, 1, parameters.data(),
+                                                      static_cast<int64_t>(parameters.size()));
+    if (found) m.variable_block_names.value(b) = block;
+    const int64_t v = define_variable(bound_free, 0, 0);
+    if (!found) m.variable_blocks.block_name_indices[block] = ~v;
+    const int c = t.skip_blanks();
+    uint32_t reached = l + 1;
+    if (c != '\n' && c >= 0) t.fail(__LINE__, "Invalid variable entry");
+    t.skip_continuation(l, reached);
+    return reached;
+  }
+
   // One variable block line (and its member lines); at the end the cursor
   // stands on the next line with content, whose indentation is returned.
   uint32_t variable_block(uint32_t l)
@@ -150,18 +174,13 @@ struct section_parser {
     int64_t members = rptf_is_bound_kind(kind) ? 1 : n;
     if (kind == domain_psd) members = n <= 65535 ? n * (n + 1) / 2 : INT64_MAX;
     if (members > INT32_MAX) t.fail(__LINE__, "Invalid cone size");
-    const int64_t b = m.variable_block_names.index_of(name, id);
+    if (rptf_is_bound_kind(kind)) return scalar_block(l, kind);
+    const int64_t b = m.variable_block_index(name, id);
     if (m.variable_block_names.value(b) >= 0) t.fail(__LINE__, "Duplicate variable block name");
     m.variable_block_names.value(b) = m.variable_blocks.add_block(
         b, kind, n, parameters.data(), static_cast<int64_t>(parameters.size()));
     const int c = t.skip_blanks();
     uint32_t reached = l + 1;
-    if (rptf_is_bound_kind(kind)) {
-      define_variable(bound_free, 0, 0);
-      if (c != '\n' && c >= 0) t.fail(__LINE__, "Invalid variable entry");
-      t.skip_continuation(l, reached);
-      return reached;
-    }
     if (c != '\n' && c >= 0) t.fail(__LINE__, "Expected subsection");
     t.skip_continuation(l, reached);
     const uint32_t mline = reached;
@@ -464,7 +483,7 @@ void read_values(rptf_tokenizer &t, sysenv_string &text, double values[4])
 }  // namespace
 
 void rptf_tokenizer::parse_solution_values(sysenv_string &name, sysenv_string &id,
-                                           rptf_solution_table &table,
+                                           rptf_solution_table &table, rptf_model *variable_blocks,
                                            ZLM::ptf::nameidmap<int64_t> &blocks,
                                            ZLM::ptf::nameidmap<int64_t> &items, uint32_t h,
                                            uint32_t &out)
@@ -485,7 +504,8 @@ void rptf_tokenizer::parse_solution_values(sysenv_string &name, sysenv_string &i
   if (b <= h) return;
   while (out == b) {
     read_name_id(__LINE__, name, id);
-    table.begin_group(blocks.index_of(name, id));
+    table.begin_group(variable_blocks ? variable_blocks->variable_block_index(name, id)
+                                      : blocks.index_of(name, id));
     const int c = skip_blanks();
     if (c != '\n' && c >= 0) {
       out = value_line(items.index_of(name, id));
@@ -549,18 +569,21 @@ void rptf_parse_solutions_section(rptf_tokenizer &t, rptf_model &m, uint32_t &in
     bool variables = false, constraints = false;
     // A Variables or Constraints subsection, each at most once.
     auto values = [&](std::string_view keyword, bool &seen, rptf_solution_table &table,
-                      ZLM::ptf::nameidmap<int64_t> &blocks, ZLM::ptf::nameidmap<int64_t> &items) {
+                      rptf_model *variable_blocks, ZLM::ptf::nameidmap<int64_t> &blocks,
+                      ZLM::ptf::nameidmap<int64_t> &items) {
       t.expect_keyword(keyword, __LINE__);
       if (seen) t.fail(__LINE__, "Duplicate section");
       seen = true;
       t.expect_end_of_line(EOL, __LINE__);
-      t.parse_solution_values(name, id, table, blocks, items, ti, indentation);
+      t.parse_solution_values(name, id, table, variable_blocks, blocks, items, ti, indentation);
     };
     while (indentation == ti) {
       if (t.peek() == 'V')
-        values("Variables", variables, sol.variable_values, m.variable_block_names, m.variable_names);
+        values("Variables", variables, sol.variable_values, &m, m.variable_block_names,
+               m.variable_names);
       else if (t.peek() == 'C')
-        values("Constraints", constraints, sol.constraint_values, m.block_names, m.row_names);
+        values("Constraints", constraints, sol.constraint_values, nullptr, m.block_names,
+               m.row_names);
       else
         t.fail(__LINE__, "Unexpected section");
     }
