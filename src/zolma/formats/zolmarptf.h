@@ -192,6 +192,53 @@ inline bool rptf_is_bound_kind(int32_t kind)
 
 // ---- Model -----------------------------------------------------------------------------------
 
+// An append-only list in blocks of a fixed number of entries: it grows
+// without moving what it holds, and the blocks that lie wholly before an
+// index can be given back while the rest stays (the loader frees the terms
+// of the expressions the task already holds).
+template <class T>
+class rptf_blocklist {
+public:
+  explicit rptf_blocklist(sysenvt *env) : env_(env), blocks_(sysenv_allocator<rptf_list<T>>(env)) {}
+
+  void push_back(T value)
+  {
+    if ((size_ & MASK) == 0) {
+      blocks_.emplace_back(sysenv_allocator<T>(env_));
+      blocks_.back().reserve(BLOCK);
+    }
+    blocks_.back().push_back(value);
+    ++size_;
+  }
+  T operator[](int64_t i) const { return blocks_[static_cast<size_t>(i >> SHIFT)][i & MASK]; }
+  int64_t size() const { return size_; }
+  // Frees every block whose entries all lie before index end, but for the
+  // blocks that hold an entry of [keep_first, keep_end), which stay until
+  // clear(). The entries before end are not read again.
+  void release_before(int64_t end, int64_t keep_first, int64_t keep_end)
+  {
+    for (; examined_ < (end >> SHIFT); ++examined_) {
+      const int64_t first = examined_ << SHIFT, last = first + BLOCK;
+      if (first < keep_end && keep_first < last) continue;
+      rptf_list<T>(sysenv_allocator<T>(env_)).swap(blocks_[static_cast<size_t>(examined_)]);
+    }
+  }
+  void clear()
+  {
+    decltype(blocks_)(blocks_.get_allocator()).swap(blocks_);
+    size_ = 0;
+    examined_ = 0;
+  }
+
+private:
+  static constexpr int SHIFT = 16;
+  static constexpr int64_t BLOCK = int64_t{1} << SHIFT, MASK = BLOCK - 1;
+  sysenvt *env_;
+  rptf_list<rptf_list<T>> blocks_;
+  int64_t size_ = 0;
+  int64_t examined_ = 0;  // blocks before it are freed or kept
+};
+
 // All affine expressions: the objective and every constraint row.
 struct rptf_expression_store {
   explicit rptf_expression_store(sysenvt *e);
@@ -209,8 +256,8 @@ struct rptf_expression_store {
   rptf_list<double> constants{sysenv_allocator<double>(env)};
   rptf_list<int64_t> linear_start{1, 0, sysenv_allocator<int64_t>(env)};
   // Items of the variable name map, whose numbers fit 32 bits.
-  rptf_list<int32_t> linear_variables{sysenv_allocator<int32_t>(env)};
-  rptf_list<double> linear_coefficients{sysenv_allocator<double>(env)};
+  rptf_blocklist<int32_t> linear_variables{env};
+  rptf_blocklist<double> linear_coefficients{env};
   rptf_list<int64_t> element_start{1, 0, sysenv_allocator<int64_t>(env)};
   rptf_list<int64_t> element_blocks{sysenv_allocator<int64_t>(env)};
   rptf_list<int32_t> element_rows{sysenv_allocator<int32_t>(env)};

@@ -28,6 +28,7 @@
 #include <limits>
 #include <string_view>
 
+#include "cpub/sysenv.h"
 #include "zolma.h"
 #include "zolma/formats/zolmarptf.h"
 #include "zolma/zolmaacc.h"
@@ -57,8 +58,8 @@ void release(rptf_expression_store &x)
        {&x.linear_start, &x.element_start, &x.element_blocks, &x.inner_term_start,
         &x.inner_term_blocks, &x.inner_entry_start, &x.inner_entry_matrices})
     release(*l);
-  release(x.linear_variables);
-  release(x.linear_coefficients);
+  x.linear_variables.clear();
+  x.linear_coefficients.clear();
   release(x.element_rows);
   release(x.element_columns);
   release(x.element_coefficients);
@@ -328,6 +329,9 @@ private:
   {
     const rptf_expression_store &x = m_.expressions;
     const rptf_variable_store &vs = m_.variable_blocks;
+    // The terms before the next expression's may have been given back.
+    SYSENV_ASSERT(env_, e == m_.objective_expression || e >= next_expression_);
+    if (e != m_.objective_expression) next_expression_ = e + 1;
     run_vars_.clear();
     psd_made_.clear();
     made_matrices_.clear();
@@ -542,9 +546,16 @@ private:
     ++djc_;
   }
 
+  // The rows' expressions are numbered in file order, as the entries are
+  // loaded: once an entry is in the task, the linear terms before the next
+  // expression's are given back, but for the objective's.
   void entries()
   {
     const rptf_constraint_store &cs = m_.constraints;
+    rptf_expression_store &x = m_.expressions;
+    const int64_t o = m_.objective_expression;
+    const int64_t keep_first = o >= 0 ? x.linear_start[o] : 0,
+                  keep_end = o >= 0 ? x.linear_start[o + 1] : 0;
     for (int64_t e = 0; e < cs.entry_count(); ++e) {
       const int64_t first_block = cs.clause_block_start[cs.entry_clause_start[e]];
       switch (cs.entry_kinds[e]) {
@@ -552,6 +563,9 @@ private:
       case 1: conic_entry(first_block); break;
       default: disjunction(e); break;
       }
+      const int64_t done = x.linear_start[next_expression_];
+      x.linear_variables.release_before(done, keep_first, keep_end);
+      x.linear_coefficients.release_before(done, keep_first, keep_end);
     }
   }
 
@@ -621,6 +635,7 @@ private:
   sysenv_string name_buffer{sysenv_allocator<char>(env_)};
   int64_t numvar_ = 0, numbarvar_ = 0, numpsd_ = 0, numcon_ = 0, numdjc_ = 0, numafe_ = 0;
   int64_t numlinear_ = 0, afe_ = 0, acc_ = 0, djc_ = 0;
+  int64_t next_expression_ = 0;  // the rows' expressions before it are loaded
   list<int64_t> block_task_index{sysenv_allocator<int64_t>(env_)};
   list<int64_t> variable_task_index{sysenv_allocator<int64_t>(env_)};
   list<psd_entry> psd_entries{sysenv_allocator<psd_entry>(env_)};

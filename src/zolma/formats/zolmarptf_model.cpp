@@ -13,8 +13,6 @@
 rptf_expression_store::rptf_expression_store(sysenvt *e) : env(e)
 {
   linear_start.reserve(1024);
-  linear_variables.reserve(1024);
-  linear_coefficients.reserve(1024);
   element_start.reserve(1024);
   element_blocks.reserve(1024);
   element_rows.reserve(1024);
