@@ -194,6 +194,8 @@ TEST_F(LpReadTest, ConstraintBounds)
     Bound b;
   } cases[] = {
       {"c: x + 3 <= 2", {ZLM_BK_UP, -1e30, -1}},
+      // A number after a single-colon label begins the expression.
+      {"c: 3 x + 2 >= 5", {ZLM_BK_LO, 3, 1e30}},
       {"c: x <= +inf", {ZLM_BK_FR, -1e30, 1e30}},
       {"c: x >= -infinity", {ZLM_BK_FR, -1e30, 1e30}},
       {"c: x = 4", {ZLM_BK_FX, 4, 4}},
