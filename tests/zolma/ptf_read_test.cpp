@@ -575,6 +575,45 @@ TEST_F(PtfReadTest, LargeProblemPeaksNearTheTaskItFills)
   EXPECT_LE(peak - before, 4 * (after - before));
 }
 
+// A scalar variable is also a block of its own name: an element term x[0],
+// a solution group and a second block of the name find it whether they come
+// before or after its definition.
+TEST_F(PtfReadTest, ScalarVariablesAreBlocksOfTheirName)
+{
+  const std::string sol =
+      "Solutions\n    Solution basic\n        SolutionStatus optimal optimal\n"
+      "        ProblemStatus feasible feasible\n        Objective 1 1\n"
+      "        Variables\n            y [basic] 7 0 0\n";
+  const std::string vars = "Variables\n    x [0;4]\n    y\n";
+  const std::string obj = "Objective\n    Minimize + 2 x[0] + y\n";
+  for (const std::string &text :
+       {"Task\n" + obj + vars + sol, "Task\n" + vars + sol + obj, "Task\n" + sol + obj + vars}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(read(text), 0) << lasterror();
+    std::vector<double> c(2), xx(2);
+    ASSERT_EQ(ZLM_getc(task, c.data()), 0);
+    EXPECT_EQ(c, (std::vector<double>{2, 1}));
+    EXPECT_EQ(varbound(0), (Bound{ZLM_BK_RA, 0, 4}));
+    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_BAS, xx.data()), 0);
+    EXPECT_EQ(xx, (std::vector<double>{0, 7}));
+  }
+  const Malformed cases[] = {
+      {"Task\nObjective\n    Minimize + x[1]\nVariables\n    x [0;4]\n",
+       ZLM_RES_ERR_PTF_INCONSISTENCY, "Inconsistent size of 'x' in PTF file."},
+      {"Task\nVariables\n    x [0;1]\n    x [QUAD(2)]\n        a\n        b\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 4:16: Duplicate variable block name."},
+      {"Task\nVariables\n    x [QUAD(2)]\n        a\n        b\n    x [0;1]\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 6:12: Duplicate variable block name."},
+      {"Task\nVariables\n    k [QUAD(2)]\n        a\n        b\n    a [0;1]\n",
+       ZLM_RES_ERR_PTF_FORMAT, "Syntax error in an PTF file: 6:12: Duplicate variable name."},
+  };
+  for (const Malformed &m : cases) {
+    SCOPED_TRACE(m.text);
+    EXPECT_EQ(read(m.text), m.code);
+    EXPECT_EQ(lasterror(), std::string(m.message) + "\n");
+  }
+}
+
 // The status words and keys of a solution, each fault at its position: a
 // word decided by its first letter reports there, a misspelt rest where the
 // rest goes wrong; a key's bracket and first letter report where the key

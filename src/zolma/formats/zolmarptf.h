@@ -182,6 +182,9 @@ enum rptf_domain_kind : int32_t {
   domain_free = 269,
   section_or = 1024,
   section_and = 1025,
+  // The variables of consecutive blocks with a bound domain (scalar
+  // variables), stored as one block of the model without a name.
+  scalar_run = 2048,
 };
 
 inline bool rptf_is_bound_kind(int32_t kind)
@@ -314,10 +317,11 @@ struct rptf_constraint_store {
 };
 
 // Variable blocks and their variables; a variable belongs to the block added
-// last before it. A block's name index is an item of the variable block
-// names, or ~item of the variable names for a block with a bound domain
-// (rptf_model::variable_block_index). Bound kinds of variables: free (0, 0), lower/upper/fixed
-// (the value twice), range (lower, upper).
+// last before it. Blocks with a bound domain (one variable of the block's
+// name) are not kept one by one: consecutive ones share a scalar_run block,
+// each variable with its own bound (rptf_model::variable_block_index).
+// Bound kinds of variables: free (0, 0), lower/upper/fixed (the value
+// twice), range (lower, upper).
 struct rptf_variable_store {
   explicit rptf_variable_store(sysenvt *e) : env(e) {}
 
@@ -380,15 +384,17 @@ struct rptf_model {
   rptf_model(const rptf_model &) = delete;
   rptf_model &operator=(const rptf_model &) = delete;
 
-  // The item of a variable block name, made when absent. A block with a
-  // bound domain holds one variable of its own name and is kept under that
-  // variable's name alone (its name index is then ~variable item), so that
-  // a problem of scalar variables holds each name once; it enters the block
-  // names when a name is looked up as a block.
+  // The item of a variable block name, made when absent. Its value is -1
+  // while the block is undefined, the block's number, or for a block with
+  // a bound domain (a scalar variable, kept under its variable's name alone
+  // until a name is looked up as a block) scalar_value of its variable's
+  // entry in the variable store.
   int64_t variable_block_index(std::string_view name, std::string_view id);
-  // The block with a bound domain defined under the name of variable item
-  // v, or -1.
-  int64_t scalar_block(int64_t v) const;
+  // The store entry of the scalar variable of variable item v, or -1.
+  int64_t scalar_variable(int64_t v) const;
+  static int64_t scalar_value(int64_t entry) { return -2 - entry; }
+  static bool is_scalar_value(int64_t value) { return value <= -2; }
+  static int64_t scalar_entry(int64_t value) { return -2 - value; }
   void add_matrix(int64_t number, int32_t order);
   void add_matrix_entry(int32_t i, int32_t j, double value);
   // The end-of-input check: undefined names, then solution block sizes.

@@ -119,7 +119,6 @@ public:
     // Every expression is in the task.
     release(m_.expressions);
     release(m_.variable_names.values);
-    release(variable_task_index);
     variable_cones();
     solutions();
   }
@@ -208,17 +207,17 @@ private:
     int64_t v = 0;
     for (int64_t b = 0; b < vs.block_count(); ++b) {
       const int32_t kind = vs.block_domains[b];
-      if (rptf_is_bound_kind(kind)) {
-        const bound bd = bound_of(kind, vs.parameters.data() + vs.parameter_start[b]);
-        check(ZLM_putvarbound(task_, j, bd.key, bd.lower, bd.upper), __LINE__);
+      if (kind == scalar_run) {
+        // Each variable is a block of its own name and bound.
         block_task_index[b] = j;
-        variable_task_index[v] = j;
-        const int64_t named = vs.block_name_indices[b];
-        check(ZLM_putvarname(task_, j,
-                             named < 0 ? name(m_.variable_names, ~named)
-                                       : name(m_.variable_block_names, named)),
-              __LINE__);
-        ++j, ++v;
+        for (int64_t end = vs.block_variable_start[b + 1]; v < end; ++v, ++j) {
+          const double p[2] = {vs.variable_first_values[v], vs.variable_second_values[v]};
+          const bound bd = bound_of(vs.variable_bounds[v], p);
+          check(ZLM_putvarbound(task_, j, bd.key, bd.lower, bd.upper), __LINE__);
+          check(ZLM_putvarname(task_, j, name(m_.variable_names, vs.variable_name_indices[v])),
+                __LINE__);
+          variable_task_index[v] = j;
+        }
       } else if (kind == domain_psd) {
         const int32_t n = vs.block_sizes[b];
         block_task_index[b] = ~int64_t{l};
@@ -264,6 +263,22 @@ private:
     m_.variable_names.drop_keys();
   }
 
+  // The block of a variable block name's value: its task index (a
+  // semidefinite variable's as ~index), domain and size; a scalar variable
+  // is a block of size 1 with a bound domain.
+  struct block_view {
+    int64_t task_index;
+    int32_t domain;
+    int64_t size;
+  };
+  block_view block_of(int64_t value) const
+  {
+    if (rptf_model::is_scalar_value(value))
+      return {variable_task_index[rptf_model::scalar_entry(value)], bound_free, 1};
+    const rptf_variable_store &vs = m_.variable_blocks;
+    return {block_task_index[value], vs.block_domains[value], vs.block_variable_count(value)};
+  }
+
   // ---- 5. Integers ----
   void integers()
   {
@@ -295,7 +310,6 @@ private:
   void prepare_expressions()
   {
     const rptf_expression_store &x = m_.expressions;
-    const rptf_variable_store &vs = m_.variable_blocks;
     const bool semidefinite = !barvar_orders.empty();
     if (semidefinite) element_first_.reserve(static_cast<size_t>(x.expression_count()) + 1);
     for (int64_t e = 0; e < x.expression_count(); ++e) {
@@ -309,11 +323,11 @@ private:
         }
       }
       for (int64_t t = x.element_start[e]; t < x.element_start[e + 1]; ++t) {
-        const int64_t b = m_.variable_block_names.value(x.element_blocks[t]);
-        if (vs.block_domains[b] == domain_psd) {
-          element_matrix(static_cast<int32_t>(~block_task_index[b]), x.element_rows[t],
+        const block_view b = block_of(m_.variable_block_names.value(x.element_blocks[t]));
+        if (b.domain == domain_psd) {
+          element_matrix(static_cast<int32_t>(~b.task_index), x.element_rows[t],
                          x.element_columns[t], x.element_coefficients[t]);
-        } else if (x.element_rows[t] < 0 || x.element_rows[t] >= vs.block_variable_count(b)) {
+        } else if (x.element_rows[t] < 0 || x.element_rows[t] >= b.size) {
           ZLM::ptf::inconsistent_item_error err;
           err.item = m_.variable_block_names.text_of(x.element_blocks[t]);
           throw err;
@@ -328,7 +342,6 @@ private:
   void translate(int64_t e)
   {
     const rptf_expression_store &x = m_.expressions;
-    const rptf_variable_store &vs = m_.variable_blocks;
     // The terms before the next expression's may have been given back.
     SYSENV_ASSERT(env_, e == m_.objective_expression || e >= next_expression_);
     if (e != m_.objective_expression) next_expression_ = e + 1;
@@ -350,16 +363,16 @@ private:
         entry(psd_entries[~v].barvar);
     }
     for (int64_t t = x.element_start[e]; t < x.element_start[e + 1]; ++t) {
-      const int64_t b = m_.variable_block_names.value(x.element_blocks[t]);
-      if (vs.block_domains[b] == domain_psd)
-        entry(static_cast<int32_t>(~block_task_index[b]));
+      const block_view b = block_of(m_.variable_block_names.value(x.element_blocks[t]));
+      if (b.domain == domain_psd)
+        entry(static_cast<int32_t>(~b.task_index));
       else
-        add_linear(static_cast<int32_t>(block_task_index[b] + x.element_rows[t]),
+        add_linear(static_cast<int32_t>(b.task_index + x.element_rows[t]),
                    x.element_coefficients[t]);
     }
     for (int64_t t = x.inner_term_start[e]; t < x.inner_term_start[e + 1]; ++t) {
-      const int64_t b = m_.variable_block_names.value(x.inner_term_blocks[t]);
-      psd_made_.push_back({static_cast<int32_t>(~block_task_index[b]),
+      const block_view b = block_of(m_.variable_block_names.value(x.inner_term_blocks[t]));
+      psd_made_.push_back({static_cast<int32_t>(~b.task_index),
                            static_cast<int64_t>(made_matrices_.size()),
                            x.inner_entry_start[t + 1] - x.inner_entry_start[t]});
       for (int64_t q = x.inner_entry_start[t]; q < x.inner_entry_start[t + 1]; ++q) {
@@ -584,7 +597,10 @@ private:
   }
 
   // ---- Conic variable blocks ----
-  static bool conic_block(int32_t kind) { return !rptf_is_bound_kind(kind) && kind != domain_psd; }
+  static bool conic_block(int32_t kind)
+  {
+    return !rptf_is_bound_kind(kind) && kind != domain_psd && kind != scalar_run;
+  }
 
   void variable_cones()
   {
@@ -678,12 +694,12 @@ void loader::solution(rptf_solution &s, int32_t which)
   list<double> xx(nv + 1, 0.0, sysenv_allocator<double>(env_)), slx(xx), sux(xx);
   list<double> xc(nc + 1, 0.0, sysenv_allocator<double>(env_)), slc(xc), suc(xc), y(xc);
   list<double> primal{sysenv_allocator<double>(env_)}, duals{sysenv_allocator<double>(env_)};
-  const rptf_variable_store &vs = m_.variable_blocks;
 
   const rptf_solution_table &vt = s.variable_values;
   for (int64_t g = 0; g < vt.group_count(); ++g) {
-    const int64_t b = m_.variable_block_names.value(vt.group_keys[g]);
-    const int64_t t = block_task_index[b];
+    const int64_t value = m_.variable_block_names.value(vt.group_keys[g]);
+    const block_view b = block_of(value);
+    const int64_t t = b.task_index;
     primal.clear();
     duals.clear();
     for (int64_t k = vt.group_entry_start[g], i = 0; k < vt.group_entry_start[g + 1]; ++k, ++i) {
@@ -700,8 +716,8 @@ void loader::solution(rptf_solution &s, int32_t which)
       const auto j = static_cast<int32_t>(~t);
       check(ZLM_putbarxj(task_, which, j, primal.data()), __LINE__);
       if (dual) check(ZLM_putbarsj(task_, which, j, duals.data()), __LINE__);
-    } else if (!rptf_is_bound_kind(vs.block_domains[b]) && dual) {
-      check(ZLM_putaccdoty(task_, which, block_acc[b], duals.data()), __LINE__);
+    } else if (!rptf_is_bound_kind(b.domain) && dual) {
+      check(ZLM_putaccdoty(task_, which, block_acc[value], duals.data()), __LINE__);
     }
   }
 

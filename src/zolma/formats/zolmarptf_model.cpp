@@ -174,7 +174,7 @@ rptf_solution &rptf_model::solution(int32_t kind)
   return *slot;
 }
 
-int64_t rptf_model::scalar_block(int64_t v) const
+int64_t rptf_model::scalar_variable(int64_t v) const
 {
   if (v < 0 || variable_names.value(v) < 0) return -1;
   const int64_t store = variable_names.value(v);
@@ -183,18 +183,18 @@ int64_t rptf_model::scalar_block(int64_t v) const
   const auto at =
       std::upper_bound(vs.block_variable_start.begin() + 1, vs.block_variable_start.end(), store);
   const auto b = static_cast<int64_t>(at - vs.block_variable_start.begin()) - 1;
-  if (b >= vs.block_count() || !rptf_is_bound_kind(vs.block_domains[b])) return -1;
-  return vs.block_variable_start[b] == store ? b : -1;
+  if (b >= vs.block_count() || vs.block_domains[b] != scalar_run) return -1;
+  return store;
 }
 
 int64_t rptf_model::variable_block_index(std::string_view name, std::string_view id)
 {
   const int64_t b = variable_block_names.index_of(name, id);
-  if (variable_block_names.value(b) >= 0 || (name.empty() && id.empty())) return b;
+  if (variable_block_names.value(b) != -1 || (name.empty() && id.empty())) return b;
   const auto [v, found] = variable_names.find(name, id);
   if (found) {
-    const int64_t scalar = scalar_block(v);
-    if (scalar >= 0) variable_block_names.value(b) = scalar;
+    const int64_t entry = scalar_variable(v);
+    if (entry >= 0) variable_block_names.value(b) = scalar_value(entry);
   }
   return b;
 }
@@ -219,7 +219,7 @@ namespace {
 void check_defined(const ZLM::ptf::nameidmap<int64_t> &map, const char *kind, int32_t line)
 {
   for (int64_t i = 0; i < map.size(); ++i)
-    if (map.value(i) < 0) {
+    if (map.value(i) == -1) {
       ZLM::ptf::undefined_problem_item_error e;
       e.item = map.text_of(i);
       e.kind = kind;
@@ -255,8 +255,9 @@ void rptf_model::check_definitions() const
   check_defined(matrix_names, "matrix", __LINE__);
   for (const rptf_solution *s : {basic_solution, interior_solution, integer_solution}) {
     if (!s) continue;
-    check_sizes(s->variable_values, variable_block_names,
-                [this](int64_t b) { return variable_blocks.block_variable_count(b); });
+    check_sizes(s->variable_values, variable_block_names, [this](int64_t b) {
+      return is_scalar_value(b) ? 1 : variable_blocks.block_variable_count(b);
+    });
     check_sizes(s->constraint_values, block_names,
                 [this](int64_t b) { return constraints.block_row_count(b); });
   }

@@ -132,23 +132,29 @@ struct section_parser {
     return v;
   }
 
-  // A block with a bound domain and its one variable of the same name. A
-  // block name used before stays under the block names; otherwise the name
+  // A block with a bound domain and its one variable of the same name,
+  // kept as a variable of a scalar run with the block's bound. A block name
+  // used before gets the variable's entry as its value; otherwise the name
   // is kept only by the variable (rptf_model::variable_block_index).
   uint32_t scalar_block(uint32_t l, int32_t kind)
   {
     const auto [b, found] = m.variable_block_names.find(name, id);
-    bool defined = found && m.variable_block_names.value(b) >= 0;
+    bool defined = found && m.variable_block_names.value(b) != -1;
     if (!found) {
       const auto [v, known] = m.variable_names.find(name, id);
-      defined = known && m.scalar_block(v) >= 0;
+      defined = known && m.scalar_variable(v) >= 0;
     }
     if (defined) t.fail(__LINE__, "Duplicate variable block name");
-    const int64_t block = m.variable_blocks.add_block(found ? b : -1, kind, 1, parameters.data(),
-                                                      static_cast<int64_t>(parameters.size()));
-    if (found) m.variable_block_names.value(b) = block;
-    const int64_t v = define_variable(bound_free, 0, 0);
-    if (!found) m.variable_blocks.block_name_indices[block] = ~v;
+    rptf_variable_store &vs = m.variable_blocks;
+    if (vs.block_count() == 0 || vs.block_domains.back() != scalar_run)
+      vs.add_block(-1, scalar_run, 0, nullptr, 0);
+    // The bound in the variables' form: the value twice, or both sides.
+    const double first = parameters.empty() ? 0.0 : parameters[0];
+    const double second = parameters.size() > 1 ? parameters[1] : first;
+    define_variable(kind, first, second);
+    if (found)
+      m.variable_block_names.value(b) =
+          rptf_model::scalar_value(vs.block_variable_start.back() - 1);
     const int c = t.skip_blanks();
     uint32_t reached = l + 1;
     if (c != '\n' && c >= 0) t.fail(__LINE__, "Invalid variable entry");
@@ -176,7 +182,7 @@ struct section_parser {
     if (members > INT32_MAX) t.fail(__LINE__, "Invalid cone size");
     if (rptf_is_bound_kind(kind)) return scalar_block(l, kind);
     const int64_t b = m.variable_block_index(name, id);
-    if (m.variable_block_names.value(b) >= 0) t.fail(__LINE__, "Duplicate variable block name");
+    if (m.variable_block_names.value(b) != -1) t.fail(__LINE__, "Duplicate variable block name");
     m.variable_block_names.value(b) = m.variable_blocks.add_block(
         b, kind, n, parameters.data(), static_cast<int64_t>(parameters.size()));
     const int c = t.skip_blanks();
