@@ -198,7 +198,10 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   bitvec_setall(nbits, a.signbits);
   SYSENV_ASSERT(f->env, f->numthreads >= 1);
   ipfac_scalecolrec rec{A, a.dscaled, f->prodcnt, a.scaledval, f->prodstart};
-  cotton_for32(f->cotton, f->numthreads >= 2, 0, n, 1, ipfac_scalecolumnbody, &rec);
+  // A scaled entry is one multiply: below some hundred thousand of them
+  // waking the pool costs more than the loop (pilot87's 1.2e5 entries).
+  const bool wide = f->numthreads >= 2 && n > 0 && f->prodstart[n] >= (int64_t{1} << 18);
+  cotton_for32(f->cotton, wide, 0, n, 1, ipfac_scalecolumnbody, &rec);
   bool negative = n >= 1 && f->ngroup1 >= 1 && lowrankvalues(f, W, weight, A, &a);
   ipfac_phaseend(f, 5, &t5, 2);
   systimert t6;

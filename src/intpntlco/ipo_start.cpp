@@ -188,7 +188,12 @@ int32_t ipo_evalresiduals(ipoauxt *w)
   taskdata td[4] = {{w, 0}, {w, 0}, {w, 0}, {w, 0}};
   const cotton_job jobs[4] = {ipo_task_primal, ipo_task_dual, ipo_task_compl, ipo_task_factorprep};
   void *const data[4] = {&td[0], &td[1], &td[2], &td[3]};
-  cotton_invoke32(w->prob->cotton, 4, jobs, data);
+  // The four measures are each a pass over the vectors and a product with
+  // the matrix: on small problems they run one after the other on the
+  // caller rather than wake the pool.
+  const ipoprobt *p = w->prob;
+  const int64_t size = int64_t{p->n} + p->m1 + p->m2 + p->m3;
+  cotton_invoke32(size >= (int64_t{1} << 15) ? p->cotton : nullptr, 4, jobs, data);
   int32_t status = 0;
   for (const taskdata &t : td)
     if (t.status) {
