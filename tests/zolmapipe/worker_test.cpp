@@ -329,17 +329,27 @@ TEST(WorkerSession, TickLimitOfTheCommandLine)
 // start, cleared the flag after the stop had set it.
 TEST(WorkerSession, StopRightAfterStartEndsTheRun)
 {
-  // A dense LP of 150 rows and columns: its solve takes far longer than a
-  // message takes to arrive, so the stop always comes while it runs.
-  std::string task = "maximize\n obj:";
-  for (int j = 0; j < 150; ++j)
-    task += " + " + std::to_string(1 + j % 9) + " x" + std::to_string(j);
+  // A transport LP of 300 sources and sinks (90000 columns, a solve of
+  // some 0.2 s): it takes far longer than a message takes to arrive also on
+  // a loaded machine, so the stop always comes while it runs. (A dense LP
+  // of 150 rows, solved in 10 ms, once finished before a stop on a machine
+  // under load.)
+  constexpr int S = 300;
+  std::string task = "minimize\n obj:";
+  for (int i = 0; i < S; ++i)
+    for (int j = 0; j < S; ++j)
+      task += " + " + std::to_string(1 + (i * 7 + j * 13) % 97) + " x" + std::to_string(i) + "_" +
+              std::to_string(j);
   task += "\nsubject to\n";
-  for (int i = 0; i < 150; ++i) {
-    task += " c" + std::to_string(i) + ":";
-    for (int j = 0; j < 150; ++j)
-      task += " + " + std::to_string(1 + (i * 7 + j * 13) % 97) + " x" + std::to_string(j);
-    task += " <= " + std::to_string(100 + (i * 31) % 900) + "\n";
+  for (int i = 0; i < S; ++i) {
+    task += " s" + std::to_string(i) + ":";
+    for (int j = 0; j < S; ++j) task += " + x" + std::to_string(i) + "_" + std::to_string(j);
+    task += " <= " + std::to_string(20 + i % 7) + "\n";
+  }
+  for (int j = 0; j < S; ++j) {
+    task += " d" + std::to_string(j) + ":";
+    for (int i = 0; i < S; ++i) task += " + x" + std::to_string(i) + "_" + std::to_string(j);
+    task += " >= " + std::to_string(15 + j % 5) + "\n";
   }
   task += "end\n";
   Worker w({});
