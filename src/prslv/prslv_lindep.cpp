@@ -4,6 +4,13 @@
 // of it is removed, and the first row that disagrees is turned into a
 // Farkas certificate y with B'y = e_C on the checker's final basis B.
 //
+// A certificate is judged on the whole problem before it is written: the
+// reduced costs s = -A'y that the column bounds must absorb add their terms
+// to y'b, and on badly scaled rows a combination that is dependent only to
+// the checker's tolerance can leave y'b > 0 while the full dual objective
+// is negative, or small beside the part of s that no bound absorbs. Such a
+// y proves nothing and is not used.
+//
 // An inconsistent row is never removed: when no certificate can be built
 // for it, it stays and the check counts as incomplete.
 #include "prslv/prslv_lindep.h"
@@ -52,15 +59,24 @@ double row_tol(const prslv_settings *st, const spmatt *acolt, int32_t c, double 
   return std::max(st->tol_abs_lindep, t);
 }
 
-// Writes the Farkas certificate y (over the rows) into the wanted parts.
-void write_certificate(const prslv *p, prslv_sol *sol, const std::vector<double> &y)
+// The reduced costs s_j = -sum_i a_ij y_i of a row vector y over the
+// active rows.
+std::vector<double> reduced_costs(const prslv *p, const std::vector<double> &y)
 {
-  int32_t m = p->numcon, n = p->numvar;
+  int32_t n = p->numvar;
   const spmatt *a = p->a;
   std::vector<double> s(std::max(n, 1), 0.0);
   for (int32_t j = 0; j < n; ++j)
     for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
       if (p->bkc[a->index[q]] != BK_FR) s[j] -= a->value[q] * y[a->index[q]];
+  return s;
+}
+
+// Writes the Farkas certificate y (over the rows) into the wanted parts.
+void write_certificate(const prslv *p, prslv_sol *sol, const std::vector<double> &y)
+{
+  int32_t m = p->numcon, n = p->numvar;
+  std::vector<double> s = reduced_costs(p, y);
   auto colkey = [&](int32_t j, double *sl, double *su) {
     *sl = *su = 0.0;
     switch (p->bkx[j]) {
@@ -185,6 +201,7 @@ int32_t judge(lindep_run &r, std::vector<uint8_t> &consistent)
     if (std::isnan(s) || std::fabs(s) <= tol) continue;
     if (s < 0.0)
       for (double &v : y) v = -v;
+    if (!prslv_lindep_certholds(st, p, y.data(), reduced_costs(p, y).data(), tol)) continue;
     r.stats->status = ZLM_PRO_STA_PRIM_INFEAS;
     code = prslv_initsol(p, r.sol);
     if (!code) write_certificate(p, r.sol, y);
@@ -243,6 +260,33 @@ int32_t remove_rows(lindep_run &r, const std::vector<uint8_t> &consistent)
 }
 
 }  // namespace
+
+bool prslv_lindep_certholds(const prslv_settings *settings, const prslv *p, const double *y,
+                            const double *s, double tol)
+{
+  double value = 0.0, viol = 0.0;
+  // A multiplier takes the bound on its side: d > 0 the lower bound l,
+  // d < 0 the upper bound u; a side without a bound is a violation.
+  auto side = [&](int32_t bk, double l, double u, double d) {
+    if (d > 0.0) {
+      if (prslv_haslower(bk))
+        value += d * l;
+      else
+        viol = std::max(viol, d);
+    } else if (d < 0.0) {
+      if (prslv_hasupper(bk))
+        value += d * u;
+      else
+        viol = std::max(viol, -d);
+    }
+  };
+  for (int32_t i = 0; i < p->numcon; ++i) {
+    if (y[i] == 0.0) continue;
+    side(p->bkc[i], p->blc[i], p->buc[i], y[i]);
+  }
+  for (int32_t j = 0; j < p->numvar; ++j) side(p->bkx[j], p->blx[j], p->bux[j], s[j]);
+  return value > tol && !(viol > settings->tols * value);
+}
 
 int32_t prslv_lindep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
                      prslv_work *work, spmatt *acolt, stkbuft *stk, void *handle,

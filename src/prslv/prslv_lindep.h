@@ -45,4 +45,16 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
                                 prslv_stats *stats, prslv_work *work, const spmatt *acolt,
                                 int32_t nrows, const int32_t *rows, int32_t rank, glut *lu);
 
+// Whether y over the rows, with the reduced costs s = -A'y over the active
+// entries, is a Farkas certificate of p's primal infeasibility: each
+// multiplier y_i, s_j takes the bound on its side (the lower one when
+// positive, the upper one when negative), their dual objective exceeds tol,
+// and the multipliers whose side has no bound stay within tols of it (the
+// ray scaled to objective 1 is dual feasible to tols). A rank decision on
+// badly scaled rows can leave y'b > 0 while the bound terms make the
+// objective negative, or small beside what no bound absorbs: such a y
+// proves nothing.
+bool prslv_lindep_certholds(const prslv_settings *settings, const prslv *p, const double *y,
+                            const double *s, double tol);
+
 #endif

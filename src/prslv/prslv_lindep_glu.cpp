@@ -303,13 +303,11 @@ int32_t dual_key(int32_t bk, double sl, double su, double tols, bool basic)
   }
 }
 
-// The primal infeasibility certificate y over the rows in the wanted
-// parts; listed holds the factored rows (basic in the basic part).
-void row_certificate(const prslv_settings *st, const prslv *p, const prslv_work *work,
-                     prslv_sol *sol, const std::vector<double> &y,
-                     const std::vector<int32_t> &listed)
+// The reduced costs s = -A'y over the active entries.
+std::vector<double> row_reduced_costs(const prslv *p, const prslv_work *work,
+                                      const std::vector<double> &y)
 {
-  int32_t m = p->numcon, n = p->numvar;
+  int32_t n = p->numvar;
   const spmatt *a = p->a;
   std::vector<double> s(std::max(n, 1), 0.0);
   for (int32_t j = 0; j < n; ++j) {
@@ -319,6 +317,17 @@ void row_certificate(const prslv_settings *st, const prslv *p, const prslv_work 
       if (p->bkc[i] != BK_FR && work->conz[i] > 0) s[j] -= a->value[q] * y[i];
     }
   }
+  return s;
+}
+
+// The primal infeasibility certificate y, with its reduced costs s, over
+// the rows in the wanted parts; listed holds the factored rows (basic in
+// the basic part).
+void row_certificate(const prslv_settings *st, const prslv *p, prslv_sol *sol,
+                     const std::vector<double> &y, const std::vector<double> &s,
+                     const std::vector<int32_t> &listed)
+{
+  int32_t m = p->numcon, n = p->numvar;
   for (int32_t part = 0; part < 2; ++part) {
     bool basic = part == 1;
     if (basic ? !sol->baswanted : !sol->itrwanted) continue;
@@ -382,18 +391,28 @@ int32_t prslv_lindep_glu_result(const prslv_settings *settings, prslv *p, prslv_
     }
     return PRSLV_OK;
   }
-  stats->status = ZLM_PRO_STA_PRIM_INFEAS;
   std::vector<double> z = combination(lu, c, nrows);
   double g = bhat[c] >= 0.0 ? -1.0 : 1.0;
-  prslv_initsol(p, sol);
   std::vector<double> y(p->numcon, 0.0);
   for (int32_t k = 0; k < rank; ++k) y[at[k]] = z[k] * g;
   y[at[c]] = -g;
+  std::vector<double> s = row_reduced_costs(p, work, y);
+  double tol = settings->tol_rel_lindep * std::fabs(b[c]);
+  if (std::isnan(tol)) tol = settings->tol_abs_lindep;
+  tol = std::max(settings->tol_abs_lindep, tol);
+  if (!prslv_lindep_certholds(settings, p, y.data(), s.data(), tol)) {
+    // Dependent only to the factorization's tolerance: nothing is proved
+    // and nothing is removed.
+    return PRSLV_OK;
+  }
+  stats->status = ZLM_PRO_STA_PRIM_INFEAS;
+  int32_t r = prslv_initsol(p, sol);
+  if (r) return r;
   if (sol->baswanted) {
     sysenv_printf(env, "basis certificate\n");
     SYSENV_ASSERT(env, p->numbarvar == 0);
   }
-  row_certificate(settings, p, work, sol, y, at);
+  row_certificate(settings, p, sol, y, s, at);
   return PRSLV_OK;
 }
 

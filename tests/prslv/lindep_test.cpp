@@ -100,6 +100,38 @@ TEST(PrslvLindep, InconsistentRowsCertified)
   }
 }
 
+// x0 + x1 = 1 and x0 + (1 + 1e-9) x1 = 1 + 2e-6 with x0 free and
+// 0 <= x1 <= 1e4: feasible at x1 = 2000. To the checker's tolerance the
+// second row repeats the first with a right-hand side off by 2e-6, yet
+// y = (-1, 1) leaves s_1 = -1e-9, and the bound 1e4 it needs turns
+// y'b = 2e-6 into a dual objective of -8e-6: no certificate, and the rows
+// stay.
+TEST(PrslvLindep, NearlyDependentRowsOfAFeasibleProblemStay)
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_FX};
+  lp.blc = lp.buc = {1.0, 1.0 + 2e-6};
+  lp.cc = {0.0, 0.0};
+  lp.bkx = {BK_FR, BK_RA};
+  lp.blx = {-kInf, 0.0};
+  lp.bux = {kInf, 1e4};
+  lp.cx = {0.0, 1.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0 + 1e-9}}};
+  for (bool glu : {false, true}) {
+    PresolveFixture f(lp);
+    ASSERT_EQ(check(f, glu), 0) << glu;
+    if (f.stats().status == ZLM_PRO_STA_PRIM_INFEAS) {
+      CertCheck c = primal_certificate(lp, f.kept());
+      ADD_FAILURE() << "certificate of a feasible problem, glu " << glu << ": value " << c.value
+                    << ", residual " << c.residual;
+    }
+    EXPECT_EQ(f.stats().status, 0) << glu;
+    EXPECT_EQ(f.stats().num_lindep_rows, 0) << glu;
+    EXPECT_EQ(f.lp().bkc[0], BK_FX) << glu;
+    EXPECT_EQ(f.lp().bkc[1], BK_FX) << glu;
+  }
+}
+
 TEST(PrslvLindep, NoRowsStillBracketsTheCheck)
 {
   for (bool glu : {false, true}) {
