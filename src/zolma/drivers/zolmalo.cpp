@@ -397,19 +397,162 @@ allowance slotallowance(zlmtaskt *task, int32_t basic)
 
 void releasescratch(zlmtaskt *task);
 
+// A residual of a certificate on a side without a finite bound is taken
+// for rounding while it stays within this fraction of the products it is
+// formed from.
+constexpr double ROUNDING_RESIDUAL = 1e-9;
+
+// Whether the ray d of the task's columns lowers the objective beyond what
+// rounding and its residuals can make of its slope. The slope c'd is
+// judged against tol times its terms Σ|c_j d_j| plus what the error of d
+// itself can add on the columns it moves: |c_j| times the error of d_j,
+// which a row i that holds the ray (a row whose bounds leave A_i d no room,
+// or that d meets at zero) bounds by that row's violation plus tol times
+// its terms Σ_k|a_ik d_k|, over |a_ij|, the largest over such rows; a
+// column moved towards a finite bound adds its whole move. Each part is
+// measured in its own column's and row's scale, so a costly column the ray
+// leaves alone adds nothing, however large its cost.
+bool raydescends(zlmtaskt *task, const std::vector<double> &d, double tol)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<double> ad(m, 0.0), size(m, 0.0);
+  taskcolumns cols(task);
+  const auto column = [&](int32_t j, int32_t *cnt, const int32_t **sub, const double **val) {
+    return cols.read(j, cnt, sub, val) == ZLM_RES_OK;
+  };
+  double cd = 0.0, terms = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (!column(j, &cnt, &sub, &val)) return false;
+    cd += task->c[j] * d[j];
+    terms += std::fabs(task->c[j] * d[j]);
+    for (int32_t k = 0; k < cnt; ++k) {
+      ad[sub[k]] += val[k] * d[j];
+      size[sub[k]] += std::fabs(val[k] * d[j]);
+    }
+  }
+  // Per row the error bound of its terms; negative for a row that does not
+  // hold the ray.
+  std::vector<double> err(m, -1.0);
+  for (int32_t i = 0; i < m; ++i) {
+    double l, u;
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    const double round = tol * size[i];
+    const bool holds =
+        (std::isfinite(l) && ad[i] <= round) || (std::isfinite(u) && ad[i] >= -round);
+    if (!holds) continue;
+    double viol = 0.0;
+    if (std::isfinite(l)) viol = std::fmax(viol, -ad[i]);
+    if (std::isfinite(u)) viol = std::fmax(viol, ad[i]);
+    err[i] = viol + round;
+  }
+  double drift = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (d[j] == 0.0 || task->c[j] == 0.0) continue;
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (!column(j, &cnt, &sub, &val)) return false;
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    double e = (d[j] > 0.0 && std::isfinite(u)) || (d[j] < 0.0 && std::isfinite(l))
+                   ? std::fabs(d[j])
+                   : 0.0;
+    for (int32_t k = 0; k < cnt; ++k)
+      if (err[sub[k]] >= 0.0 && val[k] != 0.0) e = std::fmax(e, err[sub[k]] / std::fabs(val[k]));
+    drift += std::fabs(task->c[j]) * e;
+  }
+  // NaN does not descend.
+  return -h * cd > tol * terms + drift;
+}
+
+// Whether the certificate of primal infeasibility the task holds in its
+// solution which proves infeasibility on the task's own data. In the
+// minimization form its duals y (rows), slc, suc, slx, sux must satisfy
+// y = slc - suc and Aᵀy + slx - sux = 0 with nonnegative duals, only on
+// finite bounds; a negative dual or one on an infinite bound is taken as
+// part of the residual. A residual r of a column (a row is a column -e_i
+// beside y) is absorbed by that column's own dual on the side r asks for,
+// which costs |r| times that side's bound. On a side without a finite
+// bound, r is free while it is rounding of the column's products
+// (ROUNDING_RESIDUAL); beyond that it costs |r| times the farthest the
+// task's finite bounds reach, as a point that far out could use it. The
+// certificate holds when its objective over the finite bounds exceeds the
+// sum of those costs plus tol times the size of its terms: each column
+// answers for its own residual at its own bound, so a large bound
+// elsewhere in the problem does not drown a small objective.
+bool farkasholds(zlmtaskt *task, int32_t which, double tol)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double *y = zolmasol_gety(task, which), *slc = zolmasol_getslc(task, which),
+               *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
+               *sux = zolmasol_getsux(task, which);
+  // loose: the residuals on sides without a finite bound beyond rounding;
+  // reach: 1 and the largest finite bound.
+  double obj = 0.0, terms = 0.0, cost = 0.0, loose = 0.0, reach = 1.0;
+  // One column's part: its bounds, its duals, the value z the duals'
+  // difference must match and the size of the products z is formed from.
+  const auto side = [&](double l, double u, double sl, double su, double z, double scale) {
+    reach = std::fmax(reach, residualsum::size(l, u));
+    sl = std::isfinite(l) ? std::fmax(h * sl, 0.0) : 0.0;
+    su = std::isfinite(u) ? std::fmax(h * su, 0.0) : 0.0;
+    if (std::isfinite(l)) {
+      obj += l * sl;
+      terms += std::fabs(l * sl);
+    }
+    if (std::isfinite(u)) {
+      obj -= u * su;
+      terms += std::fabs(u * su);
+    }
+    // r > 0 asks for more of the lower bound's dual, r < 0 for more of the
+    // upper one's.
+    const double r = z - (sl - su);
+    if (r == 0.0) return;
+    const double at = r > 0.0 ? l : u;
+    if (std::isfinite(at))
+      cost += std::fabs(r * at);
+    else if (!(std::fabs(r) <= ROUNDING_RESIDUAL * (scale + std::fabs(sl) + std::fabs(su))))
+      loose += std::fabs(r);
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    double l, u;
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    side(l, u, slc[i], suc[i], h * y[i], std::fabs(y[i]));
+  }
+  taskcolumns cols(task);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) return false;
+    double aty = 0.0, scale = 0.0;
+    for (int32_t k = 0; k < cnt; ++k) {
+      aty += val[k] * h * y[sub[k]];
+      scale += std::fabs(val[k] * y[sub[k]]);
+    }
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    side(l, u, slx[j], sux[j], -aty, scale);
+  }
+  return obj > cost + loose * reach + tol * terms;
+}
+
 // Postsolves level 0's slot into the root LO and writes it into the task;
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
 // problem. *obj receives the primal objective of a solution written as
 // optimal, NaN otherwise. badray is set when a dual infeasibility
 // certificate mapped back does not improve the task's objective beyond
-// rounding: by more than ZLM_DPAR_INTPNT_TOL_INFEAS times the larger of the
-// size of its terms and the largest cost times its largest entry. Such a
-// ray certifies nothing (a reduction that merged columns whose costs agree
-// only to its tolerance can turn the sign of a long ray's objective, or
-// leave it at -9e-12 beside a norm of 8e4), and the slot is written with
-// status unknown. So it is when a certificate of primal infeasibility
-// fails zolmaco_certholds on the task.
+// rounding (raydescends with ZLM_DPAR_INTPNT_TOL_INFEAS). Such a ray
+// certifies nothing (a reduction that merged columns whose costs agree only
+// to its tolerance can turn the sign of a long ray's objective, or leave it
+// at -9e-12 beside a norm of 8e4), and the slot is written with status
+// unknown. So it is when a certificate of primal infeasibility fails
+// farkasholds on the task.
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
                    bool *suspect, double *obj, bool *badray)
 {
@@ -444,23 +587,13 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
                  "The basic solution mapped back has no basis: it is kept with status unknown.\n");
     out.status = LO_SOL_STA_UNKNOWN;
   }
-  if (out.status == LO_SOL_STA_DUAL_INFEAS_CER) {
-    const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-    double cd = 0.0, terms = 0.0, cmax = 0.0, dmax = 0.0;
-    for (int32_t j = 0; j < task->numvar; ++j) {
-      cd += task->c[j] * out.xx[j];
-      terms += std::fabs(task->c[j] * out.xx[j]);
-      cmax = std::fmax(cmax, std::fabs(task->c[j]));
-      dmax = std::fmax(dmax, std::fabs(out.xx[j]));
-    }
-    if (!simtask_ray_descends(h * cd, terms, cmax, dmax,
-                              zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS))) {
-      ZLM_echotask(task, ZLM_STREAM_LOG,
-                   "The ray mapped back does not improve the objective beyond rounding: it is "
-                   "kept with status unknown.\n");
-      out.status = LO_SOL_STA_UNKNOWN;
-      *badray = true;
-    }
+  const double tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
+  if (out.status == LO_SOL_STA_DUAL_INFEAS_CER && !raydescends(task, out.xx, tolinfeas)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The ray mapped back does not improve the objective beyond rounding: it is "
+                 "kept with status unknown.\n");
+    out.status = LO_SOL_STA_UNKNOWN;
+    *badray = true;
   }
   // An optimal solution is checked as it is written, on the values the
   // task receives.
@@ -474,8 +607,7 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   // residual). Such a vector proves nothing, and the slot is written with
   // status unknown.
   if (w == ZLM_RES_OK && out.status == LO_SOL_STA_PRIM_INFEAS_CER &&
-      !zolmaco_certholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS), 0.0, 0.0,
-                         which)) {
+      !farkasholds(task, which, tolinfeas)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The certificate mapped back does not hold on the task: it is kept with status "
                  "unknown.\n");
