@@ -1415,10 +1415,12 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
 // r_d into their bound duals, the guessed sets are corrected in passes
 // where a dual takes the wrong sign or a bound is crossed (see below), and
 // a quadratic row whose dual would take the wrong sign ends the step.
-// Returns 1 when a change is given, 0 when it does not apply, or a response
+// With relative set, the rows and bounds that hold are guessed by a test
+// that a change of units leaves as it is (see below). Returns 1 when a
+// change is given, 0 when it does not apply, or a response
 // code (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                       qonewtonfactor &factor, qomovet &mv)
+                       qonewtonfactor &factor, qomovet &mv, bool relative)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
@@ -1435,6 +1437,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   if (n > 0)
     if (const int32_t r = ZLM_getc(task, rd.data())) return -r;
   for (double &v : rd) v *= sense;
+  const double csize = norminf(rd.data(), n);
   if (const int32_t r = addquadratic(task, -1, sense, x, &ht, &rd)) return -r;
   // The gradients of the task's rows (by row) and their activities.
   qotriplets gt;
@@ -1469,6 +1472,23 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   // unit gradient: the distance over |g| with the dual times |g| (a ball of
   // radius 54 in CONT-050 is 3e-4 from its bound with a dual of 6.4e-5, yet
   // holds).
+  //   The test compares two sizes of different units, and a change of the
+  // units of the variables or of the objective changes the guess: with
+  // relative set, the distance is taken relative to the size of the answer
+  // (1 + |x| + |A x|, largest entries) and the dual to that of the
+  // reduced-cost equations (1 + |c| + |Q x|), distance <= ratio * dual. On
+  // generated QPs with repeated rows and variables up to 9e2 against
+  // reduced costs of 4e1 (ratio 25), the passes from the plain test's set
+  // freed and held bounds in turn and the steps ended 1e3 past the rows;
+  // the relative test's set put four of ten such runs, that had ended
+  // unknown, on their optimum.
+  double ratio = 1.0;
+  if (relative) {
+    std::vector<double> q0x(nn, 0.0);
+    if (const int32_t r = addquadratic(task, -1, 1.0, x, nullptr, &q0x)) return -r;
+    const double dualsize = 1.0 + csize + norminf(q0x.data(), n);
+    ratio = (1.0 + std::max(norminf(x.data(), n), norminf(act.data(), m))) / dualsize;
+  }
   std::vector<char> rowside(mm, 0), side(nn, 0);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = task->bkc[i];
@@ -1481,9 +1501,9 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     }
     const double sl = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
     const double su = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
-    if (bk == ZLM_BK_FX || (haslower(bk) && act[i] - task->blc[i] <= dscale * sl * weight))
+    if (bk == ZLM_BK_FX || (haslower(bk) && act[i] - task->blc[i] <= ratio * dscale * sl * weight))
       rowside[i] = 1;
-    else if (hasupper(bk) && task->buc[i] - act[i] <= dscale * su * weight)
+    else if (hasupper(bk) && task->buc[i] - act[i] <= ratio * dscale * su * weight)
       rowside[i] = 2;
     // A quadratic row's dual is the cone's t entry s_t = -y (UP) or y
     // (LO): a row that holds with the other sign is no interior-point
@@ -1495,9 +1515,9 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = task->bkx[j];
-    if (bk == ZLM_BK_FX || (haslower(bk) && x[j] - task->blx[j] <= dscale * sol.slx[j]))
+    if (bk == ZLM_BK_FX || (haslower(bk) && x[j] - task->blx[j] <= ratio * dscale * sol.slx[j]))
       side[j] = 1;
-    else if (hasupper(bk) && task->bux[j] - x[j] <= dscale * sol.sux[j])
+    else if (hasupper(bk) && task->bux[j] - x[j] <= ratio * dscale * sol.sux[j])
       side[j] = 2;
   }
   // The variables at a bound go onto it (the run leaves them short of it by
@@ -2276,16 +2296,17 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 // to out in prob's terms. The first one's own error is of the square of
 // the run's (2.3e-4 along the circle x^2 + y^2 + x + 2 y <= 3 leaves 5e-8,
 // past the final test). The steps share the factor of their system (see
-// solvesparse). Returns 0, or a response code when the task's data cannot
-// be read.
+// solvesparse). relative picks the test of the rows and bounds that hold
+// (see quadrow_newton). Returns 0, or a response code when the task's data
+// cannot be read.
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
-                      const qosolutiont &sol, std::vector<qosolutiont> &out)
+                      const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
-    const int32_t qn = quadrow_newton(task, dprob, cur, factor, step);
+    const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative);
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
@@ -2341,29 +2362,39 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
   const bool solveddual = sol.solveddual != 0;
   if (rowterms || sol.solsta != ZLM_SOL_STA_OPTIMAL || keptoptimal(task, stalled, solveddual))
     return 0;
-  std::vector<qosolutiont> steps;
-  if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps)) return r;
-  if (steps.empty()) return 0;
   const qomeasuret before = measure(task);
   const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-  size_t best = steps.size();
-  double bestdviol = HUGE_VAL;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const qosolutiont &c = steps[i];
-    const double primalnorm =
-        std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
-    if (const int32_t r = map_solution(task, prob, steps[i])) return r;
-    const qomeasuret after = measure(task);
-    const double dualtol =
-        zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
-    if ((after.dviol < before.dviol || after.dviol <= dualtol) &&
-        keptoptimal(task, stalled, solveddual) && primalheld(before, after, tol, primalnorm) &&
-        after.dviol < bestdviol) {
-      best = i;
-      bestdviol = after.dviol;
+  // The steps from the plain test of the rows and bounds that hold, and
+  // those from the relative one when none of the first is kept (see
+  // quadrow_newton).
+  bool mapped = false;
+  for (const bool relative : {false, true}) {
+    std::vector<qosolutiont> steps;
+    if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps, relative)) return r;
+    size_t best = steps.size();
+    double bestdviol = HUGE_VAL;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const qosolutiont &c = steps[i];
+      const double primalnorm =
+          std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
+      if (const int32_t r = map_solution(task, prob, steps[i])) return r;
+      mapped = true;
+      const qomeasuret after = measure(task);
+      const double dualtol =
+          zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+      if ((after.dviol < before.dviol || after.dviol <= dualtol) &&
+          keptoptimal(task, stalled, solveddual) && primalheld(before, after, tol, primalnorm) &&
+          after.dviol < bestdviol) {
+        best = i;
+        bestdviol = after.dviol;
+      }
+    }
+    if (best < steps.size()) {
+      sol = std::move(steps[best]);
+      break;
     }
   }
-  if (best < steps.size()) sol = std::move(steps[best]);
+  if (!mapped) return 0;
   return map_solution(task, prob, sol);
 }
 
