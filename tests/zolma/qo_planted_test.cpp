@@ -182,10 +182,11 @@ TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
 // stalled runs of the conic dual whose dual violation met the final test
 // but not the stalled one (five times tol_dfeas). Seed 737's primal form
 // had a gap of 1.3e-3 on the task. Seeds 3422 and 3511 (dual form) and
-// 1715 and 3450 (primal form), without presolve, have repeated rows: the
-// plain test of the rows and bounds that hold guessed a set on which the
-// steps went 1e3 past the rows, and the relative test's set puts them on
-// the optimum. The clean-up puts each on the planted
+// 1715, 3450 and 2303 (primal form), without presolve, have repeated rows:
+// the plain test of the rows and bounds that hold guessed a set on which
+// the steps went 1e3 past the rows, and the relative test's set puts them
+// on the optimum (2303's with the solves that end on the first shift).
+// The clean-up puts each on the planted
 // optimum (within 1e-10 with the default kernels); an optimal answer is
 // held to 1e-7 of the planted objective, as the file's others (Prescott's
 // kernels end seed 20 with its rows 1.8e-8 off), and a run that another
@@ -208,6 +209,7 @@ TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
       {3511, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
       {1715, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
       {3450, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+      {2303, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
@@ -221,7 +223,7 @@ TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
     EXPECT_LE(a.relative.dual, 1e-7);
     ++optimal;
   }
-  EXPECT_GE(optimal, 7);
+  EXPECT_GE(optimal, 8);
 }
 
 // Answers that the changes towards the optimum of the quadratic problem

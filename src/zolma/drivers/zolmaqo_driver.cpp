@@ -1334,11 +1334,17 @@ bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, q
 // rows were left 5e-13 off their bounds, which moved the objective by
 // 4e-4; now 3e-15). The factor in f is used when its key is key, and made
 // anew (and kept in f) when it is not or when the refinement with it
-// stalls above 1e-12 of b. Returns true with the d of the smallest
-// residual (when it is below b's size), false when no factor can be made
-// (see factorshifted) or d is not finite.
+// stalls above 1e-12 of b. With stalled above 1e-12, a refinement with the
+// first shift that stalls within stalled of b ends the solve: where the
+// rows that hold are dependent, the smaller shift leaves the duals free to
+// move along the dependence by the rounding of b over that shift (a
+// generated QP with repeated rows: bound duals of -53 taken to +44), and
+// the next Newton step takes out the residual left. Returns true with the
+// d of the smallest residual (when it is below b's size), false when no
+// factor can be made (see factorshifted) or d is not finite.
 bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector<double> &b,
-                 const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d)
+                 const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d,
+                 double stalled = 1e-12)
 {
   const int64_t nnz = k.ptr[static_cast<size_t>(dim)];
   const double big = norminf(k.val.data(), nnz);
@@ -1377,7 +1383,7 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
     }
     bool finite = true;
     for (const double v : d) finite = finite && std::isfinite(v);
-    if (finite && last <= 1e-12 * bsize) return true;
+    if (finite && last <= (nextshift == 1 ? std::max(stalled, 1e-12) : 1e-12) * bsize) return true;
     if (finite && last < bestsize) {
       best = d;
       bestsize = last;
@@ -1420,7 +1426,7 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
 // change is given, 0 when it does not apply, or a response
 // code (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                       qonewtonfactor &factor, qomovet &mv, bool relative)
+                       qonewtonfactor &factor, qomovet &mv, bool relative, double stalled)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
@@ -1583,7 +1589,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     std::vector<int32_t> key(movers);
     key.push_back(-1);
     key.insert(key.end(), held.begin(), held.end());
-    if (!solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, step)) return 0;
+    if (!solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, step, stalled)) return 0;
     std::vector<double> dx(onto);
     for (int32_t a = 0; a < nm; ++a) dx[movers[a]] = step[a];
     // What the step leaves of r_d on the variables at their bounds:
@@ -2300,13 +2306,14 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 // (see quadrow_newton). Returns 0, or a response code when the task's data
 // cannot be read.
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
-                      const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false)
+                      const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false,
+                      double stalled = 1e-12)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
-    const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative);
+    const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative, stalled);
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
@@ -2364,13 +2371,17 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
     return 0;
   const qomeasuret before = measure(task);
   const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-  // The steps from the plain test of the rows and bounds that hold, and
-  // those from the relative one when none of the first is kept (see
-  // quadrow_newton).
+  // The steps from the plain test of the rows and bounds that hold, those
+  // from the relative one when none of the first is kept (see
+  // quadrow_newton), and last those from the relative one whose solves
+  // end on a refinement with the first shift that stalls within 1e-6 (see
+  // solvesparse).
   bool mapped = false;
-  for (const bool relative : {false, true}) {
+  for (int32_t round = 0; round < 3; ++round) {
     std::vector<qosolutiont> steps;
-    if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps, relative)) return r;
+    const double stalltol = round == 2 ? 1e-6 : 1e-12;
+    if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps, round > 0, stalltol))
+      return r;
     size_t best = steps.size();
     double bestdviol = HUGE_VAL;
     for (size_t i = 0; i < steps.size(); ++i) {
