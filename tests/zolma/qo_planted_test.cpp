@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,34 @@ zolmatest::PlantedShape shapeof(uint32_t seed)
   return shape;
 }
 
+// One planted run: its seed, presolve mode and solve form.
+struct PlantedRun {
+  uint32_t seed;
+  int32_t presolve, form;
+};
+
+// Solves each run; an answer called optimal must have the planted
+// objective within 1e-7 and its rows (with checkdual, its reduced costs as
+// well) within 1e-7 of the data's size. A run may end unknown, never with
+// another answer. Returns how many ended optimal.
+int32_t optimalruns(std::initializer_list<PlantedRun> runs, bool checkdual = true)
+{
+  int32_t optimal = 0;
+  for (const PlantedRun &c : runs) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
+                 " form " + std::to_string(c.form));
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
+    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-7);
+    EXPECT_LE(a.relative.primal, 1e-7);
+    if (checkdual) EXPECT_LE(a.relative.dual, 1e-7);
+    ++optimal;
+  }
+  return optimal;
+}
+
 // Every answer called optimal has the planted optimum's objective. The
 // seeds include those whose answers were called optimal 2.7e-7 and 2.9e-7
 // off (62, 204: scaled and degenerate, 22 and 20 variables) with their
@@ -148,29 +177,15 @@ TEST(QoPlanted, AnAnswerJustShortOfOptimalIsRefined)
 // may end unknown, never with another answer, and most end optimal.
 TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
 {
-  int32_t optimal = 0;
-  struct Case {
-    uint32_t seed;
-    int32_t presolve, form;
-  };
-  const Case cases[] = {
-      {8, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},    {12, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
-      {12, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}, {103, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-      {103, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},  {17, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-      {83, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
-                 " form " + std::to_string(c.form));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
-    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
-    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.relative.primal, 1e-7);
-    ++optimal;
-  }
-  EXPECT_GE(optimal, 4);
+  EXPECT_GE(optimalruns({{8, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {12, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
+                         {12, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {103, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {103, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {17, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {83, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}},
+                        false),
+            4);
 }
 
 // Answers that the run called optimal and the driver refused: of the conic
@@ -193,37 +208,18 @@ TEST(QoPlanted, AStalledOrRefusedRunEndsOptimal)
 // BLAS kernel ends elsewhere may end unknown, never with another answer.
 TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
 {
-  int32_t optimal = 0;
-  struct Case {
-    uint32_t seed;
-    int32_t presolve, form;
-  };
-  const Case cases[] = {
-      {788, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
-      {872, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
-      {76, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {1122, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {20, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {737, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
-      {3422, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {3511, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {1715, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-      {3450, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-      {2303, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
-                 " form " + std::to_string(c.form));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
-    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
-    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.relative.primal, 1e-7);
-    EXPECT_LE(a.relative.dual, 1e-7);
-    ++optimal;
-  }
-  EXPECT_GE(optimal, 8);
+  EXPECT_GE(optimalruns({{788, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
+                         {872, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
+                         {76, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {1122, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {20, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {737, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {3422, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {3511, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {1715, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {3450, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {2303, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}),
+            8);
 }
 
 // Answers that the changes towards the optimum of the quadratic problem
@@ -237,26 +233,9 @@ TEST(QoPlanted, ARefusedOptimalAnswerIsCleanedUp)
 // answer).
 TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
 {
-  struct Case {
-    uint32_t seed;
-    int32_t presolve, form;
-  };
-  const Case cases[] = {{135, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
-                        {327, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}};
-  int32_t optimal = 0;
-  for (const Case &c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
-                 " form " + std::to_string(c.form));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
-    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
-    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.relative.primal, 1e-7);
-    EXPECT_LE(a.relative.dual, 1e-7);
-    ++optimal;
-  }
-  EXPECT_GE(optimal, 1);
+  EXPECT_GE(optimalruns({{135, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {327, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}}),
+            1);
 }
 
 // Converged runs whose answers the final test refused: of the conic dual
@@ -277,33 +256,14 @@ TEST(QoPlanted, AChangeKeepsWhatTheAnswerHad)
 // another answer.
 TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
 {
-  struct Case {
-    uint32_t seed;
-    int32_t presolve, form;
-  };
-  const Case cases[] = {
-      {80, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {398, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {889, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {997, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-      {12, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
-      {675, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
-      {1984, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
-  };
-  int32_t optimal = 0;
-  for (const Case &c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + " presolve " + std::to_string(c.presolve) +
-                 " form " + std::to_string(c.form));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
-    const PlantedAnswer a = solveplanted(qp, c.presolve, c.form);
-    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.relative.primal, 1e-7);
-    EXPECT_LE(a.relative.dual, 1e-7);
-    ++optimal;
-  }
-  EXPECT_GE(optimal, 3);
+  EXPECT_GE(optimalruns({{80, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {398, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {889, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {997, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {12, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {675, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {1984, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}),
+            3);
 }
 
 // Runs of the conic dual without presolve that stalled, made once more in
@@ -314,19 +274,9 @@ TEST(QoPlanted, ARefusedAnswerOfAConvergedRunIsRefined)
 // BLAS kernel ends elsewhere may end unknown, never with another answer).
 TEST(QoPlanted, AStalledRunsOtherFormIsRefined)
 {
-  int32_t optimal = 0;
-  for (const uint32_t seed : {555u, 2651u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shapeof(seed));
-    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL);
-    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.relative.primal, 1e-7);
-    EXPECT_LE(a.relative.dual, 1e-7);
-    ++optimal;
-  }
-  EXPECT_GE(optimal, 1);
+  EXPECT_GE(optimalruns({{555, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {2651, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}}),
+            1);
 }
 
 // Runs without presolve whose rows carried large factors in the interior
@@ -344,27 +294,11 @@ TEST(QoPlanted, AStalledRunsOtherFormIsRefined)
 // least one ends optimal on every kernel.
 TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
 {
-  int32_t optimal = 0;
-  struct Case {
-    uint32_t seed;
-    int32_t form;
-  };
-  const Case cases[] = {{35, ZLM_SOLVE_PRIMAL},
-                        {243, ZLM_SOLVE_DUAL},
-                        {281, ZLM_SOLVE_FREE},
-                        {325, ZLM_SOLVE_PRIMAL}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + " form " + std::to_string(c.form));
-    const zolmatest::PlantedQp qp = zolmatest::plantqp(c.seed, shapeof(c.seed));
-    const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, c.form);
-    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.relative.primal, 1e-7);
-    EXPECT_LE(a.relative.dual, 1e-7);
-    ++optimal;
-  }
-  EXPECT_GE(optimal, 1);
+  EXPECT_GE(optimalruns({{35, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {243, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {281, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
+                         {325, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}),
+            1);
 }
 
 // Stalled runs without presolve whose clean-up brings A x onto the rows
