@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/banded_lp.h"
 #include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/factor.h"
@@ -23,11 +24,9 @@
 
 namespace {
 
-// m rows over m columns in the box [0, 10] with costs in [0, 1): row i
-// holds x_i, x_{i+3}, ..., five entries (the first 1, the others in
-// [-0.1, 0.1]) and asks for at least a unit below its activity at a random
-// point of the box; a slack column per row (-1, bounded below by that
-// value) makes the rows equations.
+// The benchmark's banded LP of m rows (zolmatest::bandedlp) in the engine's
+// form: a slack column per row (-1, bounded below by the row's lower
+// bound) makes the rows equations.
 struct Banded {
   int32_t m = 0;
   std::vector<int64_t> colptr{0};
@@ -39,35 +38,18 @@ struct Banded {
 
 Banded banded(int32_t m)
 {
-  uint64_t w = 88172645463325252ULL;
-  const auto draw = [&w] {
-    w ^= w << 13;
-    w ^= w >> 7;
-    w ^= w << 17;
-    return static_cast<uint32_t>(w >> 11);
-  };
-  constexpr int32_t PER = 5;
+  const zolmatest::BandedLp lp = zolmatest::bandedlp(m);
   Banded q;
   q.m = m;
-  std::vector<double> x0(m);
-  for (int32_t j = 0; j < m; ++j) {
-    x0[j] = (draw() % 1000) / 100.0;
-    q.c.push_back((draw() % 1000) / 1000.0);
-    q.bl.push_back(0.0);
-    q.bu.push_back(10.0);
-  }
+  q.c = lp.c;
+  q.bl.assign(m, 0.0);
+  q.bu.assign(m, 10.0);
   std::vector<std::vector<std::pair<int32_t, double>>> cols(m);
-  std::vector<double> low(m);
-  for (int32_t i = 0; i < m; ++i) {
-    double activity = 0.0;
-    for (int32_t k = 0; k < PER; ++k) {
-      const int32_t j = (i + 3 * k) % m;
-      const double v = k == 0 ? 1.0 : (static_cast<int32_t>(draw() % 2001) - 1000) / 10000.0;
-      cols[j].emplace_back(i, v);
-      activity += v * x0[j];
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t k = 0; k < zolmatest::BandedLp::PER; ++k) {
+      const size_t at = static_cast<size_t>(zolmatest::BandedLp::PER) * i + k;
+      cols[lp.sub[at]].emplace_back(i, lp.val[at]);
     }
-    low[i] = activity - 1.0;
-  }
   for (auto &col : cols) {
     std::sort(col.begin(), col.end());
     for (const auto &[i, v] : col) {
@@ -81,7 +63,7 @@ Banded banded(int32_t m)
     q.val.push_back(-1.0);
     q.colptr.push_back(static_cast<int64_t>(q.sub.size()));
     q.c.push_back(0.0);
-    q.bl.push_back(low[i]);
+    q.bl.push_back(lp.lower[i]);
     q.bu.push_back(INFINITY);
   }
   q.b.assign(m, 0.0);

@@ -12,44 +12,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/banded_lp.h"
 #include "common/checker.h"
 #include "zolma.h"
 
 namespace {
 
-// Row i holds x_i, x_{i+3}, ..., five entries (the first 1, the others in
-// [-0.1, 0.1]), its lower bound a unit below the activity of a random point
-// of the box 0 <= x <= 10; costs in [0, 1).
+// The benchmark's banded LP of m rows, through the interface.
 void build_banded(ZLMtask_t task, int32_t m)
 {
-  uint64_t rng = 88172645463325252ULL;
-  auto next = [&rng] {
-    rng ^= rng << 13;
-    rng ^= rng >> 7;
-    rng ^= rng << 17;
-    return static_cast<uint32_t>(rng >> 11);
-  };
-  constexpr int32_t kPer = 5;
-  const int32_t n = m;
-  std::vector<double> x0(static_cast<size_t>(n));
-  ASSERT_EQ(ZLM_appendvars(task, n), 0);
-  for (int32_t j = 0; j < n; ++j) {
-    x0[j] = (next() % 1000) / 100.0;
+  const zolmatest::BandedLp q = zolmatest::bandedlp(m);
+  ASSERT_EQ(ZLM_appendvars(task, m), 0);
+  for (int32_t j = 0; j < m; ++j) {
     ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0), 0);
-    ASSERT_EQ(ZLM_putcj(task, j, (next() % 1000) / 1000.0), 0);
+    ASSERT_EQ(ZLM_putcj(task, j, q.c[j]), 0);
   }
   ASSERT_EQ(ZLM_appendcons(task, m), 0);
-  int32_t sub[kPer];
-  double val[kPer];
   for (int32_t i = 0; i < m; ++i) {
-    double activity = 0.0;
-    for (int32_t k = 0; k < kPer; ++k) {
-      sub[k] = static_cast<int32_t>((static_cast<int64_t>(i) + 3 * k) % n);
-      val[k] = k == 0 ? 1.0 : (static_cast<int32_t>(next() % 2001) - 1000) / 10000.0;
-      activity += val[k] * x0[sub[k]];
-    }
-    ASSERT_EQ(ZLM_putarow(task, i, kPer, sub, val), 0);
-    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, activity - 1.0, 1e30), 0);
+    const size_t at = static_cast<size_t>(zolmatest::BandedLp::PER) * i;
+    ASSERT_EQ(ZLM_putarow(task, i, zolmatest::BandedLp::PER, &q.sub[at], &q.val[at]), 0);
+    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_LO, q.lower[i], 1e30), 0);
   }
 }
 
