@@ -365,13 +365,12 @@ int32_t classifiable(double l, double u, int32_t a)
 // back in p's units.
 // The record, the classified point it borrows and the scaled problem are
 // released once the view holds what the purification needs of them.
-// rs and cs are the scales of lo against p (lo_bi_makelodata), with which a
-// certificate the purification finds on the view is taken to p.
+// rs and cs are the scales of lo against the problem in (null: 1), with
+// which a certificate the purification finds on the view is taken to in.
 int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lobiclass &point,
                      lodata *&scaled, int32_t n, const simlp_input &in, const purify_settings &set,
-                     int32_t pointstatus, const std::vector<double> &rs,
-                     const std::vector<double> &cs, biprogress &pr, simtask_result &res,
-                     bool *verified, purify_stats &stats)
+                     int32_t pointstatus, const double *rs, const double *cs, biprogress &pr,
+                     simtask_result &res, bool *verified, purify_stats &stats)
 {
   const lobirec &rec = *record;
   const lodata &lo = *scaled;
@@ -475,10 +474,55 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lobiclass
   given.b = std::move(b);
   given.l = std::move(l);
   given.u = std::move(u);
-  given.rowscale = rs.data();
-  given.colscale = cs.data();
+  given.rowscale = rs;
+  given.colscale = cs;
   return purify_optimize(task->sys, in, set, given, pointstatus, lo_purify_progress, &pr, res,
                          verified, stats);
+}
+
+// The problem in the units of the scaled basis-identification problem
+// (lo_bi_makelodata): row i times rs_i, column j's value divided by cs_j.
+// A certificate is judged here on it. The purification's certificate
+// checks and the engine's are absolute in the units of the problem they
+// are given, and rows and columns scaled by up to 1e±6 leave a true ray's
+// residuals far above them (entries of 1e12 against a largest ray entry of
+// 1), while the scaled problem's entries are near 1.
+struct scaledinput {
+  std::vector<double> val, c, b, bl, bu;
+  simlp_input in;
+};
+
+void scaleinput(const simlp_input &p, const std::vector<double> &rs, const std::vector<double> &cs,
+                scaledinput &out)
+{
+  const int32_t m = p.m, n = p.n;
+  out.val.assign(p.val, p.val + (n > 0 ? p.colptr[n] : 0));
+  out.c.resize(static_cast<size_t>(n));
+  out.bl.resize(static_cast<size_t>(n));
+  out.bu.resize(static_cast<size_t>(n));
+  out.b.resize(static_cast<size_t>(m));
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) out.val[k] *= rs[p.sub[k]] * cs[j];
+    out.c[j] = p.c[j] * cs[j];
+    out.bl[j] = p.bl[j] / cs[j];
+    out.bu[j] = p.bu[j] / cs[j];
+  }
+  for (int32_t i = 0; i < m; ++i) out.b[i] = p.b[i] * rs[i];
+  out.in = p;
+  out.in.val = out.val.data();
+  out.in.c = out.c.data();
+  out.in.b = out.b.data();
+  out.in.bl = out.bl.data();
+  out.in.bu = out.bu.data();
+}
+
+// A result on the scaled problem of scaleinput taken back to p's units.
+void unscaleresult(const std::vector<double> &rs, const std::vector<double> &cs,
+                   simtask_result &res)
+{
+  for (size_t j = 0; j < res.x.size(); ++j) res.x[j] *= cs[j];
+  for (size_t j = 0; j < res.s.size(); ++j) res.s[j] /= cs[j];
+  for (size_t i = 0; i < res.y.size(); ++i) res.y[i] *= rs[i];
 }
 
 }  // namespace
@@ -532,10 +576,18 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
   // Crossed bounds (no record) prove infeasibility without a basis: no
   // basic solution is handed back.
   if (code == ZLM_RES_OK && !rec) r = PURIFY_RES_OK;
+  const bool certificate =
+      pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER || pointstatus == SIM_SOLSTA_DUAL_INFEAS_CER;
   if (code == ZLM_RES_OK && rec && pr.stop == ZOLMALOG_GO_ON) {
     try {
-      r = purifyrecord(task, rec, cls, lo, p.n, in, set, pointstatus, rs, cs, pr, res, &verified,
-                       stats);
+      // A certificate is sought on p in lo's units and taken back to p's;
+      // the write-back judges it again on the task.
+      scaledinput scaled;
+      if (certificate) scaleinput(in, rs, cs, scaled);
+      r = purifyrecord(task, rec, cls, lo, p.n, certificate ? scaled.in : in, set, pointstatus,
+                       certificate ? nullptr : rs.data(), certificate ? nullptr : cs.data(), pr,
+                       res, &verified, stats);
+      if (certificate) unscaleresult(rs, cs, res);
     } catch (const std::bad_alloc &) {
       r = PURIFY_RES_SPACE;
     }
@@ -552,6 +604,17 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
     code = ZLM_RES_TRM_MAX_ITERATIONS;
   } else if (r == PURIFY_RES_SINGULAR || r == PURIFY_RES_UNSTABLE || r == PURIFY_RES_INVALID) {
     // The set-up could not factor a starting basis: no basic solution.
+    res = simtask_result{};
+  }
+  // A certificate point whose certificate the identification did not find
+  // leaves the engine's answer to a problem the point proves to have none:
+  // a basis whose values are those of its last factor, in a random LP with
+  // rows and columns scaled by up to 1e±6 an "optimum" of norm 4e25 that
+  // violates the rows by 1e7. The interior certificate stands alone then.
+  if (certificate && !verified && res.colsta.size() > 0) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "Basis identification found no basic certificate: no basic solution is "
+                 "reported.\n");
     res = simtask_result{};
   }
   // The engine's last basis is handed back also when unverified: a basic
