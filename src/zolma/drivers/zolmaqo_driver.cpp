@@ -2708,6 +2708,31 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
 
 namespace {
 
+// The run of solveotherform with the presolve mode presolve: 1 when an
+// answer was taken (prob then holds its conic form, code its termination
+// code), 0 when not, -1 when memory ran out.
+int32_t runotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start,
+                     int32_t scaleobj, int32_t presolve, int32_t &code)
+{
+  const bool todual = !sol.solveddual;
+  qoconict other;
+  const int32_t built =
+      zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
+                         &other, todual ? 1 : 2);
+  int32_t taken = 0;
+  if (built == 0) {
+    other.sett = prob.sett;
+    other.sett.solve_form = todual ? -1 : 1;
+    other.sett.presolve_use = presolve;
+    taken = runagain(task, other, other.sett, sol, start, code, true);
+    if (taken == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL)
+      taken = runagain(task, other, tightened(other.sett), sol, start, code, true);
+  }
+  if (taken > 0) std::swap(prob, other);
+  zolmaqo_freeconic(&other);
+  return taken;
+}
+
 // A run that stalled without an optimal answer (or a certificate) in one
 // form is made once more in the other, on the conic form built for it (the
 // objective's variables placed in its cone as zolmaqo_optimize places them
@@ -2732,24 +2757,43 @@ namespace {
 int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                        int32_t scaleobj, int32_t &mr)
 {
-  const bool todual = !sol.solveddual;
-  qoconict other;
-  const int32_t built =
-      zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
-                         &other, todual ? 1 : 2);
+  int32_t code = r;
+  const int32_t taken =
+      runotherform(task, prob, sol, start, scaleobj, prob.sett.presolve_use, code);
+  if (taken > 0) mr = 0;
+  if (taken != 0) return code;  // the answer taken, or memory ran out
+  mr = map_solution(task, prob, sol);
+  return r;
+}
+
+// A certificate of infeasibility that does not hold on the task's data
+// (see certificateholds) is no answer, and a problem that has one may
+// still have an optimum that another run finds: of generated QCQPs with a
+// planted optimum, presolve of the conic form called 8 of 14400 runs
+// infeasible (one problem at once, before the first iteration, the others
+// as the run's certificate), and without presolve the same problems end
+// optimal; two more, without presolve, ended on certificates in one form
+// that the other form does not give. So is a presolved run that stalled
+// without an answer in both forms (see solveotherform): 7 of the generated
+// QCQPs' runs did, each optimal without presolve. The run is made again
+// without presolve when it had presolve, then in the other form without
+// presolve; the first answer that passes the final test, or a certificate
+// that holds, replaces the refused one (see runagain), and otherwise it is
+// mapped back as it was. The iterations of all runs are counted, and the
+// time limit holds for all. Returns the termination code of the answer
+// kept; mr receives its mapping's code.
+int32_t solveplain(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+                   int32_t scaleobj, int32_t &mr)
+{
   int32_t code = r, taken = 0;
-  if (built == 0) {
-    other.sett = prob.sett;
-    other.sett.solve_form = todual ? -1 : 1;
-    taken = runagain(task, other, other.sett, sol, start, code, true);
-    if (taken == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL)
-      taken = runagain(task, other, tightened(other.sett), sol, start, code, true);
+  if (prob.sett.presolve_use != ZLM_PRESOLVE_MODE_OFF) {
+    optsett plain = prob.sett;
+    plain.presolve_use = ZLM_PRESOLVE_MODE_OFF;
+    taken = runagain(task, prob, plain, sol, start, code, true);
   }
-  if (taken > 0) {
-    std::swap(prob, other);
-    mr = 0;
-  }
-  zolmaqo_freeconic(&other);
+  if (taken == 0)
+    taken = runotherform(task, prob, sol, start, scaleobj, ZLM_PRESOLVE_MODE_OFF, code);
+  if (taken > 0) mr = 0;
   if (taken != 0) return code;  // the answer taken, or memory ran out
   mr = map_solution(task, prob, sol);
   return r;
@@ -2838,6 +2882,12 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       if (r == ZLM_RES_TRM_STALL && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN)
         r = solveotherform(task, prob, sol, start, r, scaleobj, mr);
+      const bool stalledpresolved = r == ZLM_RES_TRM_STALL &&
+                                    prob.sett.presolve_use != ZLM_PRESOLVE_MODE_OFF &&
+                                    zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN;
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
+          (stalledpresolved || !certificateholds(task)))
+        r = solveplain(task, prob, sol, start, r, scaleobj, mr);
       // A run that ended on its own termination test met the tolerances on
       // the conic form, whose norms (of its b and c, the epigraph's rows and
       // cone included) are not the task's; its answer is optimal only when
