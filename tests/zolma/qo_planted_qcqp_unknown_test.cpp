@@ -1,12 +1,12 @@
-// Planted QCQPs whose first run gives no answer that holds: a certificate of
-// infeasibility that the task's data refuses, or a presolved run that stalls
-// in both forms. The quadratic driver solves them again without presolve;
-// an answer called optimal must meet the rows, quadratic ones included, and
-// have the planted objective, and since each has an optimum no certificate
-// may come back.
+// Planted QCQPs whose runs ended unknown: a certificate of infeasibility
+// that the task's data refused, a presolved run that stalled in both forms,
+// or an answer whose Newton steps held dependent rows. An answer called
+// optimal must meet the rows, quadratic ones included, and have the planted
+// objective, and since each has an optimum no certificate may come back.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,32 +77,27 @@ Judged judge(const zolmatest::PlantedQcqp &g, const std::vector<double> &x)
   return a;
 }
 
-// Seed 2210's presolve called the problem primal infeasible before the
-// first iteration in every form, seeds 2556, 3224 and 3582 got refused
-// certificates from presolved runs, and seeds 266, 2255 and 3582 stalled
-// presolved in both forms (each of these runs ended unknown). Every answer
-// is optimal at the planted objective with the default kernels; with
-// another BLAS kernel's rounding a run may end unknown, never with another
-// answer, and most must be optimal.
-TEST(QoPlantedQcqpRetry, ARefusedCertificateOrAStalledPresolvedRunIsSolvedWithoutPresolve)
+// Each run of cases with the presolve mode presolve: an answer that is not
+// unknown is optimal, at the planted objective and on the rows. Returns the
+// count of optimal answers.
+struct Case {
+  uint32_t seed;
+  int32_t form;
+};
+
+int optimalruns(std::initializer_list<Case> cases, int32_t presolve)
 {
-  struct Case {
-    uint32_t seed;
-    int32_t form;
-  };
-  const Case cases[] = {{2210, ZLM_SOLVE_FREE}, {2210, ZLM_SOLVE_PRIMAL}, {2556, ZLM_SOLVE_FREE},
-                        {3224, ZLM_SOLVE_DUAL}, {3582, ZLM_SOLVE_PRIMAL}, {266, ZLM_SOLVE_FREE},
-                        {2255, ZLM_SOLVE_PRIMAL}, {3582, ZLM_SOLVE_FREE}};
   int optimal = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE("seed " + std::to_string(c.seed) + " form " + std::to_string(c.form));
     const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(c.seed, qcshapeof(c.seed));
     ZLMenv_t env = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
     ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
-    ASSERT_EQ(zolmatest::putplanted(task, g), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+    EXPECT_EQ(zolmatest::putplanted(task, g), ZLM_RES_OK);
     EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
     EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), ZLM_RES_OK);
     ZLMrescodee trm = ZLM_RES_OK;
     EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
@@ -120,7 +115,48 @@ TEST(QoPlantedQcqpRetry, ARefusedCertificateOrAStalledPresolvedRunIsSolvedWithou
     ZLM_deletetask(&task);
     ZLM_deleteenv(&env);
   }
-  EXPECT_GE(optimal, 6);
+  return optimal;
+}
+
+// Seed 2210's presolve called the problem primal infeasible before the
+// first iteration in every form, seeds 2556, 3224 and 3582 got refused
+// certificates from presolved runs, and seeds 266, 2255 and 3582 stalled
+// presolved in both forms (each of these runs ended unknown); they are
+// solved again without presolve. Every answer is optimal at the planted
+// objective with the default kernels; with another BLAS kernel's rounding a
+// run may end unknown, never with another answer, and most must be optimal.
+TEST(QoPlantedQcqpUnknown, ARefusedCertificateOrAStalledPresolvedRunIsSolvedWithoutPresolve)
+{
+  EXPECT_GE(optimalruns({{2210, ZLM_SOLVE_FREE},
+                         {2210, ZLM_SOLVE_PRIMAL},
+                         {2556, ZLM_SOLVE_FREE},
+                         {3224, ZLM_SOLVE_DUAL},
+                         {3582, ZLM_SOLVE_PRIMAL},
+                         {266, ZLM_SOLVE_FREE},
+                         {2255, ZLM_SOLVE_PRIMAL},
+                         {3582, ZLM_SOLVE_FREE}},
+                        ZLM_PRESOLVE_MODE_FREE),
+            6);
+}
+
+// Runs whose answers, without presolve (and two presolved in the primal
+// form), the final test refused after every change and run: the Newton
+// steps of their quadratic rows held more rows than the variables that
+// move, and ended far off (seed 1121: 26 rows over 19 movers, 1e2 to 1e5
+// times the tolerances). On the held rows of independent gradients the
+// steps put them on the optimum (as above: most must be optimal, none with
+// another answer).
+TEST(QoPlantedQcqpUnknown, TheNewtonStepsHoldRowsOfIndependentGradients)
+{
+  EXPECT_GE(
+      optimalruns({{276, ZLM_SOLVE_FREE},
+                   {869, ZLM_SOLVE_FREE},
+                   {1121, ZLM_SOLVE_FREE},
+                   {1713, ZLM_SOLVE_FREE},
+                   {3426, ZLM_SOLVE_FREE}},
+                  ZLM_PRESOLVE_MODE_OFF) +
+          optimalruns({{1132, ZLM_SOLVE_PRIMAL}, {2138, ZLM_SOLVE_PRIMAL}}, ZLM_PRESOLVE_MODE_FREE),
+      5);
 }
 
 }  // namespace
