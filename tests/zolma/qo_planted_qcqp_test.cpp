@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -251,6 +252,71 @@ TEST(QoPlantedQcqp, ADualAnswerThatFailsIsSolvedInThePrimalForm)
     EXPECT_LE(a.normviol, 1e-6);
   }
   EXPECT_GE(optimal, 3);
+}
+
+// Runs of cases with the presolve mode presolve that ended unknown once:
+// an answer that is not unknown is optimal, at the planted objective and on
+// the rows. Returns the count of optimal answers.
+struct UnknownCase {
+  uint32_t seed;
+  int32_t form;
+};
+
+int optimalruns(std::initializer_list<UnknownCase> cases, int32_t presolve)
+{
+  int optimal = 0;
+  for (const UnknownCase &c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " form " + std::to_string(c.form));
+    const QcAnswer a = solveqcqp(zolmatest::plantqcqp(c.seed, qcshapeof(c.seed)), presolve, c.form);
+    EXPECT_EQ(a.res, ZLM_RES_OK);
+    if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_LE(a.error, 1e-7);
+    EXPECT_LE(a.normviol, 1e-6);
+    optimal += a.solsta == ZLM_SOL_STA_OPTIMAL ? 1 : 0;
+  }
+  return optimal;
+}
+
+// Seed 2210's presolve called the problem primal infeasible before the
+// first iteration in every form, seeds 2556, 3224 and 3582 got refused
+// certificates from presolved runs, and seeds 266, 2255 and 3582 stalled
+// presolved in both forms (each of these runs ended unknown); they are
+// solved again without presolve. Every answer is optimal at the planted
+// objective with the default kernels; with another BLAS kernel's rounding a
+// run may end unknown, never with another answer, and most must be optimal.
+TEST(QoPlantedQcqp, ARefusedCertificateOrAStalledPresolvedRunIsSolvedWithoutPresolve)
+{
+  EXPECT_GE(optimalruns({{2210, ZLM_SOLVE_FREE},
+                         {2210, ZLM_SOLVE_PRIMAL},
+                         {2556, ZLM_SOLVE_FREE},
+                         {3224, ZLM_SOLVE_DUAL},
+                         {3582, ZLM_SOLVE_PRIMAL},
+                         {266, ZLM_SOLVE_FREE},
+                         {2255, ZLM_SOLVE_PRIMAL},
+                         {3582, ZLM_SOLVE_FREE}},
+                        ZLM_PRESOLVE_MODE_FREE),
+            6);
+}
+
+// Runs whose answers, without presolve (and two presolved in the primal
+// form), the final test refused after every change and run: the Newton
+// steps of their quadratic rows held more rows than the variables that
+// move, and ended far off (seed 1121: 26 rows over 19 movers, 1e2 to 1e5
+// times the tolerances). On the held rows of independent gradients the
+// steps put them on the optimum (as above: most must be optimal, none with
+// another answer).
+TEST(QoPlantedQcqp, TheNewtonStepsHoldRowsOfIndependentGradients)
+{
+  EXPECT_GE(
+      optimalruns({{276, ZLM_SOLVE_FREE},
+                   {869, ZLM_SOLVE_FREE},
+                   {1121, ZLM_SOLVE_FREE},
+                   {1713, ZLM_SOLVE_FREE},
+                   {3426, ZLM_SOLVE_FREE}},
+                  ZLM_PRESOLVE_MODE_OFF) +
+          optimalruns({{1132, ZLM_SOLVE_PRIMAL}, {2138, ZLM_SOLVE_PRIMAL}}, ZLM_PRESOLVE_MODE_FREE),
+      5);
 }
 
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
