@@ -1229,9 +1229,28 @@ void ZLMI_presolve_scalerow(work *w, int32_t i)
   w->count(ZLMI_PRESOLVETYPE_CON_SCALING);
 }
 
+// Moves the fixed columns of row i into its sides. The columns stay in
+// the problem, fixed, until the column pass removes them; the reductions
+// that follow see the row of the free columns only (2 x + 7 y - 7 z = -6
+// with x fixed at 1 is 7 y - 7 z = -8, which no integers meet).
+void removefixedentries(work *w, int32_t i)
+{
+  if (!w->on(ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS)) return;
+  for (size_t k = w->rind[i].size(); k-- > 0;) {
+    const int32_t j = w->rind[i][k];
+    if (w->lb[j] != w->ub[j]) continue;
+    const double a = w->rval[i][k], v = w->lb[j];
+    if (std::isfinite(w->rlo[i])) w->rlo[i] -= a * v;
+    if (std::isfinite(w->rup[i])) w->rup[i] -= a * v;
+    dropentry(w, i, k);
+    w->count(ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS);
+  }
+}
+
 // The reductions of the row pass on live row i.
 void rowstep(work *w, int32_t i)
 {
+  removefixedentries(w, i);
   ZLMI_presolve_scalerow(w, i);
   const activity act = rowactivity(*w, i);
   double &lo = w->rlo[i], &up = w->rup[i];

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -110,6 +111,54 @@ TEST(MioPresolveRowReductions, SidesRoundToTheRealCommonDivisor)
     ++kept;
   }
   EXPECT_GE(kept, 4);
+}
+
+// The divisor test on the rows of integers once their fixed columns are
+// in the sides: an equation whose side no multiple of the coefficients'
+// divisor meets, or a range that holds none, has no integer point, which
+// the presolve proves without the branching that would never end on the
+// unbounded variables. Rational coefficients are scaled to integers
+// first. Rows with points keep the optimum of the enumeration where the
+// bounds are finite.
+TEST(MioPresolveRowReductions, RowsOfIntegersWithoutAMultipleAreInfeasible)
+{
+  struct gcdcase {
+    const char *what;
+    std::vector<double> a;  // x0 fixed at 1, x1 and x2 integer (x3 when given)
+    double lo, up;
+    double ub;  // upper bound of x1 and x2 (lower bound -3)
+    bool cont;  // x3 continuous in [-4, 4]
+    bool infeasible;
+  };
+  const std::vector<gcdcase> cases = {
+      {"equation, 7 does not divide -8", {2, 7, -7}, -6, -6, inf, false, true},
+      {"equation, 7 divides -7", {2, 7, -7}, -5, -5, inf, false, false},
+      {"bounded equation, 7 divides -7", {2, 7, -7}, -5, -5, 3, false, false},
+      {"bounded equation, 7 does not divide -8", {2, 7, -7}, -6, -6, 3, false, true},
+      {"range without a multiple of 3", {4, 3, 6}, 5, 6, inf, false, true},
+      {"range that rounds to one multiple", {4, 3, 6}, 5, 8, 3, false, false},
+      {"halves: x1 + 3 x2 = 1.5", {0.25, 0.5, 1.5}, 1, 1, inf, false, true},
+      {"thirds: x1 + 2 x2 = 1.5", {1, 2.0 / 3, 4.0 / 3}, 2, 2, inf, false, true},
+      {"thirds with a point", {1, 2.0 / 3, 4.0 / 3}, 3, 3, 3, false, false},
+      {"negative side, range", {-3, 5, 10}, -1, 1, inf, false, true},
+      {"a continuous column takes the rest", {2, 7, -7, 0.5}, -6, -6, 3, true, false},
+  };
+  for (const gcdcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Dense d;
+    d.addvar(1, 1, 1, true);
+    d.addvar(1, -3, c.ub, true);
+    d.addvar(1, -3, c.ub, true);
+    if (c.cont) d.addvar(0, -4, 4, false);
+    d.addrow(c.a, c.lo, c.up);
+    if (std::isfinite(c.ub)) {
+      EXPECT_EQ(presolvesame(d).infeasible, c.infeasible);
+      continue;
+    }
+    ZLMI_presolve_result res;
+    ZLMI_presolve_reduce(toprob(d), ZLMI_settings{}, &res, inf);
+    EXPECT_EQ(res.infeasible, c.infeasible);
+  }
 }
 
 TEST(MioPresolveRowReductions, DiophantineEquationBecomesOneInteger)
@@ -408,6 +457,21 @@ TEST_F(MioPresolveRowReductionsTask, SolvedProblemsAreJudgedOnTheOriginal)
     solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, e.feasible, e.best);
   }
   EXPECT_GT(fired, 10);
+}
+
+// 2 x8 + 7 x9 - 7 x10 = -6 with x8 fixed at 1 and x9, x10 unbounded
+// integers among other rows: the presolve proves it integer infeasible
+// (branching alone goes on without end).
+TEST_F(MioPresolveRowReductionsTask, FixedColumnLeavesAnEquationWithoutIntegerPoints)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/gcd_stuck.mps";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 1000), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  int32_t prosta = -1;
+  ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), 0);
+  EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
 }
 
 // One row over integers with large bounds and sides: a singleton row (after
