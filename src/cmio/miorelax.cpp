@@ -861,6 +861,27 @@ int32_t lagrangebound(ZLMI_relax *rx, double *out)
   return ZLMI_RES_OK;
 }
 
+// Lowers the bound of an optimal interior-point answer without a Lagrangian
+// bound (a conic child) by ten times the optimizer's relative gap
+// tolerance: its objectives hold the optimum only within the tolerances.
+// Against the cutoff of an integral objective, one step below a solution
+// and within 1e-8 of that step, the bound must not pass the point of the
+// step: x5 >= ||(x0, 1, x1, x4)|| over integers with x5 <= 2 has its
+// optimum -2 of 6 + 2 x5 - 6 x0 + 5 x1 + x4 on the cone's side, at
+// (2, 1, -1, -1), where the answer's bound was -1.99999996, above the
+// cutoff -1.99999999 that the solution -1 gave, and the node of the
+// optimum was closed. A Lagrangian bound holds whatever the answer's
+// accuracy and is taken as it is.
+int32_t loosenbound(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  const ZLMI_prob &p = *rx->prob;
+  const int32_t which = p.conic ? ZLM_DPAR_INTPNT_CO_TOL_REL_GAP : ZLM_DPAR_INTPNT_QO_TOL_REL_GAP;
+  double gap = 0.0;
+  if (int32_t r = ZLM_getdouparam(rx->child, which, &gap)) return res(r);
+  sol->bound -= 10.0 * gap * std::max(1.0, std::fabs(sol->bound));
+  return ZLMI_RES_OK;
+}
+
 // One solve of the child on the bounds held in rx->bk, bl, bu, its retries
 // included, within what is left of the clock: its stop code, its iterations
 // added to the answer's, and the answer when the child has one.
@@ -932,11 +953,13 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   }
   if (int32_t rr = readsolution(rx, sol)) return rr;
   sol->status = ZLMI_RELAX_OPTIMAL;
-  if (p.quadobj || p.quadcon) {
-    double bound = -inf;
+  double bound = -inf;
+  if (p.quadobj || p.quadcon)
     if (int32_t rr = lagrangebound(rx, &bound)) return rr;
-    if (bound > -inf) sol->bound = std::min(sol->bound, bound);
-  }
+  if (bound > -inf)
+    sol->bound = std::min(sol->bound, bound);
+  else if (!rx->linear)
+    if (int32_t rr = loosenbound(rx, sol)) return rr;
   return ZLMI_RES_OK;
 }
 

@@ -675,6 +675,40 @@ TEST(ConeModel, MixedIntegerConicProblemsMatchEnumeration)
   }
 }
 
+// Integer optima on the side of a cone, one objective step below a worse
+// solution: the interior point's bound of the node that holds such a point
+// lies a few 1e-8 above the optimum (its relaxation's optimum is that
+// point), and must not close the node against the cutoff of an integral
+// objective (the step below a solution and 1e-8 over it). Found by the
+// enumeration of small problems; each ended at the worse solution.
+TEST(ConeModel, IntegerOptimaOnTheConesSide)
+{
+  struct tightcase {
+    const char *file;
+    double optimum;
+  } cases[] = {
+      {"cone_tight_quad6.ptf", -2.0},       // x5 = 2 = ||(1, -1, -1, -1, 0)||
+      {"cone_tight_rquad3.ptf", -2.0},      // 2 x1 x0 = 2 * 1 * 2 = x2^2
+      {"cone_tight_rquad_head.ptf", -1.0},  // a rotated cone with a row
+      {"cone_tight_quad5.ptf", -2.0},
+  };
+  for (const tightcase &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(std::string(c.file) + " presolve " + std::to_string(presolve));
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      conicjudge::solveandjudge(task, c.optimum);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
 // The task's presolve switch governs the mixed-integer presolve only: a
 // conic relaxation child presolves all the same, since without it the
 // interior-point path factors the model's slack rows as they stand (cx02-100's
