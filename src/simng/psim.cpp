@@ -360,7 +360,7 @@ struct psim_loop {
     return st.tp > 0.0 ? t / st.tp : 1.0;
   }
   int32_t psim_ray_feasible(psim_stepargs<R> &a);
-  bool psim_ray_descends(int32_t q, double dq, double amax) const;
+  bool psim_ray_descends(int32_t q, double dq) const;
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -1458,18 +1458,17 @@ bool psim_loop<R>::psim_doubt(int32_t q)
   return false;
 }
 
-// Whether the unbounded direction of column q (reduced cost dq, solved
-// column in clist with largest entry amax) lowers the objective clearly
-// beyond rounding, judged with TOL_INFEAS on the slope |dq|, its terms and
-// the working costs' size (simtask_ray_descends).
+// Whether the unbounded direction of column q (reduced cost dq, formed
+// from the solved column in clist) lowers the objective clearly beyond
+// rounding: the slope |dq| against TOL_INFEAS times its terms, |c_q| and
+// |col_i · cb_i| over the rows the column moves (simtask_ray_descends).
+// A column the direction leaves alone has no say, however costly.
 template <class R>
-bool psim_loop<R>::psim_ray_descends(int32_t q, double dq, double amax) const
+bool psim_loop<R>::psim_ray_descends(int32_t q, double dq) const
 {
-  double terms = std::fabs(pc(q)), cmax = 0.0;
+  double terms = std::fabs(pc(q));
   for (int32_t i : clist) terms += std::fabs(tov(st.col[i]) * cb[i]);
-  for (int32_t j = 0; j < nt; ++j) cmax = std::max(cmax, std::fabs(pc(j)));
-  return simtask_ray_descends(-std::fabs(dq), terms, cmax, std::max(1.0, amax),
-                              st.set.dpar[SIM_DPAR_TOL_INFEAS]);
+  return simtask_ray_descends(-std::fabs(dq), terms, st.set.dpar[SIM_DPAR_TOL_INFEAS]);
 }
 
 // Whether the point an unbounded direction starts from is primal feasible,
@@ -1910,7 +1909,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
         continue;
       }
       if (const int32_t res = psim_ray_feasible(a); res >= 0) return res;
-      if (!psim_ray_descends(q, dq, amax)) {
+      if (!psim_ray_descends(q, dq)) {
         // Its reduced cost is rounding along its direction: the column
         // drops out of pricing; the end is judged on the point.
         scale[q] = 0.0;

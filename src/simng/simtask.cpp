@@ -129,22 +129,35 @@ bool simtask_check_ray(const simlp_input &in, simtask_result &res)
   double big = 0.0;
   for (double v : res.x) big = std::max(big, std::fabs(v));
   if (!(big > 0.0) || !std::isfinite(big)) return false;
-  for (double &v : res.x) v /= big;
-  std::vector<double> ax(in.m, 0.0);
-  double cx = 0.0, size = 0.0, cmax = 0.0, bad = 0.0;
+  // A move towards a finite bound is no part of a ray: it goes, and what
+  // it did to the rows is judged there.
+  for (int32_t j = 0; j < in.n; ++j) {
+    double &v = res.x[j];
+    v /= big;
+    if ((v > 0.0 && in.bu[j] < INF) || (v < 0.0 && in.bl[j] > -INF)) v = 0.0;
+  }
+  std::vector<double> ax(in.m, 0.0), size(in.m, 0.0), coef(in.m, 0.0);
+  double cx = 0.0, terms = 0.0;
   for (int32_t j = 0; j < in.n; ++j) {
     const double v = res.x[j];
-    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) ax[in.sub[k]] += in.val[k] * v;
+    for (int64_t k = in.colptr[j]; k < in.colptr[j + 1]; ++k) {
+      ax[in.sub[k]] += in.val[k] * v;
+      size[in.sub[k]] += std::fabs(in.val[k] * v);
+      coef[in.sub[k]] += std::fabs(in.val[k]);
+    }
     cx += in.c[j] * v;
-    size += std::fabs(in.c[j] * v);
-    cmax = std::max(cmax, std::fabs(in.c[j]));
-    if (v > 0.0 && in.bu[j] < INF) bad = std::max(bad, v);
-    if (v < 0.0 && in.bl[j] > -INF) bad = std::max(bad, -v);
+    terms += std::fabs(in.c[j] * v);
   }
-  for (double v : ax) bad = std::max(bad, std::fabs(v));
+  // The largest row residual beyond the noise floor, as a share of that
+  // row's terms.
+  double bad = 0.0;
+  for (int32_t i = 0; i < in.m; ++i) {
+    const double r = std::fabs(ax[i]) - SIM_RAY_NOISE * coef[i];
+    if (r > 0.0) bad = std::max(bad, size[i] > 0.0 ? r / size[i] : INF);
+  }
   res.pobj = cx;
   res.pviol = bad;
-  return simtask_ray_descends(cx, size, cmax, 1.0, 1e-10) && bad <= 1e-6 * -cx;
+  return simtask_ray_descends(cx, terms, 1e-10) && bad <= SIM_RAY_ROW_ROUNDING;
 }
 
 // Cleans up after an algorithm that ended in r until a fresh factor

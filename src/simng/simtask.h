@@ -106,20 +106,28 @@ int32_t simtask_optimize_warm(sysenvt *sys, const simlp_input &problem,
 // set to -Aᵀy) holds when the dual objective of the ray over the finite
 // bounds is positive, clear of rounding beside the size of its terms, and
 // the parts resting on infinite bounds are small beside it. A ray
-// result.x (scaled to largest entry 1) holds when cᵀx < 0, clear of
-// rounding beside its terms and the costs' size (simtask_ray_descends),
-// A x ≈ 0 and it moves no column towards a finite bound.
+// result.x (scaled to largest entry 1) is judged column by column and row
+// by row: the entries that move a column towards a finite bound are set
+// to zero first (the ray handed out is the one judged); it then holds when
+// cᵀx < 0 clear of the rounding of its own terms (simtask_ray_descends)
+// and each row's residual |A_i x| is rounding beside that row's own terms
+// Σ_j |a_ij x_j| (SIM_RAY_ROW_ROUNDING, SIM_RAY_NOISE). Costs and rows the
+// ray does not touch do not enter the verdict, whatever their size.
 bool simtask_check_farkas(const simlp_input &problem, simtask_result &result);
 bool simtask_check_ray(const simlp_input &problem, simtask_result &result);
 
+// The share of a row's terms Σ_j |a_ij x_j| that a ray may leave as the
+// row's residual, beyond a floor of SIM_RAY_NOISE times its coefficients
+// Σ_j |a_ij|: a ray's entry up to that size beside its largest (one) is
+// rounding of the solve, and a row it alone meets is no violation.
+constexpr double SIM_RAY_ROW_ROUNDING = 1e-9;
+constexpr double SIM_RAY_NOISE = 1e-12;
+
 // Whether a ray's objective slope cd lies clearly below zero: by more than
-// tol times the larger of the size of its own terms (Σ|c_j d_j|) and the
-// most the costs can move along it (max|c_j| · max|d_j|, the costs over all
-// columns). A slope within that is rounding of the costs and of the ray
-// (a long ray over cheap columns beside costly ones); NaN does not descend.
-inline bool simtask_ray_descends(double cd, double terms, double cmax, double dmax, double tol)
-{
-  return -cd > tol * std::max(terms, cmax * dmax);
-}
+// tol times the size of its own terms, terms = Σ|c_j d_j| over the columns
+// the ray moves. A slope within that is rounding of the costs along the
+// ray; a column the ray leaves alone has no say, however costly. NaN does
+// not descend.
+inline bool simtask_ray_descends(double cd, double terms, double tol) { return -cd > tol * terms; }
 
 #endif

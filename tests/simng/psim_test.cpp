@@ -932,31 +932,33 @@ TEST(PsimRay, StartPointMustBeFeasible)
   }
 }
 
-// An unbounded direction is a ray only when its slope clears rounding of
-// the costs along it: min c0·x0 + 1e4·x2 over x0 − x1 = 0 (x0, x1 ≥ 0,
-// x2 ∈ [0, 1]) descends along x0 = x1 at the rate −c0. At −1e-3 that is a
-// ray; at −1e-8, below TOL_INFEAS times the costs' size, the direction
-// changes the objective by no more than the cost of x2 is resolved to and
-// the loop ends at x0 = 0 instead of claiming unboundedness. The check of
-// a ray on the caller's data agrees on the direction (1, 1, 0).
-TEST(PsimRay, SlopeMustClearTheCostsSize)
+// An unbounded direction is a ray only when its slope clears the rounding
+// of the costs along it: min c0·x0 + c1·x1 + 1e4·x2 over x0 − x1 = 0
+// (x0, x1 ≥ 0, x2 ∈ [0, 1]) descends along x0 = x1 at the rate −(c0 + c1).
+// The costly x2 stays at 0 along the ray and has no say: a slope of −1e-8
+// beside it is a ray (the largest cost over all columns once refused it).
+// A slope of −1e-13 over costs of 1 is rounding of those costs: the loop
+// ends at x0 = 0 instead of claiming unboundedness. The check of a ray on
+// the caller's data agrees on the direction (1, 1, 0).
+TEST(PsimRay, SlopeMustClearTheRoundingOfItsOwnTerms)
 {
   constexpr double INF = std::numeric_limits<double>::infinity();
   TestEnv env = make_test_env();
   struct Case {
     const char *name;
-    double c0;
+    double c0, c1;
     simloop out;
   };
   const Case cases[] = {
-      {"clear", -1e-3, SIMLOOP_UNBOUNDED},
-      {"rounding", -1e-8, SIMLOOP_OPTIMAL},
+      {"clear", -1e-3, 0.0, SIMLOOP_UNBOUNDED},
+      {"small beside a costly column elsewhere", -1e-8, 0.0, SIMLOOP_UNBOUNDED},
+      {"rounding of its own costs", 1.0, -(1.0 + 1e-13), SIMLOOP_OPTIMAL},
   };
   for (const Case &t : cases) {
     SCOPED_TRACE(t.name);
     const std::vector<int64_t> ptr{0, 1, 2, 2};
     const std::vector<int32_t> sub{0, 0};
-    const std::vector<double> val{1.0, -1.0}, c{t.c0, 0.0, 1e4}, b{0.0};
+    const std::vector<double> val{1.0, -1.0}, c{t.c0, t.c1, 1e4}, b{0.0};
     const std::vector<double> bl{0.0, 0.0, 0.0}, bu{INF, INF, 1.0};
     const simlp_input in = zolmatest::simlpinput(1, ptr, sub, val, c, b, bl, bu);
     simtask_result ray;
@@ -980,6 +982,85 @@ TEST(PsimRay, SlopeMustClearTheCostsSize)
     } else {
       EXPECT_EQ(tov(st.x[0]), 0.0);
       EXPECT_EQ(tov(st.x[2]), 0.0);
+    }
+  }
+}
+
+// The check of a ray on the caller's data holds each row's residual
+// against that row's own terms and drops the moves towards finite bounds.
+// Over min c·x (columns ≥ 0, bounded above where a case says, rows = 0),
+// the largest row residual beside the slope once decided either way: a
+// row of 1e-9 that the ray breaks outright passed, a row of 1e8 left with
+// rounding (3.5e-15 of its terms) failed.
+TEST(SimtaskCheckRay, RowsAreJudgedOnTheirOwnScale)
+{
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char *name;
+    int32_t m;
+    std::vector<int64_t> ptr;
+    std::vector<int32_t> sub;
+    std::vector<double> val, c, bu, ray;
+    bool holds;
+    std::vector<double> handed;  // the ray handed out when it holds
+  };
+  const double just_below_1 = 1.0 - std::ldexp(1.0, -47);
+  const Case cases[] = {
+      // 1e-9·x0 + x2 = 0 with x2 fixed at 0 allows no ray along x0 = x1.
+      {"tiny row broken",
+       2,
+       {0, 2, 3, 4},
+       {0, 1, 0, 1},
+       {1.0, 1e-9, -1.0, 1.0},
+       {-1.0, 0.0, 0.0},
+       {INF, INF, 0.0},
+       {1.0, 1.0, 0.0},
+       false,
+       {}},
+      {"large row with rounding",
+       1,
+       {0, 1, 2},
+       {0, 0},
+       {1e8, -1e8},
+       {-1e-3, 0.0},
+       {INF, INF},
+       {1.0, just_below_1},
+       true,
+       {1.0, just_below_1}},
+      // x2 ≤ 1 moves on no row: its move goes and the rest is the ray.
+      {"bounded column off the rows",
+       1,
+       {0, 1, 2, 2},
+       {0, 0},
+       {1.0, -1.0},
+       {-1.0, 0.0, 0.0},
+       {INF, INF, 1.0},
+       {1.0, 1.0, 1e-3},
+       true,
+       {1.0, 1.0, 0.0}},
+      // x0 − x1 = 0 rests on x1 ≤ 1 moving: without it the row fails.
+      {"bounded column holding a row",
+       1,
+       {0, 1, 2},
+       {0, 0},
+       {1.0, -1.0},
+       {-1.0, 0.0},
+       {INF, 1.0},
+       {1.0, 1.0},
+       false,
+       {}},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    const int32_t n = static_cast<int32_t>(t.c.size());
+    const std::vector<double> b(t.m, 0.0), bl(n, 0.0);
+    const simlp_input in = zolmatest::simlpinput(t.m, t.ptr, t.sub, t.val, t.c, b, bl, t.bu);
+    simtask_result ray;
+    ray.x = t.ray;
+    ASSERT_EQ(simtask_check_ray(in, ray), t.holds);
+    if (t.holds) {
+      EXPECT_LT(ray.pobj, 0.0);
+      for (int32_t j = 0; j < n; ++j) EXPECT_EQ(ray.x[j], t.handed[j]) << j;
     }
   }
 }
