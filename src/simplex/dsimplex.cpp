@@ -2433,29 +2433,42 @@ void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsol
   sol->solsta = 5;
 }
 
-// Whether a direction (the activities from xc, the variables from xx,
-// largest component one) lies in the recession cone of the bounds and the
-// costs fall along it; scale is the magnitude of the terms of each
-// activity, the tolerance of its own test.
+// A component of a direction scaled to largest component one counts as
+// rounding up to this size: an activity may miss its cone by that much of
+// each of its coefficients (a row the direction meets only with the noise
+// of the solve, 5e-21 on a row of terms 1.6e-19, is no violation).
+constexpr double RAY_NOISE = 1e-12;
+
+// Whether a direction (the activities xc = A xx, the variables xx, no move
+// of a variable towards a finite bound) lies in the recession cone of the
+// bounds and the costs fall along it. Each test is held to the
+// direction's own terms: an activity's to tol times the magnitude of the
+// terms it sums (scale) plus RAY_NOISE times its coefficients' (coef), the
+// slope to tol times the magnitude of its cost terms, so that a row or a
+// cost the direction does not touch has no say however large it is.
 bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vector<double> &scale,
-               const std::vector<double> &x, double mx)
+               const std::vector<double> &coef, const std::vector<double> &xx)
 {
   const int32_t m = lp.m, n = lp.n;
   const double tol = 1e-9;
   double slope = 0.0, size = 0.0;
   for (int32_t k = 0; k < m + n; ++k) {
-    const double v = k < m ? xc[k] : x[k] / mx;
-    const double t = tol * (k < m ? 1.0 + scale[k] : 1.0);
+    const double v = k < m ? xc[k] : xx[k - m];
+    const double t = k < m ? tol * scale[k] + RAY_NOISE * coef[k] : 0.0;
     if ((v > t && lp.up[k] < kInf) || (v < -t && lp.lo[k] > -kInf)) return false;
     slope += lp.cost[k] * v;
     size += std::fabs(lp.cost[k] * v);
   }
-  return slope < -tol * (1.0 + size);
+  return slope < -tol * size;
 }
 
 // A certificate of dual infeasibility: x with A xx = xc, in the recession
-// cone of the bounds, and c'x < 0. False, with nothing written, when the
-// direction fails those tests on the problem as given (a ray of an
+// cone of the bounds, and c'x < 0. The direction is scaled to largest
+// component one and its moves of variables towards a finite bound are
+// dropped first: on a badly scaled problem the solve leaves such moves of
+// the size of its rounding (1.9e-9 on a column of bound 3e4), and what they
+// did to the activities is judged there. False, with nothing written, when
+// the direction fails the tests on the problem as given (a ray of an
 // ill-conditioned basis).
 bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
 {
@@ -2463,13 +2476,17 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt
   double mx = 0.0;
   for (double v : x) mx = std::max(mx, std::fabs(v));
   if (mx == 0.0) mx = 1.0;
-  std::vector<double> xc(m, 0.0), scale(m, 0.0);
-  for (int32_t j = 0; j < n; ++j)
+  std::vector<double> xx(n), xc(m, 0.0), scale(m, 0.0), coef(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double v = x[m + j] / mx;
+    xx[j] = (v > 0.0 && lp.up[m + j] < kInf) || (v < 0.0 && lp.lo[m + j] > -kInf) ? 0.0 : v;
     for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
-      xc[lp.cidx[e]] += lp.cval[e] * x[m + j] / mx;
-      scale[lp.cidx[e]] += std::fabs(lp.cval[e] * x[m + j] / mx);
+      xc[lp.cidx[e]] += lp.cval[e] * xx[j];
+      scale[lp.cidx[e]] += std::fabs(lp.cval[e] * xx[j]);
+      coef[lp.cidx[e]] += std::fabs(lp.cval[e]);
     }
-  if (!ray_holds(lp, xc, scale, x, mx)) return false;
+  }
+  if (!ray_holds(lp, xc, scale, coef, xx)) return false;
   for (int32_t i = 0; i < m; ++i) {
     if (sol->xc) sol->xc[i] = xc[i];
     if (sol->y) sol->y[i] = 0.0;
@@ -2478,7 +2495,7 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt
     if (sol->skc) sol->skc[i] = ZLM_SK_UNK;
   }
   for (int32_t j = 0; j < n; ++j) {
-    if (sol->xx) sol->xx[j] = x[m + j] / mx;
+    if (sol->xx) sol->xx[j] = xx[j];
     if (sol->slx) sol->slx[j] = 0.0;
     if (sol->sux) sol->sux[j] = 0.0;
     if (sol->skx) sol->skx[j] = ZLM_SK_UNK;

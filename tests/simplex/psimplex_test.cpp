@@ -1693,4 +1693,86 @@ TEST_F(IterateFixture, IterationLimitStopsBeforeAStepAndPerturbedBoundsComeBack)
   EXPECT_EQ(bux, ux);
 }
 
+// A seeded wide problem with a planted ray, rows and columns scaled by
+// powers of ten from 1e-4 to 1e4: two columns a and -a of costs -2 and 1
+// that move together, and a start of m items basic at random.
+struct ScaledRayProblem {
+  Problem p;
+  std::vector<int32_t> skc, skx;
+};
+
+ScaledRayProblem scaled_ray(uint32_t seed, bool boxed)
+{
+  ScaledRayProblem r;
+  Problem &p = r.p;
+  p = wide(20, 60, seed, boxed);
+  const int32_t m = p.numcon, n = p.numvar + 2;
+  for (int32_t k = 0; k < 2; ++k) {
+    for (int32_t i : {1 + static_cast<int32_t>(seed % 5), 7, 11}) {
+      p.asubi.push_back(i);
+      p.asubj.push_back(p.numvar + k);
+      p.aval.push_back((k == 0 ? 1.0 : -1.0) * (1.0 + 0.1 * i));
+    }
+    p.c.push_back(k == 0 ? -2.0 : 1.0);
+    p.bkx.push_back(ZLM_BK_LO);
+    p.blx.push_back(0.0);
+    p.bux.push_back(0.0);
+  }
+  p.numvar = n;
+  std::mt19937 rng(7 * seed + (boxed ? 3 : 2));
+  std::uniform_int_distribution<int32_t> decade(-4, 4);
+  std::vector<double> rs(m), cs(n);
+  for (double &v : rs) v = std::pow(10.0, decade(rng));
+  for (double &v : cs) v = std::pow(10.0, decade(rng));
+  for (size_t t = 0; t < p.aval.size(); ++t) p.aval[t] *= rs[p.asubi[t]] * cs[p.asubj[t]];
+  for (int32_t i = 0; i < m; ++i) {
+    p.blc[i] *= rs[i];
+    p.buc[i] *= rs[i];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    p.c[j] *= cs[j];
+    p.blx[j] /= cs[j];
+    p.bux[j] /= cs[j];
+  }
+  r.skc.assign(m, ZLM_SK_LOW);
+  r.skx.assign(n, ZLM_SK_LOW);
+  std::vector<int32_t> items(m + n);
+  for (int32_t k = 0; k < m + n; ++k) items[k] = k;
+  std::shuffle(items.begin(), items.end(), rng);
+  for (int32_t t = 0; t < m; ++t)
+    (items[t] < m ? r.skc[items[t]] : r.skx[items[t] - m]) = ZLM_SK_BAS;
+  return r;
+}
+
+// The ray the primal simplex finds on a badly scaled problem is judged on
+// the problem as given column by column: the solve's rounding on a column
+// it leaves alone is dropped and each row is held to its own terms (1.9e-9
+// on a column of bound 3e4 once refused the ray of seed 24 from its hot
+// start; the finish from that basis then ended without an answer, trmcode
+// 7). Every run, from the
+// random start and cold, ends with the ray as the checker sees it: A xx =
+// xc in the recession cone of the bounds to rounding of the largest
+// coefficient, and c'xx < 0.
+TEST(PsimplexRun, RaysOfScaledProblemsHoldOnTheProblemAsGiven)
+{
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    for (bool boxed : {false, true}) {
+      const ScaledRayProblem r = scaled_ray(seed, boxed);
+      double amax = 0.0;
+      for (double v : r.p.aval) amax = std::max(amax, std::fabs(v));
+      for (bool hot : {true, false}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + (boxed ? " boxed" : "") +
+                     (hot ? " hot" : " cold"));
+        const Outcome o = hot ? solve(r.p, -1, 1, &r.skc, &r.skx) : solve(r.p, -1, 1);
+        EXPECT_EQ(o.trmcode, 0);
+        ASSERT_EQ(o.sol.solsta, 6);
+        EXPECT_EQ(o.sol.prosta, 5);
+        const zolmatest::Check k = zolmatest::check(r.p, o.sol, 0.0, 1e-9);
+        EXPECT_LT(k.pobj, 0.0);
+        EXPECT_LE(k.pviol, 1e-15 * amax);
+      }
+    }
+  }
+}
+
 }  // namespace
