@@ -2433,33 +2433,40 @@ void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsol
   sol->solsta = 5;
 }
 
-// A component of a direction scaled to largest component one counts as
-// rounding up to this size: an activity may miss its cone by that much of
-// each of its coefficients (a row the direction meets only with the noise
-// of the solve, 5e-21 on a row of terms 1.6e-19, is no violation).
+// The tests of a direction: an activity, the slope, each to RAY_ROUNDING
+// times its own terms. A component of a direction scaled to largest
+// component one counts as rounding up to RAY_NOISE: an activity may miss
+// its cone by that much of each of its coefficients besides (a row the
+// direction meets only with the noise of the solve, 5e-21 on a row of
+// terms 1.6e-19, is no violation).
+constexpr double RAY_ROUNDING = 1e-9;
 constexpr double RAY_NOISE = 1e-12;
+
+// The tolerance of an activity of terms scale and coefficients coef.
+double ray_activity_tol(double scale, double coef)
+{
+  return RAY_ROUNDING * scale + RAY_NOISE * coef;
+}
 
 // Whether a direction (the activities xc = A xx, the variables xx, no move
 // of a variable towards a finite bound) lies in the recession cone of the
 // bounds and the costs fall along it. Each test is held to the
-// direction's own terms: an activity's to tol times the magnitude of the
-// terms it sums (scale) plus RAY_NOISE times its coefficients' (coef), the
-// slope to tol times the magnitude of its cost terms, so that a row or a
-// cost the direction does not touch has no say however large it is.
+// direction's own terms (scale and coef of each activity,
+// ray_activity_tol), so that a row or a cost the direction does not touch
+// has no say however large it is.
 bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vector<double> &scale,
                const std::vector<double> &coef, const std::vector<double> &xx)
 {
   const int32_t m = lp.m, n = lp.n;
-  const double tol = 1e-9;
   double slope = 0.0, size = 0.0;
   for (int32_t k = 0; k < m + n; ++k) {
     const double v = k < m ? xc[k] : xx[k - m];
-    const double t = k < m ? tol * scale[k] + RAY_NOISE * coef[k] : 0.0;
+    const double t = k < m ? ray_activity_tol(scale[k], coef[k]) : 0.0;
     if ((v > t && lp.up[k] < kInf) || (v < -t && lp.lo[k] > -kInf)) return false;
     slope += lp.cost[k] * v;
     size += std::fabs(lp.cost[k] * v);
   }
-  return slope < -tol * size;
+  return slope < -RAY_ROUNDING * size;
 }
 
 // A certificate of dual infeasibility: x with A xx = xc, in the recession
@@ -2467,10 +2474,15 @@ bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vecto
 // component one and its moves of variables towards a finite bound are
 // dropped first: on a badly scaled problem the solve leaves such moves of
 // the size of its rounding (1.9e-9 on a column of bound 3e4), and what they
-// did to the activities is judged there. False, with nothing written, when
-// the direction fails the tests on the problem as given (a ray of an
-// ill-conditioned basis).
-bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt *sol)
+// did to the activities is judged there. The ray keeps the statuses of the
+// basis e it was found on: its basic items basic, a nonbasic column that
+// it moves (the entering one) superbasic, the others at their bounds, and
+// the heading is that basis's; when it moves a nonbasic row, every status
+// is left unknown. False, with nothing written, when the direction
+// fails the tests on the problem as given (a ray of an ill-conditioned
+// basis).
+bool write_unbounded(const lpdata &lp, const std::vector<double> &x, const engine &e,
+                     simplexsolt *sol)
 {
   const int32_t m = lp.m, n = lp.n;
   double mx = 0.0;
@@ -2487,19 +2499,40 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, simplexsolt
     }
   }
   if (!ray_holds(lp, xc, scale, coef, xx)) return false;
+  std::vector<int32_t> sk(m + n);
+  bool labelled = true;
+  for (int32_t k = 0; k < m + n; ++k) {
+    // An activity within its test's tolerance is rounding, not a move.
+    const bool moved =
+        k < m ? std::fabs(xc[k]) > ray_activity_tol(scale[k], coef[k]) : xx[k - m] != 0.0;
+    switch (e.kind()[k]) {
+    case kBasic: sk[k] = ZLM_SK_BAS; break;
+    case kAtLower: sk[k] = moved ? ZLM_SK_SUPBAS : ZLM_SK_LOW; break;
+    case kAtUpper: sk[k] = moved ? ZLM_SK_SUPBAS : ZLM_SK_UPR; break;
+    case kFixed: sk[k] = moved ? ZLM_SK_SUPBAS : ZLM_SK_FIX; break;
+    default: sk[k] = ZLM_SK_SUPBAS; break;
+    }
+    // A row is never superbasic: a ray that moves a nonbasic row's
+    // activity (one of the auxiliary problem's, or a row's logical that
+    // entered) keeps no statuses.
+    labelled = labelled && !(k < m && sk[k] == ZLM_SK_SUPBAS);
+  }
+  if (!labelled) std::fill(sk.begin(), sk.end(), ZLM_SK_UNK);
   for (int32_t i = 0; i < m; ++i) {
     if (sol->xc) sol->xc[i] = xc[i];
     if (sol->y) sol->y[i] = 0.0;
     if (sol->slc) sol->slc[i] = 0.0;
     if (sol->suc) sol->suc[i] = 0.0;
-    if (sol->skc) sol->skc[i] = ZLM_SK_UNK;
+    if (sol->skc) sol->skc[i] = sk[i];
   }
   for (int32_t j = 0; j < n; ++j) {
     if (sol->xx) sol->xx[j] = xx[j];
     if (sol->slx) sol->slx[j] = 0.0;
     if (sol->sux) sol->sux[j] = 0.0;
-    if (sol->skx) sol->skx[j] = ZLM_SK_UNK;
+    if (sol->skx) sol->skx[j] = sk[m + j];
   }
+  if (sol->basis && labelled)
+    for (int32_t i = 0; i < m; ++i) sol->basis[i] = e.head()[i];
   sol->prosta = 5;
   sol->solsta = 6;
   return true;
@@ -2790,7 +2823,7 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
       // A direction that fails on the problem as given proves nothing:
       // the finish takes on the basis reached.
-      if (write_unbounded(lp, x, sol)) return;
+      if (write_unbounded(lp, x, se, sol)) return;
     }
     if (sr.how == kFailed) {
       stat->trmcode = sr.trmcode;
@@ -2820,7 +2853,7 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
   }
   if (fr.how == kUnbounded) {
     // A direction that fails its tests leaves no answer.
-    if (!write_unbounded(lp, fr.ray, sol)) stat->trmcode = 7;
+    if (!write_unbounded(lp, fr.ray, e, sol)) stat->trmcode = 7;
     return;
   }
   if (fr.how == kFailed) {
@@ -2915,7 +2948,7 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       std::vector<double> x(se.ray());
       for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
-      if (write_unbounded(lp, x, sol)) return;
+      if (write_unbounded(lp, x, se, sol)) return;
       // A direction that fails on the problem as given proves nothing:
       // the finish takes on the basis reached.
       p = kOptimal;

@@ -1770,6 +1770,20 @@ TEST(PsimplexRun, RaysOfScaledProblemsHoldOnTheProblemAsGiven)
         const zolmatest::Check k = zolmatest::check(r.p, o.sol, 0.0, 1e-9);
         EXPECT_LT(k.pobj, 0.0);
         EXPECT_LE(k.pviol, 1e-15 * amax);
+        // The statuses of the basis the ray was found on: numcon basic
+        // items, the nonbasic columns the ray moves superbasic, no row
+        // superbasic.
+        int32_t basic = 0;
+        for (int32_t t = 0; t < r.p.numcon + r.p.numvar; ++t) {
+          const bool row = t < r.p.numcon;
+          const int32_t sk = row ? o.skc[t] : o.skx[t - r.p.numcon];
+          const double v = row ? o.sol.xc[t] : o.sol.xx[t - r.p.numcon];
+          basic += sk == ZLM_SK_BAS;
+          EXPECT_NE(sk, ZLM_SK_UNK) << t;
+          if (row) EXPECT_NE(sk, ZLM_SK_SUPBAS) << t;
+          if (!row && sk != ZLM_SK_BAS && v != 0.0) EXPECT_EQ(sk, ZLM_SK_SUPBAS) << t;
+        }
+        EXPECT_EQ(basic, r.p.numcon);
       }
     }
   }
