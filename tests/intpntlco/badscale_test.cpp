@@ -47,6 +47,10 @@ const Case kCases[] = {
     {"lp263.mps.gz", ZLM_SOL_STA_OPTIMAL, -210.4653261},
     {"lp734.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
     {"lp635.mps.gz", ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
+    // A ray of objective 0.92 whose largest dual, 3.6e6, meets a bound of
+    // 1e-4 while another row has a bound of 6.2e5: the driver once held the
+    // objective to 1e-12 of their product (2.2) and stored it as unknown.
+    {"lp248.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
 };
 
 const double kTol = 1e-6;

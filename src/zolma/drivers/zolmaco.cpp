@@ -21,6 +21,7 @@
 #include "optimize/optconic_solve.h"
 #include "prslv/afcoco.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmaco_eval.h"
 #include "zolma/drivers/zolmacoutil.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/messages/resreport.h"
@@ -508,7 +509,8 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));
 }
 
-// The least objective a certificate needs relative to its size (below).
+// The least objective a certificate needs relative to the rounding its
+// terms can carry (below).
 constexpr double RAY_OBJECTIVE_FLOOR = 1e-12;
 
 // The largest entry of the ray of solution k: its dual part for a primal
@@ -529,18 +531,84 @@ static double raynorm(zlmtaskt *task, bool primalcer, int32_t k = ZLM_SOL_ITR)
   return std::fmax(nxx, nbarx);
 }
 
-// What the objective of a certificate can reach through rounding alone: the
-// ray's largest entry times the data it meets, the bounds (zolmaco_boundscale)
-// for a dual ray, 1 + the largest cost for a primal one. 0 when the norms
-// cannot be read.
-static double certsize(zlmtaskt *task, bool primalcer, int32_t k)
+// sum over items of |bl sl| on a finite lower side and |bu su| on a finite
+// upper side: the terms of the items' part of a dual objective.
+static double boundtermsizes(int32_t n, const int32_t *bk, const double *bl, const double *bu,
+                             const double *sl, const double *su)
+{
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (bk[i] == ZLM_BK_LO || bk[i] == ZLM_BK_FX || bk[i] == ZLM_BK_RA)
+      sum += std::fabs(bl[i] * sl[i]);
+    if (bk[i] == ZLM_BK_UP || bk[i] == ZLM_BK_FX || bk[i] == ZLM_BK_RA)
+      sum += std::fabs(bu[i] * su[i]);
+  }
+  return sum;
+}
+
+// The sum of |<barC_j, barX_j>|'s products, entry by entry over the packed
+// lower triangles (an off-diagonal entry counts twice); false when barC
+// cannot be formed.
+static bool barctermsizes(zlmtaskt *task, int32_t k, double *out)
+{
+  *out = 0.0;
+  if (task->numbarvar == 0) return true;
+  if (zolmasol_syncbarx(task, k) != ZLM_RES_OK) return false;
+  try {
+    std::vector<double> barc(static_cast<size_t>(zolmadat_getlenbarvartot(task)));
+    if (zolmaco_barcpacked(task, barc.data()) != ZLM_RES_OK) return false;
+    const double *barx = zolmasol_getbarx(task, k);
+    const int32_t *dims = zolmadat_getbarvardims(task);
+    double sum = 0.0;
+    int64_t p = 0;
+    for (int32_t j = 0; j < task->numbarvar; ++j)
+      for (int32_t c = 0; c < dims[j]; ++c)
+        for (int32_t i = c; i < dims[j]; ++i, ++p)
+          sum += (i == c ? 1.0 : 2.0) * std::fabs(barc[p] * barx[p]);
+    *out = sum;
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+// What rounding alone can give the objective of the certificate in
+// solution k: each of its terms is a datum times the ray's entry that
+// meets it, and each datum is known to within rounding of its own size,
+// so the terms' sizes bound the error column by column, row by row and
+// cone by cone. For a dual ray the terms are the finite bounds with their
+// duals and the ACC constants b - g with the ACC's duals; for a primal ray
+// the costs with the variables and barC with barX. A datum near zero is
+// known only to within rounding of 1 (a dualized power cone's constant of
+// -2.2e-16 was the rounding of zero), which the ray's largest entry adds.
+// Measured by the largest entry times the largest bound instead, the ray
+// of a badly scaled LP whose largest dual, 3.6e6, met a bound of 1e-4
+// while a row elsewhere had a bound of 6.2e5 needed an objective above 2.2;
+// it had 0.92 from terms of 1.2e4 in all, with residuals of 6e-11. -1 when
+// the solution cannot be read.
+static double roundinglevel(zlmtaskt *task, bool primalcer, int32_t k)
 {
   const double size = raynorm(task, primalcer, k);
-  if (size < 0.0) return 0.0;
-  if (primalcer) return size * zolmaco_boundscale(task);
-  double cmax = 0.0;
-  for (int32_t j = 0; j < task->numvar; ++j) cmax = std::fmax(cmax, std::fabs(task->c[j]));
-  return size * (1.0 + cmax);
+  if (size < 0.0) return -1.0;
+  double sum = size;
+  if (primalcer) {
+    sum += boundtermsizes(task->numcon, task->bkc, task->blc, task->buc, zolmasol_getslc(task, k),
+                          zolmasol_getsuc(task, k));
+    sum += boundtermsizes(task->numvar, task->bkx, task->blx, task->bux, zolmasol_getslx(task, k),
+                          zolmasol_getsux(task, k));
+    for (int64_t i = 0; i < zolmaacc_getnumacc(task); ++i) {
+      const double *doty = zolmasol_getdoty(task, k, i), *b = zolmaacc_getb(task, i);
+      const int64_t *afe = zolmaacc_getafeidx(task, i);
+      for (int64_t t = 0; t < zolmaacc_getdim(task, i); ++t)
+        sum += std::fabs(doty[t]) * (std::fabs(b[t]) + std::fabs(task->afeg[afe[t]]));
+    }
+    return sum;
+  }
+  const double *xx = zolmasol_getxx(task, k);
+  for (int32_t j = 0; j < task->numvar; ++j) sum += std::fabs(task->c[j] * xx[j]);
+  double bar = 0.0;
+  if (!barctermsizes(task, k, &bar)) return -1.0;
+  return sum + bar;
 }
 
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart,
@@ -578,10 +646,13 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
   // 0.16 with a dual residual of 3e-10: on points of size 1e10 the
   // residual alone is worth 3.
   if (primalcer && viol * zolmaco_boundscale(task) > obj) return false;
-  // An objective at the rounding level of the ray's products proves
-  // nothing: a dual power cone's constant of -2.2e-16 once gave a ray of
-  // size 4 and objective 2.2e-16, with no residual at all.
-  if (!(obj > RAY_OBJECTIVE_FLOOR * certsize(task, primalcer, k))) return false;
+  // An objective at the rounding level of its terms proves nothing: a dual
+  // power cone's constant of -2.2e-16 once gave a ray of size 4 and
+  // objective 2.2e-16, with no residual at all. What was taken off carries
+  // its own rounding.
+  const double level = roundinglevel(task, primalcer, k);
+  if (level < 0.0) return false;
+  if (!(obj > RAY_OBJECTIVE_FLOOR * (level + std::fabs(objpart)))) return false;
   return obj > 0.0 && !(viol > eps * obj);
 }
 

@@ -105,8 +105,9 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // reported objective that the homogeneous problem lacks (a quadratic term
 // at the certificate's variables), taken off first. A primal certificate's
 // objective must also exceed its dual residual times zolmaco_boundscale,
-// and every certificate's objective 1e-12 of what rounding can give it
-// (the ray's largest entry times the bounds or 1 + the largest cost).
+// and every certificate's objective 1e-12 of what rounding can give it:
+// the sizes of its terms (each datum of the objective times the ray's
+// entry that meets it), the ray's largest entry and |objpart|.
 // Any other status holds. whichsol names the solution judged (0, the
 // default, is ZLM_SOL_ITR).
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,

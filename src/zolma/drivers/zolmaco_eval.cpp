@@ -171,6 +171,11 @@ int32_t zolmaco_barcprod(zlmtaskt *task, const double *barx, double *value)
   return r;
 }
 
+int32_t zolmaco_barcpacked(zlmtaskt *task, double *barc)
+{
+  return semidefiniteresidual(task, 1.0, nullptr, barc);
+}
+
 int32_t zolmaco_evalactivities(zlmtaskt *task, int32_t k, double *act, double a, double *ycopy,
                                double *rx, double *bars)
 {

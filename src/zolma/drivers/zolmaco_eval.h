@@ -29,6 +29,9 @@ int32_t zolmaco_evalactivities(zlmtaskt *task, int32_t k, double *act, double a,
 int32_t zolmaco_addbarprod(zlmtaskt *task, double a, double *y, double b, const double *barx);
 // sum_j <barC_j, barX_j>.
 int32_t zolmaco_barcprod(zlmtaskt *task, const double *barx, double *value);
+// The packed barC_j of every matrix variable j into barc (the total packed
+// length).
+int32_t zolmaco_barcpacked(zlmtaskt *task, double *barc);
 // c'x + w cfix (+ <barC, barX> for the interior type), w the certificate
 // weight of solution k.
 int32_t zolmaco_primalobj(zlmtaskt *task, int32_t k, double *value);

@@ -1,0 +1,157 @@
+// The conic driver's rounding floor of a certificate stored on a task: the
+// objective must exceed the rounding its own terms can carry, each datum
+// times the ray's entry that meets it, not the ray's largest entry times
+// the largest datum of the whole problem. A true certificate whose large
+// entries meet small data holds, however large the data elsewhere; a
+// feasible problem's vector whose objective is the rounding of its sum
+// fails.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "common/envtask.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmaco.h"
+#include "zolma/zolmasol.h"
+
+namespace {
+
+const double kInf = 1e30;
+
+struct Bound {
+  int32_t bk;
+  double lo, up;
+};
+
+// A small LP (dense rows) with a certificate to store as the interior
+// solution: duals of the rows and of the columns' bounds for a certificate
+// of primal infeasibility, the columns' ray for one of dual infeasibility.
+struct Case {
+  const char *name;
+  std::vector<Bound> cols;
+  std::vector<double> c;
+  std::vector<Bound> rows;
+  std::vector<std::vector<double>> a;
+  int32_t solsta;
+  std::vector<double> slc, suc, slx, sux;  // a certificate of primal infeasibility
+  std::vector<double> xx;                  // a certificate of dual infeasibility
+  double objective;                        // the certificate's objective as reported
+  bool holds;
+};
+
+std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
+
+// 2^-52, the spacing of the doubles just above 1.
+const double kUlp = std::ldexp(1.0, -52);
+
+const Case kCases[] = {
+    // x fixed at 1e-4 against 2 x >= 3e-4: y = 2e6 and the fixed column's
+    // dual 4e6 give 600 - 400 = 200 exactly. The free row z <= 1e8 takes no
+    // part; the ray's largest entry times that bound asked for 400.
+    {"SmallBoundBesideALargeOne",
+     {{ZLM_BK_FX, 1e-4, 1e-4}, {ZLM_BK_LO, 0.0, kInf}},
+     {0.0, 0.0},
+     {{ZLM_BK_LO, 3e-4, kInf}, {ZLM_BK_UP, -kInf, 1e8}},
+     {{2.0, 0.0}, {0.0, 1.0}},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     {2e6, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {4e6, 0.0},
+     {},
+     200.0,
+     true},
+    // min -1e-6 x0 + 1e7 x1 over x >= 0 improves along (1e6, 0) by 1: the
+    // costly column that the ray leaves alone asked for 10.
+    {"SmallCostBesideALargeOne",
+     {{ZLM_BK_LO, 0.0, kInf}, {ZLM_BK_LO, 0.0, kInf}},
+     {-1e-6, 1e7},
+     {},
+     {},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {1e6, 0.0},
+     -1.0,
+     true},
+    // x0 >= 1, x1..x4 >= 0.75 ulp, x0 + ... + x4 <= 1 + 3 ulp is feasible
+    // (at the lower bounds, exactly). Its vector y = (1, 1, 1, 1, 1, -1) has
+    // no residual, and summed in row order each 0.75 ulp rounds up to one:
+    // its objective is 1 ulp, 2.2e-16, from terms of size 2.
+    {"FeasibleWithARoundedObjective",
+     {{ZLM_BK_FR, -kInf, kInf},
+      {ZLM_BK_FR, -kInf, kInf},
+      {ZLM_BK_FR, -kInf, kInf},
+      {ZLM_BK_FR, -kInf, kInf},
+      {ZLM_BK_FR, -kInf, kInf}},
+     {0.0, 0.0, 0.0, 0.0, 0.0},
+     {{ZLM_BK_LO, 1.0, kInf},
+      {ZLM_BK_LO, 0.75 * kUlp, kInf},
+      {ZLM_BK_LO, 0.75 * kUlp, kInf},
+      {ZLM_BK_LO, 0.75 * kUlp, kInf},
+      {ZLM_BK_LO, 0.75 * kUlp, kInf},
+      {ZLM_BK_UP, -kInf, 1.0 + 3.0 * kUlp}},
+     {{1, 0, 0, 0, 0},
+      {0, 1, 0, 0, 0},
+      {0, 0, 1, 0, 0},
+      {0, 0, 0, 1, 0},
+      {0, 0, 0, 0, 1},
+      {1, 1, 1, 1, 1}},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     {1.0, 1.0, 1.0, 1.0, 1.0, 0.0},
+     {0.0, 0.0, 0.0, 0.0, 0.0, 1.0},
+     {0.0, 0.0, 0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0, 0.0, 0.0},
+     {},
+     kUlp,
+     false},
+};
+
+class CoCertificateFloor : public EnvTaskTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CoCertificateFloor, ObjectiveAgainstTheRoundingOfItsTerms)
+{
+  const Case &c = GetParam();
+  const auto n = static_cast<int32_t>(c.cols.size()), m = static_cast<int32_t>(c.rows.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putvarbound(task, j, c.cols[j].bk, c.cols[j].lo, c.cols[j].up), 0);
+    ASSERT_EQ(ZLM_putcj(task, j, c.c[j]), 0);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    ASSERT_EQ(ZLM_putconbound(task, i, c.rows[i].bk, c.rows[i].lo, c.rows[i].up), 0);
+    for (int32_t j = 0; j < n; ++j)
+      if (c.a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, c.a[i][j]), 0);
+  }
+  const bool primalcer = c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
+  std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_BAS);
+  std::vector<double> y(m), xc(m, 0.0), xx = primalcer ? std::vector<double>(n, 0.0) : c.xx;
+  std::vector<double> slc = primalcer ? c.slc : std::vector<double>(m, 0.0);
+  std::vector<double> suc = primalcer ? c.suc : std::vector<double>(m, 0.0);
+  for (int32_t i = 0; i < m; ++i) y[i] = slc[i] - suc[i];
+  const std::vector<double> snx(n, 0.0);
+  ASSERT_EQ(
+      ZLM_putsolution(task, ZLM_SOL_ITR, skc.data(), skx.data(), nullptr, xc.data(), xx.data(),
+                      y.data(), slc.data(), suc.data(), c.slx.data(), c.sux.data(), snx.data()),
+      0);
+  zolmasol_setprosta(task, ZLM_SOL_ITR,
+                     primalcer ? ZLM_PRO_STA_PRIM_INFEAS : ZLM_PRO_STA_DUAL_INFEAS);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, c.solsta);
+  double pobj = 0.0, dobj = 0.0, viol[9] = {};
+  ASSERT_EQ(ZLM_getsolutioninfo(task, ZLM_SOL_ITR, &pobj, &viol[0], &viol[1], &viol[2], &viol[3],
+                                &viol[4], &dobj, &viol[5], &viol[6], &viol[7], &viol[8]),
+            0);
+  EXPECT_EQ(primalcer ? dobj : pobj, c.objective);
+  for (double v : viol) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(zolmaco_certholds(task, 1e-8), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, CoCertificateFloor, ::testing::ValuesIn(kCases));
+
+}  // namespace
