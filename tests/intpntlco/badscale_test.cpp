@@ -51,6 +51,10 @@ const Case kCases[] = {
     // 1e-4 while another row has a bound of 6.2e5: the driver once held the
     // objective to 1e-12 of their product (2.2) and stored it as unknown.
     {"lp248.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+    // A ray of objective 0.05 with a largest residual of 5e-7 beside bounds
+    // of 1.3e5, held to 1e-6 of the objective; at their own bounds its
+    // residuals cost 4e-10.
+    {"lp1756.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
 };
 
 const double kTol = 1e-6;

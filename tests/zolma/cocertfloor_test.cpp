@@ -1,14 +1,18 @@
-// The conic driver's rounding floor of a certificate stored on a task: the
-// objective must exceed the rounding its own terms can carry, each datum
-// times the ray's entry that meets it, not the ray's largest entry times
-// the largest datum of the whole problem. A true certificate whose large
-// entries meet small data holds, however large the data elsewhere; a
-// feasible problem's vector whose objective is the rounding of its sum
-// fails.
+// The conic driver's test of a certificate stored on a task, measured by
+// the data each entry meets. The objective must exceed the rounding its own
+// terms can carry, each datum times the ray's entry that meets it, not the
+// ray's largest entry times the largest datum of the whole problem; a
+// residual of a Farkas vector is charged at its own row's or column's
+// bound, not at the largest one. A true certificate whose large entries or
+// residuals meet small data holds, however large the data elsewhere; a
+// feasible problem's vector whose objective is the rounding of its sum, or
+// whose residual sits on a free column, fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -39,6 +43,7 @@ struct Case {
   std::vector<double> slc, suc, slx, sux;  // a certificate of primal infeasibility
   std::vector<double> xx;                  // a certificate of dual infeasibility
   double objective;                        // the certificate's objective as reported
+  double residual;                         // its largest residual
   bool holds;
 };
 
@@ -63,6 +68,7 @@ const Case kCases[] = {
      {4e6, 0.0},
      {},
      200.0,
+     0.0,
      true},
     // min -1e-6 x0 + 1e7 x1 over x >= 0 improves along (1e6, 0) by 1: the
     // costly column that the ray leaves alone asked for 10.
@@ -78,6 +84,7 @@ const Case kCases[] = {
      {0.0, 0.0},
      {1e6, 0.0},
      -1.0,
+     0.0,
      true},
     // x0 >= 1, x1..x4 >= 0.75 ulp, x0 + ... + x4 <= 1 + 3 ulp is feasible
     // (at the lower bounds, exactly). Its vector y = (1, 1, 1, 1, 1, -1) has
@@ -109,12 +116,47 @@ const Case kCases[] = {
      {0.0, 0.0, 0.0, 0.0, 0.0},
      {},
      kUlp,
+     0.0,
+     false},
+    // The first vector with the fixed column's dual short by 1e-3: the
+    // residual, times the bound of 1e8 elsewhere, outweighed the objective,
+    // while absorbed by that column's own dual it costs 1e-7.
+    {"ResidualAtItsOwnSmallBound",
+     {{ZLM_BK_FX, 1e-4, 1e-4}, {ZLM_BK_LO, 0.0, kInf}},
+     {0.0, 0.0},
+     {{ZLM_BK_LO, 3e-4, kInf}, {ZLM_BK_UP, -kInf, 1e8}},
+     {{2.0, 0.0}, {0.0, 1.0}},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     {2e6, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {4e6 - 1e-3, 0.0},
+     {},
+     600.0 - 1e-4 * (4e6 - 1e-3),
+     1e-3,
+     true},
+    // A free column w in the first row (2 x + 1e-9 w >= 3e-4) makes the
+    // problem feasible; the same vector leaves w a residual of 2e-3 that no
+    // bound can absorb.
+    {"ResidualOnAFreeColumn",
+     {{ZLM_BK_FX, 1e-4, 1e-4}, {ZLM_BK_LO, 0.0, kInf}, {ZLM_BK_FR, -kInf, kInf}},
+     {0.0, 0.0, 0.0},
+     {{ZLM_BK_LO, 3e-4, kInf}, {ZLM_BK_UP, -kInf, 1e8}},
+     {{2.0, 0.0, 1e-9}, {0.0, 1.0, 0.0}},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     {2e6, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {4e6, 0.0, 0.0},
+     {},
+     200.0,
+     2e-3,
      false},
 };
 
 class CoCertificateFloor : public EnvTaskTest, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(CoCertificateFloor, ObjectiveAgainstTheRoundingOfItsTerms)
+TEST_P(CoCertificateFloor, JudgedByTheDataItsEntriesMeet)
 {
   const Case &c = GetParam();
   const auto n = static_cast<int32_t>(c.cols.size()), m = static_cast<int32_t>(c.rows.size());
@@ -148,7 +190,7 @@ TEST_P(CoCertificateFloor, ObjectiveAgainstTheRoundingOfItsTerms)
                                 &viol[4], &dobj, &viol[5], &viol[6], &viol[7], &viol[8]),
             0);
   EXPECT_EQ(primalcer ? dobj : pobj, c.objective);
-  for (double v : viol) EXPECT_EQ(v, 0.0);
+  EXPECT_NEAR(*std::max_element(std::begin(viol), std::end(viol)), c.residual, 1e-9);
   EXPECT_EQ(zolmaco_certholds(task, 1e-8), c.holds);
 }
 

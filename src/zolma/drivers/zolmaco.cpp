@@ -27,6 +27,7 @@
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/messages/zolmalog_stats.h"
+#include "zolma/zolmaa.h"
 #include "zolma/zolmaacc.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadef.h"
@@ -611,6 +612,78 @@ static double roundinglevel(zlmtaskt *task, bool primalcer, int32_t k)
   return sum + bar;
 }
 
+// A residual of a certificate of primal infeasibility on a side without a
+// finite bound is taken for rounding while it stays within this fraction of
+// the products it is formed from.
+constexpr double ROUNDING_RESIDUAL = 1e-9;
+
+// The dual ray of solution k judged row by row and column by column, in
+// the minimization form: every row and column wants its value z (y_i for a
+// row, -(A'y + F'doty)_j - snx_j for a column) to equal sl - su, its duals
+// nonnegative and only on finite bounds. A negative dual or one on an
+// infinite bound leaves the objective and joins the residual r; a residual
+// is absorbed by the item's own dual on the side r asks for, which lowers
+// the objective by at most |r| times that side's bound. adjusted receives
+// the objective obj less what leaving those duals out takes from it;
+// charge the sum of the absorptions. False when a residual falls on a side
+// without a finite bound beyond rounding (ROUNDING_RESIDUAL of the item's
+// products), where nothing absorbs it, or when the data cannot be read.
+static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted, double *charge)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = objsign(task);
+  const double *y = zolmasol_gety(task, k), *snx = zolmasol_getsnx(task, k);
+  const double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
+  const double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
+  std::vector<double> rx, scale;
+  try {
+    rx.assign(static_cast<size_t>(n), 0.0);
+    scale.assign(static_cast<size_t>(n), 0.0);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  if (n > 0 &&
+      zolmaco_evalactivities(task, k, nullptr, 0.0, nullptr, rx.data(), nullptr) != ZLM_RES_OK)
+    return false;
+  int64_t total = 0, surplus = 0, *ptrb = nullptr, *ptre = nullptr;
+  int32_t *sub = nullptr;
+  double *val = nullptr;
+  if (n > 0 &&
+      zolmaa_getcolumnarrays(task, n, 0, &total, &surplus, &ptrb, &ptre, &sub, &val) != ZLM_RES_OK)
+    return false;
+  for (int32_t j = 0; ptrb && j < n; ++j)
+    for (int64_t p = ptrb[j]; p < ptre[j]; ++p) scale[j] += std::fabs(val[p] * y[sub[p]]);
+  zolmaa_releasecolumnarrays(task, &ptrb, &ptre, &sub, &val);
+  bool absorbed = true;
+  double moved = 0.0, cost = 0.0;
+  const auto item = [&](int32_t bk, double l, double u, double sl, double su, double z,
+                        double size) {
+    const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    sl *= h;
+    su *= h;
+    const double sle = lower ? std::fmax(sl, 0.0) : 0.0, sue = upper ? std::fmax(su, 0.0) : 0.0;
+    if (lower) moved += l * (sl - sle);
+    if (upper) moved -= u * (su - sue);
+    // r > 0 asks for more of the lower side's dual, r < 0 for more of the
+    // upper side's.
+    const double r = z - (sle - sue);
+    if (r == 0.0) return;
+    if (r > 0.0 ? lower : upper)
+      cost += std::fabs(r * (r > 0.0 ? l : u));
+    else if (!(std::fabs(r) <= ROUNDING_RESIDUAL * (size + std::fabs(sl) + std::fabs(su))))
+      absorbed = false;
+  };
+  for (int32_t i = 0; i < m; ++i)
+    item(task->bkc[i], task->blc[i], task->buc[i], slc[i], suc[i], h * y[i], std::fabs(y[i]));
+  for (int32_t j = 0; j < n; ++j)
+    item(task->bkx[j], task->blx[j], task->bux[j], slx[j], sux[j], h * (rx[j] - snx[j]),
+         scale[j] + std::fabs(snx[j]));
+  *adjusted = obj - moved;
+  *charge = cost;
+  return absorbed;
+}
+
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart,
                        int32_t k)
 {
@@ -645,7 +718,23 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
   // by its cone and a row w - t >= -1e10, got a certificate of objective
   // 0.16 with a dual residual of 3e-10: on points of size 1e10 the
   // residual alone is worth 3.
-  if (primalcer && viol * zolmaco_boundscale(task) > obj) return false;
+  const double bscale = primalcer ? zolmaco_boundscale(task) : 1.0;
+  if (primalcer && (viol * bscale > obj || viol > eps * obj)) {
+    // Measured by the largest residual and the largest bound, a residual on
+    // a column of small bounds counts as if it met the largest: the ray of
+    // a badly scaled LP of objective 0.05 had a largest residual of 5e-7
+    // (1e-5 of the objective, 0.07 at the largest bound, 1.3e5), while its
+    // residuals absorbed at their own bounds cost 4e-10. Without quadratic
+    // terms the rows' and columns' residuals are charged so (farkascharge),
+    // which may take at most half of the objective, and the cones', ACCs'
+    // and semidefinite variables' are held to the tests as before.
+    const double rest = std::fmax(std::fmax(dbar, dcone), std::fmax(dacc, extraviol));
+    double adjusted = 0.0, charge = 0.0;
+    if (!zolmadat_hasnoq(task) || rest * bscale > obj || rest > eps * obj ||
+        !farkascharge(task, k, obj, &adjusted, &charge) || !(adjusted - charge > 0.5 * obj))
+      return false;
+    viol = rest;
+  }
   // An objective at the rounding level of its terms proves nothing: a dual
   // power cone's constant of -2.2e-16 once gave a ray of size 4 and
   // objective 2.2e-16, with no residual at all. What was taken off carries

@@ -104,10 +104,14 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // larger of 1e-6 and tolinfeas of that objective. objpart is a part of the
 // reported objective that the homogeneous problem lacks (a quadratic term
 // at the certificate's variables), taken off first. A primal certificate's
-// objective must also exceed its dual residual times zolmaco_boundscale,
-// and every certificate's objective 1e-12 of what rounding can give it:
-// the sizes of its terms (each datum of the objective times the ray's
-// entry that meets it), the ray's largest entry and |objpart|.
+// objective must also exceed its dual residual times zolmaco_boundscale;
+// one that fails either test still holds, without quadratic terms, when
+// its cones', ACCs' and semidefinite variables' residuals pass both and its
+// rows' and columns' residuals, each absorbed at its own bound, cost at
+// most half of its objective. Every certificate's objective must exceed
+// 1e-12 of what rounding can give it: the sizes of its terms (each datum
+// of the objective times the ray's entry that meets it), the ray's largest
+// entry and |objpart|.
 // Any other status holds. whichsol names the solution judged (0, the
 // default, is ZLM_SOL_ITR).
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
