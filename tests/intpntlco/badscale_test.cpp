@@ -55,6 +55,10 @@ const Case kCases[] = {
     // of 1.3e5, held to 1e-6 of the objective; at their own bounds its
     // residuals cost 4e-10.
     {"lp1756.mps.gz", ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+    // An improving ray whose rows meet their recession cones exactly; the
+    // optimizer's row activities missed A x by 3.9e-4 on a row of 6.2e4,
+    // and the miss was judged as the ray's residual.
+    {"lp1514.mps.gz", ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0},
 };
 
 const double kTol = 1e-6;

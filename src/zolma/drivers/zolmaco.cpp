@@ -297,6 +297,20 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
   return true;
 }
 
+// A certificate of dual infeasibility is its ray xx (with barX): the rows
+// it moves are A xx + barA(barX) on the task's own data, which the
+// optimizer's xc, from the scaled and presolved problem, only approaches.
+// On a badly scaled LP xc missed them by 6e-9 of their size, 3.9e-4 on a
+// row of 6.2e4 whose recession cone the ray meets exactly, and the miss
+// was judged as the ray's residual.
+int32_t rayactivities(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  if (zolmasol_getsolsta(task, k) != ZLM_SOL_STA_DUAL_INFEAS_CER || task->numcon == 0)
+    return ZLM_RES_OK;
+  return zolmaco_evalactivities(task, k, zolmasol_getxc(task, k), 0.0, nullptr, nullptr, nullptr);
+}
+
 int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 {
   optsett sett;
@@ -319,7 +333,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   const int32_t r = kind == 4 ? ZLM_RES_TRM_MAX_TICKS
                               : zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
   if (r == ZLM_RES_ERR_SPACE) return r;
-  const int32_t s = zolmaco_storesolution(task, p);
+  int32_t s = zolmaco_storesolution(task, p);
+  if (s == ZLM_RES_OK) s = rayactivities(task);
   if (r == ZLM_RES_TRM_STALL && s == ZLM_RES_OK &&
       zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
       !zolmaco_gapholds(task, true)) {
