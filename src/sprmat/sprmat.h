@@ -69,6 +69,8 @@ struct sprmatt {
   int64_t *links;   // maxsize entries (at the time pending mode began)
   uint64_t nflush;
   uint64_t nreorient;
+  int64_t crosswork;  // entries and vectors visited by removals across the
+                      // orientation since the last switch
 };
 
 using sprmat32t = sprmatt<int32_t>;
@@ -108,12 +110,16 @@ int sprmat32_makecolwise(sprmat32t *s);
 int sprmat32_permutecols(sprmat32t *s, const int32_t *perm, int64_t *work);
 // Every stored row index r becomes map[r]; the store must be column-wise.
 int sprmat32_renumberrows(sprmat32t *s, const int32_t *map);
-// The renumbering and the removal of the last rows in one pass, for a
-// removal whose rows from first on are reordered: a stored row index
-// r >= first becomes first + map[r - first] (map has numrows - first
-// entries), then the rows from keep on are removed. Flush; needs
-// column-wise (assertion). Only the entries that move or go are written.
+// Removal of rows (columns) whose indices from first on are reordered: a
+// row index r >= first becomes first + map[r - first] (map has numrows -
+// first entries), then the rows from keep on are removed. Flush. Held by
+// rows, only the slots of rows from first on move; held by columns, every
+// entry is visited and those that move or go are written, and a store whose
+// visits since its last orientation switch add up to the cost of a switch
+// is switched first (so that repeated removals cost in proportion to the
+// tail they renumber).
 int sprmat32_removerows(sprmat32t *s, int32_t first, const int32_t *map, int32_t keep);
+int sprmat32_removecols(sprmat32t *s, int32_t first, const int32_t *map, int32_t keep);
 int sprmat32_removelastcols(sprmat32t *s, int32_t n);
 int sprmat32_removelastrows(sprmat32t *s, int32_t n);
 int sprmat32_flush(sprmat32t *s);
@@ -201,6 +207,8 @@ int sprmat64_clearcols(sprmat64t *s, int64_t n, const int64_t *cols);
 int sprmat64_makerowwise(sprmat64t *s);
 int sprmat64_makecolwise(sprmat64t *s);
 int sprmat64_permutecols(sprmat64t *s, const int64_t *perm, int64_t *work);
+// As sprmat32_removecols.
+int sprmat64_removecols(sprmat64t *s, int64_t first, const int64_t *map, int64_t keep);
 int sprmat64_removelastcols(sprmat64t *s, int64_t n);
 int sprmat64_flush(sprmat64t *s);
 int sprmat64_reorient(sprmat64t *s);

@@ -56,7 +56,11 @@ int sprmat32_permutecols(sprmat32t *s, const int32_t *perm, int64_t *work)
 int sprmat32_renumberrows(sprmat32t *s, const int32_t *map) { return t::renumberrows(s, map); }
 int sprmat32_removerows(sprmat32t *s, int32_t first, const int32_t *map, int32_t keep)
 {
-  return t::removerows(s, first, map, keep);
+  return t::removevectors(s, 1, first, map, keep);
+}
+int sprmat32_removecols(sprmat32t *s, int32_t first, const int32_t *map, int32_t keep)
+{
+  return t::removevectors(s, 0, first, map, keep);
 }
 int sprmat32_removelastcols(sprmat32t *s, int32_t n) { return t::removelast(s, 0, n); }
 int sprmat32_removelastrows(sprmat32t *s, int32_t n) { return t::removelast(s, 1, n); }

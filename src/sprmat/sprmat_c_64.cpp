@@ -80,6 +80,10 @@ int sprmat64_permutecols(sprmat64t *s, const int64_t *perm, int64_t *work)
   return t::permutecols(s, perm, work);
 }
 
+int sprmat64_removecols(sprmat64t *s, int64_t first, const int64_t *map, int64_t keep)
+{
+  return t::removevectors(s, 0, first, map, keep);
+}
 int sprmat64_removelastcols(sprmat64t *s, int64_t n) { return t::removelast(s, 0, n); }
 int sprmat64_flush(sprmat64t *s) { return t::flush(s); }
 int sprmat64_reorient(sprmat64t *s) { return t::reorient(s); }

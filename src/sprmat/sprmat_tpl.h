@@ -460,6 +460,7 @@ int reorient(store<I> *s)
   int status = settle(s);
   if (status != SPRMAT_OK) return status;
   s->nreorient += 1;
+  s->crosswork = 0;
   sysenvt *env = s->sysenv;
   const I nold = numvec(s);
   const I nnew = vecdim(s);
@@ -794,19 +795,45 @@ int renumberrows(store<I> *s, const I *map)
   return SPRMAT_OK;
 }
 
-// Row removal in one pass over a column-wise store: a row r >= first
-// becomes first + map[r - first], the entries that land at or beyond keep
-// go, and keep rows remain. A column's leading entries in rows before first
-// are read, not written.
+// Removal of vectors of one dimension (rows when rowflag is set) whose
+// indices from first on are reordered: index r >= first becomes first +
+// map[r - first] (map covers count - first entries), and the indices that
+// land at or beyond keep go.
+//
+// In the orientation whose vectors are removed, only the slots of the
+// vectors from first on move: the entries stay where they are and those of
+// the removed vectors become a gap. Across it, every entry is visited and
+// those from first on are renumbered or dropped (the leading entries below
+// first are read, not written). That visit is counted in crosswork; once
+// the count since the last orientation switch reaches the cost of a switch,
+// the removal switches first, so that a run of removals of one kind costs
+// at most about twice what it would had the store been held its way.
 template <class I>
-int removerows(store<I> *s, I first, const I *map, I keep)
+void movevectors(store<I> *s, I first, const I *map, I keep, I count, int64_t *tb, int64_t *te)
 {
-  const int status = flush(s);
-  if (status != SPRMAT_OK) return status;
-  SYSENV_ASSERT(s->sysenv, s->orient == SPRMAT_COLWISE && keep <= s->numrows);
-  for (I j = 0; j < s->numcols; ++j) {
+  const I len = count - first;
+  for (I k = 0; k < len; ++k) {
+    const I q = map[k];
+    if (first + q >= keep) continue;
+    tb[q] = s->begin[first + k];
+    te[q] = s->end[first + k];
+  }
+  for (I q = 0; q < keep - first; ++q) {
+    s->begin[first + q] = tb[q];
+    s->end[first + q] = te[q];
+  }
+  for (I j = keep; j < count; ++j) s->begin[j] = s->end[j] = 0;
+}
+
+template <class I>
+void renumberacross(store<I> *s, I first, const I *map, I keep)
+{
+  const I n = numvec(s);
+  int64_t visited = n;
+  for (I j = 0; j < n; ++j) {
     const int64_t e = s->end[j];
     int64_t p = s->begin[j];
+    visited += e - p;
     while (p < e && s->index[p] < first) ++p;
     int64_t out = p;
     for (; p < e; ++p) {
@@ -821,7 +848,38 @@ int removerows(store<I> *s, I first, const I *map, I keep)
     }
     s->end[j] = out;
   }
-  s->numrows = keep;
+  s->crosswork += visited;
+}
+
+template <class I>
+int removevectors(store<I> *s, int32_t rowflag, I first, const I *map, I keep)
+{
+  const int status = flush(s);
+  if (status != SPRMAT_OK) return status;
+  I *count = rowflag ? &s->numrows : &s->numcols;
+  SYSENV_ASSERT(s->sysenv, first >= 0 && first <= keep && keep <= *count);
+  if (first == *count) return SPRMAT_OK;
+  const int32_t own = orientof(rowflag);
+  const int64_t switchcost = s->ause + s->numrows + s->numcols;
+  // A switch that finds no space leaves the store as it was: the visit
+  // across still works.
+  if (s->orient != own && s->crosswork >= switchcost) reorient(s);
+  if (s->orient == own) {
+    const int64_t len = *count - first;
+    int64_t *tb = SYSENV_ALLOC(s->sysenv, len, int64_t);
+    int64_t *te = SYSENV_ALLOC(s->sysenv, len, int64_t);
+    if (!tb || !te) {
+      SYSENV_FREE(s->sysenv, tb);
+      SYSENV_FREE(s->sysenv, te);
+      return SPRMAT_ERR_SPACE;
+    }
+    movevectors(s, first, map, keep, *count, tb, te);
+    SYSENV_FREE(s->sysenv, tb);
+    SYSENV_FREE(s->sysenv, te);
+  } else {
+    renumberacross(s, first, map, keep);
+  }
+  *count = keep;
   return SPRMAT_OK;
 }
 

@@ -36,14 +36,14 @@ int32_t zolmaa_appendcols(zlmtaskt *task, int32_t n);
 // Keeps only the first n rows / columns.
 void zolmaa_droprows(zlmtaskt *task, int32_t n);
 void zolmaa_dropcols(zlmtaskt *task, int32_t n);
-// Column j becomes the old column perm[j] (before zolmaa_dropcols when
-// variables are removed).
-void zolmaa_permute(zlmtaskt *task, const int32_t *perm);
-// Constraint removal: every stored row index r >= first becomes first +
-// map[r - first] (rows before first keep their numbers) and only the first
-// keep rows remain, so that the zolmaa_droprows that follows finds nothing
-// left to drop.
+// Removal of constraints (variables): every stored row (column) index r >=
+// first becomes first + map[r - first] (those before first keep their
+// numbers) and only the first keep rows (columns) remain, so that the
+// zolmaa_droprows (zolmaa_dropcols) that follows finds nothing left to drop.
+// The cost follows the rows (columns) from first on when the store is held
+// that way; see sprmat32_removerows.
 void zolmaa_removerows(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
+void zolmaa_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
 // Room of the store for nonzeros; 0 without a store.
 int64_t zolmaa_getmaxnumanz(const zlmtaskt *task);
 double zolmaa_getatruncatetol(const zlmtaskt *task);

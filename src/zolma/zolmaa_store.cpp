@@ -114,24 +114,16 @@ void zolmaa_dropcols(zlmtaskt *task, int32_t n)
   mustsucceed(task, sprmat32_removelastcols(s, s->numcols - std::max(n, 0)), "dropcols");
 }
 
-void zolmaa_permute(zlmtaskt *task, const int32_t *perm)
-{
-  sprmat32t *s = task->astore;
-  if (!s || s->numcols == 0) return;
-  int64_t *work = SYSENV_ALLOC(task->sys, s->numcols, int64_t);
-  if (!work) zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "permute: out of space");
-  const int status = sprmat32_permutecols(s, perm, work);
-  SYSENV_FREE(task->sys, work);
-  mustsucceed(task, status, "permute");
-}
-
 void zolmaa_removerows(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep)
 {
   sprmat32t *s = task->astore;
-  if (!s) return;
-  int status = sprmat32_makecolwise(s);
-  if (status == SPRMAT_OK) status = sprmat32_removerows(s, first, map, keep);
-  mustsucceed(task, status, "removerows");
+  if (s) mustsucceed(task, sprmat32_removerows(s, first, map, keep), "removerows");
+}
+
+void zolmaa_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep)
+{
+  sprmat32t *s = task->astore;
+  if (s) mustsucceed(task, sprmat32_removecols(s, first, map, keep), "removecols");
 }
 
 int64_t zolmaa_getmaxnumanz(const zlmtaskt *task)

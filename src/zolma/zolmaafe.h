@@ -42,8 +42,11 @@ int32_t zolmaafe_onmaxnumvar(zlmtaskt *task, int32_t maxnumvar);
 int32_t zolmaafe_onappendbarvars(zlmtaskt *task, int32_t n);
 int32_t zolmaafe_onmaxnumbarvar(zlmtaskt *task, int32_t maxnumbarvar);
 int32_t zolmaafe_makecolumnwise(zlmtaskt *task);
-// Column j of F becomes the old column perm[j] (before zolmaafe_dropcols).
-void zolmaafe_permutecols(zlmtaskt *task, const int32_t *perm);
+// Variable removal in F: a column j >= first becomes first + map[j - first]
+// and only the first keep columns remain (before zolmaafe_dropcols, which
+// then finds nothing to drop). The cost follows the columns from first on
+// when F is held by columns; see sprmat32_removerows.
+void zolmaafe_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
 // Matrix variable j of the barF store becomes matrix variable map[j] (a
 // permutation of the store's columns; before zolmaafe_dropbarvars).
 void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *map);

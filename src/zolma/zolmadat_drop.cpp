@@ -9,7 +9,9 @@
 // members than their type asks for; nothing is reported for them.
 #include <algorithm>
 
+#include "cpub/ivec.h"
 #include "zolma/zolmabarcnbara.h"
+#include "zolma/zolmabuf.h"
 #include "zolma/zolmadat.h"
 #include "zolma/zolmadat_hooks.h"
 #include "zolma/zolmatask.h"
@@ -31,6 +33,39 @@ int32_t keepterms(zlmtaskt *task, int32_t b, int32_t e, int32_t m)
   return out;
 }
 
+// Cone k keeps, packed to the front of its range, its members below m.
+void dropmembers(zlmtaskt *task, int32_t k, int32_t m)
+{
+  int32_t out = task->conebeg[k];
+  for (int32_t t = task->conebeg[k]; t < task->coneend[k]; ++t)
+    if (task->conemem[t] < m) task->conemem[out++] = task->conemem[t];
+  task->coneend[k] = out;
+}
+
+// Whether the task holds quadratic terms at all (used slots below the top).
+bool hasqterms(const zlmtaskt *task) { return task->maxnumqnz - task->qnzfree > 0; }
+
+// The cones with a member among variables m .. numvar - 1 keep only their
+// members below m. A variable's cone is its mark, so only those cones are
+// visited; their indexes are gathered and sorted in scratch.
+void dropconemembers(zlmtaskt *task, int32_t m, int32_t numvar)
+{
+  if (task->numcone <= 0 || !task->conemark || m >= numvar) return;
+  int32_t result = ZLM_RES_OK;
+  int32_t *cones = ZOLMABUF_ALLOC(task, numvar - m, int32_t, &result);
+  if (result != ZLM_RES_OK) {
+    // Without scratch every cone is filtered.
+    for (int32_t k = 0; k < task->numcone; ++k) dropmembers(task, k, m);
+    return;
+  }
+  int32_t count = 0;
+  for (int32_t j = m; j < numvar; ++j)
+    if (task->conemark[j] > 0) cones[count++] = task->conemark[j] - 1;
+  count = ivec_sortunique32(count, cones);
+  for (int32_t q = 0; q < count; ++q) dropmembers(task, cones[q], m);
+  ZOLMABUF_FREE(task, cones);
+}
+
 }  // namespace
 
 void zolmadat_dropvars(zlmtaskt *task, int32_t n)
@@ -45,17 +80,14 @@ void zolmadat_dropvars(zlmtaskt *task, int32_t n)
       --task->numintvar;
     }
   }
-  task->qobjend = keepterms(task, task->qobjbeg, task->qobjend, m);
-  if (task->qconbeg)
-    for (int32_t i = 0; i < task->numcon; ++i)
-      task->qconend[i] = keepterms(task, task->qconbeg[i], task->qconend[i], m);
-  zolmaa_dropcols(task, m);
-  for (int32_t k = 0; k < task->numcone; ++k) {
-    int32_t out = task->conebeg[k];
-    for (int32_t t = task->conebeg[k]; t < task->coneend[k]; ++t)
-      if (task->conemem[t] < m) task->conemem[out++] = task->conemem[t];
-    task->coneend[k] = out;
+  if (hasqterms(task)) {
+    task->qobjend = keepterms(task, task->qobjbeg, task->qobjend, m);
+    if (task->qconbeg)
+      for (int32_t i = 0; i < task->numcon; ++i)
+        task->qconend[i] = keepterms(task, task->qconbeg[i], task->qconend[i], m);
   }
+  zolmaa_dropcols(task, m);
+  dropconemembers(task, m, numvar);
   if (task->conemark) std::fill(task->conemark + m, task->conemark + numvar, 0);
   zolmaafe_dropcols(task, m);
   zolmanam_dropvarindex(task);

@@ -5,6 +5,16 @@
 // family, and then the tail is dropped. Removing only the last item skips
 // the reordering. All arguments are checked before the first change; a
 // repeated index is refused with ZLM_RES_ERR_NON_UNIQUE_ARRAY.
+//
+// Items before the smallest listed index keep their places, so every store
+// is reordered from there on only, and what refers to the items (matrix
+// entries, cone members) is rewritten only where it refers to an item from
+// there on: a removal costs in proportion to the tail behind its first item
+// and what touches it, not to the whole task. The exceptions: a matrix held
+// the other way (by columns for constraints, by rows for variables) has its
+// entries visited until the store turns (see sprmat32_removerows), the
+// quadratic terms of a task that has any are all visited, and so are the
+// semidefinite terms.
 #include <algorithm>
 
 #include "cpub/ivec.h"
@@ -32,17 +42,18 @@ void zolmadat_removalperm(zlmtaskt *task, int32_t n, int32_t num, const int32_t 
 
 namespace {
 
-// The work arrays of one removal over n items: the removal order, its
-// inverse, int32, int64 and double scratch. Taken from the task's pool.
+// The work arrays of one removal over n items: the sorted list, the
+// removal order, its inverse, int32, int64 and double scratch. Taken from
+// the task's pool.
 //
 // Items before the smallest listed index keep their places, so the order
 // and its inverse cover only the tail from there (start): perm[k] and
-// inverse[k] are relative to start, over len = n - start items. A removal
-// near the end then costs in proportion to the items behind it.
+// inverse[k] are relative to start, over len = n - start items.
 struct removal {
   zlmtaskt *task;
   int32_t start = 0;
   int32_t len = 0;
+  int32_t *sorted = nullptr;
   int32_t *perm = nullptr;
   int32_t *inverse = nullptr;
   int32_t *iwork = nullptr;
@@ -57,33 +68,39 @@ struct removal {
     zolmabuf_releaset(task, 0, &iwork);
     zolmabuf_releaset(task, 0, &inverse);
     zolmabuf_releaset(task, 0, &perm);
+    zolmabuf_releaset(task, 0, &sorted);
   }
 
-  // Work space, the uniqueness test (argument name arg) and the order; with
-  // tail set the order starts at the smallest listed index, else at 0.
-  int32_t prepare(int32_t n, int32_t num, const int32_t *subset, const char *arg, bool tail)
+  // The uniqueness test (argument name arg), work space and the order from
+  // the smallest listed index on.
+  int32_t prepare(int32_t n, int32_t num, const int32_t *subset, const char *arg)
   {
     int32_t r = ZLM_RES_OK;
-    ZOLMABUF_GET(task, n, 0, &perm, &r);
-    ZOLMABUF_GET(task, n, 0, &inverse, &r);
-    ZOLMABUF_GET(task, std::max(n, num), 0, &iwork, &r);
-    ZOLMABUF_GET(task, n, 0, &lwork, &r);
-    ZOLMABUF_GET(task, n, 0, &dwork, &r);
+    ZOLMABUF_GET(task, num, 0, &sorted, &r);
     if (r != ZLM_RES_OK) return r;
-    std::copy(subset, subset + num, iwork);
-    if (ivec_sortunique32(num, iwork) < num)
+    std::copy(subset, subset + num, sorted);
+    if (ivec_sortunique32(num, sorted) < num)
       return resreport_err_non_unique_array(__FILE__, __LINE__, task, arg);
-    start = tail ? iwork[0] : 0;
+    start = sorted[0];
     len = n - start;
+    ZOLMABUF_GET(task, len, 0, &perm, &r);
+    ZOLMABUF_GET(task, len, 0, &inverse, &r);
+    ZOLMABUF_GET(task, len, 0, &iwork, &r);
+    ZOLMABUF_GET(task, len, 0, &lwork, &r);
+    ZOLMABUF_GET(task, len, 0, &dwork, &r);
+    if (r != ZLM_RES_OK) return r;
     int32_t *marks = ZOLMABUF_ALLOC2(task, len, int32_t, &r);
     if (r != ZLM_RES_OK) return r;
     std::fill(marks, marks + len, 0);
-    for (int32_t k = 0; k < num; ++k) iwork[k] -= start;
-    zolmadat_removalperm(task, len, num, iwork, perm, marks);
+    for (int32_t k = 0; k < num; ++k) sorted[k] -= start;
+    zolmadat_removalperm(task, len, num, sorted, perm, marks);
     for (int32_t k = 0; k < len; ++k) inverse[perm[k]] = k;
     ZOLMABUF_FREE2(task, marks);
     return r;
   }
+
+  // The new index of old item i.
+  int32_t renumbered(int32_t i) const { return i < start ? i : start + inverse[i - start]; }
 
   template <class T>
   void apply(T *a, T *work)
@@ -133,12 +150,12 @@ int32_t renumberbarcons(zlmtaskt *task, const removal &w)
 {
   int32_t r = ZLM_RES_OK;
   const int32_t n = w.start + w.len;
-  int32_t *map = ZOLMABUF_ALLOC2(task, n, int32_t, &r);
+  int32_t *map = ZOLMABUF_ALLOC(task, n, int32_t, &r);
   if (r != ZLM_RES_OK) return r;
   for (int32_t i = 0; i < w.start; ++i) map[i] = i;
   for (int32_t k = 0; k < w.len; ++k) map[w.start + k] = w.start + w.inverse[k];
   zolmabarcnbara_renumbercons(task, map);
-  ZOLMABUF_FREE2(task, map);
+  ZOLMABUF_FREE(task, map);
   return r;
 }
 
@@ -155,7 +172,7 @@ ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
     if (const int32_t r = checkentry(task, subset, k, n, "subset")) return r;
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
-    if (const int32_t r = w.prepare(n, num, subset, "subset", true)) return r;
+    if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
     if (task->numbarvar > 0 && task->bara)
       if (const int32_t r = renumberbarcons(task, w)) return r;
     w.apply(task->bkc, w.iwork);
@@ -175,13 +192,16 @@ ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
 
 namespace {
 
-// Rewrites every quadratic term and cone member through the inverse order;
-// terms stay in the lower triangle.
-void renumbervars(zlmtaskt *task, const int32_t *inverse)
+// Quadratic terms through the new indexes, kept in the lower triangle. A
+// term refers to any variable, so every range is visited; a task without
+// terms skips them.
+void renumberqterms(zlmtaskt *task, const removal &w)
 {
+  if (task->maxnumqnz - task->qnzfree <= 0) return;
   auto range = [&](int32_t b, int32_t e) {
     for (int32_t t = b; t < e; ++t) {
-      const int32_t i = inverse[task->qsubi[t]], j = inverse[task->qsubj[t]];
+      if (task->qsubi[t] < w.start) continue;  // qsubj <= qsubi: both stay
+      const int32_t i = w.renumbered(task->qsubi[t]), j = w.renumbered(task->qsubj[t]);
       task->qsubi[t] = std::max(i, j);
       task->qsubj[t] = std::min(i, j);
     }
@@ -189,29 +209,43 @@ void renumbervars(zlmtaskt *task, const int32_t *inverse)
   range(task->qobjbeg, task->qobjend);
   if (task->qconbeg)
     for (int32_t i = 0; i < task->numcon; ++i) range(task->qconbeg[i], task->qconend[i]);
-  if (task->numcone > 0) {
-    std::fill(task->conemark, task->conemark + task->numvar, 0);
-    for (int32_t k = 0; k < task->numcone; ++k)
-      for (int32_t t = task->conebeg[k]; t < task->coneend[k]; ++t) {
-        task->conemem[t] = inverse[task->conemem[t]];
-        task->conemark[task->conemem[t]] = k + 1;
-      }
-  }
 }
 
-void permutevars(zlmtaskt *task, removal &w)
+// The cones with a member from the removal's start on have their members
+// rewritten through the new indexes, each cone once; the cone marks move
+// with their variables.
+int32_t renumberconemembers(zlmtaskt *task, removal &w)
 {
-  const int32_t n = task->numvar;
-  zolmaa_permute(task, w.perm);
-  zolmaafe_permutecols(task, w.perm);
+  if (task->numcone <= 0 || !task->conemark) return ZLM_RES_OK;
+  int32_t r = ZLM_RES_OK;
+  int32_t *cones = ZOLMABUF_ALLOC(task, w.len, int32_t, &r);
+  if (r != ZLM_RES_OK) return r;
+  int32_t count = 0;
+  for (int32_t j = w.start; j < w.start + w.len; ++j)
+    if (task->conemark[j] > 0) cones[count++] = task->conemark[j] - 1;
+  count = ivec_sortunique32(count, cones);
+  for (int32_t q = 0; q < count; ++q)
+    for (int32_t t = task->conebeg[cones[q]]; t < task->coneend[cones[q]]; ++t)
+      task->conemem[t] = w.renumbered(task->conemem[t]);
+  ZOLMABUF_FREE(task, cones);
+  w.apply(task->conemark, w.iwork);
+  return r;
+}
+
+int32_t permutevars(zlmtaskt *task, removal &w, int32_t keep)
+{
+  if (const int32_t r = renumberconemembers(task, w)) return r;
+  zolmaa_removecols(task, w.start, w.inverse, keep);
+  zolmaafe_removecols(task, w.start, w.inverse, keep);
   w.apply(task->c, w.dwork);
   w.apply(task->bkx, w.iwork);
   w.apply(task->blx, w.dwork);
   w.apply(task->bux, w.dwork);
   w.apply(task->vartype, w.iwork);
-  renumbervars(task, w.inverse);
-  zolmasol_permutevars(task, n, w.perm);
-  zolmanam_onremovevars(task, n, w.perm, w.lwork);
+  renumberqterms(task, w);
+  zolmasol_permutevars(task, w.start, w.len, w.perm);
+  zolmanam_onremovevars(task, w.start, w.start + w.len, w.perm, w.lwork);
+  return ZLM_RES_OK;
 }
 
 }  // namespace
@@ -234,8 +268,8 @@ ZLMrescodee ZLM_removevars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
   }
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
-    if (const int32_t r = w.prepare(n, num, subset, "subset", false)) return r;
-    permutevars(task, w);
+    if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
+    if (const int32_t r = permutevars(task, w, n - num)) return r;
   }
   zolmadat_dropvars(task, num);
   return ZLM_RES_OK;
@@ -254,13 +288,13 @@ ZLMrescodee ZLM_removecones(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subs
   if (num < 1) return ZLM_RES_OK;
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
-    if (const int32_t r = w.prepare(n, num, subset, "subset", false)) return r;
+    if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
     w.apply(task->conetype, w.iwork);
     w.apply(task->conebeg, w.iwork);
     w.apply(task->coneend, w.iwork);
-    zolmanam_onremovecones(task, n, w.perm, w.lwork);
+    zolmanam_onremovecones(task, w.start, n, w.perm, w.lwork);
     w.apply(task->conepar, w.dwork);
-    for (int32_t k = 0; k < n; ++k)
+    for (int32_t k = w.start; k < n; ++k)
       for (int32_t t = task->conebeg[k]; t < task->coneend[k]; ++t)
         task->conemark[task->conemem[t]] = k + 1;
   }
@@ -275,6 +309,34 @@ ZLMrescodee ZLM_removecones(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subs
 
 // ---- Matrix variables --------------------------------------------------------------------------
 
+namespace {
+
+// The semidefinite terms, the barF store and the packed solution values
+// take the order and its inverse over all n matrix variables.
+int32_t permutebarvars(zlmtaskt *task, const removal &w, int32_t keep)
+{
+  int32_t r = ZLM_RES_OK;
+  const int32_t n = w.start + w.len;
+  int32_t *perm = ZOLMABUF_ALLOC(task, n, int32_t, &r);
+  int32_t *map = ZOLMABUF_ALLOC(task, n, int32_t, &r);
+  if (r != ZLM_RES_OK) {
+    ZOLMABUF_FREE(task, perm);
+    return r;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    perm[j] = j < w.start ? j : w.start + w.perm[j - w.start];
+    map[j] = w.renumbered(j);
+  }
+  zolmabarcnbara_renumberbarvars(task, map);
+  zolmaafe_renumberbarvars(task, map);
+  zolmasol_permutebarvars(task, perm, keep);
+  ZOLMABUF_FREE(task, map);
+  ZOLMABUF_FREE(task, perm);
+  return r;
+}
+
+}  // namespace
+
 ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subset)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
@@ -286,14 +348,13 @@ ZLMrescodee ZLM_removebarvars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *su
     if (const int32_t r = checkentry(task, subset, k, n, "sub")) last = r;
   if (last != ZLM_RES_OK) return last;
   removal w(task);
-  if (const int32_t r = w.prepare(n, num, subset, "sub", false)) return r;
-  zolmabarcnbara_renumberbarvars(task, w.inverse);
-  zolmanam_onremovebarvars(task, n, w.perm, w.lwork);
-  zolmaafe_renumberbarvars(task, w.inverse);
-  zolmasol_permutebarvars(task, w.perm, n - num);
+  if (const int32_t r = w.prepare(n, num, subset, "sub")) return r;
+  if (const int32_t r = permutebarvars(task, w, n - num)) return r;
+  zolmanam_onremovebarvars(task, w.start, n, w.perm, w.lwork);
   w.apply(task->barvardim, w.iwork);
-  int64_t offset = 0;
-  for (int32_t j = 0; j < n; ++j) {
+  int64_t offset =
+      w.start > 0 ? task->barvaroffset[w.start - 1] + zolmadat_getlenbarvar(task, w.start - 1) : 0;
+  for (int32_t j = w.start; j < n; ++j) {
     task->barvaroffset[j] = offset;
     offset += zolmadat_getlenbarvar(task, j);
   }

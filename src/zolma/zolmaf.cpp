@@ -112,20 +112,17 @@ int32_t zolmaafe_makecolumnwise(zlmtaskt *task)
   return task->fstore ? storeres(task, sprmat64_makecolwise(task->fstore)) : ZLM_RES_OK;
 }
 
-void zolmaafe_permutecols(zlmtaskt *task, const int32_t *perm)
+void zolmaafe_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep)
 {
   sprmat64t *s = task->fstore;
-  if (!s || s->numcols == 0) return;
-  const int64_t n = s->numcols;
-  int64_t *wide = SYSENV_ALLOC(task->sys, n, int64_t);
-  int64_t *work = SYSENV_ALLOC(task->sys, n, int64_t);
-  if (!wide || !work)
-    zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "permutecols: out of space");
-  for (int64_t k = 0; k < n; ++k) wide[k] = perm[k];
-  const int status = sprmat64_permutecols(s, wide, work);
+  if (!s || s->numcols <= first) return;
+  const int64_t len = s->numcols - first;
+  int64_t *wide = SYSENV_ALLOC(task->sys, len, int64_t);
+  if (!wide) zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "removecols: out of space");
+  for (int64_t k = 0; k < len; ++k) wide[k] = map[k];
+  const int status = sprmat64_removecols(s, first, wide, keep);
   SYSENV_FREE(task->sys, wide);
-  SYSENV_FREE(task->sys, work);
-  mustsucceed(task, status, "permutecols");
+  mustsucceed(task, status, "removecols");
 }
 
 void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *map)

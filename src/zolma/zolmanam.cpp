@@ -183,17 +183,20 @@ void zolmanam_onremovecons(zlmtaskt *task, int64_t start, int64_t n, const int32
 {
   zolmanam_onremove(task, ZOLMANAM_CON, start, n, order, scratch);
 }
-void zolmanam_onremovevars(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
+void zolmanam_onremovevars(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                           int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_VAR, 0, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_VAR, start, n, order, scratch);
 }
-void zolmanam_onremovecones(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
+void zolmanam_onremovecones(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                            int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_CONE, 0, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_CONE, start, n, order, scratch);
 }
-void zolmanam_onremovebarvars(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch)
+void zolmanam_onremovebarvars(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                              int64_t *scratch)
 {
-  zolmanam_onremove(task, ZOLMANAM_BARVAR, 0, n, order, scratch);
+  zolmanam_onremove(task, ZOLMANAM_BARVAR, start, n, order, scratch);
 }
 
 void zolmanam_dropindex(zlmtaskt *task, int32_t c)

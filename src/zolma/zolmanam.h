@@ -81,9 +81,11 @@ void zolmanam_onremove(zlmtaskt *task, int32_t nameclass, int64_t start, int64_t
                        const int32_t *order, int64_t *scratch);
 void zolmanam_onremovecons(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
                            int64_t *scratch);
-void zolmanam_onremovevars(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch);
-void zolmanam_onremovecones(zlmtaskt *task, int64_t n, const int32_t *order, int64_t *scratch);
-void zolmanam_onremovebarvars(zlmtaskt *task, int64_t n, const int32_t *order,
+void zolmanam_onremovevars(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                           int64_t *scratch);
+void zolmanam_onremovecones(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
+                            int64_t *scratch);
+void zolmanam_onremovebarvars(zlmtaskt *task, int64_t start, int64_t n, const int32_t *order,
                               int64_t *scratch);
 
 // Discards the lookup index of a class (rebuilt at the next lookup).

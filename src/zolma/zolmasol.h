@@ -141,11 +141,11 @@ void zolmasol_adjustconbound(zlmtaskt *task, int32_t i, int32_t oldbk, double ol
 // A removal order over n items (the kept items first in increasing order,
 // then the removed ones): entry k of every constraint (variable) vector of
 // each defined type takes the old entry perm[k]. The removed entries, which
-// the caller drops next, are left undefined. For constraints the order
-// covers the n constraints from start on (entry start + k takes the old
-// entry start + perm[k]); those before start stay.
+// the caller drops next, are left undefined. The order covers the n items
+// from start on (entry start + k takes the old entry start + perm[k]);
+// those before start stay.
 void zolmasol_permutecons(zlmtaskt *task, int32_t start, int32_t n, const int32_t *perm);
-void zolmasol_permutevars(zlmtaskt *task, int32_t n, const int32_t *perm);
+void zolmasol_permutevars(zlmtaskt *task, int32_t start, int32_t n, const int32_t *perm);
 // The same for the packed semidefinite values of the interior solution: the
 // blocks of the first `kept` matrix variables of the order, laid out by the
 // task's dimensions and offsets before the reordering, are moved to the

@@ -381,12 +381,13 @@ void zolmasol_permutecons(zlmtaskt *task, int32_t start, int32_t n, const int32_
   }
 }
 
-void zolmasol_permutevars(zlmtaskt *task, int32_t n, const int32_t *perm)
+void zolmasol_permutevars(zlmtaskt *task, int32_t start, int32_t n, const int32_t *perm)
 {
+  const auto from = [start](auto *a) { return a ? a + start : a; };
   for (zolmasol_solution &v : task->sol) {
     if (!v.defined) continue;
-    moveforward(n, v.skx, perm);
-    for (double *a : {v.xx, v.slx, v.sux, v.snx}) moveforward(n, a, perm);
+    moveforward(n, from(v.skx), perm);
+    for (double *a : {v.xx, v.slx, v.sux, v.snx}) moveforward(n, from(a), perm);
   }
 }
 
