@@ -112,9 +112,10 @@ int sprmat32_permutecols(sprmat32t *s, const int32_t *perm, int64_t *work);
 int sprmat32_renumberrows(sprmat32t *s, const int32_t *map);
 // Removal of rows (columns) whose indices from first on are reordered: a
 // row index r >= first becomes first + map[r - first] (map has numrows -
-// first entries), then the rows from keep on are removed. Flush. Held by
-// rows, only the slots of rows from first on move; held by columns, every
-// entry is visited and those that move or go are written, and a store whose
+// first entries; the kept rows first in their order), then the rows from
+// keep on are removed. Flush; a flushed store cannot fail. Held by rows,
+// only the slots of rows from first on move; held by columns, every entry
+// is visited and those that move or go are written, and a store whose
 // visits since its last orientation switch add up to the cost of a switch
 // is switched first (so that repeated removals cost in proportion to the
 // tail they renumber).

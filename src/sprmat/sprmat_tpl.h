@@ -802,25 +802,24 @@ int renumberrows(store<I> *s, const I *map)
 //
 // In the orientation whose vectors are removed, only the slots of the
 // vectors from first on move: the entries stay where they are and those of
-// the removed vectors become a gap. Across it, every entry is visited and
+// the removed vectors become a gap. Nothing is allocated but by the switch
+// (which falls back to the visit when short of space), so once the store is
+// flushed the removal cannot fail. Across it, every entry is visited and
 // those from first on are renumbered or dropped (the leading entries below
 // first are read, not written). That visit is counted in crosswork; once
 // the count since the last orientation switch reaches the cost of a switch,
 // the removal switches first, so that a run of removals of one kind costs
 // at most about twice what it would had the store been held its way.
+// The kept vectors move forward in place: the k-th kept one from first on
+// lands at first + q with q <= k, read before any later one writes there.
 template <class I>
-void movevectors(store<I> *s, I first, const I *map, I keep, I count, int64_t *tb, int64_t *te)
+void movevectors(store<I> *s, I first, const I *map, I keep, I count)
 {
-  const I len = count - first;
-  for (I k = 0; k < len; ++k) {
-    const I q = map[k];
-    if (first + q >= keep) continue;
-    tb[q] = s->begin[first + k];
-    te[q] = s->end[first + k];
-  }
-  for (I q = 0; q < keep - first; ++q) {
-    s->begin[first + q] = tb[q];
-    s->end[first + q] = te[q];
+  for (I k = 0; k < count - first; ++k) {
+    const I to = first + map[k];
+    if (to >= keep) continue;
+    s->begin[to] = s->begin[first + k];
+    s->end[to] = s->end[first + k];
   }
   for (I j = keep; j < count; ++j) s->begin[j] = s->end[j] = 0;
 }
@@ -864,21 +863,10 @@ int removevectors(store<I> *s, int32_t rowflag, I first, const I *map, I keep)
   // A switch that finds no space leaves the store as it was: the visit
   // across still works.
   if (s->orient != own && s->crosswork >= switchcost) reorient(s);
-  if (s->orient == own) {
-    const int64_t len = *count - first;
-    int64_t *tb = SYSENV_ALLOC(s->sysenv, len, int64_t);
-    int64_t *te = SYSENV_ALLOC(s->sysenv, len, int64_t);
-    if (!tb || !te) {
-      SYSENV_FREE(s->sysenv, tb);
-      SYSENV_FREE(s->sysenv, te);
-      return SPRMAT_ERR_SPACE;
-    }
-    movevectors(s, first, map, keep, *count, tb, te);
-    SYSENV_FREE(s->sysenv, tb);
-    SYSENV_FREE(s->sysenv, te);
-  } else {
+  if (s->orient == own)
+    movevectors(s, first, map, keep, *count);
+  else
     renumberacross(s, first, map, keep);
-  }
   *count = keep;
   return SPRMAT_OK;
 }

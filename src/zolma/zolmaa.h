@@ -41,7 +41,8 @@ void zolmaa_dropcols(zlmtaskt *task, int32_t n);
 // numbers) and only the first keep rows (columns) remain, so that the
 // zolmaa_droprows (zolmaa_dropcols) that follows finds nothing left to drop.
 // The cost follows the rows (columns) from first on when the store is held
-// that way; see sprmat32_removerows.
+// that way; see sprmat32_removerows. Cannot fail once the store is flushed
+// (zolmaa_commit).
 void zolmaa_removerows(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
 void zolmaa_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
 // Room of the store for nonzeros; 0 without a store.

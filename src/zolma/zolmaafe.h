@@ -44,9 +44,11 @@ int32_t zolmaafe_onmaxnumbarvar(zlmtaskt *task, int32_t maxnumbarvar);
 int32_t zolmaafe_makecolumnwise(zlmtaskt *task);
 // Variable removal in F: a column j >= first becomes first + map[j - first]
 // and only the first keep columns remain (before zolmaafe_dropcols, which
-// then finds nothing to drop). The cost follows the columns from first on
-// when F is held by columns; see sprmat32_removerows.
-void zolmaafe_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep);
+// then finds nothing to drop); scratch holds numvar - first int64. The cost
+// follows the columns from first on when F is held by columns; see
+// sprmat32_removerows. Cannot fail once F is flushed (zolmaf_commit).
+void zolmaafe_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep,
+                         int64_t *scratch);
 // Matrix variable j of the barF store becomes matrix variable map[j] (a
 // permutation of the store's columns; before zolmaafe_dropbarvars).
 void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *map);

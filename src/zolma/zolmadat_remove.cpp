@@ -173,6 +173,7 @@ ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
     if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
+    if (const int32_t r = zolmaa_commit(task)) return r;
     if (task->numbarvar > 0 && task->bara)
       if (const int32_t r = renumberbarcons(task, w)) return r;
     w.apply(task->bkc, w.iwork);
@@ -232,11 +233,15 @@ int32_t renumberconemembers(zlmtaskt *task, removal &w)
   return r;
 }
 
+// The matrix stores are flushed first, so that nothing fails after the
+// first change.
 int32_t permutevars(zlmtaskt *task, removal &w, int32_t keep)
 {
+  if (const int32_t r = zolmaa_commit(task)) return r;
+  if (const int32_t r = zolmaf_commit(task)) return r;
   if (const int32_t r = renumberconemembers(task, w)) return r;
   zolmaa_removecols(task, w.start, w.inverse, keep);
-  zolmaafe_removecols(task, w.start, w.inverse, keep);
+  zolmaafe_removecols(task, w.start, w.inverse, keep, w.lwork);
   w.apply(task->c, w.dwork);
   w.apply(task->bkx, w.iwork);
   w.apply(task->blx, w.dwork);

@@ -112,17 +112,14 @@ int32_t zolmaafe_makecolumnwise(zlmtaskt *task)
   return task->fstore ? storeres(task, sprmat64_makecolwise(task->fstore)) : ZLM_RES_OK;
 }
 
-void zolmaafe_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep)
+void zolmaafe_removecols(zlmtaskt *task, int32_t first, const int32_t *map, int32_t keep,
+                         int64_t *scratch)
 {
   sprmat64t *s = task->fstore;
   if (!s || s->numcols <= first) return;
   const int64_t len = s->numcols - first;
-  int64_t *wide = SYSENV_ALLOC(task->sys, len, int64_t);
-  if (!wide) zolmasys_fatalstop(task, __FILE__, __LINE__, "%s", "removecols: out of space");
-  for (int64_t k = 0; k < len; ++k) wide[k] = map[k];
-  const int status = sprmat64_removecols(s, first, wide, keep);
-  SYSENV_FREE(task->sys, wide);
-  mustsucceed(task, status, "removecols");
+  for (int64_t k = 0; k < len; ++k) scratch[k] = map[k];
+  mustsucceed(task, sprmat64_removecols(s, first, scratch, keep), "removecols");
 }
 
 void zolmaafe_renumberbarvars(zlmtaskt *task, const int32_t *map)

@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "shortmem.h"
 #include "zolma.h"
+#include "zolma/zolmatask.h"
 
 namespace {
 
@@ -435,25 +437,31 @@ void erase(std::vector<T> &items, std::vector<int32_t> list)
 
 class RemovalReference : public ::testing::TestWithParam<uint32_t> {
 protected:
-  void SetUp() override { ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0); }
+  // A debug environment: its allocations are counted (and can be limited),
+  // and deleting it finds any leak.
+  void SetUp() override { ASSERT_EQ(ZLM_makeenv(&env, ""), 0); }
   void TearDown() override
   {
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
+    EXPECT_EQ(ZLM_deletetask(&task), 0);
+    EXPECT_EQ(ZLM_deleteenv(&env), 0);
   }
 
-  // Removes the listed current items of a family from the task and the
-  // model.
-  void remove(Family family, const std::vector<int32_t> &list)
+  // Removes the listed current items of a family from the task (unless
+  // intask is off: the task did it already) and the model.
+  void remove(Family family, const std::vector<int32_t> &list, bool intask = true)
   {
     const auto num = static_cast<int32_t>(list.size());
+    const int32_t *sub = list.data();
+    if (intask) {
+      const ZLMrescodee r = family == kCons    ? ZLM_removecons(task, num, sub)
+                            : family == kVars  ? ZLM_removevars(task, num, sub)
+                            : family == kCones ? ZLM_removecones(task, num, sub)
+                                               : ZLM_removebarvars(task, num, sub);
+      ASSERT_EQ(r, 0);
+    }
     switch (family) {
-    case kCons:
-      ASSERT_EQ(ZLM_removecons(task, num, list.data()), 0);
-      erase(model.cons, list);
-      break;
+    case kCons: erase(model.cons, list); break;
     case kVars: {
-      ASSERT_EQ(ZLM_removevars(task, num, list.data()), 0);
       std::vector<int32_t> ids;
       for (const int32_t k : list) ids.push_back(model.vars[k].id);
       for (Cone &cone : model.cones)
@@ -463,14 +471,8 @@ protected:
       erase(model.vars, list);
       break;
     }
-    case kCones:
-      ASSERT_EQ(ZLM_removecones(task, num, list.data()), 0);
-      erase(model.cones, list);
-      break;
-    case kBarvars:
-      ASSERT_EQ(ZLM_removebarvars(task, num, list.data()), 0);
-      erase(model.barvars, list);
-      break;
+    case kCones: erase(model.cones, list); break;
+    case kBarvars: erase(model.barvars, list); break;
     }
   }
 
@@ -621,6 +623,69 @@ TEST_F(RemovalReference, RefusalsLeaveTheTaskUnchanged)
 }
 
 }  // namespace
+
+// Out of memory at every step of a removal: with the task's allocations
+// failing from the k-th one on, for growing k, each removal (with a change
+// of the matrix pending) either succeeds and matches a fresh task or
+// answers ZLM_RES_ERR_SPACE and leaves every item as it was.
+TEST_F(RemovalReference, EveryFailedAllocationLeavesTheTaskAsItWas)
+{
+  struct Case {
+    Family family;
+    std::vector<int32_t> list;
+    bool byrows;
+  };
+  const Case cases[] = {{kCons, {17, 3}, true},
+                        {kCons, {17, 3}, false},
+                        {kVars, {40, 2}, true},
+                        {kVars, {40, 2}, false},
+                        {kCones, {4, 1}, true}};
+  for (const Case &c : cases) {
+    bool failed = true;
+    int32_t failures = 0;
+    for (int64_t k = 0; failed && k < 200; ++k) {
+      rng.seed(11);
+      model = seeded(rng);
+      ZLM_deletetask(&task);
+      task = build(env, model, c.byrows);
+      ASSERT_EQ(ZLM_putaij(task, 5, 7, 3.5), 0);
+      model.a[{5, 7}] = 3.5;
+      const Snapshot before = snapshot(task);
+      ASSERT_EQ(ZLM_putaij(task, 6, 8, 4.5), 0);  // pending at the removal
+      model.a[{6, 8}] = 4.5;
+      memman *mm = task->sys->mm;
+      mm->alloclimit = shortmem_blocksmade(mm) + k;
+      const auto num = static_cast<int32_t>(c.list.size());
+      const ZLMrescodee r = c.family == kCons   ? ZLM_removecons(task, num, c.list.data())
+                            : c.family == kVars ? ZLM_removevars(task, num, c.list.data())
+                                                : ZLM_removecones(task, num, c.list.data());
+      mm->alloclimit = -1;
+      failed = r == ZLM_RES_ERR_SPACE;
+      failures += failed;
+      const std::string what = "family " + std::to_string(c.family) + " limit " +
+                               std::to_string(k) + (c.byrows ? " by rows" : " by columns");
+      if (failed) {
+        Snapshot now = snapshot(task);
+        const Snapshot expected = [&] {
+          Snapshot e = before;
+          ZLMtask_t fresh = build(env, model, false);
+          e.bycol = snapshot(fresh).bycol;  // the pending entry is in
+          e.byrow = snapshot(fresh).byrow;
+          ZLM_deletetask(&fresh);
+          return e;
+        }();
+        expectsame(now, expected, what);
+        continue;
+      }
+      ASSERT_EQ(r, 0) << what;
+      remove(c.family, c.list, false);
+      expectasfresh(what);
+      if (HasFailure()) return;
+    }
+    // Each removal needs memory at some step, so some limit refused it.
+    EXPECT_GT(failures, 0) << "family " << c.family;
+  }
+}
 
 namespace {
 
