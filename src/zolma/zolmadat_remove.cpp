@@ -170,10 +170,12 @@ ZLMrescodee ZLM_removecons(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
   if (const int32_t r = zolmaframe_checkarrays(task, num, {{subset, "subset"}})) return r;
   for (int32_t k = 0; k < num; ++k)
     if (const int32_t r = checkentry(task, subset, k, n, "subset")) return r;
+  // Pending changes of the matrix are merged first: nothing fails after the
+  // first change.
+  if (const int32_t r = zolmaa_commit(task)) return r;
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
     if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;
-    if (const int32_t r = zolmaa_commit(task)) return r;
     if (task->numbarvar > 0 && task->bara)
       if (const int32_t r = renumberbarcons(task, w)) return r;
     w.apply(task->bkc, w.iwork);
@@ -233,12 +235,8 @@ int32_t renumberconemembers(zlmtaskt *task, removal &w)
   return r;
 }
 
-// The matrix stores are flushed first, so that nothing fails after the
-// first change.
 int32_t permutevars(zlmtaskt *task, removal &w, int32_t keep)
 {
-  if (const int32_t r = zolmaa_commit(task)) return r;
-  if (const int32_t r = zolmaf_commit(task)) return r;
   if (const int32_t r = renumberconemembers(task, w)) return r;
   zolmaa_removecols(task, w.start, w.inverse, keep);
   zolmaafe_removecols(task, w.start, w.inverse, keep, w.lwork);
@@ -271,6 +269,10 @@ ZLMrescodee ZLM_removevars(ZLMtask_t task, ZLMint32t num, const ZLMint32t *subse
                                                 zolmanam_getvarname(task, j), cone,
                                                 zolmanam_getconename(task, cone));
   }
+  // Pending changes of the matrices are merged first: nothing fails after
+  // the first change.
+  if (const int32_t r = zolmaa_commit(task)) return r;
+  if (const int32_t r = zolmaf_commit(task)) return r;
   if (num > 1 || subset[0] != n - 1) {
     removal w(task);
     if (const int32_t r = w.prepare(n, num, subset, "subset")) return r;

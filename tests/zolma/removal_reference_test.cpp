@@ -626,8 +626,9 @@ TEST_F(RemovalReference, RefusalsLeaveTheTaskUnchanged)
 
 // Out of memory at every step of a removal: with the task's allocations
 // failing from the k-th one on, for growing k, each removal (with a change
-// of the matrix pending) either succeeds and matches a fresh task or
-// answers ZLM_RES_ERR_SPACE and leaves every item as it was.
+// of the matrix pending; the last item alone among them) either succeeds
+// and matches a fresh task or answers ZLM_RES_ERR_SPACE and leaves every
+// item as it was.
 TEST_F(RemovalReference, EveryFailedAllocationLeavesTheTaskAsItWas)
 {
   struct Case {
@@ -635,10 +636,8 @@ TEST_F(RemovalReference, EveryFailedAllocationLeavesTheTaskAsItWas)
     std::vector<int32_t> list;
     bool byrows;
   };
-  const Case cases[] = {{kCons, {17, 3}, true},
-                        {kCons, {17, 3}, false},
-                        {kVars, {40, 2}, true},
-                        {kVars, {40, 2}, false},
+  const Case cases[] = {{kCons, {17, 3}, true}, {kCons, {17, 3}, false}, {kCons, {39}, false},
+                        {kVars, {40, 2}, true}, {kVars, {40, 2}, false}, {kVars, {49}, true},
                         {kCones, {4, 1}, true}};
   for (const Case &c : cases) {
     bool failed = true;
