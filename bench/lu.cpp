@@ -1,9 +1,23 @@
 // Factorization cost of the threshold LU (lut) and of the general sparse LU
 // (glut) on generated matrices: 5-point grid operators and random sparse
-// matrices. One line per instance: instance, factorization, status, seconds,
-// fill (entries of L and U) and the exact work count.
+// matrices, and the optimal bases of random LPs (row i holds x_i and four
+// random columns, solved through the interface): these bases leave a nucleus
+// that fills in. One line per run: instance, factorization, status, seconds,
+// fill (entries of L and U), the exact work count and, for the lu, the runs
+// (restarts after 12), the row compressions, the final storage and the
+// backward error of a solve; for the LP bases also the time of
+// ZLM_initbasissolve on the task. The lu runs as loaded with restarts, with
+// growth while factoring, and (LP bases) growth with threshold 0.1, the
+// threshold that ZLM_initbasissolve goes on to when 0.01 gives an unstable
+// factor.
+//
+// Usage: bench_lu [ROWS ...]   (LP bases of these sizes only; default: the
+// matrices and the LP bases of 2000, 5000 and 10000 rows)
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -11,6 +25,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "math/glu.h"
+#include "zolma.h"
 
 namespace {
 
@@ -45,8 +60,14 @@ triplets randomsparse(int32_t n, int32_t percol, uint32_t seed)
   a.cols.resize(n);
   for (int32_t j = 0; j < n; ++j) {
     a.cols[j].push_back({j, 3.0});
-    for (int32_t t = 1; t < percol; ++t)
-      a.cols[j].push_back({static_cast<int32_t>(rng() % n), val(rng)});
+    // A row drawn twice in a column is drawn again: the lu takes no
+    // duplicate entries.
+    while (static_cast<int32_t>(a.cols[j].size()) < percol) {
+      const int32_t i = static_cast<int32_t>(rng() % n);
+      bool fresh = true;
+      for (auto [k, v] : a.cols[j]) fresh = fresh && k != i;
+      if (fresh) a.cols[j].push_back({i, val(rng)});
+    }
   }
   return a;
 }
@@ -56,7 +77,39 @@ double seconds(std::chrono::steady_clock::time_point t0)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void benchlu(sysenvt *env, const char *name, const triplets &a)
+// The backward error max|B x - b| / (max|B| max|x| + max|b|) of a solve
+// B x = b for b = B v, v of entries between 1 and 2 (the forward solve takes
+// b by row and gives x by column).
+double residual(lut *o, const triplets &a)
+{
+  const int32_t n = a.n;
+  std::vector<double> v(n), b(n, 0.0), x(n, 0.0), rowsize(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) v[j] = 1.0 + (j % 7) / 7.0;
+  for (int32_t j = 0; j < n; ++j)
+    for (auto [i, val] : a.cols[j]) {
+      b[i] += val * v[j];
+      rowsize[i] += std::fabs(val);
+    }
+  std::vector<double> rhs(b);
+  lufslv_solvedense(o, rhs.data(), x.data());
+  std::vector<double> bx(n, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (auto [i, val] : a.cols[j]) bx[i] += val * x[j];
+  double err = 0, bmax = 0, amax = 0, xmax = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    err = std::max(err, std::fabs(bx[i] - b[i]));
+    bmax = std::max(bmax, std::fabs(b[i]));
+    amax = std::max(amax, rowsize[i]);
+    xmax = std::max(xmax, std::fabs(x[i]));
+  }
+  return err / (amax * xmax + bmax);
+}
+
+// Loads and factors a with the lu; 12 enlarges the storage to the size the
+// object asks for and starts again. With grow the storage grows while
+// factoring instead (as the task's basis object runs it). relpivtol > 0
+// replaces the default pivot threshold.
+void benchlu(sysenvt *env, const char *name, const triplets &a, bool grow, double relpivtol = 0)
 {
   lut *o = nullptr;
   ludat_create(env, a.n, a.n, &o);
@@ -67,9 +120,12 @@ void benchlu(sysenvt *env, const char *name, const triplets &a)
   int64_t nnz = 0;
   for (const auto &c : a.cols) nnz += static_cast<int64_t>(c.size());
   ludat_resize(__FILE__, __LINE__, o, static_cast<int32_t>(4 * nnz));
+  ludat_putgrowwhilefactor(o, grow ? 1 : 0);
+  if (relpivtol > 0) ludat_puttol(o, LU_TOL_RELPIV, relpivtol);
   const auto t0 = std::chrono::steady_clock::now();
-  int32_t res = LU_RES_STORAGE;
+  int32_t res = LU_RES_STORAGE, runs = 0;
   while (res == LU_RES_STORAGE) {
+    ++runs;
     ludat_startinput(o);
     for (int32_t j = 0; j < a.n; ++j)
       for (auto [i, v] : a.cols[j]) ludat_putelement(o, v, i, j);
@@ -87,8 +143,15 @@ void benchlu(sysenvt *env, const char *name, const triplets &a)
     lu_getworkstat(o, k, 1, &w);
     work += bigint_todouble(&w);
   }
-  std::printf("%-16s lu   status %2d  time %8.3f  fill %10lld  work %.4e\n", name, res, t,
-              static_cast<long long>(o->nzl) + o->nzu + o->nrow, work);
+  const double r = res == LU_RES_OK && ludat_isfactored(o) ? residual(o, a) : -1;
+  char kind[32];
+  std::snprintf(kind, sizeof kind, "lu%s u=%g", grow ? "+grow" : "", o->relpivtol);
+  std::printf(
+      "%-16s %-16s status %2d  time %8.3f  fill %10lld  work %.4e  runs %d  "
+      "compressions %4lld  storage %10d  residual %.1e\n",
+      name, kind, res, t, static_cast<long long>(o->nzl) + o->nzu + o->nrow, work, runs,
+      static_cast<long long>(o->stats.numrowgctotal), o->wsze, r);
+  std::fflush(stdout);
   ludat_free(&o);
 }
 
@@ -126,9 +189,9 @@ void benchglu(sysenvt *env, const char *name, const triplets &a)
   int32_t rank = 0;
   double value = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  const int32_t res = glu_factor(g, nullptr, n, ccnt.data(), cbeg.data(), crow.data(), cval.data(),
-                                 rcnt.data(), rbeg.data(), rcol.data(), rval.data(), &rank,
-                                 piv.data(), &value);
+  const int32_t res =
+      glu_factor(g, nullptr, n, ccnt.data(), cbeg.data(), crow.data(), cval.data(), rcnt.data(),
+                 rbeg.data(), rcol.data(), rval.data(), &rank, piv.data(), &value);
   const double t = seconds(t0);
   std::printf("%-16s glu  status %2d  time %8.3f  fill %10lld  work %.4e  rank %d\n", name, res, t,
               static_cast<long long>(g->lused + g->uused - 1), static_cast<double>(g->work), rank);
@@ -137,22 +200,116 @@ void benchglu(sysenvt *env, const char *name, const triplets &a)
   bufenv_destroy(&s2);
 }
 
+void discard(void *, const char *) {}
+
+// An LP of m rows and m variables 0 <= x <= 10, row i with x_i (1) and four
+// distinct random other columns (entries in [-0.1, 0.1]), its
+// lower bound a unit below the activity of a random point, costs in [0, 1).
+ZLMrescodee buildlp(ZLMtask_t task, int32_t m)
+{
+  constexpr int32_t kPer = 5;
+  uint64_t state = 88172645463325252ULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint32_t>(state >> 11);
+  };
+  std::vector<double> x0(m);
+  if (ZLMrescodee r = ZLM_appendvars(task, m)) return r;
+  for (int32_t j = 0; j < m; ++j) {
+    x0[j] = (next() % 1000) / 100.0;
+    if (ZLMrescodee r = ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0)) return r;
+    if (ZLMrescodee r = ZLM_putcj(task, j, (next() % 1000) / 1000.0)) return r;
+  }
+  int32_t sub[kPer];
+  double val[kPer];
+  for (int32_t i = 0; i < m; ++i) {
+    double activity = 0.0;
+    for (int32_t k = 0; k < kPer; ++k) {
+      do {
+        sub[k] = k == 0 ? i : static_cast<int32_t>(next() % m);
+      } while (std::find(sub, sub + k, sub[k]) != sub + k);
+      val[k] = k == 0 ? 1.0 : (static_cast<int32_t>(next() % 2001) - 1000) / 10000.0;
+      activity += val[k] * x0[sub[k]];
+    }
+    if (ZLMrescodee r = ZLM_appendcons(task, 1)) return r;
+    if (ZLMrescodee r = ZLM_putarow(task, i, kPer, sub, val)) return r;
+    if (ZLMrescodee r = ZLM_putconbound(task, i, ZLM_BK_LO, activity - 1.0, 1e30)) return r;
+  }
+  return ZLM_RES_OK;
+}
+
+// The optimal basis of the random LP of m rows, factored by ZLM_initbasissolve
+// on the task and by the lu directly (a slack's column is -e_i).
+void benchlpbasis(sysenvt *env, int32_t m)
+{
+  char name[32];
+  std::snprintf(name, sizeof name, "lpbasis-%d", m);
+  ZLMenv_t zenv = nullptr;
+  ZLMtask_t task = nullptr;
+  if (ZLM_makeenv(&zenv, nullptr) || ZLM_maketask(zenv, 0, 0, &task)) return;
+  for (int32_t s : {ZLM_STREAM_LOG, ZLM_STREAM_MSG, ZLM_STREAM_WRN})
+    ZLM_linkfunctotaskstream(task, s, nullptr, discard);
+  ZLMrescodee trm = 0;
+  ZLMbooleant basic = 0;
+  if (buildlp(task, m) == ZLM_RES_OK && ZLM_optimizetrm(task, &trm) == ZLM_RES_OK &&
+      ZLM_solutiondef(task, ZLM_SOL_BAS, &basic) == ZLM_RES_OK && basic) {
+    std::vector<int32_t> basis(m);
+    const auto t0 = std::chrono::steady_clock::now();
+    const ZLMrescodee r = ZLM_initbasissolve(task, basis.data());
+    std::printf("%-16s %-16s code %4d  time %8.3f\n", name, "initbasissolve", r, seconds(t0));
+    std::fflush(stdout);
+    if (r == ZLM_RES_OK) {
+      triplets a;
+      a.n = m;
+      a.cols.resize(m);
+      std::vector<int32_t> sub(m);
+      std::vector<double> val(m);
+      for (int32_t k = 0; k < m; ++k) {
+        if (basis[k] < m) {
+          a.cols[k].push_back({basis[k], -1.0});
+          continue;
+        }
+        int32_t nz = 0;
+        ZLM_getacol(task, basis[k] - m, &nz, sub.data(), val.data());
+        for (int32_t t = 0; t < nz; ++t) a.cols[k].push_back({sub[t], val[t]});
+      }
+      benchlu(env, name, a, false);
+      benchlu(env, name, a, true);
+      benchlu(env, name, a, true, 0.1);
+    }
+  } else {
+    std::printf("%-16s no basic solution\n", name);
+  }
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&zenv);
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
   sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (argc > 1) {
+    for (int k = 1; k < argc; ++k) benchlpbasis(env, std::max(5, std::atoi(argv[k])));
+    sysenv_destroy(&env);
+    return 0;
+  }
   struct instance {
     const char *name;
     triplets a;
   } instances[] = {{"grid-50", grid(50)},
                    {"grid-100", grid(100)},
+                   {"grid-150", grid(150)},
                    {"random-2000x3", randomsparse(2000, 3, 1)},
                    {"random-5000x3", randomsparse(5000, 3, 2)}};
   for (const instance &in : instances) {
-    benchlu(env, in.name, in.a);
+    benchlu(env, in.name, in.a, false);
+    benchlu(env, in.name, in.a, true);
     benchglu(env, in.name, in.a);
   }
+  for (int32_t m : {2000, 5000, 10000}) benchlpbasis(env, m);
   sysenv_destroy(&env);
   return 0;
 }

@@ -164,7 +164,9 @@ struct lut {
   bigint maxwork;
   int32_t dropl, dropu;
   // On, a factorization that keeps L and U and runs out of nonzero storage in
-  // the nucleus enlarges the storage and goes on with the elimination done.
+  // the nucleus enlarges the storage and goes on with the elimination done;
+  // so does one whose compression or column rebuild leaves less than an
+  // eighth of the storage free.
   // Off (at creation), or when the larger storage cannot be obtained, it
   // drops L and U, counts the rank only and ends with 12 for the caller to
   // enlarge the storage and start again.

@@ -56,6 +56,21 @@ bool rowlinked(const lut *o, int32_t i)
   return p >= o->stpf && p < o->nrow - o->stpb;
 }
 
+// While factoring with growth allowed (L and U kept), a compression or a
+// rebuild that leaves less than an eighth of the storage free is followed
+// by a growth of the storage: the next one is then at least that far away,
+// and the rebuilds of a nucleus that fills in cost a bounded multiple of the
+// entries they make room for instead of one rebuild per few fills. A growth
+// that fails leaves the storage as the compression left it.
+void growifcramped(lut *o)
+{
+  if (o->factormode != 2 || !o->growwhilefactor || o->droplwhilefactor || o->dropuwhilefactor)
+    return;
+  const int64_t gap = static_cast<int64_t>(o->lbeg) - std::max(o->uendr, o->uendc);
+  if (gap >= o->wsze / 8) return;
+  lusto_grow(o, 2 * (static_cast<int64_t>(o->nrow) + o->ncol));
+}
+
 }  // namespace
 
 int32_t lusto_rowsize3(const lut *o, int32_t count)
@@ -172,6 +187,7 @@ int32_t lusto_resizecol(lut *o, int32_t j, int32_t z)
     int64_t w = 0;
     int32_t r = lusto_buildcols(SRC, __LINE__, o, &w);
     if (r != LU_RES_OK) return r;
+    growifcramped(o);
     if (o->lbeg < o->uendc + b) return LU_RES_STORAGE;
   }
   lusto_movecol(o, j, o->uendc, b);
@@ -270,6 +286,7 @@ int32_t lusto_compressrows(lut *o)
     }
   }
   lusto_clearfree(o, 1);
+  if (r == LU_RES_OK) growifcramped(o);
   return r;
 }
 

@@ -2,6 +2,11 @@
 // whose fill outruns the storage is finished in one run with a factor that
 // solves, by either pivot rule; an object allowed to drop L and U, or one
 // whose larger storage cannot be obtained, keeps the drop-and-restart path.
+// A random basis whose nucleus fills in is factored with a small backward
+// error both ways, the growth without compressing the rows over and over.
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "lu/lu_fixture.h"
@@ -73,6 +78,93 @@ TEST(LuGrow, ANucleusThatOutrunsTheStorageIsFactoredInOneRun)
     const int32_t grown = ludat_getcapacity(o.get());
     ASSERT_EQ(loadandfactor(o.get(), a, grown), LU_RES_OK);
     EXPECT_EQ(ludat_getcapacity(o.get()), grown);
+  }
+}
+
+// A simplex basis of an LP whose row i holds x_i (1) and four random columns
+// (entries in [-0.1, 0.1]): the columns of a sixth of the rows are slacks
+// (-e_i), the rest are structural. Its nucleus fills in many times over.
+SparseMatrix fillinbasis(int32_t n, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> small(-0.1, 0.1);
+  std::vector<std::vector<Entry>> rows(n);
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<int32_t> sub{i};
+    while (sub.size() < 5) {
+      const int32_t j = static_cast<int32_t>(rng() % n);
+      if (std::find(sub.begin(), sub.end(), j) == sub.end()) sub.push_back(j);
+    }
+    for (size_t k = 0; k < sub.size(); ++k) rows[sub[k]].push_back({i, k == 0 ? 1.0 : small(rng)});
+  }
+  SparseMatrix a(n, n);
+  for (int32_t j = 0; j < n; ++j) {
+    if (rng() % 6 == 0) {
+      a.add(j, j, -1.0);
+      continue;
+    }
+    for (const Entry &e : rows[j]) a.add(e.row, j, e.value);
+  }
+  return a;
+}
+
+// max|B x - b| / (max row sum of |B| · max|x| + max|b|) for B x = b.
+double backwarderror(lut *o, const SparseMatrix &a, const std::vector<double> &b)
+{
+  std::vector<double> rhs(b), x(a.n, 0.0), rowsum(a.m, 0.0);
+  lufslv_solvedense(o, rhs.data(), x.data());
+  const std::vector<double> bx = a.mul(x);
+  for (int32_t j = 0; j < a.n; ++j)
+    for (const Entry &e : a.cols[j]) rowsum[e.row] += std::fabs(e.value);
+  double err = 0, bmax = 0, amax = 0, xmax = 0;
+  for (int32_t i = 0; i < a.m; ++i) {
+    err = std::max(err, std::fabs(bx[i] - b[i]));
+    bmax = std::max(bmax, std::fabs(b[i]));
+    amax = std::max(amax, rowsum[i]);
+  }
+  for (double v : x) xmax = std::max(xmax, std::fabs(v));
+  return err / (amax * xmax + bmax);
+}
+
+TEST(LuGrow, AFillInBasisSolvesWithASmallBackwardErrorGrownOrRestarted)
+{
+  TestEnv env = make_test_env();
+  const SparseMatrix a = fillinbasis(1500, 11);
+  const int32_t n = a.n;
+  std::vector<double> v(n);
+  for (int32_t j = 0; j < n; ++j) v[j] = 1.0 + (j % 7) / 7.0;
+  const std::vector<double> b = a.mul(v), bt = a.mult(v);
+  for (bool grow : {false, true}) {
+    SCOPED_TRACE(grow ? "grown while factoring" : "restarted with more storage");
+    LuPtr o = make_lu(env.get(), n, n);
+    // The threshold the basis routines go on to when the default one gives
+    // an unstable factor of such a basis.
+    ludat_puttol(o.get(), LU_TOL_RELPIV, 0.1);
+    ludat_putgrowwhilefactor(o.get(), grow ? 1 : 0);
+    const int32_t cap = 3 * static_cast<int32_t>(a.nnz());
+    int32_t res = loadandfactor(o.get(), a, cap);
+    int32_t runs = 1;
+    for (; res == LU_RES_STORAGE && runs < 12; ++runs) {
+      int32_t need = 0;
+      ludat_getneededcapacity(o.get(), &need);
+      res = loadandfactor(o.get(), a, need);
+    }
+    ASSERT_EQ(res, LU_RES_OK);
+    ASSERT_TRUE(ludat_isfactored(o.get()));
+    lubas_check(o.get(), "fill-in", __LINE__);
+    // The nucleus filled in beyond the storage first given.
+    EXPECT_GT(static_cast<int64_t>(o->nzl) + o->nzu, 2 * a.nnz());
+    EXPECT_GT(ludat_getcapacity(o.get()), cap);
+    if (grow) {
+      EXPECT_EQ(runs, 1);
+      // Each compression leaves an eighth of the storage free or is followed
+      // by a growth: a handful of them, not one per few fills.
+      EXPECT_LE(o->stats.numrowgc, 12);
+    }
+    EXPECT_LT(backwarderror(o.get(), a, b), 1e-11);
+    std::vector<double> y(n, 0.0), c(bt);
+    lubslv_solvedense(o.get(), c.data(), y.data());
+    EXPECT_LT(maxabsdiff(y, v), 1e-9 * (1 + *std::max_element(y.begin(), y.end())));
   }
 }
 
