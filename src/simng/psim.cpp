@@ -1765,8 +1765,20 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // 2 greenbea took one iteration more, at 1000 in both 391983.
     double amax = 0.0;
     for (int32_t i : clist) amax = std::max(amax, std::fabs(tov(S.col[i])));
-    const double piv_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
     const double piv_rel = phase1 ? 100.0 : 30.0;
+    // The retries below lower the tolerance (pivtol_rel) down to a floor,
+    // which never lies below the noise of the direction: an entry that the
+    // check of a ray counts as rounding of the solve (SIM_RAY_NOISE beside
+    // its largest entry, the entering column's one) blocks no step, and the
+    // floor never lies above the tolerance a first try uses. (In
+    // double-double a presolved LP of entries 1e-7 to 1e12 had its ray
+    // blocked by an entry of 7e-17 beside 17: a step of 2.3e19 ended in an
+    // "optimum" of norm 4e25 whose values, rounded to double, broke rows by
+    // 1e7.)
+    const double piv_abs_floor = sizeof(R) == 8 ? 1e-11 : 1e-18;
+    const double piv_first = std::max(piv_rel * a.pivtol_abs * amax, piv_abs_floor);
+    const double piv_noise = std::max(piv_abs_floor, SIM_RAY_NOISE * std::max(1.0, amax));
+    const double piv_floor = std::min(piv_first, piv_noise);
     const double piv = std::max(piv_rel * a.pivtol_abs * a.pivtol_rel * amax, piv_floor);
     const double xq = tov(S.x[q]);
     const double delta0 = dir > 0 ? S.up[q] - xq : xq - S.lo[q];  // ∞ without a bound
@@ -1883,7 +1895,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
         // to 4e9: q, set aside, came back after the next exchange, and two
         // columns of one row traded places for ever, each exchange undone
         // by the fresh point of the next.)
-        if (piv > piv_floor && psim_step<R>::small_entry_blocks(rin)) {
+        if (piv > piv_floor && psim_step<R>::small_entry_blocks(rin, INF, piv_floor)) {
           a.pivtol_rel *= 0.01;
           continue;
         }
@@ -1898,7 +1910,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
       // that moves its basic column toward a finite bound blocks the
       // direction after all. The test runs again with the tolerance
       // lowered, down to the floor, before a ray is claimed.
-      if (piv > piv_floor && psim_step<R>::small_entry_blocks(rin)) {
+      if (piv > piv_floor && psim_step<R>::small_entry_blocks(rin, INF, piv_floor)) {
         a.pivtol_rel *= 0.01;
         continue;
       }
