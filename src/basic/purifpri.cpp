@@ -182,7 +182,11 @@ double checksolution(sysenvt *sys, const purif_settings *param, const purif_prob
 // The ray: every row and column against its recession cone (bounds 0),
 // with r = xc - A x (an FX row's activity read as 0), and the artificials'
 // values. A certificate the clean phase could not label on a basis keeps
-// unknown statuses; they are read like superbasic ones. Returns c'x.
+// unknown statuses; they are read like superbasic ones. A superbasic row
+// (a ray whose basis moved a nonbasic row's activity off its bound) is
+// measured like any other: its activity against the recession cone of its
+// key, so that a ray that leaves the cone fails the check as a violation
+// rather than stopping the run. Returns c'x.
 double checkray(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                 const purif_result *res, double *r, violations *viol, purif_info *info)
 {
@@ -190,9 +194,6 @@ double checkray(sysenvt *sys, const purif_settings *param, const purif_problem *
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = prob->bkc[i];
     if (bk == PURIF_BK_FX) continue;
-    // A free row has no bound to rest on: it may stay between them.
-    if (res->skc[i] == PURIF_SK_SB && bk != PURIF_BK_FR)
-      sysenv_fatal(sys, __FILE__, __LINE__, "Unexpected superbasic row");
     r[i] = res->xc[i];
     viol->add(violation(bk, 0.0, 0.0, res->xc[i]), param->tolx);
   }

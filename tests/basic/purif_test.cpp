@@ -912,6 +912,48 @@ TEST(PurificationCheck, PrimalMeasures)
   }
 }
 
+// A ray whose basis left a row superbasic (a classic simplex ray that moved
+// a nonbasic row's activity) is measured, not refused: the row's activity
+// against the recession cone of its key. On the row x0 - x1 >= 0 with the
+// ray x = (1, 1 + a), activity -a: in the cone for a <= 0, a violation
+// of a beyond it; an FR row holds either way.
+TEST(PurificationCheck, RayWithASuperbasicRowIsMeasured)
+{
+  struct Case {
+    const char *name;
+    int32_t bkc;
+    double a;
+    int32_t numviol;
+    double maxviol;
+  };
+  const Case cases[] = {
+      {"in the cone", PURIF_BK_LO, -0.5, 0, 0.0},
+      {"on its bound", PURIF_BK_LO, 0.0, 0, 0.0},
+      {"out of the cone", PURIF_BK_LO, 0.25, 1, 0.25},
+      {"free row", PURIF_BK_FR, 0.25, 0, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.column({{0, 1.0}}, -1.0);
+    r.column({{0, -1.0}}, 0.0);
+    r.bounds(1, c.bkc, 0.0, kInf, PURIF_BK_LO, 0.0, kInf);
+    r.basis = {{PURIF_VT_STRUCT, 0}};
+    r.skc = {PURIF_SK_SB};
+    r.skx = {PURIF_SK_BS, PURIF_SK_SB};
+    r.xc = {-c.a};
+    r.xx = {1.0, 1.0 + c.a};
+    r.xb = {1.0};
+    r.make(false);
+    purif_info info{};
+    info.prosta = 5;
+    purif_primal_check(r.sys, &r.param, &r.prob, nullptr, &r.res, &info);
+    EXPECT_EQ(info.pnumviol, c.numviol);
+    EXPECT_EQ(info.pmaxviol, c.maxviol);
+    EXPECT_EQ(info.pobj, -1.0);
+  }
+}
+
 // The basic values' sum counts a basic row's activity beside the basic
 // columns' values: x0 basic at 2 on row 0 (x0 = 2), row 1's logical basic
 // at its activity -0.5 (x0 - x1 in [-1, 1] with x1 at 2.5).
@@ -966,8 +1008,6 @@ TEST(PurificationCheckDeathTest, PrimalStatusesThatTheKeysCannotHold)
       {"ray with an unknown column status", 5, PURIF_BK_LO, PURIF_SK_IF, PURIF_BK_FX, PURIF_SK_FX,
        x1, "ocsk\\[1\\]=6"},
       {"unknown row status", 0, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, 7, x1, "orsk"},
-      {"ray with a superbasic row", 5, PURIF_BK_LO, PURIF_SK_LO, PURIF_BK_LO, PURIF_SK_SB, x1,
-       "Unexpected superbasic row"},
       {"column outside the problem",
        0,
        PURIF_BK_LO,
