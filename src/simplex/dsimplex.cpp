@@ -2402,9 +2402,27 @@ void write_solution(const lpdata &lp, const engine &e, simplexsolt *sol)
   sol->dualobj = dobj;
 }
 
+// The status key of item k on the basis of e: basic, at the bound its
+// kind names, and a free nonbasic item (at zero) superbasic.
+int32_t basis_status(const engine &e, int32_t k)
+{
+  switch (e.kind()[k]) {
+  case kBasic: return ZLM_SK_BAS;
+  case kAtLower: return ZLM_SK_LOW;
+  case kAtUpper: return ZLM_SK_UPR;
+  case kFixed: return ZLM_SK_FIX;
+  default: return ZLM_SK_SUPBAS;
+  }
+}
+
 // A certificate of primal infeasibility on the problem as given: y, and
 // the bound duals from the reduced costs -a_k'y of the costless problem.
-void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsolt *sol)
+// Like the ray, it keeps the statuses and the heading of the basis e it
+// was found on (a Farkas row of that basis's inverse), so that a caller
+// can run from that basis again to confirm it; without a basis (crossed
+// bounds) every status is unknown.
+void write_infeasible(const lpdata &lp, const std::vector<double> &y, const engine *e,
+                      simplexsolt *sol)
 {
   const int32_t m = lp.m, n = lp.n;
   for (int32_t k = 0; k < m + n; ++k) {
@@ -2421,14 +2439,16 @@ void write_infeasible(const lpdata &lp, const std::vector<double> &y, simplexsol
       if (sol->slc) sol->slc[k] = sl;
       if (sol->suc) sol->suc[k] = su;
       if (sol->xc) sol->xc[k] = 0.0;
-      if (sol->skc) sol->skc[k] = ZLM_SK_UNK;
+      if (sol->skc) sol->skc[k] = e ? basis_status(*e, k) : ZLM_SK_UNK;
     } else {
       if (sol->slx) sol->slx[k - m] = sl;
       if (sol->sux) sol->sux[k - m] = su;
       if (sol->xx) sol->xx[k - m] = 0.0;
-      if (sol->skx) sol->skx[k - m] = ZLM_SK_UNK;
+      if (sol->skx) sol->skx[k - m] = e ? basis_status(*e, k) : ZLM_SK_UNK;
     }
   }
+  if (sol->basis && e)
+    for (int32_t i = 0; i < m; ++i) sol->basis[i] = e->head()[i];
   sol->prosta = 4;
   sol->solsta = 5;
 }
@@ -2505,13 +2525,8 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, const engin
     // An activity within its test's tolerance is rounding, not a move.
     const bool moved =
         k < m ? std::fabs(xc[k]) > ray_activity_tol(scale[k], coef[k]) : xx[k - m] != 0.0;
-    switch (e.kind()[k]) {
-    case kBasic: sk[k] = ZLM_SK_BAS; break;
-    case kAtLower: sk[k] = moved ? ZLM_SK_SUPBAS : ZLM_SK_LOW; break;
-    case kAtUpper: sk[k] = moved ? ZLM_SK_SUPBAS : ZLM_SK_UPR; break;
-    case kFixed: sk[k] = moved ? ZLM_SK_SUPBAS : ZLM_SK_FIX; break;
-    default: sk[k] = ZLM_SK_SUPBAS; break;
-    }
+    sk[k] = basis_status(e, k);
+    if (moved && sk[k] != ZLM_SK_BAS) sk[k] = ZLM_SK_SUPBAS;
     // A row is never superbasic: a ray that moves a nonbasic row's
     // activity (one of the auxiliary problem's, or a row's logical that
     // entered) keeps no statuses.
@@ -2547,7 +2562,7 @@ bool crossed_bounds(const lpdata &lp, simplexsolt *sol)
     if (lp.lo[k] > lp.up[k]) bad = k;
   if (bad < 0) return false;
   std::vector<double> y(m, 0.0);
-  write_infeasible(lp, y, sol);
+  write_infeasible(lp, y, nullptr, sol);
   if (bad < m) {
     if (sol->slc) sol->slc[bad] = 1.0;
     if (sol->suc) sol->suc[bad] = 1.0;
@@ -2814,7 +2829,7 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
     if (sr.how == kInfeasible) {
       std::vector<double> y(lp.m);
       for (int32_t i = 0; i < lp.m; ++i) y[i] = sr.ray[i] * r[i];
-      write_infeasible(lp, y, sol);
+      write_infeasible(lp, y, &se, sol);
       return;
     }
     if (sr.how == kUnbounded) {
@@ -2848,7 +2863,7 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
   e.take_basis(head, kind);
   const runresult fr = solve(e, false, 1e-9);
   if (fr.how == kInfeasible) {
-    write_infeasible(lp, fr.ray, sol);
+    write_infeasible(lp, fr.ray, &e, sol);
     return;
   }
   if (fr.how == kUnbounded) {
@@ -2935,13 +2950,11 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       }
     }
     if (!phase2 && p == kPrimalInfeasible) {
-      if (sol->basis)
-        for (int32_t i = 0; i < lp.m; ++i) sol->basis[i] = se.head()[i];
       std::vector<double> y(lp.m);
       double mx = 0.0;
       for (int32_t i = 0; i < lp.m; ++i) mx = std::max(mx, std::fabs(se.y()[i] * r[i]));
       for (int32_t i = 0; i < lp.m; ++i) y[i] = se.y()[i] * r[i] / (mx > 0.0 ? mx : 1.0);
-      write_infeasible(lp, y, sol);
+      write_infeasible(lp, y, &se, sol);
       return;
     }
     if (p == kPrimalInfeasible) {

@@ -305,6 +305,21 @@ TEST(DualSimplex, CertifiesInfeasibleAndUnboundedProblems)
         EXPECT_GT(k.dobj, 1e-9) << name;
       else
         EXPECT_LT(k.pobj, -1e-9) << name;
+      // A Farkas vector found on a basis keeps that basis's statuses, as a
+      // ray does: numcon basic items and no unknown one. Crossed bounds
+      // prove infeasibility without a basis.
+      if (c.solsta == 5 && std::string(c.name) != "crossed bounds") {
+        int32_t basic = 0;
+        for (int32_t sk : r.skc) {
+          basic += sk == ZLM_SK_BAS;
+          EXPECT_NE(sk, ZLM_SK_UNK) << name;
+        }
+        for (int32_t sk : r.skx) {
+          basic += sk == ZLM_SK_BAS;
+          EXPECT_NE(sk, ZLM_SK_UNK) << name;
+        }
+        EXPECT_EQ(basic, c.p.numcon) << name;
+      }
     }
 }
 
