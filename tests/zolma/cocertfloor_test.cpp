@@ -3,10 +3,13 @@
 // terms can carry, each datum times the ray's entry that meets it, not the
 // ray's largest entry times the largest datum of the whole problem; a
 // residual of a Farkas vector is charged at its own row's or column's
-// bound, not at the largest one. A true certificate whose large entries or
-// residuals meet small data holds, however large the data elsewhere; a
+// bound, not at the largest one; an improving ray's row residual is
+// measured by that row's own terms. A true certificate whose large entries
+// or residuals meet small data holds, however large the data elsewhere; a
 // feasible problem's vector whose objective is the rounding of its sum, or
-// whose residual sits on a free column, fails.
+// whose residual sits on a free column, fails, and so does a bounded
+// problem's ray whose row residual is large beside that row's terms or
+// takes the objective to mend.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +154,56 @@ const Case kCases[] = {
      {},
      200.0,
      2e-3,
+     false},
+    // min -x0 with 1e6 x0 - 1e6 x1 = 0 and x1 >= 0 improves along (1, 1);
+    // the ray (1, 1 + 1e-11) misses the row by 1e-5, 5e-12 of its terms,
+    // which its largest residual held to 1e-6 of the objective.
+    {"RayMissesARowOfLargeTerms",
+     {{ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_LO, 0.0, kInf}},
+     {-1.0, 0.0},
+     {{ZLM_BK_FX, 0.0, 0.0}},
+     {{1e6, -1e6}},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {1.0, 1.0 + 1e-11},
+     -1.0,
+     1e6 * (1.0 + 1e-11) - 1e6,
+     true},
+    // min -x0 with 1e-5 x0 <= 0 is bounded: the same miss of 1e-5 is the
+    // whole of that row's terms.
+    {"RayMissesARowOfItsOwnSize",
+     {{ZLM_BK_FR, -kInf, kInf}},
+     {-1.0},
+     {{ZLM_BK_UP, -kInf, 0.0}},
+     {{1e-5}},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0},
+     {0.0},
+     {1.0},
+     -1.0,
+     1e-5,
+     false},
+    // min -x0 with -x0 + 1e12 x1 - 1e12 x2 >= 0, x1 = x2 and x0 >= 0 is
+    // bounded: (1, 1, 1) misses the first row by 1, 5e-13 of its terms,
+    // but only moving x0 back by 1 mends it, and that takes the objective.
+    {"RayWhoseRowTakesItsObjective",
+     {{ZLM_BK_LO, 0.0, kInf}, {ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_FR, -kInf, kInf}},
+     {-1.0, 0.0, 0.0},
+     {{ZLM_BK_LO, 0.0, kInf}, {ZLM_BK_FX, 0.0, 0.0}},
+     {{-1.0, 1e12, -1e12}, {0.0, 1.0, -1.0}},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {1.0, 1.0, 1.0},
+     -1.0,
+     1.0,
      false},
 };
 

@@ -259,6 +259,60 @@ double sumabs(const double *v, int64_t n)
   return t;
 }
 
+double norm2(const double *v, int64_t n)
+{
+  double t = 0.0;
+  for (int64_t i = 0; v && i < n; ++i) t += v[i] * v[i];
+  return std::sqrt(t);
+}
+
+// The distance of u to a linear domain (primal) or to its dual (dual), as
+// the solution's violations measure it: R's dual is {0}, {0}'s dual is R,
+// and the half-lines are their own duals.
+double lineardistance(int32_t type, bool primal, double u)
+{
+  switch (type) {
+  case ZLM_DOMAIN_R: return primal ? 0.0 : std::fabs(u);
+  case ZLM_DOMAIN_RZERO: return primal ? std::fabs(u) : 0.0;
+  case ZLM_DOMAIN_RPLUS: return std::fmax(-u, 0.0);
+  default: return std::fmax(u, 0.0);
+  }
+}
+
+bool lineardomain(int32_t type)
+{
+  return type == ZLM_DOMAIN_R || type == ZLM_DOMAIN_RZERO || type == ZLM_DOMAIN_RPLUS ||
+         type == ZLM_DOMAIN_RMINUS;
+}
+
+// What a residual r of a conic item, at distance viol from its set, can
+// move the objective by through the item's other side v (the dual for a
+// primal residual, the point for a dual one): the first-order term <r, v>.
+// On a linear domain r is known row by row (r_t the distance of row t,
+// u its value, each its own part of viol) and the bound is the sum of
+// |r_t| |v_t|. On a nonlinear cone viol is the Euclidean distance |r|_2 and
+// |<r, v>| <= viol |v|_2. On the semidefinite cone viol is the magnitude of
+// the most negative eigenvalue of R, and |<R, V>| <= viol times V's nuclear
+// norm, which is at most sqrt(order) |v|_2 and sqrt(2) |v|_1 (v
+// vectorized with off-diagonal entries scaled by sqrt(2)).
+double conicerror(int32_t type, bool primal, double sign, int64_t d, const double *u, double viol,
+                  const double *v)
+{
+  if (lineardomain(type)) {
+    double sum = 0.0;
+    for (int64_t t = 0; t < d; ++t)
+      sum += lineardistance(type, primal, sign * u[t]) * std::fabs(v[t]);
+    return sum;
+  }
+  if (viol == 0.0) return 0.0;
+  if (type == ZLM_DOMAIN_SVEC_PSD_CONE) {
+    const double order =
+        std::floor((std::sqrt(8.0 * static_cast<double>(d) + 1.0) - 1.0) / 2.0 + 0.5);
+    return viol * std::fmin(std::sqrt(order) * norm2(v, d), std::sqrt(2.0) * sumabs(v, d));
+  }
+  return viol * norm2(v, d);
+}
+
 // The full column-major matrix t M of the symmetric d x d matrix M whose
 // lower triangle is packed column by column.
 void unpack(const double *packed, int32_t d, double t, double *full)
@@ -443,13 +497,23 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolcones(task, k, nc, sub.data(), dv.data()) != ZLM_RES_OK))
     return out;
+  std::vector<double> cx, cs;
   for (int32_t c = 0; c < nc; ++c) {
     const int32_t d = zolmadat_getconesize(task, c);
     const int32_t *mem = zolmadat_getconemembers(task, c);
+    cx.resize(static_cast<size_t>(d));
+    cs.resize(static_cast<size_t>(d));
     for (int32_t t = 0; t < d; ++t) {
-      primal += pv[c] * std::fabs(snx[mem[t]]);
-      dual += dv[c] * std::fabs(xx[mem[t]]);
+      cx[t] = xx[mem[t]];
+      cs[t] = snx[mem[t]];
     }
+    // A zero cone is a linear domain; every other legacy cone is measured
+    // by its Euclidean distance.
+    const int32_t type =
+        zolmadat_getconetype(task, c) == ZLM_CT_ZERO ? ZLM_DOMAIN_RZERO : ZLM_DOMAIN_QUADRATIC_CONE;
+    primal += conicerror(type, true, 1.0, d, cx.data(), pv[c], cs.data());
+    if (type != ZLM_DOMAIN_RZERO)
+      dual += conicerror(type, false, 1.0, d, cs.data(), dv[c], cx.data());
   }
   const int64_t numacc = zolmaacc_getnumacc(task);
   std::vector<int64_t> accs(static_cast<size_t>(numacc));
@@ -458,12 +522,19 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   if (numacc > 0 && (ZLM_getpviolacc(task, k, numacc, accs.data(), pa.data()) != ZLM_RES_OK ||
                      ZLM_getdviolacc(task, k, numacc, accs.data(), da.data()) != ZLM_RES_OK))
     return out;
+  // An ACC's residuals meet its duals row by row on a linear domain: the
+  // largest row violation times the sum of all duals overstated the error
+  // of an answer within 1e-8 of its planted optimum by 5e3 where the rows
+  // carried residuals from 1e-11 to 3e-7 beside duals from 1e-3 to 22.
+  const double sense = objsign(task);
   for (int64_t i = 0; i < numacc; ++i) {
     const int64_t d = zolmaacc_getdim(task, i);
+    const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, i));
+    const double *doty = zolmasol_getdoty(task, k, i);
     act.resize(static_cast<size_t>(d));
     if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return out;
-    primal += pa[i] * sumabs(zolmasol_getdoty(task, k, i), d);
-    dual += da[i] * sumabs(act.data(), d);
+    primal += conicerror(type, true, 1.0, d, act.data(), pa[i], doty);
+    dual += conicerror(type, false, sense, d, doty, da[i], act.data());
   }
   if (nb > 0 && (ZLM_getpviolbarvar(task, k, nb, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolbarvar(task, k, nb, sub.data(), dv.data()) != ZLM_RES_OK))
@@ -485,7 +556,6 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   const int32_t *dims = nb > 0 ? zolmadat_getbarvardims(task) : nullptr;
   const double *barx = nb > 0 ? zolmasol_getbarx(task, k) : nullptr;
   const double *bars = nb > 0 ? zolmasol_getbars(task, k) : nullptr;
-  const double sense = objsign(task);
   int64_t p = 0;
   for (int32_t j = 0; j < nb; ++j) {
     const int32_t d = dims[j];
@@ -699,6 +769,75 @@ static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted
   return absorbed;
 }
 
+// The improving ray d of solution k judged row by row, in the minimization
+// form: each row's move a_i = A_i d + barA_i(barX) must lie in the
+// recession cone of the row's bounds (a_i >= 0 with a finite lower bound,
+// a_i <= 0 with a finite upper one) within eps of its own terms, s_i =
+// sum_j |a_ij d_j| plus |barA_i(barX)|, or within eps of the objective
+// obj. The residuals can still take from the objective what correcting
+// them costs, as the LO driver's raydescends measures it: a row that holds
+// the ray (at its recession cone's boundary within tol s_i, or beyond it)
+// may move each of its columns j by its residual plus tol s_i over
+// |a_ij|, the largest over the column's rows, and a column moved towards a
+// finite bound may lose its whole move; drift receives the sum of |c_j|
+// times these moves. False when a row fails its test or the data cannot
+// be read.
+static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double tol, double *drift)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = objsign(task);
+  const double *d = zolmasol_getxx(task, k);
+  std::vector<double> act, ad, size, err;
+  try {
+    act.assign(static_cast<size_t>(m), 0.0);
+    ad.assign(static_cast<size_t>(m), 0.0);
+    size.assign(static_cast<size_t>(m), 0.0);
+    err.assign(static_cast<size_t>(m), -1.0);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  if (m > 0 &&
+      zolmaco_evalactivities(task, k, act.data(), 0.0, nullptr, nullptr, nullptr) != ZLM_RES_OK)
+    return false;
+  const int64_t *ptrb = nullptr, *ptre = nullptr;
+  const int32_t *sub = nullptr;
+  const double *val = nullptr;
+  if (n > 0 && zolmaa_getcolumnview(task, &ptrb, &ptre, &sub, &val) != ZLM_RES_OK) return false;
+  for (int32_t j = 0; ptrb && j < n; ++j)
+    for (int64_t p = ptrb[j]; p < ptre[j]; ++p) {
+      ad[sub[p]] += val[p] * d[j];
+      size[sub[p]] += std::fabs(val[p] * d[j]);
+    }
+  // Per row the error of its move; negative for a row that does not hold
+  // the ray. The semidefinite part of a move counts by its value.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = task->bkc[i];
+    const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const double a = act[i], s = size[i] + std::fabs(act[i] - ad[i]);
+    double viol = 0.0;
+    if (lower) viol = std::fmax(viol, -a);
+    if (upper) viol = std::fmax(viol, a);
+    if (!(viol <= eps * s || viol <= eps * obj)) return false;
+    const double round = tol * s;
+    if ((lower && a <= round) || (upper && a >= -round)) err[i] = viol + round;
+  }
+  double sum = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double cj = task->c[j];
+    if (d[j] == 0.0 || cj == 0.0) continue;
+    const int32_t bk = task->bkx[j];
+    const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    double e = (d[j] > 0.0 && upper) || (d[j] < 0.0 && lower) ? std::fabs(d[j]) : 0.0;
+    for (int64_t p = ptrb ? ptrb[j] : 0; ptrb && p < ptre[j]; ++p)
+      if (err[sub[p]] >= 0.0 && val[p] != 0.0) e = std::fmax(e, err[sub[p]] / std::fabs(val[p]));
+    sum += std::fabs(h * cj) * e;
+  }
+  *drift = sum;
+  return true;
+}
+
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart,
                        int32_t k)
 {
@@ -747,6 +886,22 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
     double adjusted = 0.0, charge = 0.0;
     if (!zolmadat_hasnoq(task) || rest * bscale > obj || rest > eps * obj ||
         !farkascharge(task, k, obj, &adjusted, &charge) || !(adjusted - charge > 0.5 * obj))
+      return false;
+    viol = rest;
+  }
+  if (!primalcer && viol > eps * obj) {
+    // Measured by the largest residual and the objective, a row of large
+    // terms counts as if its rounding were the objective's: the ray of a
+    // badly scaled LP of objective 8.8 missed a row by 1.15e-5, 3e-9 of
+    // that row's terms. Without quadratic terms the rows are judged by
+    // their own terms (raydrift), whose correction may take at most half
+    // of the objective, and the columns', cones', ACCs' and semidefinite
+    // variables' residuals are held to the test as before.
+    const double rest =
+        std::fmax(std::fmax(std::fmax(pvar, pbar), std::fmax(pcone, pacc)), extraviol);
+    double drift = 0.0;
+    if (!zolmadat_hasnoq(task) || rest > eps * obj ||
+        !raydrift(task, k, obj, eps, tolinfeas, &drift) || !(drift < 0.5 * obj))
       return false;
     viol = rest;
   }

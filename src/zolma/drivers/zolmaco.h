@@ -78,12 +78,16 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // least the default factor.
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // What the violations of the task's interior solution can move its two
-// objectives by: each primal violation times the size of the dual item it
-// meets (primal), each dual violation times the size of the primal item
-// (dual), for a semidefinite variable the inner products of its residual and
-// of the matrices' negative parts with the other matrix; with the primal
-// objective and the absolute gap. ok is false when the solution's measures
-// are not available.
+// objectives by, to first order: each primal violation times the size of
+// the dual item it meets (primal), each dual violation times the size of
+// the primal item (dual). A row, a member of a zero cone and a row of an
+// ACC on a linear domain count by themselves; a nonlinear cone counts by
+// its distance times the Euclidean norm of the other side, a semidefinite
+// ACC by its most negative eigenvalue times a bound on the other side's
+// nuclear norm, a semidefinite variable by the inner products of its
+// residual and of the matrices' negative parts with the other matrix. With
+// the primal objective and the absolute gap. ok is false when the
+// solution's measures are not available.
 struct zolmacoobjerrort {
   bool ok = false;
   double pobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0;
@@ -108,7 +112,13 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // one that fails either test still holds, without quadratic terms, when
 // its cones', ACCs' and semidefinite variables' residuals pass both and its
 // rows' and columns' residuals, each absorbed at its own bound, cost at
-// most half of its objective. Every certificate's objective must exceed
+// most half of its objective. A dual certificate that fails the test still
+// holds, without quadratic terms, when its columns', cones', ACCs' and
+// semidefinite variables' residuals pass it, each row misses its recession
+// cone by at most the larger of 1e-6 (or tolinfeas) of its own terms and
+// of the objective, and mending the rows that hold the ray and the
+// columns' moves towards finite bounds costs at most half of its
+// objective. Every certificate's objective must exceed
 // 1e-12 of what rounding can give it: the sizes of its terms (each datum
 // of the objective times the ray's entry that meets it), the ray's largest
 // entry and |objpart|.

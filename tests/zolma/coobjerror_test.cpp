@@ -1,0 +1,215 @@
+// What the conic driver lets an answer's residuals move its objective by,
+// measured where each residual meets its own dual, and an improving ray's
+// rows judged by their own terms. An optimal answer holds when the gap plus
+// sum_r |r_r| |y_r| over the rows of a linear ACC, and |r|_2 |y|_2 over a
+// cone, stays within the near gap tolerance; an answer whose objective is
+// really off is refused however its residuals are spread. A ray holds when
+// each row misses its recession cone by little beside its own terms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "common/envtask.h"
+#include "zolma.h"
+#include "zolma/drivers/zolmaco.h"
+#include "zolma/zolmasol.h"
+
+namespace {
+
+using zolmatest::Check;
+using zolmatest::check;
+
+const double kSqrt2 = std::sqrt(2.0);
+
+// min c'x over free x with one ACC F x + g in a domain, and an answer to
+// store as optimal: the point and the ACC's duals (no other duals).
+struct GapCase {
+  const char *name;
+  bool quadratic;  // the domain: a quadratic cone, else the zero domain
+  std::vector<double> c;
+  std::vector<std::vector<double>> f;  // one row per affine expression
+  std::vector<double> g;
+  std::vector<double> x, doty;
+  double pobj;  // the answer's objective
+  bool holds;
+};
+
+std::ostream &operator<<(std::ostream &os, const GapCase &c) { return os << c.name; }
+
+const GapCase kGapCases[] = {
+    // min 1e-3 x0 + x1 with x = (1, 1), doty = (1e-3, 1): a residual of
+    // 1e-3 on the row of dual 1e-3 moves the objective by 1e-6, within
+    // 1e-5 of it. Its largest residual times the sum of the duals said 1e-3.
+    {"ResidualOnARowOfSmallDual",
+     false,
+     {1e-3, 1.0},
+     {{1.0, 0.0}, {0.0, 1.0}},
+     {-1.0, -1.0},
+     {1.0 + 1e-3, 1.0},
+     {1e-3, 1.0},
+     1.001001,
+     true},
+    // The same with 1e-4 short on the row of dual 1: the objective is 1e-4
+    // below the optimum 1.001.
+    {"ResidualOnARowOfLargeDual",
+     false,
+     {1e-3, 1.0},
+     {{1.0, 0.0}, {0.0, 1.0}},
+     {-1.0, -1.0},
+     {1.0, 1.0 - 1e-4},
+     {1e-3, 1.0},
+     1.0009,
+     false},
+    // min t with (t, 1, 1) in the quadratic cone: optimum sqrt(2), doty =
+    // (1, -1/sqrt(2), -1/sqrt(2)). A t 1e-4 short misses the cone by
+    // 1e-4/sqrt(2), which the dual of norm sqrt(2) turns into the whole
+    // error of the objective.
+    {"ConeMissedAlongItsDual",
+     true,
+     {1.0},
+     {{1.0}, {0.0}, {0.0}},
+     {0.0, 1.0, 1.0},
+     {kSqrt2 - 1e-4},
+     {1.0, -1.0 / kSqrt2, -1.0 / kSqrt2},
+     kSqrt2 - 1e-4,
+     false},
+    {"ConeMissedWithinTheTolerance",
+     true,
+     {1.0},
+     {{1.0}, {0.0}, {0.0}},
+     {0.0, 1.0, 1.0},
+     {kSqrt2 - 1e-7},
+     {1.0, -1.0 / kSqrt2, -1.0 / kSqrt2},
+     kSqrt2 - 1e-7,
+     true},
+};
+
+class CoObjectiveError : public EnvTaskTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(CoObjectiveError, ResidualsMeetTheirOwnDuals)
+{
+  const GapCase &c = GetParam();
+  const auto n = static_cast<int32_t>(c.c.size());
+  const auto d = static_cast<int64_t>(c.g.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_FR, -1e30, 1e30), 0);
+    ASSERT_EQ(ZLM_putcj(task, j, c.c[j]), 0);
+  }
+  ASSERT_EQ(ZLM_appendafes(task, d), 0);
+  std::vector<int64_t> afe(static_cast<size_t>(d));
+  for (int64_t i = 0; i < d; ++i) {
+    afe[i] = i;
+    ASSERT_EQ(ZLM_putafeg(task, i, c.g[i]), 0);
+    for (int32_t j = 0; j < n; ++j)
+      if (c.f[i][j] != 0.0) ASSERT_EQ(ZLM_putafefentry(task, i, j, c.f[i][j]), 0);
+  }
+  int64_t dom = -1;
+  ASSERT_EQ(c.quadratic ? ZLM_appendquadraticconedomain(task, d, &dom)
+                        : ZLM_appendrzerodomain(task, d, &dom),
+            0);
+  ASSERT_EQ(ZLM_appendacc(task, dom, d, afe.data(), nullptr), 0);
+  const std::vector<int32_t> skx(n, ZLM_SK_SUPBAS);
+  const std::vector<double> zeros(n, 0.0);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, c.x.data(),
+                            nullptr, nullptr, nullptr, zeros.data(), zeros.data(), zeros.data()),
+            0);
+  ASSERT_EQ(ZLM_putaccdoty(task, ZLM_SOL_ITR, 0, c.doty.data()), 0);
+  zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL);
+  double pobj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &pobj), 0);
+  EXPECT_NEAR(pobj, c.pobj, 1e-12);
+  EXPECT_EQ(zolmaco_gapholds(task, false), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CoObjectiveError, ::testing::ValuesIn(kGapCases));
+
+// Problems whose right optimal answer or improving ray the driver once
+// withdrew, solved by the conic optimizer and judged by the shared checker.
+struct FileCase {
+  const char *file;
+  bool presolve;
+  int32_t solsta;
+  double optimum;  // for an optimal answer
+  double reltol;   // the answer's objective within reltol of it
+};
+
+std::ostream &operator<<(std::ostream &os, const FileCase &c) { return os << c.file; }
+
+const FileCase kFileCases[] = {
+    // Its L= rows carried residuals from 1e-11 to 3e-7 beside duals from
+    // 1e-3 to 22: the answer, 7e-10 from the planted optimum, was withdrawn
+    // by a bound of 1.35e-5 on its objective's error, whose true size is
+    // 2.5e-9.
+    {"conicgap/mixscaled68.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 0.06630186249933402, 1e-7},
+    // An SDP whose dual optimum is not attained (a dual entry of -3e8): its
+    // ACC's residuals met their duals with 6.3e-8 and were bounded by 2.6e-5.
+    // The optimum is csdp's, to its eight digits.
+    {"conicgap/sdpnonstrict14.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 0.18920708, 2e-6},
+    // A badly scaled LP's ray of objective -8.8 that misses a row by
+    // 1.15e-5, 3e-9 of that row's terms.
+    {"badscale/lp634.mps.gz", false, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, 0.0},
+};
+
+class CoObjectiveErrorFile : public EnvTaskTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(CoObjectiveErrorFile, AnswerHeldAndVerified)
+{
+  const FileCase &c = GetParam();
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_CONIC), 0);
+  if (!c.presolve)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, c.solsta);
+  if (c.solsta == ZLM_SOL_STA_OPTIMAL) {
+    // The L= rows of the first file carry entries up to 58 and residuals up
+    // to 3e-7, which the checker measures without the rows' scale.
+    const Check r = check(p, s, 1.0, 1e-6);
+    const zolmatest::Relative rel = zolmatest::relative(p, r);
+    EXPECT_NEAR(r.pobj, c.optimum, c.reltol * std::fabs(c.optimum));
+    EXPECT_LE(rel.primal, 1e-7);
+    EXPECT_LE(rel.dual, 1e-7);
+    EXPECT_TRUE(r.pcone);
+    EXPECT_TRUE(r.dcone);
+    return;
+  }
+  // The ray: an improving objective, its columns in their bounds'
+  // recession cones, and each row's move A_i x in its own within 1e-6 of
+  // the row's terms sum_j |a_ij x_j|.
+  const Check r = check(p, s, 0.0, 1e-7);
+  EXPECT_LT(r.pobj, -1.0);
+  const auto haslower = [](int32_t bk) {
+    return bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+  };
+  const auto hasupper = [](int32_t bk) {
+    return bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+  };
+  const auto recession = [&](int32_t bk, double v) {
+    return std::fmax(haslower(bk) ? -v : 0.0, hasupper(bk) ? v : 0.0);
+  };
+  for (int32_t j = 0; j < p.numvar; ++j)
+    EXPECT_LE(recession(p.bkx[j], s.xx[j]), 1e-9 * std::fabs(r.pobj)) << "column " << j;
+  std::vector<double> ax(p.numcon, 0.0), terms(p.numcon, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) {
+    ax[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
+    terms[p.asubi[t]] += std::fabs(p.aval[t] * s.xx[p.asubj[t]]);
+  }
+  for (int32_t i = 0; i < p.numcon; ++i)
+    EXPECT_LE(recession(p.bkc[i], ax[i]), 1e-6 * terms[i]) << "row " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CoObjectiveErrorFile, ::testing::ValuesIn(kFileCases));
+
+}  // namespace
