@@ -144,6 +144,38 @@ TEST_F(SolutionFileTest, IntegerSolutionFileAndUndefinedSolutions)
   EXPECT_NE(text.find(" 2.5 "), std::string::npos);
 }
 
+// The integer solution holds no semidefinite values: an affine conic row
+// with a semidefinite term gets the activity of its linear part (the
+// writer once evaluated the term on a missing vector and crashed).
+TEST_F(SolutionFileTest, IntegerSolutionOfRowsWithSemidefiniteTerms)
+{
+  build();
+  const ZLMint32t dim = 2, si[] = {0, 1}, sj[] = {0, 0};
+  const double sv[] = {1.0, 0.5}, weight = 4.0;
+  int64_t mat = 0, dom = 0;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, dim, 2, si, sj, sv, &mat), 0);
+  ASSERT_EQ(ZLM_appendrplusdomain(task, 1, &dom), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 1), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 1, 3.0), 0);
+  ASSERT_EQ(ZLM_putafebarfentry(task, 0, 0, 1, &mat, &weight), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, 1, 0, nullptr), 0);
+  const double xx[] = {1, 2};
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, nullptr, nullptr, nullptr, nullptr, xx, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  const std::string path = tmpfile("semidefinite.int");
+  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITG, path.c_str()), 0);
+  const std::string text = readtext(path);
+  const size_t at = text.find("\nAFFINE CONIC CONSTRAINTS\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::istringstream rows(text.substr(at));
+  std::string line, index, name, pos, activity;
+  for (int k = 0; k < 4; ++k) std::getline(rows, line);  // blank, title, heads, the row
+  std::istringstream(line) >> index >> name >> pos >> activity;
+  EXPECT_EQ(activity, "6") << text;
+}
+
 TEST_F(SolutionFileTest, FiltersAndCompression)
 {
   build();

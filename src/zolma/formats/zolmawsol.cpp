@@ -346,7 +346,14 @@ void solwriter::accs()
       interior ? "DUAL" : "B", interior ? 24 : 18);
   const double w = zolmasol_isprimalfeaslike(task_, s_);
   const double *xx = zolmasol_getxx(task_, s_);
+  // The integer solution holds no semidefinite values: the semidefinite
+  // terms of the rows count as zero there.
+  std::vector<double> zeros;
   const double *barx = interior ? zolmasol_getbarx(task_, s_) : nullptr;
+  if (!barx && task_->numbarvar > 0) {
+    zeros.assign(static_cast<size_t>(zolmadat_getlenbarvartot(task_)), 0.0);
+    barx = zeros.data();
+  }
   std::vector<double> act;
   int64_t row = 0;
   for (int64_t a = 0; a < numacc; ++a) {
