@@ -302,6 +302,42 @@ TEST_F(CbfTest, WriterVersionAndRefusals)
   EXPECT_EQ(ZLM_writedata(task, path.c_str()), 0);
 }
 
+// An ACC without rows gets no CON line, whatever its domain: the reader
+// refuses "F 0" (the writer once wrote it for an empty R domain) and adds
+// no constraint for an empty block of the others. The ACC of one row after
+// it keeps its place.
+TEST_F(CbfTest, EmptyConicConstraintsAreLeftOutOfTheFile)
+{
+  using Append = ZLMrescodee (*)(ZLMtask_t, int64_t, int64_t *);
+  const Append domains[] = {ZLM_appendrdomain, ZLM_appendrzerodomain, ZLM_appendrplusdomain,
+                            ZLM_appendrminusdomain};
+  for (const Append append : domains) {
+    ZLMtask_t t = nullptr, back = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &back), 0);
+    int64_t empty = 0, plus = 0;
+    const int64_t row = 0;
+    ASSERT_EQ(ZLM_appendvars(t, 1), 0);
+    ASSERT_EQ(ZLM_putvarbound(t, 0, ZLM_BK_FR, 0, 0), 0);
+    ASSERT_EQ(append(t, 0, &empty), 0);
+    ASSERT_EQ(ZLM_appendacc(t, empty, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLM_appendafes(t, 1), 0);
+    ASSERT_EQ(ZLM_putafefentry(t, 0, 0, 2.0), 0);
+    ASSERT_EQ(ZLM_appendrplusdomain(t, 1, &plus), 0);
+    ASSERT_EQ(ZLM_appendacc(t, plus, 1, &row, nullptr), 0);
+    const std::string path = tmpfile("emptyacc.cbf");
+    ASSERT_EQ(ZLM_writedata(t, path.c_str()), 0);
+    const std::string text = readtext(path);
+    EXPECT_NE(text.find("\nCON\n1 1\nL+ 1\n"), std::string::npos) << text;
+    ASSERT_EQ(ZLM_readdata(back, path.c_str()), 0) << text;
+    ASSERT_EQ(numacc(back), 1);
+    EXPECT_EQ(acctype(back, 0), ZLM_DOMAIN_RPLUS);
+    EXPECT_EQ(afe(back, 0), (std::vector<std::pair<ZLMint32t, double>>{{0, 2.0}}));
+    ASSERT_EQ(ZLM_deletetask(&back), 0);
+    ASSERT_EQ(ZLM_deletetask(&t), 0);
+  }
+}
+
 // The rows of an ACC: each affine expression's F row and its constant g - b.
 struct AccRows {
   ZLMint32t type;

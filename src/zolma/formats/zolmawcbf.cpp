@@ -363,9 +363,12 @@ void cbfwriter::con()
     default: add("L=", 1); break;
     }
   }
+  // An ACC without rows constrains nothing and has no CON line: the reader
+  // refuses a block of dimension 0 in some domains ("F 0") and adds nothing
+  // for the others.
   const int64_t numacc = zolmaacc_getnumacc(task_);
   for (int64_t a = 0; a < numacc; ++a) {
-    if (issvec(a)) continue;
+    if (issvec(a) || zolmaacc_getdim(task_, a) == 0) continue;
     const int64_t d = zolmaacc_getdomidx(task_, a);
     std::string kind;
     switch (zolmadomain_gettype(task_, d)) {
