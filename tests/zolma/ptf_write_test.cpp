@@ -578,6 +578,40 @@ TEST_F(PtfWriteTest, SemidefiniteRoundTrip)
   }
 }
 
+// A single-entry term is written as an element only when the product of
+// weight and entry is a value a matrix may hold: the reader stores it as a
+// matrix entry, which once dropped a product at or below the zero tolerance
+// (1e-12) and refused one at or above 1e20, so the term was lost or the file
+// unreadable. Such products keep the weighted form.
+TEST_F(PtfWriteTest, SingleEntryTermsOutsideTheMatrixRangeKeepTheirWeight)
+{
+  struct Case {
+    double weight, entry;
+    const char *text;
+  };
+  const Case cases[] = {
+      {2.0, 1.5, " + 3 X[0,0] "},
+      {1e-10, 1e-5, "+ <1e-10 M0;X>"},
+      {1e15, 1e10, "+ <1000000000000000 M0;X>"},
+      {-1e-300, 4.0, "+ < - 1e-300 M0;X>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(ZLM_readptfstring(task, "Task\n"), 0);
+    ASSERT_EQ(ZLM_readptfstring(other, "Task\n"), 0);
+    const ZLMint32t dim = 1, zero = 0;
+    ZLMint64t m = 0;
+    ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+    ASSERT_EQ(ZLM_putbarvarname(task, 0, "X"), 0);
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, 1, 1, &zero, &zero, &c.entry, &m), 0);
+    ASSERT_EQ(ZLM_putbarcj(task, 0, 1, &m, &c.weight), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS, 1), 0);
+    EXPECT_NE(written().find(c.text), std::string::npos) << written();
+    roundtrip();
+    expectsame(task, other);
+  }
+}
+
 TEST_F(PtfWriteTest, DisjunctiveRoundTrip)
 {
   vars(2);

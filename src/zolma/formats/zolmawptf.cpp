@@ -11,7 +11,8 @@
 // A semidefinite term is written as a weighted sum of the stored matrices
 // "+ <w M3;X>", or, with ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS, a term of one
 // matrix with one nonzero v at (r,s) and weight w as the element "w·v X[r,s]",
-// which the reader turns back into that same one-entry matrix.
+// which the reader turns back into that same one-entry matrix (when the
+// product w·v is a value a matrix may hold).
 //
 // Failure: memory is ZLM_RES_ERR_SPACE, anything else (a failed task query,
 // a failing target stream) ZLM_RES_ERR_UNKNOWN; reported once and raised as
@@ -242,13 +243,20 @@ void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64
       // zero is written as 0 (fmt writes it as -0, which is no number after
       // a sign).
       double a = weights[0] * v;
-      wputs(w, a < 0 ? " - " : " + ");
-      a = std::fabs(a);
-      if (a == 1.0)
-        wput(w, "{}[{},{}] ", name, r, c);
-      else
-        wput(w, "{} {}[{},{}] ", a, name, r, c);
-      return;
+      // The reader stores the element's coefficient as a matrix entry: a
+      // product that a matrix cannot hold (dropped as zero, or refused as
+      // huge) keeps the weighted form.
+      const double mag = std::fabs(a);
+      if (mag > zolmatask_getdou(task, ZLM_DPAR_DATA_SYM_MAT_TOL) &&
+          mag < zolmatask_getdou(task, ZLM_DPAR_DATA_SYM_MAT_TOL_HUGE)) {
+        wputs(w, a < 0 ? " - " : " + ");
+        a = mag;
+        if (a == 1.0)
+          wput(w, "{}[{},{}] ", name, r, c);
+        else
+          wput(w, "{} {}[{},{}] ", a, name, r, c);
+        return;
+      }
     }
   }
   wputs(w, "+ <");
