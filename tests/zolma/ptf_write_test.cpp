@@ -612,6 +612,40 @@ TEST_F(PtfWriteTest, SingleEntryTermsOutsideTheMatrixRangeKeepTheirWeight)
   }
 }
 
+// A row of a disjunctive term that holds only a single-entry semidefinite
+// term begins with that element at the row's indentation: its leading
+// blank once put the row one blank deeper, so that the reader took it for
+// the continuation of the row before it and found too few rows.
+TEST_F(PtfWriteTest, ElementOpeningADisjunctiveRowKeepsTheRowIndentation)
+{
+  vars(1);
+  name(0, "x");
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_FR, 0, 0), 0);
+  const ZLMint32t dim = 2, r = 1, s = 0;
+  const double v = 3.0, weight = 1.0;
+  ZLMint64t m = 0, dom = 0;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  ASSERT_EQ(ZLM_putbarvarname(task, 0, "X"), 0);
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, dim, 1, &r, &s, &v, &m), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 3), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 2.0), 0);
+  ASSERT_EQ(ZLM_putafebarfentry(task, 1, 0, 1, &m, &weight), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 2, 0, -1.0), 0);
+  ZLMint64t zero = 0;
+  ASSERT_EQ(ZLM_appendrplusdomain(task, 3, &dom), 0);
+  ASSERT_EQ(ZLM_appendrzerodomain(task, 1, &zero), 0);
+  const ZLMint64t doms[] = {dom, zero}, afes[] = {0, 1, 2, 0}, terms[] = {1, 1};
+  ASSERT_EQ(ZLM_appenddjcs(task, 1), 0);
+  ASSERT_EQ(ZLM_putdjc(task, 0, 2, doms, 4, afes, nullptr, 2, terms), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS, 1), 0);
+  const std::string text = written();
+  const std::string row = "\n" + std::string(13, ' ');
+  EXPECT_NE(text.find(row + "+ 2 x" + row + "+ 3 X[1,0] " + row + "- x\n"), std::string::npos)
+      << text;
+  roundtrip();
+  expectsame(task, other);
+}
+
 TEST_F(PtfWriteTest, DisjunctiveRoundTrip)
 {
   vars(2);

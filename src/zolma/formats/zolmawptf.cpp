@@ -227,9 +227,10 @@ void wptf_write_linear_terms(int32_t level, writer &w, const wptf_name_list &var
 
 // A semidefinite term of the variable named name: the weighted matrices
 // "+ <M0 - 0.5 M3;X>", or, when single is set and it is one matrix with one
-// nonzero v at (r,s), the element " + w·v X[r,s] ".
+// nonzero v at (r,s), the element " + w·v X[r,s] " (without its first blank
+// when the term opens a row, whose indentation tells rows apart).
 void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64_t n,
-                         const int64_t *mats, const double *weights)
+                         const int64_t *mats, const double *weights, bool opens = false)
 {
   if (zolmatask_getint(task, ZLM_IPAR_PTF_WRITE_SINGLE_PSD_TERMS) != 0 && n == 1) {
     int32_t dim = 0, type = 0;
@@ -249,7 +250,10 @@ void wptf_write_psd_term(zlmtaskt *task, writer &w, std::string_view name, int64
       const double mag = std::fabs(a);
       if (mag > zolmatask_getdou(task, ZLM_DPAR_DATA_SYM_MAT_TOL) &&
           mag < zolmatask_getdou(task, ZLM_DPAR_DATA_SYM_MAT_TOL_HUGE)) {
-        wputs(w, a < 0 ? " - " : " + ");
+        if (opens)
+          wputs(w, a < 0 ? "- " : "+ ");
+        else
+          wputs(w, a < 0 ? " - " : " + ");
         a = mag;
         if (a == 1.0)
           wput(w, "{}[{},{}] ", name, r, c);
@@ -288,7 +292,8 @@ void wptf_write_affine_expression(zlmtaskt *task, int32_t level, writer &w,
   for (int64_t g = 0; g < ngroups; ++g) {
     if (num[g] == 0) continue;
     wrap(w, line_start, level + 1);
-    wptf_write_psd_term(task, w, barvars[barvar[g]], num[g], mats + first[g], weights + first[g]);
+    wptf_write_psd_term(task, w, barvars[barvar[g]], num[g], mats + first[g], weights + first[g],
+                        written != 0);
     written = 0;
   }
   if (constant != 0.0 || written) {
