@@ -297,6 +297,19 @@ double intpnt_pow2below(sysenvt *env, double v)
 // runs (presolve on and off, primal and dual form) the bound left 64
 // unknown where 75 were, at 6 % fewer iterations; the badly scaled LPs keep
 // their answers (their small entries need column factors above the bound).
+// Undoes a balancing: A goes back exactly (the factors are powers of two)
+// and the factors of the rows and the balanced columns to 1.
+void intpnt_unbalance(spmatt *A, int32_t numcon, int32_t numvar, int32_t nl,
+                      const std::vector<int32_t> &members, double *rowscale, double *colscale)
+{
+  for (int32_t j = 0; j < numvar; ++j)
+    for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
+      A->value[p] *= rowscale[A->index[p]] * colscale[j];
+  for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
+  for (int32_t j = 0; j < nl; ++j) colscale[j] = 1.0;
+  for (int32_t j : members) colscale[j] = 1.0;
+}
+
 constexpr int32_t kGeometricPasses = 10;
 constexpr double kGeometricSpread = 1e10;
 constexpr double kGeometricGain = 1e4;
@@ -379,13 +392,49 @@ bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
     if (!moved || !shrank) break;
   }
   if (last * kGeometricGain <= first) return true;
-  for (int32_t j = 0; j < numvar; ++j)
-    for (int64_t p = A->begin[j]; p < A->end[j]; ++p)
-      A->value[p] *= rowscale[A->index[p]] * colscale[j];
-  for (int32_t i = 0; i < numcon; ++i) rowscale[i] = 1.0;
-  for (int32_t j = 0; j < nl; ++j) colscale[j] = 1.0;
-  for (int32_t j : members) colscale[j] = 1.0;
+  intpnt_unbalance(A, numcon, numvar, nl, members, rowscale, colscale);
   return false;
+}
+
+// The balancing looks at A alone, and a row whose entries it lifts by
+// 2^26 divides its right-hand side by as much: in the dual conic form of a
+// planted QCQP without presolve (rows of the factor of Q with entries of
+// 1e-6 beside columns of 1e5) the right-hand sides grew from 8e4 to 3e13
+// while the objective fell to 1, the start point's dual residual was 5e10,
+// and the runs stalled unknown where the presolved problem solves. Over
+// the planted QCQPs the balanced data of such stalls stood 2.8e12 to 1e15
+// apart (the larger of the right-hand sides, rows and bound rows, over the
+// objective or the other way round, each measured against 1), that of runs
+// which the balancing serves 8.7e10 apart at most (the badly scaled LPs,
+// whose data shrink under it, far less). So a balancing that leaves the
+// two sides more than kGeometricImbalance apart, and further apart than
+// handed in, is undone.
+constexpr double kGeometricImbalance = 5e11;
+
+// Whether the balancing's factors leave b (with the bound rows) and c too
+// far apart (see kGeometricImbalance).
+bool intpnt_imbalanced(int32_t numcon, int32_t numvar, int32_t nl, int32_t numloli, const double *b,
+                       const double *bz, const double *c, const double *rowscale,
+                       const double *colscale)
+{
+  double b0 = 1.0, b1 = 1.0, c0 = 1.0, c1 = 1.0;
+  for (int32_t i = 0; i < numcon; ++i) {
+    b0 = std::fmax(b0, std::fabs(b[i]));
+    b1 = std::fmax(b1, std::fabs(b[i]) / rowscale[i]);
+  }
+  for (int32_t j = 0; j < nl; ++j) {
+    const int32_t first = j < numloli ? j : numloli + 2 * (j - numloli);
+    for (int32_t q = first; q < first + (j < numloli ? 1 : 2); ++q) {
+      b0 = std::fmax(b0, std::fabs(bz[q]));
+      b1 = std::fmax(b1, std::fabs(bz[q]) * colscale[j]);
+    }
+  }
+  for (int32_t j = 0; j < numvar; ++j) {
+    c0 = std::fmax(c0, std::fabs(c[j]));
+    c1 = std::fmax(c1, std::fabs(c[j]) / colscale[j]);
+  }
+  const double before = std::fmax(b0 / c0, c0 / b0), after = std::fmax(b1 / c1, c1 / b1);
+  return after > kGeometricImbalance && after > before;
 }
 
 // An objective far larger than the right-hand sides (the dual form of a
@@ -653,6 +702,11 @@ void intpnt_run(const intpntco_backend *backend, void *backenddata, sysenvt *env
       if (spare) {
         balanced = intpnt_geometricscale(env, A, numcon, numvar, nl, members, slacks, c, rowscale,
                                          colscale, mag, spare);
+        if (balanced &&
+            intpnt_imbalanced(numcon, numvar, nl, numloli, b, bz, c, rowscale, colscale)) {
+          intpnt_unbalance(A, numcon, numvar, nl, members, rowscale, colscale);
+          balanced = false;
+        }
         mathenv->k.freebuf(mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&spare));
         for (int32_t i = 0; i < numcon; ++i) mag[i] = 0.0;
       }
