@@ -519,15 +519,19 @@ int32_t check_one(Stage &S, int64_t k)
       if ((r = prslv_acccompress(__FILE__, __LINE__, st, p, S.sol, stats, S.work, k))) return r;
     }
   }
-  // 10. Free roots merged, dual singletons.
-  if (go()) {
-    int64_t freeroots = 0;
-    for (int64_t t = 0; t < roots; ++t) {
-      int32_t j = member(p, k, t);
-      freeroots += acconly(S.work, j) && p->bkx[j] == BK_FR;
-    }
-    if (freeroots > 1 && (r = prslv_accdualfix(st, p, S.sol, stats, S.work, k))) return r;
+  // 10. Free roots merged, dual singletons. Both need every free root to
+  // cost something; a cost-free one is left here when another root may be
+  // zero (step 7), and the ACC then stays as it is.
+  int64_t freeroots = 0;
+  bool costfree = false;
+  for (int64_t t = 0; t < roots; ++t) {
+    int32_t j = member(p, k, t);
+    bool isfree = acconly(S.work, j) && p->bkx[j] == BK_FR;
+    freeroots += isfree;
+    costfree = costfree || (isfree && !(p->cx[j] > st->tols));
   }
+  if (costfree) return 0;
+  if (go() && freeroots > 1 && (r = prslv_accdualfix(st, p, S.sol, stats, S.work, k))) return r;
   // The dual singleton reduction serves the rotated quadratic and power
   // cones (a geometric-mean ACC has no such reduction).
   bool dsgl = type == AFCOCO_TYPE_RQUAD || type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW;

@@ -11,7 +11,9 @@
 // pays for going up (cx < 0) is a dual ray; with cost 0 the ACC is dual
 // forcing; costs inside the dual cone with every member free to be zero
 // make the whole ACC zero; an unbounded cost-free root makes the ACC
-// redundant.
+// redundant. With several roots the forcing and the redundancy need every
+// root free to grow (a rotated cone: the other root bounded away from
+// zero), since a zero root forces the tail to zero.
 #include <cmath>
 #include <vector>
 
@@ -405,13 +407,23 @@ int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
     for (int64_t t = 0; t < r; ++t) y[t] = freeroot(t) && c[t] < -tols ? 1.0 : 0.0;
     return prslv_certaccdualinfeas(settings, p, sol, stats, k, y.get());
   }
+  bool allflagged = true;
   if (zerofree) {
     for (int64_t t = 0; t < r; ++t)
       if (freeroot(t) && c[t] <= s15) {
         SYSENV_ASSERT(p->sysenv, c[t] >= -tols);
         f[t] = 1;
         y[t] = 1.0;
+      } else {
+        allflagged = false;
       }
+  }
+  // A free cost-free root meets the cone whatever the tail is only when no
+  // other root can be zero: with a second root at zero the tail must be
+  // zero too, so a reduced solution with a nonzero tail (the other root
+  // relaxed to >= 0 and then fixed at 0 by a later reduction) has no point
+  // of the cone to come back to. Every root must then be free to grow.
+  if (zerofree && allflagged) {
     for (int64_t t = r; t < n; ++t) {
       int32_t j = member(p, k, t);
       if (work->varnz[j] != 1 || work->varacc[j] != 1) continue;
@@ -433,19 +445,21 @@ int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
     int32_t j = member(p, k, t);
     return acconly(work, j) && !prslv_hasupper(p->bkx[j]) && p->cx[j] < s15;
   };
-  if (type == AFCOCO_TYPE_RQUAD) {
-    if (unbounded(0))
-      return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, 0));
-    if (unbounded(1))
-      return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, 1));
-    return 0;
+  // A root that grows at no cost makes the ACC redundant only when the
+  // other roots stay away from zero: every root grows along the direction,
+  // or (rotated cone) the other root keeps a positive lower bound.
+  int64_t grow = 0;
+  for (int64_t t = 0; t < r; ++t) grow += unbounded(t) ? 1 : 0;
+  if (grow == 0) return 0;
+  if (type == AFCOCO_TYPE_RQUAD && grow == 1) {
+    int64_t t = unbounded(0) ? 0 : 1;
+    int32_t o = member(p, k, 1 - t);
+    if (!prslv_haslower(p->bkx[o]) || p->blx[o] <= settings->tolx) return 0;
+    return prslv_rquaddualzeroroot(settings, p, sol, stats, work, k, member(p, k, t));
   }
-  for (int64_t t = 0; t < r; ++t) {
-    if (!unbounded(t)) continue;
-    for (int64_t q = 0; q < n; ++q) y[q] = q == t ? 1.0 : 0.0;
-    return prslv_accdualredundant(settings, p, sol, stats, work, k, y.get());
-  }
-  return 0;
+  if (grow < r) return 0;
+  for (int64_t q = 0; q < n; ++q) y[q] = q < r ? 1.0 : 0.0;
+  return prslv_accdualredundant(settings, p, sol, stats, work, k, y.get());
 }
 
 int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol *sol,

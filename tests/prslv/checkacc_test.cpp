@@ -278,11 +278,40 @@ TEST(CheckAcc, DualTestsFindingsByCase)
        {ACCDUALFORCING},
        0,
        {}},
-      // Two roots unbounded above, cone-only, without cost: root 0 only.
+      // Two roots unbounded above, cone-only, without cost: both grow.
       {"rotated, two cost-free roots",
        acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 0}, {BK_FR, -inf, inf, 1}}),
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}),
+       {ACCDUALREDUNDANT},
+       0,
+       {}},
+      // One cost-free root; the other is kept away from zero: it alone grows.
+      {"rotated, cost-free root beside a positive root",
+       acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 2, inf, 1}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}),
        {ACCRQUADDUALZEROROOT},
+       0,
+       {}},
+      // The other root may be zero, and then so must the tail: no reduction.
+      {"rotated, cost-free root beside a root that may be zero",
+       acc_columns({{BK_LO, 0, inf, 0}, {BK_LO, 0, inf, 1}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}),
+       {},
+       0,
+       {}},
+      // A free cost-free root beside a costed root that may be zero: neither
+      // forcing nor redundancy.
+      {"power, free cost-free root beside a costed root",
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_LO, 0, inf, 1}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.25, 0.75}),
+       {},
+       0,
+       {}},
+      // Both roots free and cost-free: forcing.
+      {"power, two free cost-free roots",
+       acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.25, 0.75}),
+       {ACCDUALFORCING},
        0,
        {}},
       // Power cone, both roots cone-only and cost-free: one redundancy record.

@@ -1,0 +1,85 @@
+// Conic problems whose presolve once handed back points outside their cones
+// or a verdict the problem did not call for, solved with presolve on and
+// judged by the shared checker against the planted optimum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+using zolmatest::check;
+using zolmatest::Check;
+using zolmatest::fetch;
+using zolmatest::gather;
+using zolmatest::Problem;
+using zolmatest::Solution;
+
+struct Case {
+  const char *file;
+  double optimum;
+};
+
+std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file; }
+
+// pow_growroot_*: a power cone with a free cost-free root and a second
+// root that the reduced problem may put at zero (a later reduction fixed it
+// there) while the tail is not zero. rquad_freeroot_rowroot: a rotated cone
+// with a free cost-free root whose other root sits in a row; the problem has
+// optima on both sides.
+const Case kCases[] = {
+    {"pow_growroot_zeroed.cbf", 8.32571075431187},
+    {"pow_growroot_mixed.cbf", -11.987081644751614},
+    {"rquad_freeroot_rowroot.cbf", 5.574428261530585},
+};
+
+class ConicFiles : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  }
+  void TearDown() override
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+};
+
+TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
+{
+  const Case &c = GetParam();
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/" + c.file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  const Problem p = gather(task);
+  int32_t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const Solution s = fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << c.file;
+  EXPECT_EQ(s.prosta, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  const double tol = 1e-6, scale = 1.0 + std::fabs(c.optimum);
+  const Check r = check(p, s, 1.0, tol);
+  EXPECT_NEAR(r.pobj, c.optimum, tol * scale);
+  EXPECT_NEAR(r.dobj, c.optimum, tol * scale);
+  EXPECT_LE(r.pviol, tol);
+  EXPECT_LE(r.dviol, tol);
+  EXPECT_TRUE(r.pcone);
+  EXPECT_TRUE(r.dcone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reproducers, ConicFiles, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
