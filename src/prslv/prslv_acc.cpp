@@ -536,12 +536,17 @@ int32_t check_one(Stage &S, int64_t k)
   // cones (a geometric-mean ACC has no such reduction).
   bool dsgl = type == AFCOCO_TYPE_RQUAD || type == AFCOCO_TYPE_PPOW || type == AFCOCO_TYPE_DPOW;
   if (go() && dsgl && roots + 1 == n && n > 2) {
-    int32_t linked = 0;
+    int32_t linked = 0, e = -1;
     for (int64_t t = 0; t < n && linked < 2; ++t) {
       int32_t j = member(p, k, t);
-      linked += !(acconly(S.work, j) && p->bkx[j] == BK_FR);
+      if (acconly(S.work, j) && p->bkx[j] == BK_FR) continue;
+      ++linked;
+      e = j;
     }
-    if (linked == 1) return prslv_accdualsingleton(st, p, S.sol, stats, S.work, k);
+    // The linked member becomes nonnegative; one fixed a hair below zero
+    // (within tolx, or the primal tests had found the cone empty) is left.
+    bool negfixed = linked == 1 && p->bkx[e] == BK_FX && p->blx[e] < 0.0;
+    if (linked == 1 && !negfixed) return prslv_accdualsingleton(st, p, S.sol, stats, S.work, k);
   }
   return 0;
 }

@@ -30,15 +30,18 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // root that the reduced problem may put at zero (a later reduction fixed it
 // there) while the tail is not zero. rquad_freeroot_rowroot: a rotated cone
 // with a free cost-free root whose other root sits in a row; the problem has
-// optima on both sides.
+// optima on both sides. dualsingleton_negfixed: a cone whose one
+// linked member is fixed a hair below zero once reached the dual singleton
+// reduction, which stopped on its nonnegative bound.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
     {"rquad_freeroot_rowroot.cbf", 5.574428261530585},
+    {"dualsingleton_negfixed.cbf", -22.604830699368584},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
- protected:
+protected:
   void SetUp() override
   {
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
