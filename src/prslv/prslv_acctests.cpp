@@ -333,6 +333,22 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
                                 w.get());
 }
 
+int32_t prslv_acc_quad_zero_roots(const prslv_settings *settings, prslv *p, prslv_sol *sol,
+                                  prslv_stats *stats, prslv_work *work)
+{
+  double tolx = settings->tolx;
+  int32_t r = 0;
+  for (int64_t k = 0; p->acc && k < p->acc->count && r == 0 && stats->status == 0; ++k) {
+    if (!active(p, k) || prslv_acctype(p, k) != AFCOCO_TYPE_QUAD) continue;
+    int32_t j = member(p, k, 0);
+    int32_t bk = p->bkx[j];
+    if (!prslv_hasupper(bk) || std::fabs(p->bux[j]) > tolx) continue;
+    // The zero-root path never reads the box point.
+    r = prslv_acc_primal_forcing(settings, p, sol, stats, work, k, nullptr);
+  }
+  return r;
+}
+
 int32_t prslv_row_dual_drop(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                             prslv_stats *stats, prslv_work *work, int32_t i, int32_t uselower,
                             double yl, int32_t useupper, double yu)

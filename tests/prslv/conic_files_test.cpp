@@ -32,12 +32,16 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // with a free cost-free root whose other root sits in a row; the problem has
 // optima on both sides. dualsingleton_negfixed: a cone whose one
 // linked member is fixed a hair below zero once reached the dual singleton
-// reduction, which stopped on its nonnegative bound.
+// reduction, which stopped on its nonnegative bound. quad_root_fixed_late
+// (solved in the dual form): singleton rows of the last sweep fix a
+// quadratic cone's root at zero and all tail members but one; the cone must
+// not reach the optimizer so.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
     {"rquad_freeroot_rowroot.cbf", 5.574428261530585},
     {"dualsingleton_negfixed.cbf", -22.604830699368584},
+    {"quad_root_fixed_late.cbf", -2.63139662302656},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
