@@ -1187,11 +1187,16 @@ void roundsides(work *w, int32_t i)
   const int32_t kind = unit != 1.0 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
                                    : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
   if (!w->on(kind)) return;
-  // Sides in units of the divisor.
-  const double tol = w->s.feastol;
+  // Sides in units of the divisor. A point may miss a side by the
+  // feasibility tolerance, which is absolute: in units of a divisor above
+  // one it shrinks (1e6 x + 3e6 y <= -1 holds no activity 0, and rounding
+  // -1e-6 + 1e-6 down would admit it), plus the rounding of the division.
   double &lo = w->rlo[i], &up = w->rup[i];
-  const double nl = std::isfinite(lo) ? unit * std::ceil(lo / unit - tol) : lo;
-  const double nu = std::isfinite(up) ? unit * std::floor(up / unit + tol) : up;
+  const auto slack = [&](double v) {
+    return w->s.feastol * std::min(1.0, 1.0 / unit) + 1e-15 * std::fabs(v);
+  };
+  const double nl = std::isfinite(lo) ? unit * std::ceil(lo / unit - slack(lo / unit)) : lo;
+  const double nu = std::isfinite(up) ? unit * std::floor(up / unit + slack(up / unit)) : up;
   // Only changes beyond the rounding of the division count.
   auto same = [](double x, double y) { return std::fabs(x - y) <= 1e-12 * scale(x); };
   if ((same(nl, lo) || std::isinf(lo)) && (same(nu, up) || std::isinf(up))) return;
@@ -1259,14 +1264,19 @@ void rowstep(work *w, int32_t i)
     w->infeasible = true;
     return;
   }
-  // Sides the activities cannot reach.
-  const double eps = 1e-12;
+  // Sides the activities cannot reach. The rounding slack is relative to
+  // the side but never more than a tenth of the feasibility tolerance: the
+  // rows of a solution are judged absolutely, and a side dropped by a
+  // relative slack lets through points that miss it by more
+  // (2e-6 x - 2e6 y <= -3999999.999994 with x <= 5 and y >= 2 misses it
+  // by 4e-6 at x = 5, y = 2).
+  const auto reach = [&](double side) { return std::min(1e-12 * scale(side), 0.1 * w->s.feastol); };
   const bool sides = w->on(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
-  if (sides && std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - eps * scale(lo)) {
+  if (sides && std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - reach(lo)) {
     lo = -inf;
     w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
   }
-  if (sides && std::isfinite(up) && act.mxinf == 0 && act.mx <= up + eps * scale(up)) {
+  if (sides && std::isfinite(up) && act.mxinf == 0 && act.mx <= up + reach(up)) {
     up = inf;
     w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
   }
@@ -1288,10 +1298,25 @@ void rowstep(work *w, int32_t i)
     // The slack is absolute, as an integer solution's rows are judged: one
     // relative to a large side would round the bound past a point the row
     // admits (x >= -700000.5 would become x >= -700001), and the row goes.
-    const double slack = w->isint[j] ? w->s.feastol : 0.0;
+    // The integer bound is rounded here, with the slack of the division's
+    // rounding only: the rounding of tighten, by the feasibility tolerance
+    // in the variable's units, would let a large coefficient miss the row
+    // by its multiple (3e6 x <= -6000002 rounded to x <= -2 misses it by 2).
+    // A continuous variable's bound keeps half that slack when the
+    // coefficient is tiny: the side's rounding, divided by it, would move
+    // the bound past points the row admits (1e-6 y = 2e6 - 1999999.999999375
+    // puts y 1e-4 off -0.625, which another row may demand exactly).
+    const double slack = w->isint[j]            ? w->s.feastol
+                         : std::fabs(a) <= 1e-3 ? 0.5 * w->s.feastol
+                                                : 0.0;
     const double b1 = (lo - slack) / a, b2 = (up + slack) / a;
+    double xl = a > 0 ? b1 : b2, xu = a > 0 ? b2 : b1;
+    if (w->isint[j]) {
+      xl = std::ceil(xl - 1e-15 * std::fabs(xl));
+      xu = std::floor(xu + 1e-15 * std::fabs(xu));
+    }
     killrow(w, i);
-    tighten(w, j, a > 0 ? b1 : b2, a > 0 ? b2 : b1, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+    tighten(w, j, xl, xu, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
     w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
     return;
   }

@@ -505,6 +505,69 @@ TEST_F(MioPresolveRowReductionsTask, LargeSingletonRowsBecomeExactIntegerBounds)
   }
 }
 
+// Rows of huge and tiny coefficients, whose points a tolerance relative to
+// the side or to the divisor would misjudge: each keeps its optimum with
+// presolve on. A side met by the largest activity within 1e-12 of its size
+// but missed by 4e-6 is no redundant side; 1e6 x0 + 3e6 x2 + 1e6 x3 <= -1
+// rounds to -1e6, not to 0; 3e6 x <= -6000002 is x <= -3; and the side of
+// 1e-6 y in an equation, divided by that coefficient, leaves y a little off
+// the value another row demands exactly.
+TEST_F(MioPresolveRowReductionsTask, RowsOfHugeAndTinyCoefficientsKeepTheirPoints)
+{
+  struct scalecase {
+    const char *what;
+    std::vector<double> c, lb, ub;
+    std::vector<char> isint;
+    std::vector<std::vector<double>> rows;
+    std::vector<double> rlo, rup;
+    double best;
+  } cases[] = {
+      {"side within a relative slack",
+       {-2, 0},
+       {0, 0},
+       {5, 3},
+       {1, 1},
+       {{2e-6, -2e6}},
+       {-inf},
+       {-3999999.999994},
+       -10},
+      {"divisor of a million",
+       {-9, 0.5, -9, -18},
+       {0, -4, -1, 0},
+       {4, 0, 2, 3},
+       {1, 1, 1, 1},
+       {{1e6, 0, 3e6, 1e6}, {0, -1, 0, 0}, {1e6, 0, 3e6, 1e6}},
+       {-inf, 2, -inf},
+       {0, inf, -1},
+       -29},
+      {"singleton of a large coefficient",
+       {5, 8, -4.5},
+       {0, 0, -4},
+       {1, 1, 1},
+       {1, 1, 1},
+       {{0, 0, 3e6}},
+       {-inf},
+       {-6000002},
+       13.5},
+      {"tiny coefficient of a continuous variable",
+       {3, -1, 0.5},
+       {1, -1, -4.5},
+       {5, 0, 3.25},
+       {1, 1, 0},
+       {{2e6, -1e6, 1e-6}, {5, -4, 2}},
+       {1999999.999999375, 3.75},
+       {1999999.999999375, 3.75},
+       2.6875},
+  };
+  for (const scalecase &k : cases) {
+    SCOPED_TRACE(k.what);
+    Dense d;
+    for (size_t j = 0; j < k.c.size(); ++j) d.addvar(k.c[j], k.lb[j], k.ub[j], k.isint[j]);
+    for (size_t i = 0; i < k.rows.size(); ++i) d.addrow(k.rows[i], k.rlo[i], k.rup[i]);
+    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, k.best);
+  }
+}
+
 // Dual implied integers: y with coefficient +-1 in y + 2 x1 + 3 x2 <= 7
 // (x1, x2 integer), its cost pushing it against that row, its only lock
 // in that direction, becomes an integer; the optimum is the one of the
