@@ -17,6 +17,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "cmio/include/conwatch.h"
 #include "cmio/include/miorel.h"
@@ -25,6 +26,7 @@
 #include "cmio/include/miotree.h"
 #include "cmio/include/mioutil.h"
 #include "cmio/include/opti.h"
+#include "cmio/include/presol_dioph.h"
 #include "cmio/include/zlmipqueue.h"
 #include "simng/simcodes.h"
 #include "zolma.h"
@@ -208,6 +210,63 @@ const ZLMI_prob &rowset(const ZLMI_propbox &box, int32_t row, int32_t *i)
 }
 
 // Propagation of one row of a box.
+// Whether row i of integer variables holds no integral point within the
+// bounds: its free entries move the activity in steps of their real common
+// divisor, the fixed ones add a constant, and no step lies within the
+// sides widened by the feasibility tolerance and what the integrality
+// tolerance lets each term move (7 y - 7 z = -8 once x of 2 x + 7 y - 7 z
+// = -6 is fixed at 1). Only rows whose sides lie closer together than
+// their smallest free coefficient are looked at: any other holds a step.
+bool nomultiple(const ZLMI_prob &p, int32_t i, const double *lb, const double *ub,
+                const ZLMI_settings &s)
+{
+  const double lo = p.rlo[i], up = p.rup[i];
+  if (!std::isfinite(lo) || !std::isfinite(up)) return false;
+  double fixed = 0.0, slack = s.feastol, least = inf;
+  int32_t nfree = 0;
+  bool integral = true;
+  for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+    const int32_t j = p.rowind[k];
+    const double a = p.rowval[k];
+    if (a == 0.0) continue;
+    if (!p.isint[j]) return false;
+    slack += s.inttol * std::fabs(a);
+    if (lb[j] == ub[j]) {
+      fixed += a * lb[j];
+      continue;
+    }
+    ++nfree;
+    least = std::min(least, std::fabs(a));
+    integral = integral && a == std::nearbyint(a) && std::fabs(a) < 0x1p52;
+  }
+  if (nfree < 2 || !(up - lo < least) || !(least > 1e-10)) return false;
+  double step = 1.0;
+  if (integral) {
+    uint64_t g = 0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1] && g != 1; ++k) {
+      const int32_t j = p.rowind[k];
+      if (p.rowval[k] != 0.0 && lb[j] != ub[j])
+        g = ZLMI_gcd64(static_cast<int64_t>(g), static_cast<int64_t>(p.rowval[k]));
+    }
+    step = static_cast<double>(g);
+  } else {
+    thread_local std::vector<double> free;
+    free.clear();
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+      if (p.rowval[k] != 0.0 && lb[p.rowind[k]] != ub[p.rowind[k]]) free.push_back(p.rowval[k]);
+    double m = 0.0;
+    if (!ZLMI_integralscale(free.data(), static_cast<int64_t>(free.size()), &m, 1e-10, 10000000) ||
+        !(m > 0.0))
+      return false;
+    step = 1.0 / m;
+  }
+  if (!(step > 0.0)) return false;
+  const double l = (lo - fixed - slack) / step, h = (up - fixed + slack) / step;
+  // Far from 0 the multiples of the step are not told apart.
+  if (!(std::fabs(l) <= 1e12 && std::fabs(h) <= 1e12)) return false;
+  return std::ceil(l) > std::floor(h);
+}
+
 struct rowpropagator {
   ZLMI_propbox &box;
   const ZLMI_settings &s;
@@ -256,6 +315,7 @@ struct rowpropagator {
     if ((mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) ||
         (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax))
       return false;
+    if (nomultiple(p, i, lb, ub, s)) return false;
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;

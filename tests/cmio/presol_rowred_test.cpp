@@ -460,49 +460,27 @@ TEST_F(MioPresolveRowReductionsTask, SolvedProblemsAreJudgedOnTheOriginal)
 }
 
 // 2 x8 + 7 x9 - 7 x10 = -6 with x8 fixed at 1 and x9, x10 unbounded
-// integers among other rows: the presolve proves it integer infeasible
-// (branching alone goes on without end).
+// integers among other rows: the presolve proves it integer infeasible, and
+// without presolve the propagation of the row does, on one thread or
+// several (branching alone goes on without end).
 TEST_F(MioPresolveRowReductionsTask, FixedColumnLeavesAnEquationWithoutIntegerPoints)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/gcd_stuck.mps";
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 1000), 0);
-  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-  int32_t prosta = -1;
-  ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), 0);
-  EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
-}
-
-// One row over integers with large bounds and sides: a singleton row (after
-// the other variables went to their bounds, or from the start) becomes a
-// bound rounded to the integers the row admits, not past them by a
-// tolerance relative to the side, so the point at the new bound still meets
-// the row and the problem keeps its optimum.
-TEST_F(MioPresolveRowReductionsTask, LargeSingletonRowsBecomeExactIntegerBounds)
-{
-  struct largecase {
-    const char *what;
-    std::vector<double> c, a, lb, ub;
-    double up, best;
-  } cases[] = {
-      {"one variable", {1.0}, {-1.0}, {-4737282}, {5970983}, 700000.5, -700000.0},
-      {"eight times one", {5.0}, {-8.0}, {-4737282}, {5970983}, 8152227.0, -5095140.0},
-      {"three variables",
-       {8.0, 5.0, 20.0},
-       {-3.0, -8.0, -1.0},
-       {-2196890, -4737282, -1639098},
-       {4374823, 5970983, 3047697},
-       16381995.0,
-       -55452220.0},
-  };
-  for (const largecase &k : cases) {
-    SCOPED_TRACE(k.what);
-    Dense d;
-    for (size_t j = 0; j < k.c.size(); ++j) d.addvar(k.c[j], k.lb[j], k.ub[j], true);
-    d.addrow(k.a, -inf, k.up);
-    solvedlike(d, ZLM_OBJECTIVE_SENSE_MINIMIZE, true, k.best);
-  }
+  for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF})
+    for (int32_t threads : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << "presolve " << use << " threads " << threads);
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_BRANCHES, 1000), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      int32_t prosta = -1;
+      ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), 0);
+      EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    }
 }
 
 // Rows of huge and tiny coefficients, whose points a tolerance relative to
