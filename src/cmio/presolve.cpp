@@ -1302,12 +1302,14 @@ void rowstep(work *w, int32_t i)
     // rounding only: the rounding of tighten, by the feasibility tolerance
     // in the variable's units, would let a large coefficient miss the row
     // by its multiple (3e6 x <= -6000002 rounded to x <= -2 misses it by 2).
-    // A continuous variable's bound keeps half that slack when the
-    // coefficient is tiny: the side's rounding, divided by it, would move
-    // the bound past points the row admits (1e-6 y = 2e6 - 1999999.999999375
-    // puts y 1e-4 off -0.625, which another row may demand exactly).
+    // A continuous variable's bound keeps a thousandth of that slack when
+    // the coefficient is tiny: the rounding of a side that once held large
+    // terms, divided by it, would move the bound past points the row admits
+    // (1e-6 y = 2e6 - 1999999.999999375 puts y 1e-4 off -0.625, which
+    // another row may demand exactly), while a wider slack would hand the
+    // search a bound the row misses by half the tolerance.
     const double slack = w->isint[j]            ? w->s.feastol
-                         : std::fabs(a) <= 1e-3 ? 0.5 * w->s.feastol
+                         : std::fabs(a) <= 1e-3 ? 1e-3 * w->s.feastol
                                                 : 0.0;
     const double b1 = (lo - slack) / a, b2 = (up + slack) / a;
     double xl = a > 0 ? b1 : b2, xu = a > 0 ? b2 : b1;
