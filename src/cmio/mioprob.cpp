@@ -275,6 +275,10 @@ struct rowpropagator {
   int32_t err = ZLMI_RES_OK;
   int32_t conflictvar = -1;
   bool counted = false;  // the pass got past the redundancy test
+  // The row has no integral point, which no bound of the conflict's
+  // variables explains: the conflict analysis, which walks back bound
+  // changes to a row's violated side, is not asked.
+  bool divisor = false;
 
   bool several = false;  // the row has more than one nonzero
 
@@ -315,7 +319,10 @@ struct rowpropagator {
     if ((mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) ||
         (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax))
       return false;
-    if (nomultiple(p, i, lb, ub, s)) return false;
+    if (nomultiple(p, i, lb, ub, s)) {
+      divisor = true;
+      return false;
+    }
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;
@@ -564,6 +571,10 @@ int32_t ZLMI_con_propagate(ZLMI_propbox *box, int32_t row, const ZLMI_settings &
   if (rp.err != ZLMI_RES_OK) return rp.err;
   if (ok) return ZLMI_RES_OK;
   *infeasible = 1;
+  if (rp.divisor) {
+    if (box->trail) box->trail->conflictrow = -1;
+    return ZLMI_RES_OK;
+  }
   if (box->trail) {
     box->trail->conflictrow = row + box->rowoffset;
     box->trail->conflictvar = rp.conflictvar;
