@@ -1187,6 +1187,15 @@ void roundsides(work *w, int32_t i)
   const int32_t kind = unit != 1.0 ? ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING_GCD
                                    : ZLMI_PRESOLVETYPE_CON_BOUND_STRENGTHENING;
   if (!w->on(kind)) return;
+  // The divisor is found to a tolerance (2999999.999997 x + 2e6 y has the
+  // divisor 1e6): the activities are its multiples only when the
+  // coefficients are, to their rounding, and only then are the sides
+  // rounded (x = 2, y = -1 meets 3999999.999994 exactly, which would
+  // round to 3e6).
+  for (const double a : w->rval[i]) {
+    const double q = a / unit;
+    if (std::fabs(q - std::nearbyint(q)) > 1e-14 * scale(q)) return;
+  }
   // Sides in units of the divisor. A point may miss a side by the
   // feasibility tolerance, which is absolute: in units of a divisor above
   // one it shrinks (1e6 x + 3e6 y <= -1 holds no activity 0, and rounding

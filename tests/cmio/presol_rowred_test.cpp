@@ -489,7 +489,9 @@ TEST_F(MioPresolveRowReductionsTask, FixedColumnLeavesAnEquationWithoutIntegerPo
 // but missed by 4e-6 is no redundant side; 1e6 x0 + 3e6 x2 + 1e6 x3 <= -1
 // rounds to -1e6, not to 0; 3e6 x <= -6000002 is x <= -3; and the side of
 // 1e-6 y in an equation, divided by that coefficient, leaves y a little off
-// the value another row demands exactly.
+// the value another row demands exactly; and x = y turns 3e6 x - 3e-6 y into
+// 2999999.999997 x, whose divisor 1e6 holds only to a tolerance, so the
+// side 3999999.999994 that x = 2, z = -1 meets stays unrounded.
 TEST_F(MioPresolveRowReductionsTask, RowsOfHugeAndTinyCoefficientsKeepTheirPoints)
 {
   struct scalecase {
@@ -527,6 +529,15 @@ TEST_F(MioPresolveRowReductionsTask, RowsOfHugeAndTinyCoefficientsKeepTheirPoint
        {-inf},
        {-6000002},
        13.5},
+      {"divisor found to a tolerance",
+       {1, 2, -3, 2, 4},
+       {1, -1, -1, -3, 0},
+       {2, 3, 1, -2, 3},
+       {1, 1, 1, 1, 1},
+       {{3e6, -3e-6, 2e6, 0, 0}, {-7, 7, 0, 0, 0}},
+       {3999999.9999940004, 0},
+       {3999999.9999940004, 0},
+       3},
       {"tiny coefficient of a continuous variable",
        {3, -1, 0.5},
        {1, -1, -4.5},
