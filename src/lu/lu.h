@@ -18,7 +18,8 @@
 // out of range while loading; 17 a guarded solve met its bound; 18 the
 // condition estimate overflowed; 19 stopped by the progress callback; 20 work
 // limit reached; 21 callback column counts do not fit; 22 statistics asked of
-// a rank-deficient factor; 23 column replaced, refactorization recommended; 25
+// a rank-deficient factor; 23 column replaced, refactorization recommended; 24
+// a row given twice in one column of the loaded matrix (nothing factored); 25
 // condition estimate of a non-square object.
 //
 // States (`factormode`): 0 no factor; 1 loading; 2 factoring or stopped
@@ -54,6 +55,7 @@ enum {
   LU_RES_CALLBACKCOUNTS = 21,
   LU_RES_RANKDEFICIENT = 22,
   LU_RES_REFACTOR = 23,
+  LU_RES_DUPLICATE = 24,
   LU_RES_NOTSQUARE = 25,
 };
 
@@ -268,6 +270,10 @@ int32_t lusto_colsize3(const lut *o, int32_t count);
 void lusto_delentry(lut *o, int32_t row, int32_t p);
 
 // ---- factorization (lufac) ----------------------------------------------------
+// The loaded matrix holds each (row, column) at most once: entries are
+// appended without a search, and lufac_factor refuses a column that lists a
+// row twice with 24 before it factors anything (state 2, rank 0), whichever
+// input form gave it. Callers that may hold repeats sum them first.
 int32_t ludat_startinput(lut *o);
 int32_t ludat_putcallbacks(lut *o, void *handle, lu_colcountfunc count, lu_coldatafunc data);
 int32_t ludat_putelement(lut *o, double value, int32_t row, int32_t col);

@@ -10,8 +10,9 @@
 //
 // Failure meaning: 10/11 work arrays too short; 12 storage too short (enlarge
 // and load again); 16 an index out of range while loading; 19 stopped by the
-// progress callback; 20 work limit; 21 callback counts do not fit. Broken
-// invariants and wrong states are fatal errors naming src/lu/lufac.
+// progress callback; 20 work limit; 21 callback counts do not fit; 24 a row
+// repeated within a column of the loaded matrix. Broken invariants and wrong
+// states are fatal errors naming src/lu/lufac.
 #include <cmath>
 #include <limits>
 
@@ -59,6 +60,23 @@ struct setupwork {
   int32_t *c;      // row counts over the unassigned columns
   int32_t *perm;   // rowperm at the start
 };
+
+// True when some column of the column file lists a row twice. The setup
+// and the elimination count and place entries per (row, column) pair, so a
+// repeat would leave row and column counts that disagree with the files.
+// mark holds nrow entries.
+bool repeatedrow(const lut *o, int32_t *mark)
+{
+  for (int32_t i = 0; i < o->nrow; ++i) mark[i] = -1;
+  for (int32_t j = 0; j < o->ncol; ++j) {
+    for (int32_t s = o->ufirc[j]; s < o->ufirc[j] + o->uusec[j]; ++s) {
+      const int32_t i = o->subi[s];
+      if (mark[i] == j) return true;
+      mark[i] = j;
+    }
+  }
+  return false;
+}
 
 // Step 3: the column file from the input; false with *res set on failure.
 bool setupinput(lut *o, int32_t *iwork, int32_t *res)
@@ -119,6 +137,12 @@ bool setupinput(lut *o, int32_t *iwork, int32_t *res)
     }
     o->nzbas = o->uendc;
     work = o->uendc + 3 * static_cast<uint64_t>(nrow + ncol);
+  }
+  // The integer work holds nrow + ncol + max(nrow, ncol) entries here.
+  if (repeatedrow(o, iwork + ncol)) {
+    *res = LU_RES_DUPLICATE;
+    lu_charge(o, LUW_SETUPINPUT, work, &t0);
+    return false;
   }
   if (!o->ordervalid)
     for (int32_t i = 0; i < nrow; ++i) o->rowperm[i] = i;
@@ -611,7 +635,7 @@ int32_t ludat_putcallbacks(lut *o, void *handle, lu_colcountfunc count, lu_colda
 }
 
 // An entry outside the matrix is refused with 16 instead of being written
-// past the count arrays.
+// past the count arrays; a repeated one is refused by the factorization.
 int32_t ludat_putelement(lut *o, double value, int32_t row, int32_t col)
 {
   if (std::fabs(value) <= o->droptol) return LU_RES_OK;

@@ -2,9 +2,12 @@
 // threshold rules, capacity advice, triangular bases, rank deficiency and its
 // completion, the storage protocol, callbacks, the progress hook, exact work
 // counts of a triangular factorization, and the fatal misuse checks.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "cpub/fatal_expect.h"
 #include "lu/lu_fixture.h"
@@ -245,6 +248,91 @@ TEST(LuFactor, CallbackInputFitsOnlyBelowTheCapacity)
   std::vector<double> b = a.mul(xtrue);
   lufslv_solvedense(o.get(), b.data(), x.data());
   EXPECT_LT(maxabsdiff(x, xtrue), 1e-9);
+}
+
+// A column that lists a row twice once left the row and column counts of the
+// setup at odds with the files: the finishing step read uninitialised L
+// entries (and once crashed). The factorization refuses such a matrix with 24
+// before it pivots, whichever way it was loaded and with or without growth,
+// and the object factors the matrix without the repeat afterwards.
+TEST(LuFactor, ARowRepeatedInAColumnIsRefusedBeforeFactoring)
+{
+  TestEnv env = make_test_env();
+  enum class Form { Entries, Column, Callbacks };
+  const SparseMatrix nucleus = make_matrix(Shape::RandomSparse, 12, 9, 0.3);
+  const SparseMatrix triangular = make_matrix(Shape::LowerTriangular, 12, 5, 0.3);
+  struct {
+    const char *what;
+    const SparseMatrix *a;
+    int32_t col, row;  // the repeat
+    double value;
+  } repeats[] = {
+      {"in the nucleus", &nucleus, 4, nucleus.cols[4][0].row, 0.5},
+      {"a column singleton's entry", &triangular, 11, triangular.cols[11][0].row, -1.0},
+      {"a new row given twice", &nucleus, 7, -1, 2.0},
+  };
+  for (const auto &rp : repeats)
+    for (Form form : {Form::Entries, Form::Column, Form::Callbacks})
+      for (int32_t grow : {0, 1}) {
+        SCOPED_TRACE(testing::Message()
+                     << rp.what << " form " << static_cast<int>(form) << " grow " << grow);
+        SparseMatrix a = *rp.a;
+        int32_t row = rp.row;
+        if (row < 0) {  // a row the column does not hold yet, twice
+          row = 0;
+          while (std::any_of(a.cols[rp.col].begin(), a.cols[rp.col].end(),
+                             [row](const Entry &e) { return e.row == row; }))
+            ++row;
+          a.add(row, rp.col, rp.value);
+        }
+        a.add(row, rp.col, rp.value);
+        LuPtr o = make_lu(env.get(), 12, 12);
+        ludat_putgrowwhilefactor(o.get(), grow);
+        LuWork w(12, 12);
+        ASSERT_EQ(ludat_resize(__FILE__, __LINE__, o.get(), static_cast<int32_t>(8 * a.nnz())),
+                  LU_RES_OK);
+        ludat_startinput(o.get());
+        Callbacks cb{&a};
+        std::vector<int32_t> identity(12);
+        std::iota(identity.begin(), identity.end(), 0);
+        for (int32_t j = 0; j < a.n && form != Form::Callbacks; ++j) {
+          std::vector<int32_t> rows;
+          std::vector<double> values;
+          for (const Entry &e : a.cols[j]) {
+            rows.push_back(e.row);
+            values.push_back(e.value);
+            if (form == Form::Entries) ASSERT_EQ(ludat_putelement(o.get(), e.value, e.row, j), 0);
+          }
+          if (form == Form::Column)
+            ASSERT_EQ(ludat_putcolumn(o.get(), j, static_cast<int32_t>(rows.size()), values.data(),
+                                      rows.data(), 12, identity.data()),
+                      LU_RES_OK);
+        }
+        if (form == Form::Callbacks) ludat_putcallbacks(o.get(), &cb, countcb, datacb);
+        EXPECT_EQ(
+            lufac_factor(o.get(), nullptr, static_cast<int64_t>(w.iwork.size()), w.iwork.data(),
+                         static_cast<int64_t>(w.dwork.size()), w.dwork.data()),
+            LU_RES_DUPLICATE);
+        EXPECT_FALSE(ludat_isfactored(o.get()));
+        int32_t rank = -1;
+        ludat_getrank(o.get(), &rank);
+        EXPECT_EQ(rank, 0);
+        ludat_putcallbacks(o.get(), nullptr, nullptr, nullptr);
+
+        ASSERT_EQ(factor(o.get(), *rp.a), LU_RES_OK);
+        std::vector<double> xtrue(12), x(12);
+        for (int32_t j = 0; j < 12; ++j) xtrue[j] = 1.0 + j % 5;
+        std::vector<double> b = rp.a->mul(xtrue);
+        lufslv_solvedense(o.get(), b.data(), x.data());
+        EXPECT_LT(maxabsdiff(x, xtrue), 1e-10);
+      }
+
+  // A second copy at or below the drop tolerance is not stored: no repeat.
+  SparseMatrix a = nucleus;
+  a.add(a.cols[2][0].row, 2, 1e-13);
+  LuPtr o = make_lu(env.get(), 12, 12);
+  EXPECT_EQ(factor(o.get(), a), LU_RES_OK);
+  EXPECT_EQ(o->nzbas, nucleus.nnz());
 }
 
 int32_t stopat(void *h, int32_t code, int32_t, int32_t) { return code == *static_cast<int32_t *>(h); }

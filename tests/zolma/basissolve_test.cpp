@@ -109,6 +109,26 @@ TEST_F(BasisSolve, SparseSolvesMatchADenseElimination)
   }
 }
 
+// The lu refuses a basis column that lists a row twice; the task's matrix
+// holds an entry once, the later of two writes, so the basis factors.
+TEST_F(BasisSolve, AnEntryWrittenTwiceEntersTheBasisOnce)
+{
+  build(2, {{4, 1}, {0, 2}}, {}, {0, 1});
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 3.0), 0);
+  ASSERT_EQ(ZLM_putaij(task, 0, 0, 5.0), 0);
+  std::vector<ZLMint32t> heading(2);
+  ASSERT_EQ(ZLM_initbasissolve(task, heading.data()), 0);
+  columns[0][0] = 5.0;
+  const std::vector<double> x = densesolve(basismatrix(heading, -1.0), {1.0, 1.0});
+  std::vector<ZLMint32t> sub = {0, 1};
+  std::vector<double> val = {1.0, 1.0};
+  ZLMint32t numnz = 0;
+  ASSERT_EQ(ZLM_solvewithbasis(task, 0, 2, sub.data(), val.data(), &numnz), 0);
+  std::vector<double> got(2, 0.0);
+  for (int k = 0; k < numnz; ++k) got[sub[k]] = val[sub[k]];
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(got[i], x[i], 1e-14);
+}
+
 TEST_F(BasisSolve, SlackSignFollowsThePlusOneParameter)
 {
   // Slack of constraint 0 basic; the other basic column has no entry in row 0.
