@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "randomlp.h"
 #include "zolma.h"
 
 namespace {
@@ -29,14 +30,7 @@ double seconds()
 // The log goes nowhere; the tables are built all the same.
 void discard(void *, const char *) {}
 
-uint64_t rng = 88172645463325252ULL;
-uint32_t next()
-{
-  rng ^= rng << 13;
-  rng ^= rng >> 7;
-  rng ^= rng << 17;
-  return static_cast<uint32_t>(rng >> 11);
-}
+benchlp::xorshift next;
 
 // Times one step and prints its line; the step returns its response code.
 template <class Step>
@@ -51,28 +45,7 @@ ZLMrescodee step(const char *name, int64_t items, Step &&run)
 
 ZLMrescodee build(ZLMtask_t task, int32_t m, int32_t n)
 {
-  constexpr int32_t kPer = 5;
-  std::vector<double> x0(static_cast<size_t>(n));
-  if (ZLMrescodee r = ZLM_appendvars(task, n)) return r;
-  for (int32_t j = 0; j < n; ++j) {
-    x0[j] = (next() % 1000) / 100.0;
-    if (ZLMrescodee r = ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0)) return r;
-    if (ZLMrescodee r = ZLM_putcj(task, j, (next() % 1000) / 1000.0)) return r;
-  }
-  int32_t sub[kPer];
-  double val[kPer];
-  for (int32_t i = 0; i < m; ++i) {
-    double activity = 0.0;
-    for (int32_t k = 0; k < kPer; ++k) {
-      sub[k] = static_cast<int32_t>((static_cast<int64_t>(i) + 3 * k) % n);
-      val[k] = k == 0 ? 1.0 : (static_cast<int32_t>(next() % 2001) - 1000) / 10000.0;
-      activity += val[k] * x0[sub[k]];
-    }
-    if (ZLMrescodee r = ZLM_appendcons(task, 1)) return r;
-    if (ZLMrescodee r = ZLM_putarow(task, i, kPer, sub, val)) return r;
-    if (ZLMrescodee r = ZLM_putconbound(task, i, ZLM_BK_LO, activity - 1.0, 1e30)) return r;
-  }
-  return ZLM_RES_OK;
+  return benchlp::build(task, m, n, benchlp::columns::banded, next);
 }
 
 ZLMrescodee items(ZLMtask_t task, int32_t m, int32_t n)

@@ -25,6 +25,7 @@
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
 #include "math/glu.h"
+#include "randomlp.h"
 #include "zolma.h"
 
 namespace {
@@ -202,42 +203,12 @@ void benchglu(sysenvt *env, const char *name, const triplets &a)
 
 void discard(void *, const char *) {}
 
-// An LP of m rows and m variables 0 <= x <= 10, row i with x_i (1) and four
-// distinct random other columns (entries in [-0.1, 0.1]), its
-// lower bound a unit below the activity of a random point, costs in [0, 1).
+// The random LP of m rows and m variables (bench/randomlp.h): row i holds
+// x_i and four random other columns.
 ZLMrescodee buildlp(ZLMtask_t task, int32_t m)
 {
-  constexpr int32_t kPer = 5;
-  uint64_t state = 88172645463325252ULL;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<uint32_t>(state >> 11);
-  };
-  std::vector<double> x0(m);
-  if (ZLMrescodee r = ZLM_appendvars(task, m)) return r;
-  for (int32_t j = 0; j < m; ++j) {
-    x0[j] = (next() % 1000) / 100.0;
-    if (ZLMrescodee r = ZLM_putvarbound(task, j, ZLM_BK_RA, 0.0, 10.0)) return r;
-    if (ZLMrescodee r = ZLM_putcj(task, j, (next() % 1000) / 1000.0)) return r;
-  }
-  int32_t sub[kPer];
-  double val[kPer];
-  for (int32_t i = 0; i < m; ++i) {
-    double activity = 0.0;
-    for (int32_t k = 0; k < kPer; ++k) {
-      do {
-        sub[k] = k == 0 ? i : static_cast<int32_t>(next() % m);
-      } while (std::find(sub, sub + k, sub[k]) != sub + k);
-      val[k] = k == 0 ? 1.0 : (static_cast<int32_t>(next() % 2001) - 1000) / 10000.0;
-      activity += val[k] * x0[sub[k]];
-    }
-    if (ZLMrescodee r = ZLM_appendcons(task, 1)) return r;
-    if (ZLMrescodee r = ZLM_putarow(task, i, kPer, sub, val)) return r;
-    if (ZLMrescodee r = ZLM_putconbound(task, i, ZLM_BK_LO, activity - 1.0, 1e30)) return r;
-  }
-  return ZLM_RES_OK;
+  benchlp::xorshift next;
+  return benchlp::build(task, m, m, benchlp::columns::random, next);
 }
 
 // The optimal basis of the random LP of m rows, factored by ZLM_initbasissolve

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "randomlp.h"
 #include "zolma.h"
 
 namespace {
@@ -27,14 +28,7 @@ double seconds()
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-uint64_t rng = 88172645463325252ULL;
-uint32_t next()
-{
-  rng ^= rng << 13;
-  rng ^= rng >> 7;
-  rng ^= rng << 17;
-  return static_cast<uint32_t>(rng >> 11);
-}
+benchlp::xorshift next;
 
 constexpr int32_t kPer = 5;
 
