@@ -302,6 +302,62 @@ TEST_F(CbfTest, WriterVersionAndRefusals)
   EXPECT_EQ(ZLM_writedata(task, path.c_str()), 0);
 }
 
+// A semidefinite term is written as the triplets of weight times entry. The
+// reader stores them as matrix entries and refuses one at or above 1e20, so
+// the writer refuses such a task before it writes a line; a tiny product is
+// written as the exact double.
+TEST_F(CbfTest, SemidefiniteProductsAreWrittenExactlyOrRefusedWhenHuge)
+{
+  struct Case {
+    double weight, entry;
+    bool huge;
+    const char *line;
+  };
+  const Case cases[] = {
+      {2.0, 1.5, false, "0 0 1 0 3\n"},
+      {1e-10, 1e-5, false, "0 0 1 0 1e-15\n"},
+      {1e16, 1e5, true, nullptr},
+      {-1e17, 1e4, true, nullptr},
+  };
+  const ZLMint32t dim = 2, k = 1, l = 0;
+  for (const bool acc : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << (acc ? "acc " : "con ") << c.weight << " x " << c.entry);
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      ASSERT_EQ(ZLM_appendbarvars(t, 1, &dim), 0);
+      int64_t mat = 0;
+      ASSERT_EQ(ZLM_appendsparsesymmat(t, dim, 1, &k, &l, &c.entry, &mat), 0);
+      if (acc) {
+        int64_t dom = 0;
+        ASSERT_EQ(ZLM_appendafes(t, 1), 0);
+        ASSERT_EQ(ZLM_appendrplusdomain(t, 1, &dom), 0);
+        ASSERT_EQ(ZLM_appendaccseq(t, dom, 1, 0, nullptr), 0);
+        ASSERT_EQ(ZLM_putafebarfentry(t, 0, 0, 1, &mat, &c.weight), 0);
+      } else {
+        ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+        ASSERT_EQ(ZLM_putbaraij(t, 0, 0, 1, &mat, &c.weight), 0);
+      }
+      const std::string path = tmpfile("product.cbf");
+      std::remove(path.c_str());
+      const ZLMrescodee r = ZLM_writedata(t, path.c_str());
+      if (c.huge) {
+        EXPECT_EQ(r, ZLM_RES_ERR_SYM_MAT_HUGE);
+        EXPECT_EQ(readtext(path).find("FCOORD"), std::string::npos);
+      } else {
+        ASSERT_EQ(r, 0);
+        const std::string text = readtext(path);
+        EXPECT_NE(text.find(std::string("FCOORD\n1\n") + c.line), std::string::npos) << text;
+        ZLMtask_t back = nullptr;
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &back), 0);
+        EXPECT_EQ(ZLM_readdata(back, path.c_str()), 0);
+        ZLM_deletetask(&back);
+      }
+      ZLM_deletetask(&t);
+    }
+  }
+}
+
 // An ACC without rows gets no CON line, whatever its domain: the reader
 // refuses "F 0" (the writer once wrote it for an empty R domain) and adds
 // no constraint for an empty block of the others. The ACC of one row after

@@ -13,6 +13,11 @@
 // Names, solutions and parameters have no place in the format. Quadratic
 // terms, legacy cones and disjunctive constraints are refused unless
 // ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS is set, and then left out.
+// A semidefinite term is written as the block triplets of its weighted sum,
+// each value the exact double; the reader stores them as matrix entries, so a
+// task with a triplet at or above ZLM_DPAR_DATA_SYM_MAT_TOL_HUGE (which the
+// reader refuses) is refused with ZLM_RES_ERR_SYM_MAT_HUGE before anything is
+// written, whatever the parameter.
 // Result: 0 or the code of the first failure, reported.
 #include <algorithm>
 #include <cmath>
@@ -80,6 +85,7 @@ public:
   int32_t write()
   {
     if (const int32_t r = refuse()) return r;
+    if (const int32_t r = refusehuge()) return r;
     layout();
     version();
     powcones(ZLM_DOMAIN_PRIMAL_POWER_CONE, "POWCONES");
@@ -125,6 +131,7 @@ private:
   }
 
   int32_t refuse();
+  int32_t refusehuge();
   void layout();
   void version();
   void powcones(int32_t type, const char *keyword);
@@ -191,6 +198,47 @@ int32_t cbfwriter::refuse()
       if (numentries > 0)
         return resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task_);
     }
+  }
+  return ZLM_RES_OK;
+}
+
+// The first block triplet of the objective, the constraints or the ACC rows
+// whose value a matrix of the reader cannot hold.
+int32_t cbfwriter::refusehuge()
+{
+  const double huge = zolmatask_getdou(task_, ZLM_DPAR_DATA_SYM_MAT_TOL_HUGE);
+  auto check = [&](const std::vector<int32_t> &k, const std::vector<int32_t> &l,
+                   const std::vector<double> &v) {
+    for (size_t t = 0; t < v.size(); ++t)
+      if (std::fabs(v[t]) >= huge)
+        return resreport_err_sym_mat_huge(SRC, __LINE__, task_, v[t], k[t], l[t]);
+    return static_cast<int32_t>(ZLM_RES_OK);
+  };
+  int64_t num = 0;
+  zolmaerror_check(ZLM_getnumbarcblocktriplets(task_, &num));
+  if (num > 0) {
+    std::vector<int32_t> j(num), k(num), l(num);
+    std::vector<double> v(num);
+    zolmaerror_check(
+        ZLM_getbarcblocktriplet(task_, num, &num, j.data(), k.data(), l.data(), v.data()));
+    if (const int32_t r = check(k, l, v)) return r;
+  }
+  zolmaerror_check(ZLM_getnumbarablocktriplets(task_, &num));
+  if (num > 0) {
+    std::vector<int32_t> i(num), j(num), k(num), l(num);
+    std::vector<double> v(num);
+    zolmaerror_check(ZLM_getbarablocktriplet(task_, num, &num, i.data(), j.data(), k.data(),
+                                             l.data(), v.data()));
+    if (const int32_t r = check(k, l, v)) return r;
+  }
+  zolmaerror_check(ZLM_getaccbarfnumblocktriplets(task_, &num));
+  if (num > 0) {
+    std::vector<int64_t> i(num);
+    std::vector<int32_t> j(num), k(num), l(num);
+    std::vector<double> v(num);
+    zolmaerror_check(ZLM_getaccbarfblocktriplet(task_, num, &num, i.data(), j.data(), k.data(),
+                                                l.data(), v.data()));
+    if (const int32_t r = check(k, l, v)) return r;
   }
   return ZLM_RES_OK;
 }
