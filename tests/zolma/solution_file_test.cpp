@@ -90,19 +90,43 @@ TEST_F(SolutionFileTest, InteriorSolutionWrittenAndReadBack)
   EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_ITR)[1], ZLM_SK_LOW);
 }
 
-// The writer's keys "UN" and "**" read back, and a file of a task without
-// constraints (no CONSTRAINTS section) still gives its variables.
-TEST_F(SolutionFileTest, EveryWrittenKeyAndVariableOnlyFilesReadBack)
+// The five keys of a status read back; the writer's "UN" and "**" and any
+// other text end the read with ZLM_RES_ERR_INV_SK_STR. A file of a task
+// without constraints (no CONSTRAINTS section) still gives its variables.
+TEST_F(SolutionFileTest, StatusKeysAndVariableOnlyFiles)
 {
   build();
-  const ZLMint32t skc[] = {ZLM_SK_UNK, ZLM_SK_INF}, skx[] = {ZLM_SK_INF, ZLM_SK_UNK};
-  putinterior(skc, skx);
+  struct Case {
+    ZLMint32t con, var;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {ZLM_SK_BAS, ZLM_SK_SUPBAS, true}, {ZLM_SK_LOW, ZLM_SK_UPR, true},
+      {ZLM_SK_FIX, ZLM_SK_BAS, true},    {ZLM_SK_UNK, ZLM_SK_BAS, false},
+      {ZLM_SK_BAS, ZLM_SK_INF, false},   {ZLM_SK_INF, ZLM_SK_UNK, false},
+  };
   const std::string path = tmpfile("keys.sol");
-  ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
-  ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
-  EXPECT_EQ(zolmasol_getskc(task, ZLM_SOL_ITR)[1], ZLM_SK_INF);
-  EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_ITR)[0], ZLM_SK_INF);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "keys " << c.con << " " << c.var);
+    const ZLMint32t skc[] = {ZLM_SK_BAS, c.con}, skx[] = {c.var, ZLM_SK_LOW};
+    putinterior(skc, skx);
+    ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+    const ZLMrescodee r = ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str());
+    if (!c.accepted) {
+      EXPECT_EQ(r, ZLM_RES_ERR_INV_SK_STR);
+      continue;
+    }
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(zolmasol_getskc(task, ZLM_SOL_ITR)[1], c.con);
+    EXPECT_EQ(zolmasol_getskx(task, ZLM_SOL_ITR)[0], c.var);
+  }
+  for (const char *key : {"UN", "**", "XY", "bs"}) {
+    writetext(path, std::string("VARIABLES\nINDEX NAME AT\n0 x ") + key + " 1 0 0 0 0 0\n");
+    EXPECT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), ZLM_RES_ERR_INV_SK_STR) << key;
+  }
 
+  const ZLMint32t skc[] = {ZLM_SK_BAS, ZLM_SK_FIX}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+  putinterior(skc, skx);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_SOL_CONSTRAINTS, 0), 0);
   ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
   EXPECT_EQ(readtext(path).find("CONSTRAINTS"), std::string::npos);
@@ -110,10 +134,6 @@ TEST_F(SolutionFileTest, EveryWrittenKeyAndVariableOnlyFilesReadBack)
   zolmasol_getxx(task, ZLM_SOL_ITR)[0] = 42.0;
   ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
   EXPECT_NEAR(zolmasol_getxx(task, ZLM_SOL_ITR)[0], xx, 1e-14);
-
-  // A key that is no status key ends the read.
-  writetext(path, "VARIABLES\nINDEX NAME AT\n0 x XY 1 0 0 0 0 0\n");
-  EXPECT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), ZLM_RES_ERR_INV_SK_STR);
 }
 
 TEST_F(SolutionFileTest, IntegerSolutionFileAndUndefinedSolutions)

@@ -7,7 +7,8 @@
 // read), dual of the lower bound, dual of the upper bound, conic dual. The
 // item is found by its name. Lines with an unknown name or an unreadable
 // number are ignored and counted (warnings); a key that is no status key
-// ends the reading with ZLM_RES_ERR_INV_SK_STR, keeping what was read. At
+// ("UN" and "**" among them) ends the reading with ZLM_RES_ERR_INV_SK_STR,
+// keeping what was read. At
 // the end every bound is put back unchanged, so that the statuses of the
 // defined solutions follow the rules of a bound change.
 #include <cstring>
@@ -74,11 +75,12 @@ bool parseline(const char *p, int32_t namewidth, solline *l)
          number(sn, &l->sn);
 }
 
-// The status key of a key text; the keys the writer uses ("UN" and "**"
-// included) are accepted.
+// The status key of a key text: "BS", "SB", "LL", "UL" or "EQ", compared
+// case-sensitively. The writer's "UN" and "**" name no status a solution may
+// be given back and are refused, as is any other text.
 int32_t keyof(const std::string &text)
 {
-  for (int32_t k = 0; k <= ZLM_SK_INF; ++k)
+  for (int32_t k = ZLM_SK_BAS; k <= ZLM_SK_FIX; ++k)
     if (text == kKeys[k]) return k;
   return -1;
 }
