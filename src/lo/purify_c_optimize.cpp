@@ -99,6 +99,9 @@ struct run {
     s.algorithm = algorithm;
     s.scale = set.scale;
     s.max_iter = max_iter;
+    // The clean-up judges feasibility by the user's basis tolerances.
+    s.tol_x = set.tol_x;
+    s.tol_s = set.tol_s;
     const int32_t r = simtask_optimize(sys, problem ? *problem : in, s, start, res);
     const bool dd = statetype == SIM_STATETYPE_R128;
     (dd ? stats.iter128 : stats.iter64) += res.iter;

@@ -67,6 +67,40 @@ TEST_F(Purify, EdgeOfOptimaEndsOnAVertex)
   }
 }
 
+// The engine that judges and cleans up the basis uses the identification's
+// basis tolerances: x1 + x2 = 1 with 0 <= x1, x2 <= 0.4999999 misses
+// feasibility by 2e-7, which a primal tolerance of 1e-5 forgives and one of
+// 1e-9 does not.
+TEST_F(Purify, EngineTakesTheBasisTolerances)
+{
+  const std::vector<int64_t> colptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const double u = 0.4999999;
+  const std::vector<double> val{1, 1}, c{1, 2}, b{1}, bl{0, 0}, bu{u, u};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  const std::vector<double> x{u, u}, slx{0, 0}, sux{1, 0};
+  const struct {
+    double tol;
+    bool optimal;
+  } cases[] = {{1e-5, true}, {1e-9, false}};
+  for (const auto &k : cases) {
+    for (const int32_t pds : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "tol " << k.tol << " pds " << pds);
+      purify_settings set;
+      set.scale = 0;
+      set.pdsclean = pds;
+      set.tol_x = set.tol_s = k.tol;
+      simtask_result res;
+      bool verified = false;
+      purify_stats stats;
+      ASSERT_EQ(purify_optimize(sys, in, set, {x.data(), slx.data(), sux.data()},
+                                SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res, &verified, stats),
+                PURIFY_RES_OK);
+      EXPECT_EQ(verified && res.solsta == SIM_SOLSTA_OPTIMAL, k.optimal) << res.solsta;
+    }
+  }
+}
+
 // A stop answered at an event of the identification ends it with the code
 // of the answer (time limit, tick limit, a stop asked for; any other
 // nonzero answer as a stop asked for), and no later event is reported.
