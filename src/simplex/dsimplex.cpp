@@ -2495,10 +2495,10 @@ bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vecto
 // dropped first: on a badly scaled problem the solve leaves such moves of
 // the size of its rounding (1.9e-9 on a column of bound 3e4), and what they
 // did to the activities is judged there. The ray keeps the statuses of the
-// basis e it was found on: its basic items basic, a nonbasic column that
-// it moves (the entering one) superbasic, the others at their bounds, and
-// the heading is that basis's; when it moves a nonbasic row, every status
-// is left unknown. False, with nothing written, when the direction
+// basis e it was found on: its basic items basic, a nonbasic item that it
+// moves (the entering one, a column or a row's activity) superbasic, the
+// others at their bounds, and the heading is that basis's. False, with
+// nothing written, when the direction
 // fails the tests on the problem as given (a ray of an ill-conditioned
 // basis).
 bool write_unbounded(const lpdata &lp, const std::vector<double> &x, const engine &e,
@@ -2520,19 +2520,13 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, const engin
   }
   if (!ray_holds(lp, xc, scale, coef, xx)) return false;
   std::vector<int32_t> sk(m + n);
-  bool labelled = true;
   for (int32_t k = 0; k < m + n; ++k) {
     // An activity within its test's tolerance is rounding, not a move.
     const bool moved =
         k < m ? std::fabs(xc[k]) > ray_activity_tol(scale[k], coef[k]) : xx[k - m] != 0.0;
     sk[k] = basis_status(e, k);
     if (moved && sk[k] != ZLM_SK_BAS) sk[k] = ZLM_SK_SUPBAS;
-    // A row is never superbasic: a ray that moves a nonbasic row's
-    // activity (one of the auxiliary problem's, or a row's logical that
-    // entered) keeps no statuses.
-    labelled = labelled && !(k < m && sk[k] == ZLM_SK_SUPBAS);
   }
-  if (!labelled) std::fill(sk.begin(), sk.end(), ZLM_SK_UNK);
   for (int32_t i = 0; i < m; ++i) {
     if (sol->xc) sol->xc[i] = xc[i];
     if (sol->y) sol->y[i] = 0.0;
@@ -2546,7 +2540,7 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, const engin
     if (sol->sux) sol->sux[j] = 0.0;
     if (sol->skx) sol->skx[j] = sk[m + j];
   }
-  if (sol->basis && labelled)
+  if (sol->basis)
     for (int32_t i = 0; i < m; ++i) sol->basis[i] = e.head()[i];
   sol->prosta = 5;
   sol->solsta = 6;

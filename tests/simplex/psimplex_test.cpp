@@ -1771,8 +1771,8 @@ TEST(PsimplexRun, RaysOfScaledProblemsHoldOnTheProblemAsGiven)
         EXPECT_LT(k.pobj, 0.0);
         EXPECT_LE(k.pviol, 1e-15 * amax);
         // The statuses of the basis the ray was found on: numcon basic
-        // items, the nonbasic columns the ray moves superbasic, no row
-        // superbasic.
+        // items, the nonbasic columns the ray moves superbasic, no item
+        // superbasic that it leaves in place.
         int32_t basic = 0;
         for (int32_t t = 0; t < r.p.numcon + r.p.numvar; ++t) {
           const bool row = t < r.p.numcon;
@@ -1780,12 +1780,44 @@ TEST(PsimplexRun, RaysOfScaledProblemsHoldOnTheProblemAsGiven)
           const double v = row ? o.sol.xc[t] : o.sol.xx[t - r.p.numcon];
           basic += sk == ZLM_SK_BAS;
           EXPECT_NE(sk, ZLM_SK_UNK) << t;
-          if (row) EXPECT_NE(sk, ZLM_SK_SUPBAS) << t;
+          if (sk == ZLM_SK_SUPBAS) EXPECT_NE(v, 0.0) << t;
           if (!row && sk != ZLM_SK_BAS && v != 0.0) EXPECT_EQ(sk, ZLM_SK_SUPBAS) << t;
         }
         EXPECT_EQ(basic, r.p.numcon);
       }
     }
+  }
+}
+
+// A ray that moves a nonbasic row keeps the statuses of its basis too, that
+// row superbasic: min x1 with x1 free and the row x1 <= 5 at its bound, x1
+// basic, lets the row's activity enter downwards without end (every status
+// was once written unknown for it, and the heading left out).
+TEST(PsimplexRun, RayThatMovesANonbasicRowMarksItSuperbasic)
+{
+  Problem p;
+  p.numcon = 1;
+  p.numvar = 1;
+  p.c = {1.0};
+  p.bkc = {ZLM_BK_UP};
+  p.blc = {-INFINITY};
+  p.buc = {5.0};
+  p.bkx = {ZLM_BK_FR};
+  p.blx = {-INFINITY};
+  p.bux = {INFINITY};
+  p.asubi = {0};
+  p.asubj = {0};
+  p.aval = {1.0};
+  const std::vector<int32_t> skc{ZLM_SK_UPR}, skx{ZLM_SK_BAS};
+  for (const int32_t optimizer : {0, 1}) {
+    SCOPED_TRACE("optimizer " + std::to_string(optimizer));
+    const Outcome o = solve(p, -1, optimizer, &skc, &skx);
+    ASSERT_EQ(o.sol.solsta, 6);
+    EXPECT_LT(o.sol.xx[0], 0.0);
+    EXPECT_EQ(o.sol.xc[0], o.sol.xx[0]);
+    EXPECT_EQ(o.skc[0], ZLM_SK_SUPBAS);
+    EXPECT_EQ(o.skx[0], ZLM_SK_BAS);
+    EXPECT_EQ(o.basis[0], 1);  // the column, after the row
   }
 }
 
