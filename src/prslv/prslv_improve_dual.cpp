@@ -105,9 +105,12 @@ bool sources_ok(const prslv_improve_ctx *ctx, int32_t j, bool min)
   return all_rows(ctx, j, min, [&](int32_t i, int32_t g) { return admissible(ctx, i, g, j); });
 }
 
+// A forcing column frees every live row it meets; a row with semidefinite
+// terms cannot go, since its undo knows only the linear part of the activity.
 bool sources_own(const prslv_improve_ctx *ctx, int32_t j, bool min)
 {
-  return all_rows(ctx, j, min, [&](int32_t i, int32_t g) { return own_key(ctx, g, i); });
+  return all_rows(ctx, j, min,
+                  [&](int32_t i, int32_t g) { return ctx->work->conok[i] && own_key(ctx, g, i); });
 }
 
 // Walks the other live rows k of column j and tests the origin of the

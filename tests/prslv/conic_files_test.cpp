@@ -35,13 +35,16 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // reduction, which stopped on its nonnegative bound. quad_root_fixed_late
 // (solved in the dual form): singleton rows of the last sweep fix a
 // quadratic cone's root at zero and all tail members but one; the cone must
-// not reach the optimizer so.
+// not reach the optimizer so. forcingvar_semidef_row: a cost-free column
+// at its lower bound forced rows with semidefinite terms free; the undo
+// placed it by the rows' linear part alone and left a row short by 1.1.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
     {"rquad_freeroot_rowroot.cbf", 5.574428261530585},
     {"dualsingleton_negfixed.cbf", -22.604830699368584},
     {"quad_root_fixed_late.cbf", -2.63139662302656},
+    {"forcingvar_semidef_row.cbf", 39.5009166993259},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
