@@ -440,7 +440,15 @@ private:
         if (worst) return upper ? -inf : inf;
         continue;
       }
-      const double v = ((fromup ? up : lo) - res) / L;
+      // The residual of a row of huge entries carries rounding noise that a
+      // tiny L magnifies; a point that misses the side by the feasibility
+      // tolerance still counts, so the bound gives way by that much, against
+      // the direction in which it tightens.
+      const double side = fromup ? up : lo;
+      const double slack =
+          s_.feastol * std::max({1.0, std::fabs(side), std::fabs(res)}) / std::fabs(L);
+      const double give = (upper != worst) ? slack : -slack;
+      const double v = (side - res) / L + give;
       best = upper ? std::min(best, v) : std::max(best, v);
     }
     return best;
