@@ -1577,11 +1577,18 @@ bool substitute(work *w, int32_t j)
 
 // Fixes a variable whose bounds lie within the zero tolerance of each
 // other: at the power of two sign(m) 2^e of their midpoint m = f 2^e
-// (0.5 <= |f| < 1) when it lies within them, else at m.
+// (0.5 <= |f| < 1) when it lies within them, else at m. The width counts
+// in the units of the column's rows as well: bounds 1.5e-12 apart under a
+// coefficient of 2e6 span 3e-6 of a row, and the fixed value moved the
+// row past the room that a coefficient of 3e-6 on an integer needed.
 bool nearfix(work *w, int32_t j)
 {
   const double l = w->lb[j], u = w->ub[j];
   if (l == u || !(u - l <= w->s.zerotol) || !w->on(ZLMI_PRESOLVETYPE_VAR_FIXING)) return false;
+  for (int32_t i : rowsof(w, j)) {
+    const size_t p = entryof(w->rind[i], j);
+    if (p < w->rval[i].size() && std::fabs(w->rval[i][p]) * (u - l) > w->s.zerotol) return false;
+  }
   const double m = 0.5 * (l + u);
   int e = 0;
   std::frexp(m, &e);

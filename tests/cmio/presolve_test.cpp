@@ -1117,4 +1117,46 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
   }
 }
 
+// Rows that hold coefficients of 1e6 beside ones of 1e-6, solved with and
+// without presolve against their enumerated optima. A continuous column
+// of a 2e6 entry with bounds 1.5e-12 apart was fixed at their midpoint,
+// which moved its row by 1.5e-6: the integer of coefficient 3e-6 beside
+// it lost its unit (-11.875 reported optimal for -17.875, and -25.25 for
+// -27.25); the others were called infeasible.
+TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
+{
+  const struct {
+    const char *file;
+    double optimum;
+    bool withoutpresolve;  // the unpresolved run ends in a numerical problem
+  } cases[] = {{"nearfix_hugecoef.ptf", -17.874997, true},
+               {"nearfix_hugecoef2.ptf", -27.25, true},
+               {"duprange_hugecoef.ptf", -31.2500131, true},
+               {"dupeq_hugecoef.ptf", 29.125, false}};
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const auto &c : cases) {
+    for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      if (use == ZLM_PRESOLVE_MODE_OFF && !c.withoutpresolve) continue;
+      SCOPED_TRACE(std::string(c.file) + (use == ZLM_PRESOLVE_MODE_ON ? " presolve" : ""));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      int32_t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      double obj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
+      if (solsta == ZLM_SOL_STA_INTEGER_OPTIMAL)
+        EXPECT_NEAR(obj, c.optimum, 1e-5 * std::max(1.0, std::fabs(c.optimum)));
+      ZLM_deletetask(&task);
+    }
+  }
+  ZLM_deleteenv(&env);
+}
+
 }  // namespace
