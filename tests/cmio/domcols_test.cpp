@@ -693,32 +693,3 @@ TEST(MioDomcols, MixedProblemsSolvedWithAndWithoutPresolve)
 }
 
 }  // namespace
-
-// 3e-6 x0 - 2e-6 x1 - 2e6 x2 in [999998.99999, 999999.99999], max -8 x0 +
-// 2.5 x1 + 2.5 x2 over integers x0 in [-3, -2], x1 in [0, 4]: with x2 held
-// at its bound the row's residual carries rounding noise of 1e-10 that the
-// tiny coefficients turn into whole units, and the pass raised x1 and
-// x0 off the optimum 32.75000125 (24.75000125 was reported optimal).
-TEST(MioDomcols, TinyCoefficientsBesideHugeOnesKeepTheOptimum)
-{
-  ZLMenv_t env = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/domcols_tinycoef.ptf";
-  for (int32_t use : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-    SCOPED_TRACE(use);
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-    int32_t solsta = -1;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-    ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-    double obj = 0.0;
-    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
-    EXPECT_NEAR(obj, 32.75000125, 1e-5);
-    ZLM_deletetask(&task);
-  }
-  ZLM_deleteenv(&env);
-}

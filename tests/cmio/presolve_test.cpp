@@ -1122,7 +1122,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // of a 2e6 entry with bounds 1.5e-12 apart was fixed at their midpoint,
 // which moved its row by 1.5e-6: the integer of coefficient 3e-6 beside
 // it lost its unit (-11.875 reported optimal for -17.875, and -25.25 for
-// -27.25); the others were called infeasible.
+// -27.25); the others were called infeasible. And in domcols_tinycoef,
+// 3e-6 x0 - 2e-6 x1 - 2e6 x2 in [999998.99999, 999999.99999] with x2 held
+// at its bound carried rounding noise of 1e-10 that the tiny coefficients
+// turned into whole units in the dominated-columns pass (24.75000125
+// reported optimal for 32.75000125).
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1132,7 +1136,8 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
   } cases[] = {{"nearfix_hugecoef.ptf", -17.874997, true},
                {"nearfix_hugecoef2.ptf", -27.25, true},
                {"duprange_hugecoef.ptf", -31.2500131, true},
-               {"dupeq_hugecoef.ptf", 29.125, false}};
+               {"dupeq_hugecoef.ptf", 29.125, false},
+               {"domcols_tinycoef.ptf", 32.75000125, true}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
