@@ -154,11 +154,18 @@ Dense randomproblem(std::mt19937 &rng)
   Dense d;
   const int n = pick(1, 4);
   for (int j = 0; j < n; ++j) {
+    // The draws in a fixed order (the arguments of a call are evaluated in
+    // an order each compiler chooses), so that every build meets the same
+    // problems.
     const double l = pick(-2, 1);
-    d.addvar(pick(-3, 3), l, l + pick(0, 3), true);
+    const double u = l + pick(0, 3);
+    const double cj = pick(-3, 3);
+    d.addvar(cj, l, u, true);
   }
   const double yl = pick(-12, 0);
-  d.addvar(pick(-2, 2), yl, yl + pick(4, 20), false);
+  const double yu = yl + pick(4, 20);
+  const double cy = pick(-2, 2);
+  d.addvar(cy, yl, yu, false);
   const int m = pick(1, 3);
   for (int i = 0; i < m; ++i) {
     std::vector<double> a(n + 1, 0.0);
