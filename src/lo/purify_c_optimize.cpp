@@ -379,6 +379,14 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
     // The primal-dual simplex from the pushed basis, which the engine
     // then judges, within the same budget as the primal clean-up.
     purify_pds_settings ps;
+    // Its conditions hold within the user's basis tolerances; the
+    // engine's check of its final basis keeps its own, so that what the
+    // looser tolerances leave is finished there and the answer stays as
+    // exact as before (pilot87 without presolve: six steps of the check
+    // after one of the run; judged by the basis tolerances as well, its
+    // dual infeasibility grew to 5e-7 and its objective error to 4e-10).
+    ps.tol_x = set.tol_x;
+    ps.tol_s = set.tol_s;
     ps.scale = set.scale;
     ps.max_iter = set.max_iter < 0 ? budget : std::min(budget, set.max_iter);
     ps.boost = set.boost;

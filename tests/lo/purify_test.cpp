@@ -101,6 +101,43 @@ TEST_F(Purify, EngineTakesTheBasisTolerances)
   }
 }
 
+// The primal-dual simplex clean-up judges its conditions by the
+// identification's basis tolerances too: x1 + x2 = 1 with 0 <= x1, x2 <= 2
+// and costs 1 and 1 - 1e-7 from the vertex x1 = 1 leaves x2 on its lower
+// bound with a reduced cost of -1e-7, dual feasible within 1e-6 (no step)
+// and not within 1e-9 (x2 enters). The engine's check of the final basis
+// keeps its own tolerances: both end on the vertex x2 = 1.
+TEST_F(Purify, PrimalDualCleanUpTakesTheBasisTolerances)
+{
+  const std::vector<int64_t> colptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1, 1}, c{1, 1 - 1e-7}, b{1}, bl{0, 0}, bu{2, 2};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  const std::vector<double> x{1, 0}, slx{0, 0}, sux{0, 0};
+  const struct {
+    double tol;
+    bool steps;
+  } cases[] = {{1e-6, false}, {1e-9, true}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(testing::Message() << "tol " << k.tol);
+    purify_settings set;
+    set.scale = 0;
+    set.tol_x = set.tol_s = k.tol;
+    simtask_result res;
+    bool verified = false;
+    purify_stats stats;
+    ASSERT_EQ(purify_optimize(sys, in, set, {x.data(), slx.data(), sux.data()}, SIM_SOLSTA_UNKNOWN,
+                              nullptr, nullptr, res, &verified, stats),
+              PURIFY_RES_OK);
+    ASSERT_TRUE(verified);
+    ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stats.pds.event, PURIFY_EVENT_END_PDS);
+    EXPECT_EQ(stats.pds.primaliter + stats.pds.dualiter > 0, k.steps)
+        << stats.pds.primaliter << " " << stats.pds.dualiter;
+    EXPECT_EQ(res.x[1], 1.0);
+  }
+}
+
 // A stop answered at an event of the identification ends it with the code
 // of the answer (time limit, tick limit, a stop asked for; any other
 // nonzero answer as a stop asked for), and no later event is reported.
