@@ -439,14 +439,14 @@ int32_t prslv_acc_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
   // zero too, so a reduced solution with a nonzero tail (the other root
   // relaxed to >= 0 and then fixed at 0 by a later reduction) has no point
   // of the cone to come back to. Every root must then be free to grow.
+  // Roots that grow at no cost pin the cone's dual slack at zero, so each
+  // tail member's cost must be met by the duals of its rows. A tail member
+  // with a cost and a single row only fixes that row's dual: the problem may
+  // still have an attained optimum (the dual then just has no interior
+  // point), so no ill-posedness is concluded from it. The ACC can always be
+  // met whatever the tail is, and is dropped as dual forcing; the reduced
+  // problem decides the rest.
   if (zerofree && allflagged) {
-    for (int64_t t = r; t < n; ++t) {
-      int32_t j = member(p, k, t);
-      if (work->varnz[j] != 1 || work->varacc[j] != 1) continue;
-      if ((c[t] <= -tols && !prslv_hasupper(p->bkx[j])) ||
-          (c[t] >= tols && !prslv_haslower(p->bkx[j])))
-        return prslv_certaccdualillposed(settings, p, sol, stats, k, y.get());
-    }
     res = prslv_accdualforcing(__FILE__, __LINE__, settings, p, sol, stats, work, k, f.get(),
                                y.get());
   } else if (allrootsfree && allzerobox) {

@@ -262,6 +262,20 @@ TEST(CheckAcc, DualTestsFindingsByCase)
   root_row.bkc = {BK_UP};
   root_row.buc = {3.0};
   root_row.cc = {-2.0};
+  // Cost-free free roots beside a tail member with cost -1 in one row
+  // (x <= 3): the roots pin the cone's dual slack at zero and the row's dual
+  // at -1, yet the problem has its optimum at x = 3; the ACC goes as dual
+  // forcing, not as an ill-posed problem.
+  auto costed_tail = [](int32_t roots) {
+    std::vector<std::tuple<int32_t, double, double, double>> cols(roots, {BK_FR, -inf, inf, 0});
+    cols.emplace_back(BK_FR, -inf, inf, -1);
+    cols.emplace_back(BK_FR, -inf, inf, 0);
+    Lp lp = acc_columns(cols);
+    lp.cols[roots] = {{0, 1.0}};
+    lp.bkc = {BK_UP};
+    lp.buc = {3.0};
+    return lp;
+  };
   const Case cases[] = {
       // A free root that only the cone holds, with cost -1: dual infeasible
       // along the root.
@@ -275,6 +289,24 @@ TEST(CheckAcc, DualTestsFindingsByCase)
       {"quad, free root without cost",
        acc_columns({{BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}, {BK_FR, -inf, inf, 0}}),
        Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}),
+       {ACCDUALFORCING},
+       0,
+       {}},
+      {"quad, cost-free root beside a costed tail member in one row",
+       costed_tail(1),
+       Cone(AFCOCO_TYPE_QUAD, {0, 1, 2}),
+       {ACCDUALFORCING},
+       0,
+       {}},
+      {"rotated, cost-free roots beside a costed tail member in one row",
+       costed_tail(2),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2, 3}),
+       {ACCDUALFORCING},
+       0,
+       {}},
+      {"power, cost-free roots beside a costed tail member in one row",
+       costed_tail(2),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2, 3}, {0.25, 0.75}),
        {ACCDUALFORCING},
        0,
        {}},

@@ -38,6 +38,10 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // not reach the optimizer so. forcingvar_semidef_row: a cost-free column
 // at its lower bound forced rows with semidefinite terms free; the undo
 // placed it by the rows' linear part alone and left a row short by 1.1.
+// quad_freeroot_costedtail: min -x1 + 2 x3 with x1 - x3 = 1 and
+// (x0, x1, x2) in a quadratic cone whose root x0 is free of rows and cost:
+// once called dual ill-posed for the tail member x1 with a cost in one row,
+// though the optimum -1 is attained at x1 = 1, x3 = 0.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -45,6 +49,7 @@ const Case kCases[] = {
     {"dualsingleton_negfixed.cbf", -22.604830699368584},
     {"quad_root_fixed_late.cbf", -2.63139662302656},
     {"forcingvar_semidef_row.cbf", 39.5009166993259},
+    {"quad_freeroot_costedtail.cbf", -1.0},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
