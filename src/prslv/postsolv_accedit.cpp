@@ -51,6 +51,7 @@ int32_t prslv_accdualrepair(prslv_postctx *ctx, int64_t k, const double *w1, con
 {
   *t = t0;
   int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, k, 0, w1, w2, 1e12, found, t);
+  if (r == 0 && *found) r = prslv_acc_cone_step_shrink(ctx->settings, ctx->p, k, 0, w1, w2, t0, t);
   if (r) return r;
   if (!*found) {
     prslv_accprimalillposed(__LINE__, ctx, k, w2);
@@ -67,6 +68,7 @@ int32_t prslv_accprimalrepair(prslv_postctx *ctx, int64_t k, const double *w1, c
 {
   *t = 0.0;
   int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, k, 1, w1, w2, 1e12, found, t);
+  if (r == 0 && *found) r = prslv_acc_cone_step_shrink(ctx->settings, ctx->p, k, 1, w1, w2, 0.0, t);
   if (r) return r;
   if (!*found) {
     prslv_accdualillposed(ctx, k, w2);

@@ -322,6 +322,13 @@ int64_t prslv_acc_shape(const prslv *p, int64_t k);
 int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int64_t k,
                             int32_t primal, const double *point, const double *dir, double max_step,
                             int32_t *ok, double *step);
+// Shrinks a step found by prslv_acc_cone_step towards the smallest step in
+// [lo, step] whose point lies no farther from the set than the found one
+// (bisection to a width of 1e-3 of the step); lo is never passed. 0, or 1
+// when its scratch cannot be had (step unchanged).
+int32_t prslv_acc_cone_step_shrink(const prslv_settings *settings, const prslv *p, int64_t k,
+                                   int32_t primal, const double *point, const double *dir,
+                                   double lo, double *step);
 // Projection of x (dim values) onto the cone of the given type (6..13):
 // proj, the residual x - proj (the polar part) and the distance. 0, or 1
 // when scratch memory is missing.

@@ -6,7 +6,9 @@
 // Euclidean distance that the cone projections give. A step is tried only
 // while the step before it was at most max_step; for the quadratic cone,
 // whose distance along the ray has a closed form, a step above max_step
-// counts as a failure.
+// counts as a failure. The postsolve repairs then shrink the answer by
+// bisection towards the smallest step that still meets the set, so that a
+// repaired member overshoots the cone's boundary by little.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -160,6 +162,47 @@ int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int6
       return 0;
     }
   }
+}
+
+int32_t prslv_acc_cone_step_shrink(const prslv_settings *settings, const prslv *p, int64_t k,
+                                   int32_t primal, const double *point, const double *dir,
+                                   double lo, double *step)
+{
+  const afcocot *acc = p->acc;
+  int64_t n = acc->dim[k];
+  double hi = *step;
+  lo = std::max(lo, 0.0);
+  if (!(hi > lo)) return 0;
+  scratch s{p->bufenv1};
+  size_t bytes = static_cast<size_t>(std::max<int64_t>(n, 1)) * sizeof(double);
+  s.x = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
+  s.proj = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
+  s.residual = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
+  if (!s.x || !s.proj || !s.residual) return 1;
+  int32_t type = static_cast<int32_t>(acc->type[k]);
+  conectx c = {p, testcone(type, primal), n, acc->weights[k], &s};
+  double e = primal || type == AFCOCO_TYPE_QUAD ? settings->tolx : settings->tols;
+  auto dist_at = [&](double m, double *dist) {
+    for (int64_t q = 0; q < n; ++q) s.x[q] = point[q] + m * dir[q];
+    return distance(c, s.x, dist);
+  };
+  // The steps whose point is within the set form an interval (the set is
+  // convex), so bisection between a step outside and one inside finds its
+  // lower end; a step is taken only when its point is no farther from the
+  // set than the doubling's answer.
+  double target = 0.0;
+  if (dist_at(hi, &target)) return 1;
+  target = std::min(target, e);
+  for (int32_t it = 0; it < 64 && hi - lo > 1e-3 * hi; ++it) {
+    double mid = 0.5 * (lo + hi), dist = 0.0;
+    if (dist_at(mid, &dist)) return 1;
+    if (dist <= target)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  *step = hi;
+  return 0;
 }
 
 void prslv_acc_check_status(const char *file, int line, const prslv *p, int32_t active_only,

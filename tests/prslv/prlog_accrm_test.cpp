@@ -126,7 +126,10 @@ TEST(AccRemove, DualRedundancyMovesTheFreeMemberIntoTheCone)
   ASSERT_EQ(prslv_accdualredundant(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, v), 0);
   ConicResult r;
   expect_conic_recovers(f, lp, {cone}, "redundant", &r);
+  // x1 = -3: the root rises just to the cone's boundary, not to the step of
+  // the doubling search (4).
   EXPECT_GE(r.s.xx[0], 3.0);
+  EXPECT_LE(r.s.xx[0], 3.0 * (1.0 + 2e-3));
   EXPECT_EQ(r.a.status[0], 7);
 }
 

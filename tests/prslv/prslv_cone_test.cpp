@@ -134,6 +134,48 @@ TEST(PrslvConeStep, PowerConeStepLandsInTheCone)
   EXPECT_LE(dist, 1e-6);
 }
 
+// The shrink of a found step: the least step whose point meets the set, to
+// within 1e-3 of the step, never below the lower end it is given.
+TEST(PrslvConeStep, ShrinkFindsTheBoundary)
+{
+  struct Case {
+    const char *label;
+    int32_t type, primal;
+    int64_t dim;
+    std::vector<double> weights, point, dir;
+    double lo, boundary;
+  } cases[] = {
+      {"quadratic", AFCOCO_TYPE_QUAD, 1, 3, {}, {0, 3, 4}, {1, 0, 0}, 0, 5},
+      {"quadratic, small", AFCOCO_TYPE_QUAD, 1, 3, {}, {0, 0.3, 0.4}, {1, 0, 0}, 0, 0.5},
+      {"quadratic, dual cone", AFCOCO_TYPE_QUAD, 0, 3, {}, {-1, 0.5, 0}, {1, 0, 0}, 0, 1.5},
+      {"rotated", AFCOCO_TYPE_RQUAD, 1, 3, {}, {0, 1, 3}, {1, 0, 0}, 0, 4.5},
+      {"power", AFCOCO_TYPE_PPOW, 1, 3, {0.5, 0.5}, {0, 0, 3}, {1, 1, 0}, 0, 3},
+      {"lower end above the boundary", AFCOCO_TYPE_QUAD, 1, 3, {}, {0, 3, 4}, {1, 0, 0}, 6, 6},
+  };
+  for (const Case &c : cases) {
+    PresolveFixture f(four_columns());
+    OneCone cone(f, c.type, c.dim, c.weights);
+    Search s = search(f, c.primal, c.point, c.dir, 1e12, c.lo);
+    ASSERT_EQ(s.ok, 1) << c.label;
+    double found = s.step;
+    ASSERT_EQ(prslv_acc_cone_step_shrink(&f.settings(), f.p(), 0, c.primal, c.point.data(),
+                                         c.dir.data(), c.lo, &s.step),
+              0);
+    EXPECT_LE(s.step, found) << c.label;
+    EXPECT_GE(s.step, c.boundary * (1.0 - 1e-9)) << c.label;
+    EXPECT_LE(s.step, c.boundary * (1.0 + 2e-3)) << c.label;
+    // The shrunk step still meets the set (the quadratic cone is its own
+    // dual).
+    std::vector<double> x(3), proj(3), res(3);
+    for (size_t q = 0; q < 3; ++q) x[q] = c.point[q] + s.step * c.dir[q];
+    double dist = -1.0;
+    ASSERT_EQ(prslv_acc_projection(f.p(), c.type, 3, f.p()->acc->weights[0], x.data(), proj.data(),
+                                   res.data(), &dist),
+              0);
+    EXPECT_LE(dist, 1e-6) << c.label;
+  }
+}
+
 TEST(PrslvConeStep, StatusEntriesMustBeKeys)
 {
   PresolveFixture f(four_columns());
