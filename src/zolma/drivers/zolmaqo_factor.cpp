@@ -164,12 +164,18 @@ int32_t factor_general(qofactort *f, double psdtol, double droptol, int64_t nnz,
     if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
   }
 
-  // Scaling from the diagonal, by elimination position.
-  std::vector<double> s(static_cast<size_t>(m), 1.0);
+  // Two scalings by elimination position: s_k = max(sqrt|q_kk|, 1), and
+  // the diagonal's own, sqrt|q_kk| (1 without a diagonal entry).
+  std::vector<double> s(static_cast<size_t>(m), 1.0), own(static_cast<size_t>(m), 1.0);
+  std::vector<char> diagonal(static_cast<size_t>(m), 0);
   for (int64_t k = 0; k < nnz; ++k)
-    if (pi[k] == pj[k]) s[inv[pi[k]]] = std::max(std::sqrt(std::fabs(val[k])), 1.0);
+    if (pi[k] == pj[k]) {
+      s[inv[pi[k]]] = std::max(std::sqrt(std::fabs(val[k])), 1.0);
+      if (val[k] != 0.0) own[inv[pi[k]]] = std::sqrt(std::fabs(val[k]));
+      diagonal[inv[pi[k]]] = val[k] != 0.0;
+    }
 
-  // Rows of the permuted lower triangle, scaled.
+  // Rows of the permuted lower triangle, scaled by the scaling in use.
   std::vector<int32_t> lcnt(static_cast<size_t>(m), 0);
   for (int64_t k = 0; k < nnz; ++k) ++lcnt[std::max(inv[pi[k]], inv[pj[k]])];
   std::vector<int64_t> lstart(static_cast<size_t>(m), 0);
@@ -183,13 +189,16 @@ int32_t factor_general(qofactort *f, double psdtol, double droptol, int64_t nnz,
   }
   std::vector<int32_t> lidx(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
   std::vector<double> lval(static_cast<size_t>(std::max<int64_t>(nnz, 1)));
-  for (int64_t k = 0; k < nnz; ++k) {
-    const int32_t a = inv[pi[k]], b = inv[pj[k]];
-    const int32_t row = std::max(a, b);
-    const int64_t t = lstart[row] + lcnt[row]++;
-    lidx[t] = std::min(a, b);
-    lval[t] = val[k] / (s[a] * s[b]);
-  }
+  const auto scalevalues = [&](const std::vector<double> &sc) {
+    std::fill(lcnt.begin(), lcnt.end(), 0);
+    for (int64_t k = 0; k < nnz; ++k) {
+      const int32_t a = inv[pi[k]], b = inv[pj[k]];
+      const int32_t row = std::max(a, b);
+      const int64_t t = lstart[row] + lcnt[row]++;
+      lidx[t] = std::min(a, b);
+      lval[t] = val[k] / (sc[a] * sc[b]);
+    }
+  };
   chol->ops.putdouparam(chol, SPCHOL_DPAR_PIVOTTOL, psdtol);
 
   // A singular positive semidefinite matrix has pivots that are zero in
@@ -204,22 +213,56 @@ int32_t factor_general(qofactort *f, double psdtol, double droptol, int64_t nnz,
   int32_t npert = 0;
   std::vector<double> pert(static_cast<size_t>(m), 0.0);
   double reg = 0.0;
-  for (;;) {
-    status = chol->ops.loadvalues(chol, 0, lcnt.data(), lstart.data(), lidx.data(), lval.data());
-    if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
-    chol->ops.putdouparam(chol, SPCHOL_DPAR_ABSREG, reg);
-    status = chol->ops.factor(chol, f->pool, &npert, pert.data());
-    chol->ops.putdouparam(chol, SPCHOL_DPAR_ABSREG, 0.0);
-    if (status != SPCHOL_ERR_PIVOT) break;
-    if (reg > 0.0 || !(psdtol > 0.0)) return 0;
-    reg = psdtol;
-  }
+  const auto factorunder = [&](const std::vector<double> &sc) {
+    for (reg = 0.0;; reg = psdtol) {
+      scalevalues(sc);
+      status = chol->ops.loadvalues(chol, 0, lcnt.data(), lstart.data(), lidx.data(), lval.data());
+      if (status != 0) return status;
+      chol->ops.putdouparam(chol, SPCHOL_DPAR_ABSREG, reg);
+      status = chol->ops.factor(chol, f->pool, &npert, pert.data());
+      chol->ops.putdouparam(chol, SPCHOL_DPAR_ABSREG, 0.0);
+      if (status != SPCHOL_ERR_PIVOT || reg > 0.0 || !(psdtol > 0.0)) return status;
+    }
+  };
+  // The largest addition to a diagonal entry of Q relative to that entry.
+  const auto relativelift = [&](const std::vector<double> &sc) {
+    double worst = 0.0;
+    if (npert >= 1 || reg > 0.0)
+      for (int32_t k = 0; k < m; ++k)
+        if (diagonal[k])
+          worst = std::max(worst, (pert[k] + reg) * (sc[k] / own[k]) * (sc[k] / own[k]));
+    return worst;
+  };
+  // Under s a lifted pivot (or the retry's addition) is absolute on the
+  // entries of a small diagonal: a constraint with q_kk of 3e-6 and 4e-7
+  // on variables near 121 and -1757 was tightened by 1.5e-4, two hundred
+  // times the tolerance of its bound, and its conic form, all but
+  // infeasible, sent both interior-point methods towards a ray. Such a
+  // factor is made again under the diagonal's own scaling, where every
+  // addition is relative to its diagonal entry (F^T F = Q + psdtol diag(Q)
+  // at most, a change of psdtol times the diagonal part of the form at any
+  // x), and kept when it succeeds with a smaller relative addition.
+  const std::vector<double> *scaling = &s;
+  status = factorunder(s);
+  if (status == SPCHOL_ERR_PIVOT) return 0;
   if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
+  if (const double lift = relativelift(s); lift > psdtol) {
+    status = factorunder(own);
+    if (status == 0 && relativelift(own) < lift) {
+      scaling = &own;
+    } else {
+      if (status != SPCHOL_ERR_PIVOT)
+        if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
+      status = factorunder(s);
+      if (const int32_t r = zolmaqo_cholresult(task, status)) return r;
+    }
+  }
   *ispsd = 1;
+  const std::vector<double> &sc = *scaling;
   if (npert >= 1 || reg > 0.0) {
     double worst = 0.0;
     for (int32_t k = 0; k < m; ++k) {
-      const double p = (pert[k] + reg) * s[k] * s[k];
+      const double p = (pert[k] + reg) * sc[k] * sc[k];
       if (p > worst) worst = p;
     }
     *maxpert = worst;
@@ -247,7 +290,7 @@ int32_t factor_general(qofactort *f, double psdtol, double droptol, int64_t nnz,
     for (int32_t c = 0; c < w; ++c, ++row) {
       f->rowvar[row] = var[perm[R[c]]];
       for (int32_t i = c; i < h; ++i) {
-        const double v = s[R[i]] * V[static_cast<int64_t>(i) * w + c];
+        const double v = sc[R[i]] * V[static_cast<int64_t>(i) * w + c];
         if (std::fabs(v) <= droptol) continue;
         f->colidx[entries] = var[perm[R[i]]];
         f->values[entries] = v;
