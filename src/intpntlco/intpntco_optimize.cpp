@@ -122,6 +122,12 @@ struct run {
   double bestmiss = std::numeric_limits<double>::infinity();
   double bestsettled = std::numeric_limits<double>::infinity();
   bool keepbest = false;
+  // The primal and dual residuals and mu of the iterate at the last
+  // iteration that halved one of them against the previous such mark.
+  int32_t markiter = 0;
+  double markp = std::numeric_limits<double>::infinity();
+  double markd = std::numeric_limits<double>::infinity();
+  double markmu = std::numeric_limits<double>::infinity();
 };
 
 double *take(run &r, int64_t &pos, int64_t n) {
@@ -1124,6 +1130,29 @@ bool restorebest(run &r)
   intpntco_evalresiduals(r, iterate(r), sc);
   r.settledprev = r.settledcur = r.bestsettled;
   return true;
+}
+
+// Whether the run has made no progress: over kNoProgress iterations none
+// of the primal residual, the dual residual and mu fell to half its value
+// at the last mark. The steps of such a run are accepted but short, each
+// cut by the residual test until it changes nothing, and without this end
+// the run turned in place to its iteration limit (a planted QCQP without
+// presolve, at its optimum with tau and kappa 1e-7 and 2e-18 and the dual
+// residual 1.1 times its tolerance from iteration 30 to 400). It is then
+// stalled, and the relaxed test of the exit judges its point.
+bool noprogress(run &r)
+{
+  constexpr int32_t kNoProgress = 20;
+  const intpntco_iter &sc = r.sc;
+  if (sc.pfeas < 0.5 * r.markp || sc.dfeas < 0.5 * r.markd || sc.mu < 0.5 * r.markmu ||
+      sc.iter < r.markiter) {
+    r.markiter = sc.iter;
+    r.markp = sc.pfeas;
+    r.markd = sc.dfeas;
+    r.markmu = sc.mu;
+    return false;
+  }
+  return sc.iter - r.markiter >= kNoProgress;
 }
 
 void intpntco_reportprogress(run &r, int32_t code) {
@@ -2346,6 +2375,10 @@ void intpntco_optimize(intpntcot *st)
       if (st->solsta == 0 && st->runstatus == 0 && certificatesettled(r))
         intpntco_finalpoint(r, st->sett->tolnearrel, true, true);
       if (st->runstatus == 0 && sc.iter >= st->sett->maxiter) st->runstatus = INTPNTCO_MAXITER;
+      if (st->solsta == 0 && st->runstatus == 0 && noprogress(r)) {
+        printf_level(st, 4, "The optimizer makes no progress.\n");
+        st->runstatus = INTPNTCO_NUMERICAL;
+      }
     }
     r.retry = 0;
     intpntco_reportprogress(r, 6);
