@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -399,11 +400,20 @@ void readinfo(zlmtaskt *task, ZLM::baio::ArchiveReader &ar,
 // function, then a compressor or decompressor of level 3 when asked.
 class Output {
 public:
-  Output(ZLM::IO::AbstractWriter &target, int32_t compress) : out_(&target)
-  {
-    if (compress == ZLM_COMPRESS_GZIP) out_ = &gzip_.emplace(target, kLevel);
-    if (compress == ZLM_COMPRESS_ZSTD) out_ = &zstd_.emplace(target, kLevel);
-  }
+  // The compressor is made in its member's initializer: emplaced into the
+  // empty member in the body, it read to GCC as the reset of a member that
+  // may be uninitialized.
+  Output(ZLM::IO::AbstractWriter &target, int32_t compress)
+      : gzip_(compress == ZLM_COMPRESS_GZIP
+                  ? std::optional<ZLM::IO::GZipWriter>(std::in_place, target, kLevel)
+                  : std::nullopt),
+        zstd_(compress == ZLM_COMPRESS_ZSTD
+                  ? std::optional<ZLM::IO::ZSTDWriter>(std::in_place, target, kLevel)
+                  : std::nullopt),
+        out_(gzip_   ? static_cast<ZLM::IO::AbstractWriter *>(&*gzip_)
+             : zstd_ ? static_cast<ZLM::IO::AbstractWriter *>(&*zstd_)
+                     : &target)
+  {}
   ZLM::IO::AbstractWriter &out() { return *out_; }
   void finish() { out_->close(); }
 

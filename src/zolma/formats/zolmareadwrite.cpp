@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "cpub/fdio.h"
 #include "cpub/sysfile.h"
@@ -149,34 +150,49 @@ int32_t entryerror(zlmtaskt *task, const char *name, bool narrow)
 
 // ---- Stream stacks -------------------------------------------------------------------------
 
+// The stage T made over args when made is set, else none. The stacks
+// build their stages in their members' initializers through it: a stage
+// emplaced into an empty member in a constructor's body reads, to GCC, as
+// the reset of a member that may be uninitialized.
+template <class T, class... Args>
+std::optional<T> stage(bool made, Args &&...args)
+{
+  if (!made) return std::nullopt;
+  return std::optional<T>(std::in_place, std::forward<Args>(args)...);
+}
+
 // The readers under a format reader: a named file behind a buffer, or the
 // caller's function, then the decompressor of the compression code.
 class InputStack {
 public:
   InputStack(sysenvt *env, const char *name, int32_t compress)
+      : file_(std::in_place, env, name, false),
+        buffer_(std::in_place, *file_, READ_BUFFER),
+        gzip_(stage<ZLM::IO::GZipReader>(compress == ZLM_COMPRESS_GZIP, *buffer_)),
+        zstd_(stage<ZLM::IO::ZSTDReader>(compress == ZLM_COMPRESS_ZSTD, *buffer_)),
+        top_(above(*buffer_))
   {
-    file_.emplace(env, name, false);
-    buffer_.emplace(*file_, READ_BUFFER);
-    decompress(*buffer_, compress);
     struct stat info;
     if (fstat(file_->descriptor(), &info) == 0 && S_ISREG(info.st_mode))
       bound_ = rtask_archive_bound(static_cast<uint64_t>(info.st_size), compress);
   }
   InputStack(sysenvt *env, void *handle, ZLM::IO::ReadFunc func, int32_t compress)
-  {
-    func_.emplace(env, handle, func, nullptr);
-    decompress(*func_, compress);
-  }
+      : func_(std::in_place, env, handle, func, nullptr),
+        gzip_(stage<ZLM::IO::GZipReader>(compress == ZLM_COMPRESS_GZIP, *func_)),
+        zstd_(stage<ZLM::IO::ZSTDReader>(compress == ZLM_COMPRESS_ZSTD, *func_)),
+        top_(above(*func_))
+  {}
   ZLM::IO::AbstractReader &top() { return *top_; }
   // At most this many bytes come out of the stack (UINT64_MAX: unknown).
   uint64_t bound() const { return bound_; }
 
 private:
-  void decompress(ZLM::IO::AbstractReader &below, int32_t compress)
+  // The decompressor over below, or below itself.
+  ZLM::IO::AbstractReader *above(ZLM::IO::AbstractReader &below)
   {
-    top_ = &below;
-    if (compress == ZLM_COMPRESS_GZIP) top_ = &gzip_.emplace(below);
-    if (compress == ZLM_COMPRESS_ZSTD) top_ = &zstd_.emplace(below);
+    if (gzip_) return &*gzip_;
+    if (zstd_) return &*zstd_;
+    return &below;
   }
 
   std::optional<ZLM::IO::FileReader> file_;
@@ -195,16 +211,20 @@ private:
 class OutputStack {
 public:
   OutputStack(sysenvt *env, const char *name, int32_t compress)
-  {
-    file_.emplace(env, name, false, false);
-    buffer_.emplace(*file_, WRITE_BUFFER, false);
-    compressor(*buffer_, compress);
-  }
+      : file_(std::in_place, env, name, false, false),
+        buffer_(std::in_place, *file_, WRITE_BUFFER, false),
+        gzip_(
+            stage<ZLM::IO::GZipWriter>(compress == ZLM_COMPRESS_GZIP, *buffer_, COMPRESSION_LEVEL)),
+        zstd_(
+            stage<ZLM::IO::ZSTDWriter>(compress == ZLM_COMPRESS_ZSTD, *buffer_, COMPRESSION_LEVEL)),
+        top_(above(*buffer_))
+  {}
   OutputStack(sysenvt *env, void *handle, ZLM::IO::WriteFunc func, int32_t compress)
-  {
-    func_.emplace(env, handle, func, nullptr, nullptr);
-    compressor(*func_, compress);
-  }
+      : func_(std::in_place, env, handle, func, nullptr, nullptr),
+        gzip_(stage<ZLM::IO::GZipWriter>(compress == ZLM_COMPRESS_GZIP, *func_, COMPRESSION_LEVEL)),
+        zstd_(stage<ZLM::IO::ZSTDWriter>(compress == ZLM_COMPRESS_ZSTD, *func_, COMPRESSION_LEVEL)),
+        top_(above(*func_))
+  {}
   ZLM::IO::AbstractWriter &top() { return *top_; }
 
   bool finish()
@@ -221,11 +241,12 @@ public:
   }
 
 private:
-  void compressor(ZLM::IO::AbstractWriter &below, int32_t compress)
+  // The compressor over below, or below itself.
+  ZLM::IO::AbstractWriter *above(ZLM::IO::AbstractWriter &below)
   {
-    top_ = &below;
-    if (compress == ZLM_COMPRESS_GZIP) top_ = &gzip_.emplace(below, COMPRESSION_LEVEL);
-    if (compress == ZLM_COMPRESS_ZSTD) top_ = &zstd_.emplace(below, COMPRESSION_LEVEL);
+    if (gzip_) return &*gzip_;
+    if (zstd_) return &*zstd_;
+    return &below;
   }
 
   std::optional<ZLM::IO::FileWriter> file_;
