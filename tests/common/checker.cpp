@@ -332,10 +332,18 @@ Problem gather(ZLMtask_t task)
     int32_t got = 0;
     EXPECT_EQ(ZLM_getqobj(task, qnz, &got, p.qsubi.data(), p.qsubj.data(), p.qval.data()), 0);
   }
-  for (int32_t i = 0; i < p.numcon && !p.qcon; ++i) {
-    int32_t n = 0;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    int32_t n = 0, got = 0;
     EXPECT_EQ(ZLM_getnumqconknz(task, i, &n), 0);
-    p.qcon = n > 0;
+    if (n <= 0) continue;
+    const size_t at = p.qcval.size();
+    for (std::vector<int32_t> *v : {&p.qcsubk, &p.qcsubi, &p.qcsubj}) v->resize(at + n, i);
+    p.qcval.resize(at + n);
+    EXPECT_EQ(ZLM_getqconk(task, i, n, &got, p.qcsubi.data() + at, p.qcsubj.data() + at,
+                           p.qcval.data() + at),
+              0);
+    EXPECT_EQ(got, n);
+    p.qcon = true;
   }
   int64_t numdjc = 0;
   EXPECT_EQ(ZLM_getnumdjc(task, &numdjc), 0);
@@ -432,26 +440,68 @@ Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol)
   return s;
 }
 
+std::vector<double> activities(const Problem &p, const std::vector<double> &xx,
+                               const std::vector<std::vector<double>> &barx)
+{
+  std::vector<double> ax(p.numcon, 0.0);
+  for (size_t t = 0; t < p.aval.size(); ++t) ax[p.asubi[t]] += p.aval[t] * xx[p.asubj[t]];
+  for (const Problem::Bar &b : p.bara) ax[b.row] += barinner(b, p.bardim, barx);
+  for (size_t t = 0; p.qcon && t < p.qcval.size(); ++t) {
+    const int32_t i = p.qcsubi[t], j = p.qcsubj[t];
+    ax[p.qcsubk[t]] += (i == j ? 0.5 : 1.0) * p.qcval[t] * xx[i] * xx[j];
+  }
+  return ax;
+}
+
+Solution atpoint(const Problem &p, const std::vector<double> &x)
+{
+  Solution s;
+  for (std::vector<double> *v : {&s.y, &s.slc, &s.suc}) v->assign(p.numcon, 0.0);
+  for (std::vector<double> *v : {&s.slx, &s.sux, &s.snx}) v->assign(p.numvar, 0.0);
+  s.doty.assign(p.g.size(), 0.0);
+  for (int32_t j = 0; j < p.numbarvar; ++j) {
+    const size_t n = static_cast<size_t>(p.bardim[j]) * (p.bardim[j] + 1) / 2;
+    s.barx.emplace_back(n, 0.0);
+    s.bars.emplace_back(n, 0.0);
+  }
+  s.xx = x;
+  s.xc = activities(p, s.xx, s.barx);
+  return s;
+}
+
 Check check(const Problem &p, const Solution &s, double weight, double tol)
 {
   Check r;
-  if (p.qcon) ADD_FAILURE() << "quadratic constraints are not judged by the checker";
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   auto low = [](int32_t bk) { return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
   auto up = [](int32_t bk) { return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX; };
 
   // Primal: rows, bounds, cones, objective.
-  std::vector<double> ax(p.numcon, 0.0);
-  for (size_t t = 0; t < p.aval.size(); ++t) ax[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
-  for (const Problem::Bar &b : p.bara) ax[b.row] += barinner(b, p.bardim, s.barx);
+  const std::vector<double> ax = activities(p, s.xx, s.barx);
+  // The rows' quadratic parts on the dual side: yqx = sum_k y_k Q_k x and
+  // yxqx = sum_k y_k x'Q_k x/2.
+  std::vector<double> yqx(p.numvar, 0.0);
+  double yxqx = 0.0;
+  for (size_t t = 0; p.qcon && t < p.qcval.size(); ++t) {
+    const int32_t k = p.qcsubk[t], i = p.qcsubi[t], j = p.qcsubj[t];
+    const double v = p.qcval[t];
+    yxqx += s.y[k] * (i == j ? 0.5 : 1.0) * v * s.xx[i] * s.xx[j];
+    yqx[i] += s.y[k] * v * s.xx[j];
+    if (i != j) yqx[j] += s.y[k] * v * s.xx[i];
+  }
+  // v past the side b, absolute into pviol and over 1 + |b| into pviolitem.
+  auto past = [&r](double v, double b) {
+    r.pviol = std::max(r.pviol, v);
+    r.pviolitem = std::max(r.pviolitem, v / (1.0 + std::fabs(b)));
+  };
   for (int32_t i = 0; i < p.numcon; ++i) {
-    if (low(p.bkc[i])) r.pviol = std::max(r.pviol, weight * p.blc[i] - ax[i]);
-    if (up(p.bkc[i])) r.pviol = std::max(r.pviol, ax[i] - weight * p.buc[i]);
+    if (low(p.bkc[i])) past(weight * p.blc[i] - ax[i], weight * p.blc[i]);
+    if (up(p.bkc[i])) past(ax[i] - weight * p.buc[i], weight * p.buc[i]);
     r.pviol = std::max(r.pviol, std::fabs(ax[i] - s.xc[i]));
   }
   for (int32_t j = 0; j < p.numvar; ++j) {
-    if (low(p.bkx[j])) r.pviol = std::max(r.pviol, weight * p.blx[j] - s.xx[j]);
-    if (up(p.bkx[j])) r.pviol = std::max(r.pviol, s.xx[j] - weight * p.bux[j]);
+    if (low(p.bkx[j])) past(weight * p.blx[j] - s.xx[j], weight * p.blx[j]);
+    if (up(p.bkx[j])) past(s.xx[j] - weight * p.bux[j], weight * p.bux[j]);
     if (!p.vartype.empty() && p.vartype[j] == ZLM_VAR_TYPE_INT)
       r.intviol = std::max(r.intviol, std::fabs(s.xx[j] - std::nearbyint(s.xx[j])));
   }
@@ -522,12 +572,15 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   for (int32_t j = 0; j < p.numvar; ++j) r.pobj += p.c[j] * s.xx[j];
   for (const Problem::Bar &b : p.barc) r.pobj += barinner(b, p.bardim, s.barx);
 
-  // Dual, in minimization form: sgn c - A'y - slx + sux - snx - F'doty = 0,
+  // Dual, in minimization form:
+  // sgn (c + Qx) - sum_k y_k Q_k x - A'y - slx + sux - snx - F'doty = 0,
   // y = slc - suc, bound duals nonnegative, doty in the dual cone, and
   // sgn barC - sum y_i barA_i - barF'doty = barS semidefinite.
   std::vector<double> red(p.numvar);
-  for (int32_t j = 0; j < p.numvar; ++j)
-    red[j] = weight * sgn * (p.c[j] + qx[j]) - s.slx[j] + s.sux[j] - s.snx[j];
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    red[j] = weight * sgn * (p.c[j] + qx[j]) - yqx[j] - s.slx[j] + s.sux[j] - s.snx[j];
+    r.qcxmax = std::max(r.qcxmax, std::fabs(yqx[j]));
+  }
   for (size_t t = 0; t < p.aval.size(); ++t) red[p.asubj[t]] -= p.aval[t] * s.y[p.asubi[t]];
   for (size_t t = 0; t < p.fval.size(); ++t) red[p.fcol[t]] -= p.fval[t] * s.doty[p.frow[t]];
   for (double v : red) r.dviol = std::max(r.dviol, std::fabs(v));
@@ -569,6 +622,7 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   }
   for (size_t i = 0; i < h.size(); ++i) d -= h[i] * s.doty[i];
   d -= weight * sgn * 0.5 * xqx;
+  d += yxqx;
   r.dobj = sgn * d + weight * p.cfix;
   return r;
 }
@@ -744,7 +798,7 @@ Relative relative(const Problem &p, const Check &c)
       {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux), finitemax(p.g)});
   Relative r;
   r.primal = c.pviol / (1.0 + bmax);
-  r.dual = c.dviol / (1.0 + finitemax(p.c) + c.qxmax);
+  r.dual = c.dviol / (1.0 + finitemax(p.c) + c.qxmax + c.qcxmax);
   r.gap = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
   return r;
 }

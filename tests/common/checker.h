@@ -66,7 +66,14 @@ struct Problem {
     double g, b;
   };
   std::vector<std::vector<std::vector<DjcExpr>>> djcs;
-  bool qcon = false;  // quadratic constraints, which the checker does not judge
+  // Quadratic terms of the rows (lower triangle), as triplets of row k and
+  // entry (i, j): row k's activity is a_k x + x'Q_k x/2.
+  std::vector<int32_t> qcsubk, qcsubi, qcsubj;
+  std::vector<double> qcval;
+  // Whether the rows' quadratic terms are judged: gather sets it when a row
+  // has some. A test that judges those rows on its own may clear it; the
+  // rows are then judged by their linear parts alone.
+  bool qcon = false;
   std::vector<int32_t> vartype;  // ZLM_VAR_TYPE_INT marks the integer variables (empty: none)
 };
 
@@ -85,6 +92,10 @@ struct Check {
   double pviol = 0.0, dviol = 0.0;
   bool pcone = true, dcone = true;
   double qxmax = 0.0;  // largest |(Qx)_j| of a quadratic objective
+  double qcxmax = 0.0;  // largest |(sum_k y_k Q_k x)_j| of the quadratic rows
+  // Largest violation of a row's or a variable's side, each over 1 + |that
+  // side|: a small side's violation is not hidden by a large side elsewhere.
+  double pviolitem = 0.0;
   double intviol = 0.0;  // largest distance of an integer variable to an integer
   // Largest violation of a disjunction: that of its best term, the largest
   // of its expressions' distances to their linear domains (also in pviol).
@@ -114,8 +125,25 @@ double squarednorm(ZLMtask_t task);
 // The solution of the given kind, duals in the minimization form (an integer
 // solution has none: they stay 0).
 Solution fetch(ZLMtask_t task, const Problem &p, int32_t whichsol = ZLM_SOL_ITR);
+// The rows' activities at xx and barx: A x + (<barA_k, barX>)_k, and
+// x'Q_k x/2 of the quadratic rows while p.qcon is set.
+std::vector<double> activities(const Problem &p, const std::vector<double> &xx,
+                               const std::vector<std::vector<double>> &barx);
+// The point x (semidefinite variables at 0) as a solution: its activities
+// and every dual 0, its statuses unknown.
+Solution atpoint(const Problem &p, const std::vector<double> &x);
 // Recomputes primal and dual residuals of an optimal (weight 1) or
 // certificate (weight 0) solution; cones are tested within tol.
+// A quadratic row's activity a_k x + x'Q_k x/2 meets its sides times the
+// weight, the dual residual holds -sum_k y_k Q_k x and the dual objective
+// sum_k y_k x'Q_k x/2, with x the solution's own at either weight. For a
+// primal infeasibility certificate that x is the point the optimizer
+// derives from y (sum_k y_k Q_k x then equals the duals of the rows' conic
+// factors), so only its dual residuals and objective mean anything. A ray
+// (dual infeasibility certificate) meets each row through its activity
+// alone: x'Q_k x/2 is |F_k x|^2/2 of the row's factor, which the cone of
+// its conic form bounds by the tolerance, while Q_k x = 0 holds only to
+// the root of that; the kernel of Q_k is therefore not judged.
 Check check(const Problem &p, const Solution &s, double weight, double tol);
 // Judges a basic solution's basis: exactly numcon basic keys, every
 // nonbasic key allowed by the bound key and its value at that bound (within
@@ -133,8 +161,9 @@ std::filesystem::path scratch();
 double finitemax(const std::vector<double> &v);
 
 // A check's residuals relative to the data's size: primal to 1 + the largest
-// finite bound or affine constant, dual to 1 + the largest cost and
-// |(Qx)_j|, and the objectives' gap to 1 + the smaller of their magnitudes.
+// finite bound or affine constant, dual to 1 + the largest cost, |(Qx)_j|
+// and |(sum_k y_k Q_k x)_j|, and the objectives' gap to 1 + the smaller of
+// their magnitudes.
 struct Relative {
   double primal = 0.0, dual = 0.0, gap = 0.0;
 };

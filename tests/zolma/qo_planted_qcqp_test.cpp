@@ -1,8 +1,9 @@
 // Convex QCQPs with a planted optimum run through the optimizer with default
 // settings, presolve on and off and both solve forms: an answer called
-// optimal must meet the rows, quadratic ones included, and have the planted
-// optimum's objective; these problems have an optimum, so a certificate is
-// always wrong.
+// optimal must meet the rows, quadratic ones included, have the planted
+// optimum's objective and duals that close the gap, as the shared checker
+// finds them; these problems have an optimum, so a certificate is always
+// wrong.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/checker.h"
+#include "common/envtask.h"
 #include "qo_planted.h"
 #include "zolma.h"
 
@@ -24,60 +27,54 @@ struct QcAnswer {
   double error = 0.0;     // |objective - optimum| / max(1, |optimum|)
   double viol = 0.0;      // largest row or bound violation over 1 + |bound|
   double normviol = 0.0;  // largest violation over 1 + the largest finite bound
+  double dual = 0.0, gap = 0.0;  // the checker's relative dual residual and gap
 };
 
-// The violation of lo <= v <= hi (bk's sides only) over 1 + |bound|.
-double violation(int32_t bk, double lo, double hi, double v)
+// The answer s judged by the shared checker on the task's data p.
+void judge(const zolmatest::Problem &p, double optimum, const zolmatest::Solution &s, QcAnswer &a)
 {
-  double d = 0.0;
-  if (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX)
-    d = std::fmax(d, (lo - v) / (1.0 + std::fabs(lo)));
-  if (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX)
-    d = std::fmax(d, (v - hi) / (1.0 + std::fabs(hi)));
-  return d;
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+  const zolmatest::Relative r = zolmatest::relative(p, c);
+  a.error = std::fabs(c.pobj - optimum) / std::fmax(1.0, std::fabs(optimum));
+  a.viol = c.pviolitem;
+  a.normviol = r.primal;
+  a.dual = r.dual;
+  a.gap = r.gap;
 }
 
-// The objective and the violations of x, recomputed from the data.
-void judge(const zolmatest::PlantedQcqp &g, const std::vector<double> &x, QcAnswer &a)
+// The planted point itself, judged on its task.
+QcAnswer judgeplanted(const zolmatest::PlantedQcqp &g)
 {
-  const zolmatest::PlantedQp &p = g.qp;
-  std::vector<long double> act(static_cast<size_t>(p.m), 0.0L);
-  for (size_t t = 0; t < p.av.size(); ++t)
-    act[p.ai[t]] += static_cast<long double>(p.av[t]) * x[p.aj[t]];
-  const auto quad = [&x](const std::vector<int32_t> &qi, const std::vector<int32_t> &qj,
-                         const std::vector<double> &qv) {
-    long double v = 0.0L;
-    for (size_t t = 0; t < qv.size(); ++t)
-      v += (qi[t] == qj[t] ? 0.5L : 1.0L) * qv[t] * x[qi[t]] * x[qj[t]];
-    return v;
-  };
-  const int32_t first = p.m - static_cast<int32_t>(g.rows.size());
-  for (size_t k = 0; k < g.rows.size(); ++k)
-    act[first + k] += quad(g.rows[k].qi, g.rows[k].qj, g.rows[k].qv);
-  long double obj = quad(p.qi, p.qj, p.qv);
-  for (int32_t j = 0; j < p.n; ++j) obj += static_cast<long double>(p.c[j]) * x[j];
-  a.error = std::fabs(static_cast<double>(obj) - g.optimum) / std::fmax(1.0, std::fabs(g.optimum));
-  double norm = 0.0, worst = 0.0;
-  const auto item = [&](int32_t bk, double lo, double hi, double v) {
-    a.viol = std::fmax(a.viol, violation(bk, lo, hi, v));
-    if (bk != ZLM_BK_UP && bk != ZLM_BK_FR)
-      norm = std::fmax(norm, std::fabs(lo)), worst = std::fmax(worst, lo - v);
-    if (bk != ZLM_BK_LO && bk != ZLM_BK_FR)
-      norm = std::fmax(norm, std::fabs(hi)), worst = std::fmax(worst, v - hi);
-  };
-  for (int32_t i = 0; i < p.m; ++i) item(p.bkc[i], p.blc[i], p.buc[i], static_cast<double>(act[i]));
-  for (int32_t j = 0; j < p.n; ++j) item(p.bkx[j], p.blx[j], p.bux[j], x[j]);
-  a.normviol = worst / (1.0 + norm);
+  QcAnswer a;
+  EnvTask et;
+  EXPECT_EQ(zolmatest::putplanted(et.task, g), ZLM_RES_OK);
+  const zolmatest::Problem p = zolmatest::gather(et.task);
+  judge(p, g.optimum, zolmatest::atpoint(p, g.qp.x), a);
+  return a;
+}
+
+// An answer called optimal is at the planted objective, on the rows, and
+// its duals meet the dual residuals and close the gap.
+void expectright(const QcAnswer &a)
+{
+  EXPECT_LE(a.error, 1e-7);
+  EXPECT_LE(a.normviol, 1e-6);
+  EXPECT_LE(a.dual, 1e-6);
+  EXPECT_LE(a.gap, 1e-6);
+}
+
+bool wrong(const QcAnswer &a)
+{
+  return a.error > 1e-7 || a.normviol > 1e-6 || a.dual > 1e-6 || a.gap > 1e-6;
 }
 
 QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t form)
 {
   QcAnswer a;
-  ZLMenv_t env = nullptr;
-  EXPECT_EQ(ZLM_makeenv(&env, nullptr), ZLM_RES_OK);
-  ZLMtask_t task = nullptr;
-  EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+  EnvTask et;
+  ZLMtask_t task = et.task;
   EXPECT_EQ(zolmatest::putplanted(task, g), ZLM_RES_OK);
+  const zolmatest::Problem p = zolmatest::gather(task);
   if (const char *file = std::getenv("ZOLMA_QCQP_WRITE")) ZLM_writedata(task, file);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
@@ -85,13 +82,8 @@ QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t fo
   ZLMrescodee trm = ZLM_RES_OK;
   a.res = ZLM_optimizetrm(task, &trm);
   if (a.res == ZLM_RES_OK && ZLM_getsolsta(task, ZLM_SOL_ITR, &a.solsta) == ZLM_RES_OK &&
-      a.solsta == ZLM_SOL_STA_OPTIMAL) {
-    std::vector<double> x(static_cast<size_t>(g.qp.n));
-    EXPECT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, x.data()), ZLM_RES_OK);
-    judge(g, x, a);
-  }
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
+      a.solsta == ZLM_SOL_STA_OPTIMAL)
+    judge(p, g.optimum, zolmatest::fetch(task, p), a);
   return a;
 }
 
@@ -150,8 +142,8 @@ TEST(QoPlantedQcqp, AnOptimalAnswerHasThePlantedObjective)
                             14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   for (const uint32_t seed : seeds) {
     const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
-    QcAnswer planted;  // the planted point itself meets every row at its objective
-    judge(g, g.qp.x, planted);
+    // The planted point itself meets every row at its objective.
+    const QcAnswer planted = judgeplanted(g);
     EXPECT_LE(planted.error, 1e-12) << "seed " << seed;
     EXPECT_LE(planted.viol, 1e-12) << "seed " << seed;
     for (const QcRun &run : kRuns) {
@@ -162,8 +154,7 @@ TEST(QoPlantedQcqp, AnOptimalAnswerHasThePlantedObjective)
       EXPECT_FALSE(certificate(a.solsta));
       if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
       ++optimal;
-      EXPECT_LE(a.error, 1e-7);
-      EXPECT_LE(a.normviol, 1e-6);
+      expectright(a);
     }
   }
   EXPECT_GE(4 * optimal, 3 * runs);
@@ -188,8 +179,7 @@ TEST(QoPlantedQcqp, AQuadraticRowIsMeasuredAtTheAnswersPoint)
       EXPECT_FALSE(certificate(a.solsta));
       if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
       ++optimal;
-      EXPECT_LE(a.error, 1e-7);
-      EXPECT_LE(a.normviol, 1e-6);
+      expectright(a);
     }
     const int runs = static_cast<int>(std::size(kRuns));
     if (seed != 1168u) EXPECT_GE(optimal, runs - 1) << "seed " << seed;
@@ -209,8 +199,7 @@ TEST(QoPlantedQcqp, AnIllPosedCertificateOfPresolveIsSolvedAgain)
       SCOPED_TRACE(describe(seed, g, run));
       const QcAnswer a = solveqcqp(g, run.presolve, run.form);
       EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-      EXPECT_LE(a.error, 1e-7);
-      EXPECT_LE(a.normviol, 1e-6);
+      expectright(a);
     }
   }
 }
@@ -227,8 +216,7 @@ TEST(QoPlantedQcqp, ARowPastItsBoundOnItsOwnSizeIsNotOptimal)
     const QcAnswer a = solveqcqp(g, run.presolve, run.form);
     EXPECT_FALSE(certificate(a.solsta));
     if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.normviol, 1e-6);
+    expectright(a);
   }
 }
 
@@ -248,8 +236,7 @@ TEST(QoPlantedQcqp, ADualAnswerThatFailsIsSolvedInThePrimalForm)
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     ++optimal;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.normviol, 1e-6);
+    expectright(a);
   }
   EXPECT_GE(optimal, 3);
 }
@@ -271,8 +258,7 @@ int optimalruns(std::initializer_list<UnknownCase> cases, int32_t presolve)
     EXPECT_EQ(a.res, ZLM_RES_OK);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(a.error, 1e-7);
-    EXPECT_LE(a.normviol, 1e-6);
+    expectright(a);
     optimal += a.solsta == ZLM_SOL_STA_OPTIMAL ? 1 : 0;
   }
   return optimal;
@@ -326,7 +312,7 @@ TEST(QoPlantedQcqp, DISABLED_Sweep)
   const char *range = std::getenv("ZOLMA_QCQP_SWEEP");
   unsigned first = 1, last = 200;
   if (range) std::sscanf(range, "%u:%u", &first, &last);
-  int runs = 0, optimal = 0, wrong = 0, certs = 0, unknown = 0;
+  int runs = 0, optimal = 0, wrongs = 0, certs = 0, unknown = 0;
   for (uint32_t seed = first; seed <= last; ++seed) {
     const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
     for (const QcRun &run : kRuns) {
@@ -334,10 +320,10 @@ TEST(QoPlantedQcqp, DISABLED_Sweep)
       ++runs;
       if (a.solsta == ZLM_SOL_STA_OPTIMAL) {
         ++optimal;
-        if (a.error > 1e-7 || a.normviol > 1e-6) {
-          ++wrong;
-          std::printf("WRONG %s error %.3g viol %.3g normviol %.3g\n",
-                      describe(seed, g, run).c_str(), a.error, a.viol, a.normviol);
+        if (wrong(a)) {
+          ++wrongs;
+          std::printf("WRONG %s error %.3g viol %.3g normviol %.3g dual %.3g gap %.3g\n",
+                      describe(seed, g, run).c_str(), a.error, a.viol, a.normviol, a.dual, a.gap);
         }
       } else if (certificate(a.solsta)) {
         ++certs;
@@ -349,7 +335,7 @@ TEST(QoPlantedQcqp, DISABLED_Sweep)
       }
     }
   }
-  std::printf("runs %d optimal %d wrong %d certificates %d unknown %d\n", runs, optimal, wrong,
+  std::printf("runs %d optimal %d wrong %d certificates %d unknown %d\n", runs, optimal, wrongs,
               certs, unknown);
 }
 
