@@ -822,6 +822,22 @@ void eliminate(work *w, int32_t i, size_t p, double b)
 // Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
 // replaces x_j (eliminate). x_j is continuous, or both are integer and
 // a_k / a_j and b / a_j integral, so that integrality carries over.
+// Whether taking an equation as exact keeps the other rows of x_j, its
+// entry aj: the equation holds within the feasibility tolerance, which
+// leaves x_j a slack of feastol / |aj|, and a row that this slack moves by
+// more than a thousand times its own tolerance would lose the points that
+// need it (3e-6 x + 3e-6 y = 9e-6 lets x + y reach 2.99999967, which
+// 3e6 x + 3e6 y <= 8999999 asks for; x = 3 - y misses that row by 1).
+bool slackkept(work *w, int32_t i, int32_t j, double aj)
+{
+  for (int32_t r : rowsof(w, j)) {
+    if (r == i) continue;
+    const double a = std::fabs(w->rval[r][entryof(w->rind[r], j)]);
+    if (a > 1e3 * std::max(1.0, a) * std::fabs(aj)) return false;
+  }
+  return true;
+}
+
 bool aggregate(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
@@ -833,6 +849,7 @@ bool aggregate(work *w, int32_t i)
     const double q = ak / aj, r = b / aj;
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
+    if (!slackkept(w, i, j, aj)) continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
     return true;
