@@ -235,6 +235,21 @@ struct pairpass {
     kept[ii] = 1;
   }
 
+  // The largest |t_j / o_j| over the variables of both rows T and O.
+  double ratio(const std::vector<int32_t> &tind, const std::vector<double> &tval,
+               const std::vector<int32_t> &oind, const std::vector<double> &oval)
+  {
+    for (size_t k = 0; k < oind.size(); ++k)
+      slot[static_cast<size_t>(oind[k])] = static_cast<int32_t>(k);
+    double r = 0.0;
+    for (size_t k = 0; k < tind.size(); ++k) {
+      const int32_t at = slot[static_cast<size_t>(tind[k])];
+      if (at >= 0) r = std::max(r, std::fabs(tval[k] / oval[static_cast<size_t>(at)]));
+    }
+    for (int32_t j : oind) slot[static_cast<size_t>(j)] = -1;
+    return r;
+  }
+
   // The four relaxations of T subject to O's sides that can serve T's
   // sides; the number of residual bounds tightened.
   int32_t relax(int32_t t, int32_t o, int32_t same, int32_t opposite)
@@ -247,8 +262,21 @@ struct pairpass {
     const double tlo = (*p.rlo)[ti], tup = (*p.rup)[ti], olo = (*p.rlo)[oi], oup = (*p.rup)[oi];
     const double tau = s.minboundchange;
     int32_t gain = 0;
+    // O holds within the feasibility tolerance, judged absolutely. The
+    // relaxation takes O times at most the largest ratio of T's
+    // coefficients to O's: up to a thousand, that multiple of O's
+    // tolerance is left to the rounding slack of the bounds (a wider side
+    // would loosen the bounds of well-scaled pairs, which the dual
+    // aggregation needs as they are); beyond, O's side moves out by its
+    // tolerance, or the multiple would carry O's rounding as whole units
+    // of T's small terms
+    // (1e6 times 3e-6 (x + y + z) = 6.00005e-6, a side left by a
+    // cancellation, against -3 x - 3e-6 y - 3 z + 2 w = -9.000003 leaves
+    // 3 y + 2 w = -2.99995, which cuts off y = 1, w = -3 where both hold).
+    const double slack = ratio(tind, tval, oind, oval) > 1e3 ? s.feastol : 0.0;
     auto run = [&](bool cond, double beta, bool negate, bool maximize) {
       if (!cond || !std::isfinite(beta) || infeasible) return;
+      beta = negate ? beta - slack : beta + slack;
       const int32_t r = ZLMI_presolve_pairlp(tind, tval, oind, oval, beta, negate, maximize, *p.lb,
                                              *p.ub, tau, &slot, maximize ? &resmax : &resmin);
       if (r < 0)

@@ -1126,10 +1126,13 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // 3e-6 x0 - 2e-6 x1 - 2e6 x2 in [999998.99999, 999999.99999] with x2 held
 // at its bound carried rounding noise of 1e-10 that the tiny coefficients
 // turned into whole units in the dominated-columns pass (24.75000125
-// reported optimal for 32.75000125). In aggr_tinyeq, called infeasible,
-// 3e-6 x1 + 3e-6 x6 = 9e-6 was aggregated as exact into
-// 3e6 x1 + 3e6 x6 <= 8999999, which x1 + x6 = 3 misses by 1 while the
-// equation lets the sum reach the row.
+// reported optimal for 32.75000125). Both of the next two were called
+// infeasible: in aggr_tinyeq, 3e-6 x1 + 3e-6 x6 = 9e-6 was aggregated
+// as exact into 3e6 x1 + 3e6 x6 <= 8999999, which x1 + x6 = 3 misses by
+// 1 while the equation lets the sum reach the row; in
+// pairbounds_tinyside, the two-row bound tightening scaled the side of
+// 3e-6 (x0 + x1 + x5) = 6e-6, which carried the rounding of its cancelled
+// 1e6 term, by 1e6 against c0 and cut off x1 = 1, x3 = -3.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1139,7 +1142,8 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
   } cases[] = {
       {"nearfix_hugecoef.ptf", -17.874997, true},   {"nearfix_hugecoef2.ptf", -27.25, true},
       {"duprange_hugecoef.ptf", -31.2500131, true}, {"dupeq_hugecoef.ptf", 29.125, false},
-      {"domcols_tinycoef.ptf", 32.75000125, true},  {"aggr_tinyeq.ptf", 24.5000002, false}};
+      {"domcols_tinycoef.ptf", 32.75000125, true},  {"aggr_tinyeq.ptf", 24.5000002, false},
+      {"pairbounds_tinyside.ptf", -33.0, true}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
