@@ -1036,7 +1036,7 @@ bool dualaggregatetest(work *w, int32_t i, int32_t only, double slack, double *s
       auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
       if (w->conic[x]) continue;
       if (w->isint[x] && !(w->isint[y] && integral(e / a) && integral(b / a))) continue;
-      if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3) continue;
+      if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3 || !slackkept(w, i, x, a)) continue;
       // The row limits x in the direction it pushes x against its side.
       const bool up = (a > 0) == upper;
       if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;
@@ -1950,8 +1950,12 @@ void parallelrows(work *w)
             w->infeasible = true;
             return;
           }
-          // Sides that cross within the tolerance meet halfway.
-          w->rlo[i] = w->rup[i] = 0.5 * (w->rlo[i] + w->rup[i]);
+          // Sides that cross within the tolerance meet at the one of the
+          // row of larger scale, whose tolerance is the finer in these
+          // units.
+          const double side = std::fabs(r) > 1.0 ? (w->rlo[i] == lo ? lo : up)
+                                                 : (w->rlo[i] == lo ? w->rup[i] : w->rlo[i]);
+          w->rlo[i] = w->rup[i] = side;
         }
         touchrow(w, i);
         killrow(w, k);

@@ -529,16 +529,28 @@ TEST(MioPresolve, EachReductionTakesEffect)
     ASSERT_EQ(res.reduced.numcon, 1);
     EXPECT_EQ(res.reduced.rup[0], 3.0);
   }
-  {  // parallel rows whose sides cross within the tolerance: x + 2y <= 4
-     // and 2x + 4y >= 8 + 2e-7 meet halfway, x + 2y = 4 + 5e-8; beyond
-     // ten times the feasibility tolerance they prove infeasibility
-    for (const double gap : {2e-7, 1e-3}) {
-      SCOPED_TRACE(gap);
+  {  // parallel rows whose sides cross within the tolerance meet at the
+     // side of the row of larger scale: x + 2y <= 4 and 2x + 4y >= 8 + 2e-7
+     // at x + 2y = 4 + 1e-7, which the first misses by 1e-7 (and the
+     // other way round 2x + 4y <= 8 with x + 2y >= 4 + 1e-7 keep the
+     // first's side); halfway, the
+     // equation of 3e-6 (x + y) <= 9e-6 and 3e6 (x + y) >= 9000001 missed
+     // the second by 0.5. Beyond ten times the feasibility tolerance the
+     // sides prove infeasibility.
+    const struct {
+      double a, up, b, lo, side;
+      bool infeasible;
+    } cases[] = {{1, 4, 2, 8 + 2e-7, 4 + 1e-7, false},
+                 {2, 8, 1, 4 + 1e-7, 8, false},
+                 {1, 4, 2, 8 + 1e-3, 0, true},
+                 {3e-6, 9e-6, 3e6, 9000001, 9000001 / 1e12, false}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.lo);
       Dense d;
       d.addvar(1, 0, 10, false);
       d.addvar(1, 0, 10, false);
-      d.addrow({1, 2}, -inf, 4);
-      d.addrow({2, 4}, 8 + gap, inf);
+      d.addrow({c.a, 2 * c.a}, -inf, c.up);
+      d.addrow({c.b, 2 * c.b}, c.lo, inf);
       ZLMI_presolve_result res;
       const ZLMI_prob p = toprob(d);
       ZLMI_presolve pre;
@@ -547,14 +559,14 @@ TEST(MioPresolve, EachReductionTakesEffect)
         ZLMI_presolve_setenabled(&pre, k,
                                  k == ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
       ZLMI_presolve_reduce(p, s, &res, inf, &pre);
-      if (gap > 1e-4) {
+      if (c.infeasible) {
         EXPECT_TRUE(res.infeasible);
         continue;
       }
       ASSERT_FALSE(res.infeasible);
       ASSERT_EQ(res.reduced.numcon, 1);
-      EXPECT_DOUBLE_EQ(res.reduced.rlo[0], 4 + 0.25 * gap);
-      EXPECT_DOUBLE_EQ(res.reduced.rup[0], 4 + 0.25 * gap);
+      EXPECT_DOUBLE_EQ(res.reduced.rlo[0], c.side);
+      EXPECT_DOUBLE_EQ(res.reduced.rup[0], c.side);
     }
   }
   {  // coefficient tightening: 3x + y <= 3.5 over binaries; x=1 forces y=0
@@ -1132,7 +1144,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // 1 while the equation lets the sum reach the row; in
 // pairbounds_tinyside, the two-row bound tightening scaled the side of
 // 3e-6 (x0 + x1 + x5) = 6e-6, which carried the rounding of its cancelled
-// 1e6 term, by 1e6 against c0 and cut off x1 = 1, x3 = -3.
+// 1e6 term, by 1e6 against c0 and cut off x1 = 1, x3 = -3. In
+// dualaggr_tinyrow, also called infeasible, the dual aggregation made
+// 3e-6 x + 3e-6 y <= 9e-6 tight as x = 3 - y, which misses
+// 3e6 x + 3e6 y + z >= 9000001 by 0.9 at best.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1143,7 +1158,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"nearfix_hugecoef.ptf", -17.874997, true},   {"nearfix_hugecoef2.ptf", -27.25, true},
       {"duprange_hugecoef.ptf", -31.2500131, true}, {"dupeq_hugecoef.ptf", 29.125, false},
       {"domcols_tinycoef.ptf", 32.75000125, true},  {"aggr_tinyeq.ptf", 24.5000002, false},
-      {"pairbounds_tinyside.ptf", -33.0, true}};
+      {"pairbounds_tinyside.ptf", -33.0, true},     {"dualaggr_tinyrow.ptf", 3.0000003, true}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
