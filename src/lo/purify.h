@@ -238,10 +238,13 @@ struct purify_ray {
 // end without one, the rows of the basic columns that lie beyond a bound
 // (the nonbasic ones at the bounds their statuses name) are tried as the
 // dual simplex tries a primal infeasible row, without changing the basis.
+// A basic column counts as beyond a bound by more than tol_x·(1 + |bound|)
+// (the primal tolerance).
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                  purify_crashinfo &info, purify_handover *hand = nullptr,
-                 purify_progressstate *prog = nullptr, purify_ray *ray = nullptr);
+                 purify_progressstate *prog = nullptr, purify_ray *ray = nullptr,
+                 double tol_x = 1e-9);
 
 // The settings of the dual push's steps: tiny drops entries of solves
 // and pivot rows, small is the smallest pivot a step takes, tol the
@@ -452,8 +455,10 @@ double purify_primalresidual(const lopro &lp, const double *x);
 struct simlp_input;
 struct simtask_result;
 
+// The basis tolerances judge the proposal and the clean-up; the pushes
+// hold a tenth of them.
 struct purify_settings {
-  double tol_x = 1e-6, tol_s = 1e-6;  // basis tolerances of the proposal
+  double tol_x = 1e-6, tol_s = 1e-6;  // basis tolerances
   int32_t scale = 1;                  // the engine scales its view
   int64_t max_iter = -1;              // clean-up iterations (−1: no limit)
   int32_t boost = 1;                  // double-double retry of a failed clean-up

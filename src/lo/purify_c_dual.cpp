@@ -1084,12 +1084,12 @@ struct dualstate {
   // The rows of primal infeasible basic columns as ray starts, when the
   // steps found no ray: with the nonbasic columns at the bounds their
   // statuses name, x_B = B⁻¹(b − N x_N); a basic column beyond a bound by
-  // more than 1e-9·(1 + |bound|) leaves towards it, its primal distance
+  // more than tol_x·(1 + |bound|) leaves towards it, its primal distance
   // (bound − x_j) sends its reduced cost away from zero, and a ratio test
   // that nothing blocks gives the ray (the dual simplex's test of an
   // infeasible row). The RAY_TRIES farthest beyond their bounds are tried;
   // duals, basis and statuses stay as they are.
-  void purify_dual_rayrows(sysenvt *sys, purify_crashinfo &info)
+  void purify_dual_rayrows(sysenvt *sys, double tol_x, purify_crashinfo &info)
   {
     constexpr size_t RAY_TRIES = 50;
     if (!fac.lu) fac.create(sys, m);
@@ -1108,9 +1108,9 @@ struct dualstate {
       const int32_t j = head[p];
       const double l = lp.l[j], u = lp.u[j], x = r[p];
       const int32_t fixed = l == u ? PURIFY_CODE_FIXED : -1;
-      if (l > -INF && x < l - 1e-9 * (1.0 + std::fabs(l)))
+      if (l > -INF && x < l - tol_x * (1.0 + std::fabs(l)))
         rows.push_back({l - x, p, fixed >= 0 ? fixed : PURIFY_CODE_LOWER});
-      else if (u < INF && x > u + 1e-9 * (1.0 + std::fabs(u)))
+      else if (u < INF && x > u + tol_x * (1.0 + std::fabs(u)))
         rows.push_back({x - u, p, fixed >= 0 ? fixed : PURIFY_CODE_UPPER});
     }
     std::sort(rows.begin(), rows.end(),
@@ -1194,7 +1194,7 @@ struct dualstate {
 bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
                  std::vector<uint8_t> &status, std::vector<int32_t> &head, double tol,
                  purify_crashinfo &info, purify_handover *hand, purify_progressstate *prog,
-                 purify_ray *ray)
+                 purify_ray *ray, double tol_x)
 {
   // A push with nothing to do leaves the factor handed to it as it was.
   const bool current = hand && hand->current;
@@ -1234,7 +1234,7 @@ bool purify_dual(sysenvt *sys, const lopro &lp, std::vector<double> &d,
       if (hand) hand->current = true;
     }
     if (ray && !ray->found && !(prog && prog->stopped())) {
-      s.purify_dual_rayrows(sys, info);
+      s.purify_dual_rayrows(sys, tol_x, info);
       if (hand) hand->current = true;
     }
     s.purify_dualstats(sys, info);

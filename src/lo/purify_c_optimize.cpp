@@ -46,8 +46,10 @@ namespace {
 // The primal clean-up's budget of iterations: a base and a number per row.
 constexpr int64_t PRIMAL_BUDGET_BASE = 1000;
 constexpr int64_t PRIMAL_BUDGET_PER_ROW = 1;
-// Bound tolerance of the push in the engine's scaled view (its own).
-constexpr double PUSH_TOL = 1e-9;
+// The pushes hold their conditions to the basis tolerances divided by
+// this, so that the clean-up, which judges by the basis tolerances
+// themselves, does not find what they left at its limits.
+constexpr double PUSH_TOL_DIVISOR = 10.0;
 
 struct run {
   sysenvt *sys;
@@ -188,6 +190,7 @@ void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
   const bool pcert = pointstatus == SIM_SOLSTA_PRIMAL_INFEAS_CER;
   const purify_phaseplan plan = purify_phases(purify_lostatus(pointstatus));
   const int32_t n = lp.n;
+  const double tol_x = rn.set.tol_x / PUSH_TOL_DIVISOR, tol_s = rn.set.tol_s / PUSH_TOL_DIVISOR;
   std::vector<double> priority(x.size(), 0.0);
   // Columns with the smallest reduced costs first (the primal push's
   // priority).
@@ -200,7 +203,7 @@ void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
     if (!rn.event(PURIFY_EVENT_BEGIN_PRIMAL)) return;
     rn.stats.phases.push_back(PURIFY_EVENT_BEGIN_PRIMAL);
     purify_progressstate prog = rn.pushprogress();
-    purify_primal(rn.sys, lp, x, start, head, PUSH_TOL, rn.stats.crash, &priority, &hand, &prog,
+    purify_primal(rn.sys, lp, x, start, head, tol_x, rn.stats.crash, &priority, &hand, &prog,
                   plan.objective ? ray : nullptr, plan.objective);
     if (!rn.stopped) rn.stopped = prog.status;
     rn.stats.pushtime = osutil_tickstosec(osutil_elapsed(t1));
@@ -212,8 +215,8 @@ void pushes(run &rn, lopro &lp, std::vector<double> &x, std::vector<double> d,
     if (!rn.event(PURIFY_EVENT_BEGIN_DUAL)) return;
     rn.stats.phases.push_back(PURIFY_EVENT_BEGIN_DUAL);
     purify_progressstate prog = rn.pushprogress();
-    purify_dual(rn.sys, lp, d, start, head, rn.set.tol_s, rn.stats.crash, &hand, &prog,
-                plan.raysearch ? ray : nullptr);
+    purify_dual(rn.sys, lp, d, start, head, tol_s, rn.stats.crash, &hand, &prog,
+                plan.raysearch ? ray : nullptr, tol_x);
     if (!rn.stopped) rn.stopped = prog.status;
     rn.stats.crash.dualtime = osutil_tickstosec(osutil_elapsed(t2));
     rn.event(PURIFY_EVENT_END_DUAL);

@@ -65,6 +65,10 @@ constexpr double GROUP_SLACK = 100.0;
 constexpr int32_t PUSH_REFACTOR = 100;
 // Columns farther than this (relative) from their bounds count as far.
 constexpr double PART_FAR = 1e-6;
+// The sign of a reduced cost that decides where a column goes for the
+// objective, by the push's own measure: the primal tolerance the caller
+// gives is for the bounds.
+constexpr double REDUCED_COST_TOL = 1e-9;
 // Parts of the basis are merged into groups of up to this many rows that
 // share one factor. Groups stay small: the solves and updates of a factor
 // grow with its dimension, and a group is factored again after 100
@@ -174,13 +178,15 @@ struct pushstate {
   std::vector<int32_t> partpos, partof, plist;
   std::vector<double> partcol;
   // The push's tolerances: pivots below pivot are passed over by the
-  // ratio tests, basic columns may lie primal beyond their bounds, and the
-  // first pass of the ratio test relaxes the bounds by harris_tol (the
-  // primal tolerance too: the push never relaxes it further).
+  // ratio tests (the smallest pivot the dual push takes as well), basic
+  // columns may lie primal beyond their bounds, and the first pass of the
+  // ratio test relaxes the bounds by harris_tol (the primal tolerance too:
+  // the push never relaxes it further). The caller gives the primal
+  // tolerance.
   struct primal_tol {
-    double pivot = 1e-9;
-    double primal = 1e-9;
-    double harris_tol = 1e-9;
+    double pivot = 1e-8;
+    double primal = 0.0;
+    double harris_tol = 0.0;
   } ptol;
   int32_t m, n;
   sysenvt *sys = nullptr;
@@ -1028,7 +1034,7 @@ struct pushstate {
           dj -= y[j - n];
         else
           for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) dj -= lp.cval[e] * y[lp.cidx[e]];
-        const double tol = 1e-9 * (1.0 + std::fabs(lp.c[j]));
+        const double tol = REDUCED_COST_TOL * (1.0 + std::fabs(lp.c[j]));
         const bool up = st != SIM_UL && x[j] < lp.u[j], down = st != SIM_LL && x[j] > lp.l[j];
         if (dj < -tol && up) cand.emplace_back(dj, j);
         if (dj > tol && down) cand.emplace_back(-dj, -1 - j);
@@ -1169,7 +1175,7 @@ bool purify_primal(sysenvt *sys, const lopro &lp, std::vector<double> &x,
     std::vector<int32_t> todo;
     s.refactor(todo, info, current);
     todo.clear();
-    if (objective && !s.stale) s.objectivetargets(tol);
+    if (objective && !s.stale) s.objectivetargets(REDUCED_COST_TOL);
     if (priority) {
       for (int32_t j = 0; j < lp.ntot; ++j)
         if (status[j] != SIM_BS) todo.push_back(j);

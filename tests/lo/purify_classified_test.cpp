@@ -140,3 +140,102 @@ TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
 }
 
 }  // namespace
+
+// The pushes hold their conditions to a tenth of the basis tolerances.
+// Primal: x_p falls from 1 to its lower bound 0 with x_b1 = x_p − 0.5 − ε
+// (entry 1) and x_b2 = 2 x_p − 1 (entry 2) basic on [0, 10]; x_b1 blocks
+// at the step 0.5 − ε, x_b2 at 0.5. When the ratio test's relaxation (the
+// primal tolerance) lets x_b1 pass its bound by ε, the larger entry blocks
+// and x_b1 is left ε below its bound; else x_b1 blocks and nothing is
+// violated. The clean-up ends on a feasible basic solution either way.
+TEST_F(PurifyClassified, PrimalPushRelaxesItsRatioTestByATenthOfTheBasisTolerance)
+{
+  constexpr double EPS = 2e-8;
+  const struct {
+    double tol_x;
+    double violation;
+  } cases[] = {{1e-6, EPS}, {1e-7, 0.0}, {1e-8, 0.0}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.tol_x);
+    std::vector<int64_t> colptr{0, 2, 3, 4};
+    std::vector<int32_t> sub{0, 1, 0, 1};
+    std::vector<double> val{-1, -2, 1, 1}, c{0, 0, 0}, b{-0.5 - EPS, -1}, bl{0, 0, 0},
+        bu{2, 10, 10};
+    const simlp_input in = zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu);
+    lopro view;
+    ASSERT_TRUE(lopro_build(view, in, false));
+    purify_classified s;
+    s.view = &view;
+    s.codes = {4, 4, 4, 2, 2};
+    s.cand = {1, 2};
+    s.x = {1.0, 0.5 - EPS, 1.0, 0.0, 0.0};
+    s.d.assign(5, 0.0);
+    s.c.assign(5, 0.0);
+    s.b = b;
+    s.l = {0, 0, 0, 0, 0};
+    s.u = {2, 10, 10, 0, 0};
+    purify_settings set;
+    set.tol_x = k.tol_x;
+    simtask_result res;
+    bool verified = false;
+    purify_stats stats;
+    ASSERT_EQ(purify_optimize(sys, in, set, s, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res, &verified,
+                              stats),
+              PURIFY_RES_OK);
+    ASSERT_TRUE(verified);
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_NEAR(stats.crash.primalviolation, k.violation, 1e-15);
+    ASSERT_EQ(res.x.size(), 3u);
+    for (int32_t j = 0; j < 3; ++j) {
+      EXPECT_GE(res.x[j], bl[j] - 1e-9);
+      EXPECT_LE(res.x[j], bu[j] + 1e-9);
+    }
+  }
+}
+
+// Dual: the set-up of the vertex x = 0 of minimize −k x1 + 2k x2 subject
+// to x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1, with the row dual −1.5k, keeps the
+// row's logical basic with the reduced cost 1.5k. The dual push exchanges
+// it for x1 when 1.5k exceeds a tenth of the dual basis tolerance, and
+// leaves it otherwise; the clean-up ends on an optimum either way (the
+// vertex is degenerate: every y in [−2k, −k] is optimal).
+TEST_F(PurifyClassified, DualPushTellsDualInteriorColumnsByATenthOfTheBasisTolerance)
+{
+  constexpr double K = 4e-7;  // the logical's reduced cost 6e-7
+  const struct {
+    double tol_s;
+    int64_t pivots;
+  } cases[] = {{1e-6, 1}, {1e-5, 0}};
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.tol_s);
+    std::vector<int64_t> colptr{0, 1, 2};
+    std::vector<int32_t> sub{0, 0};
+    std::vector<double> val{1, -1}, c{-K, 2 * K}, b{0}, bl{0, 0}, bu{1, 1};
+    const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+    lopro view;
+    ASSERT_TRUE(lopro_build(view, in, false));
+    purify_classified s;
+    s.view = &view;
+    s.codes = {0, 0, 2};
+    s.x = {0.0, 0.0, 0.0};
+    s.d = {0.5 * K, 0.5 * K, 0.0};
+    s.c = {-K, 2 * K, 0};
+    s.b = {0};
+    s.l = {0, 0, 0};
+    s.u = {1, 1, 0};
+    purify_settings set;
+    set.tol_s = t.tol_s;
+    simtask_result res;
+    bool verified = false;
+    purify_stats stats;
+    ASSERT_EQ(purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified,
+                              stats),
+              PURIFY_RES_OK);
+    ASSERT_TRUE(verified);
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(stats.crash.dualpivots, t.pivots);
+    ASSERT_EQ(res.y.size(), 1u);
+    EXPECT_GE(res.y[0], -2 * K - 1e-15);
+    EXPECT_LE(res.y[0], -K + 1e-15);
+  }
+}

@@ -85,6 +85,38 @@ TEST_F(PurifyRays, DualPushFindsTheFarkasRayOfAnInfeasibleRow)
   }
 }
 
+// x1 + x2 = −5e-8, x ≥ 0: x1 basic with a zero reduced cost lies 5e-8
+// below its bound, with x2 at its lower bound. The search over the rows of
+// infeasible basic columns takes its row, and finds the ray y = −1, only
+// when that is beyond the primal tolerance it is given.
+TEST_F(PurifyRays, DualPushTakesTheRowsOfColumnsBeyondItsPrimalTolerance)
+{
+  const std::vector<int64_t> colptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1, 1}, c{0, 1}, b{-5e-8}, bl{0, 0}, bu{INF, INF};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  const struct {
+    double tol_x;
+    bool ray;
+  } cases[] = {{1e-9, true}, {1e-8, true}, {1e-7, false}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.tol_x);
+    std::vector<double> d{0.0, 1.0, 0.0};
+    std::vector<uint8_t> status{SIM_BS, SIM_LL, SIM_EQ};
+    std::vector<int32_t> head{0};
+    purify_crashinfo info;
+    purify_ray ray;
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, 1e-7, info, nullptr, nullptr, &ray, k.tol_x));
+    EXPECT_EQ(ray.found, k.ray);
+    if (k.ray) {
+      ASSERT_EQ(ray.y.size(), 1u);
+      EXPECT_DOUBLE_EQ(ray.y[0], -1.0);
+    }
+  }
+}
+
 // minimize c1·x1 subject to x1 − x2 = 0, x ≥ 0, x2 basic: with c1 = −1 the
 // reduced cost of x1 is −1 and its rise, x2 following without a bound
 // above, gives the ray (1, 1). An upper bound 3 on x2 blocks it; c1 = 1
