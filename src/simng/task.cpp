@@ -1219,6 +1219,20 @@ void simtask::switch_to_r128()
   }
 }
 
+namespace {
+
+// A state takes the task's settings for a run, with its engine knobs.
+template <class R>
+void take_run_settings(simtask_state<R> &st, const simtask_settings &settings)
+{
+  st.set = settings;
+  simtask_settings_engine(st.set);
+  st.prepared = false;
+  st.dual_restarts = 0;
+}
+
+}  // namespace
+
 int32_t simtask::optimize_impl()
 {
   const bool existed = holder.has_state();
@@ -1229,8 +1243,41 @@ int32_t simtask::optimize_impl()
     make_state();
   }
   if (!holder.has_state()) SIM_RAISE(env.sysenv, SIM_RES_MISSING_STATE);
-  simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
   const bool warm = existed && (holder.s64 ? holder.s64->has_basis : holder.s128->has_basis);
+  push_run_steps(warm);
+  if (!callback.pending) {
+    callback.pending = 1;
+    if (callback.func) {
+      simtask_infoout copy;
+      siminfo_copy(info, copy);
+      callback.func(callback.handle, SIM_CB_BEGIN, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
+    }
+  }
+  int32_t r = run_states();
+  if (r == SIM_TRME_NUMERICAL_PROBLEM && warm && settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0) {
+    // The run from the kept basis gave up even with the boost allowed: on
+    // badly scaled data the basis may hold basic slacks off their bounds by
+    // rounding alone, which no column can move and whose claim of
+    // infeasibility fails its check. The problem is solved once more from a
+    // crash basis; the information items keep counting. (Without the boost
+    // the run stops at its first trouble, its step kept.)
+    simstate_close(env.sysenv, holder);
+    simstate_free(env.sysenv, holder.s64);
+    simstate_free(env.sysenv, holder.s128);
+    make_state();
+    push_run_steps(false);
+    r = run_states();
+  }
+  if (step_depth() == 0) end_callback();
+  return r;
+}
+
+// The steps of one run: the seek of an optimum for the chosen optimizer,
+// from the basis at hand (warm) or a crash basis, and the purifications
+// asked for after it.
+void simtask::push_run_steps(bool warm)
+{
+  simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
   const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
   const bool pd = settings.ipar[SIM_IPAR_PURIFY_DUAL] != 0,
              pp = settings.ipar[SIM_IPAR_PURIFY_PRIMAL] != 0;
@@ -1247,23 +1294,15 @@ int32_t simtask::optimize_impl()
                  rec);
   }
   // Settings may change between runs; the state's engine knobs follow.
-  auto refresh = [this](auto &st) {
-    st.set = settings;
-    simtask_settings_engine(st.set);
-    st.prepared = false;
-    st.dual_restarts = 0;
-  };
-  if (holder.s64) refresh(*holder.s64);
-  if (holder.s128) refresh(*holder.s128);
+  if (holder.s64) take_run_settings(*holder.s64, settings);
+  if (holder.s128) take_run_settings(*holder.s128, settings);
   if (step_depth() == 0) SIM_RAISE(env.sysenv, SIM_RES_MISSING_JOB);
-  if (!callback.pending) {
-    callback.pending = 1;
-    if (callback.func) {
-      simtask_infoout copy;
-      siminfo_copy(info, copy);
-      callback.func(callback.handle, SIM_CB_BEGIN, info.tickstot[SIM_TIMING_OPTIMIZER], &copy);
-    }
-  }
+}
+
+// Runs the planned steps on the double state, then (after a boost, or when
+// the state is double-double from the start) on the double-double one.
+int32_t simtask::run_states()
+{
   bool switch_request = false;
   int32_t switch_type = SIM_STATETYPE_R64;
   int32_t r = SIM_TRME_OK;
@@ -1271,7 +1310,7 @@ int32_t simtask::optimize_impl()
     r = simalg_run(*holder.s64, switch_request, switch_type);
     if (switch_request) {
       switch_to_r128();
-      refresh(*holder.s128);
+      take_run_settings(*holder.s128, settings);
     }
   }
   if (holder.s128) {
@@ -1282,7 +1321,6 @@ int32_t simtask::optimize_impl()
       r = simalg_run(*holder.s128, switch_request, switch_type);
     } while (switch_request && step_depth() > 0);
   }
-  if (step_depth() == 0) end_callback();
   return r;
 }
 

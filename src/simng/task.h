@@ -33,6 +33,9 @@
 // steps (NUM_PRECISION_BOOST counts it, the callback hears
 // SIM_CB_STATETYPE); the task keeps that state until it is dropped.
 // Without the boost such a run stops with NUMERICAL_PROBLEM, its step kept.
+// With the boost on, a run from a kept or loaded basis that stops with
+// NUMERICAL_PROBLEM is run once more on a state made anew, from a crash
+// basis (the information record keeps counting across both).
 // The steps and their runners are in simalg_runalg.cpp.
 //
 // Values read back refer to the caller's problem: every status is judged
@@ -633,6 +636,10 @@ struct simtask {
   // stopreason receives a sim_stopreason (SIM_TRME_END when the run raised).
   int32_t optimize(int32_t *stopreason);
   int32_t optimize_impl();
+  // The steps of a run from the state's basis (warm) or a crash basis, and
+  // the run of the planned steps through the double and double-double states.
+  void push_run_steps(bool warm);
+  int32_t run_states();
   // Prints the solution summary of the current state; print_summary
   // raises what print_solution_summary returns as a code.
   int32_t print_solution_summary();

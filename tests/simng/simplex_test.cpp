@@ -694,6 +694,38 @@ TEST(SimplexHotStart, BoundAndCostChangesReachTheNewOptimumQuickly)
   }
 }
 
+// A badly scaled random LP (row and column scales from 1e-4 to 1e4) solved
+// again from its own optimal basis: two basic slacks sit 1e-11 (scaled)
+// beyond their bounds by rounding alone, and no column can move them. The
+// primal loop claimed infeasibility at once, the claim failed its check in
+// double and in double-double, and the run gave up with a numerical
+// problem; the cold start reaches the optimum, so the hot start falls back
+// to it.
+TEST(SimplexHotStart, BasisThatRoundingLeavesInfeasibleFallsBackToACrashBasis)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/simng/hot_rounding_infeasible_basis.mps.gz";
+  Task t;
+  ASSERT_EQ(ZLM_readdata(t.task, path.c_str()), 0);
+  t.use(ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+  EXPECT_EQ(t.solve(), ZLM_RES_OK);
+  ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+  double before = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_BAS, &before), 0);
+  EXPECT_EQ(t.solve(), ZLM_RES_OK);
+  ASSERT_EQ(t.solsta(), ZLM_SOL_STA_OPTIMAL);
+  const Problem p = zolmatest::gather(t.task);
+  const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
+  const zolmatest::Relative r = zolmatest::relative(p, zolmatest::check(p, s, 1.0, kTol));
+  EXPECT_LE(r.primal, kTol);
+  EXPECT_LE(r.dual, kTol);
+  EXPECT_LE(r.gap, kTol);
+  double after = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_BAS, &after), 0);
+  EXPECT_NEAR(after, before, 1e-9 * (1.0 + std::fabs(before)));
+  expect_valid_basis(t.task, p, s);
+}
+
 // greenbea with upper bounds on three of its columns, which the optimum of
 // the original problem exceeds. Along the primal path entries of the
 // solved column a million times smaller than its largest, too small to
