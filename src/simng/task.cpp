@@ -464,6 +464,12 @@ void simtask::append_var_impl(double cost, int32_t count, const int32_t *rows, c
     // A continuation piece: the next piece of the last term, of the same
     // size, at a cost no lower than the piece before, without entries of
     // its own and with a finite lower bound (a NaN cost is refused below).
+    // A cost a few roundings below the piece before is that cost: equal
+    // slopes scaled by the pieces' own column scales may differ in their
+    // last bits.
+    if (j > 0 && cost < p.c[j - 1] &&
+        cost >= p.c[j - 1] - 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(p.c[j - 1]))
+      cost = p.c[j - 1];
     if (j == 0 || t < 0 || npieces != p.pwlsize[t] || piece != j - p.pwlfirst[t] ||
         cost < p.c[j - 1] || count != 0 || !lf)
       SIM_RAISE(sys, SIM_RES_INVALID_PWL);

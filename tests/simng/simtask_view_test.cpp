@@ -533,6 +533,14 @@ TEST(TaskView, TermsAreCheckedPieceByPiece)
        {{1, 1, 0, 1, 0, 0, 3, SIM_RES_OK},
         {2, 0, 0, 1, 0, 1, 3, SIM_RES_OK},
         {1, 0, 0, 1, 0, 2, 3, SIM_RES_INVALID_PWL}}},
+      // Equal slopes scaled by the pieces' own column scales may differ in
+      // their last bits (a dualized random LP's term came so): a few
+      // roundings below the piece before pass, more do not.
+      {"costs 3, 3 less a rounding",
+       {{3, 1, 0, 1, 0, 0, 2, SIM_RES_OK},
+        {std::nextafter(3.0, 0.0), 0, 0, 1, 0, 1, 2, SIM_RES_OK}}},
+      {"costs 3, 3 less 1e-12",
+       {{3, 1, 0, 1, 0, 0, 2, SIM_RES_OK}, {3.0 - 1e-12, 0, 0, 1, 0, 1, 2, SIM_RES_INVALID_PWL}}},
       {"a continuation with entries",
        {{1, 1, 0, 1, 0, 0, 2, SIM_RES_OK}, {2, 1, 0, 1, 0, 1, 2, SIM_RES_INVALID_PWL}}},
       {"a continuation without a lower bound",
@@ -565,6 +573,10 @@ TEST(TaskView, TermsAreCheckedPieceByPiece)
     int32_t ok = 0;
     for (const Piece &q : c.pieces) ok += q.expect == SIM_RES_OK;
     EXPECT_EQ(t->get_numvar(), ok);
+    // A piece's cost is never below the one before it.
+    for (int32_t j = 1; j < t->get_numvar(); ++j)
+      if (t->problem.varpwl[j] >= 0 && t->problem.varpwl[j] == t->problem.varpwl[j - 1])
+        EXPECT_GE(t->problem.c[j], t->problem.c[j - 1]) << "column " << j;
   }
 }
 
