@@ -52,23 +52,24 @@ int32_t choose_strategy(const luxt<V> *lu, int64_t nnz, int32_t nb)
   return n / 16 < e ? kDense : kSearchBudget;
 }
 
-// A directed graph over positions: the children of p are idx[beg(p) ...].
-struct lines {
-  const int64_t *beg;       // or null when refs is used
+// Directed graphs over positions: the children of p are the positions of
+// p's line, reached by a start and count per position (L) or through the
+// line references (U).
+struct linegraph {
+  const int64_t *beg;
   const int32_t *cnt;
-  const luxt_lineref *refs; // U lines through their references
   const int32_t *idx;
 
-  void line(int32_t p, const int32_t **children, int32_t *count) const
-  {
-    if (refs) {
-      *children = idx + refs[p].start;
-      *count = refs[p].count;
-    } else {
-      *children = idx + beg[p];
-      *count = cnt[p];
-    }
-  }
+  const int32_t *children(int32_t p) const { return idx + beg[p]; }
+  int32_t count(int32_t p) const { return cnt[p]; }
+};
+
+struct refgraph {
+  const luxt_lineref *refs;
+  const int32_t *idx;
+
+  const int32_t *children(int32_t p) const { return idx + refs[p].start; }
+  int32_t count(int32_t p) const { return refs[p].count; }
 };
 
 // Charges of one kind of search (Part of the work estimate).
@@ -83,10 +84,17 @@ constexpr searchcost kCostU{4, 136, 148, 148};
 // Depth-first reach of the listed positions in finishing order. Marks are
 // zero outside the search; on success every reached position is marked (the
 // numeric phase clears them). When the budget runs out the marks are cleared
-// and false is returned.
-inline bool reach(const lines &g, int32_t nb, const int32_t *bidx, int32_t *marks,
-                  int32_t *order, int32_t *nord, int32_t *stack, const searchcost &cost,
-                  bool budgeted, int64_t budget, int32_t dim, int64_t *charge)
+// and false is returned; the charge of that clearing stays that of the
+// whole mark array, while only the visited positions are written.
+//
+// A visited position's mark counts its examined children. The scan over
+// the children writes the mark once, at the child it stops at: before the
+// scan the mark already counts the first child, so a line that named its
+// own position would see it as visited.
+template <class G>
+bool reach(const G &g, int32_t nb, const int32_t *bidx, int32_t *marks, int32_t *order,
+           int32_t *nord, int32_t *stack, const searchcost &cost, bool budgeted, int64_t budget,
+           int64_t *charge)
 {
   int64_t S = 0;
   int32_t no = 0;
@@ -98,14 +106,14 @@ inline bool reach(const lines &g, int32_t nb, const int32_t *bidx, int32_t *mark
     stack[0] = root;
     while (top >= 0) {
       if (budgeted && S > budget) {
-        for (int32_t i = 0; i < dim; ++i) marks[i] = 0;
+        // Every marked position is finished or on the stack.
+        for (int32_t t = 0; t < no; ++t) marks[order[t]] = 0;
+        for (int32_t t = 0; t <= top; ++t) marks[stack[t]] = 0;
         *charge = S;
         return false;
       }
-      int32_t p = stack[top];
-      const int32_t *children;
-      int32_t count;
-      g.line(p, &children, &count);
+      const int32_t p = stack[top];
+      const int32_t count = g.count(p);
       if (count == 0) {
         marks[p] = 1;
         order[no++] = p;
@@ -113,29 +121,40 @@ inline bool reach(const lines &g, int32_t nb, const int32_t *bidx, int32_t *mark
         S += cost.empty;
         continue;
       }
-      int32_t passed = 0;
-      bool pushed = false;
-      for (int32_t e = marks[p]; e < count; ++e) {
-        int32_t q = children[e];
+      const int32_t *children = g.children(p);
+      const int32_t start = marks[p];
+      int32_t e = start;
+      if (e < count) {
         marks[p] = e + 1;
-        if (marks[q] == 0) {
-          stack[++top] = q;
-          S += cost.push + 68 * int64_t{passed};
-          pushed = true;
-          break;
-        }
-        ++passed;
+        while (e < count && marks[children[e]] != 0) ++e;
       }
-      if (!pushed) {
+      const int64_t passed = e - start;
+      if (e < count) {
+        marks[p] = e + 1;
+        stack[++top] = children[e];
+        S += cost.push + 68 * passed;
+      } else {
+        marks[p] = count;
         order[no++] = p;
         --top;
-        S += cost.end + 68 * int64_t{passed};
+        S += cost.end + 68 * passed;
       }
     }
   }
   *nord = no;
   *charge = S;
   return true;
+}
+
+// acc[idx[q]] += val[q]·v over one line (Sub: −=), in the line's order.
+template <class A, bool Sub>
+[[gnu::always_inline]] inline void scatter(typename A::V *acc, const int32_t *idx,
+                                           const typename A::V *val, int32_t k, typename A::V v)
+{
+  for (int32_t q = 0; q < k; ++q) {
+    typename A::V &a = acc[idx[q]];
+    a = Sub ? A::fms(val[q], v, a) : A::fma(val[q], v, a);
+  }
 }
 
 // ---- eta steps ----
@@ -464,6 +483,46 @@ struct sparsearea {
   int32_t *marks;   // search marks (dim), zero outside a call
 };
 
+// The numeric step of the sparse L solve at position p: its final value
+// leaves the accumulator; a kept value goes to the result and is spread
+// along p's line. A dropped value is not spread; transposed, its result
+// slot is cleared (the eta step may have written it).
+template <class A>
+struct lstep {
+  using V = typename A::V;
+  V *acc;
+  V *x;
+  int32_t *xidx;
+  const int64_t *beg;
+  const int32_t *cnt;
+  const int32_t *idx;
+  const V *val;
+  double tol;
+  bool fwd;
+  int32_t kept = 0;
+  int32_t keptleaves = 0;  // kept positions with an empty line
+  int64_t entries = 0;     // line entries spread by kept positions
+
+  [[gnu::always_inline]] void operator()(int32_t p)
+  {
+    const V v = acc[p];
+    acc[p] = A::zero();
+    if (!A::passes(v, tol)) {
+      if (!fwd) x[p] = A::zero();
+      return;
+    }
+    x[p] = v;
+    xidx[kept++] = p;
+    const int32_t k = cnt[p];
+    if (k == 0) {
+      ++keptleaves;
+      return;
+    }
+    scatter<A, false>(acc, idx + beg[p], val + beg[p], k, v);
+    entries += k;
+  }
+};
+
 // L: flag 1 from the L column lines (L⁻¹, then the etas); otherwise the
 // transposed etas, then the L row lines (L⁻ᵀ). The result may be the
 // right-hand side itself only in the transposed solve with etas.
@@ -472,10 +531,8 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
                          const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
                          int32_t *xidx, const sparsearea<typename A::V> &ar)
 {
-  using V = typename A::V;
   int64_t t0 = clock_start(lu);
   const int32_t n = lu->dim;
-  const int64_t ke = kEntry<A>;
   int64_t w = 0;
   if (lu->lnnzfact == 0) {
     if (flag == 1 || lu->netas == 0) {
@@ -508,30 +565,9 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
       w += 256;
     }
   }
-  lines g = fwd ? lines{lu->lcolbeg, lu->lcolnnz, nullptr, lu->lcolrow}
-                : lines{lu->lrowbeg, lu->lrownnz, nullptr, lu->lrowcol};
-  const int32_t *cnt = fwd ? lu->lcolnnz : lu->lrownnz;
-  const int64_t *beg = fwd ? lu->lcolbeg : lu->lrowbeg;
-  const int32_t *lidx = fwd ? lu->lcolrow : lu->lrowcol;
-  const V *lval = fwd ? lu->lcolval : lu->lrowval;
-  int32_t kept = 0;
-  int64_t keptw = 0;
-  // Numeric step of position p: final value, then scatter along its line.
-  auto step = [&](int32_t p) {
-    V v = ar.acc[p];
-    ar.acc[p] = A::zero();
-    if (!A::passes(v, tol)) {
-      if (!fwd) x[p] = A::zero();
-      return;
-    }
-    x[p] = v;
-    xidx[kept++] = p;
-    int32_t k = cnt[p];
-    const int32_t *idx = lidx + beg[p];
-    const V *val = lval + beg[p];
-    for (int32_t q = 0; q < k; ++q) ar.acc[idx[q]] = A::fma(val[q], v, ar.acc[idx[q]]);
-    keptw += ke * k;
-  };
+  const linegraph g = fwd ? linegraph{lu->lcolbeg, lu->lcolnnz, lu->lcolrow}
+                          : linegraph{lu->lrowbeg, lu->lrownnz, lu->lrowcol};
+  lstep<A> step{ar.acc, x, xidx, g.beg, g.cnt, g.idx, fwd ? lu->lcolval : lu->lrowval, tol, fwd};
   int32_t strategy = choose_strategy(lu, lu->lnnz, nbgiven);
   bool dense = strategy == kDense;
   if (!dense) {
@@ -539,23 +575,23 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
     int32_t nord = 0;
     int64_t S = 0;
     bool ok = reach(g, nb, bidx, ar.marks, ar.order, &nord, ar.stack, fwd ? kCostL : kCostLT,
-                    strategy == kSearchBudget, budget, n, &S);
+                    strategy == kSearchBudget, budget, &S);
     w += S;
     if (ok) {
       for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
-      int32_t keptleaves = 0;
       for (int32_t t = nord - 1; t >= 0; --t) {
         int32_t p = ar.order[t];
         ar.marks[p] = 0;
-        int32_t before = kept;
         step(p);
-        if (kept > before && cnt[p] == 0) ++keptleaves;
       }
-      int64_t keptlines = kept - keptleaves;
+      const int64_t keptlines = step.kept - step.keptleaves;
+      const int64_t keptw = kEntry<A> * step.entries;
       if (fwd)
-        w += 196 * int64_t{nb} + 256 + keptw + 256 * keptlines + 192 * keptleaves + 192 * int64_t{nord};
+        w += 196 * int64_t{nb} + 256 + keptw + 256 * keptlines + 192 * int64_t{step.keptleaves} +
+             192 * int64_t{nord};
       else
-        w += 260 * int64_t{nb} + keptw + 132 * keptlines + 68 * keptleaves + 196 * int64_t{nord};
+        w += 260 * int64_t{nb} + keptw + 132 * keptlines + 68 * int64_t{step.keptleaves} +
+             196 * int64_t{nord};
     } else {
       w += 4 * int64_t{n} + (fwd ? 256 : 0);
       dense = true;
@@ -563,81 +599,87 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
   }
   if (dense) {
     for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
-    int32_t keptleaves = 0;
-    if (fwd) {
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t p = lu->pivorder[i];
-        int32_t before = kept;
-        step(p);
-        if (kept > before && cnt[p] == 0) ++keptleaves;
-      }
-    } else {
-      for (int32_t i = n - 1; i >= 0; --i) {
-        int32_t p = lu->pivorder[i];
-        int32_t before = kept;
-        step(p);
-        if (kept > before && cnt[p] == 0) ++keptleaves;
-      }
-    }
-    int64_t keptlines = kept - keptleaves;
+    const int32_t *order = lu->pivorder;
+    if (fwd)
+      for (int32_t i = 0; i < n; ++i) step(order[i]);
+    else
+      for (int32_t i = n - 1; i >= 0; --i) step(order[i]);
+    const int64_t keptlines = step.kept - step.keptleaves;
+    const int64_t keptw = kEntry<A> * step.entries;
     if (fwd)
       w += (strategy == kDense ? 256 : 0) + 132 * int64_t{nb} + keptw + 196 * keptlines +
-           132 * keptleaves + 68 * int64_t{n};
+           132 * int64_t{step.keptleaves} + 68 * int64_t{n};
     else
-      w += 132 * int64_t{nb} + keptw + 132 * keptlines + 68 * keptleaves + 132 * int64_t{n};
+      w += 132 * int64_t{nb} + keptw + 132 * keptlines + 68 * int64_t{step.keptleaves} +
+           132 * int64_t{n};
   }
-  *nx = kept;
+  *nx = step.kept;
   if (fwd && lu->netas > 0)
     w += lux_applyetas<A>(lu, 1, tol, 0, nullptr, nullptr, x, xidx, nx, ar.marks) + 128;
   clock_stop(lu, kSlotLKernel, t0, w);
   return w;
 }
 
-// U: flag 1 over pivot rows and the U columns (x indexed by column);
-// otherwise over columns and the U rows (x indexed by row).
-template <class A>
-int64_t lux_usolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
-                         const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
-                         int32_t *xidx, const sparsearea<typename A::V> &ar)
-{
+// The numeric step of the sparse U solve at position p (Fwd: a pivot row,
+// the result indexed by the column of its U column; otherwise a column, the
+// result indexed by its pivot row). Returns whether the value is kept.
+template <class A, bool Fwd>
+struct ustep {
   using V = typename A::V;
-  int64_t t0 = clock_start(lu);
-  const int32_t n = lu->dim;
-  const int64_t ke = kEntry<A>;
-  const bool fwd = flag == 1;
-  const luxt_lineref *refs = fwd ? lu->ucolref : lu->urowref;
-  const int32_t *uidx = fwd ? lu->colrow : lu->rowcol;
-  const V *uval = fwd ? lu->colval : lu->rowval;
-  lines g{nullptr, nullptr, refs, uidx};
-  int64_t w = 0;
+  V *acc;
+  V *x;
+  int32_t *xidx;
+  const luxt_lineref *refs;
+  const int32_t *idx;
+  const V *val;
+  const V *invpiv;
+  double tol;
   int32_t kept = 0;
-  int64_t keptw = 0, keptleaves = 0;
-  // Numeric step of position p (a row for flag 1, a column otherwise).
-  auto step = [&](int32_t p) -> bool {
-    const luxt_lineref &ref = refs[p];
-    int32_t r = fwd ? p : ref.index;
-    V v = A::mul(ar.acc[p], lu->invpiv[r]);
-    ar.acc[p] = A::zero();
+  int32_t keptleaves = 0;
+  int64_t entries = 0;
+
+  [[gnu::always_inline]] bool operator()(int32_t p)
+  {
+    const luxt_lineref ref = refs[p];
+    const int32_t r = Fwd ? p : ref.index;
+    const V v = A::mul(acc[p], invpiv[r]);
+    acc[p] = A::zero();
     if (!A::passes(v, tol)) return false;
-    int32_t target = fwd ? ref.index : r;
+    const int32_t target = Fwd ? ref.index : r;
     x[target] = v;
     xidx[kept++] = target;
-    const int32_t *idx = uidx + ref.start;
-    const V *val = uval + ref.start;
-    for (int32_t q = 0; q < ref.count; ++q) ar.acc[idx[q]] = A::fms(val[q], v, ar.acc[idx[q]]);
-    keptw += ke * ref.count;
-    if (ref.count == 0) ++keptleaves;
+    if (ref.count == 0) {
+      ++keptleaves;
+      return true;
+    }
+    scatter<A, true>(acc, idx + ref.start, val + ref.start, ref.count, v);
+    entries += ref.count;
     return true;
-  };
+  }
+};
+
+// U: flag 1 over pivot rows and the U columns (x indexed by column);
+// otherwise over columns and the U rows (x indexed by row).
+template <class A, bool Fwd>
+int64_t usolve_run(luxt<typename A::V> *lu, double tol, int32_t nb, const typename A::V *b,
+                   const int32_t *bidx, int32_t *nx, typename A::V *x, int32_t *xidx,
+                   const sparsearea<typename A::V> &ar)
+{
+  const int32_t n = lu->dim;
+  const refgraph g{Fwd ? lu->ucolref : lu->urowref, Fwd ? lu->colrow : lu->rowcol};
+  const typename A::V *uval = Fwd ? lu->colval : lu->rowval;
+  ustep<A, Fwd> step{ar.acc, x, xidx, g.refs, g.idx, uval, lu->invpiv, tol};
+  int64_t w = 0;
   int32_t strategy = choose_strategy(lu, lu->unnz, nb);
   bool dense = strategy == kDense;
   if (!dense) {
-    int64_t budget = fwd ? (132 * int64_t{nb} + 68 * int64_t{n + lu->npivextra} + 4 * int64_t{n}) / 2
-                         : 66 * int64_t{nb + n};
+    int64_t budget =
+        Fwd ? (132 * int64_t{nb} + 68 * int64_t{n + lu->npivextra} + 4 * int64_t{n}) / 2
+            : 66 * int64_t{nb + n};
     int32_t nord = 0;
     int64_t S = 0;
     bool ok = reach(g, nb, bidx, ar.marks, ar.order, &nord, ar.stack, kCostU,
-                    strategy == kSearchBudget, budget, n, &S);
+                    strategy == kSearchBudget, budget, &S);
     w += S;
     if (ok) {
       for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
@@ -646,34 +688,50 @@ int64_t lux_usolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
         ar.marks[p] = 0;
         step(p);
       }
-      int64_t keptlines = kept - keptleaves;
-      w += 196 * int64_t{nb} + 256 + keptw + 80 * keptlines + 72 * keptleaves +
-           (fwd ? 260 : 204) * int64_t{nord};
-    } else {
-      w += 4 * int64_t{n} + 256;
-      dense = true;
+      const int64_t keptlines = step.kept - step.keptleaves;
+      w += 196 * int64_t{nb} + 256 + kEntry<A> * step.entries + 80 * keptlines +
+           72 * int64_t{step.keptleaves} + (Fwd ? 260 : 204) * int64_t{nord};
+      *nx = step.kept;
+      return w;
     }
+    w += 4 * int64_t{n} + 256;
   }
-  if (dense) {
-    for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
-    int64_t extra = 0;
-    if (fwd) {
-      for (int32_t k = n + lu->npivextra - 1; k >= 0; --k) {
-        int32_t r = lu->pivrow[k];
-        if (A::iszero(ar.acc[r])) continue;
-        extra += step(r) ? 208 - (refs[r].count == 0 ? 8 : 0) : 64;
-      }
-      extra += 68 * int64_t{n + lu->npivextra};
-    } else {
-      for (int32_t c = lu->pcolfirst; c != -1; c = lu->pcolnext[c]) {
-        if (A::iszero(ar.acc[c])) continue;
-        extra += step(c) ? 208 - (refs[c].count == 0 ? 8 : 0) : 128;
-      }
-      extra += 128 * int64_t{n};
+  for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+  // Dense sweep, skipping exact zeros: a kept position costs 208 (200 with
+  // an empty line), a dropped one 64 (transposed 128).
+  int64_t dropped = 0, visited = 0;
+  if (Fwd) {
+    const int32_t *pivrow = lu->pivrow;
+    for (int32_t k = n + lu->npivextra - 1; k >= 0; --k) {
+      const int32_t r = pivrow[k];
+      if (A::iszero(ar.acc[r])) continue;
+      ++visited;
+      if (!step(r)) ++dropped;
     }
-    w += (strategy == kDense ? 256 : 0) + 132 * int64_t{nb} + keptw + extra;
+    w += 68 * int64_t{n + lu->npivextra};
+  } else {
+    const int32_t *next = lu->pcolnext;
+    for (int32_t c = lu->pcolfirst; c != -1; c = next[c]) {
+      if (A::iszero(ar.acc[c])) continue;
+      ++visited;
+      if (!step(c)) ++dropped;
+    }
+    w += 128 * int64_t{n};
   }
-  *nx = kept;
+  w += 208 * (visited - dropped) - 8 * int64_t{step.keptleaves} + (Fwd ? 64 : 128) * dropped;
+  w += (strategy == kDense ? 256 : 0) + 132 * int64_t{nb} + kEntry<A> * step.entries;
+  *nx = step.kept;
+  return w;
+}
+
+template <class A>
+int64_t lux_usolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int32_t nb,
+                         const typename A::V *b, const int32_t *bidx, int32_t *nx, typename A::V *x,
+                         int32_t *xidx, const sparsearea<typename A::V> &ar)
+{
+  int64_t t0 = clock_start(lu);
+  const int64_t w = flag == 1 ? usolve_run<A, true>(lu, tol, nb, b, bidx, nx, x, xidx, ar)
+                              : usolve_run<A, false>(lu, tol, nb, b, bidx, nx, x, xidx, ar);
   clock_stop(lu, kSlotUKernel, t0, w);
   return w;
 }
