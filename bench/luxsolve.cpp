@@ -246,6 +246,8 @@ int main()
   run(env, "random-10k-slack50", random_basis(10000, 3, 0.5, 2));
   run(env, "random-5k-slack20", random_basis(5000, 2, 0.2, 4));
   run(env, "random-10k-slack80", random_basis(10000, 2, 0.8, 8));
+  run(env, "random-10k-slack60", random_basis(10000, 2, 0.6, 12));
+  run(env, "random-10k-slack55", random_basis(10000, 2, 0.55, 13));
   run(env, "random-20k-slack90", random_basis(20000, 2, 0.9, 9));
   run(env, "staircase-10k", staircase_basis(10000, 50, 5));
   sysenv_destroy(&env);

@@ -265,26 +265,28 @@ TYPED_TEST(LuxSolve, AbandonedSearchEqualsTheSweep)
     b[i] = fromdouble<V>(1.0 + (i % 3));
     all[i] = i;
   }
-  for (int32_t flag : {1, 0}) {
-    std::vector<std::vector<V>> x(2, std::vector<V>(n, fromdouble<V>(0.0)));
-    std::vector<std::vector<int32_t>> xidx(2, std::vector<int32_t>(n));
-    int32_t nx[2] = {0, 0};
-    int64_t work[2] = {0, 0};
-    const int32_t strategy[2] = {3, 2};  // always search with a budget; always sweep
-    for (int32_t s = 0; s < 2; ++s) {
-      lux_putiparam(h.lu, 5, strategy[s]);
-      lux_usolve(h.lu, flag, 0.0, n, b.data(), all.data(), &nx[s], x[s].data(), xidx[s].data(),
-                 buf.index.size(), buf.index.data(), buf.zeroed.size(), buf.zeroed.data(),
-                 &work[s]);
-      EXPECT_TRUE(buf.zeroed_clean());
+  // The search gives up with positions finished and others on its stack:
+  // the marks it set must all be cleared, or the next search goes wrong.
+  for (auto solve : {lux_lsolve<V>, lux_usolve<V>})
+    for (int32_t flag : {1, 0}) {
+      std::vector<std::vector<V>> x(2, std::vector<V>(n, fromdouble<V>(0.0)));
+      std::vector<std::vector<int32_t>> xidx(2, std::vector<int32_t>(n));
+      int32_t nx[2] = {0, 0};
+      int64_t work[2] = {0, 0};
+      const int32_t strategy[2] = {3, 2};  // always search with a budget; always sweep
+      for (int32_t s = 0; s < 2; ++s) {
+        lux_putiparam(h.lu, 5, strategy[s]);
+        solve(h.lu, flag, 0.0, n, b.data(), all.data(), &nx[s], x[s].data(), xidx[s].data(),
+              buf.index.size(), buf.index.data(), buf.zeroed.size(), buf.zeroed.data(), &work[s]);
+        EXPECT_TRUE(buf.zeroed_clean());
+      }
+      ASSERT_EQ(nx[0], nx[1]);
+      EXPECT_GT(work[0], work[1]);  // the abandoned search is paid for
+      for (int32_t t = 0; t < nx[0]; ++t) {
+        EXPECT_EQ(xidx[0][t], xidx[1][t]);
+        EXPECT_EQ(todouble(x[0][xidx[0][t]]), todouble(x[1][xidx[1][t]]));
+      }
     }
-    ASSERT_EQ(nx[0], nx[1]);
-    EXPECT_GT(work[0], work[1]);  // the abandoned search is paid for
-    for (int32_t t = 0; t < nx[0]; ++t) {
-      EXPECT_EQ(xidx[0][t], xidx[1][t]);
-      EXPECT_EQ(todouble(x[0][xidx[0][t]]), todouble(x[1][xidx[1][t]]));
-    }
-  }
 }
 
 // The double-double kernels with FMA products and through the dispatching
