@@ -485,8 +485,9 @@ struct sparsearea {
 
 // The numeric step of the sparse L solve at position p: its final value
 // leaves the accumulator; a kept value goes to the result and is spread
-// along p's line. A dropped value is not spread; transposed, its result
-// slot is cleared (the eta step may have written it).
+// along p's line. A dropped value is not spread and writes nothing: the
+// result is zero outside what the solve lists (the caller's all-zero array,
+// or the eta step's output, cleared once the accumulator holds it).
 template <class A>
 struct lstep {
   using V = typename A::V;
@@ -498,7 +499,6 @@ struct lstep {
   const int32_t *idx;
   const V *val;
   double tol;
-  bool fwd;
   int32_t kept = 0;
   int32_t keptleaves = 0;  // kept positions with an empty line
   int64_t entries = 0;     // line entries spread by kept positions
@@ -507,10 +507,7 @@ struct lstep {
   {
     const V v = acc[p];
     acc[p] = A::zero();
-    if (!A::passes(v, tol)) {
-      if (!fwd) x[p] = A::zero();
-      return;
-    }
+    if (!A::passes(v, tol)) return;
     x[p] = v;
     xidx[kept++] = p;
     const int32_t k = cnt[p];
@@ -567,7 +564,14 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
   }
   const linegraph g = fwd ? linegraph{lu->lcolbeg, lu->lcolnnz, lu->lcolrow}
                           : linegraph{lu->lrowbeg, lu->lrownnz, lu->lrowcol};
-  lstep<A> step{ar.acc, x, xidx, g.beg, g.cnt, g.idx, fwd ? lu->lcolval : lu->lrowval, tol, fwd};
+  lstep<A> step{ar.acc, x, xidx, g.beg, g.cnt, g.idx, fwd ? lu->lcolval : lu->lrowval, tol};
+  // The right-hand side goes into the accumulator. When the eta step left
+  // it in the result itself, its slots there are cleared.
+  auto load = [&] {
+    for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+    if (b == x)
+      for (int32_t t = 0; t < nb; ++t) x[bidx[t]] = A::zero();
+  };
   int32_t strategy = choose_strategy(lu, lu->lnnz, nbgiven);
   bool dense = strategy == kDense;
   if (!dense) {
@@ -578,7 +582,7 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
                     strategy == kSearchBudget, budget, &S);
     w += S;
     if (ok) {
-      for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+      load();
       for (int32_t t = nord - 1; t >= 0; --t) {
         int32_t p = ar.order[t];
         ar.marks[p] = 0;
@@ -598,7 +602,7 @@ int64_t lux_lsolvekernel(luxt<typename A::V> *lu, int32_t flag, double tol, int3
     }
   }
   if (dense) {
-    for (int32_t t = 0; t < nb; ++t) ar.acc[bidx[t]] = b[bidx[t]];
+    load();
     const int32_t *order = lu->pivorder;
     if (fwd)
       for (int32_t i = 0; i < n; ++i) step(order[i]);

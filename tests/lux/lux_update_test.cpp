@@ -78,6 +78,35 @@ double worst_residual(luxholder<V> &h, luxbuffers<V> &buf, const testmatrix &B)
   return worst;
 }
 
+// With a drop tolerance the sparse solves drop values that the transposed
+// eta step had already put into the result: outside its list the result
+// must be zero all the same.
+template <class V>
+bool drops_leave_zeros(luxholder<V> &h, luxbuffers<V> &buf, int32_t n)
+{
+  std::vector<V> b(n), x(n, fromdouble<V>(0.0));
+  std::vector<int32_t> all(n), xidx(n);
+  for (int32_t i = 0; i < n; ++i) {
+    b[i] = fromdouble<V>(std::sin(1.0 + i));
+    all[i] = i;
+  }
+  bool zero = true;
+  for (double tol : {0.05, 0.5})
+    for (int32_t flag : {1, 0}) {
+      int32_t nx = 0;
+      int64_t work = 0;
+      lux_solvesparse(h.lu, flag, tol, n, b.data(), all.data(), &nx, x.data(), xidx.data(),
+                      buf.sparse.size(), buf.sparse.data(), buf.zeroed.size(), buf.zeroed.data(),
+                      &work);
+      std::vector<char> listed(n, 0);
+      for (int32_t t = 0; t < nx; ++t) listed[xidx[t]] = 1;
+      for (int32_t i = 0; i < n; ++i)
+        if (!listed[i] && todouble(x[i]) != 0.0) zero = false;
+      for (int32_t t = 0; t < nx; ++t) x[xidx[t]] = fromdouble<V>(0.0);
+    }
+  return zero;
+}
+
 // A column-dominant replacement of column k: the dominant row of the old
 // column keeps the basis nonsingular.
 std::vector<double> new_column(const testmatrix &B, int32_t k, std::mt19937 &gen)
@@ -131,6 +160,7 @@ TYPED_TEST(LuxUpdate, ReplacementSequenceKeepsSolvesRight)
     // The log holds ten pairs; the eleventh update rebuilds the order.
     EXPECT_EQ(h.lu->npivextra, u % 11) << "update " << u;
     EXPECT_LT(worst_residual(h, buf, B), 1e-10) << "update " << u;
+    EXPECT_TRUE(drops_leave_zeros(h, buf, B.n)) << "update " << u;
     EXPECT_TRUE(buf.zeroed_clean());
   }
   int32_t nupd = 0;
