@@ -1,9 +1,10 @@
 // Threshold sparse LU factorization of square simplex bases (the `lut`
 // object): P·B·Q = L·U computed by a setup stage that removes the triangular
-// parts, a Markowitz threshold elimination of the remaining nucleus, dense and
-// sparse forward (B·x = b) and backward (Bᵀ·y = c) solves, Forrest–Tomlin
-// column replacement with row etas, a 1-norm condition estimate of B⁻¹, a
-// storage consistency check and 53 named work counters.
+// parts, a Markowitz threshold elimination of the remaining nucleus (its
+// remainder, once it has filled in, by a dense LU with partial pivoting),
+// dense and sparse forward (B·x = b) and backward (Bᵀ·y = c) solves,
+// Forrest–Tomlin column replacement with row etas, a 1-norm condition
+// estimate of B⁻¹, a storage consistency check and 53 named work counters.
 //
 // Storage. Six arrays of `wsze` entries hold everything: the row file
 // (valr/subj/posc from 0 up), the L file (valr/subj from wsze down) and the
@@ -105,6 +106,7 @@ struct lustatt {
   int32_t numrowgctotal;    // row-file compressions since creation
   int32_t numrowgc;         // row-file compressions since the last load
   int32_t trirank;          // pivots of the last factorization without a Markowitz stage
+  int32_t densedim;         // rows of the dense block of the last factorization, 0 when none
 };
 
 typedef void (*lu_colcountfunc)(void *handle, int32_t *counts);
@@ -294,6 +296,27 @@ int32_t lufac_diagstats(const lut *o, double *minpiv, double *maxpiv, double *lm
 int32_t lufac_diagstatsfull(const lut *o, double *minpiv, double *maxpiv, double *lmax,
                             double *umax);
 int32_t lufac_getpivot(const lut *o, int32_t row, int32_t *col, double *value);
+// The work limit and the progress report of the Markowitz stage: 20 past
+// the limit; each time the search and pivot work has grown by 100000 since
+// *mark, a progress line (with factorlog) and the progress callback with
+// count, 19 when it asks to stop. 0 otherwise.
+int32_t lufac_poll(lut *o, bigint *mark, int32_t count);
+
+// ---- dense stage (ludense) --------------------------------------------------
+// Whether the active part of the Markowitz stage (pivot rule 1) has filled
+// in enough to try the dense stage: a quick test over the active rows.
+bool ludense_wanted(const lut *o);
+// Factors the active part as one dense block when it is dense enough and the
+// block fits the storage (*taken true; the result is the factorization's:
+// 0 with every pivot placed or rank-deficient, 12, 19, 20); otherwise
+// nothing changes and *taken is false (result 0). mark holds ncol zeros
+// (zero again on return) and rest nrow + ncol entries; scratch (at least
+// nrow entries) and dwork (the maxima and elimination arrays, at least nrow)
+// are used only once the dense stage is taken; pollmark is the progress mark
+// of lufac_poll.
+int32_t ludense_factor(lut *o, int32_t *mark, int64_t restlen, int32_t *rest, int64_t scratchlen,
+                       int32_t *scratch, int64_t dlen, double *dwork, bigint *pollmark,
+                       bool *taken);
 
 // ---- solves (lufslv, lubslv, lugslv) ---------------------------------------
 void lufslv_solvedense(lut *o, double *b, double *x);

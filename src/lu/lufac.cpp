@@ -4,7 +4,8 @@
 // the triangular parts cheaply: column singletons to the front of the pivot
 // order, row singletons to the front (with an L column) or, for pivot rule 1,
 // to the back. The remaining nucleus is factored by the Markowitz search and
-// elimination of lupiv. Finishing lays L out by columns and by rows and
+// elimination of lupiv, and its active part, once dense, by ludense.
+// Finishing lays L out by columns and by rows and
 // builds the column file of U; a rank-deficient factor (result 0 with
 // rank < nrow, state 2) can be completed with unit columns.
 //
@@ -13,6 +14,7 @@
 // progress callback; 20 work limit; 21 callback counts do not fit; 24 a row
 // repeated within a column of the loaded matrix. Broken invariants and wrong
 // states are fatal errors naming src/lu/lufac.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -506,6 +508,26 @@ void printprogress(lut *o, const bigint *w)
                 o->nrow - o->stpf - o->stpb, wt, mt, a, b, c, d);
 }
 
+}  // namespace
+
+int32_t lufac_poll(lut *o, bigint *mark, int32_t count)
+{
+  bigint w;
+  bigint_copy(&w, &o->cur[LUW_FACTORPIVOT].work);
+  bigint_add(&w, &o->cur[LUW_FACTORSEARCH].work);
+  if (o->usemaxwork && bigint_compare(&w, &o->maxwork) > 0) return LU_RES_WORKLIMIT;
+  if (bigint_compare(&w, mark) > 0) {
+    bigint_copy(mark, &w);
+    bigint_adduint64(mark, 100000);
+    if (o->factorlog) printprogress(o, &w);
+    if (o->progressfunc && o->progressfunc(o->progresshandle, 2, count, 0) != 0)
+      return LU_RES_STOPPED;
+  }
+  return LU_RES_OK;
+}
+
+namespace {
+
 // Step 14. Returns the result; *early is set for the short-work result that
 // skips the closing steps.
 int32_t nucleusstage(lut *o, int64_t ilen, int32_t *iwork, int64_t dlen, double *dwork,
@@ -571,18 +593,23 @@ int32_t nucleusstage(lut *o, int64_t ilen, int32_t *iwork, int64_t dlen, double 
                   "stpb", o->stpb);
   bigint mark;
   bigint_zero(&mark);
+  // The density of the active part is looked at each time a thirty-second
+  // of its rows has been pivoted.
+  int32_t densecheck = nrow - o->stpf - o->stpb;
   while (o->stpf + o->stpb < nrow) {
-    bigint w;
-    bigint_copy(&w, &o->cur[LUW_FACTORPIVOT].work);
-    bigint_add(&w, &o->cur[LUW_FACTORSEARCH].work);
-    if (o->usemaxwork && bigint_compare(&w, &o->maxwork) > 0) return LU_RES_WORKLIMIT;
-    if (bigint_compare(&w, &mark) > 0) {
-      bigint_copy(&mark, &w);
-      bigint_adduint64(&mark, 100000);
-      if (o->factorlog) printprogress(o, &w);
-      if (o->progressfunc &&
-          o->progressfunc(o->progresshandle, 2, o->stpf + o->stpb, 0) != 0)
-        return LU_RES_STOPPED;
+    res = lufac_poll(o, &mark, o->stpf + o->stpb);
+    if (res != LU_RES_OK) return res;
+    const int32_t active = nrow - o->stpf - o->stpb;
+    if (active <= densecheck) {
+      densecheck = active - std::max(1, active / 32);
+      if (ludense_wanted(o)) {
+        bool taken = false;
+        // The queues' work space serves as scratch once the dense stage
+        // is taken: the queues are not needed any more.
+        res = ludense_factor(o, marker, restlen, rest, rqlen + cqlen, rqwork, dlen, dwork, &mark,
+                             &taken);
+        if (taken || res != LU_RES_OK) return res;
+      }
     }
     int32_t r, c, fwd;
     lupiv_search(o, rowmax, colmax, &r, &c, &fwd);
@@ -608,6 +635,7 @@ int32_t ludat_startinput(lut *o)
   bigint_zero(&o->updwork);
   o->stats.nzl = o->stats.nzu = 0;
   o->stats.numrowgc = 0;
+  o->stats.densedim = 0;
   for (int32_t i = 0; i < o->nrow; ++i) {
     o->lcolcnt[i] = 0;
     o->q[i] = o->ncol;

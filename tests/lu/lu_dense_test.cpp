@@ -1,0 +1,330 @@
+// The dense stage of the lu factorization: an active part that has filled in
+// is factored as one dense block with partial pivoting. Its solves are held
+// against a dense reference (Gaussian elimination with partial pivoting
+// written out here), before and after column replacements; a dependent
+// column is left for the completion of the factor; the block's storage is
+// grown or asked for; the progress callback and the work limit stop it.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "lu/lu_fixture.h"
+
+namespace {
+
+// A square matrix with every entry drawn from [-1, 1] (no dominant
+// diagonal: the pivot order matters).
+SparseMatrix densematrix(int32_t n, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  SparseMatrix a(n, n);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) a.add(i, j, val(rng));
+  return a;
+}
+
+// The simplex basis of an LP whose row i holds x_i (1) and four random
+// columns (entries in [-0.1, 0.1]); a sixth of its columns are slacks. Its
+// nucleus fills in until the dense stage takes it over.
+SparseMatrix fillinbasis(int32_t n, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> small(-0.1, 0.1);
+  std::vector<std::vector<Entry>> rows(n);
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<int32_t> sub{i};
+    while (sub.size() < 5) {
+      const int32_t j = static_cast<int32_t>(rng() % n);
+      if (std::find(sub.begin(), sub.end(), j) == sub.end()) sub.push_back(j);
+    }
+    for (size_t k = 0; k < sub.size(); ++k) rows[sub[k]].push_back({i, k == 0 ? 1.0 : small(rng)});
+  }
+  SparseMatrix a(n, n);
+  for (int32_t j = 0; j < n; ++j) {
+    if (rng() % 6 == 0) {
+      a.add(j, j, -1.0);
+      continue;
+    }
+    for (const Entry &e : rows[j]) a.add(e.row, j, e.value);
+  }
+  return a;
+}
+
+// x with A x = b (transposed: Aᵀ x = b) by Gaussian elimination with partial
+// pivoting on a dense copy.
+std::vector<double> densesolve(const SparseMatrix &a, std::vector<double> b, bool transposed)
+{
+  const int32_t n = a.n;
+  std::vector<std::vector<double>> d(n, std::vector<double>(n, 0.0));
+  for (int32_t j = 0; j < n; ++j)
+    for (const Entry &e : a.cols[j]) (transposed ? d[j][e.row] : d[e.row][j]) += e.value;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t p = k;
+    for (int32_t i = k + 1; i < n; ++i)
+      if (std::fabs(d[i][k]) > std::fabs(d[p][k])) p = i;
+    std::swap(d[k], d[p]);
+    std::swap(b[k], b[p]);
+    for (int32_t i = k + 1; i < n; ++i) {
+      const double l = d[i][k] / d[k][k];
+      for (int32_t j = k; j < n; ++j) d[i][j] -= l * d[k][j];
+      b[i] -= l * b[k];
+    }
+  }
+  std::vector<double> x(n, 0.0);
+  for (int32_t k = n - 1; k >= 0; --k) {
+    double s = b[k];
+    for (int32_t j = k + 1; j < n; ++j) s -= d[k][j] * x[j];
+    x[k] = s / d[k][k];
+  }
+  return x;
+}
+
+double relativediff(const std::vector<double> &x, const std::vector<double> &ref)
+{
+  double big = 0;
+  for (double v : ref) big = std::max(big, std::fabs(v));
+  return maxabsdiff(x, ref) / std::max(big, 1.0);
+}
+
+// The dense and sparse solves of the object, forward and backward, against
+// the dense reference of the matrix it stands for.
+void expectreference(lut *o, const SparseMatrix &a, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  std::vector<double> b(a.n), c(a.n);
+  for (double &v : b) v = val(rng);
+  for (double &v : c) v = val(rng);
+  const std::vector<double> xref = densesolve(a, b, false), yref = densesolve(a, c, true);
+  std::vector<double> bb = b, cc = c, x(a.n), y(a.n);
+  lufslv_solvedense(o, bb.data(), x.data());
+  lubslv_solvedense(o, cc.data(), y.data());
+  EXPECT_LT(relativediff(x, xref), 1e-10);
+  EXPECT_LT(relativediff(y, yref), 1e-10);
+  EXPECT_LT(relativediff(sparseforward(o, b, false), xref), 1e-10);
+  EXPECT_LT(relativediff(sparsebackward(o, c, 0.0), yref), 1e-10);
+}
+
+// The same for matrices too large for the reference: solves of A x = A v
+// and Aᵀ y = Aᵀ v have small backward errors and come close to v.
+void expectsolves(lut *o, const SparseMatrix &a, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(1.0, 2.0);
+  std::vector<double> v(a.n), rowsum(a.m, 0.0), colsum(a.n, 0.0);
+  for (double &t : v) t = val(rng);
+  for (int32_t j = 0; j < a.n; ++j)
+    for (const Entry &e : a.cols[j]) {
+      rowsum[e.row] += std::fabs(e.value);
+      colsum[j] += std::fabs(e.value);
+    }
+  const double rmax = *std::max_element(rowsum.begin(), rowsum.end());
+  const double cmax = *std::max_element(colsum.begin(), colsum.end());
+  const std::vector<double> b = a.mul(v), c = a.mult(v);
+  std::vector<double> bb = b, cc = c, x(a.n), y(a.n);
+  lufslv_solvedense(o, bb.data(), x.data());
+  lubslv_solvedense(o, cc.data(), y.data());
+  EXPECT_LT(maxabsdiff(a.mul(x), b) / (rmax * 2.0), 1e-11);
+  EXPECT_LT(maxabsdiff(a.mult(y), c) / (cmax * 2.0), 1e-11);
+  EXPECT_LT(maxabsdiff(x, v), 1e-8);
+  EXPECT_LT(maxabsdiff(y, v), 1e-8);
+  EXPECT_LT(maxabsdiff(sparseforward(o, b, false), x), 1e-10);
+  EXPECT_LT(maxabsdiff(sparsebackward(o, c, 0.0), y), 1e-10);
+}
+
+double lmax(const lut *o)
+{
+  double lo = 0, hi = 0, l = 0;
+  lufac_diagstats(o, &lo, &hi, &l, nullptr);
+  return l;
+}
+
+TEST(LuDense, ADenseNucleusIsFactoredByPartialPivoting)
+{
+  TestEnv env = make_test_env();
+  struct {
+    int32_t n, rule;
+    bool dense;
+  } cases[] = {
+      {512, 1, true},   // the smallest block taken
+      {601, 1, true},   // panels and kernel blocks with a remainder
+      {511, 1, false},  // too small: the sparse stage finishes it
+      {520, 2, false},  // rule 2 tests rows too: always sparse
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << " rule " << c.rule);
+    const SparseMatrix a = densematrix(c.n, 7 + c.n);
+    LuPtr o = make_lu(env.get(), c.n, c.n);
+    ludat_putpivotrule(o.get(), c.rule);
+    ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+    ASSERT_TRUE(ludat_isfactored(o.get()));
+    lubas_check(o.get(), "dense", __LINE__);
+    EXPECT_EQ(o->stats.densedim, c.dense ? c.n : 0);
+    // Each dense pivot is the largest entry left in its column: no
+    // multiplier exceeds 1, where the default threshold allows 100.
+    if (c.dense) EXPECT_LE(lmax(o.get()), 1.0);
+    EXPECT_EQ(static_cast<int64_t>(o->nzl) + o->nzu, static_cast<int64_t>(c.n) * c.n - c.n);
+    expectreference(o.get(), a, 3);
+  }
+}
+
+// Replaces column j of a factored object by the column c (dense by row).
+int32_t replace(lut *o, int32_t j, const std::vector<double> &c)
+{
+  const int32_t n = o->nrow;
+  std::vector<double> x = c, dwork(2 * n + 8, 0.0);
+  std::vector<int32_t> list(n + 1), iwork(4 * n + 8), marks(3 * n + 8, 0);
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (x[i] != 0) list[k++] = i;
+  int64_t work = 0;
+  return luupd_replacecol(o, j, j, &k, x.data(), list.data(), &work,
+                          static_cast<int64_t>(iwork.size()), iwork.data(),
+                          static_cast<int64_t>(marks.size()), marks.data(),
+                          static_cast<int64_t>(dwork.size()), dwork.data());
+}
+
+TEST(LuDense, AFillingNucleusTurnsDensePartWayAndTakesUpdates)
+{
+  TestEnv env = make_test_env();
+  // Its dense block has some 550 rows.
+  SparseMatrix a = fillinbasis(2600, 5);
+  const int32_t n = a.n;
+  for (bool grow : {false, true}) {
+    SCOPED_TRACE(grow ? "grown while factoring" : "restarted with more storage");
+    LuPtr o = make_lu(env.get(), n, n);
+    // The threshold the basis routines go on to when the default one gives
+    // an unstable factor of such a basis.
+    ludat_puttol(o.get(), LU_TOL_RELPIV, 0.1);
+    ludat_putgrowwhilefactor(o.get(), grow ? 1 : 0);
+    ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+    ASSERT_TRUE(ludat_isfactored(o.get()));
+    lubas_check(o.get(), "fill-in", __LINE__);
+    EXPECT_GE(o->stats.densedim, 512);
+    EXPECT_LT(o->stats.densedim, n / 2);
+    expectsolves(o.get(), a, 11);
+  }
+  // Column replacements on a factor with a dense part; grown while
+  // factoring, it leaves them room.
+  LuPtr o = make_lu(env.get(), n, n);
+  ludat_putgrowwhilefactor(o.get(), 1);
+  ludat_puttol(o.get(), LU_TOL_RELPIV, 0.1);
+  ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+  ASSERT_GT(o->stats.densedim, 0);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  for (int32_t t = 0; t < 5; ++t) {
+    const int32_t j = static_cast<int32_t>(rng() % n);
+    std::vector<double> c(n, 0.0);
+    c[j] = 2.0;
+    for (int32_t k = 0; k < 6; ++k) c[rng() % n] += val(rng);
+    ASSERT_EQ(replace(o.get(), j, c), LU_RES_OK) << "update " << t;
+    a.cols[j].clear();
+    for (int32_t i = 0; i < n; ++i)
+      if (c[i] != 0) a.add(i, j, c[i]);
+    expectsolves(o.get(), a, 100 + t);
+  }
+  lubas_check(o.get(), "updated", __LINE__);
+}
+
+TEST(LuDense, ADependentColumnIsLeftForTheCompletion)
+{
+  TestEnv env = make_test_env();
+  const int32_t n = 520;
+  // Entries in eighths, so that column 10 = column 3 + 2 column 5 exactly.
+  std::mt19937 rng(23);
+  SparseMatrix a(n, n);
+  std::vector<std::vector<double>> cols(n, std::vector<double>(n));
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) cols[j][i] = static_cast<int32_t>(rng() % 17 - 8) / 8.0;
+  for (int32_t i = 0; i < n; ++i) cols[10][i] = cols[3][i] + 2 * cols[5][i];
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i)
+      if (cols[j][i] != 0) a.add(i, j, cols[j][i]);
+  LuPtr o = make_lu(env.get(), n, n);
+  ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+  EXPECT_EQ(o->stats.densedim, n);
+  int32_t rank = 0;
+  ludat_getrank(o.get(), &rank);
+  EXPECT_EQ(rank, n - 1);
+  EXPECT_EQ(o->factormode, 2);
+  // The completion puts a unit column in place of one of the three.
+  std::vector<int32_t> colmap(n, -1);
+  ASSERT_EQ(lufac_fillsingular(o.get(), 1.0, colmap.data()), LU_RES_OK);
+  ASSERT_TRUE(ludat_isfactored(o.get()));
+  lubas_check(o.get(), "completed", __LINE__);
+  int32_t mapped = -1, count = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (colmap[j] != n) {
+      mapped = j;
+      ++count;
+    }
+  ASSERT_EQ(count, 1);
+  EXPECT_TRUE(mapped == 3 || mapped == 5 || mapped == 10) << mapped;
+  a.cols[mapped].clear();
+  a.add(colmap[mapped], mapped, 1.0);
+  expectreference(o.get(), a, 29);
+}
+
+TEST(LuDense, TheBlockGetsItsStorageByGrowingOrByARestart)
+{
+  TestEnv env = make_test_env();
+  // 512 rows: the row blocks of the loaded matrix take its entries exactly.
+  const SparseMatrix a = densematrix(512, 41);
+  const int32_t n = a.n;
+  LuWork w(n, n);
+  // Room for the matrix and little more: the block needs n² entries beside
+  // the row file and the factor as many again.
+  const int32_t cap = static_cast<int32_t>(a.nnz()) + 8 * n;
+  {
+    LuPtr o = make_lu(env.get(), n, n);
+    ludat_putgrowwhilefactor(o.get(), 1);
+    ASSERT_EQ(ludat_resize(__FILE__, __LINE__, o.get(), cap), LU_RES_OK);
+    ASSERT_EQ(load(o.get(), a), LU_RES_OK);
+    ASSERT_EQ(lufac_factor(o.get(), nullptr, static_cast<int64_t>(w.iwork.size()), w.iwork.data(),
+                           static_cast<int64_t>(w.dwork.size()), w.dwork.data()),
+              LU_RES_OK);
+    EXPECT_EQ(o->stats.densedim, n);
+    EXPECT_GT(ludat_getcapacity(o.get()), cap);
+    expectreference(o.get(), a, 43);
+  }
+  // Without growth the sparse stage runs out and asks for more (the dense
+  // stage may then count the rest of the rank); the larger storage takes
+  // the block from the start.
+  LuPtr o = make_lu(env.get(), n, n);
+  ASSERT_EQ(ludat_resize(__FILE__, __LINE__, o.get(), cap), LU_RES_OK);
+  ASSERT_EQ(load(o.get(), a), LU_RES_OK);
+  EXPECT_EQ(lufac_factor(o.get(), nullptr, static_cast<int64_t>(w.iwork.size()), w.iwork.data(),
+                         static_cast<int64_t>(w.dwork.size()), w.dwork.data()),
+            LU_RES_STORAGE);
+  EXPECT_EQ(o->droplwhilefactor, 1);
+  int32_t attempts = 0;
+  ASSERT_EQ(factor(o.get(), a, &attempts), LU_RES_OK);
+  EXPECT_EQ(o->stats.densedim, n);
+  expectreference(o.get(), a, 47);
+}
+
+int32_t stopinprogress(void *, int32_t code, int32_t, int32_t) { return code == 2; }
+
+TEST(LuDense, ProgressAndTheWorkLimitStopTheBlock)
+{
+  TestEnv env = make_test_env();
+  const int32_t n = 520;
+  const SparseMatrix a = densematrix(n, 53);
+  {
+    LuPtr o = make_lu(env.get(), n, n);
+    ludat_putprogressfunc(o.get(), nullptr, stopinprogress);
+    EXPECT_EQ(factor(o.get(), a), LU_RES_STOPPED);
+    EXPECT_EQ(o->factormode, 2);
+    EXPECT_EQ(o->stats.densedim, n);
+  }
+  LuPtr o = make_lu(env.get(), n, n);
+  ludat_putmaxwork(o.get(), 1, 1000);
+  EXPECT_EQ(factor(o.get(), a), LU_RES_WORKLIMIT);
+  EXPECT_EQ(o->factormode, 2);
+  EXPECT_EQ(o->stats.densedim, n);
+}
+
+}  // namespace
