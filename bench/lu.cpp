@@ -1,24 +1,27 @@
 // Factorization cost of the threshold LU (lut) and of the general sparse LU
 // (glut) on generated matrices: 5-point grid operators and random sparse
-// matrices, and the optimal bases of random LPs (row i holds x_i and four
-// random columns, solved through the interface): these bases leave a nucleus
-// that fills in. One line per run: instance, factorization, status, seconds,
-// fill (entries of L and U), the exact work count and, for the lu, the runs
-// (restarts after 12), the row compressions, the final storage and the
-// backward error of a solve; for the LP bases also the time of
-// ZLM_initbasissolve on the task. The lu runs as loaded with restarts, with
-// growth while factoring, and (LP bases) growth with threshold 0.1, the
-// threshold that ZLM_initbasissolve goes on to when 0.01 gives an unstable
-// factor.
+// matrices, and the optimal bases of LPs: random LPs (row i holds x_i and
+// four random columns, solved through the interface), whose bases leave a
+// nucleus that fills in, and LPs read from files (their optimal bases as the
+// dual simplex leaves them). One line per run: instance, factorization,
+// status, seconds, fill (entries of L and U), the exact work count and, for
+// the lu, the runs (restarts after 12), the row compressions, the final
+// storage, the rows of the dense block (0: none) and the backward error of a
+// solve; for the LP bases also the time of ZLM_initbasissolve on the task.
+// The lu runs as loaded with restarts, with growth while factoring, and (LP
+// bases) growth with threshold 0.1, the threshold that ZLM_initbasissolve
+// goes on to when 0.01 gives an unstable factor.
 //
-// Usage: bench_lu [ROWS ...]   (LP bases of these sizes only; default: the
-// matrices and the LP bases of 2000, 5000 and 10000 rows)
+// Usage: bench_lu [ROWS | FILE ...]   (the LP bases of random LPs of these
+// sizes and of these files only; default: the matrices and the random LP
+// bases of 2000, 5000 and 10000 rows)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cpub/bufenv.h"
@@ -26,6 +29,7 @@
 #include "lu/lu.h"
 #include "math/glu.h"
 #include "randomlp.h"
+#include "readproblem.h"
 #include "zolma.h"
 
 namespace {
@@ -149,9 +153,9 @@ void benchlu(sysenvt *env, const char *name, const triplets &a, bool grow, doubl
   std::snprintf(kind, sizeof kind, "lu%s u=%g", grow ? "+grow" : "", o->relpivtol);
   std::printf(
       "%-16s %-16s status %2d  time %8.3f  fill %10lld  work %.4e  runs %d  "
-      "compressions %4lld  storage %10d  residual %.1e\n",
+      "compressions %4lld  storage %10d  dense %5d  residual %.1e\n",
       name, kind, res, t, static_cast<long long>(o->nzl) + o->nzu + o->nrow, work, runs,
-      static_cast<long long>(o->stats.numrowgctotal), o->wsze, r);
+      static_cast<long long>(o->stats.numrowgctotal), o->wsze, o->stats.densedim, r);
   std::fflush(stdout);
   ludat_free(&o);
 }
@@ -203,55 +207,82 @@ void benchglu(sysenvt *env, const char *name, const triplets &a)
 
 void discard(void *, const char *) {}
 
-// The random LP of m rows and m variables (bench/randomlp.h): row i holds
-// x_i and four random other columns.
-ZLMrescodee buildlp(ZLMtask_t task, int32_t m)
+// The optimal basis of the task's LP, factored by ZLM_initbasissolve on the
+// task and by the lu directly (a slack's column is -e_i).
+void benchbasis(sysenvt *env, const char *name, ZLMtask_t task)
 {
-  benchlp::xorshift next;
-  return benchlp::build(task, m, m, benchlp::columns::random, next);
+  ZLMrescodee trm = 0;
+  ZLMbooleant basic = 0;
+  if (ZLM_optimizetrm(task, &trm) != ZLM_RES_OK ||
+      ZLM_solutiondef(task, ZLM_SOL_BAS, &basic) != ZLM_RES_OK || !basic) {
+    std::printf("%-16s no basic solution\n", name);
+    return;
+  }
+  int32_t m = 0;
+  ZLM_getnumcon(task, &m);
+  std::vector<int32_t> basis(static_cast<size_t>(std::max(m, 1)));
+  const auto t0 = std::chrono::steady_clock::now();
+  const ZLMrescodee r = ZLM_initbasissolve(task, basis.data());
+  std::printf("%-16s %-16s code %4d  time %8.3f\n", name, "initbasissolve", r, seconds(t0));
+  std::fflush(stdout);
+  if (r != ZLM_RES_OK || m == 0) return;
+  triplets a;
+  a.n = m;
+  a.cols.resize(m);
+  std::vector<int32_t> sub(static_cast<size_t>(m));
+  std::vector<double> val(static_cast<size_t>(m));
+  for (int32_t k = 0; k < m; ++k) {
+    if (basis[k] < m) {
+      a.cols[k].push_back({basis[k], -1.0});
+      continue;
+    }
+    int32_t nz = 0;
+    ZLM_getacol(task, basis[k] - m, &nz, sub.data(), val.data());
+    for (int32_t t = 0; t < nz; ++t)
+      if (val[t] != 0.0) a.cols[k].push_back({sub[t], val[t]});
+  }
+  benchlu(env, name, a, false);
+  benchlu(env, name, a, true);
+  benchlu(env, name, a, true, 0.1);
 }
 
-// The optimal basis of the random LP of m rows, factored by ZLM_initbasissolve
-// on the task and by the lu directly (a slack's column is -e_i).
+// A task whose streams go nowhere; null when none can be made.
+ZLMtask_t quiettask(ZLMenv_t *zenv)
+{
+  ZLMtask_t task = nullptr;
+  if (ZLM_makeenv(zenv, nullptr) || ZLM_maketask(*zenv, 0, 0, &task)) return nullptr;
+  for (int32_t s : {ZLM_STREAM_LOG, ZLM_STREAM_MSG, ZLM_STREAM_WRN})
+    ZLM_linkfunctotaskstream(task, s, nullptr, discard);
+  return task;
+}
+
+// The random LP of m rows and m variables (bench/randomlp.h): row i holds
+// x_i and four random other columns.
 void benchlpbasis(sysenvt *env, int32_t m)
 {
   char name[32];
   std::snprintf(name, sizeof name, "lpbasis-%d", m);
   ZLMenv_t zenv = nullptr;
-  ZLMtask_t task = nullptr;
-  if (ZLM_makeenv(&zenv, nullptr) || ZLM_maketask(zenv, 0, 0, &task)) return;
-  for (int32_t s : {ZLM_STREAM_LOG, ZLM_STREAM_MSG, ZLM_STREAM_WRN})
-    ZLM_linkfunctotaskstream(task, s, nullptr, discard);
-  ZLMrescodee trm = 0;
-  ZLMbooleant basic = 0;
-  if (buildlp(task, m) == ZLM_RES_OK && ZLM_optimizetrm(task, &trm) == ZLM_RES_OK &&
-      ZLM_solutiondef(task, ZLM_SOL_BAS, &basic) == ZLM_RES_OK && basic) {
-    std::vector<int32_t> basis(m);
-    const auto t0 = std::chrono::steady_clock::now();
-    const ZLMrescodee r = ZLM_initbasissolve(task, basis.data());
-    std::printf("%-16s %-16s code %4d  time %8.3f\n", name, "initbasissolve", r, seconds(t0));
-    std::fflush(stdout);
-    if (r == ZLM_RES_OK) {
-      triplets a;
-      a.n = m;
-      a.cols.resize(m);
-      std::vector<int32_t> sub(m);
-      std::vector<double> val(m);
-      for (int32_t k = 0; k < m; ++k) {
-        if (basis[k] < m) {
-          a.cols[k].push_back({basis[k], -1.0});
-          continue;
-        }
-        int32_t nz = 0;
-        ZLM_getacol(task, basis[k] - m, &nz, sub.data(), val.data());
-        for (int32_t t = 0; t < nz; ++t) a.cols[k].push_back({sub[t], val[t]});
-      }
-      benchlu(env, name, a, false);
-      benchlu(env, name, a, true);
-      benchlu(env, name, a, true, 0.1);
-    }
+  ZLMtask_t task = quiettask(&zenv);
+  benchlp::xorshift next;
+  if (task && benchlp::build(task, m, m, benchlp::columns::random, next) == ZLM_RES_OK)
+    benchbasis(env, name, task);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&zenv);
+}
+
+// The LP of a file, solved by the dual simplex.
+void benchfilebasis(sysenvt *env, const std::string &path)
+{
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  name = name.substr(0, name.find('.'));
+  ZLMenv_t zenv = nullptr;
+  ZLMtask_t task = quiettask(&zenv);
+  if (task && readproblem(task, path)) {
+    ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX);
+    benchbasis(env, name.c_str(), task);
   } else {
-    std::printf("%-16s no basic solution\n", name);
+    std::printf("%-16s not read\n", name.c_str());
   }
   ZLM_deletetask(&task);
   ZLM_deleteenv(&zenv);
@@ -263,7 +294,13 @@ int main(int argc, char **argv)
 {
   sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (argc > 1) {
-    for (int k = 1; k < argc; ++k) benchlpbasis(env, std::max(5, std::atoi(argv[k])));
+    for (int k = 1; k < argc; ++k) {
+      const std::string arg = argv[k];
+      if (arg.find_first_not_of("0123456789") == std::string::npos)
+        benchlpbasis(env, std::max(5, std::atoi(argv[k])));
+      else
+        benchfilebasis(env, arg);
+    }
     sysenv_destroy(&env);
     return 0;
   }
