@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "lu/lu.h"
+#include "simplex/bsimplex.h"
+#include "zolma/zolmatask.h"
 
 namespace {
 
@@ -313,6 +318,76 @@ TEST_F(BasisSolve, TinyRightHandSidesScaleTheAnswer)
       worst = std::max(worst, diff / norm);
     }
   EXPECT_LT(worst, 1e-9);
+}
+
+// A basis whose nucleus fills in until the LU finishes it as a dense block
+// (rows of x_i and four random columns, as in an LP whose optimal basis is
+// mostly structural): the solves through the interface meet their
+// right-hand sides, with the slacks' columns -e_i.
+TEST_F(BasisSolve, AFillingBasisSolvesThroughItsDenseBlock)
+{
+  const int m = 2600;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> small(-0.1, 0.1);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  ASSERT_EQ(ZLM_appendvars(task, m), 0);
+  std::vector<std::vector<std::pair<int, double>>> cols(m);
+  for (int i = 0; i < m; ++i) {
+    std::vector<int> sub{i};
+    while (sub.size() < 5) {
+      const int j = static_cast<int>(rng() % m);
+      if (std::find(sub.begin(), sub.end(), j) == sub.end()) sub.push_back(j);
+    }
+    for (size_t k = 0; k < sub.size(); ++k) {
+      const double v = k == 0 ? 1.0 : small(rng);
+      ASSERT_EQ(ZLM_putaij(task, i, sub[k], v), 0);
+      cols[sub[k]].push_back({i, v});
+    }
+  }
+  // A sixth of the positions hold slacks.
+  std::vector<ZLMint32t> skc(m, ZLM_SK_LOW), skx(m, ZLM_SK_BAS);
+  for (int j = 0; j < m; ++j)
+    if (rng() % 6 == 0) {
+      skc[j] = ZLM_SK_BAS;
+      skx[j] = ZLM_SK_LOW;
+    }
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc.data(), skx.data(), nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  std::vector<ZLMint32t> heading(m);
+  ASSERT_EQ(ZLM_initbasissolve(task, heading.data()), 0);
+  EXPECT_GE(ludat_getworkcounters(task->basisobject->lu)->densedim, 512);
+  // B v (v by position, the result by row) and Bᵀ v (v by row, the result
+  // by position).
+  auto times = [&](const std::vector<double> &v, bool transposed) {
+    std::vector<double> out(m, 0.0);
+    for (int p = 0; p < m; ++p) {
+      const int k = heading[p];
+      std::vector<std::pair<int, double>> column{{k, -1.0}};
+      if (k >= m) column = cols[k - m];
+      for (const auto &[i, a] : column) {
+        if (transposed)
+          out[p] += a * v[i];
+        else
+          out[i] += a * v[p];
+      }
+    }
+    return out;
+  };
+  std::vector<double> v(m);
+  for (int p = 0; p < m; ++p) v[p] = 1.0 + (p % 7) / 7.0;
+  for (const ZLMint32t transp : {0, 1}) {
+    SCOPED_TRACE(transp ? "transposed" : "plain");
+    std::vector<double> x = times(v, transp != 0);
+    std::vector<ZLMint32t> sub(m);
+    for (int i = 0; i < m; ++i) sub[i] = i;
+    ZLMint32t nz = 0;
+    ASSERT_EQ(ZLM_solvewithbasis(task, transp, m, sub.data(), x.data(), &nz), 0);
+    double err = 0.0;
+    for (int p = 0; p < m; ++p) err = std::max(err, std::fabs(x[p] - v[p]));
+    EXPECT_LT(err, 1e-9);
+  }
 }
 
 }  // namespace
