@@ -2,8 +2,8 @@
 // the interior point meets a quadratic row only through its cone, so its
 // variables along the row's surface and the row's dual carry an error of the
 // square root of the final complementarity. An optimal answer must satisfy
-// the optimality conditions on the quadratic problem itself; the checker
-// does not judge quadratic rows, so they are checked here by hand.
+// the optimality conditions on the quadratic problem itself, as the shared
+// checker judges them (quadratic rows included).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,17 +34,6 @@ struct Case {
 };
 
 const double inf = INFINITY;
-
-// (Qx)_j of a lower-triangle Q.
-std::vector<double> qtimes(const QRow &r, const std::vector<double> &x)
-{
-  std::vector<double> out(x.size(), 0.0);
-  for (size_t t = 0; t < r.qv.size(); ++t) {
-    out[r.qi[t]] += r.qv[t] * x[r.qj[t]];
-    if (r.qi[t] != r.qj[t]) out[r.qj[t]] += r.qv[t] * x[r.qi[t]];
-  }
-  return out;
-}
 
 TEST(QoQuadRowDual, OptimalAnswersMeetTheOptimalityConditions)
 {
@@ -142,34 +131,19 @@ TEST(QoQuadRowDual, OptimalAnswersMeetTheOptimalityConditions)
       const zolmatest::Solution s = zolmatest::fetch(task, p);
       EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
       if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
-        double obj = 0.0;
-        for (int32_t j = 0; j < n; ++j) obj += cs.c[j] * s.xx[j];
-        EXPECT_NEAR(obj, cs.optimum, 1e-7 * (1.0 + std::fabs(cs.optimum)));
-        // Stationarity in the minimization form: c + sum_i (-y_i)(a_i + Q_i x) - s_l + s_u = 0
-        // with c negated for a maximization, as fetch turns the duals.
-        std::vector<double> res(static_cast<size_t>(n), 0.0);
-        for (int32_t j = 0; j < n; ++j)
-          res[j] =
-              (cs.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -cs.c[j] : cs.c[j]) - s.slx[j] + s.sux[j];
+        EXPECT_TRUE(p.qcon);
+        const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-8);
+        const zolmatest::Relative r = zolmatest::relative(p, c);
+        EXPECT_NEAR(c.pobj, cs.optimum, 1e-7 * (1.0 + std::fabs(cs.optimum)));
+        // Each row and bound within 1e-8 of its side, stationarity with the
+        // rows' terms y_i Q_i x and the duals' signs within 1e-7 of the dual
+        // scale, and the complementarity (the gap) within 1e-8.
+        EXPECT_LE(c.pviolitem, 1e-8);
+        EXPECT_LE(r.dual, 1e-7);
+        EXPECT_LE(r.gap, 1e-8);
         for (int32_t i = 0; i < m; ++i) {
-          const QRow &r = cs.rows[i];
-          const std::vector<double> qx = qtimes(r, s.xx);
-          double act = 0.0;
-          for (int32_t j = 0; j < n; ++j) {
-            act += r.a[j] * s.xx[j] + 0.5 * qx[j] * s.xx[j];
-            res[j] -= s.y[i] * (r.a[j] + qx[j]);
-          }
           SCOPED_TRACE("row " + std::to_string(i));
-          EXPECT_LE(act, r.bound + 1e-8);
-          EXPECT_LE(s.y[i], 1e-12);  // an upper bound's dual
-          EXPECT_NEAR(s.y[i] * (r.bound - act), 0.0, 1e-8);
-        }
-        for (int32_t j = 0; j < n; ++j) {
-          SCOPED_TRACE("variable " + std::to_string(j));
-          EXPECT_NEAR(res[j], 0.0, 1e-7);
-          EXPECT_GE(s.slx[j], -1e-12);
-          EXPECT_GE(s.sux[j], -1e-12);
-          if (cs.bkx[j] == ZLM_BK_UP) EXPECT_NEAR(s.sux[j] * (cs.bux[j] - s.xx[j]), 0.0, 1e-8);
+          EXPECT_LE(s.y[i], 1e-12);  // an upper side's dual
         }
       }
       ZLM_deletetask(&task);

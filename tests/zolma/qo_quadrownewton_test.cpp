@@ -1,12 +1,10 @@
 // Convex quadratic rows solved through the conic form, in the primal and the
 // conic dual form, small and large: an optimal answer must meet the
 // optimality conditions of the quadratic problem itself (its rows' terms
-// y_i Q_i x included, with or without a quadratic objective). The checker
-// does not judge quadratic rows, so the conditions are checked here by hand
-// on the task's own data.
+// y_i Q_i x included, with or without a quadratic objective), as the shared
+// checker judges them on the task's own data.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -24,92 +22,30 @@ struct Triplets {
   std::vector<double> v;
 };
 
-// (Qx) of a lower-triangle Q added into out, times w.
-void addqx(const Triplets &q, const std::vector<double> &x, double w, std::vector<double> &out)
-{
-  for (size_t t = 0; t < q.v.size(); ++t) {
-    out[q.i[t]] += w * q.v[t] * x[q.j[t]];
-    if (q.i[t] != q.j[t]) out[q.j[t]] += w * q.v[t] * x[q.i[t]];
-  }
-}
-
-// The largest violations of the optimality conditions of the task's
-// quadratic problem at its interior solution, each relative to its scale.
-struct Kkt {
-  double primal = 0.0;           // rows and bounds, relative to 1 + |bound|
-  double stationarity = 0.0;     // c + Q0 x - sum_i y_i (a_i + Q_i x) - s_l + s_u
-  double sign = 0.0;             // wrong-signed duals, y_i against s_l - s_u (as stationarity)
-  double complementarity = 0.0;  // dual times distance, relative to 1 + |objective|
-  double objective = 0.0;
-  std::vector<double> y;
+// The checker's verdict on the task's interior solution, quadratic rows
+// included, with the residuals relative to the data's size.
+struct Judged {
+  zolmatest::Check check;
+  zolmatest::Relative rel;
+  std::vector<double> y;  // the rows' duals in the minimization form
 };
 
-Kkt judge(ZLMtask_t task)
+Judged judge(ZLMtask_t task, double tol)
 {
   const zolmatest::Problem p = zolmatest::gather(task);
+  EXPECT_TRUE(p.qcon);
   const zolmatest::Solution s = zolmatest::fetch(task, p);
-  const int32_t n = p.numvar, m = p.numcon;
-  const double sg = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  Kkt k;
-  k.y = s.y;
-  Triplets q0{p.qsubi, p.qsubj, p.qval};
-  std::vector<double> g(p.c), act(static_cast<size_t>(m), 0.0);
-  addqx(q0, s.xx, 1.0, g);
-  double obj = p.cfix;
-  for (int32_t j = 0; j < n; ++j) obj += (p.c[j] + 0.5 * (g[j] - p.c[j])) * s.xx[j];
-  k.objective = obj;
-  double scale = 1.0;
-  for (int32_t j = 0; j < n; ++j) scale = std::max(scale, std::fabs(g[j]));
-  // The minimization form: c and Q0 negated for a maximization, as fetch
-  // turns the duals.
-  std::vector<double> res(static_cast<size_t>(n));
-  for (int32_t j = 0; j < n; ++j) res[j] = sg * g[j] - s.slx[j] + s.sux[j];
-  for (size_t t = 0; t < p.aval.size(); ++t) {
-    act[p.asubi[t]] += p.aval[t] * s.xx[p.asubj[t]];
-    res[p.asubj[t]] -= s.y[p.asubi[t]] * p.aval[t];
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    int32_t count = 0;
-    EXPECT_EQ(ZLM_getnumqconknz(task, i, &count), ZLM_RES_OK);
-    if (count == 0) continue;
-    Triplets q;
-    q.i.resize(count);
-    q.j.resize(count);
-    q.v.resize(count);
-    int32_t got = 0;
-    EXPECT_EQ(ZLM_getqconk(task, i, count, &got, q.i.data(), q.j.data(), q.v.data()), ZLM_RES_OK);
-    std::vector<double> qx(static_cast<size_t>(n), 0.0);
-    addqx(q, s.xx, 1.0, qx);
-    for (int32_t j = 0; j < n; ++j) {
-      act[i] += 0.5 * qx[j] * s.xx[j];
-      res[j] -= s.y[i] * qx[j];
-    }
-  }
-  for (int32_t j = 0; j < n; ++j)
-    k.stationarity = std::max(k.stationarity, std::fabs(res[j]) / scale);
-  const double objscale = 1.0 + std::fabs(obj);
-  auto side = [&](int32_t bk, double l, double u, double v, double sl, double su) {
-    const bool lo = bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
-    const bool up = bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
-    if (lo) k.primal = std::max(k.primal, (l - v) / (1.0 + std::fabs(l)));
-    if (up) k.primal = std::max(k.primal, (v - u) / (1.0 + std::fabs(u)));
-    k.sign = std::max({k.sign, -sl, -su});
-    if (!lo) k.sign = std::max(k.sign, std::fabs(sl));
-    if (!up) k.sign = std::max(k.sign, std::fabs(su));
-    if (bk != ZLM_BK_FX) {
-      if (lo) k.complementarity = std::max(k.complementarity, std::fabs(sl * (v - l)) / objscale);
-      if (up) k.complementarity = std::max(k.complementarity, std::fabs(su * (u - v)) / objscale);
-    }
-  };
-  for (int32_t i = 0; i < m; ++i) {
-    side(p.bkc[i], p.blc[i], p.buc[i], act[i], s.slc[i], s.suc[i]);
-    k.sign = std::max(k.sign, std::fabs(s.y[i] - (s.slc[i] - s.suc[i])));
-  }
-  for (int32_t j = 0; j < n; ++j) side(p.bkx[j], p.blx[j], p.bux[j], s.xx[j], s.slx[j], s.sux[j]);
-  k.sign /= scale;
-  return k;
+  Judged j;
+  j.check = zolmatest::check(p, s, 1.0, tol);
+  j.rel = zolmatest::relative(p, j.check);
+  j.y = s.y;
+  return j;
 }
 
+// The answer is optimal and meets the optimality conditions of the quadratic
+// problem itself: every row and bound within tol of its side, stationarity
+// with the rows' terms y_i Q_i x and the duals' signs within tol of the dual
+// scale, and the gap (the complementarity) within tol.
 void expectoptimal(ZLMtask_t task, double tol)
 {
   ZLMrescodee trm = ZLM_RES_OK;
@@ -117,11 +53,11 @@ void expectoptimal(ZLMtask_t task, double tol)
   int32_t solsta = -1;
   ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
   ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
-  const Kkt k = judge(task);
-  EXPECT_LE(k.primal, tol);
-  EXPECT_LE(k.stationarity, tol);
-  EXPECT_LE(k.sign, tol);
-  EXPECT_LE(k.complementarity, tol);
+  const Judged j = judge(task, tol);
+  EXPECT_LE(j.check.pviolitem, tol);
+  EXPECT_LE(j.rel.primal, tol);
+  EXPECT_LE(j.rel.dual, tol);
+  EXPECT_LE(j.rel.gap, tol);
 }
 
 struct Row {
@@ -252,7 +188,8 @@ TEST(QoQuadRowNewton, SmallProblemsMeetTheOptimalityConditionsInBothForms)
         ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
         expectoptimal(task, 1e-7);
         if (!std::isnan(cs.optimum))
-          EXPECT_NEAR(judge(task).objective, cs.optimum, 1e-7 * (1.0 + std::fabs(cs.optimum)));
+          EXPECT_NEAR(judge(task, 1e-7).check.pobj, cs.optimum,
+                      1e-7 * (1.0 + std::fabs(cs.optimum)));
         ZLM_deletetask(&task);
         ZLM_deleteenv(&env);
       }
@@ -305,7 +242,7 @@ TEST(QoQuadRowNewton, PublicProblemsInABallMeetTheOptimalityConditions)
       ASSERT_EQ(ZLM_putconbound(task, m, ZLM_BK_UP, -inf, 0.81 * dist - norm1), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
       expectoptimal(task, 1e-7);
-      EXPECT_LT(judge(task).y[m], 0.0);  // the ball holds
+      EXPECT_LT(judge(task, 1e-7).y[m], 0.0);  // the ball holds
       ZLM_deletetask(&centre);
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
@@ -358,15 +295,15 @@ TEST(QoQuadRowNewton, PublicProblemsInABallOfTheirOptimum)
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, cs.presolve), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
       expectoptimal(task, 1e-7);
-      const Kkt k = judge(task);
+      const Judged k = judge(task, 1e-7);
       double dualobj = 0.0;
       ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dualobj), ZLM_RES_OK);
-      EXPECT_NEAR(k.objective, dualobj, 1e-7 * (1.0 + std::fabs(dualobj)));
+      EXPECT_NEAR(k.check.pobj, dualobj, 1e-7 * (1.0 + std::fabs(dualobj)));
       if (cs.holds) {
         EXPECT_LT(k.y[m], 0.0);
-        EXPECT_GT(k.objective, optimum);
+        EXPECT_GT(k.check.pobj, optimum);
       } else {
-        EXPECT_NEAR(k.objective, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
+        EXPECT_NEAR(k.check.pobj, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
         EXPECT_LE(std::fabs(k.y[m]), 1e-9);
       }
       ZLM_deletetask(&task);
