@@ -26,9 +26,15 @@ struct Case {
 // tau 1e-7 and kappa 2e-18 and the dual residual 1.1 times its tolerance,
 // and turned there, its steps cut short by the residual test, from
 // iteration 30 to the limit of 400.
+// qcqp3585: without presolve the conic optimum put row 22 2e-3 past its
+// bound (F'F - Q of its factor has an eigenvalue of -2.9e-11 on a term of
+// norm 1.3e5, at |x| = 8e3), and the Newton steps of the answer's repair,
+// with their guess of the rows that hold, went 1e4 off; the step onto the
+// rows that hold with the duals kept, then the Newton steps from there.
 const Case kCases[] = {
     {"qcqp2792", -62320.2139992, "a lifted pivot absolute on a tiny diagonal"},
     {"qcqp1047", -11322.6837975, "no progress to the iteration limit"},
+    {"qcqp3585", -39639.4083481, "a factor's rounding past a row that holds"},
 };
 
 // 1/2 x'Qx of lower-triangle triplets.

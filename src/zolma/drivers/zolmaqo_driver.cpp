@@ -1483,12 +1483,18 @@ std::vector<char> independentrows(const qorows &grad, const std::vector<int32_t>
 // where a dual takes the wrong sign or a bound is crossed (see below), and
 // a quadratic row whose dual would take the wrong sign ends the step.
 // With relative set, the rows and bounds that hold are guessed by a test
-// that a change of units leaves as it is (see below). Returns 1 when a
-// change is given, 0 when it does not apply, or a response
-// code (negated) when the task's data cannot be read.
+// that a change of units leaves as it is (see below). With feasibility
+// set, the step is the shortest one that puts the rows that hold on their
+// bounds (H = I and no r_d: dx = G' dz), and the duals stay as they are:
+// the run meets x'Q_i x/2 only through |F_i x|^2/2 of the row's factor,
+// whose rounding can leave the run's point past a row that its cone holds
+// (F'F - Q with an eigenvalue of -2.9e-11 on a term of norm 1.3e5, at
+// |x| = 8e3, put a generated QCQP's row 2e-3 past its bound). Returns 1
+// when a change is given, 0 when it does not apply, or a response code
+// (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                        qonewtonfactor &factor, qomovet &mv, bool relative, double stalled,
-                       bool independent)
+                       bool independent, bool feasibility = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
@@ -1610,9 +1616,18 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
           return -rr;
     }
     const qorows h = rowsoftriplets(n, hp);
+    // With feasibility set, the variables and rows that hold move only
+    // back within their bounds, as far as they are past them: a row the
+    // dual test holds can be well inside its side (0.77 away, which the
+    // step onto the bound carried through the other rows 6e3 past theirs).
+    const auto within = [feasibility](bool fixed, char at, double to) {
+      if (!feasibility || fixed) return to;
+      return at == 1 ? std::max(to, 0.0) : std::min(to, 0.0);
+    };
     for (int32_t j = 0; j < n; ++j) {
-      if (side[j] == 1) onto[j] = task->blx[j] - x[j];
-      if (side[j] == 2) onto[j] = task->bux[j] - x[j];
+      const bool fixed = task->bkx[j] == ZLM_BK_FX;
+      if (side[j] == 1) onto[j] = within(fixed, 1, task->blx[j] - x[j]);
+      if (side[j] == 2) onto[j] = within(fixed, 2, task->bux[j] - x[j]);
       if (side[j] == 0) {
         posof[j] = static_cast<int32_t>(movers.size());
         movers.push_back(j);
@@ -1642,6 +1657,10 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     std::vector<double> rhs(static_cast<size_t>(dim), 0.0);
     for (int32_t a = 0; a < nm; ++a) {
       const int32_t j = movers[a];
+      if (feasibility) {
+        kt.add(a, a, 1.0);
+        continue;
+      }
       for (int64_t e = h.ptr[j]; e < h.ptr[j + 1]; ++e)
         if (posof[h.col[e]] >= 0) kt.add(a, posof[h.col[e]], h.val[e]);
       rhs[a] = -r[j];
@@ -1657,7 +1676,8 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         kt.add(a, place[c], -grad.val[e]);
         kt.add(place[c], a, grad.val[e]);
       }
-      rhs[place[c]] = -(act[i] - (rowside[i] == 1 ? task->blc[i] : task->buc[i]) + move);
+      const double to = (rowside[i] == 1 ? task->blc[i] : task->buc[i]) - act[i];
+      rhs[place[c]] = within(task->bkc[i] == ZLM_BK_FX, rowside[i], to) - move;
     }
     std::vector<double> solved;
     std::vector<int32_t> key(movers);
@@ -1694,7 +1714,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         // The bound's dual in the task's terms after the step.
         const double d = dscale * (sol.slx[j] - sol.sux[j]) + left[j];
         char now = side[j];
-        if ((side[j] == 1 && d < 0.0) || (side[j] == 2 && d > 0.0))
+        if (!feasibility && ((side[j] == 1 && d < 0.0) || (side[j] == 2 && d > 0.0)))
           now = 0;
         else if (side[j] == 0 && haslower(bk) &&
                  to < task->blx[j] - ptol * (1.0 + std::fabs(task->blx[j])))
@@ -1708,7 +1728,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       for (int32_t c = 0; c < k; ++c) {
         const int32_t i = held[c];
         const int32_t bk = task->bkc[i];
-        if (bk == ZLM_BK_FX) continue;
+        if (bk == ZLM_BK_FX || feasibility) continue;
         const double v = sol.y[i] + step[nm + c] / dscale;
         if ((rowside[i] == 1 && v < 0.0) || (rowside[i] == 2 && v > 0.0)) {
           rowside[i] = 0;
@@ -1733,6 +1753,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     mv.dsu.assign(nn, 0.0);
     mv.dslc.assign(mm, 0.0);
     mv.dsuc.assign(mm, 0.0);
+    if (feasibility) return 1;
     // The new duals, in the answer's terms: a row or variable at one of its
     // bounds takes all of its dual on that side (the other side's, which
     // the run leaves at the size of its complementarity, goes to zero), a
@@ -2386,18 +2407,19 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 // the run's (2.3e-4 along the circle x^2 + y^2 + x + 2 y <= 3 leaves 5e-8,
 // past the final test). The steps share the factor of their system (see
 // solvesparse). relative picks the test of the rows and bounds that hold
-// (see quadrow_newton). Returns 0, or a response code when the task's data
-// cannot be read.
+// (see quadrow_newton). feasibility asks for the steps onto the rows that
+// hold with the duals kept (see quadrow_newton). Returns 0, or a response
+// code when the task's data cannot be read.
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
                       const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false,
-                      double stalled = 1e-12, bool independent = false)
+                      double stalled = 1e-12, bool independent = false, bool feasibility = false)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
     const int32_t qn =
-        quadrow_newton(task, dprob, cur, factor, step, relative, stalled, independent);
+        quadrow_newton(task, dprob, cur, factor, step, relative, stalled, independent, feasibility);
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
@@ -2506,8 +2528,13 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
 // held 26 rows over 19 movers, its steps on all of them ended 1e2 to 1e5
 // times the tolerances off and the run unknown, and the third step on the
 // 20 rows of independent gradients meets the final test at the planted
-// objective. The answer in the task is sol's on return. Returns 0 or a
-// response code.
+// objective. When none passes, the steps onto the rows that hold with the
+// duals kept (see quadrow_newton) come next, then the Newton steps from
+// the point they reach: a generated QCQP of 49 variables without presolve
+// ended its run 2e-3 past a row, where the Newton steps' guesses of the
+// rows that hold went 1e4 off; from the point on the rows they meet the
+// final test at the planted objective. The answer in the task is sol's on
+// return. Returns 0 or a response code.
 int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !hasquadraticrows(task, prob)) return 0;
@@ -2531,7 +2558,32 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       return 0;
     }
   }
-  return steps.empty() ? 0 : map_solution(task, prob, sol);
+  // The steps onto the rows that hold with the duals kept (see
+  // quadrow_newton), and from the last of them the Newton steps of the
+  // clean-up's four kinds (see cleanup): the first of these that passes
+  // the final test with a smaller primal or dual violation replaces the
+  // answer.
+  std::vector<qosolutiont> onto;
+  if (const int32_t r = newtonanswers(task, prob, dprob, sol, onto, false, 1e-12, false, true))
+    return r;
+  if (!onto.empty()) {
+    std::vector<qosolutiont> fromonto;
+    for (int32_t round = 0; round < 4; ++round)
+      if (const int32_t r = newtonanswers(task, prob, dprob, onto.back(), fromonto, round > 0,
+                                          round == 2 ? 1e-6 : 1e-12, round == 3))
+        return r;
+    for (qosolutiont &c : fromonto) onto.push_back(std::move(c));
+  }
+  for (qosolutiont &c : onto) {
+    if (const int32_t r = map_solution(task, prob, c)) return r;
+    const qomeasuret after = measure(task);
+    if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
+        keptoptimal(task, stalled, sol.solveddual != 0)) {
+      sol = std::move(c);
+      return 0;
+    }
+  }
+  return steps.empty() && onto.empty() ? 0 : map_solution(task, prob, sol);
 }
 
 }  // namespace
