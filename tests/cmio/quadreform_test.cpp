@@ -314,14 +314,9 @@ void solveandjudge(ZLMenv_t env, const Model &m, int32_t method, const char *wha
   ZLMtask_t task = m.build(env);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_QCQO_REFORMULATION_METHOD, method), ZLM_RES_OK);
   if (start) ASSERT_EQ(ZLM_putxx(task, ZLM_SOL_ITG, start->data()), ZLM_RES_OK);
-  zolmatest::Problem p = zolmatest::gather(task);
-  // The checker judges bounds, linear rows, integrality and the objective;
-  // the quadratic rows are judged below from the model.
-  if (p.qcon) {
-    for (size_t r = 0; r < m.qrow.size(); ++r)
-      if (!m.qrow[r].empty()) p.bkc[r] = ZLM_BK_FR;
-    p.qcon = false;
-  }
+  // The checker judges bounds, rows with their quadratic parts, integrality
+  // and the objective on the task as built, before any reformulation.
+  const zolmatest::Problem p = zolmatest::gather(task);
   ZLMrescodee trm = ZLM_RES_OK;
   const int32_t r = ZLM_optimizetrm(task, &trm);
   int32_t solsta = -1;
@@ -332,18 +327,15 @@ void solveandjudge(ZLMenv_t env, const Model &m, int32_t method, const char *wha
   }
   ASSERT_EQ(r, ZLM_RES_OK);
   ASSERT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITG);
+  // The task's activities hold the quadratic parts, as the model computes
+  // them.
   for (size_t r = 0; r < m.qrow.size(); ++r)
-    if (!m.qrow[r].empty()) {
-      // The task's activity holds the quadratic part; the checker's the
-      // linear one.
-      EXPECT_NEAR(s.xc[r], m.activity(r, s.xx), 1e-6);
-      s.xc[r] = 0.0;
-      for (int32_t j = 0; j < m.n(); ++j) s.xc[r] += m.rows[r][j] * s.xx[j];
-    }
+    if (!m.qrow[r].empty()) EXPECT_NEAR(s.xc[r], m.activity(r, s.xx), 1e-6);
   const zolmatest::Check chk = zolmatest::check(p, s, 1.0, 1e-6);
   EXPECT_LE(chk.pviol, 1e-6);
   EXPECT_LE(chk.intviol, 1e-6);
+  EXPECT_NEAR(chk.pobj, best, 1e-5 * std::max(1.0, std::fabs(best)));
   EXPECT_TRUE(m.feasible(s.xx, 1e-5));
   const double obj = m.objective(s.xx);
   EXPECT_NEAR(obj, best, 1e-5 * std::max(1.0, std::fabs(best)));
