@@ -429,23 +429,30 @@ private:
 // Sets new bounds of a variable, rounded inward for integers; nearly
 // crossing bounds meet, crossing ones mark the problem infeasible. A change
 // counts as the given kind; kind 0 marks bounds that another reduction
-// carries over (an aggregation's), which that reduction counts.
-void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
+// carries over (an aggregation's), which that reduction counts. The new
+// bounds come from a row whose coefficient of the variable has the given
+// magnitude (1 for bounds of the variable's own units). Where a new bound
+// crosses an old one, taken as of unit scale, they meet at the bound of the
+// larger scale, whose tolerance is the finer in the variable's units: a
+// midpoint misses a row of a large coefficient by that coefficient times
+// half the crossing (3e6 y >= 9000001 and 0.01 y <= 0.03 meeting halfway
+// missed the first by 0.5). Bounds of the same scale meet halfway.
+void tighten(work *w, int32_t j, double lo, double up, int32_t kind, double scale = 1.0)
 {
   if (w->isint[j]) {
     lo = std::ceil(lo - w->s.feastol);
     up = std::floor(up + w->s.feastol);
   }
-  bool changed = false;
+  bool newlo = false, newup = false;
   if (lo > w->lb[j]) {
     w->lb[j] = lo;
-    changed = true;
+    newlo = true;
   }
   if (up < w->ub[j]) {
     w->ub[j] = up;
-    changed = true;
+    newup = true;
   }
-  if (!changed) return;
+  if (!newlo && !newup) return;
   touchcol(w, j);
   if (kind != 0)
     w->count(kind);
@@ -456,7 +463,9 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind)
       w->infeasible = true;
       return;
     }
-    w->lb[j] = w->ub[j] = 0.5 * (w->lb[j] + w->ub[j]);
+    double at = 0.5 * (w->lb[j] + w->ub[j]);
+    if (newlo != newup && scale != 1.0) at = (newlo == (scale > 1.0)) ? w->lb[j] : w->ub[j];
+    w->lb[j] = w->ub[j] = at;
   }
 }
 
@@ -1344,7 +1353,7 @@ void rowstep(work *w, int32_t i)
       xu = std::floor(xu + 1e-15 * std::fabs(xu));
     }
     killrow(w, i);
-    tighten(w, j, xl, xu, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+    tighten(w, j, xl, xu, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING, std::fabs(a));
     w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
     return;
   }

@@ -1147,7 +1147,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // 1e6 term, by 1e6 against c0 and cut off x1 = 1, x3 = -3. In
 // dualaggr_tinyrow, also called infeasible, the dual aggregation made
 // 3e-6 x + 3e-6 y <= 9e-6 tight as x = 3 - y, which misses
-// 3e6 x + 3e6 y + z >= 9000001 by 0.9 at best.
+// 3e6 x + 3e6 y + z >= 9000001 by 0.9 at best. crossbounds_hugecoef was
+// called infeasible too: the bounds that the singleton rows 3e6 y >= 9000001
+// and 0.01 y <= 0.03 give cross within the tolerance and met halfway, which
+// misses the first row by 0.5 (both orders of the two rows).
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1155,10 +1158,11 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     double optimum;
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
   } cases[] = {
-      {"nearfix_hugecoef.ptf", -17.874997, true},   {"nearfix_hugecoef2.ptf", -27.25, true},
-      {"duprange_hugecoef.ptf", -31.2500131, true}, {"dupeq_hugecoef.ptf", 29.125, false},
-      {"domcols_tinycoef.ptf", 32.75000125, true},  {"aggr_tinyeq.ptf", 24.5000002, false},
-      {"pairbounds_tinyside.ptf", -33.0, true},     {"dualaggr_tinyrow.ptf", 3.0000003, true}};
+      {"nearfix_hugecoef.ptf", -17.874997, true},       {"nearfix_hugecoef2.ptf", -27.25, true},
+      {"duprange_hugecoef.ptf", -31.2500131, true},     {"dupeq_hugecoef.ptf", 29.125, false},
+      {"domcols_tinycoef.ptf", 32.75000125, true},      {"aggr_tinyeq.ptf", 24.5000002, false},
+      {"pairbounds_tinyside.ptf", -33.0, true},         {"dualaggr_tinyrow.ptf", 3.0000003, true},
+      {"crossbounds_hugecoef.ptf", -1.0000006667, true}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
