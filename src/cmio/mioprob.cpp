@@ -297,7 +297,36 @@ struct rowpropagator {
   }
 
   // False when the row proves the bounds infeasible or an error occurred.
+  // A row without integral points also moves its free integers' bounds by
+  // at least a unit a pass until they cross (y - z = -6.3 once x of
+  // 0.9 x + y - z = 0 is fixed at 7), and the conflict analysis learns from
+  // that crossing, which flugpl's search needs (164 branches on one thread
+  // with the learned rows, 272 when the divisor test cut those nodes
+  // short). So the divisor test comes after a pass that tightened nothing,
+  // or at once when a variable of the row spans more than a hundred units,
+  // which so many passes would take to cross, or never cross at all.
   bool run(const ZLMI_prob &p, int32_t i)
+  {
+    if (!pass(p, i)) return false;
+    if ((changes == 0 || widefree(p, i)) && nomultiple(p, i, box.lb, box.ub, s)) {
+      divisor = true;
+      return false;
+    }
+    return true;
+  }
+
+  // Whether a variable of row i spans more than a hundred units.
+  bool widefree(const ZLMI_prob &p, int32_t i) const
+  {
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      if (p.rowval[k] != 0.0 && !(box.ub[j] - box.lb[j] <= 100.0)) return true;
+    }
+    return false;
+  }
+
+  // One pass of the row over its variables' bounds.
+  bool pass(const ZLMI_prob &p, int32_t i)
   {
     const double *lb = box.lb, *ub = box.ub;
     // A variable whose bounds are off the implied ones by less than a
@@ -319,10 +348,6 @@ struct rowpropagator {
     if ((mn.ninf == 0 && mn.finite > up + s.feastol * scale(up) + errmin) ||
         (mx.ninf == 0 && mx.finite < lo - s.feastol * scale(lo) - errmax))
       return false;
-    if (nomultiple(p, i, lb, ub, s)) {
-      divisor = true;
-      return false;
-    }
     const bool useup = std::isfinite(up) && mn.ninf <= 1;
     const bool uselo = std::isfinite(lo) && mx.ninf <= 1;
     if (!useup && !uselo) return true;

@@ -179,6 +179,46 @@ TEST(Conflict, HistoryOfDecisionsOnlyGivesNoRow)
                                      trail, &row));
 }
 
+// 0.9 x + y - z = 0 of integers with x fixed at 67 has no integral point.
+// With y and z in narrow boxes the propagation steps their bounds a unit a
+// pass until they cross, and the crossing is handed to the analysis as the
+// conflict of the row; the divisor test, which no bound explains and which
+// gives the analysis nothing, must not cut that short (flugpl's search
+// leans on the rows learned so). Where y and z span hundreds of units, or
+// have no upper bounds, the divisor test ends the node at once, without a
+// conflict row.
+TEST(Conflict, RowWithoutIntegralPointsLeavesNarrowBoxesToTheAnalysis)
+{
+  const struct {
+    double yup, zup;
+    bool analysed;
+  } cases[] = {{18, 75, true}, {500, 600, false}, {inf, inf, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.yup);
+    ZLMI_prob p;
+    p.numvar = 3;
+    p.numcon = 1;
+    p.lb = {0, 0, 57};
+    p.ub = {100, c.yup, c.zup};
+    p.c = {0, 0, 0};
+    p.isint = {1, 1, 1};
+    p.rowbeg = {0, 3};
+    p.rowind = {0, 1, 2};
+    p.rowval = {0.9, 1, -1};
+    p.rlo = {0};
+    p.rup = {0};
+    p.rowlinear = {1};
+    ZLMI_prob_buildcolumns(&p);
+    std::vector<double> lb(p.lb), ub(p.ub);
+    lb[0] = ub[0] = 67;
+    ZLMI_proptrail trail;
+    trail.entries = {{0, 0, 67, true, -1}, {0, 100, 67, false, -1}};
+    EXPECT_FALSE(
+        ZLMI_prob_propagate_trail(p, settings(), lb.data(), ub.data(), nullptr, &trail, 0));
+    EXPECT_EQ(trail.conflictrow, c.analysed ? 0 : -1);
+  }
+}
+
 // A conflict row that neither side alone shows violated: 1 <= 2x - 2y <= 1
 // (x, y in [0, 2]) has no integer point, and propagation empties x's
 // domain by rounding between the sides after y + z <= 2 lowered y's upper
