@@ -45,9 +45,9 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
                                  prslv_stats *stats, prslv_work *work, int64_t k,
                                  const double *v);
 
-// Quadratic ACCs whose root is pinned at zero by its bounds (fixings after
-// the last ACC stage): each goes to the zero-root reduction of the forcing
-// test, so that no cone at its apex reaches the optimizer.
+// Quadratic and rotated quadratic ACCs whose root is pinned at zero by its
+// bounds (fixings after the last ACC stage): each goes to its zero-root
+// reduction, so that no cone at its apex reaches the optimizer.
 int32_t prslv_acc_quad_zero_roots(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                                   prslv_stats *stats, prslv_work *work);
 

@@ -336,10 +336,29 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
 int32_t prslv_acc_quad_zero_roots(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                                   prslv_stats *stats, prslv_work *work)
 {
-  double tolx = settings->tolx;
+  double tolx = settings->tolx, t15 = tolx * std::sqrt(tolx);
   int32_t r = 0;
   for (int64_t k = 0; p->acc && k < p->acc->count && r == 0 && stats->status == 0; ++k) {
-    if (!active(p, k) || prslv_acctype(p, k) != AFCOCO_TYPE_QUAD) continue;
+    if (!active(p, k)) continue;
+    if (prslv_acctype(p, k) == AFCOCO_TYPE_RQUAD) {
+      // Either root pinned at zero, as the ACC stage finds it. A cone of
+      // fixed members only is left to the all-fixed removal, which keeps
+      // the members' reduced costs in their bound duals: the zero root's
+      // repair would need a dual of the other root that a fixed root's
+      // reduced cost need not give.
+      bool allfixed = true;
+      for (int64_t t = 0; t < prslv_accdim(p, k) && allfixed; ++t)
+        allfixed = p->bkx[member(p, k, t)] == BK_FX;
+      if (allfixed) continue;
+      for (int64_t t = 0; t < 2; ++t) {
+        int32_t j = member(p, k, t);
+        if (!prslv_hasupper(p->bkx[j]) || p->bux[j] > t15) continue;
+        r = prslv_rquadprimalzeroroot(settings, p, sol, stats, work, k, j);
+        break;
+      }
+      continue;
+    }
+    if (prslv_acctype(p, k) != AFCOCO_TYPE_QUAD) continue;
     int32_t j = member(p, k, 0);
     int32_t bk = p->bkx[j];
     if (!prslv_hasupper(bk) || std::fabs(p->bux[j]) > tolx) continue;

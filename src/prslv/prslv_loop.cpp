@@ -190,8 +190,9 @@ int32_t final_stage(Loop &L)
   prslv_stats *stats = L.stats;
   sysenvt *env = p->sysenv;
   int32_t x = 0;
-  // Fixings of the last sweep may have pinned a quadratic ACC's root at
-  // zero after the ACC stage ran; the cone goes with its tail.
+  // Fixings of the last sweep may have pinned a root of a quadratic or
+  // rotated quadratic ACC at zero after the ACC stage ran; the cone goes
+  // with its tail.
   if (has_acc(p)) x = prslv_acc_quad_zero_roots(st, p, L.sol, stats, L.work);
   if (x || stats->status) return x;
   if (st->relax_bounds && !st->keep_primal && !st->keep_dual)

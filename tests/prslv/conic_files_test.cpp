@@ -22,6 +22,7 @@ using zolmatest::Solution;
 struct Case {
   const char *file;
   double optimum;
+  int32_t form = ZLM_SOLVE_FREE;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file; }
@@ -42,6 +43,13 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // (x0, x1, x2) in a quadratic cone whose root x0 is free of rows and cost:
 // once called dual ill-posed for the tail member x1 with a cost in one row,
 // though the optimum -1 is attained at x1 = 1, x3 = 0.
+// rquad_root_fixed_late (solved in the dual form): as quad_root_fixed_late
+// for a rotated cone, whose root the last sweep fixed at zero after the
+// cone had been compressed; the cone came back with a root's dual 3.6e-9
+// beside a tail entry -0.65. rquad_root_fixed_allfixed (dual form): a
+// rotated cone whose members the last sweep fixed all, one root at zero;
+// it is left to the removal of all-fixed cones (the zero root's repair
+// found no step there and answered an empty certificate).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -50,6 +58,8 @@ const Case kCases[] = {
     {"quad_root_fixed_late.cbf", -2.63139662302656},
     {"forcingvar_semidef_row.cbf", 39.5009166993259},
     {"quad_freeroot_costedtail.cbf", -1.0},
+    {"rquad_root_fixed_late.cbf", -8.674575445952664, ZLM_SOLVE_DUAL},
+    {"rquad_root_fixed_allfixed.cbf", 7.494576447314189, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
@@ -75,6 +85,7 @@ TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
   const Case &c = GetParam();
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/" + c.file;
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
   const Problem p = gather(task);
   int32_t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
