@@ -78,7 +78,9 @@ struct losolt {
 // the columns with two or more entries, then per column 1/√(largest
 // scaled |a_ij|). The interior-point variant starts the pass of a column
 // with two finite bounds at 1.0, the basis-identification variant every
-// column at 0. Unit scales when noscale is set.
+// column at 0. Unit scales when noscale is set. When a row's scaled
+// entries still span more than 1e6, the interior-point variant runs the
+// same pass on top of power-of-two geometric-mean factors.
 enum : int32_t { LO_SCALE_INTPNT = 0, LO_SCALE_BI = 1 };
 void lo_scale(const loproblem &p, int32_t variant, bool noscale, std::vector<double> &r,
               std::vector<double> &s);
