@@ -50,7 +50,8 @@ bool crosses(int32_t bk, double bl, double bu, double tol)
 // A fixed or ranged item whose lower bound exceeds its upper bound by more
 // than the basis tolerance makes the problem primal infeasible: the basic
 // solution becomes the certificate (on the first crossing constraint, else
-// on the first crossing variable). Tells whether one was found.
+// on the first crossing variable), its duals in the task's sense. Tells
+// whether one was found.
 bool crossedbounds(zlmtaskt *task)
 {
   const double tol = zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X);
@@ -78,12 +79,15 @@ bool crossedbounds(zlmtaskt *task)
     default: skx[j] = ZLM_SK_SUPBAS;
     }
   }
+  // The ray blc - buc > 0 of the minimization; a maximization's duals
+  // carry the opposite sign (the run returns before the sense is flipped).
+  const double ray = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   if (con >= 0) {
-    zolmasol_getslc(task, s)[con] = 1.0;
-    zolmasol_getsuc(task, s)[con] = 1.0;
+    zolmasol_getslc(task, s)[con] = ray;
+    zolmasol_getsuc(task, s)[con] = ray;
   } else {
-    zolmasol_getslx(task, s)[var] = 1.0;
-    zolmasol_getsux(task, s)[var] = 1.0;
+    zolmasol_getslx(task, s)[var] = ray;
+    zolmasol_getsux(task, s)[var] = ray;
   }
   zolmasol_setprosta(task, s, ZLM_PRO_STA_PRIM_INFEAS);
   zolmasol_setsolsta(task, s, ZLM_SOL_STA_PRIM_INFEAS_CER);

@@ -1,0 +1,84 @@
+// Hot-started simplex runs and the crossed-bounds answer of the hot-start
+// driver: every answer judged by the shared checker on the task's data.
+#include "task_fixture.h"
+
+#include "common/checker.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const double TOL = 1e-6;
+
+// Whether the basic solution of t holds on p as its status says: an
+// optimum within TOL of the data's size, or a Farkas vector with a
+// positive objective and its dual residual within TOL.
+void expectanswer(ZLMtask_t t, const zolmatest::Problem &p, int32_t solsta, const std::string &what)
+{
+  const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+  ASSERT_EQ(s.solsta, solsta) << what;
+  const double sign = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  if (solsta == ZLM_SOL_STA_OPTIMAL) {
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+    const zolmatest::Relative rel = zolmatest::relative(p, c);
+    EXPECT_LE(rel.primal, TOL) << what;
+    EXPECT_LE(rel.dual, TOL) << what;
+    EXPECT_LE(rel.gap, TOL) << what;
+  } else {
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
+    EXPECT_GT(sign * c.dobj, 1e-9) << what;
+    EXPECT_LE(c.dviol, TOL * (1.0 + std::fabs(c.dobj))) << what;
+  }
+}
+
+class HotPresolve : public TaskTest {};
+
+// Crossed bounds answer with a certificate before any run; it holds in
+// either sense, on a crossing constraint and on a crossing variable.
+TEST_F(HotPresolve, CrossedBoundsCertificateHoldsInBothSenses)
+{
+  struct Cross {
+    int32_t sense;
+    bool constraint;
+  };
+  const Cross crosses[] = {{ZLM_OBJECTIVE_SENSE_MINIMIZE, true},
+                           {ZLM_OBJECTIVE_SENSE_MAXIMIZE, true},
+                           {ZLM_OBJECTIVE_SENSE_MINIMIZE, false},
+                           {ZLM_OBJECTIVE_SENSE_MAXIMIZE, false}};
+  for (const Cross &x : crosses) {
+    const std::string what = std::string(x.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? "max" : "min") +
+                             (x.constraint ? " constraint" : " variable");
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    // x0 + x1 within [1, 3], both in [0, 2], objective x0 + 2 x1.
+    ASSERT_EQ(ZLM_appendvars(t, 2), 0);
+    ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+    const int32_t sub[] = {0, 1};
+    const double val[] = {1.0, 1.0};
+    ASSERT_EQ(ZLM_putarow(t, 0, 2, sub, val), 0);
+    ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_RA, 1.0, 3.0), 0);
+    for (int32_t j = 0; j < 2; ++j) {
+      ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_RA, 0.0, 2.0), 0);
+      ASSERT_EQ(ZLM_putcj(t, j, 1.0 + j), 0);
+    }
+    ASSERT_EQ(ZLM_putobjsense(t, x.sense), 0);
+    ASSERT_EQ(ZLM_optimize(t), 0) << what;
+    // The lower bound 2 x BASIS_TOL_X above the upper one: the hot-start
+    // driver answers without a run.
+    double tol = 0.0;
+    ASSERT_EQ(ZLM_getdouparam(t, ZLM_DPAR_BASIS_TOL_X, &tol), 0);
+    if (x.constraint)
+      ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_RA, 3.0 + 2.0 * tol, 3.0), 0);
+    else
+      ASSERT_EQ(ZLM_putvarbound(t, 1, ZLM_BK_RA, 2.0 + 2.0 * tol, 2.0), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ASSERT_EQ(ZLM_optimize(t), 0) << what;
+    expectanswer(t, p, ZLM_SOL_STA_PRIM_INFEAS_CER, what);
+    ZLM_deletetask(&t);
+  }
+}
+
+}  // namespace
