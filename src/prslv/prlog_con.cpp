@@ -225,6 +225,19 @@ int32_t prslv_certemptycon(const prslv_settings *settings, prslv *p, prslv_sol *
   double l = p->blc[i], u = p->buc[i], tolx = settings->tolx;
   bool lowinf = bk != BK_FR && prslv_haslower(bk) && l > tolx;
   bool upinf = !lowinf && bk != BK_FR && prslv_hasupper(bk) && u < -tolx;
+  // The bounds of a row emptied by fixed columns hold what their shifts
+  // left, rounding of the row's own magnitude (a row of entries near 1e8
+  // keeps 8e-8). The activity 0 misses them as it misses a violated row's
+  // bound in the row check: by at most the perturbation tolerance the bound
+  // moves to 0 (PERTURBCON) and the row goes; only more is infeasibility.
+  if ((lowinf || upinf) && (lowinf ? l : -u) <= settings->tol_primal_perturbation) {
+    int32_t r =
+        prslv_perturbcon(__FILE__, __LINE__, settings, p, sol, stats, work, i, lowinf ? -l : -u);
+    if (r) return r;
+    l = p->blc[i];
+    u = p->buc[i];
+    lowinf = upinf = false;
+  }
   if (!lowinf && !upinf) {
     prslv_dumpcon(settings, p, 3, 0, PRSLV_DUMP_EMPTY, i, bk, l, u);
     int32_t refused = 0;

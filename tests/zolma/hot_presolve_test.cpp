@@ -1,15 +1,29 @@
-// Hot-started simplex runs and the crossed-bounds answer of the hot-start
-// driver: every answer judged by the shared checker on the task's data.
+// Hot-started simplex runs through presolve and the crossed-bounds answer of
+// the hot-start driver: every answer judged by the shared checker on the
+// task's data.
+//
+// The fixtures are badly scaled LPs (entries from 1e-5 to 1e8) whose
+// presolve in task form empties rows by fixing columns; the row's bound then
+// keeps the rounding of those shifts, a few times the presolve's primal
+// tolerance. hot_emptyrow_small.mps and hot_emptyrow_feasible.task are
+// feasible, hot_emptyrow_infeasible.task is primal infeasible; the two task
+// files hold the basic solution that starts the run.
 #include "task_fixture.h"
 
 #include "common/checker.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
 const double TOL = 1e-6;
+
+std::string datafile(const char *name)
+{
+  return std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/" + name;
+}
 
 // Whether the basic solution of t holds on p as its status says: an
 // optimum within TOL of the data's size, or a Farkas vector with a
@@ -32,7 +46,53 @@ void expectanswer(ZLMtask_t t, const zolmatest::Problem &p, int32_t solsta, cons
   }
 }
 
-class HotPresolve : public TaskTest {};
+struct Case {
+  const char *file;
+  int32_t solsta;  // the answer without presolve
+};
+
+const Case CASES[] = {
+    {"hot_emptyrow_small.mps", ZLM_SOL_STA_OPTIMAL},
+    {"hot_emptyrow_feasible.task", ZLM_SOL_STA_OPTIMAL},
+    {"hot_emptyrow_infeasible.task", ZLM_SOL_STA_PRIM_INFEAS_CER},
+};
+
+class HotPresolve : public TaskTest {
+protected:
+  // A task of its own with the fixture and the given simplex, solved once
+  // when the fixture brings no basic solution, so that the run that follows
+  // starts hot.
+  ZLMtask_t prepare(const Case &k, int32_t optimizer)
+  {
+    ZLMtask_t t = nullptr;
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    EXPECT_EQ(ZLM_readdata(t, datafile(k.file).c_str()), 0) << k.file;
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
+    ZLMint32t defined = 0;
+    EXPECT_EQ(ZLM_solutiondef(t, ZLM_SOL_BAS, &defined), 0);
+    if (!defined) EXPECT_EQ(ZLM_optimize(t), 0) << k.file;
+    return t;
+  }
+};
+
+// The hot run's presolve meets an empty row whose bound misses 0 by a
+// rounding beyond its tolerance (8e-8 on a row of entries near 1e8): that
+// is no infeasibility. The answer is the one without presolve, and a
+// certificate of the infeasible fixture holds on the task.
+TEST_F(HotPresolve, EmptyRowRoundingIsNoInfeasibility)
+{
+  for (const Case &k : CASES)
+    for (int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX}) {
+      const std::string what = std::string(k.file) + " optimizer " + std::to_string(optimizer);
+      ZLMtask_t t = prepare(k, optimizer);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      EXPECT_EQ(ZLM_optimize(t), 0) << what;
+      expectanswer(t, p, k.solsta, what);
+      ZLM_deletetask(&t);
+    }
+}
 
 // Crossed bounds answer with a certificate before any run; it holds in
 // either sense, on a crossing constraint and on a crossing variable.
