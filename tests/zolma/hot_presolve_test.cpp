@@ -94,6 +94,27 @@ TEST_F(HotPresolve, EmptyRowRoundingIsNoInfeasibility)
     }
 }
 
+// Without room for perturbations the presolve takes the rounding for
+// infeasibility and hands back a certificate that fails on the task; the
+// driver checks it and runs the simplex on the unreduced problem, whose
+// answer holds.
+TEST_F(HotPresolve, CertificateFailingOnTheTaskIsNotReported)
+{
+  for (const Case &k : CASES) {
+    ZLMtask_t t = prepare(k, ZLM_OPTIMIZER_DUAL_SIMPLEX);
+    EXPECT_EQ(ZLM_putdouparam(t, ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION, 0.0), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    Sink log;
+    EXPECT_EQ(ZLM_linkfunctotaskstream(t, ZLM_STREAM_LOG, &log, Sink::receive), 0);
+    EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 10), 0);
+    EXPECT_EQ(ZLM_optimize(t), 0) << k.file;
+    expectanswer(t, p, k.solsta, k.file);
+    if (k.solsta == ZLM_SOL_STA_OPTIMAL)
+      EXPECT_NE(log.all().find("does not hold on the task"), std::string::npos) << k.file;
+    ZLM_deletetask(&t);
+  }
+}
+
 // Crossed bounds answer with a certificate before any run; it holds in
 // either sense, on a crossing constraint and on a crossing variable.
 TEST_F(HotPresolve, CrossedBoundsCertificateHoldsInBothSenses)

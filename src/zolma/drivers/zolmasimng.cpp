@@ -914,6 +914,94 @@ int32_t zolmasimng_presolvedcold(zlmtaskt *task, const simngtimert *timer, doubl
 
 namespace {
 
+// A residual of a certificate on a side without a finite bound is taken
+// for rounding while it stays within this fraction of the products it is
+// formed from; the certificate's objective must clear the rounding of its
+// own terms by this share too.
+constexpr double CERT_ROUNDING = 1e-9;
+
+// Whether the basic solution's duals, in minimization form, prove the
+// problem (a and the bounds) primal infeasible: y = slc - suc and
+// Aᵀy + slx - sux = 0 with nonnegative duals on finite bounds, and a
+// positive objective blcᵀslc - bucᵀsuc + blxᵀslx - buxᵀsux. A residual r of
+// an item is absorbed by the item's dual on the side r asks for, at the cost
+// |r| times that bound; on a side without a finite bound it is free while it
+// is rounding of the item's products, else it costs |r| times the farthest
+// finite bound. The certificate holds when its objective exceeds those
+// costs and the rounding of its terms.
+bool farkasholds(int32_t m, int32_t n, const spmatt *a, const int32_t *bkc, const double *blc,
+                 const double *buc, const int32_t *bkx, const double *blx, const double *bux,
+                 const double *y, const double *slc, const double *suc, const double *slx,
+                 const double *sux)
+{
+  double obj = 0.0, terms = 0.0, cost = 0.0, loose = 0.0, reach = 1.0;
+  // One item: its key and bounds, its duals, the value z their difference
+  // must match and the size of the products z is formed from.
+  const auto item = [&](int32_t bk, double l, double u, double sl, double su, double z,
+                        double scale) {
+    const bool lo = haslower(bk), up = hasupper(bk);
+    if (lo) reach = std::max(reach, std::fabs(l));
+    if (up) reach = std::max(reach, std::fabs(u));
+    sl = lo ? std::max(sl, 0.0) : 0.0;
+    su = up ? std::max(su, 0.0) : 0.0;
+    obj += (lo ? l * sl : 0.0) - (up ? u * su : 0.0);
+    terms += (lo ? std::fabs(l * sl) : 0.0) + (up ? std::fabs(u * su) : 0.0);
+    // r > 0 asks for more of the lower bound's dual, r < 0 for more of the
+    // upper one's.
+    const double r = z - (sl - su);
+    if (r == 0.0) return;
+    if (r > 0.0 ? lo : up)
+      cost += std::fabs(r * (r > 0.0 ? l : u));
+    else if (!(std::fabs(r) <= CERT_ROUNDING * (scale + sl + su)))
+      loose += std::fabs(r);
+  };
+  for (int32_t i = 0; i < m; ++i)
+    item(bkc[i], blc[i], buc[i], slc[i], suc[i], y[i], std::fabs(y[i]));
+  for (int32_t j = 0; j < n; ++j) {
+    double aty = 0.0, scale = 0.0;
+    for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
+      aty += a->value[q] * y[a->index[q]];
+      scale += std::fabs(a->value[q] * y[a->index[q]]);
+    }
+    item(bkx[j], blx[j], bux[j], slx[j], sux[j], -aty, scale);
+  }
+  return obj > cost + loose * reach + CERT_ROUNDING * terms;
+}
+
+// The basic solution's nine arrays as a hot start: kept before the
+// presolve path writes its answer over them, so that the direct path can
+// start where that path started.
+struct hotstartcopy {
+  std::vector<int32_t> skc, skx;
+  std::vector<double> xc, xx, y, slc, suc, slx, sux;
+  void save(zlmtaskt *task, int32_t m, int32_t n)
+  {
+    const int32_t s = ZLM_SOL_BAS;
+    skc.assign(zolmasol_getskc(task, s), zolmasol_getskc(task, s) + m);
+    skx.assign(zolmasol_getskx(task, s), zolmasol_getskx(task, s) + n);
+    xc.assign(zolmasol_getxc(task, s), zolmasol_getxc(task, s) + m);
+    y.assign(zolmasol_gety(task, s), zolmasol_gety(task, s) + m);
+    slc.assign(zolmasol_getslc(task, s), zolmasol_getslc(task, s) + m);
+    suc.assign(zolmasol_getsuc(task, s), zolmasol_getsuc(task, s) + m);
+    xx.assign(zolmasol_getxx(task, s), zolmasol_getxx(task, s) + n);
+    slx.assign(zolmasol_getslx(task, s), zolmasol_getslx(task, s) + n);
+    sux.assign(zolmasol_getsux(task, s), zolmasol_getsux(task, s) + n);
+  }
+  void restore(zlmtaskt *task) const
+  {
+    const int32_t s = ZLM_SOL_BAS;
+    std::copy(skc.begin(), skc.end(), zolmasol_getskc(task, s));
+    std::copy(skx.begin(), skx.end(), zolmasol_getskx(task, s));
+    std::copy(xc.begin(), xc.end(), zolmasol_getxc(task, s));
+    std::copy(y.begin(), y.end(), zolmasol_gety(task, s));
+    std::copy(slc.begin(), slc.end(), zolmasol_getslc(task, s));
+    std::copy(suc.begin(), suc.end(), zolmasol_getsuc(task, s));
+    std::copy(xx.begin(), xx.end(), zolmasol_getxx(task, s));
+    std::copy(slx.begin(), slx.end(), zolmasol_getslx(task, s));
+    std::copy(sux.begin(), sux.end(), zolmasol_getsux(task, s));
+  }
+};
+
 // The cold presolve path in the shape of the other two.
 int32_t presolvedcoldpath(zlmtaskt *task, const simngtimert *timer, double sign, int32_t m,
                           int32_t n, const double *c, double cfix, spmatt *a, const int32_t *bkc,
@@ -988,16 +1076,42 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
     }
     r = ZLM_getacol(task, j, &nz, a->index + a->begin[j], a->value + a->begin[j]);
   }
+  hotstartcopy start;
+  if (r == ZLM_RES_OK && presolve) {
+    try {
+      start.save(task, m, n);
+    } catch (const std::bad_alloc &) {
+      r = resreport_err_space(__FILE__, __LINE__, task);
+    }
+  }
   if (r == ZLM_RES_OK) {
     int32_t prosta = 0, solsta = 0, trm = 0;
-    const auto path = !presolve ? zolmasimng_directpath
-                      : h != 0  ? zolmasimng_presolvepath
-                                : presolvedcoldpath;
-    r = path(task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(), buc.data(),
-             bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta, zolmasol_getskc(task, s),
-             zolmasol_getskx(task, s), zolmasol_getxc(task, s), zolmasol_getxx(task, s),
-             zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
-             zolmasol_getslx(task, s), zolmasol_getsux(task, s), &trm);
+    const auto run = [&](decltype(&zolmasimng_directpath) path) {
+      return path(task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(),
+                  buc.data(), bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta,
+                  zolmasol_getskc(task, s), zolmasol_getskx(task, s), zolmasol_getxc(task, s),
+                  zolmasol_getxx(task, s), zolmasol_gety(task, s), zolmasol_getslc(task, s),
+                  zolmasol_getsuc(task, s), zolmasol_getslx(task, s), zolmasol_getsux(task, s),
+                  &trm);
+    };
+    r = run(!presolve ? zolmasimng_directpath
+            : h != 0  ? zolmasimng_presolvepath
+                      : presolvedcoldpath);
+    // A certificate that a reduction concluded at its own scale (a bound a
+    // rounding past its tolerance on a badly scaled row) can fail on the
+    // task's data: the run is then done again on the unreduced problem from
+    // the start the presolve path was given.
+    if (r == ZLM_RES_OK && presolve && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER &&
+        !farkasholds(m, n, a, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(),
+                     bux.data(), zolmasol_gety(task, s), zolmasol_getslc(task, s),
+                     zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
+                     zolmasol_getsux(task, s))) {
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The certificate of the presolved problem does not hold on the task: the "
+                   "simplex runs on the problem without presolve.\n");
+      start.restore(task);
+      r = run(zolmasimng_directpath);
+    }
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
     if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
