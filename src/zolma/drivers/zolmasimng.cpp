@@ -460,6 +460,17 @@ void zolmasimng_putengineinfo(zlmtaskt *task, const simtask_infoout &info)
   task->iinf[ZLM_IINF_SIM_PRIMAL_ITER] = cap(l[SIM_OLINF_ITER_PRIMAL]);
   task->iinf[ZLM_IINF_SIM_DUAL_INF_ITER] = cap(l[SIM_OLINF_ITER_DUAL_PHASE1]);
   task->iinf[ZLM_IINF_SIM_DUAL_DEG_ITER] = cap(l[SIM_OLINF_ITER_DUAL_DEGEN]);
+  // A run that the engine started from a hot start ("Using hotstart.")
+  // marks the simplex that started from it: the one asked for, or with the
+  // engine's free choice the one that iterated (the dual unless only the
+  // primal did).
+  const int32_t opt = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+  const bool primal = opt == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+                      (opt != ZLM_OPTIMIZER_DUAL_SIMPLEX &&
+                       task->iinf[ZLM_IINF_SIM_DUAL_ITER] == 0 && l[SIM_OLINF_ITER_PRIMAL] > 0);
+  const bool hot = i[SIM_OIINF_HOTSTART] > 0;
+  task->iinf[ZLM_IINF_SIM_PRIMAL_HOTSTART] = hot && primal ? 1 : 0;
+  task->iinf[ZLM_IINF_SIM_DUAL_HOTSTART] = hot && !primal ? 1 : 0;
   task->dinf[ZLM_DINF_SIM_TIME] = info.timer[SIM_TIMING_OPTIMIZER];
   task->dinf[ZLM_DINF_SIM_DUAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_DUAL];
   task->dinf[ZLM_DINF_SIM_PRIMAL_TIME] = info.timer[SIM_TIMING_OPTIMIZER_PRIMAL];
