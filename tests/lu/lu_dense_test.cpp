@@ -2,8 +2,10 @@
 // is factored as one dense block with partial pivoting. Its solves are held
 // against a dense reference (Gaussian elimination with partial pivoting
 // written out here), before and after column replacements; a dependent
-// column is left for the completion of the factor; the block's storage is
-// grown or asked for; the progress callback and the work limit stop it.
+// column is left for the completion of the factor; back pivots and
+// structural defects around the block keep the rank, also where L and U are
+// dropped; the block's storage is grown or asked for; the progress callback
+// and the work limit stop it.
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -304,6 +306,101 @@ TEST(LuDense, TheBlockGetsItsStorageByGrowingOrByARestart)
   ASSERT_EQ(factor(o.get(), a, &attempts), LU_RES_OK);
   EXPECT_EQ(o->stats.densedim, n);
   expectreference(o.get(), a, 47);
+}
+
+// The rank of a by Gaussian elimination with partial pivoting on a dense
+// copy, taking entries below 1e-9 as zero.
+int32_t denserank(const SparseMatrix &a)
+{
+  const int32_t n = a.n;
+  std::vector<std::vector<double>> d(n, std::vector<double>(n, 0.0));
+  for (int32_t j = 0; j < n; ++j)
+    for (const Entry &e : a.cols[j]) d[e.row][j] += e.value;
+  int32_t rank = 0;
+  for (int32_t j = 0; j < n && rank < n; ++j) {
+    int32_t p = rank;
+    for (int32_t i = rank + 1; i < n; ++i)
+      if (std::fabs(d[i][j]) > std::fabs(d[p][j])) p = i;
+    if (std::fabs(d[p][j]) < 1e-9) continue;
+    std::swap(d[rank], d[p]);
+    for (int32_t i = rank + 1; i < n; ++i) {
+      const double l = d[i][j] / d[rank][j];
+      if (l != 0.0)
+        for (int32_t k = j; k < n; ++k) d[i][k] -= l * d[rank][k];
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+TEST(LuDense, BackPivotsAndStructuralDefectsKeepTheRankWhetherOrNotTheFactorIsKept)
+{
+  TestEnv env = make_test_env();
+  // A dense block (60 percent of its entries) with row singletons, whose
+  // columns become back pivots that the block carries as U entries, and
+  // column singletons; then a zero column, two columns whose one entry is
+  // in the same row, or a copy of a column.
+  for (uint32_t seed = 0; seed < 3; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> val(-1.0, 1.0), u01(0.0, 1.0);
+    const int32_t n = 600;
+    std::vector<std::vector<double>> d(n, std::vector<double>(n, 0.0));
+    for (auto &col : d)
+      for (double &v : col)
+        if (u01(rng) < 0.6) v = val(rng);
+    for (int32_t t = 0; t < 20; ++t) {
+      const int32_t i = static_cast<int32_t>(rng() % n), c = static_cast<int32_t>(rng() % n);
+      for (auto &col : d) col[i] = 0.0;
+      d[c][i] = 1.0 + u01(rng);
+    }
+    for (int32_t t = 0; t < 10; ++t) {
+      const int32_t j = static_cast<int32_t>(rng() % n);
+      std::fill(d[j].begin(), d[j].end(), 0.0);
+      d[j][rng() % n] = 1.0 + u01(rng);
+    }
+    const int32_t j = static_cast<int32_t>(rng() % n);
+    if (seed == 0) std::fill(d[j].begin(), d[j].end(), 0.0);
+    if (seed == 1) {
+      const int32_t r = static_cast<int32_t>(rng() % n);
+      std::fill(d[j].begin(), d[j].end(), 0.0);
+      std::fill(d[(j + 1) % n].begin(), d[(j + 1) % n].end(), 0.0);
+      d[j][r] = 2.0;
+      d[(j + 1) % n][r] = 3.0;
+    }
+    if (seed == 2) d[(j + 9) % n] = d[(j + 5) % n];
+    SparseMatrix a(n, n);
+    for (int32_t c = 0; c < n; ++c)
+      for (int32_t i = 0; i < n; ++i)
+        if (d[c][i] != 0.0) a.add(i, c, d[c][i]);
+    const int32_t refrank = denserank(a);
+    ASSERT_LT(refrank, n);
+    // The dropping modes count the rank only, as the linear-dependency
+    // check asks for it.
+    for (int32_t drop = 0; drop < 4; ++drop) {
+      SCOPED_TRACE(testing::Message() << "drop L " << (drop & 1) << " U " << (drop >> 1));
+      LuPtr o = make_lu(env.get(), n, n);
+      ludat_putdroplwhilefactor(o.get(), drop & 1);
+      ludat_putdropuwhilefactor(o.get(), drop >> 1);
+      ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
+      EXPECT_GE(o->stats.densedim, 512);
+      int32_t rank = 0;
+      ludat_getrank(o.get(), &rank);
+      EXPECT_EQ(rank, refrank);
+      if (drop != 0) continue;
+      std::vector<int32_t> colmap(n, -1);
+      ASSERT_EQ(lufac_fillsingular(o.get(), 1.0, colmap.data()), LU_RES_OK);
+      ASSERT_TRUE(ludat_isfactored(o.get()));
+      lubas_check(o.get(), "completed", __LINE__);
+      SparseMatrix b = a;
+      for (int32_t c = 0; c < n; ++c)
+        if (colmap[c] != n) {
+          b.cols[c].clear();
+          b.add(colmap[c], c, 1.0);
+        }
+      expectreference(o.get(), b, 31 + seed);
+    }
+  }
 }
 
 int32_t stopinprogress(void *, int32_t code, int32_t, int32_t) { return code == 2; }
