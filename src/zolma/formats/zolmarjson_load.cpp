@@ -67,6 +67,14 @@ bool holds(const rjson_lists<T> &l)
   return !l.data.empty();
 }
 
+// The key was given, even if each of its lists is empty (constraints on
+// domains of dimension 0 list no expressions).
+template <class T>
+bool given(const rjson_lists<T> &l)
+{
+  return l.count() > 0;
+}
+
 bool outside(int64_t v, int64_t n) { return v < 0 || v >= n; }
 
 template <class T>
@@ -164,7 +172,7 @@ void check_acc(zlmtaskt *task, const rjson_taskdata &d, Sizes &s)
   s.numacc = size(d.accdomain);
   if (!present(d.accdomain) && (holds(d.accafeidx) || holds(d.accb)))
     missing(task, "domain", "ACC");
-  if (present(d.accdomain) && !holds(d.accafeidx)) missing(task, "afeidx", "ACC");
+  if (present(d.accdomain) && !given(d.accafeidx)) missing(task, "afeidx", "ACC");
   require(d.accafeidx.count() == s.numacc, task, "ACC[afeidx]");
   blists_fit(task, d.accb, d.accafeidx, s.numacc, "ACC[b]");
   if (present(d.accname)) require(d.accname.count() == s.numacc, task, "ACC[name]");
@@ -177,8 +185,8 @@ void check_djc(zlmtaskt *task, const rjson_taskdata &d, Sizes &s)
     if (holds(d.djctermsize)) missing(task, "domain", "DJC");
     if (holds(d.djcafeidx) || holds(d.djcb)) missing(task, "termsize", "DJC");
   } else {
-    if (!holds(d.djctermsize)) missing(task, "termsize", "DJC");
-    if (!holds(d.djcafeidx)) missing(task, "afeidx", "DJC");
+    if (!given(d.djctermsize)) missing(task, "termsize", "DJC");
+    if (!given(d.djcafeidx)) missing(task, "afeidx", "DJC");
   }
   // The counts are compared also without any value, so that the loads
   // never take a list that is not there.

@@ -389,8 +389,10 @@ void rtask_read_domain(rtask_state &st)
 
 void rtask_read_djc(rtask_state &st)
 {
+  // A DJC without terms names no domain: the group needs the domains before
+  // it only when the task has some.
   const int64_t n = st.info.numdjc;
-  opengroup(st, st.seen_djc, n != 0 && st.info.numdomain != 0 && st.seen_domain);
+  opengroup(st, st.seen_djc, n != 0 && (st.info.numdomain == 0 || st.seen_domain));
   if (!st.at("Task/data/djc/numterm")) invalid(st, __LINE__);
   rtask_matrix h =
       rtask_header_of(st, TASKFMT_KIND_DENSE, TASKFMT_ELEM_INT64, TASKFMT_INDEX_64, 1, n);
