@@ -40,11 +40,13 @@ void renumberlist(zlmtaskt *task, hyposmt *s, const int32_t *map)
   hyposm_renumbercols(s, map);
 }
 
-// A copy of the source's store bound to task, with task's capacities.
+// A copy of the source's store bound to task, with task's capacities. A
+// task without room for matrix variables keeps no store (the source's holds
+// no terms then), so that its first append makes its own.
 int32_t clonestore(zlmtaskt *task, zlmtaskt *source, hyposmt *&into, const hyposmt *from,
                    int32_t maxrows)
 {
-  if (source->maxnumbarvar == 0 || !from) return ZLM_RES_OK;
+  if (task->maxnumbarvar == 0 || !from) return ZLM_RES_OK;
   hyposmt *copy = hyposm_clone(task->sys, task, from);
   if (copy && copy->maxcols != task->maxnumbarvar && !setcols(task, copy, task->maxnumbarvar))
     hyposm_destroy(&copy);
