@@ -76,6 +76,7 @@ struct lopro_pivot_work {
   std::vector<uint8_t> grpmark, grpon;
   std::vector<R> grpout, grpacc;
   int64_t grp_entries = 0, hint_pwl = -1;
+  int32_t grp_slack = 0;  // the slack prefix the group setup was made for
   int32_t prod_count = 0;
 };
 

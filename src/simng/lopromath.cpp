@@ -455,6 +455,7 @@ void pivot_row_setup_groups(const lopro &lp, lopro_pivot_work<R> &w)
 {
   const int32_t m = lp.m, p = lp.numpwl;
   const int32_t s = group_slack_prefix(lp);
+  w.grp_slack = s;
   w.units.clear();
   for (int32_t j = 0; j < lp.n; ++j)
     if (j < s || lp.colpwl[j] < 0) w.units.push_back(j);
@@ -567,7 +568,7 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
                       lopro_pivot_work<R> &w, int32_t *prodlist, R *prodval, int32_t *prodmap,
                       std::vector<int32_t> &outlist, R *out, int64_t &ticks)
 {
-  const int32_t p = lp.numpwl, s = group_slack_prefix(lp);
+  const int32_t p = lp.numpwl, s = w.grp_slack;
   // Every group is formed (beside a basic piece its other pieces take the
   // product too); over a selection only the groups with a listed piece.
   w.selgrp.clear();
