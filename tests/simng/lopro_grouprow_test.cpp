@@ -201,4 +201,76 @@ TEST(LoproGroupRow, PivotRowsOverGroupsEqualThePlainProducts)
   compare_rows<R128>();
 }
 
+// Two rows behind a leading identity slack block: columns 0 and 1 are −e_0
+// and −e_1, column 2 is ordinary, the group the pieces 3 and 4, column 5
+// one entry; the logicals 6 and 7. The products leave the block out of
+// their row ranges and give it ρ directly, so the block the group setup
+// found is the one every later row must use, over all columns and over a
+// selection, row after row.
+TEST(LoproGroupRow, RowsBehindASlackBlockEqualTheDenseProducts)
+{
+  const std::vector<int64_t> ptr{0, 1, 2, 4, 6, 8, 9};
+  const std::vector<int32_t> sub{0, 1, 0, 1, 0, 1, 0, 1, 1};
+  const std::vector<double> val{-1.0, -1.0, 2.0, -3.0, 1.5, 0.5, 1.5, 0.5, 4.0};
+  const std::vector<double> c{0.0, 0.0, 1.0, 1.0, 2.0, -1.0}, b{1.0, 2.0};
+  const std::vector<double> bl{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, bu{1.0, 1.0, 2.0, 1.0, INF, INF};
+  const std::vector<int32_t> first{3}, size{2};
+  const std::vector<int32_t> selected{0, 1, 2, 4};
+  for (const bool groups : {false, true})
+    for (const bool rowwise : {false, true})
+      for (const int64_t hint0 : {int64_t{0}, INT64_MAX}) {
+        SCOPED_TRACE(testing::Message() << groups << " " << rowwise << " " << hint0);
+        lopro lp;
+        ASSERT_TRUE(lopro_build(lp, zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu), false));
+        if (groups) {
+          int64_t t = 0;
+          ASSERT_TRUE(lopro_set_groups(lp, 1, first.data(), size.data(), t));
+        }
+        if (rowwise) lp.make_rowwise();
+        ASSERT_EQ(lp.idslack, 2);
+        const int32_t nt = lp.ntot;
+        // Column 2 and the logical of row 1 are basic.
+        std::vector<uint8_t> colsta(nt, SIM_LL);
+        std::vector<int32_t> where(nt, -1);
+        colsta[2] = colsta[7] = SIM_BS;
+        where[2] = 0;
+        where[7] = 1;
+        std::vector<uint8_t> marks(nt, 0);
+        for (int32_t j : selected) marks[j] = 1;
+        lopro_pivot_cols sel;
+        sel.count = static_cast<int32_t>(selected.size());
+        sel.list = selected.data();
+        sel.marks = marks.data();
+        sel.nnz = 6;  // the entries of the selected columns
+        std::vector<int32_t> prodlist(nt), prodmap(nt, 0), outlist;
+        std::vector<R64> prodval(nt), out(nt, R64(0.0));
+        lopro_pivot_work<R64> work;
+        TestEnv env = make_test_env();
+        int64_t hint = hint0, ticks = 0;
+        const std::vector<int32_t> list{0, 1};
+        const std::vector<std::vector<double>> rhos{{0.5, -1.25}, {-2.0, 0.75}, {1.0, 3.0}};
+        for (size_t call = 0; call < rhos.size(); ++call) {
+          const lopro_pivot_cols *over = call == 1 ? &sel : nullptr;
+          std::vector<R64> rho{R64(rhos[call][0]), R64(rhos[call][1])};
+          lp.pivot_row(env.get(), hint, false, true, colsta.data(), where.data(), 3, 2, list.data(),
+                       rho.data(), over, work, prodlist.data(), prodval.data(), prodmap.data(),
+                       outlist, out.data(), ticks);
+          if (groups) work.hint_pwl = hint0;
+          std::vector<uint8_t> listed(nt, 0);
+          for (int32_t j : outlist) listed[j] = 1;
+          for (int32_t j = 0; j < nt; ++j) {
+            SCOPED_TRACE(testing::Message() << "call " << call << " column " << j);
+            const bool wanted = where[j] < 0 && (!over || j >= lp.n || marks[j] != 0);
+            double a = 0.0;
+            if (j >= lp.n)
+              a = rhos[call][j - lp.n];
+            else
+              for (int64_t k = ptr[j]; k < ptr[j + 1]; ++k) a += val[k] * rhos[call][sub[k]];
+            EXPECT_EQ(listed[j], wanted ? 1 : 0);
+            if (wanted) EXPECT_NEAR(tov(out[j]), a, 1e-14);
+          }
+        }
+      }
+}
+
 }  // namespace
