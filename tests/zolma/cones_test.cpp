@@ -162,3 +162,45 @@ TEST_F(Cones, MembersSurviveVariableGrowth)
 }
 
 }  // namespace
+
+// A power cone of one or two members may be appended but gives the
+// optimizers no right-hand side: optimizing refuses it with the member
+// rule's code, with presolve on and off and for integer members too (it
+// crashed presolve and stopped the process without it); three members solve.
+TEST_F(Cones, PowerConesWithoutARightHandSideAreRefusedByTheOptimizer)
+{
+  struct row {
+    int32_t ct, nummem, presolve;
+    bool integer;
+    ZLMrescodee code;
+  } rows[] = {
+      {ZLM_CT_PPOW, 1, ZLM_PRESOLVE_MODE_ON, false, ZLM_RES_ERR_CONE_SIZE},
+      {ZLM_CT_PPOW, 1, ZLM_PRESOLVE_MODE_OFF, false, ZLM_RES_ERR_CONE_SIZE},
+      {ZLM_CT_DPOW, 1, ZLM_PRESOLVE_MODE_ON, false, ZLM_RES_ERR_CONE_SIZE},
+      {ZLM_CT_PPOW, 1, ZLM_PRESOLVE_MODE_ON, true, ZLM_RES_ERR_CONE_SIZE},
+      {ZLM_CT_PPOW, 2, ZLM_PRESOLVE_MODE_OFF, false, ZLM_RES_ERR_CONE_SIZE},
+      {ZLM_CT_DPOW, 2, ZLM_PRESOLVE_MODE_ON, true, ZLM_RES_ERR_CONE_SIZE},
+      {ZLM_CT_PPOW, 3, ZLM_PRESOLVE_MODE_ON, false, ZLM_RES_OK},
+      {ZLM_CT_PPOW, 3, ZLM_PRESOLVE_MODE_OFF, false, ZLM_RES_OK},
+  };
+  const int32_t members[] = {0, 1, 2};
+  for (const row &r : rows) {
+    ASSERT_EQ(ZLM_resizetask(task, 0, 0, 0, 0, 0), 0);
+    addvars(3, false);
+    for (int32_t j = 0; j < 3; ++j) {
+      ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_RA, -5.0, 5.0), 0);
+      ASSERT_EQ(ZLM_putcj(task, j, 1.0), 0);
+      if (r.integer) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+    }
+    ASSERT_EQ(ZLM_appendcone(task, r.ct, 0.4, r.nummem, members), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, r.presolve), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), r.code) << r.ct << " " << r.nummem << " " << r.presolve;
+    if (r.code) continue;
+    // x0^0.4 x1^0.6 >= |x2| with all costs 1: x0 = x1 = 0 and x2 = 0 at
+    // the optimum 0 (x2 < 0 needs x0, x1 > 0, which costs more).
+    double obj = 1.0;
+    ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+    EXPECT_NEAR(obj, 0.0, 1e-6);
+  }
+}

@@ -199,6 +199,21 @@ int32_t refreshsolutioninfo(zlmtaskt *task)
   return ZLM_RES_OK;
 }
 
+// The optimizers take a power cone as its two weighted members on the left
+// and at least one member on the right. A task may hold a legacy power cone
+// of fewer members (one has no meaning, two only say that both are
+// nonnegative, as bounds do); optimizing such a task is refused.
+int32_t checkpowercones(zlmtaskt *task)
+{
+  for (int32_t c = 0; c < task->numcone; ++c) {
+    const int32_t ct = zolmadat_getconetype(task, c);
+    if ((ct == ZLM_CT_PPOW || ct == ZLM_CT_DPOW) && zolmadat_getconesize(task, c) < 3)
+      return resreport_err_cone_size(__FILE__, __LINE__, task, "At least", 3,
+                                     ct == ZLM_CT_PPOW ? "PPOW" : "DPOW");
+  }
+  return ZLM_RES_OK;
+}
+
 }  // namespace
 
 bool zolmaopt_istermination(int32_t code) { return code >= ZLM_RES_TRM_MAX_ITERATIONS; }
@@ -239,7 +254,8 @@ int32_t zolmaopt_optimizelocal(zlmtaskt *task)
     task->headermark = 0;
     resetinfo(task);
     sysenv_setspincount(task->sys, ipar(task, ZLM_IPAR_MT_SPINCOUNT));
-    r = choosepath(task);
+    r = checkpowercones(task);
+    if (r == ZLM_RES_OK) r = choosepath(task);
   }
   if (ipar(task, ZLM_IPAR_AUTO_UPDATE_SOL_INFO) != 0) {
     const int32_t u = refreshsolutioninfo(task);
