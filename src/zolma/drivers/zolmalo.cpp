@@ -24,6 +24,7 @@
 #include "simng/simtask.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
+#include "zolma/drivers/zolmafarkas.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
@@ -470,20 +471,8 @@ bool raydescends(zlmtaskt *task, const std::vector<double> &d, double tol)
 }
 
 // Whether the certificate of primal infeasibility the task holds in its
-// solution which proves infeasibility on the task's own data. In the
-// minimization form its duals y (rows), slc, suc, slx, sux must satisfy
-// y = slc - suc and Aᵀy + slx - sux = 0 with nonnegative duals, only on
-// finite bounds; a negative dual or one on an infinite bound is taken as
-// part of the residual. A residual r of a column (a row is a column -e_i
-// beside y) is absorbed by that column's own dual on the side r asks for,
-// which costs |r| times that side's bound. On a side without a finite
-// bound, r is free while it is rounding of the column's products
-// (ROUNDING_RESIDUAL); beyond that it costs |r| times the farthest the
-// task's finite bounds reach, as a point that far out could use it. The
-// certificate holds when its objective over the finite bounds exceeds the
-// sum of those costs plus tol times the size of its terms: each column
-// answers for its own residual at its own bound, so a large bound
-// elsewhere in the problem does not drown a small objective.
+// solution which proves infeasibility on the task's own data (farkasmeasure,
+// rounding ROUNDING_RESIDUAL, its objective clearing tol times its terms).
 bool farkasholds(zlmtaskt *task, int32_t which, double tol)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -491,37 +480,11 @@ bool farkasholds(zlmtaskt *task, int32_t which, double tol)
   const double *y = zolmasol_gety(task, which), *slc = zolmasol_getslc(task, which),
                *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
                *sux = zolmasol_getsux(task, which);
-  // loose: the residuals on sides without a finite bound beyond rounding;
-  // reach: 1 and the largest finite bound.
-  double obj = 0.0, terms = 0.0, cost = 0.0, loose = 0.0, reach = 1.0;
-  // One column's part: its bounds, its duals, the value z the duals'
-  // difference must match and the size of the products z is formed from.
-  const auto side = [&](double l, double u, double sl, double su, double z, double scale) {
-    reach = std::fmax(reach, residualsum::size(l, u));
-    sl = std::isfinite(l) ? std::fmax(h * sl, 0.0) : 0.0;
-    su = std::isfinite(u) ? std::fmax(h * su, 0.0) : 0.0;
-    if (std::isfinite(l)) {
-      obj += l * sl;
-      terms += std::fabs(l * sl);
-    }
-    if (std::isfinite(u)) {
-      obj -= u * su;
-      terms += std::fabs(u * su);
-    }
-    // r > 0 asks for more of the lower bound's dual, r < 0 for more of the
-    // upper one's.
-    const double r = z - (sl - su);
-    if (r == 0.0) return;
-    const double at = r > 0.0 ? l : u;
-    if (std::isfinite(at))
-      cost += std::fabs(r * at);
-    else if (!(std::fabs(r) <= ROUNDING_RESIDUAL * (scale + std::fabs(sl) + std::fabs(su))))
-      loose += std::fabs(r);
-  };
+  farkasmeasure f(ROUNDING_RESIDUAL);
   for (int32_t i = 0; i < m; ++i) {
     double l, u;
     expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
-    side(l, u, slc[i], suc[i], h * y[i], std::fabs(y[i]));
+    f.item(l, u, h * slc[i], h * suc[i], h * y[i], std::fabs(y[i]));
   }
   taskcolumns cols(task);
   for (int32_t j = 0; j < n; ++j) {
@@ -536,9 +499,9 @@ bool farkasholds(zlmtaskt *task, int32_t which, double tol)
     }
     double l, u;
     expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
-    side(l, u, slx[j], sux[j], -aty, scale);
+    f.item(l, u, h * slx[j], h * sux[j], -aty, scale);
   }
-  return obj > cost + loose * reach + tol * terms;
+  return f.holds(tol);
 }
 
 // Postsolves level 0's slot into the root LO and writes it into the task;

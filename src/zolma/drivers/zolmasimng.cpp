@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -25,6 +26,7 @@
 
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
+#include "zolma/drivers/zolmafarkas.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmasen.h"
@@ -932,51 +934,28 @@ namespace {
 constexpr double CERT_ROUNDING = 1e-9;
 
 // Whether the basic solution's duals, in minimization form, prove the
-// problem (a and the bounds) primal infeasible: y = slc - suc and
-// Aᵀy + slx - sux = 0 with nonnegative duals on finite bounds, and a
-// positive objective blcᵀslc - bucᵀsuc + blxᵀslx - buxᵀsux. A residual r of
-// an item is absorbed by the item's dual on the side r asks for, at the cost
-// |r| times that bound; on a side without a finite bound it is free while it
-// is rounding of the item's products, else it costs |r| times the farthest
-// finite bound. The certificate holds when its objective exceeds those
-// costs and the rounding of its terms.
+// problem (a and the bounds) primal infeasible (farkasmeasure, the
+// objective clearing the rounding of its terms).
 bool farkasholds(int32_t m, int32_t n, const spmatt *a, const int32_t *bkc, const double *blc,
                  const double *buc, const int32_t *bkx, const double *blx, const double *bux,
                  const double *y, const double *slc, const double *suc, const double *slx,
                  const double *sux)
 {
-  double obj = 0.0, terms = 0.0, cost = 0.0, loose = 0.0, reach = 1.0;
-  // One item: its key and bounds, its duals, the value z their difference
-  // must match and the size of the products z is formed from.
-  const auto item = [&](int32_t bk, double l, double u, double sl, double su, double z,
-                        double scale) {
-    const bool lo = haslower(bk), up = hasupper(bk);
-    if (lo) reach = std::max(reach, std::fabs(l));
-    if (up) reach = std::max(reach, std::fabs(u));
-    sl = lo ? std::max(sl, 0.0) : 0.0;
-    su = up ? std::max(su, 0.0) : 0.0;
-    obj += (lo ? l * sl : 0.0) - (up ? u * su : 0.0);
-    terms += (lo ? std::fabs(l * sl) : 0.0) + (up ? std::fabs(u * su) : 0.0);
-    // r > 0 asks for more of the lower bound's dual, r < 0 for more of the
-    // upper one's.
-    const double r = z - (sl - su);
-    if (r == 0.0) return;
-    if (r > 0.0 ? lo : up)
-      cost += std::fabs(r * (r > 0.0 ? l : u));
-    else if (!(std::fabs(r) <= CERT_ROUNDING * (scale + sl + su)))
-      loose += std::fabs(r);
-  };
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const auto lower = [inf](int32_t bk, double l) { return haslower(bk) ? l : -inf; };
+  const auto upper = [inf](int32_t bk, double u) { return hasupper(bk) ? u : inf; };
+  farkasmeasure f(CERT_ROUNDING);
   for (int32_t i = 0; i < m; ++i)
-    item(bkc[i], blc[i], buc[i], slc[i], suc[i], y[i], std::fabs(y[i]));
+    f.item(lower(bkc[i], blc[i]), upper(bkc[i], buc[i]), slc[i], suc[i], y[i], std::fabs(y[i]));
   for (int32_t j = 0; j < n; ++j) {
     double aty = 0.0, scale = 0.0;
     for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
       aty += a->value[q] * y[a->index[q]];
       scale += std::fabs(a->value[q] * y[a->index[q]]);
     }
-    item(bkx[j], blx[j], bux[j], slx[j], sux[j], -aty, scale);
+    f.item(lower(bkx[j], blx[j]), upper(bkx[j], bux[j]), slx[j], sux[j], -aty, scale);
   }
-  return obj > cost + loose * reach + CERT_ROUNDING * terms;
+  return f.holds(CERT_ROUNDING);
 }
 
 // The basic solution's nine arrays as a hot start: kept before the
