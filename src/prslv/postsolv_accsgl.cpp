@@ -236,7 +236,9 @@ void undo_rquad(const sglundo &u)
     return;
   }
   SYSENV_ASSERT(env, ctx->skx[u.j] != ZLM_SK_FIX);
-  if (prslv_haslower(u.bk0) && u.bl0 > u.rl) {
+  // Where x_S's own lower bound is as tight as the reduced one, its dual
+  // stays on that bound: the cone's point need not lie on its boundary.
+  if (prslv_haslower(u.bk0) && u.bl0 >= u.rl) {
     std::fill_n(u.doty, u.n, 0.0);
     return;
   }

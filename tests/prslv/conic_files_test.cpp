@@ -50,6 +50,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // rotated cone whose members the last sweep fixed all, one root at zero;
 // it is left to the removal of all-fixed cones (the zero root's repair
 // found no step there and answered an empty certificate).
+// rquad_singleton_ownbound (dual form): a rotated cone whose members but
+// one root are fixed, that root held by a lower bound of its own at least
+// as tight as the one the cone implies; the undo moved the bound's dual
+// onto the cone, whose point lies inside it, and the primal objective came
+// back 17 above the dual one.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -60,6 +65,7 @@ const Case kCases[] = {
     {"quad_freeroot_costedtail.cbf", -1.0},
     {"rquad_root_fixed_late.cbf", -8.674575445952664, ZLM_SOLVE_DUAL},
     {"rquad_root_fixed_allfixed.cbf", 7.494576447314189, ZLM_SOLVE_DUAL},
+    {"rquad_singleton_ownbound.cbf", 1.4136936143392, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
