@@ -88,6 +88,34 @@ inline SparseMatrix make_matrix(Shape shape, int32_t n, uint32_t seed, double de
   return a;
 }
 
+// The simplex basis of an LP whose row i holds x_i (1) and four random
+// columns (entries in [-0.1, 0.1]): the columns of a sixth of the rows are
+// slacks (-e_i), the rest are structural. Its nucleus fills in many times
+// over, until the dense stage takes it over.
+inline SparseMatrix fillinbasis(int32_t n, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> small(-0.1, 0.1);
+  std::vector<std::vector<Entry>> rows(n);
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<int32_t> sub{i};
+    while (sub.size() < 5) {
+      const int32_t j = static_cast<int32_t>(rng() % n);
+      if (std::find(sub.begin(), sub.end(), j) == sub.end()) sub.push_back(j);
+    }
+    for (size_t k = 0; k < sub.size(); ++k) rows[sub[k]].push_back({i, k == 0 ? 1.0 : small(rng)});
+  }
+  SparseMatrix a(n, n);
+  for (int32_t j = 0; j < n; ++j) {
+    if (rng() % 6 == 0) {
+      a.add(j, j, -1.0);
+      continue;
+    }
+    for (const Entry &e : rows[j]) a.add(e.row, j, e.value);
+  }
+  return a;
+}
+
 struct LuDeleter {
   void operator()(lut *o) const { ludat_free(&o); }
 };
