@@ -32,6 +32,14 @@ struct scratch {
       if (raw) bufenv_free(__FILE__, __LINE__, buffers, &raw);
     }
   }
+  // The three vectors for a set of n members; false when one cannot be had.
+  bool take(int64_t n)
+  {
+    size_t bytes = static_cast<size_t>(std::max<int64_t>(n, 1)) * sizeof(double);
+    for (double **b : {&x, &proj, &residual})
+      *b = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, buffers, bytes));
+    return x && proj && residual;
+  }
 };
 
 struct conectx {
@@ -115,11 +123,7 @@ int32_t prslv_acc_cone_step(const prslv_settings *settings, const prslv *p, int6
   const afcocot *acc = p->acc;
   int64_t n = acc->dim[k];
   scratch s{p->bufenv1};
-  size_t bytes = static_cast<size_t>(std::max<int64_t>(n, 1)) * sizeof(double);
-  s.x = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
-  s.proj = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
-  s.residual = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
-  if (!s.x || !s.proj || !s.residual) return 1;
+  if (!s.take(n)) return 1;
   int32_t type = static_cast<int32_t>(acc->type[k]);
   if (type < AFCOCO_TYPE_QUAD || type > AFCOCO_TYPE_DGM)
     sysenv_fatal(p->sysenv, __FILE__, __LINE__, "acc->type[%lld]==%d", static_cast<long long>(k),
@@ -174,11 +178,7 @@ int32_t prslv_acc_cone_step_shrink(const prslv_settings *settings, const prslv *
   lo = std::max(lo, 0.0);
   if (!(hi > lo)) return 0;
   scratch s{p->bufenv1};
-  size_t bytes = static_cast<size_t>(std::max<int64_t>(n, 1)) * sizeof(double);
-  s.x = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
-  s.proj = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
-  s.residual = static_cast<double *>(bufenv_alloc(__FILE__, __LINE__, p->bufenv1, bytes));
-  if (!s.x || !s.proj || !s.residual) return 1;
+  if (!s.take(n)) return 1;
   int32_t type = static_cast<int32_t>(acc->type[k]);
   conectx c = {p, testcone(type, primal), n, acc->weights[k], &s};
   double e = primal || type == AFCOCO_TYPE_QUAD ? settings->tolx : settings->tols;
