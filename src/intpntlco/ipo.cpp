@@ -7,8 +7,9 @@
 // its acceptance test. Responses: see ipo.h.
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "cpub/sysenv.h"
 #include "homo/ipfac.h"
@@ -499,7 +500,72 @@ int32_t startpoint(ipoauxt *w)
   return r;
 }
 
-int32_t iterate(ipoauxt *w, iterstate &it)
+// The best optimal point the caller's judge turned down: the answer when
+// the iterations that go on from it end without one that the judge takes.
+struct heldoptimum {
+  bool held = false, taken = false;
+  double measure = 0.0;
+  int32_t since = 0;  // iterations since the measure last halved
+  std::vector<double> x, s, y1, y2, y3;
+  std::vector<int32_t> side;
+  double tau = 0.0, kappa = 0.0;
+};
+
+// An optimal point goes on to the caller's judge. One that it turns down
+// (its scaled residuals meet the tolerances, those of the caller's own
+// data do not) leaves the status open and the iterations go on while the
+// judge's measure keeps halving at least every kJudgeRounds of them; the
+// best point turned down is held. True: the run ends here (the point is
+// taken, or the measure stopped improving).
+constexpr int32_t kJudgeRounds = 5;
+
+bool judgeoptimum(ipoauxt *w, heldoptimum &best)
+{
+  ipoprobt *p = w->prob;
+  const double q = p->judge(p->judgehandle, p->tau, w->pobj, w->dobj, w->rp1, w->rp2, w->rd);
+  if (!(q > 1.0)) {
+    best.taken = true;
+    return true;
+  }
+  if (!best.held || q <= 0.5 * best.measure) {
+    best.held = true;
+    best.measure = q;
+    best.since = 0;
+    best.x.assign(p->x, p->x + p->n);
+    best.s.assign(p->s, p->s + p->n);
+    best.y1.assign(p->y1, p->y1 + p->m1);
+    best.y2.assign(p->y2, p->y2 + p->m2);
+    best.y3.assign(p->y3, p->y3 + p->m3);
+    best.side.assign(p->side, p->side + p->sidelen);
+    best.tau = p->tau;
+    best.kappa = p->kappa;
+  } else if (++best.since >= kJudgeRounds) {
+    return true;
+  }
+  p->solsta = IPO_SOLSTA_NONE;
+  return false;
+}
+
+// Puts the held optimum back as the run's answer, with its measures.
+int32_t restoreoptimum(ipoauxt *w, const heldoptimum &best)
+{
+  ipoprobt *p = w->prob;
+  std::copy(best.x.begin(), best.x.end(), p->x);
+  std::copy(best.s.begin(), best.s.end(), p->s);
+  std::copy(best.y1.begin(), best.y1.end(), p->y1);
+  std::copy(best.y2.begin(), best.y2.end(), p->y2);
+  std::copy(best.y3.begin(), best.y3.end(), p->y3);
+  std::copy(best.side.begin(), best.side.end(), p->side);
+  p->tau = best.tau;
+  p->kappa = best.kappa;
+  ipo_cones_setscaling(w, p->x, p->s, w->eta, w->w, w->lambda);
+  const int32_t r = ipo_evalresiduals(w);
+  if (!r) ipo_publish(w);
+  p->solsta = IPO_SOLSTA_OPTIMAL;
+  return r;
+}
+
+int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best)
 {
   ipoprobt *p = w->prob;
   const ipoparamt &par = p->param;
@@ -509,6 +575,7 @@ int32_t iterate(ipoauxt *w, iterstate &it)
     if (cb == 0) {
       bool relax = par.ipar[IPO_IPAR_RELAXTERM] != 0 && w->laststep >= par.dpar[IPO_DPAR_RELAXSTEP];
       ipo_checkterm(w, relax ? par.dpar[IPO_DPAR_RELAXFACTOR] : 1.0);
+      if (p->solsta == IPO_SOLSTA_OPTIMAL && p->judge) judgeoptimum(w, best);
     }
     if (p->solsta != IPO_SOLSTA_NONE && cb == 0) return IPO_RESP_OK;
     // Any other non-zero answer (a tick limit of the caller, say) ends the
@@ -559,6 +626,17 @@ int32_t iterate(ipoauxt *w, iterstate &it)
     }
     w->iter += 1;
   }
+}
+
+int32_t iterate(ipoauxt *w, iterstate &it)
+{
+  heldoptimum best;
+  int32_t r = iteratejudged(w, it, best);
+  // Whatever ended the iterations after a turned-down optimum (a stall, a
+  // limit, a certificate, the judge's measure no longer improving), the
+  // run answers with that optimum, as it would have without the judge.
+  if (best.held && !best.taken) r = restoreoptimum(w, best);
+  return r;
 }
 
 }  // namespace

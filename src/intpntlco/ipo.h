@@ -102,6 +102,14 @@ typedef int32_t (*ipo_callbackfunc)(void *handle, int32_t code, const int32_t *c
                                     const double *info, const int64_t *times,
                                     const int64_t *entries, const int64_t *work);
 
+// Judge of an optimal point on the caller's own data (the problem the
+// caller scaled and shifted before handing it over): (handle, τ, the
+// primal and dual objectives, the residual vectors rp₁ = A₁x − τb₁,
+// rp₂ = B₂x − τb₂ and rd = Aᵀy + s − τc) → the largest ratio of a
+// residual there to its tolerance; 1 or less takes the point, a NaN too.
+typedef double (*ipo_judgefunc)(void *handle, double tau, double pobj, double dobj,
+                                const double *rp1, const double *rp2, const double *rd);
+
 struct ipoprobt {
   sysenvt *env;
   bufenv *scratch;
@@ -148,6 +156,9 @@ struct ipoprobt {
   int64_t profwork[IPO_NUMSECTIONS];     // C: inclusive work per section
   void *cbhandle;
   ipo_callbackfunc callback;
+  // Null: every point that meets the tolerances here is optimal.
+  void *judgehandle;
+  ipo_judgefunc judge;
 };
 
 void ipo_param_setdefaults(ipoparamt *param);

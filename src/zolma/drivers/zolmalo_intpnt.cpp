@@ -656,6 +656,87 @@ void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vect
   itr.sux.swap(sux);
 }
 
+// The optimizer's residuals as they hold on the presolved problem before
+// its scaling and shifts, as the task's check of the answer measures them:
+// a row's residual divided by its row scale, a bound row's and a column's
+// dual residual multiplied and divided by the scale of the column they
+// belong to, and the gap to the dual objective of the recovered duals,
+// which differs from the optimizer's by the dual residuals times the
+// shifts. The optimizer's own test divides by norms of its scaled data,
+// which rows of small scale barely enter; an optimum it finds may then
+// miss the unscaled problem far beyond the tolerances the task's check
+// holds it to, and the iterations go on from it. The measure is relative
+// to the tolerances the task sets (the optimizer's own are tighter before
+// a basis identification), to 1 + the largest right-hand side or bound,
+// to 1 + the largest cost and to the larger of 1 and |primal objective|.
+struct unscaledjudge {
+  std::vector<double> rowdiv;  // m: r_i
+  std::vector<double> bndmul;  // K: the scale of the bound row's column
+  std::vector<double> coldiv;  // N: the scale of a column's presolved column, 0 for the head
+  // Per shifted presolved column: its structural column, the slack column
+  // of its bound row (−1 without one), shift·sign/scale.
+  std::vector<int32_t> shcol, shslack;
+  std::vector<double> shfac;
+  double pnorm = 0.0, dnorm = 0.0, gtol = 0.0;
+
+  static double judge(void *handle, double tau, double pobj, double dobj, const double *rp1,
+                      const double *rp2, const double *rd)
+  {
+    const auto *J = static_cast<const unscaledjudge *>(handle);
+    if (!(tau > 0.0)) return 0.0;
+    double pv = 0.0, dv = 0.0;
+    for (size_t i = 0; i < J->rowdiv.size(); ++i)
+      pv = std::fmax(pv, std::fabs(rp1[i]) / J->rowdiv[i]);
+    for (size_t k = 0; k < J->bndmul.size(); ++k)
+      pv = std::fmax(pv, std::fabs(rp2[k]) * J->bndmul[k]);
+    for (size_t k = 0; k < J->coldiv.size(); ++k)
+      if (J->coldiv[k] > 0.0) dv = std::fmax(dv, std::fabs(rd[k]) / J->coldiv[k]);
+    // The recovered duals' objective: the optimizer's less Σ shift·d_j,
+    // where d_j = −sign·(rd_k − rd_slack)/(τ·s_j).
+    double shifted = 0.0;
+    for (size_t t = 0; t < J->shcol.size(); ++t) {
+      const double e = rd[J->shcol[t]] - (J->shslack[t] >= 0 ? rd[J->shslack[t]] : 0.0);
+      shifted -= J->shfac[t] * e / tau;
+    }
+    const double gap = std::fabs(pobj - (dobj - shifted)) / std::fmax(1.0, std::fabs(pobj));
+    return std::fmax(std::fmax(pv / (tau * J->pnorm), dv / (tau * J->dnorm)), gap / J->gtol);
+  }
+};
+
+void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, unscaledjudge &J)
+{
+  const colmap &cm = S.cm;
+  const auto n = static_cast<int32_t>(S.sc.size());
+  J.rowdiv = S.r;
+  J.bndmul.assign(static_cast<size_t>(S.K), 1.0);
+  J.coldiv.assign(static_cast<size_t>(S.N), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double sj = S.sc[j];
+    const int32_t k = S.K + cm.perm[j];
+    J.coldiv[static_cast<size_t>(k)] = sj;
+    const colclass cl = cm.cls(j);
+    const int32_t q = cm.classno(j);
+    if (cl == BOXED) {
+      J.bndmul[static_cast<size_t>(q)] = sj;
+      J.coldiv[static_cast<size_t>(q)] = sj;
+    } else if (cl == SYMMETRIC) {
+      for (int32_t b : {S.nb + 2 * q, S.nb + 2 * q + 1}) {
+        J.bndmul[static_cast<size_t>(b)] = sj;
+        J.coldiv[static_cast<size_t>(b)] = sj;
+      }
+    }
+    const double shift = S.shiftof(j);
+    if ((cl == ONESIDED || cl == BOXED) && shift != 0.0) {
+      J.shcol.push_back(k);
+      J.shslack.push_back(cl == BOXED ? q : -1);
+      J.shfac.push_back(-cm.sign(j) * shift / sj);
+    }
+  }
+  J.pnorm = (1.0 + bmax) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS);
+  J.dnorm = (1.0 + cmax) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
+  J.gtol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
+}
+
 int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release,
                   lo_progressctx *pc)
 {
@@ -675,6 +756,15 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
 
   // The matrix's size, before the set-up may release it.
   const int64_t anz = p.colptr.empty() ? 0 : p.colptr.back();
+  // The sizes of the data the judge of the optimum measures against, also
+  // before the set-up may release it.
+  double bmax = 0.0, cmax = 0.0;
+  for (double v : p.b) bmax = std::fmax(bmax, std::fabs(v));
+  for (int32_t j = 0; j < n; ++j) {
+    for (double v : {p.bl[j], p.bu[j]})
+      if (std::isfinite(v)) bmax = std::fmax(bmax, std::fabs(v));
+    cmax = std::fmax(cmax, std::fabs(p.c[j]));
+  }
   intpntsetup S;
   S.trim = !(pc && pc->rec);
   int32_t code = lo_intpnt_setup(task, p, release, stop, S);
@@ -698,6 +788,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   const std::vector<double> &x = f.x, &s = f.s, &y1 = f.y1;
   ipoprobt ip;
   std::memset(&ip, 0, sizeof(ip));
+  unscaledjudge judge;
   const bool run = code == ZLM_RES_OK;
   if (run) {
     f.A1 = A1.m;
@@ -736,6 +827,9 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     progress.itercost = lo_intpnt_itercost(ipfac_getlcount(fac, 12), anz, m, n);
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
+    makejudge(task, S, bmax, cmax, judge);
+    ip.judgehandle = &judge;
+    ip.judge = unscaledjudge::judge;
     const int32_t ipor = ipo_optimize(&ip);
     // A stop asked for by the progress callback ends the run however the
     // optimizer left it: one inside a factorization comes back as a failed
