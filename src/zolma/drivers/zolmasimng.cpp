@@ -29,6 +29,7 @@
 #include "zolma/drivers/zolmafarkas.h"
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/drivers/zolmaray.h"
 #include "zolma/drivers/zolmasen.h"
 #include "zolma/drivers/zolmasimng.h"
 #include "zolma/drivers/zolmasimng_state.h"
@@ -958,6 +959,31 @@ bool farkasholds(int32_t m, int32_t n, const spmatt *a, const int32_t *bkc, cons
   return f.holds(CERT_ROUNDING);
 }
 
+// Whether the basic solution's ray xx lowers the objective c (minimization
+// form) of the problem (a and the bounds) beyond its rounding (raydescends,
+// tol CERT_ROUNDING).
+bool rayholds(int32_t m, int32_t n, const spmatt *a, const double *c, const int32_t *bkc,
+              const double *blc, const double *buc, const int32_t *bkx, const double *blx,
+              const double *bux, const double *xx)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const auto rowbounds = [&](int32_t i, double *l, double *u) {
+    *l = haslower(bkc[i]) ? blc[i] : -inf;
+    *u = hasupper(bkc[i]) ? buc[i] : inf;
+  };
+  const auto colbounds = [&](int32_t j, double *l, double *u) {
+    *l = haslower(bkx[j]) ? blx[j] : -inf;
+    *u = hasupper(bkx[j]) ? bux[j] : inf;
+  };
+  const auto column = [a](int32_t j, int32_t *cnt, const int32_t **sub, const double **val) {
+    *cnt = static_cast<int32_t>(a->end[j] - a->begin[j]);
+    *sub = a->index + a->begin[j];
+    *val = a->value + a->begin[j];
+    return true;
+  };
+  return raydescends(m, n, c, rowbounds, colbounds, column, xx, CERT_ROUNDING);
+}
+
 // The basic solution's nine arrays as a hot start: kept before the
 // presolve path writes its answer over them, so that the direct path can
 // start where that path started.
@@ -1088,14 +1114,22 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
             : h != 0  ? zolmasimng_presolvepath
                       : presolvedcoldpath);
     // A certificate that a reduction concluded at its own scale (a bound a
-    // rounding past its tolerance on a badly scaled row) can fail on the
-    // task's data: the run is then done again on the unreduced problem from
-    // the start the presolve path was given.
-    if (r == ZLM_RES_OK && presolve && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER &&
-        !farkasholds(m, n, a, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(),
-                     bux.data(), zolmasol_gety(task, s), zolmasol_getslc(task, s),
-                     zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
-                     zolmasol_getsux(task, s))) {
+    // rounding past its tolerance on a badly scaled row, an entry taken for
+    // zero) can fail on the task's data, a Farkas vector or a ray alike:
+    // the run is then done again on the unreduced problem from the start
+    // the presolve path was given.
+    const auto certfails = [&]() {
+      if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
+        return !farkasholds(m, n, a, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(),
+                            bux.data(), zolmasol_gety(task, s), zolmasol_getslc(task, s),
+                            zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
+                            zolmasol_getsux(task, s));
+      if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER)
+        return !rayholds(m, n, a, c.data(), bkc.data(), blc.data(), buc.data(), bkx.data(),
+                         blx.data(), bux.data(), zolmasol_getxx(task, s));
+      return false;
+    };
+    if (r == ZLM_RES_OK && presolve && certfails()) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
                    "The certificate of the presolved problem does not hold on the task: the "
                    "simplex runs on the problem without presolve.\n");
