@@ -28,6 +28,7 @@
 #include "zolma/drivers/zolmalo.h"
 #include "zolma/drivers/zolmalo_private.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
+#include "zolma/drivers/zolmaray.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmaa.h"
@@ -404,70 +405,25 @@ void releasescratch(zlmtaskt *task);
 constexpr double ROUNDING_RESIDUAL = 1e-9;
 
 // Whether the ray d of the task's columns lowers the objective beyond what
-// rounding and its residuals can make of its slope. The slope c'd is
-// judged against tol times its terms Σ|c_j d_j| plus what the error of d
-// itself can add on the columns it moves: |c_j| times the error of d_j,
-// which a row i that holds the ray (a row whose bounds leave A_i d no room,
-// or that d meets at zero) bounds by that row's violation plus tol times
-// its terms Σ_k|a_ik d_k|, over |a_ij|, the largest over such rows; a
-// column moved towards a finite bound adds its whole move. Each part is
-// measured in its own column's and row's scale, so a costly column the ray
-// leaves alone adds nothing, however large its cost.
+// rounding and its residuals can make of its slope (raydescends of
+// zolmaray.h on the task's data, the costs in minimization form).
 bool raydescends(zlmtaskt *task, const std::vector<double> &d, double tol)
 {
   const int32_t m = task->numcon, n = task->numvar;
   const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-  std::vector<double> ad(m, 0.0), size(m, 0.0);
+  std::vector<double> c(task->c, task->c + n);
+  for (double &cj : c) cj *= h;
   taskcolumns cols(task);
   const auto column = [&](int32_t j, int32_t *cnt, const int32_t **sub, const double **val) {
     return cols.read(j, cnt, sub, val) == ZLM_RES_OK;
   };
-  double cd = 0.0, terms = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    int32_t cnt = 0;
-    const int32_t *sub = nullptr;
-    const double *val = nullptr;
-    if (!column(j, &cnt, &sub, &val)) return false;
-    cd += task->c[j] * d[j];
-    terms += std::fabs(task->c[j] * d[j]);
-    for (int32_t k = 0; k < cnt; ++k) {
-      ad[sub[k]] += val[k] * d[j];
-      size[sub[k]] += std::fabs(val[k] * d[j]);
-    }
-  }
-  // Per row the error bound of its terms; negative for a row that does not
-  // hold the ray.
-  std::vector<double> err(m, -1.0);
-  for (int32_t i = 0; i < m; ++i) {
-    double l, u;
-    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
-    const double round = tol * size[i];
-    const bool holds =
-        (std::isfinite(l) && ad[i] <= round) || (std::isfinite(u) && ad[i] >= -round);
-    if (!holds) continue;
-    double viol = 0.0;
-    if (std::isfinite(l)) viol = std::fmax(viol, -ad[i]);
-    if (std::isfinite(u)) viol = std::fmax(viol, ad[i]);
-    err[i] = viol + round;
-  }
-  double drift = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (d[j] == 0.0 || task->c[j] == 0.0) continue;
-    int32_t cnt = 0;
-    const int32_t *sub = nullptr;
-    const double *val = nullptr;
-    if (!column(j, &cnt, &sub, &val)) return false;
-    double l, u;
-    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
-    double e = (d[j] > 0.0 && std::isfinite(u)) || (d[j] < 0.0 && std::isfinite(l))
-                   ? std::fabs(d[j])
-                   : 0.0;
-    for (int32_t k = 0; k < cnt; ++k)
-      if (err[sub[k]] >= 0.0 && val[k] != 0.0) e = std::fmax(e, err[sub[k]] / std::fabs(val[k]));
-    drift += std::fabs(task->c[j]) * e;
-  }
-  // NaN does not descend.
-  return -h * cd > tol * terms + drift;
+  const auto rowbounds = [task](int32_t i, double *l, double *u) {
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], l, u);
+  };
+  const auto colbounds = [task](int32_t j, double *l, double *u) {
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], l, u);
+  };
+  return ::raydescends(m, n, c.data(), rowbounds, colbounds, column, d.data(), tol);
 }
 
 // Whether the certificate of primal infeasibility the task holds in its
