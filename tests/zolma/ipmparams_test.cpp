@@ -17,7 +17,7 @@
 namespace {
 
 const std::string stalling =
-    std::string(ZOLMA_TEST_DATA_DIR) + "/../zolma/ipmparams_bi_limit_stall.mps";
+    std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/ipmparams_bi_limit_stall.mps.gz";
 
 struct Setting {
   const char *name;
@@ -67,10 +67,10 @@ TEST(IpmParams, OptimalSolutionsMeetTheTolerancesUnderBasisSettings)
 }
 
 // When the basis identification stops at its iteration limit, the stalled
-// interior point is still written as optimal (its dual residual 5e-2 and
-// gap 0.8 relative): the driver withholds the status of a solution that
-// fails its check only while the run's code is ZLM_RES_OK.
-TEST(IpmParams, DISABLED_OptimalSolutionsMeetTheTolerancesWhenTheIdentificationHitsItsLimit)
+// interior point was still written as optimal (its dual residual 5e-2 and
+// gap 0.8 relative): the driver withheld the status of a solution that
+// failed its check only while the run's code was ZLM_RES_OK.
+TEST(IpmParams, OptimalSolutionsMeetTheTolerancesWhenTheIdentificationHitsItsLimit)
 {
   const Setting settings[] = {
       {"no identification iterations", {{ZLM_IPAR_BI_MAX_ITERATIONS, 0}}},

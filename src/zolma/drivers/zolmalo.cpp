@@ -1178,13 +1178,16 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // feasibility tolerances of 1e-5).
   const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
                                           zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
-  if (f == ZLM_RES_OK && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
-    if (!noreduce && changed) return again("The interior and the basic objective disagree");
+  // Both checks hold after a soft stop too (a basis identification at its
+  // iteration limit): a solution that fails keeps no optimal status.
+  if (softcode(f) && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
+    if (!noreduce && changed && !stopped)
+      return again("The interior and the basic objective disagree");
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
-  if ((suspect[0] || suspect[1]) && f == ZLM_RES_OK) {
-    if (rerun)
+  if ((suspect[0] || suspect[1]) && softcode(f)) {
+    if (rerun && !stopped)
       return again(suspect[0] ? "The interior solution mapped back fails its check"
                               : "The basic solution mapped back fails its check");
     // A solution that does not meet its promise is handed out without it.
