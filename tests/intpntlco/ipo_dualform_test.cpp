@@ -23,15 +23,9 @@
 
 namespace {
 
-constexpr double kOptimum = -72555248.13;
+using zolmatest::finitemax;
 
-double largest(const std::vector<double> &v)
-{
-  double m = 0.0;
-  for (double e : v)
-    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
-  return m;
-}
+constexpr double kOptimum = -72555248.13;
 
 struct Case {
   const char *name;
@@ -54,8 +48,8 @@ TEST_P(IpoDualForm, GreenbeaSolutionsCalledOptimalHoldOnTheTask)
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
   const double bscale =
-      1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx), largest(p.bux)});
-  const double cscale = 1.0 + largest(p.c);
+      1.0 + std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux)});
+  const double cscale = 1.0 + finitemax(p.c);
   int optimal = 0;
   for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
     SCOPED_TRACE(which == ZLM_SOL_ITR ? "interior" : "basic");

@@ -20,13 +20,7 @@
 
 namespace {
 
-double largest(const std::vector<double> &v)
-{
-  double m = 0.0;
-  for (double e : v)
-    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
-  return m;
-}
+using zolmatest::finitemax;
 
 struct Case {
   const char *name;
@@ -56,9 +50,9 @@ TEST_P(IpoUnscaled, OptimalInteriorSolutionHoldsOnTheTask)
   // Ten times the default feasibility and gap tolerances, as the driver's
   // own check of the answer allows for postsolve.
   const double bscale =
-      1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx), largest(p.bux)});
+      1.0 + std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux)});
   EXPECT_LE(r.pviol, 1e-7 * bscale);
-  EXPECT_LE(r.dviol, 1e-7 * (1.0 + largest(p.c)));
+  EXPECT_LE(r.dviol, 1e-7 * (1.0 + finitemax(p.c)));
   EXPECT_LE(std::fabs(r.pobj - r.dobj), 1e-7 * std::max(1.0, std::fabs(r.pobj)));
 }
 

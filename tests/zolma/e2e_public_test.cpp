@@ -18,6 +18,8 @@
 
 namespace {
 
+using zolmatest::finitemax;
+
 using zolmatest::Check;
 using zolmatest::Problem;
 using zolmatest::Solution;
@@ -36,14 +38,6 @@ struct Instance {
 };
 
 std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
-
-double largest(const std::vector<double> &v)
-{
-  double m = 0.0;
-  for (double e : v)
-    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
-  return m;
-}
 
 // Reads a public instance of the repository's data into the task, with
 // presolve off unless presolve is set.
@@ -125,9 +119,9 @@ void PublicInstances::solvetothepublishedanswer()
   if (c.stalls && s.solsta == ZLM_SOL_STA_UNKNOWN) return;
 
   // Residuals relative to the size of the right-hand sides and the costs.
-  const double bscale = 1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx),
-                                        largest(p.bux), largest(p.g), largest(p.b)});
-  const double cscale = 1.0 + largest(p.c);
+  const double bscale = 1.0 + std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx),
+                                        finitemax(p.bux), finitemax(p.g), finitemax(p.b)});
+  const double cscale = 1.0 + finitemax(p.c);
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   const double tol = 1e-6;
   switch (c.answer) {
@@ -234,8 +228,8 @@ void expectoptimalanswer(ZLMtask_t task, double optimum, double objtol)
   const Check r = zolmatest::check(p, s, 1.0, tol);
   EXPECT_NEAR(r.pobj, optimum, objtol * scale);
   EXPECT_NEAR(r.dobj, optimum, objtol * scale);
-  EXPECT_LE(r.pviol, tol * (1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.g)})));
-  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  EXPECT_LE(r.pviol, tol * (1.0 + std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.g)})));
+  EXPECT_LE(r.dviol, tol * (1.0 + finitemax(p.c)));
   EXPECT_TRUE(r.pcone);
   EXPECT_TRUE(r.dcone);
 }
@@ -279,7 +273,7 @@ TEST_P(NearOptimal, NeverOptimalAwayFromTheOptimum)
   const Problem p = zolmatest::gather(task);
   const Solution s = zolmatest::fetch(task, p);
   const Check r = zolmatest::check(p, s, 1.0, 1e-6);
-  EXPECT_LE(r.dviol, 1e-8 * (1.0 + largest(p.c) + r.qxmax));
+  EXPECT_LE(r.dviol, 1e-8 * (1.0 + finitemax(p.c) + r.qxmax));
 }
 
 INSTANTIATE_TEST_SUITE_P(LISWET1, NearOptimal, ::testing::Bool(), presolvename);
@@ -308,7 +302,7 @@ TEST_P(StalledQuadratic, OptimalOnlyWithAHoldingDual)
   const Check r = zolmatest::check(p, s, 1.0, 1e-6);
   const double optimum = 3.5012966e-02;
   EXPECT_NEAR(r.pobj, optimum, 1e-6 * (1.0 + optimum));
-  EXPECT_LE(r.dviol, kQuadraticDualTol * (1.0 + largest(p.c) + r.qxmax));
+  EXPECT_LE(r.dviol, kQuadraticDualTol * (1.0 + finitemax(p.c) + r.qxmax));
 }
 
 INSTANTIATE_TEST_SUITE_P(DUAL1, StalledQuadratic, ::testing::Bool(), presolvename);
@@ -333,8 +327,8 @@ TEST_P(ExponentialConeRows, MetToThePrimalTolerance)
   ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   const Check r = zolmatest::check(p, s, 1.0, tolpfeas);
   EXPECT_TRUE(r.pcone);
-  const double bscale = 1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx),
-                                        largest(p.bux), largest(p.g), largest(p.b)});
+  const double bscale = 1.0 + std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx),
+                                        finitemax(p.bux), finitemax(p.g), finitemax(p.b)});
   EXPECT_LE(r.pviol, tolpfeas * bscale);
 }
 
@@ -419,7 +413,7 @@ TEST_P(PublicInstancesDualForm, SolveToThePublishedAnswer)
   const Solution s = zolmatest::fetch(task, p);
   if (s.solsta != ZLM_SOL_STA_OPTIMAL) return;
   const Check r = zolmatest::check(p, s, 1.0, 1e-6);
-  EXPECT_LE(r.dviol, 1e-6 * (1.0 + largest(p.c) + r.qxmax));
+  EXPECT_LE(r.dviol, 1e-6 * (1.0 + finitemax(p.c) + r.qxmax));
 }
 
 const Instance kDualFormInstances[] = {

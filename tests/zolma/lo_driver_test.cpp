@@ -23,6 +23,8 @@
 
 namespace {
 
+using zolmatest::finitemax;
+
 struct Instance {
   const char *file;
   double optimum;
@@ -38,14 +40,6 @@ struct Path {
 
 std::ostream &operator<<(std::ostream &os, const Instance &c) { return os << c.file; }
 std::ostream &operator<<(std::ostream &os, const Path &p) { return os << p.name; }
-
-double largest(const std::vector<double> &v)
-{
-  double m = 0.0;
-  for (double e : v)
-    if (std::fabs(e) < 1e20) m = std::max(m, std::fabs(e));
-  return m;
-}
 
 class LoTask : public EnvTaskTest {
 protected:
@@ -87,9 +81,9 @@ TEST_P(LoPaths, ReachThePublishedOptimum)
   EXPECT_NEAR(r.pobj, c.optimum, 1e-8 * scale);
   EXPECT_NEAR(r.dobj, c.optimum, 1e-7 * scale);
   const double bscale =
-      1.0 + std::max({largest(p.blc), largest(p.buc), largest(p.blx), largest(p.bux)});
+      1.0 + std::max({finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux)});
   EXPECT_LE(r.pviol, tol * bscale);
-  EXPECT_LE(r.dviol, tol * (1.0 + largest(p.c)));
+  EXPECT_LE(r.dviol, tol * (1.0 + finitemax(p.c)));
   if (path.folding == ZLM_FOLDING_MODE_FORCE) {
     ZLMint32t applied = 0;
     ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_FOLDING_APPLIED, &applied), 0);
@@ -890,7 +884,7 @@ TEST_F(LoTask, AVerifiedBasisKeepsItsStatusBesideASpoiltInteriorPoint)
   const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
   if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
     const zolmatest::Check ci = zolmatest::check(p, itr, 1.0, tol);
-    EXPECT_LE(ci.pviol, tol * (1.0 + largest(p.blc) + largest(p.buc)));
+    EXPECT_LE(ci.pviol, tol * (1.0 + finitemax(p.blc) + finitemax(p.buc)));
   }
   const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
   ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
@@ -1013,8 +1007,8 @@ TEST_F(LoTask, AHoldingBasisEndsTheSolveAfterOneRun)
     const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
     ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
     const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-6);
-    EXPECT_LE(cb.pviol,
-              1e-6 * (1.0 + largest(p.blc) + largest(p.buc) + largest(p.blx) + largest(p.bux)));
+    EXPECT_LE(cb.pviol, 1e-6 * (1.0 + finitemax(p.blc) + finitemax(p.buc) + finitemax(p.blx) +
+                                finitemax(p.bux)));
     EXPECT_NEAR(cb.pobj, c.optimum, 1e-8 * std::fabs(c.optimum));
     EXPECT_NEAR(cb.pobj, cb.dobj, 1e-8 * std::fabs(c.optimum));
   }
