@@ -145,22 +145,6 @@ TEST(LuDense, ADenseNucleusIsFactoredByPartialPivoting)
   }
 }
 
-// Replaces column j of a factored object by the column c (dense by row).
-int32_t replace(lut *o, int32_t j, const std::vector<double> &c)
-{
-  const int32_t n = o->nrow;
-  std::vector<double> x = c, dwork(2 * n + 8, 0.0);
-  std::vector<int32_t> list(n + 1), iwork(4 * n + 8), marks(3 * n + 8, 0);
-  int32_t k = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (x[i] != 0) list[k++] = i;
-  int64_t work = 0;
-  return luupd_replacecol(o, j, j, &k, x.data(), list.data(), &work,
-                          static_cast<int64_t>(iwork.size()), iwork.data(),
-                          static_cast<int64_t>(marks.size()), marks.data(),
-                          static_cast<int64_t>(dwork.size()), dwork.data());
-}
-
 TEST(LuDense, AFillingNucleusTurnsDensePartWayAndTakesUpdates)
 {
   TestEnv env = make_test_env();

@@ -174,6 +174,28 @@ inline int32_t factor(lut *o, const SparseMatrix &a, int32_t *attempts = nullptr
   return res;
 }
 
+// Replaces column j of a factored object by the column c (dense by row);
+// the work arrays and the spike come back cleared.
+inline int32_t replace(lut *o, int32_t j, const std::vector<double> &c)
+{
+  const int32_t n = o->nrow;
+  std::vector<double> x = c, dwork(2 * n + 8, 0.0);
+  std::vector<int32_t> list(n + 1), iwork(4 * n + 8), marks(3 * n + 8, 0);
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (x[i] != 0) list[k++] = i;
+  int64_t work = -1;
+  int32_t res = luupd_replacecol(o, j, j, &k, x.data(), list.data(), &work,
+                                 static_cast<int64_t>(iwork.size()), iwork.data(),
+                                 static_cast<int64_t>(marks.size()), marks.data(),
+                                 static_cast<int64_t>(dwork.size()), dwork.data());
+  EXPECT_GE(work, 0);
+  for (int32_t v : marks) EXPECT_EQ(v, 0);
+  for (double v : dwork) EXPECT_EQ(v, 0.0);
+  for (double v : x) EXPECT_EQ(v, 0.0);
+  return res;
+}
+
 inline double maxabsdiff(const std::vector<double> &a, const std::vector<double> &b)
 {
   double m = 0;
