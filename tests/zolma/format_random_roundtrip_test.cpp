@@ -1133,4 +1133,67 @@ TEST_F(FormatRoundTrip, ReadBackProblemsSolveAlike)
     }
 }
 
+// Legacy cones of every type with the fewest members the task takes and a
+// few more, through every format that holds them: each comes back, except
+// where the format has no text its reader takes. There the write is
+// refused with the cone-size code: PTF gives a power cone its two
+// exponents on the left, which needs three members, and an OPF cone block
+// lists at least one member.
+TEST_F(FormatRoundTrip, SmallConesComeBackOrAreRefused)
+{
+  struct Refusal {
+    const char *format;
+    int32_t type;
+    int32_t members;  // refused below this count
+  };
+  const Refusal refusals[] = {
+      {"ptf", ZLM_CT_PPOW, 3},    {"ptf", ZLM_CT_DPOW, 3}, {"ptf-gz", ZLM_CT_PPOW, 3},
+      {"ptf-gz", ZLM_CT_DPOW, 3}, {"opf", ZLM_CT_ZERO, 1}, {"opf-zst", ZLM_CT_ZERO, 1},
+  };
+  for (const Format &f : kFormats) {
+    if (!(f.kinds & kCones)) continue;
+    for (int32_t type = ZLM_CT_QUAD; type <= ZLM_CT_ZERO; ++type)
+      for (int32_t members = 0; members <= 4; ++members) {
+        SCOPED_TRACE(std::string(f.label) + " type " + std::to_string(type) + " members " +
+                     std::to_string(members));
+        ZLMtask_t t = fresh();
+        ASSERT_EQ(ZLM_putobjname(t, "obj"), 0);
+        ASSERT_EQ(ZLM_appendvars(t, 4), 0);
+        for (int32_t j = 0; j < 4; ++j) {
+          ASSERT_EQ(ZLM_putvarname(t, j, ("y" + std::to_string(j)).c_str()), 0);
+          ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_FR, -INFINITY, INFINITY), 0);
+          ASSERT_EQ(ZLM_putcj(t, j, 1.0 + j), 0);
+        }
+        const int32_t mem[4] = {0, 1, 2, 3};
+        if (ZLM_appendcone(t, type, 0.3, members, mem) != 0) {  // below the task's own rule
+          ZLM_deletetask(&t);
+          continue;
+        }
+        ASSERT_EQ(ZLM_putconename(t, 0, "k"), 0);
+        bool refused = false;
+        for (const Refusal &r : refusals)
+          refused = refused ||
+                    (r.format == std::string(f.label) && r.type == type && members < r.members);
+        const std::string file = scratch(std::string("smallcone_") + f.label + f.extension);
+        if (f.mpsform >= 0) ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_WRITE_MPS_FORMAT, f.mpsform), 0);
+        const ZLMrescodee w = ZLM_writedata(t, file.c_str());
+        if (refused) {
+          EXPECT_EQ(w, ZLM_RES_ERR_CONE_SIZE);
+          ZLM_deletetask(&t);
+          continue;
+        }
+        ASSERT_EQ(w, 0);
+        ZLMtask_t back = fresh();
+        if (f.mpsform >= 0)
+          ASSERT_EQ(ZLM_putintparam(back, ZLM_IPAR_READ_MPS_FORMAT, f.mpsform), 0);
+        EXPECT_EQ(ZLM_readdata(back, file.c_str()), 0);
+        const bool ptf = std::string(f.label).rfind("ptf", 0) == 0;
+        const Snapshot before = ptf ? conesasaccs(snapshot(t)) : snapshot(t);
+        for (const std::string &d : compare(before, snapshot(back), f.exact)) ADD_FAILURE() << d;
+        ZLM_deletetask(&back);
+        ZLM_deletetask(&t);
+      }
+  }
+}
+
 }  // namespace

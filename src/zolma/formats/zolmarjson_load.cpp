@@ -274,7 +274,7 @@ Sizes check_data(zlmtaskt *task, const rjson_taskdata &d)
   s.numcone = size(d.conetype);
   if (present(d.conename) || present(d.conetype)) {
     if (!present(d.conetype)) missing(task, "type", "qcone");
-    if (!holds(d.conemembers)) missing(task, "subj", "qcone");
+    if (!given(d.conemembers)) missing(task, "subj", "qcone");
     if (!present(d.conepar)) missing(task, "par", "qcone");
     if (present(d.conename)) require(d.conename.count() == s.numcone, task, "qcone[names]");
     require(size(d.conepar) == s.numcone, task, "qcone[par]");

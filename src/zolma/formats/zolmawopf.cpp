@@ -15,10 +15,11 @@
 //
 // Failure: semidefinite variables, disjunctive and affine conic constraints
 // are refused (4000, 4011, 4012) unless ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS
-// is set; a progress callback that asks to stop ends the write with its code;
-// memory is ZLM_RES_ERR_SPACE, a failing stream ZLM_RES_ERR_UNKNOWN. Each
-// is reported once and raised as ZLM::ZolmaError; what was handed to the
-// stream stays written.
+// is set, and a cone without members (no cone block holds it) is refused
+// with ZLM_RES_ERR_CONE_SIZE; a progress callback that asks to stop ends the
+// write with its code; memory is ZLM_RES_ERR_SPACE, a failing stream
+// ZLM_RES_ERR_UNKNOWN. Each is reported once and raised as ZLM::ZolmaError;
+// what was handed to the stream stays written.
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -31,6 +32,7 @@
 #include "cpub/sysenvstr.h"
 #include "zolma.h"
 #include "zolma/formats/zolmaformats.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/messages/constnames_param.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
@@ -604,9 +606,22 @@ private:
   wopf_prefix varprefix_, conprefix_, coneprefix_;
 };
 
+// A cone block lists its members by name, and the reader takes a block
+// without any as a syntax error; a cone without members (a zero cone may
+// have none) therefore refuses the write, whatever is left out.
+void refuse_empty_cones(zlmtaskt *task)
+{
+  for (int32_t k = 0; k < task->numcone; ++k)
+    if (zolmadat_getconesize(task, k) == 0)
+      zolmaerror_raise(
+          resreport_err_cone_size(SRC, __LINE__, task, "At least", 1,
+                                  constnames_conetype_name(zolmadat_getconetype(task, k))));
+}
+
 // The items the format cannot hold, unless they are to be left out.
 void refuse(zlmtaskt *task)
 {
+  refuse_empty_cones(task);
   if (zolmatask_getint(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS) != 0) return;
   if (task->numbarvar > 0)
     zolmaerror_check(resreport_err_invalid_file_format_for_sym_mat(SRC, __LINE__, task));

@@ -14,8 +14,10 @@
 // which the reader turns back into that same one-entry matrix (when the
 // product w·v is a value a matrix may hold).
 //
-// Failure: memory is ZLM_RES_ERR_SPACE, anything else (a failed task query,
-// a failing target stream) ZLM_RES_ERR_UNKNOWN; reported once and raised as
+// Failure: a legacy power cone of fewer than 3 members (no text of the
+// format holds it) is ZLM_RES_ERR_CONE_SIZE before anything is written;
+// memory is ZLM_RES_ERR_SPACE, anything else (a failed task query, a failing
+// target stream) ZLM_RES_ERR_UNKNOWN; reported once and raised as
 // ZLM::ZolmaError. The bytes handed to the target stay written.
 #include <cmath>
 #include <new>
@@ -27,6 +29,7 @@
 #include "zolma.h"
 #include "zolma/formats/zolmaformats.h"
 #include "zolma/formats/zolmawptf.h"
+#include "zolma/messages/constnames.h"
 #include "zolma/messages/constnames_param.h"
 #include "zolma/messages/logmsg.h"
 #include "zolma/messages/resreport.h"
@@ -410,6 +413,21 @@ private:
   int32_t ipar(int32_t i) const { return zolmatask_getint(task_, i); }
 
   // ---- Preparation ----
+  // A legacy power cone is written as a block of its members whose two
+  // exponents p and 1 - p stand on the left; the reader takes at most n - 1
+  // exponents for n members, so a cone of one or two members has no text it
+  // reads back. Such a cone (which the optimizers refuse as well) refuses
+  // the write before anything is written.
+  void refuse_short_power_cones() const
+  {
+    for (int32_t k = 0; k < numcone_; ++k) {
+      const int32_t type = zolmadat_getconetype(task_, k);
+      if ((type == ZLM_CT_PPOW || type == ZLM_CT_DPOW) && zolmadat_getconesize(task_, k) < 3)
+        zolmaerror_raise(resreport_err_cone_size(SRC, __LINE__, task_, "At least", 3,
+                                                 constnames_conetype_name(type)));
+    }
+  }
+
   void prepare()
   {
     generic_ = ipar(ZLM_IPAR_WRITE_GENERIC_NAMES) == 1;
@@ -419,6 +437,7 @@ private:
     zolmaerror_check(ZLM_getnumbarvar(task_, &numbarvar_));
     zolmaerror_check(ZLM_getnumcon(task_, &numcon_));
     zolmaerror_check(ZLM_getnumcone(task_, &numcone_));
+    refuse_short_power_cones();
     zolmaerror_check(ZLM_getnumacc(task_, &numacc_));
     zolmaerror_check(ZLM_getnumdjc(task_, &numdjc_));
     zolmaerror_check(ZLM_getnumanz64(task_, &numanz_));
