@@ -108,6 +108,15 @@ int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, con
   return PRSLV_OK;
 }
 
+// A root whose upper bound pins it at zero, as presolve's test finds one:
+// any share of the ACC's dual at its position costs nothing, its value
+// being zero, and goes to its upper-bound dual.
+bool pinnedroot(const prslv_postctx *ctx, int32_t key, double up)
+{
+  double tolx = ctx->settings->tolx;
+  return prslv_hasupper(key) && up <= tolx * std::sqrt(tolx);
+}
+
 int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
 {
   prslv *p = ctx->p;
@@ -117,7 +126,7 @@ int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const doubl
   prslv_scratch<double> s(p->bufenv1, n), w(p->bufenv1, n, true);
   if (!s.ok() || !w.ok()) return PRSLV_SPACE;
   const int64_t *members = prslv_accmembers(p, acc);
-  int32_t rp = members[0] == r ? 0 : 1;
+  int32_t rp = members[0] == r ? 0 : 1, op = 1 - rp;
   int64_t pos = 0;
   for (int64_t q = 0; q < n; ++q) {
     int32_t j = static_cast<int32_t>(members[q]);
@@ -132,20 +141,36 @@ int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const doubl
       ctx->slx[j] = 0.0;
       ctx->sux[j] = std::max(-s[q], 0.0);
       s[q] += ctx->sux[j];
-    } else if (q == 1 - rp) {
+    } else if (q == op) {
       otherroot(ctx, j, v.keys[q], v.lo[q], v.up[q], redlo, redup, &s[q]);
+      // At a lower bound of zero the bound's dual and the ACC's dual at o
+      // weigh the same in the gap: the cone takes it, as it needs o's dual.
+      if (prslv_haslower(v.keys[q]) && v.lo[q] == 0.0 && ctx->slx[j] > 0.0) {
+        s[q] += ctx->slx[j];
+        ctx->slx[j] = 0.0;
+        if (ctx->skx[j] == ZLM_SK_LOW) ctx->skx[j] = ZLM_SK_SUPBAS;
+      }
     } else {
       memberrule(ctx, j, &s[q]);
     }
   }
+  // The cone needs 2 doty(r) doty(o) >= d. Along r alone the step is
+  // d / (2 doty(o)), unbounded when o's dual is zero; a root o pinned at
+  // zero as well shares the step, which then stays near sqrt(d / 2).
   double d = 0.0;
   for (int64_t q = 2; q < n; ++q) d += s[q] * s[q];
-  w[rp] = d / 2.0;
+  bool both = pinnedroot(ctx, v.keys[op], v.up[op]);
+  if (both) {
+    w[rp] = w[op] = std::sqrt(d / 2.0);
+  } else {
+    w[rp] = d / 2.0;
+  }
   int32_t found = 0;
   double t = 0.0;
   int32_t res = prslv_accdualrepair(ctx, acc, s.get(), w.get(), 0.0, &found, &t);
   if (res || !found) return res;
   ctx->sux[r] += t * w[rp];
+  if (both) ctx->sux[members[op]] += t * w[op];
   return PRSLV_OK;
 }
 

@@ -162,9 +162,10 @@ int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prsl
     if (std::isnan(v) || w > v) v = w;
   }
   if (!(v <= settings->tolx)) return rquad_infeasible(settings, p, sol, stats, acc, r);
-  // A fixed other root stays fixed; below zero it leaves no point of the
+  // An upper bound of the other root below zero leaves no point of the
   // cone, which this reduction does not certify: the ACC is left as it is.
-  if (p->bkx[o] == BK_FX && p->blx[o] < -settings->tolx) return PRSLV_OK;
+  // One within tolx of zero (rounding of an earlier reduction) is zero.
+  if (prslv_hasupper(p->bkx[o]) && p->bux[o] < -settings->tolx) return PRSLV_OK;
   int64_t total = prslv_accsnapshot_size(p, work, acc);
   SYSENV_ASSERT(env, prslv_fits32(total));
   int32_t *ints = nullptr;
@@ -183,8 +184,7 @@ int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prsl
   if (e == BK_FR || (e == BK_LO && l < 0.0)) {
     prslv_accsetbounds(settings, p, stats, work, o, BK_LO, 0.0, kInf);
   } else if (e == BK_UP || (e == BK_RA && l <= 0.0)) {
-    SYSENV_ASSERT(env, u >= 0.0);
-    prslv_accsetbounds(settings, p, stats, work, o, BK_RA, 0.0, u);
+    prslv_accsetbounds(settings, p, stats, work, o, BK_RA, 0.0, std::max(u, 0.0));
   }
   for (int64_t q = 2; q < n; ++q)
     prslv_accfixmember(settings, p, stats, work, static_cast<int32_t>(members[q]), 0.0);
@@ -200,6 +200,9 @@ int32_t prslv_rquaddualzeroroot(const prslv_settings *settings, prslv *p, prslv_
   int64_t n = prslv_accdim(p, acc);
   SYSENV_ASSERT(env, prslv_fits32(acc) && prslv_fits32(n) && !prslv_hasupper(p->bkx[r]));
   int32_t o = static_cast<int32_t>(prslv_accmembers(p, acc)[1 - rootposition(p, acc, r)]);
+  // As for a primal zero root: an upper bound of o below zero is left to
+  // the optimizer, one within tolx of zero is zero.
+  if (prslv_hasupper(p->bkx[o]) && p->bux[o] < -settings->tolx) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t res = prslvstk_push(p, settings, stats, ACCRQUADDUALZEROROOT, 4, 4, 0, 0, &ints, &dbls);
@@ -217,7 +220,7 @@ int32_t prslv_rquaddualzeroroot(const prslv_settings *settings, prslv *p, prslv_
   if (e == BK_FR || (e == BK_LO && l < 0.0))
     prslv_accsetbounds(settings, p, stats, work, o, BK_LO, 0.0, kInf);
   else if (e == BK_UP || ((e == BK_FX || e == BK_RA) && l < 0.0))
-    prslv_accsetbounds(settings, p, stats, work, o, BK_RA, 0.0, u);
+    prslv_accsetbounds(settings, p, stats, work, o, BK_RA, 0.0, std::max(u, 0.0));
   endrecord(settings, p, stats, &ints, &dbls);
   prslv_accremove(p, work, acc);
   return PRSLV_OK;

@@ -3,9 +3,11 @@
 // judged by the shared checker against the planted optimum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/checker.h"
 #include "zolma.h"
@@ -55,6 +57,14 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // as tight as the one the cone implies; the undo moved the bound's dual
 // onto the cone, whose point lies inside it, and the primal objective came
 // back 17 above the dual one.
+// rquad_roots_pinned (rows x0 = 0, x1 = 0 of a rotated cone whose tail
+// member x2 has a cost) and rquad_roots_pinned_dual (dual form, both roots
+// fixed at zero by the time the cone goes): the zero root's undo grew one
+// root's dual until 2 doty(x0) doty(x1) covered the tail, with the other
+// root's dual 0, and handed back entries of 1e8. rquad_roots_pinned_late
+// (dual form): the same, the tail met later by rows that the blown-up duals
+// then left unsolved (unknown). rquad_zeroroot_otherbelowzero: the other
+// root's upper bound -1e-15, a rounding of zero, was a failed check.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -66,6 +76,10 @@ const Case kCases[] = {
     {"rquad_root_fixed_late.cbf", -8.674575445952664, ZLM_SOLVE_DUAL},
     {"rquad_root_fixed_allfixed.cbf", 7.494576447314189, ZLM_SOLVE_DUAL},
     {"rquad_singleton_ownbound.cbf", 1.4136936143392, ZLM_SOLVE_DUAL},
+    {"rquad_roots_pinned.cbf", 2.0},
+    {"rquad_roots_pinned_dual.cbf", 0.15370895262, ZLM_SOLVE_DUAL},
+    {"rquad_roots_pinned_late.cbf", 0.0, ZLM_SOLVE_DUAL},
+    {"rquad_zeroroot_otherbelowzero.cbf", 2.0},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
@@ -106,6 +120,13 @@ TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
   EXPECT_LE(r.dviol, tol);
   EXPECT_TRUE(r.pcone);
   EXPECT_TRUE(r.dcone);
+  // The data and the optima are of size 1 to 100: an answer far larger is
+  // a repair gone along a direction the problem does not need (it may still
+  // meet the relative tolerances, but prints without its digits).
+  double largest = 0.0;
+  for (const std::vector<double> *v : {&s.xx, &s.y, &s.slx, &s.sux, &s.doty})
+    for (double e : *v) largest = std::max(largest, std::fabs(e));
+  EXPECT_LE(largest, 1e4) << c.file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproducers, ConicFiles, ::testing::ValuesIn(kCases),

@@ -4,6 +4,9 @@
 // the primal zero root's certificate against its defining conditions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "acc_check.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlogred.h"
@@ -138,6 +141,39 @@ TEST(AccZeroRoot, PrimalZeroRootLeavesTheOtherRootNonnegative)
   ConicResult r;
   expect_conic_recovers(f, lp, {cone}, "primal zero root", &r);
   EXPECT_EQ(r.s.skx[0], ZLM_SK_UPR);
+}
+
+TEST(AccZeroRoot, PinnedOtherRootSharesTheConesDual)
+{
+  // Rotated (x0, x1, x2), x0 <= 0 the zero root, x2 in [-1, 1] at cost 1:
+  // its reduced cost 1 needs 2 doty(x0) doty(x1) >= 1. Along x0 alone that
+  // takes 1 / (2 doty(x1)), which grew to 1e8 when x1 ends with no dual of
+  // its own in the ACC: x1 pinned at zero then shares the step, and a dual
+  // of x1's own lower bound 0 moves onto the cone (the gap is the same).
+  struct Case {
+    const char *label;
+    int32_t bk1;
+    double bl1, bu1, c1;
+  } cases[] = {
+      {"other root fixed at zero", BK_FX, 0, 0, 0},
+      // An upper bound a rounding below zero (once a failed check).
+      {"other root below zero by a rounding", BK_UP, -inf, -1e-15, 0},
+      {"other root at its own bound zero", BK_LO, 0, inf, 1},
+  };
+  for (const Case &c : cases) {
+    Lp lp = acc_columns({{BK_UP, -inf, 0, 0}, {c.bk1, c.bl1, c.bu1, c.c1}, {BK_RA, -1, 1, 1}});
+    Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    ASSERT_EQ(
+        prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0), 0);
+    ASSERT_EQ(f.p()->stk_num, 1) << c.label;
+    ConicResult r;
+    expect_conic_recovers(f, lp, {cone}, c.label, &r);
+    // The smallest roots' duals: sqrt(1 / 2) each, or 1 / 2 beside x1's 1.
+    std::vector<double> d = r.a.block(0, 3);
+    EXPECT_LE(std::max(d[0], d[1]), 1.0 + 1e-3) << c.label;
+  }
 }
 
 TEST(AccZeroRoot, PrimalZeroRootWithAMemberOffZero)
