@@ -37,12 +37,17 @@ double prslv_acccolrestore(prslv_postctx *ctx, int32_t j, int32_t key, double lo
   return s;
 }
 
+// Both bounds of a fixed member hold whatever sign its reduced cost has: the
+// dual objective gains v (slx - sux) either way. Split by the sign of v
+// instead, the part of the wrong sign stayed in the ACC's dual, where a
+// cone on its boundary may have no room for it (a forced rotated cone with
+// a tail member fixed below zero and a positive reduced cost found no
+// step along its dual direction and answered a false certificate).
 void prslv_accfixedrule(prslv_postctx *ctx, int32_t j, double *s)
 {
-  double v = ctx->blx[j];
   ctx->skx[j] = ZLM_SK_FIX;
-  ctx->slx[j] = v < 0.0 ? 0.0 : std::max(*s, 0.0);
-  ctx->sux[j] = v > 0.0 ? 0.0 : std::max(-*s, 0.0);
+  ctx->slx[j] = std::max(*s, 0.0);
+  ctx->sux[j] = std::max(-*s, 0.0);
   *s -= ctx->slx[j] - ctx->sux[j];
 }
 

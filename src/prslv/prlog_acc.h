@@ -96,8 +96,9 @@ inline int32_t &prslv_accstatus(prslv_postctx *ctx, int64_t k)
 // Answers j's reduced cost df cx[j] - sum a y over those entries.
 double prslv_acccolrestore(prslv_postctx *ctx, int32_t j, int32_t key, double lo, double up,
                            int32_t nz, const int32_t *rows, const double *coefs);
-// Status and bound duals of a member restored as fixed, from its reduced
-// cost s by the sign of its value; s loses the duals assigned.
+// Status and bound duals of a member restored as fixed: its reduced cost s
+// goes to them whole (slx its positive part, sux its negative part), and s
+// is left 0.
 void prslv_accfixedrule(prslv_postctx *ctx, int32_t j, double *s);
 // Dual repair of ACC k: a step t >= t0 along w2 that puts w1 + t w2 into the
 // dual cone. found = 0 turns the solution into a primal ill-posedness

@@ -65,6 +65,10 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // (dual form): the same, the tail met later by rows that the blown-up duals
 // then left unsolved (unknown). rquad_zeroroot_otherbelowzero: the other
 // root's upper bound -1e-15, a rounding of zero, was a failed check.
+// rquad_forced_fixedtail: a rotated cone forced onto its boundary, the tail
+// member fixed at -1 with a positive reduced cost; the forcing's undo left
+// that cost in the cone's dual, found no step and answered a primal
+// ill-posedness certificate.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -80,6 +84,7 @@ const Case kCases[] = {
     {"rquad_roots_pinned_dual.cbf", 0.15370895262, ZLM_SOLVE_DUAL},
     {"rquad_roots_pinned_late.cbf", 0.0, ZLM_SOLVE_DUAL},
     {"rquad_zeroroot_otherbelowzero.cbf", 2.0},
+    {"rquad_forced_fixedtail.cbf", -1.5},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

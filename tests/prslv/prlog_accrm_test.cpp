@@ -157,6 +157,27 @@ TEST(AccForcing, PrimalForcingFixesTheBoxPointAndRebuildsTheDual)
   EXPECT_EQ(r.s.skx[1], ZLM_SK_LOW);
 }
 
+TEST(AccForcing, FixedTailMemberOfEitherSignKeepsItsReducedCost)
+{
+  // Rotated (x0, x1, x2) with x0 = 1 and x2 = -1 fixed, x1 <= 0.5 at cost
+  // -1: the cone leaves (1, 0.5, -1), on its boundary. x2's reduced cost 1
+  // has the sign of the dual direction's tail entry, so the cone has no
+  // room for it; x2's bounds hold it whatever the sign of its value (once
+  // the repair found no step and answered an ill-posedness certificate).
+  Lp lp = acc_columns({{BK_FX, 1, 1, 0}, {BK_UP, -inf, 0.5, -1}, {BK_FX, -1, -1, 1}});
+  Cone cone{AFCOCO_TYPE_RQUAD, {0, 1, 2}};
+  PresolveFixture f(lp);
+  AccList list(f, {cone});
+  const int32_t s[3] = {ZLM_SK_FIX, ZLM_SK_UPR, ZLM_SK_FIX};
+  const double d[3] = {0.5, 1, 1};
+  ASSERT_EQ(prslv_accprimalforcing(__FILE__, __LINE__, &f.settings(), f.p(), &f.sol(), &f.stats(),
+                                   &f.work(), 0, s, d),
+            0);
+  ConicResult r;
+  expect_conic_recovers(f, lp, {cone}, "rotated forcing", &r);
+  EXPECT_EQ(r.s.skx[2], ZLM_SK_FIX);
+}
+
 TEST(AccForcing, PrimalForcingRefusesAWrongSignedDirection)
 {
   Lp lp = acc_columns({{BK_UP, -inf, 5, 1}, {BK_LO, 3, inf, 1}, {BK_LO, 4, inf, 1}});
