@@ -226,22 +226,22 @@ void undo_rquad(const sglundo &u)
   double xh = value(u, h), v = 0.0;
   for (int64_t p = 2; p < u.n; ++p) v += value(u, p) * value(u, p);
   double e = std::sqrt(v);
-  if (e <= ctx->settings->tolx) {
-    std::fill_n(u.doty, u.n, 0.0);
-    if (!prslv_haslower(u.bk0) || u.bl0 <= u.rl) {
-      int32_t before = ctx->skx[u.j];
-      u.doty[u.s] = movelower(u);
-      status8(before);
-    }
-    return;
-  }
-  SYSENV_ASSERT(env, ctx->skx[u.j] != ZLM_SK_FIX);
   // Where x_S's own lower bound is as tight as the reduced one, its dual
   // stays on that bound: the cone's point need not lie on its boundary.
+  // With a zero tail too: moved onto the cone, the dual would leave the gap
+  // x_S doty(S) = bl0 lam that the bound's own term closes.
   if (prslv_haslower(u.bk0) && u.bl0 >= u.rl) {
     std::fill_n(u.doty, u.n, 0.0);
     return;
   }
+  if (e <= ctx->settings->tolx) {
+    std::fill_n(u.doty, u.n, 0.0);
+    int32_t before = ctx->skx[u.j];
+    u.doty[u.s] = movelower(u);
+    status8(before);
+    return;
+  }
+  SYSENV_ASSERT(env, ctx->skx[u.j] != ZLM_SK_FIX);
   int32_t before = ctx->skx[u.j];
   double lam = movelower(u);
   status8(before);

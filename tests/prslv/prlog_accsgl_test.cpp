@@ -41,6 +41,12 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_LO, 1, inf},
       {"rquad tail", acc_columns({{BK_FX, 2, 2, 0}, {BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, -1}}),
        Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_RA, -4, 4},
+      // The head's own lower bound 0.5 is the binding one beside a zero
+      // tail: its dual stays there (moved onto the cone it left the gap
+      // 0.5 lam).
+      {"rquad head at its own bound, zero tail",
+       acc_columns({{BK_LO, 0.5, inf, 1}, {BK_FX, 2, 2, 0}, {BK_FX, 0, 0, 0}}),
+       Cone(AFCOCO_TYPE_RQUAD, {0, 1, 2}), BK_LO, 0.5, inf},
       {"pexp x0", acc_columns({{BK_FR, -inf, inf, 1}, {BK_FX, 1, 1, 0}, {BK_FX, 1, 1, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_LO, std::exp(1.0), inf},
       {"pexp x2", acc_columns({{BK_FX, e2, e2, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
