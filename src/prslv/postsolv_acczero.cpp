@@ -195,6 +195,10 @@ int32_t undo_dualzeroroot(prslv_postctx *ctx, const int32_t *ints, const double 
     x[q] = ctx->xx[members[q]];
     if (q >= 2) sq += x[q] * x[q];
   }
+  // r was free in the reduced problem: it comes back up to its own lower
+  // bound first (a bound that an earlier substitution may have carried to
+  // it), which with o >= 0 keeps the members in the cone wherever they were.
+  if (prslv_haslower(ints[2])) x[rp] = std::max(x[rp], ctx->pf * dbls[0]);
   w[rp] = 1.0 + sq / 2.0;
   int32_t found = 0;
   double t = 0.0;

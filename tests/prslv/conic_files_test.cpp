@@ -69,6 +69,10 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // member fixed at -1 with a positive reduced cost; the forcing's undo left
 // that cost in the cone's dual, found no step and answered a primal
 // ill-posedness certificate.
+// rquad_dualzeroroot_ownbound (dual form): a cost-free root freed by the
+// dual zero root reduction had a lower bound 0.32 of its own, carried to
+// it by a substitution; the undo left it at the reduced value 0, and the
+// substituted column came back at -0.43 below its bound 0 (unknown).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -85,6 +89,7 @@ const Case kCases[] = {
     {"rquad_roots_pinned_late.cbf", 0.0, ZLM_SOLVE_DUAL},
     {"rquad_zeroroot_otherbelowzero.cbf", 2.0},
     {"rquad_forced_fixedtail.cbf", -1.5},
+    {"rquad_dualzeroroot_ownbound.cbf", 0.0, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

@@ -219,14 +219,19 @@ TEST(AccZeroRoot, DualZeroRootMovesTheFreeRootIntoTheCone)
   struct Case {
     const char *label;
     double c1, c2;
+    int32_t bk0 = BK_FR;
+    double bl0 = -inf;
   } cases[] = {
       // x1 ends at 0 with its new lower bound's dual handed to the ACC.
       {"other root at its new bound", 1, 0},
       // x1 at 7, x2 at -1: x0 has to grow until 2 x0 x1 >= x2^2.
       {"root raised", -1, 1},
+      // x0 >= 2 of its own, free in the reduced problem: it comes back to
+      // 2 though the cone needs less (it stayed at the reduced value 0).
+      {"root back to its own bound", -1, 1, BK_LO, 2},
   };
   for (const Case &c : cases) {
-    Lp lp = acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, -3, 7, c.c1}, {BK_RA, -1, 1, c.c2}});
+    Lp lp = acc_columns({{c.bk0, c.bl0, inf, 0}, {BK_RA, -3, 7, c.c1}, {BK_RA, -1, 1, c.c2}});
     Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
     PresolveFixture f(lp);
     AccList list(f, {cone});
@@ -237,6 +242,7 @@ TEST(AccZeroRoot, DualZeroRootMovesTheFreeRootIntoTheCone)
     ConicResult r;
     expect_conic_recovers(f, lp, {cone}, c.label, &r);
     EXPECT_EQ(r.a.status[0], 7);
+    if (c.bk0 == BK_LO) EXPECT_GE(r.s.xx[0], c.bl0) << c.label;
   }
 }
 
