@@ -6,11 +6,12 @@
 // dual simplex leaves them). One line per run: instance, factorization,
 // status, seconds, fill (entries of L and U), the exact work count and, for
 // the lu, the runs (restarts after 12), the row compressions, the final
-// storage, the rows of the dense block (0: none) and the backward error of a
-// solve; for the LP bases also the time of ZLM_initbasissolve on the task.
-// The lu runs as loaded with restarts, with growth while factoring, and (LP
-// bases) growth with threshold 0.1, the threshold that ZLM_initbasissolve
-// goes on to when 0.01 gives an unstable factor.
+// storage, the rows of the dense block (0: none), the backward error of a
+// solve and the largest entries of L and of U (pivots included), which
+// show the growth of the factor; for the LP bases also the time of
+// ZLM_initbasissolve on the task. The lu runs as loaded with restarts, with
+// growth while factoring, and with growth at pivot threshold 0.5, the
+// threshold of the factor of ZLM_initbasissolve.
 //
 // Usage: bench_lu [ROWS | FILE ...]   (the LP bases of random LPs of these
 // sizes and of these files only; default: the matrices and the random LP
@@ -148,14 +149,18 @@ void benchlu(sysenvt *env, const char *name, const triplets &a, bool grow, doubl
     lu_getworkstat(o, k, 1, &w);
     work += bigint_todouble(&w);
   }
-  const double r = res == LU_RES_OK && ludat_isfactored(o) ? residual(o, a) : -1;
+  const bool factored = res == LU_RES_OK && ludat_isfactored(o);
+  const double r = factored ? residual(o, a) : -1;
+  double pmin = 0, pmax = 0, lmax = 0, umax = 0;
+  if (factored) lufac_diagstats(o, &pmin, &pmax, &lmax, &umax);
   char kind[32];
   std::snprintf(kind, sizeof kind, "lu%s u=%g", grow ? "+grow" : "", o->relpivtol);
   std::printf(
       "%-16s %-16s status %2d  time %8.3f  fill %10lld  work %.4e  runs %d  "
-      "compressions %4lld  storage %10d  dense %5d  residual %.1e\n",
+      "compressions %4lld  storage %10d  dense %5d  residual %.1e  lmax %.1e  umax %.1e\n",
       name, kind, res, t, static_cast<long long>(o->nzl) + o->nzu + o->nrow, work, runs,
-      static_cast<long long>(o->stats.numrowgctotal), o->wsze, o->stats.densedim, r);
+      static_cast<long long>(o->stats.numrowgctotal), o->wsze, o->stats.densedim, r, lmax,
+      std::max(umax, pmax));
   std::fflush(stdout);
   ludat_free(&o);
 }
@@ -243,7 +248,7 @@ void benchbasis(sysenvt *env, const char *name, ZLMtask_t task)
   }
   benchlu(env, name, a, false);
   benchlu(env, name, a, true);
-  benchlu(env, name, a, true, 0.1);
+  benchlu(env, name, a, true, 0.5);
 }
 
 // A task whose streams go nowhere; null when none can be made.
@@ -315,6 +320,7 @@ int main(int argc, char **argv)
   for (const instance &in : instances) {
     benchlu(env, in.name, in.a, false);
     benchlu(env, in.name, in.a, true);
+    benchlu(env, in.name, in.a, true, 0.5);
     benchglu(env, in.name, in.a);
   }
   for (int32_t m : {2000, 5000, 10000}) benchlpbasis(env, m);

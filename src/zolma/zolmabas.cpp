@@ -43,6 +43,9 @@ struct columncopy {
   ~columncopy() { zolmaa_freespmat(task, &a); }
 };
 
+// The pivot threshold of the basis-solve factor (see zolmabas_getbasisobject).
+constexpr double kSolveRelPivTol = 0.5;
+
 bool plusone(const zlmtaskt *task)
 {
   return zolmatask_getint(task, ZLM_IPAR_BASIS_SOLVE_USE_PLUS_ONE) != 0;
@@ -62,10 +65,18 @@ int32_t zolmabas_getbasisobject(zlmtaskt *task)
     task->basisobject = bsimplex_create(task->sys, &settings, task->maxnumcon);
     if (!task->basisobject) return resreport_err_space(SRC, __LINE__, task);
   }
-  ludat_resettols(task->basisobject->lu);
+  lut *lu = task->basisobject->lu;
+  ludat_resettols(lu);
+  // The factor serves solves only, never column replacements, so it is made
+  // at a threshold that bounds the growth of U: at the default 0.01 the
+  // Markowitz stage takes off-diagonal pivots of a hundredth of their
+  // column (on a 150 x 150 grid operator U grew to 1e13 times the matrix,
+  // and the solves missed by 3e-3 of their size), and a threshold of a half
+  // costs no more time on the filling bases than 0.1 does.
+  ludat_puttol(lu, LU_TOL_RELPIV, kSolveRelPivTol);
   // A basis whose factor fills far beyond its entries would otherwise be
   // factored once per doubling of the storage.
-  ludat_putgrowwhilefactor(task->basisobject->lu, 1);
+  ludat_putgrowwhilefactor(lu, 1);
   return ZLM_RES_OK;
 }
 
@@ -157,16 +168,16 @@ int32_t initbasissolve(zlmtaskt *task, int32_t *basis)
   in.dsz = m;
   in.dwork = dwork.data();
   int32_t r = bsimplex_factor_basis(task->basisobject, &in, &bnumcon, &heading, nullptr);
-  // The threshold LU's default pivot tolerance may give an unstable factor
-  // of an ill-conditioned basis: on pilot87's optimal basis, factored from
-  // a column copy whose entries came in another order, solves missed their
-  // right-hand side by half of it. A factor whose test solve has a backward
-  // error above 1e-10 is made again with a tighter tolerance, up to 0.9.
+  // A factor whose test solve still has a backward error above 1e-10 (the
+  // pivot threshold bounds the growth of each step, not of their product)
+  // is made again with the tightest tolerance, 0.9: in the ill-conditioned
+  // optimal basis of pilot87 the default threshold once gave solves that
+  // missed their right-hand side by half of it.
   lut *lu = task->basisobject->lu;
   for (double tol = ludat_gettol(lu, LU_TOL_RELPIV); r == 0 && bnumcon == m && tol < 0.9;) {
     const double error = backwarderror(task, copy.a, heading);
     if (!(error > 1e-10)) break;
-    tol = std::min(0.9, 10.0 * tol);
+    tol = 0.9;
     ludat_invalidate(lu);
     ludat_puttol(lu, LU_TOL_RELPIV, tol);
     r = bsimplex_factor_basis(task->basisobject, &in, &bnumcon, &heading, nullptr);

@@ -358,6 +358,7 @@ TEST_F(BasisSolve, AFillingBasisSolvesThroughItsDenseBlock)
   std::vector<ZLMint32t> heading(m);
   ASSERT_EQ(ZLM_initbasissolve(task, heading.data()), 0);
   EXPECT_GE(ludat_getworkcounters(task->basisobject->lu)->densedim, 512);
+  EXPECT_EQ(ludat_getworkcounters(task->basisobject->lu)->numfactor, 1);
   // B v (v by position, the result by row) and Bᵀ v (v by row, the result
   // by position).
   auto times = [&](const std::vector<double> &v, bool transposed) {
@@ -388,6 +389,63 @@ TEST_F(BasisSolve, AFillingBasisSolvesThroughItsDenseBlock)
     for (int p = 0; p < m; ++p) err = std::max(err, std::fabs(x[p] - v[p]));
     EXPECT_LT(err, 1e-9);
   }
+}
+
+// The 5-point operator of a 60 x 60 grid (4.5 on the diagonal, -0.9 to
+// -1.1 beside it) as a basis of structurals: at the LU's default pivot
+// threshold the Markowitz stage takes off-diagonal pivots and U grows to
+// 1e10 times the matrix. The basis solve's factor is made once, at a
+// threshold that keeps the solves exact to the rounding of the data.
+TEST_F(BasisSolve, AGridOperatorIsFactoredOnceAndSolvedExactly)
+{
+  const int g = 60, m = g * g;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  ASSERT_EQ(ZLM_appendvars(task, m), 0);
+  std::vector<std::vector<std::pair<int, double>>> cols(m);
+  for (int x = 0; x < g; ++x)
+    for (int y = 0; y < g; ++y) {
+      const int j = x * g + y;
+      cols[j].push_back({j, 4.5});
+      if (x > 0) cols[j].push_back({j - g, -1.0});
+      if (x + 1 < g) cols[j].push_back({j + g, -1.1});
+      if (y > 0) cols[j].push_back({j - 1, -1.0});
+      if (y + 1 < g) cols[j].push_back({j + 1, -0.9});
+      for (const auto &[i, a] : cols[j]) ASSERT_EQ(ZLM_putaij(task, i, j, a), 0);
+    }
+  std::vector<ZLMint32t> skc(m, ZLM_SK_LOW), skx(m, ZLM_SK_BAS);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc.data(), skx.data(), nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  std::vector<ZLMint32t> heading(m);
+  ASSERT_EQ(ZLM_initbasissolve(task, heading.data()), 0);
+  EXPECT_EQ(ludat_getworkcounters(task->basisobject->lu)->numfactor, 1);
+
+  // b = B v by row; the solve gives x by position. The backward error
+  // max |b - B x| / (|B|_inf |x|_inf + |b|_inf).
+  std::vector<double> v(m), b(m, 0.0), rowsize(m, 0.0);
+  for (int p = 0; p < m; ++p) v[p] = 1.0 + (p % 7) / 7.0;
+  for (int p = 0; p < m; ++p)
+    for (const auto &[i, a] : cols[heading[p] - m]) {
+      b[i] += a * v[p];
+      rowsize[i] += std::fabs(a);
+    }
+  std::vector<double> x(b);
+  std::vector<ZLMint32t> sub(m);
+  for (int i = 0; i < m; ++i) sub[i] = i;
+  ZLMint32t nz = 0;
+  ASSERT_EQ(ZLM_solvewithbasis(task, 0, m, sub.data(), x.data(), &nz), 0);
+  std::vector<double> bx(m, 0.0);
+  for (int p = 0; p < m; ++p)
+    for (const auto &[i, a] : cols[heading[p] - m]) bx[i] += a * x[p];
+  double err = 0, bmax = 0, amax = 0, xmax = 0;
+  for (int i = 0; i < m; ++i) {
+    err = std::max(err, std::fabs(bx[i] - b[i]));
+    bmax = std::max(bmax, std::fabs(b[i]));
+    amax = std::max(amax, rowsize[i]);
+    xmax = std::max(xmax, std::fabs(x[i]));
+  }
+  EXPECT_LT(err / (amax * xmax + bmax), 1e-12);
 }
 
 }  // namespace
