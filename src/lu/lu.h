@@ -175,6 +175,12 @@ struct lut {
   // drops L and U, counts the rank only and ends with 12 for the caller to
   // enlarge the storage and start again.
   int32_t growwhilefactor;
+  // Entries of the active part still to be factored when a factorization
+  // ran out of storage before its last pivot, even with L and U dropped
+  // (0 otherwise): its counts of L and U cover only the pivots made, so the
+  // capacity asked for a restart (ludat_getneededcapacity) adds this bound
+  // on the rest of the factor.
+  int64_t restartrest;
   int32_t resizeflag;
   int32_t pivotrule;
   int32_t timing;
@@ -264,6 +270,9 @@ void lusto_clearfree(lut *o, int32_t rows);
 // places, the L file moves up to the new top with its column starts.
 // 0, or 12 when the larger arrays cannot be obtained (nothing changed).
 int32_t lusto_grow(lut *o, int64_t need);
+// True once L or U was given up while factoring although the settings keep
+// it: the run only counts the rank and the fill and ends with 12.
+bool lusto_countingonly(const lut *o);
 // Block size by the state-3 rule for a row (count entries) and a column.
 int32_t lusto_rowsize3(const lut *o, int32_t count);
 int32_t lusto_colsize3(const lut *o, int32_t count);
@@ -308,8 +317,11 @@ int32_t lufac_poll(lut *o, bigint *mark, int32_t count);
 bool ludense_wanted(const lut *o);
 // Factors the active part as one dense block when it is dense enough and the
 // block fits the storage (*taken true; the result is the factorization's:
-// 0 with every pivot placed or rank-deficient, 12, 19, 20); otherwise
-// nothing changes and *taken is false (result 0). mark holds ncol zeros
+// 0 with every pivot placed or rank-deficient, 12, 19, 20). A block that is
+// dense enough but does not fit a storage that cannot grow, or that a run
+// which only counts (lusto_countingonly) meets, ends the run with 12 for a
+// restart (*taken false). Otherwise nothing changes and *taken is false
+// (result 0). mark holds ncol zeros
 // (zero again on return) and rest nrow + ncol entries; scratch (at least
 // nrow entries) and dwork (the maxima and elimination arrays, at least nrow)
 // are used only once the dense stage is taken; pollmark is the progress mark

@@ -6,6 +6,7 @@
 // Failure meaning: out of memory gives 9 with nothing half-built; counts
 // above the maxima give 2; bad tolerance or threshold indices and bad
 // creation sizes are fatal errors of the system environment.
+#include <algorithm>
 #include <cstring>
 
 #include "cpub/sysenv.h"
@@ -156,6 +157,10 @@ int32_t ludat_getneededcapacity(const lut *o, int32_t *capacity)
   c += 1;
   if (o->droplwhilefactor) c += o->nzl;
   if (o->dropuwhilefactor) c += o->nzu + o->nzu / 4;
+  // A factorization that stopped short of its last pivot knows the factor
+  // only up to there: the dense bound of the rest, up to three times the
+  // rule's size, saves the restarts that each double the storage once more.
+  c += std::min(o->restartrest, 3 * c);
   *capacity = c > INT32_MAX ? INT32_MAX : static_cast<int32_t>(c);
   return LU_RES_OK;
 }

@@ -454,9 +454,16 @@ int32_t ludense_factor(lut *o, int32_t *mark, int64_t restlen, int32_t *rest, in
   // once it is computed) where it can.
   const bool dense = s.ncand > 0 && static_cast<double>(s.nz) >= kDenseShare * cells;
   const int64_t rows = maygrow(o) ? 0 : packedrows(o) - o->uendr + fullrankbound(o, s);
-  if (!dense || !makeroom(o, valcneed, rows, o->uendc)) {
+  if (!dense || lusto_countingonly(o) || !makeroom(o, valcneed, rows, o->uendc)) {
     clearmarks(s, mark);
-    return LU_RES_OK;
+    if (!dense || maygrow(o)) return LU_RES_OK;
+    // Where the storage cannot grow, the run ends for a restart whose
+    // storage holds the block (ludat_getneededcapacity adds the size of the
+    // part not yet factored): finishing a block this dense by the sparse
+    // elimination costs more than the restart.
+    o->factormode = 0;
+    o->resizeflag = 1;
+    return LU_RES_STORAGE;
   }
   *taken = true;
   o->stats.densedim = s.na;

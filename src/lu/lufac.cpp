@@ -632,6 +632,7 @@ int32_t ludat_startinput(lut *o)
   o->lbeg = o->wsze;
   o->uendr = o->uendc = 0;
   o->lupds = 0;
+  o->restartrest = 0;
   bigint_zero(&o->updwork);
   o->stats.nzl = o->stats.nzu = 0;
   o->stats.numrowgc = 0;
@@ -736,8 +737,9 @@ int32_t lufac_factor(lut *o, int64_t *out, int64_t ilen, int32_t *iwork, int64_t
       if (early) return res;
     }
     o->rank = o->stpf + o->stpb;
-    if ((o->droplwhilefactor && !o->dropl) || (o->dropuwhilefactor && !o->dropu))
-      res = LU_RES_STORAGE;
+    if (lusto_countingonly(o)) res = LU_RES_STORAGE;
+    if (res == LU_RES_STORAGE && nucleus && o->rank < o->nrow)
+      o->restartrest = static_cast<int64_t>(o->nrow - o->rank) * (o->ncol - o->rank);
     if (res == LU_RES_OK && o->rank == o->nrow) res = lufac_finish(o);
   }
   if (out) *out = 0;

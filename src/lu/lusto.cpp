@@ -62,16 +62,39 @@ bool rowlinked(const lut *o, int32_t i)
 // and the rebuilds of a nucleus that fills in cost a bounded multiple of the
 // entries they make room for instead of one rebuild per few fills. A growth
 // that fails leaves the storage as the compression left it.
-void growifcramped(lut *o)
+//
+// Where the storage cannot grow, a compression that leaves less than an
+// eighth free is followed by another within a few fills, each over the
+// whole storage (on a 150 x 150 grid operator, 360 compressions and 8 s in
+// one run). Such a compression answers 12, as a storage without room does,
+// once the run only counts (L or U given up although they were to be kept:
+// it ends with 12 whatever happens) and, before that, from the sixteenth
+// compression of the run on (the elimination then gives up L and U, or the
+// run ends). The restart is sized by the dense bound of the part not yet
+// factored (ludat_getneededcapacity).
+constexpr int64_t kCrampedCompressions = 16;
+
+int32_t aftercompress(lut *o)
 {
-  if (o->factormode != 2 || !o->growwhilefactor || o->droplwhilefactor || o->dropuwhilefactor)
-    return;
+  if (o->factormode != 2) return LU_RES_OK;
   const int64_t gap = static_cast<int64_t>(o->lbeg) - std::max(o->uendr, o->uendc);
-  if (gap >= o->wsze / 8) return;
-  lusto_grow(o, 2 * (static_cast<int64_t>(o->nrow) + o->ncol));
+  if (gap >= o->wsze / 8) return LU_RES_OK;
+  const bool dropping = o->droplwhilefactor || o->dropuwhilefactor;
+  if (o->growwhilefactor && !dropping) {
+    lusto_grow(o, 2 * (static_cast<int64_t>(o->nrow) + o->ncol));
+    return LU_RES_OK;
+  }
+  if (lusto_countingonly(o) || (!dropping && o->numrowgc >= kCrampedCompressions))
+    return LU_RES_STORAGE;
+  return LU_RES_OK;
 }
 
 }  // namespace
+
+bool lusto_countingonly(const lut *o)
+{
+  return (o->droplwhilefactor && !o->dropl) || (o->dropuwhilefactor && !o->dropu);
+}
 
 int32_t lusto_rowsize3(const lut *o, int32_t count)
 {
@@ -186,8 +209,8 @@ int32_t lusto_resizecol(lut *o, int32_t j, int32_t z)
   if (o->lbeg < o->uendc + b) {
     int64_t w = 0;
     int32_t r = lusto_buildcols(SRC, __LINE__, o, &w);
+    if (r == LU_RES_OK) r = aftercompress(o);
     if (r != LU_RES_OK) return r;
-    growifcramped(o);
     if (o->lbeg < o->uendc + b) return LU_RES_STORAGE;
   }
   lusto_movecol(o, j, o->uendc, b);
@@ -286,7 +309,7 @@ int32_t lusto_compressrows(lut *o)
     }
   }
   lusto_clearfree(o, 1);
-  if (r == LU_RES_OK) growifcramped(o);
+  if (r == LU_RES_OK) r = aftercompress(o);
   return r;
 }
 

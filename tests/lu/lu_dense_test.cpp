@@ -154,8 +154,8 @@ TEST(LuDense, AFillingNucleusTurnsDensePartWayAndTakesUpdates)
   for (bool grow : {false, true}) {
     SCOPED_TRACE(grow ? "grown while factoring" : "restarted with more storage");
     LuPtr o = make_lu(env.get(), n, n);
-    // The threshold the basis routines go on to when the default one gives
-    // an unstable factor of such a basis.
+    // A threshold that keeps the factor of such a basis stable (at the
+    // default 0.01 its U grows by orders of magnitude).
     ludat_puttol(o.get(), LU_TOL_RELPIV, 0.1);
     ludat_putgrowwhilefactor(o.get(), grow ? 1 : 0);
     ASSERT_EQ(factor(o.get(), a), LU_RES_OK);
@@ -249,18 +249,18 @@ TEST(LuDense, TheBlockGetsItsStorageByGrowingOrByARestart)
     EXPECT_GT(ludat_getcapacity(o.get()), cap);
     expectreference(o.get(), a, 43);
   }
-  // Without growth the sparse stage runs out and asks for more (the dense
-  // stage may then count the rest of the rank); the larger storage takes
-  // the block from the start.
+  // Without growth the block that does not fit ends the run and asks for
+  // more, enough for the block: the restart takes it at once.
   LuPtr o = make_lu(env.get(), n, n);
   ASSERT_EQ(ludat_resize(__FILE__, __LINE__, o.get(), cap), LU_RES_OK);
   ASSERT_EQ(load(o.get(), a), LU_RES_OK);
   EXPECT_EQ(lufac_factor(o.get(), nullptr, static_cast<int64_t>(w.iwork.size()), w.iwork.data(),
                          static_cast<int64_t>(w.dwork.size()), w.dwork.data()),
             LU_RES_STORAGE);
-  EXPECT_EQ(o->droplwhilefactor, 1);
+  EXPECT_EQ(ludat_getresizeflag(o.get()), 1);
   int32_t attempts = 0;
   ASSERT_EQ(factor(o.get(), a, &attempts), LU_RES_OK);
+  EXPECT_EQ(attempts, 2);  // the first repeats the run above in its storage
   EXPECT_EQ(o->stats.densedim, n);
   expectreference(o.get(), a, 47);
 }

@@ -3,7 +3,8 @@
 // solves, by either pivot rule; an object allowed to drop L and U, or one
 // whose larger storage cannot be obtained, keeps the drop-and-restart path.
 // A random basis whose nucleus fills in is factored with a small backward
-// error both ways, the growth without compressing the rows over and over.
+// error both ways, the growth without compressing the rows over and over,
+// the restarts in two runs (the first asks for room for the rest).
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -110,8 +111,8 @@ TEST(LuGrow, AFillInBasisSolvesWithASmallBackwardErrorGrownOrRestarted)
   for (bool grow : {false, true}) {
     SCOPED_TRACE(grow ? "grown while factoring" : "restarted with more storage");
     LuPtr o = make_lu(env.get(), n, n);
-    // The threshold the basis routines go on to when the default one gives
-    // an unstable factor of such a basis.
+    // A threshold that keeps the factor of such a basis stable (at the
+    // default 0.01 its U grows by orders of magnitude).
     ludat_puttol(o.get(), LU_TOL_RELPIV, 0.1);
     ludat_putgrowwhilefactor(o.get(), grow ? 1 : 0);
     const int32_t cap = 3 * static_cast<int32_t>(a.nnz());
@@ -133,6 +134,10 @@ TEST(LuGrow, AFillInBasisSolvesWithASmallBackwardErrorGrownOrRestarted)
       // Each compression leaves an eighth of the storage free or is followed
       // by a growth: a handful of them, not one per few fills.
       EXPECT_LE(o->stats.numrowgc, 12);
+    } else {
+      // A run that stops short of the last pivot asks for room for the rest
+      // of the factor too, not only for twice the storage it had.
+      EXPECT_LE(runs, 2);
     }
     EXPECT_LT(backwarderror(o.get(), a, b), 1e-11);
     std::vector<double> y(n, 0.0), c(bt);
