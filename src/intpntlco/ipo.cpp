@@ -565,7 +565,28 @@ int32_t restoreoptimum(ipoauxt *w, const heldoptimum &best)
   return r;
 }
 
-int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best)
+// A ray that the caller's judge withheld (ipo_checkterm): the iterations
+// go on, which sharpen it by the step's factor each, while its measure
+// keeps halving at least every kJudgeRounds of them. True: it stopped
+// doing so; the run ends with a certificate when the test at the near
+// factor takes the point, else as a stall.
+struct withheldray {
+  double measure = 0.0;
+  int32_t since = 0;
+};
+
+bool raystalled(const ipoauxt *w, withheldray &held)
+{
+  if (w->withheld <= 0.0) return false;
+  if (held.measure <= 0.0 || w->withheld <= 0.5 * held.measure) {
+    held.measure = w->withheld;
+    held.since = 0;
+    return false;
+  }
+  return ++held.since >= kJudgeRounds;
+}
+
+int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray &cert)
 {
   ipoprobt *p = w->prob;
   const ipoparamt &par = p->param;
@@ -576,6 +597,14 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best)
       bool relax = par.ipar[IPO_IPAR_RELAXTERM] != 0 && w->laststep >= par.dpar[IPO_DPAR_RELAXSTEP];
       ipo_checkterm(w, relax ? par.dpar[IPO_DPAR_RELAXFACTOR] : 1.0);
       if (p->solsta == IPO_SOLSTA_OPTIMAL && p->judge) judgeoptimum(w, best);
+      if (raystalled(w, cert)) {
+        // The test at the near factor, judged too, is the last word on it.
+        ipo_checkterm(w, par.dpar[IPO_DPAR_NEARFACTOR]);
+        if (p->solsta == IPO_SOLSTA_PRIMAL_INFEAS || p->solsta == IPO_SOLSTA_DUAL_INFEAS)
+          return IPO_RESP_OK;
+        p->solsta = IPO_SOLSTA_NONE;
+        return IPO_RESP_STALL;
+      }
     }
     if (p->solsta != IPO_SOLSTA_NONE && cb == 0) return IPO_RESP_OK;
     // Any other non-zero answer (a tick limit of the caller, say) ends the
@@ -631,7 +660,19 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best)
 int32_t iterate(ipoauxt *w, iterstate &it)
 {
   heldoptimum best;
-  int32_t r = iteratejudged(w, it, best);
+  withheldray cert;
+  int32_t r = iteratejudged(w, it, best, cert);
+  // Iterations that went on from a withheld ray and then stalled
+  // end with a certificate, not a stall, when the test at the near factor
+  // (judged too) takes the point they reached.
+  if ((r == IPO_RESP_STALL || r == IPO_RESP_NUMERICAL_FAILURE) && cert.measure > 0.0 &&
+      w->measured) {
+    ipo_checkterm(w, w->prob->param.dpar[IPO_DPAR_NEARFACTOR]);
+    if (w->prob->solsta == IPO_SOLSTA_PRIMAL_INFEAS || w->prob->solsta == IPO_SOLSTA_DUAL_INFEAS)
+      r = IPO_RESP_OK;
+    else
+      w->prob->solsta = IPO_SOLSTA_NONE;
+  }
   // Whatever ended the iterations after a turned-down optimum (a stall, a
   // limit, a certificate, the judge's measure no longer improving), the
   // run answers with that optimum, as it would have without the judge.

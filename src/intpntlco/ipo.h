@@ -110,6 +110,14 @@ typedef int32_t (*ipo_callbackfunc)(void *handle, int32_t code, const int32_t *c
 typedef double (*ipo_judgefunc)(void *handle, double tau, double pobj, double dobj,
                                 const double *rp1, const double *rp2, const double *rd);
 
+// Judge of a certificate of dual infeasibility on the caller's own data:
+// (handle, the products A₁x and B₂x of the ray x) → the largest of |A₁x|
+// and |B₂x| in the caller's units, the counterpart of the optimizer's own
+// largest residual of a ray. The termination test holds it to the bound it
+// holds its own residual to; a ray beyond it (or NaN) is withheld and the
+// iterations go on.
+typedef double (*ipo_rayjudgefunc)(void *handle, const double *Ax1, const double *Ax2);
+
 struct ipoprobt {
   sysenvt *env;
   bufenv *scratch;
@@ -159,6 +167,9 @@ struct ipoprobt {
   // Null: every point that meets the tolerances here is optimal.
   void *judgehandle;
   ipo_judgefunc judge;
+  // Null: every ray that meets the tolerances here is taken. It is called
+  // with judgehandle.
+  ipo_rayjudgefunc rayjudge;
 };
 
 void ipo_param_setdefaults(ipoparamt *param);

@@ -158,6 +158,10 @@ struct ipoauxt {
   double comptotal, mu, minprod, centnum;
   double rg, gviol, r2, rnorm;
   bool measured;  // the last evaluation succeeded: the measures describe the point
+  // The last termination test's ray that the caller's judge withheld: its
+  // measure there (the ratio to the test's bound, above 1), 0 when none
+  // was withheld.
+  double withheld;
 };
 
 // Work record (ipo_aux.cpp).

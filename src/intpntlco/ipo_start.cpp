@@ -251,10 +251,11 @@ void ipo_checkterm(ipoauxt *w, double r)
     for (double v : {pinf, dinf, gap})
       if (!std::isnan(v) && (std::isnan(h) || v > h)) h = v;
   }
-  double t = 1e30, u = 1e30;
+  double t = 1e30, u = 1e30, tbound = 0.0;
   if (w->cx < 0) {
     double e = p->n * kEps;
-    t = w->raymaxp / ((std::fabs(w->cx) + e / (1.0 - e) * w->cxabs) * D[IPO_DPAR_TOLINFEAS] * r);
+    tbound = (std::fabs(w->cx) + e / (1.0 - e) * w->cxabs) * D[IPO_DPAR_TOLINFEAS] * r;
+    t = w->raymaxp / tbound;
   }
   if (w->by > 0) {
     double e = (static_cast<double>(p->m1) + p->m2 + p->m3) * kEps;
@@ -262,9 +263,24 @@ void ipo_checkterm(ipoauxt *w, double r)
   }
   double mn = std::isnan(t) ? u : std::fmin(t, u);
   mn = std::fmin(mn, 1.0);
-  if (mn >= h) p->solsta = IPO_SOLSTA_OPTIMAL;
-  else if (t <= std::fmin(u, 1.0)) p->solsta = IPO_SOLSTA_DUAL_INFEAS;
-  else if (u <= 1.0) p->solsta = IPO_SOLSTA_PRIMAL_INFEAS;
+  w->withheld = 0.0;
+  int32_t found = IPO_SOLSTA_NONE;
+  if (mn >= h)
+    found = IPO_SOLSTA_OPTIMAL;
+  else if (t <= std::fmin(u, 1.0))
+    found = IPO_SOLSTA_DUAL_INFEAS;
+  else if (u <= 1.0)
+    found = IPO_SOLSTA_PRIMAL_INFEAS;
+  if (found == IPO_SOLSTA_NONE) return;
+  p->solsta = found;
+  if (found != IPO_SOLSTA_DUAL_INFEAS || !p->rayjudge) return;
+  // A ray also holds on the caller's own data, to the same bound: the
+  // scaled product of a row that the scaling shrank can be far larger
+  // there.
+  const double q = p->rayjudge(p->judgehandle, w->Ax1, w->Ax2) / tbound;
+  if (q <= 1.0) return;
+  p->solsta = IPO_SOLSTA_NONE;
+  w->withheld = std::isnan(q) ? 1e300 : q;
 }
 
 void ipo_centralstart(ipoauxt *w)

@@ -701,6 +701,21 @@ struct unscaledjudge {
     const double gap = std::fabs(pobj - (dobj - shifted)) / std::fmax(1.0, std::fabs(pobj));
     return std::fmax(std::fmax(pv / (tau * J->pnorm), dv / (tau * J->dnorm)), gap / J->gtol);
   }
+
+  // A ray's products in the same units: a row's divided by its row scale,
+  // a bound row's multiplied by its column's scale. A NaN anywhere is the
+  // answer.
+  static double rayjudge(void *handle, const double *Ax1, const double *Ax2)
+  {
+    const auto *J = static_cast<const unscaledjudge *>(handle);
+    double v = 0.0;
+    const auto take = [&v](double a) {
+      if (!(a <= v)) v = a;
+    };
+    for (size_t i = 0; i < J->rowdiv.size(); ++i) take(std::fabs(Ax1[i]) / J->rowdiv[i]);
+    for (size_t k = 0; k < J->bndmul.size(); ++k) take(std::fabs(Ax2[k]) * J->bndmul[k]);
+    return v;
+  }
 };
 
 void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, unscaledjudge &J)
@@ -830,6 +845,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     makejudge(task, S, bmax, cmax, judge);
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
+    ip.rayjudge = unscaledjudge::rayjudge;
     const int32_t ipor = ipo_optimize(&ip);
     // A stop asked for by the progress callback ends the run however the
     // optimizer left it: one inside a factorization comes back as a failed
@@ -891,6 +907,10 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     } else {
       hh = 0.0;
     }
+    // A ray moves no column with two finite bounds: the optimizer's value
+    // there is the residual of its bound row, and once the scaling and the
+    // reductions are undone it can stand far outside the column's bounds.
+    const double span = itr.status == LO_SOL_STA_DUAL_INFEAS_CER ? 0.0 : 1.0;
     for (int32_t i = 0; i < m; ++i) {
       itr.con_act_sta[i] = LO_ACT_STA_FIXED;
       itr.y[i] = g * r[i] * y1[i];
@@ -907,14 +927,14 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
                                           : LO_ACT_STA_PRIMAL_INTERIOR;
       } else if (cl == BOXED) {
         const bool low = sg > 0.0;
-        itr.xx[j] = hh * S.shiftof(j) + sg * g * sj * x[k];
+        itr.xx[j] = span * (hh * S.shiftof(j) + sg * g * sj * x[k]);
         const int32_t lo = low ? k : q, up = low ? q : k;
         itr.slx[j] = g * s[lo] / sj;
         itr.sux[j] = g * s[up] / sj;
         itr.var_act_sta[j] = sidestatus(side[lo], side[up], s[lo], s[up]);
       } else if (cl == SYMMETRIC) {
         const int32_t lo = nb + 2 * q, up = nb + 2 * q + 1;
-        itr.xx[j] = g * sj * x[k];
+        itr.xx[j] = span * g * sj * x[k];
         itr.slx[j] = g * s[lo] / sj;
         itr.sux[j] = g * s[up] / sj;
         itr.var_act_sta[j] = side[lo] == 0 || side[up] == 0
