@@ -7,7 +7,9 @@
 // reductions of the linear optimizer can magnify outside its bounds. The
 // interior-point ray handed to the task holds on the task's own data: its
 // columns stay in their recession cones, and its rows meet theirs within
-// tolinfeas·|c'x|.
+// tolinfeas·|c'x| when the primal form is solved (the optimizer's test of
+// the ray) or within the near factor times that when the dual form is (the
+// driver's test of the ray mapped back from the dual's Farkas vector).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,11 +61,15 @@ TEST_P(IpoRayCertificate, RayHoldsOnTheTask)
   EXPECT_LE(r.pviol, GetParam().tol * -r.pobj);
 }
 
-// The default infeasibility tolerance.
+// The default infeasibility tolerance, and that times the default near
+// factor.
 INSTANTIATE_TEST_SUITE_P(
     Rays, IpoRayCertificate,
     ::testing::Values(Case{"BoxedColumn55", "lpray55.mps.gz", ZLM_SOLVE_PRIMAL, 1e-10},
                       Case{"SmallRowScale50", "lpray50.mps.gz", ZLM_SOLVE_PRIMAL, 1e-10},
-                      Case{"SmallRowScale58", "lpray58.mps.gz", ZLM_SOLVE_PRIMAL, 1e-10}));
+                      Case{"SmallRowScale58", "lpray58.mps.gz", ZLM_SOLVE_PRIMAL, 1e-10},
+                      Case{"DualForm55", "lpray55.mps.gz", ZLM_SOLVE_DUAL, 1e-8},
+                      Case{"DualForm50", "lpray50.mps.gz", ZLM_SOLVE_DUAL, 1e-8},
+                      Case{"DualForm58", "lpray58.mps.gz", ZLM_SOLVE_DUAL, 1e-8}));
 
 }  // namespace

@@ -426,6 +426,21 @@ bool raydescends(zlmtaskt *task, const std::vector<double> &d, double tol)
   return ::raydescends(m, n, c.data(), rowbounds, colbounds, column, d.data(), tol);
 }
 
+// Takes the ray d of the task's columns into their recession cones: no
+// move towards a finite bound, so none at all along a column with two.
+// An interior-point ray moves such columns by the residuals of their
+// bound rows, which the scaling and the reductions undone can magnify
+// far outside the bounds (3e-6 out of [-5000, -3000] beside a ray of
+// norm 27); the rows meet what is cut off times their entries.
+void projectray(zlmtaskt *task, std::vector<double> &d)
+{
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    if ((std::isfinite(l) && d[j] < 0.0) || (std::isfinite(u) && d[j] > 0.0)) d[j] = 0.0;
+  }
+}
+
 // Whether the certificate of primal infeasibility the task holds in its
 // solution which proves infeasibility on the task's own data (farkasmeasure,
 // rounding ROUNDING_RESIDUAL, its objective clearing tol times its terms).
@@ -460,6 +475,43 @@ bool farkasholds(zlmtaskt *task, int32_t which, double tol)
   return f.holds(tol);
 }
 
+// Whether the ray d of the task's columns meets the interior point's own
+// test of a ray on the task's data: the largest amount by which its rows'
+// activities and its columns leave their recession cones within tol times
+// its objective −c'd in the minimization form. The optimizer measures the
+// problem it is handed, and the postsolve and the chains of parallel
+// columns can magnify a ray's residual far beyond that test.
+bool raywithin(zlmtaskt *task, const std::vector<double> &d, double tol)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  double most = 0.0, obj = 0.0;
+  const auto take = [&most](double r) {
+    if (!(r <= most)) most = r;
+  };
+  taskcolumns cols(task);
+  std::vector<double> ad(m, 0.0);
+  double l, u;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) return false;
+    for (int32_t k = 0; k < cnt; ++k) ad[sub[k]] += val[k] * d[j];
+    obj -= h * task->c[j] * d[j];
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    if (std::isfinite(l)) take(-d[j]);
+    if (std::isfinite(u)) take(d[j]);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    if (std::isfinite(l)) take(-ad[i]);
+    if (std::isfinite(u)) take(ad[i]);
+  }
+  // NaN fails.
+  return most <= tol * obj;
+}
+
 // Postsolves level 0's slot into the root LO and writes it into the task;
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
@@ -471,9 +523,10 @@ bool farkasholds(zlmtaskt *task, int32_t which, double tol)
 // to its tolerance can turn the sign of a long ray's objective, or leave it
 // at -9e-12 beside a norm of 8e4), and the slot is written with status
 // unknown. So it is when a certificate of primal infeasibility fails
-// farkasholds on the task.
+// farkasholds on the task. looseray is set when the interior point's ray
+// descends, but not within its own test on the task's data (raywithin).
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
-                   bool *suspect, double *obj, bool *badray)
+                   bool *suspect, double *obj, bool *badray, bool *looseray)
 {
   *obj = std::numeric_limits<double>::quiet_NaN();
   const lolevelsol &slot = basic ? root.bas : root.itr;
@@ -507,6 +560,7 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     out.status = LO_SOL_STA_UNKNOWN;
   }
   const double tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
+  if (out.status == LO_SOL_STA_DUAL_INFEAS_CER) projectray(task, out.xx);
   if (out.status == LO_SOL_STA_DUAL_INFEAS_CER && !raydescends(task, out.xx, tolinfeas)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The ray mapped back does not improve the objective beyond rounding: it is "
@@ -514,6 +568,13 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     out.status = LO_SOL_STA_UNKNOWN;
     *badray = true;
   }
+  // An interior-point ray meets the optimizer's own test on the task, at
+  // the widest the test allows (its near factor). A problem that was
+  // reduced is solved again as it stands when it fails; otherwise it is
+  // kept with status unknown.
+  if (!basic && out.status == LO_SOL_STA_DUAL_INFEAS_CER &&
+      !raywithin(task, out.xx, tolinfeas * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL)))
+    *looseray = true;
   // An optimal solution is checked as it is written, on the values the
   // task receives.
   const bool optimal = out.status == LO_SOL_STA_OPTIMAL;
@@ -1145,10 +1206,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (ctx->simplexfigures) task->iinfprivate[ZOLMA_PIINF_CURRENT_FLOAT_PRECISION] = precision;
   // Each slot answers for itself: a basic solution that passes its own
   // check keeps its status beside a spoilt interior point it came from.
-  bool suspect[2] = {false, false}, badray = false;
+  bool suspect[2] = {false, false}, badray = false, looseray = false;
   double itrobj = 0.0, basobj = 0.0;
-  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj, &badray);
-  if (f == ZLM_RES_OK) f = finishslot(task, root, 1, rowof, &suspect[1], &basobj, &badray);
+  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj, &badray, &looseray);
+  if (f == ZLM_RES_OK)
+    f = finishslot(task, root, 1, rowof, &suspect[1], &basobj, &badray, &looseray);
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
   // again: an undecided or suspect interior point beside it only loses its
@@ -1168,6 +1230,20 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     return again("The optimizer left the reduced problem undecided");
   if (badray && !noreduce && !stopped)
     return again("The ray of the reduced problem does not hold on the task");
+  if (looseray && !noreduce && changed && !stopped)
+    return again("The ray of the reduced problem misses the task's data");
+  if (looseray) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The interior-point ray misses the task's data beyond the optimizer's test: it "
+                 "is kept with status unknown.\n");
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+    // Without a basic solution that decides the problem the run stalled
+    // short of a certificate.
+    if (f == ZLM_RES_OK && !(zolmasol_isdefined(task, ZLM_SOL_BAS) &&
+                             zolmasol_getsolsta(task, ZLM_SOL_BAS) != ZLM_SOL_STA_UNKNOWN))
+      f = ZLM_RES_TRM_STALL;
+  }
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
   // optimum. The basic one, with its basis checked, is right; an interior
