@@ -305,6 +305,36 @@ TEST(QoPlantedQcqp, TheNewtonStepsHoldRowsOfIndependentGradients)
       5);
 }
 
+// Runs that stalled with the interior point's scaling of the conic form
+// (its own residuals far below the tolerances, the answer scaled back 7 to
+// 128 times them off on the task: seed 1609 at primal and dual residuals
+// of 1.5e-18 and 1e-10) and ended unknown after every other change and run;
+// without the scaling they end on the optimum (as above: most must be
+// optimal, none with another answer).
+TEST(QoPlantedQcqp, AStalledScaledRunIsSolvedAgainWithoutTheScaling)
+{
+  EXPECT_GE(optimalruns({{1468, ZLM_SOLVE_FREE},
+                         {1609, ZLM_SOLVE_FREE},
+                         {4830, ZLM_SOLVE_FREE},
+                         {5184, ZLM_SOLVE_FREE},
+                         {6332, ZLM_SOLVE_FREE},
+                         {6999, ZLM_SOLVE_FREE},
+                         {7340, ZLM_SOLVE_FREE},
+                         {7764, ZLM_SOLVE_FREE},
+                         {8247, ZLM_SOLVE_FREE},
+                         {8382, ZLM_SOLVE_FREE},
+                         {8408, ZLM_SOLVE_FREE},
+                         {8653, ZLM_SOLVE_FREE},
+                         {10168, ZLM_SOLVE_FREE}},
+                        ZLM_PRESOLVE_MODE_OFF) +
+                optimalruns({{6457, ZLM_SOLVE_PRIMAL},
+                             {8067, ZLM_SOLVE_FREE},
+                             {8067, ZLM_SOLVE_PRIMAL},
+                             {8499, ZLM_SOLVE_PRIMAL}},
+                            ZLM_PRESOLVE_MODE_FREE),
+            14);
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

@@ -3005,6 +3005,59 @@ int32_t solvewithoutpresolve(zlmtaskt *task, qoconict &prob, qosolutiont &sol, i
   return r2;
 }
 
+// An answer that no change or run above made one that zolmaqo_optimize keeps
+// (optimal and passing the final test, or a certificate that holds) is solved
+// once more without the interior point's scaling of the rows and columns: as
+// handed in, then at the tightened tolerances (see refine), then in the other
+// form. The scaling balances the conic form's entries, which the rows y = F x
+// of the quadratic terms and a scaled draw's rows and columns (factors up to
+// 10^2.5) spread wide apart, and the scaled run can stall with its own
+// residuals far below the tolerances while its answer, scaled back, misses
+// them on the task: a generated QCQP of 95 variables and 7 quadratic rows
+// without presolve stalled at primal and dual residuals of 1.5e-18 and 1e-10
+// on the scaled form, its answer 7 times the primal, 79 times the dual and 60
+// times the gap tolerance off on the task after every change and run above.
+// Of 43200 runs of generated QCQPs with a planted optimum, 28 ended unknown
+// (22 of them without presolve), and of 14400 runs of generated QPs 2; the
+// runs without the scaling make 17 and 1 of them optimal at the planted
+// objective, and leave every other answer as it was. The first answer that
+// passes the final test or is a certificate that holds replaces the refused
+// one (see runagain); otherwise the refused one is mapped back as it was.
+// Returns the termination code of the answer kept; mr receives its mapping's
+// code.
+int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+                      int32_t &mr)
+{
+  optsett plain = prob.sett;
+  plain.scaling = 0;
+  optsett other = plain;
+  other.solve_form = sol.solveddual ? 1 : -1;
+  const optsett tries[] = {plain, tightened(plain), other};
+  const size_t count = other.solve_form == prob.sett.solve_form ? 2 : 3;
+  int32_t code = r, taken = 0;
+  for (size_t k = 0; k < count && taken == 0; ++k)
+    taken = runagain(task, prob, tries[k], sol, start, code, true);
+  if (taken > 0) {
+    mr = 0;
+    return code;
+  }
+  if (taken < 0) return code;  // memory ran out
+  mr = map_solution(task, prob, sol);
+  return r;
+}
+
+// Whether the stored interior solution is one that zolmaqo_optimize keeps:
+// an optimal answer that passes its tests (see keptoptimal), a certificate
+// of infeasibility that holds on the task's data, or a certificate of
+// ill-posedness (which the task's data cannot check).
+bool keptanswer(zlmtaskt *task, const qosolutiont &sol)
+{
+  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  if (solsta == ZLM_SOL_STA_OPTIMAL)
+    return keptoptimal(task, sol.stalled != 0, sol.solveddual != 0);
+  return solsta != ZLM_SOL_STA_UNKNOWN && certificateholds(task);
+}
+
 }  // namespace
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
@@ -3077,6 +3130,9 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // refine); one that still misses them is kept as unknown.
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0)
         mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && prob.sett.scaling != 0 &&
+          !keptanswer(task, sol))
+        r = solveunscaled(task, prob, sol, start, r, mr);
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         if (!meetsfinaltest(task, sol.stalled != 0)) {
