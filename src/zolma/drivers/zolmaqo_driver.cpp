@@ -1642,9 +1642,16 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     const int32_t nm = static_cast<int32_t>(movers.size()), k = static_cast<int32_t>(held.size());
     // With independent set, the rows that hold enter the system only with
     // independent gradients on the movers (see independentrows); a row left
-    // out keeps its dual, and its place in the system is -1.
-    const std::vector<char> keep =
-        independent ? independentrows(grad, held, posof, nm) : std::vector<char>(held.size(), 1);
+    // out keeps its dual, and its place in the system is -1. Without a
+    // variable that moves no row has a place (its gradient meets no mover,
+    // and K would be zero): the step is the move onto the bounds, the rows
+    // keep their duals and the variables' bound duals take what is left of
+    // r_d. A generated QCQP of 4 variables, each at a bound, with 8 of its
+    // 9 quadratic rows holding, was left with a reduced cost of 2.3e-4 on a
+    // fixed variable, 25 times the tolerance, and ended unknown.
+    const std::vector<char> keep = nm == 0       ? std::vector<char>(held.size(), 0)
+                                   : independent ? independentrows(grad, held, posof, nm)
+                                                 : std::vector<char>(held.size(), 1);
     std::vector<int32_t> place(static_cast<size_t>(k), -1), eqrows;
     for (int32_t c = 0; c < k; ++c)
       if (keep[c]) {
@@ -1652,7 +1659,6 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         eqrows.push_back(held[c]);
       }
     const int32_t dim = nm + static_cast<int32_t>(eqrows.size());
-    if (dim == 0) return 0;
     qotriplets kt;
     std::vector<double> rhs(static_cast<size_t>(dim), 0.0);
     for (int32_t a = 0; a < nm; ++a) {
@@ -1683,7 +1689,8 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     std::vector<int32_t> key(movers);
     key.push_back(-1);
     key.insert(key.end(), eqrows.begin(), eqrows.end());
-    if (!solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, solved, stalled))
+    if (dim > 0 &&
+        !solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, solved, stalled))
       return 0;
     // The step of the movers, then per held row its change of dual (0 for
     // a row left out).
