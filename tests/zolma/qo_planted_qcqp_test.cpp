@@ -305,6 +305,24 @@ TEST(QoPlantedQcqp, TheNewtonStepsHoldRowsOfIndependentGradients)
       5);
 }
 
+// A stalled run without presolve (seed 4869) carried variables that no
+// cost or row that holds binds to 1.5e10, and its answer was called optimal
+// at the planted objective with a quadratic row's terms at 2.6e19: its
+// activity was known only to 6e3 of a norm of 7.8e3, and the checker's own
+// sum came 905 off the stored one. Such an answer is refused; every run
+// that is optimal meets the rows on the checker's sums.
+TEST(QoPlantedQcqp, AnActivityKnownOnlyPastTheToleranceIsNotOptimal)
+{
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(4869u, qcshapeof(4869u));
+  for (const QcRun &run : kRuns) {
+    SCOPED_TRACE(describe(4869u, g, run));
+    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+    EXPECT_FALSE(certificate(a.solsta));
+    if (a.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+    expectright(a);
+  }
+}
+
 // Runs that stalled with the interior point's scaling of the conic form
 // (its own residuals far below the tolerances, the answer scaled back 7 to
 // 128 times them off on the task: seed 1609 at primal and dual residuals

@@ -1862,9 +1862,12 @@ qosolutiont placedterms(const qoconict &prob, qosolutiont sol, bool toplain)
 }
 
 // x'Q_i x/2 of row i of the task at x (0 without a quadratic term); NaN
-// when the task's data cannot be read.
-double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x)
+// when the task's data cannot be read. terms (when given) receives the sum
+// of the magnitudes of its terms.
+double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x,
+                     double *terms = nullptr)
 {
+  if (terms) *terms = 0.0;
   int64_t count = 0;
   if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK) return std::nan("");
   if (count == 0) return 0.0;
@@ -1874,16 +1877,24 @@ double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x)
   if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
     return std::nan("");
   double f = 0.0;
-  for (int64_t k = 0; k < got; ++k) f += (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * x[qi[k]] * x[qj[k]];
+  for (int64_t k = 0; k < got; ++k) {
+    const double t = (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * x[qi[k]] * x[qj[k]];
+    f += t;
+    if (terms) *terms += std::fabs(t);
+  }
   return f;
 }
 
 // The activities a_i'x + x'Q_i x/2 of the task's rows at the variables x,
 // recomputed from the task's data, and each row's size 1 + sum_j |a_ij
 // x_j| + |x'Q_i x|/2. These are the activities stored with an answer (see
-// map_solution). False when the data cannot be read.
+// map_solution). terms (when given) receives per row the sum of the
+// magnitudes of the terms that make its activity, sum_j |a_ij x_j| +
+// sum_kl |q_kl x_k x_l| (halved on the diagonal), of which the activity's
+// rounding is a multiple of the unit roundoff. False when the data cannot
+// be read.
 bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &act,
-                   std::vector<double> &size)
+                   std::vector<double> &size, std::vector<double> *terms = nullptr)
 {
   const int32_t m = task->numcon, n = task->numvar;
   act.assign(static_cast<size_t>(m), 0.0);
@@ -1898,11 +1909,14 @@ bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<dou
       size[sub[t]] += std::fabs(val[t] * x[j]);
     }
   }
+  if (terms) terms->assign(size.begin(), size.end());
   for (int32_t i = 0; i < m; ++i) {
-    const double f = quadraticpart(task, i, x);
+    double qterms = 0.0;
+    const double f = quadraticpart(task, i, x, &qterms);
     if (!std::isfinite(f)) return false;
     act[i] += f;
     size[i] += std::fabs(f);
+    if (terms) (*terms)[i] += qterms - 1.0;
   }
   return true;
 }
@@ -2242,6 +2256,18 @@ bool objectivebracketholds(zlmtaskt *task)
 // x 1.5e-5 past an active row's bound of 0.21 (its multiplier 1294 at the
 // optimum, 0 in the answer; the kept activity at the bound) and its
 // objective 2.3e-7 off.
+//   Nor does a row whose activity cannot be known to the primal tolerance
+// on the task's norm (1 + the largest finite bound, see boundscale): the
+// rounding of its terms, the unit roundoff times the sum of their
+// magnitudes (see rowactivities), past maprelax times tol_pfeas of that
+// norm. A stalled run can carry variables that no cost or row that holds
+// binds far along the optimal face: a generated QCQP without presolve was
+// called optimal at its planted objective with variables of 1.5e10, where
+// the terms of a quadratic row reached 2.6e19 and its activity (3.6e9,
+// against a bound of -7.8e3) was known only to 6e3, of the order of the
+// norm 7.8e3 (an activity recomputed in another order was 905 off). The
+// run without the scaling that comes next puts it on the optimum with
+// variables of at most 2.9e2.
 bool rowsholdontheirown(zlmtaskt *task)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -2249,12 +2275,14 @@ bool rowsholdontheirown(zlmtaskt *task)
   const double *xx = zolmasol_getxx(task, ZLM_SOL_ITR);
   if (n > 0 && !xx) return false;
   const std::vector<double> x(xx, xx + n);
-  std::vector<double> act, size;
-  if (!rowactivities(task, x, act, size)) return false;
+  std::vector<double> act, size, terms;
+  if (!rowactivities(task, x, act, size, &terms)) return false;
   const double tol = maprelax * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  const double roundingtol = tol * boundscale(task);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = task->bkc[i];
     if (bk == ZLM_BK_FR) continue;
+    if (std::numeric_limits<double>::epsilon() * terms[i] > roundingtol) return false;
     const double v = act[i];
     const double past =
         std::max(haslower(bk) ? task->blc[i] - v : 0.0, hasupper(bk) ? v - task->buc[i] : 0.0);
