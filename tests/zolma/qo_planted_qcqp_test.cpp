@@ -353,18 +353,22 @@ TEST(QoPlantedQcqp, AStalledScaledRunIsSolvedAgainWithoutTheScaling)
             14);
 }
 
-// Runs whose answers had every variable at a bound: the Newton steps of
-// the clean-up had no variable to move, and their system no place for the
-// rows that hold, so no step was made and the reduced costs stayed off
-// (seed 8025: 4 variables, 8 of 9 quadratic rows holding, 2.3e-4 left on a
-// fixed variable; each run ended unknown). The steps onto the bounds put
-// them on the optimum (as above: most must be optimal).
+// Runs whose answers had every variable at a bound, or the only ones that
+// move without curvature and apart from the rows that hold: the Newton
+// steps of the clean-up had a zero system (no place for the rows, no
+// curvature on the movers), so no step was made and the reduced costs
+// stayed off (seed 8025: 4 variables, 8 of 9 quadratic rows holding,
+// 2.3e-4 left on a fixed variable; seed 6408: 3 variables, 1.9e-2 left;
+// each run ended unknown). The steps onto the bounds put them on the
+// optimum; the problems are too small for a BLAS kernel's rounding to
+// matter, and each must be optimal.
 TEST(QoPlantedQcqp, ANewtonStepWithoutMoversPutsTheReducedCostsInTheBoundDuals)
 {
   EXPECT_GE(
       optimalruns({{8025, ZLM_SOLVE_FREE}, {8025, ZLM_SOLVE_PRIMAL}}, ZLM_PRESOLVE_MODE_FREE) +
-          optimalruns({{8025, ZLM_SOLVE_FREE}, {8606, ZLM_SOLVE_FREE}}, ZLM_PRESOLVE_MODE_OFF),
-      3);
+          optimalruns({{8025, ZLM_SOLVE_FREE}, {8606, ZLM_SOLVE_FREE}, {6408, ZLM_SOLVE_FREE}},
+                      ZLM_PRESOLVE_MODE_OFF),
+      5);
 }
 
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per

@@ -1685,11 +1685,19 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       const double to = (rowside[i] == 1 ? task->blc[i] : task->buc[i]) - act[i];
       rhs[place[c]] = within(task->bkc[i] == ZLM_BK_FX, rowside[i], to) - move;
     }
-    std::vector<double> solved;
+    // Where K is zero (the movers meet no curvature and the rows no mover:
+    // the optimum is not unique along them) the movers stay where they are
+    // and the rows keep their duals. A generated QCQP of 3 variables, one
+    // inside its bounds and without curvature, whose three rows that hold
+    // meet only the two at a bound, kept a reduced cost of 1.9e-2 on a
+    // fixed variable (1900 times the tolerance) and ended unknown.
+    double kmax = 0.0;
+    for (const double v : kt.v) kmax = std::max(kmax, std::fabs(v));
+    std::vector<double> solved(static_cast<size_t>(dim), 0.0);
     std::vector<int32_t> key(movers);
     key.push_back(-1);
     key.insert(key.end(), eqrows.begin(), eqrows.end());
-    if (dim > 0 &&
+    if (kmax > 0.0 &&
         !solvesparse(task, dim, rowsoftriplets(dim, kt), rhs, key, factor, solved, stalled))
       return 0;
     // The step of the movers, then per held row its change of dual (0 for
