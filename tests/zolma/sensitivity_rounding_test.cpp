@@ -41,8 +41,9 @@ protected:
     const ZLMint32t skc[] = {ZLM_SK_UPR, ZLM_SK_UPR, ZLM_SK_BAS};
     const ZLMint32t skx[] = {ZLM_SK_BAS, ZLM_SK_BAS, ZLM_SK_LOW};
     const double xc[] = {4.0, 6.0, 2.8}, xx[] = {1.6, 1.2, -0.0}, y[] = {-0.4, -0.2, 0.0};
-    const double slc[] = {0.0, 0.0, 0.0}, suc[] = {0.4, 0.2, 0.0};
-    const double slx[] = {0.0, 0.0, -1e-14}, sux[] = {0.0, 0.0, 0.0};
+    // The zero duals of c2 and x0 come as -0, as an optimizer may leave them.
+    const double slc[] = {0.0, 0.0, 0.0}, suc[] = {0.4, 0.2, -0.0};
+    const double slx[] = {-0.0, 0.0, -1e-14}, sux[] = {0.0, 0.0, 0.0};
     ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_BAS, skc, skx, nullptr, xc, xx, y, slc, suc, slx, sux,
                               nullptr),
               0);
@@ -92,6 +93,22 @@ TEST_F(SensitivityRounding, RangesNeverCrossTheCurrentValue)
     EXPECT_GE(rrj[k], 0.0);
     EXPECT_LE(lr[k], 0.0);
     EXPECT_GE(rr[k], 0.0);
+  }
+}
+
+// A bound whose dual is -0 has the shadow price 0, with no sign: the report
+// would print it as -0.000000e+00.
+TEST_F(SensitivityRounding, ShadowPricesOfMinusZeroArePlainZero)
+{
+  const ZLMint32t subi[] = {2}, marki[] = {ZLM_MARK_UP};
+  const ZLMint32t subj[] = {0}, markj[] = {ZLM_MARK_LO};
+  double lpi[1], rpi[1], lri[1], rri[1], lpj[1], rpj[1], lrj[1], rrj[1];
+  ASSERT_EQ(ZLM_primalsensitivity(task, 1, subi, marki, 1, subj, markj, lpi, rpi, lri, rri, lpj,
+                                  rpj, lrj, rrj),
+            0);
+  for (const double price : {lpi[0], rpi[0], lpj[0], rpj[0]}) {
+    EXPECT_EQ(price, 0.0);
+    EXPECT_FALSE(std::signbit(price));
   }
 }
 

@@ -222,7 +222,7 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
       case ZLM_BK_RA: price = m == 1 ? su : sl; break;
       default: priced = false; break;
     }
-    if (priced) items.leftprice[k] = items.rightprice[k] = price;
+    if (priced) items.leftprice[k] = items.rightprice[k] = price == 0.0 ? 0.0 : price;  // no -0
     if (log)
       if (const int32_t r = logrow(task, con, i, marklabel(m), left, right, items.leftprice[k],
                                    items.rightprice[k], name))
