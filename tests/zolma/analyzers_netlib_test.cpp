@@ -35,8 +35,8 @@ constexpr double kAfiroOptimum = -4.6475314286e+02;
 // certificate held by solution whichsol, built from the task's data and the
 // certificate's own duals through the public interface: an item is listed
 // when one of its duals, with the sign of the objective sense, exceeds 1e-8;
-// a bound counts as a number when its dual does, else "unimportant". Tasks
-// without ACCs and matrix variables.
+// a bound counts as a number when its dual does, else "unimportant"; a zero
+// dual, -0 included, prints as 0. Tasks without ACCs and matrix variables.
 std::string expectedprimalreport(ZLMtask_t task, ZLMint32t whichsol)
 {
   ZLMint32t m = 0, n = 0, sense = 0, maxname = 0;
@@ -82,7 +82,7 @@ std::string expectedprimalreport(ZLMtask_t task, ZLMint32t whichsol)
       };
       t += fmt::format("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}\n", i, 12,
                        name.data(), w, cell(haslo, lo, bl[i]), 16, cell(hasup, up, bu[i]), 16,
-                       sl[i], 16, 4, su[i], 16, 4);
+                       sl[i] + 0.0, 16, 4, su[i] + 0.0, 16, 4);  // a zero dual prints as 0
     }
     return t;
   };

@@ -82,8 +82,10 @@ TEST_F(InfeasReport, MaximizationFlipsTheSignAndGenericNamesWidenTheColumn)
   link(ZLM_STREAM_MSG, out);
   ASSERT_EQ(ZLM_putobjsense(task, ZLM_OBJECTIVE_SENSE_MAXIMIZE), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INFEAS_GENERIC_NAMES, 1), 0);
-  // -1 on c0's lower side counts under maximization, +1 on c1 does not.
-  certificate(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER, -1.0, 0.0, 1.0, 0.0);
+  // -1 on c0's lower side counts under maximization, +1 on c1 does not. The
+  // zero dual of c0's upper side comes as -0 (a maximization's duals are
+  // negated) and is printed as 0.
+  certificate(ZLM_PRO_STA_PRIM_INFEAS, ZLM_SOL_STA_PRIM_INFEAS_CER, -1.0, -0.0, 1.0, 0.0);
   EXPECT_EQ(ZLM_infeasibilityreport(task, ZLM_STREAM_MSG, ZLM_SOL_BAS), 0);
   const std::string s = text();
   EXPECT_NE(s.find(row(0, "c0", 12, "1", "unimportant", -1.0, 0.0)), std::string::npos) << s;

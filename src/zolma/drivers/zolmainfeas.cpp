@@ -29,6 +29,10 @@ namespace {
 
 constexpr double kInvolved = 1e-8;
 
+// A dual as printed: a zero dual has no sign (the duals of a maximization
+// come negated, and a zero would print as -0).
+double unsigned0(double v) { return v == 0.0 ? 0.0 : v; }
+
 // A bound or number cell, formatted into a fixed buffer.
 struct Cell {
   char text[128];
@@ -167,7 +171,7 @@ int32_t primalrows(Report &rep, int32_t kind, int32_t n, const std::vector<int32
     const Cell lo = primallower(rep, bk[i], bl[i], sl[i]),
                up = primalupper(rep, bk[i], bu[i], su[i]);
     rep.put("{:<{}d} {:<{}s} {:<{}s} {:<{}s} {:<{}.{}g} {:<{}.{}g}", i, 12, rep.namecell(), rep.w,
-            lo.text, 16, up.text, 16, sl[i], 16, 4, su[i], 16, 4);
+            lo.text, 16, up.text, 16, unsigned0(sl[i]), 16, 4, unsigned0(su[i]), 16, 4);
   }
   return 0;
 }
@@ -186,8 +190,8 @@ int32_t accrows(Report &rep, int64_t numacc)
     if (largest > kInvolved) {
       if (const int32_t r = namecell(rep, 'a', k, 2)) return r;
       for (int64_t e = 0; e < n; ++e)
-        rep.put("{:<{}d} {:<{}s} {:<{}.{}g}", offset + e, 12, rep.namecell(), rep.w, doty[e], 16,
-                4);
+        rep.put("{:<{}d} {:<{}s} {:<{}.{}g}", offset + e, 12, rep.namecell(), rep.w,
+                unsigned0(doty[e]), 16, 4);
     }
     offset += n;
   }
