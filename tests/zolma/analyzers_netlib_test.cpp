@@ -878,6 +878,51 @@ TEST_P(NetlibSensitivity, TheWholeTaskReportHoldsTheAnalyses)
 INSTANTIATE_TEST_SUITE_P(Instances, NetlibSensitivity,
                          ::testing::Values("afiro", "sc50a", "adlittle", "e226", "perold"));
 
+// perold's basis solves leave roundoff of about 1e-10 where the solution of
+// B w = e(i) has zeros. Taken as they are, such entries at basic levels that
+// sit on their bounds stop every move of the bound: 142 nonbasic rows got the
+// range [0, 0], among them the fixed rows DROP01 and DELE01, whose bounds the
+// basis lets move over [-2.804, 3.154] and [-0.3408, 0.3672] (the dense
+// solution of the same basis, and the optimum following the price y when the
+// row is moved by half of either side).
+class PeroldSensitivity : public NetlibSensitivity {};
+
+TEST_P(PeroldSensitivity, RoundoffOfTheSolvesDoesNotCutTheRanges)
+{
+  read();
+  const double z = reoptimized(task);
+  const struct {
+    const char *name;
+    double left, right;
+  } rows[] = {{"DROP01", -2.804311996, 3.154234547}, {"DELE01", -0.3408129445, 0.3671549289}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ZLMint32t asgn = 0, i = -1;
+    ASSERT_EQ(ZLM_getconnameindex(task, row.name, &asgn, &i), 0);
+    ASSERT_EQ(asgn, 1);
+    ZLMint32t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ASSERT_EQ(ZLM_getconbound(task, i, &bk, &bl, &bu), 0);
+    ASSERT_EQ(bk, ZLM_BK_FX);
+    const ZLMint32t mark = ZLM_MARK_LO;
+    double lp = 0.0, rp = 0.0, lr = 0.0, rr = 0.0;
+    ASSERT_EQ(ZLM_primalsensitivity(task, 1, &i, &mark, 0, nullptr, nullptr, &lp, &rp, &lr, &rr,
+                                    nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_NEAR(lr, row.left, 1e-6);
+    EXPECT_NEAR(rr, row.right, 1e-6);
+    for (const double d : {0.5 * lr, 0.5 * rr}) {
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_clonetask(task, &t), 0);
+      ASSERT_EQ(ZLM_putconbound(t, i, ZLM_BK_FX, bl + d, bu + d), 0);
+      EXPECT_NEAR(reoptimized(t), z + lp * d, 1e-6 * (1.0 + std::fabs(z))) << "move " << d;
+      ASSERT_EQ(ZLM_deletetask(&t), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, PeroldSensitivity, ::testing::Values("perold"));
+
 // The problem analyzer at its highest level on instances with every kind of
 // bound (perold: free, ranged and fixed variables; e226 and stocfor2: lower
 // and upper rows) and with integer variables (p0033, mod008: binaries): the

@@ -6,7 +6,9 @@
 // range of the bound is the set of moves that keep every basic level within
 // its bounds (a ratio test over the nonzeros of w). A basic item's bound may
 // move until it reaches the item's level. The shadow price is the dual of
-// the bound.
+// the bound. w gets one step of iterative refinement (a second solve with
+// the residual), so that the roundoff of the basis solve does not put
+// entries above the ratio test's threshold where w has zeros.
 //
 // Objective coefficients (ZLM_dualsensitivity): for a basic variable at
 // position r, with Bᵀρ = e_r and α = ρᵀ[A, -I], a change t of its cost
@@ -149,6 +151,94 @@ int32_t logrow(zlmtaskt *task, bool con, int32_t index, const char *label, doubl
   return 0;
 }
 
+// The columns of A, for products with the basis.
+struct Columns {
+  std::vector<int64_t> start;
+  std::vector<int32_t> row;
+  std::vector<double> val;
+};
+
+int32_t readcolumns(zlmtaskt *task, int32_t n, Columns &A)
+{
+  A.start.assign(static_cast<size_t>(n) + 1, 0);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (const int32_t r = ZLM_getacolnumnz(task, j, &nz)) return r;
+    const size_t at = A.row.size();
+    A.row.resize(at + static_cast<size_t>(nz));
+    A.val.resize(at + static_cast<size_t>(nz));
+    if (nz > 0)
+      if (const int32_t r = ZLM_getacol(task, j, &nz, A.row.data() + at, A.val.data() + at))
+        return r;
+    A.start[j + 1] = static_cast<int64_t>(A.row.size());
+  }
+  return 0;
+}
+
+// Work arrays of the refinement, one entry per constraint.
+struct Refine {
+  std::vector<double> res;
+  std::vector<int32_t> sub;
+  std::vector<char> mark, listed;
+  explicit Refine(int32_t m)
+      : res(static_cast<size_t>(m) + 1, 0.0),
+        sub(static_cast<size_t>(m) + 1),
+        mark(static_cast<size_t>(m) + 1, 0),
+        listed(static_cast<size_t>(m) + 1, 0)
+  {}
+  void add(int32_t i, double v)
+  {
+    if (!mark[i]) {
+      mark[i] = 1;
+      sub[count++] = i;
+    }
+    res[i] += v;
+  }
+  int32_t count = 0;
+};
+
+// One step of iterative refinement of the solution w of B w = b, with b
+// listed by constraint (bsub, bval) and w listed by basis position (sub,
+// val, nz). The basis solve leaves errors of the order of the roundoff times
+// the growth of its factors; on an ill-conditioned basis (perold) they reach
+// 1e-10 where w has a zero, and the ratio test would stop every move of the
+// bound at a basic level that sits on its own bound. The residual b - B w is
+// solved once more and added to w.
+int32_t refine(zlmtaskt *task, const Basic &B, const Columns &A, const int32_t *bsub,
+               const double *bval, int32_t nzb, std::vector<double> &val, std::vector<int32_t> &sub,
+               int32_t &nz, Refine &R)
+{
+  R.count = 0;
+  for (int32_t t = 0; t < nzb; ++t) R.add(bsub[t], bval[t]);
+  for (int32_t t = 0; t < nz; ++t) {
+    const int32_t p = sub[t], item = B.basis[p];
+    const double v = val[p];
+    R.listed[p] = 1;
+    if (v == 0.0) continue;
+    if (item < B.m) {
+      R.add(item, v);  // the column of a constraint's activity is -e(item)
+      continue;
+    }
+    const int32_t j = item - B.m;
+    for (int64_t e = A.start[j]; e < A.start[j + 1]; ++e) R.add(A.row[e], -A.val[e] * v);
+  }
+  for (int32_t t = 0; t < R.count; ++t) R.mark[R.sub[t]] = 0;
+  int32_t nzd = 0;
+  int32_t r = 0;
+  if (R.count > 0) r = ZLM_solvewithbasis(task, 0, R.count, R.sub.data(), R.res.data(), &nzd);
+  for (int32_t t = 0; t < nzd && r == 0; ++t) {
+    const int32_t p = R.sub[t];
+    if (!R.listed[p]) {
+      R.listed[p] = 1;
+      sub[nz++] = p;
+    }
+    val[p] += R.res[p];
+    R.res[p] = 0.0;
+  }
+  for (int32_t t = 0; t < nz; ++t) R.listed[sub[t]] = 0;
+  return r;
+}
+
 // The bound items of one kind (constraints or variables).
 struct BoundItems {
   int32_t num;
@@ -157,8 +247,9 @@ struct BoundItems {
   double *leftprice, *rightprice, *leftrange, *rightrange;
 };
 
-int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &items,
-                    const std::vector<double> &L, const std::vector<double> &U)
+int32_t boundranges(zlmtaskt *task, const Basic &B, const Columns &A, bool con,
+                    const BoundItems &items, const std::vector<double> &L,
+                    const std::vector<double> &U)
 {
   const bool log = ipar(task, ZLM_IPAR_LOG_SENSITIVITY) >= 2;
   std::vector<char> name;
@@ -169,6 +260,8 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
   }
   std::vector<double> val(static_cast<size_t>(B.m) + 1, 0.0), colval(static_cast<size_t>(B.m) + 1);
   std::vector<int32_t> sub(static_cast<size_t>(B.m) + 1), colsub(static_cast<size_t>(B.m) + 1);
+  Refine R(B.m);
+  const double minusone = -1.0;
   for (int32_t k = 0; k < items.num; ++k) {
     const int32_t i = items.sub[k], m = items.mark[k];
     const int32_t bk = con ? B.bkc[i] : B.bkx[i];
@@ -191,6 +284,10 @@ int32_t boundranges(zlmtaskt *task, const Basic &B, bool con, const BoundItems &
       }
       int32_t nzout = 0;
       if (const int32_t r = ZLM_solvewithbasis(task, 0, nz, sub.data(), val.data(), &nzout)) return r;
+      if (const int32_t r =
+              con ? refine(task, B, A, &i, &minusone, 1, val, sub, nzout, R)
+                  : refine(task, B, A, colsub.data(), colval.data(), nz, val, sub, nzout, R))
+        return r;
       zolmasen_ratiotest(task, val.data(), sub.data(), nzout, &left, &right, L.data(), U.data());
       for (int32_t t = 0; t < nzout; ++t) val[sub[t]] = 0.0;
       if (bk == ZLM_BK_RA && l != -kInf && u != kInf) {
@@ -239,8 +336,11 @@ int32_t primalranges(zlmtaskt *task, const BoundItems &cons, const BoundItems &v
   if (const int32_t r = ZLM_initbasissolve(task, B.basis.data())) return r;
   std::vector<double> L, U;
   rooms(B, L, U);
-  if (const int32_t r = boundranges(task, B, true, cons, L, U)) return r;
-  return boundranges(task, B, false, vars, L, U);
+  Columns A;
+  if (cons.num + vars.num > 0)
+    if (const int32_t r = readcolumns(task, B.n, A)) return r;
+  if (const int32_t r = boundranges(task, B, A, true, cons, L, U)) return r;
+  return boundranges(task, B, A, false, vars, L, U);
 }
 
 int32_t dualranges(zlmtaskt *task, int32_t numj, const int32_t *subj, double *leftprice,
