@@ -303,9 +303,11 @@ struct pushstate {
       if (std::fabs(a) < PIVOT) continue;
       const int32_t k = head[p];
       const double dx = -dir * a;  // change of x_k per unit step
-      // A basic column already beyond its bound blocks at once.
+      // The relaxation counts from the bound, not from the column: one
+      // already beyond its bound by the relaxation or more blocks at once,
+      // so that steps never carry a violation farther.
       const double room =
-          std::fmax(dx < 0.0 ? x[k] - lp.l[k] : lp.u[k] - x[k], 0.0) + ptol.harris_tol;
+          std::fmax((dx < 0.0 ? x[k] - lp.l[k] : lp.u[k] - x[k]) + ptol.harris_tol, 0.0);
       if (room < INF) bound = std::fmin(bound, room / std::fabs(dx));
     }
     *pos = -1;

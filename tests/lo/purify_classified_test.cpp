@@ -193,6 +193,48 @@ TEST_F(PurifyClassified, PrimalPushRelaxesItsRatioTestByATenthOfTheBasisToleranc
   }
 }
 
+// The relaxation counts from the bound: x_p falls from 1 with x_b1 = x_p −
+// 1 − v (entry 1) already v = 3e-7 below its bound 0, more than the
+// relaxation 1e-7, and x_b2 = 2 x_p − 2 + r (entry 2) r = 1e-7 above its
+// bound. Counted from x_b1 itself, the relaxation let the larger entry of
+// x_b2 block at the step r/2 and carried x_b1 farther beyond its bound;
+// counted from the bound, x_b1 blocks at once and leaves on it.
+TEST_F(PurifyClassified, PrimalPushNeverCarriesABasicColumnFartherBeyondItsBound)
+{
+  constexpr double V = 3e-7, R = 1e-7;
+  std::vector<int64_t> colptr{0, 2, 3, 4};
+  std::vector<int32_t> sub{0, 1, 0, 1};
+  std::vector<double> val{-1, -2, 1, 1}, c{0, 0, 0}, b{-1 - V, R - 2}, bl{0, 0, 0}, bu{2, 10, 10};
+  const simlp_input in = zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu);
+  lopro view;
+  ASSERT_TRUE(lopro_build(view, in, false));
+  purify_classified s;
+  s.view = &view;
+  s.codes = {4, 4, 4, 2, 2};
+  s.cand = {1, 2};
+  s.x = {1.0, -V, R, 0.0, 0.0};
+  s.d.assign(5, 0.0);
+  s.c.assign(5, 0.0);
+  s.b = b;
+  s.l = {0, 0, 0, 0, 0};
+  s.u = {2, 10, 10, 0, 0};
+  purify_settings set;
+  simtask_result res;
+  bool verified = false;
+  purify_stats stats;
+  ASSERT_EQ(
+      purify_optimize(sys, in, set, s, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res, &verified, stats),
+      PURIFY_RES_OK);
+  ASSERT_TRUE(verified);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_LE(stats.crash.primalviolation, V);
+  ASSERT_EQ(res.x.size(), 3u);
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_GE(res.x[j], bl[j] - 1e-9);
+    EXPECT_LE(res.x[j], bu[j] + 1e-9);
+  }
+}
+
 // Dual: the set-up of the vertex x = 0 of minimize −k x1 + 2k x2 subject
 // to x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1, with the row dual −1.5k, keeps the
 // row's logical basic with the reduced cost 1.5k. The dual push exchanges
