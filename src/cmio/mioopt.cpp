@@ -1301,6 +1301,52 @@ int32_t coneviolated(ZLMI_zlmi *o, ZLMI_babjob *job, ZLMI_nodework &w)
   return ZLMI_RES_OK;
 }
 
+// Closes a node whose integer variables are all fixed by the candidate
+// point of an answer (ZLMI_relaxsol's candx, its integers put at the
+// node's values) when the problem's own check accepts it and its objective
+// lies within the gap tolerances of the node's bound, the larger of the
+// node's own and the answer's candbound.
+int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bool *closed)
+{
+  *closed = false;
+  if (sol.candx.size() != static_cast<size_t>(o->prob.numvar)) return ZLMI_RES_OK;
+  std::vector<double> x(sol.candx);
+  for (int32_t j = 0; j < o->prob.numvar; ++j)
+    if (o->prob.isint[j]) x[j] = w.b.lb[j];
+  bool accepted = false, tied = false;
+  double pointobj = 0.0;
+  if (int32_t r = offersolution(o, x, &accepted, &tied, &pointobj)) return r;
+  const double leafbound = std::max(w.node->bound, sol.candbound);
+  if ((accepted || tied) && gapholds(o, pointobj, leafbound)) {
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
+    o->gapbound = std::min(o->gapbound, leafbound);
+    *closed = true;
+  }
+  return ZLMI_RES_OK;
+}
+
+// Decides a linear node whose integer variables are all fixed, so that no
+// split is left, and whose relaxation gave no answer, from what the runs
+// of its relaxation showed (ZLMI_relaxsol). A point that the check accepts closes it when its
+// objective lies within the gap tolerances of the node's bound. A
+// certificate whose margin is positive but small beside its duals closes
+// it as infeasible: every point of its bounds misses a row, by about the
+// tolerances (1e6 x3 >= 5000001 at x3 <= 5, the bounds that presolve let
+// meet). Anything else leaves it unresolved.
+int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
+{
+  if (!o->prob.nonlinear()) {
+    bool closed = false;
+    if (int32_t r = closebycandidate(o, w, w.sol, &closed); r != ZLMI_RES_OK || closed) return r;
+    if (w.sol.weakinfeas) {
+      w.status = ZLMI_NODESTA_INFEAS;
+      return ZLMI_RES_OK;
+    }
+  }
+  unresolved(o, w.node->bound);
+  return ZLMI_RES_OK;
+}
+
 // Completes a node's evaluation (ZLMI_node_evaluate) on the round's thread,
 // in the order of selection, with what it shares with the other jobs: the
 // learned rows and inferences, the relaxation's counters, the cutoff and
@@ -1355,7 +1401,7 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (sol.status == ZLMI_RELAX_CONEVIOLATED) return coneviolated(o, job, w);
   if (sol.status != ZLMI_RELAX_OPTIMAL) {
     if (requeuedontime(o, w)) return ZLMI_RES_OK;
-    if (!splitdomain(o, job, node, b, nullptr)) unresolved(o, node.bound);
+    if (!splitdomain(o, job, node, b, nullptr)) return decideleaf(o, w);
     return ZLMI_RES_OK;
   }
 

@@ -926,13 +926,14 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
     // point's certificate of a node of DUAL2 with twelve binaries (without
     // presolve) had a negative dual objective, and taking it cut off the
     // node of the optimum (0.035) and proved 35.03 optimal.
-    bool ok = true;
+    bool ok = true, weak = false;
     if (rx->linear || !(p.quadcon || p.conic)) {
-      if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok)) return rr;
+      if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok, &weak)) return rr;
     } else if (p.conic) {
       ok = conicmarginholds(t);
     }
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
+    sol->weakinfeas = sol->weakinfeas || (rx->linear && weak);
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, sol)) return rr;
   }
@@ -1076,6 +1077,29 @@ void reloadfromroot(ZLMI_relax *rx, const noderetry &retry, const double *lb, co
   ZLMI_simopt_setbasis(&so, retry.root);
 }
 
+// Keeps what an undecided run of the simplex engine showed (ZLMI_relaxsol's
+// weakinfeas, candx, candobj and candbound), for a linear relaxation.
+void noteundecided(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
+{
+  const ZLMI_simopt &so = rx->simopt;
+  const ZLMI_prob &p = *rx->prob;
+  if (rx->numaux > 0 || rx->outerapprox) return;
+  if (so.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER &&
+      ZLMI_simopt_certificateok(&so, ZLMI_WEAKCERTIFICATE))
+    sol->weakinfeas = true;
+  if (so.trm != ZLMI_SIMTRM_OK || so.solsta != SIM_SOLSTA_UNKNOWN ||
+      so.x.size() < static_cast<size_t>(p.numvar) || !std::isfinite(so.pobj) ||
+      !std::isfinite(so.dobj) ||
+      std::fabs(so.pobj - so.dobj) > 1e-9 * std::max(1.0, std::fabs(so.pobj)))
+    return;
+  const double bound = std::min(so.pobj, so.dobj) + p.cfix;
+  sol->candbound = sol->candx.empty() ? bound : std::min(sol->candbound, bound);
+  if (sol->candx.empty() || so.pobj + p.cfix < sol->candobj) {
+    sol->candx.assign(so.x.begin(), so.x.begin() + p.numvar);
+    sol->candobj = so.pobj + p.cfix;
+  }
+}
+
 // The simplex path: hot start, then the repairs of a doubtful answer. false
 // when no simplex run gave a trusted answer. A trial (maxiter >= 0) makes
 // the hot-start run only, within maxiter iterations; stopped dual feasible,
@@ -1189,6 +1213,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       sol->dualbound = true;
       sol->bound = so.dobj + rx->prob->cfix;
     }
+    if (!trial) noteundecided(rx, sol);
     // A failed run leaves a basis that may be a poor start for the next
     // node: the next solve without a start begins from scratch.
     so.varsta.clear();
@@ -1266,6 +1291,8 @@ void clearsol(ZLMI_relaxsol *sol)
   sol->stop = 0;
   sol->solsta = 0;
   sol->fromroot = false;
+  sol->weakinfeas = false;
+  sol->candx.clear();
 }
 
 }  // namespace

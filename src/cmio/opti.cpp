@@ -670,9 +670,10 @@ int32_t ZLMI_opti_simdualiter(ZLMI_opti *o) { return iinfcount(o, ZLM_IINF_SIM_D
 int32_t ZLMI_opti_simprimaliter(ZLMI_opti *o) { return iinfcount(o, ZLM_IINF_SIM_PRIMAL_ITER); }
 int32_t ZLMI_opti_intpntiter(ZLMI_opti *o) { return iinfcount(o, ZLM_IINF_INTPNT_ITER); }
 
-int32_t ZLMI_opti_certificateok(ZLMI_opti *o, bool *ok)
+int32_t ZLMI_opti_certificateok(ZLMI_opti *o, bool *ok, bool *weak)
 {
   *ok = true;
+  if (weak) *weak = false;
   int32_t which = 0;
   if (int32_t r = whichsol(o, &which)) return r;
   double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0;
@@ -698,9 +699,9 @@ int32_t ZLMI_opti_certificateok(ZLMI_opti *o, bool *ok)
     return ZLMI_RES_ERR_SPACE;
   }
   const ZLMI_settings &s = *o->optienv->settings;
-  if (!(dobj > 0.0) || dobj / std::max(1e-300, viol) < 1000.0 ||
-      (big > 0.0 && dobj / big < std::min(s.feastol, s.inttol)))
-    *ok = false;
+  const bool margin = dobj > 0.0 && dobj / std::max(1e-300, viol) >= 1000.0;
+  if (weak) *weak = margin && (big == 0.0 || dobj / big >= ZLMI_WEAKCERTIFICATE);
+  if (!margin || (big > 0.0 && dobj / big < std::min(s.feastol, s.inttol))) *ok = false;
   return ZLMI_RES_OK;
 }
 

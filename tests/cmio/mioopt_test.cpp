@@ -871,6 +871,46 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
   }
 }
 
+// Nodes with every integer variable fixed whose relaxation no simplex run
+// nor the child task decides: each run ends with a certificate of
+// infeasibility whose margin is positive but small beside its duals (the
+// rows are missed by 1 or 2 at 5e6 and 9e6), too weak to be the answer of
+// the relaxation and, with nothing left to split, the search used to end
+// on a numerical problem. Every point of such a node misses a row by more
+// than the rows' tolerance: the problems are infeasible.
+TEST_F(MioOpt, WeakCertificatesDecideNodesWithEveryIntegerFixed)
+{
+  Model missed;  // 1e6 x3 >= 5000001 at x3 <= 5
+  missed.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  missed.addvar(-3, 0, 0, true);
+  missed.addvar(9, 3, 3, true);
+  missed.addvar(-6, -4, 1, true);
+  missed.addvar(-4.5, -0.5, 5, false);
+  missed.addvar(2.5, -2, 1, false);
+  missed.addrow({-3e6, 0, 0, 1e6, 0}, 5000001, inf);
+  Model fixedrow;  // 3e6 x1 <= -9000002 at x1 = -3, beside two rows it meets
+  fixedrow.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  fixedrow.addvar(4, 0, 4, true);
+  fixedrow.addvar(5, -3, -3, true);
+  fixedrow.addvar(4, 0, 3, true);
+  fixedrow.addvar(3, 0, 4.25, false);
+  fixedrow.addrow({0, -3, 0, 0}, 9, inf);
+  fixedrow.addrow({0, 3e6, 0, 0}, -inf, -9000002);
+  fixedrow.addrow({0, 6, 0, 0}, -inf, -18);
+  const struct {
+    const char *name;
+    const Model *model;
+  } cases[] = {{"missed", &missed}, {"fixedrow", &fixedrow}};
+  for (const auto &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << c.name << " presolve " << presolve);
+      reloadonethread(*c.model);
+      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      EXPECT_EQ(solve(), ZLM_RES_OK);
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+    }
+}
+
 TEST_F(MioOpt, IntegerAtItsBoundBesideALargeConeHeadIsNoBranchingCandidate)
 {
   // min 4x - 2y with (x + 24154959, 1, y + 1) in the primal exponential

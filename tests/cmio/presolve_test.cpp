@@ -1159,7 +1159,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
   } cases[] = {
       {"nearfix_hugecoef.ptf", -17.874997, true},       {"nearfix_hugecoef2.ptf", -27.25, true},
-      {"duprange_hugecoef.ptf", -31.2500131, true},     {"dupeq_hugecoef.ptf", 29.125, false},
+      {"duprange_hugecoef.ptf", -31.2500131, true},     {"dupeq_hugecoef.ptf", 29.125, true},
       {"domcols_tinycoef.ptf", 32.75000125, true},      {"aggr_tinyeq.ptf", 24.5000002, false},
       {"pairbounds_tinyside.ptf", -33.0, true},         {"dualaggr_tinyrow.ptf", 3.0000003, true},
       {"crossbounds_hugecoef.ptf", -1.0000006667, true}};

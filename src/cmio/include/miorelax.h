@@ -74,6 +74,19 @@ struct ZLMI_relaxsol {
   // The node's hot start failed and the relaxation was solved again from
   // the root's basis (ZLMI_relax_solvenode).
   bool fromroot = false;
+  // What the runs of an undecided linear answer showed, for a node that no
+  // split is left to decide. weakinfeas: a run ended with a certificate of
+  // infeasibility whose margin is positive and large beside its violations
+  // but small beside its duals, too small to be the answer: the rows are
+  // missed by about the tolerances, by every point of the bounds. candx: the
+  // point, with primal objective candobj, of the best simplex run that
+  // converged in the engine's scaled view (both objectives equal) and
+  // failed only the engine's check on the unscaled rows; candbound: the
+  // least objective of all such runs.
+  bool weakinfeas = false;
+  std::vector<double> candx;
+  double candobj = 0.0;
+  double candbound = 0.0;
 };
 
 // Makes the relaxation of the task; a ZLMI_res_e. With the settings' outer

@@ -150,8 +150,11 @@ int32_t ZLMI_opti_simdualiter(ZLMI_opti *opti);
 int32_t ZLMI_opti_simprimaliter(ZLMI_opti *opti);
 int32_t ZLMI_opti_intpntiter(ZLMI_opti *opti);
 // ok: the dual objective of the certificate is positive and large beside
-// its violations and its duals.
-int32_t ZLMI_opti_certificateok(ZLMI_opti *opti, bool *ok);
+// its violations and its duals; weak (when given): positive and large
+// beside its violations, and at least ZLMI_WEAKCERTIFICATE times its
+// largest dual, above the rounding of its terms.
+int32_t ZLMI_opti_certificateok(ZLMI_opti *opti, bool *ok, bool *weak = nullptr);
+constexpr double ZLMI_WEAKCERTIFICATE = 1e-9;
 
 // Solution status 1..8 of the library (0 for any other).
 int32_t ZLMI_opti_getsolsta(ZLMI_opti *opti, int32_t *solsta);
