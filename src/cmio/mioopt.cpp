@@ -1303,16 +1303,20 @@ int32_t coneviolated(ZLMI_zlmi *o, ZLMI_babjob *job, ZLMI_nodework &w)
 
 // Closes a node whose integer variables are all fixed by the candidate
 // point of an answer (ZLMI_relaxsol's candx, its integers put at the
-// node's values) when the problem's own check accepts it and its objective
-// lies within the gap tolerances of the node's bound, the larger of the
-// node's own and the answer's candbound.
+// node's values and the rest into the node's bounds) when the problem's
+// own check accepts it and its objective lies within the gap tolerances of
+// the node's bound, the larger of the node's own and the answer's
+// candbound. The engine keeps its points within its bounds in its scaled
+// view only: x4 <= -2.5 of -3e6 x0 - 3e-6 x4 >= -8999999.9999925 at x0 = 3
+// takes the rounding of the side as 3e-4 in x4, and every run ends at
+// x4 = -2.50029, below its bound -2.5, which meets the row within 1e-9.
 int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bool *closed)
 {
   *closed = false;
   if (sol.candx.size() != static_cast<size_t>(o->prob.numvar)) return ZLMI_RES_OK;
   std::vector<double> x(sol.candx);
   for (int32_t j = 0; j < o->prob.numvar; ++j)
-    if (o->prob.isint[j]) x[j] = w.b.lb[j];
+    x[j] = o->prob.isint[j] ? w.b.lb[j] : std::clamp(x[j], w.b.lb[j], w.b.ub[j]);
   bool accepted = false, tied = false;
   double pointobj = 0.0;
   if (int32_t r = offersolution(o, x, &accepted, &tied, &pointobj)) return r;

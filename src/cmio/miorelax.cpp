@@ -1088,12 +1088,13 @@ void noteundecided(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
       ZLMI_simopt_certificateok(&so, ZLMI_WEAKCERTIFICATE))
     sol->weakinfeas = true;
   if (so.trm != ZLMI_SIMTRM_OK || so.solsta != SIM_SOLSTA_UNKNOWN ||
-      so.x.size() < static_cast<size_t>(p.numvar) || !std::isfinite(so.pobj) ||
-      !std::isfinite(so.dobj) ||
-      std::fabs(so.pobj - so.dobj) > 1e-9 * std::max(1.0, std::fabs(so.pobj)))
+      so.x.size() < static_cast<size_t>(p.numvar) || !std::isfinite(so.pobj))
     return;
-  const double bound = std::min(so.pobj, so.dobj) + p.cfix;
-  sol->candbound = sol->candx.empty() ? bound : std::min(sol->candbound, bound);
+  const double lagrange = ZLMI_simopt_lagrangebound(&so);
+  if (!(lagrange > -inf)) return;
+  // Every run's bound holds: the node's is the best of them.
+  const double bound = lagrange + p.cfix;
+  sol->candbound = sol->candx.empty() ? bound : std::max(sol->candbound, bound);
   if (sol->candx.empty() || so.pobj + p.cfix < sol->candobj) {
     sol->candx.assign(so.x.begin(), so.x.begin() + p.numvar);
     sol->candobj = so.pobj + p.cfix;

@@ -571,6 +571,54 @@ bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol)
   return d > 0.0 && d >= 1000.0 * bad && d >= tol * big;
 }
 
+namespace {
+
+// A sum of products carried in twice the working precision (Ogita, Rump
+// and Oishi's Dot2): each product's error from fma, each addition's from
+// TwoSum.
+struct sum2 {
+  double hi = 0.0, lo = 0.0;
+  void add(double a, double b)
+  {
+    const double p = a * b, pe = std::fma(a, b, -p);
+    const double t = hi + p, z = t - hi;
+    lo += (hi - (t - z)) + (p - z) + pe;
+    hi = t;
+  }
+  double value() const { return hi + lo; }
+};
+
+}  // namespace
+
+double ZLMI_simopt_lagrangebound(const ZLMI_simopt *so)
+{
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  const size_t ucols = static_cast<size_t>(cols);
+  if (!so->built || so->y.size() != static_cast<size_t>(rows) || so->c.size() < ucols ||
+      so->lb.size() < ucols || so->ub.size() < ucols || so->colptr.size() <= ucols)
+    return -inf;
+  // Row i's slack column has the entry -1: its reduced cost is y[i].
+  std::vector<double> y(so->y);
+  for (int32_t i = 0; i < rows; ++i) {
+    if (!(so->lb[so->n + i] > -inf)) y[i] = std::min(y[i], 0.0);
+    if (!(so->ub[so->n + i] < inf)) y[i] = std::max(y[i], 0.0);
+    if (!std::isfinite(y[i])) return -inf;
+  }
+  sum2 bound;
+  for (int32_t j = 0; j < cols; ++j) {
+    sum2 d;
+    d.add(so->c[j], 1.0);
+    for (int64_t k = so->colptr[j]; k < so->colptr[j + 1]; ++k) d.add(-so->val[k], y[so->sub[k]]);
+    const double dj = d.value();
+    if (dj == 0.0) continue;
+    const double side = dj > 0.0 ? so->lb[j] : so->ub[j];
+    if (!std::isfinite(side)) return -inf;
+    bound.add(d.hi, side);
+    bound.add(d.lo, side);
+  }
+  return bound.value();
+}
+
 bool ZLMI_simopt_getbasis(const ZLMI_simopt *so, std::vector<int32_t> *head)
 {
   head->clear();

@@ -872,13 +872,17 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 }
 
 // Nodes with every integer variable fixed whose relaxation no simplex run
-// nor the child task decides: each run ends with a certificate of
-// infeasibility whose margin is positive but small beside its duals (the
-// rows are missed by 1 or 2 at 5e6 and 9e6), too weak to be the answer of
-// the relaxation and, with nothing left to split, the search used to end
-// on a numerical problem. Every point of such a node misses a row by more
-// than the rows' tolerance: the problems are infeasible.
-TEST_F(MioOpt, WeakCertificatesDecideNodesWithEveryIntegerFixed)
+// nor the child task decides; with nothing left to split, the search used
+// to end on a numerical problem. In the first two every run ends with a
+// certificate of infeasibility whose margin is positive but small beside
+// its duals (the rows are missed by 1 or 2 at 5e6 and 9e6): every point of
+// such a node misses a row by more than the rows' tolerance, and the
+// problems are infeasible. In the third, x4 <= -2.5 of c1 at x0 = 3 takes
+// the rounding of its side's 9e6 as 3e-4 in x4, the runs' points lie
+// outside x4 >= -2.5 and fail the engine's check; moved into the bounds
+// the point is the optimum, which the Lagrangian bound of the runs' duals
+// confirms.
+TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
 {
   Model missed;  // 1e6 x3 >= 5000001 at x3 <= 5
   missed.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
@@ -897,17 +901,36 @@ TEST_F(MioOpt, WeakCertificatesDecideNodesWithEveryIntegerFixed)
   fixedrow.addrow({0, -3, 0, 0}, 9, inf);
   fixedrow.addrow({0, 3e6, 0, 0}, -inf, -9000002);
   fixedrow.addrow({0, 6, 0, 0}, -inf, -18);
+  Model rounded;  // -3e6 x0 - 3e-6 x4 >= -8999999.9999925 at x0 = 3
+  rounded.addvar(-6, 3, 3, true);
+  rounded.addvar(3, -inf, inf, true);
+  rounded.addvar(-7, 0, 1, true);
+  rounded.addvar(-5, -2, 1.25, false);
+  rounded.addvar(-5.5, -2.5, 2.25, false);
+  rounded.addrow({0, 5, 5, -5, 0}, -inf, 30);
+  rounded.addrow({-3e6, 0, 0, 0, -3e-6}, -8999999.9999925, inf);
+  rounded.addrow({1017234, 95092, 0, 0, 0}, -inf, 3337755);
+  rounded.addrow({0, 2, 0, 0, 0}, 6, 6.5);
   const struct {
     const char *name;
     const Model *model;
-  } cases[] = {{"missed", &missed}, {"fixedrow", &fixedrow}};
+    double optimum;     // NAN: infeasible
+    bool withpresolve;  // presolved, rounded ends at -8.50023, within the tolerances
+  } cases[] = {{"missed", &missed, NAN, true},
+               {"fixedrow", &fixedrow, NAN, true},
+               {"rounded", &rounded, -8.5, false}};
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      if (presolve == ZLM_PRESOLVE_MODE_ON && !c.withpresolve) continue;
       SCOPED_TRACE(testing::Message() << c.name << " presolve " << presolve);
       reloadonethread(*c.model);
       ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
       EXPECT_EQ(solve(), ZLM_RES_OK);
-      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      if (std::isnan(c.optimum))
+        EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      else
+        expectoptimal(c.optimum);
     }
 }
 

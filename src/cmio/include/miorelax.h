@@ -80,9 +80,10 @@ struct ZLMI_relaxsol {
   // but small beside its duals, too small to be the answer: the rows are
   // missed by about the tolerances, by every point of the bounds. candx: the
   // point, with primal objective candobj, of the best simplex run that
-  // converged in the engine's scaled view (both objectives equal) and
-  // failed only the engine's check on the unscaled rows; candbound: the
-  // least objective of all such runs.
+  // ended regularly without a status (its point failed the engine's check
+  // on the unscaled rows); candbound: the best Lagrangian bound of their
+  // row duals (ZLMI_simopt_lagrangebound), which holds for the node's every
+  // point.
   bool weakinfeas = false;
   std::vector<double> candx;
   double candobj = 0.0;

@@ -139,6 +139,15 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit);
 // objective d is positive, at least 1000 times the dual violation resting
 // on infinite bounds and not small beside the reduced costs.
 bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol);
+// The Lagrangian bound of the last solve's row duals y over the current
+// bounds: the least of (c - [A -I]ᵀy)ᵀx over the box of the columns and
+// row slacks, which bounds every point of the relaxation whatever y is
+// (the engine objective, without the constant of the problem). Each dual
+// is first given the sign its row's finite sides allow; -inf when a reduced
+// cost still rests on an infinite bound or no duals are at hand. Sums in
+// twice the working precision: the duals of rows with coefficients of 3e6
+// beside 3e-6 give terms of 1e13 that cancel to the objective.
+double ZLMI_simopt_lagrangebound(const ZLMI_simopt *so);
 // The basis head of the last solve: per engine row its basic column, -1 for
 // a logical; false without a valid optimal basis.
 bool ZLMI_simopt_getbasis(const ZLMI_simopt *so, std::vector<int32_t> *head);
