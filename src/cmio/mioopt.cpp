@@ -1331,19 +1331,36 @@ int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bo
 
 // Decides a linear node whose integer variables are all fixed, so that no
 // split is left, and whose relaxation gave no answer, from what the runs
-// of its relaxation showed (ZLMI_relaxsol). A point that the check accepts closes it when its
-// objective lies within the gap tolerances of the node's bound. A
-// certificate whose margin is positive but small beside its duals closes
-// it as infeasible: every point of its bounds misses a row, by about the
-// tolerances (1e6 x3 >= 5000001 at x3 <= 5, the bounds that presolve let
-// meet). Anything else leaves it unresolved.
+// of its relaxation showed (ZLMI_relaxsol). The Lagrangian bound of the
+// runs' duals closes it by the cutoff or the gap tolerances, as a
+// relaxation's bound does (x6 = 4.25 of
+// 2 x0 + 3e6 x4 + 1e-6 x6 >= -11999995.999992749 at x0 = 2, x4 = -4 costs
+// 12.875, above the incumbent -39). A point that the check accepts closes
+// it when its objective lies within the gap tolerances of the node's
+// bound. A certificate whose margin is positive but small beside its duals
+// closes it as infeasible: every point of its bounds misses a row, by
+// about the tolerances (1e6 x3 >= 5000001 at x3 <= 5, the bounds that
+// presolve let meet). Anything else leaves it unresolved, with its bound:
+// the search ends on numerical trouble unless a later incumbent is within
+// the gap tolerances of that bound (zlmi_check_termination).
 int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
 {
   if (!o->prob.nonlinear()) {
+    const double bound = std::max(w.node->bound, w.sol.candbound);
+    if (!w.sol.candx.empty() && (bound >= zlmi_getcutoff(o) || withingap(o, bound))) {
+      w.status = ZLMI_NODESTA_OBJ_CUTOFF;
+      if (bound < zlmi_getcutoff(o)) o->gapbound = std::min(o->gapbound, bound);
+      return ZLMI_RES_OK;
+    }
     bool closed = false;
     if (int32_t r = closebycandidate(o, w, w.sol, &closed); r != ZLMI_RES_OK || closed) return r;
     if (w.sol.weakinfeas) {
       w.status = ZLMI_NODESTA_INFEAS;
+      return ZLMI_RES_OK;
+    }
+    // Its bound stays: an incumbent found later may still pass it.
+    if (!w.sol.candx.empty()) {
+      unresolved(o, bound);
       return ZLMI_RES_OK;
     }
   }

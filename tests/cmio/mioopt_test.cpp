@@ -881,7 +881,8 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 // the rounding of its side's 9e6 as 3e-4 in x4, the runs' points lie
 // outside x4 >= -2.5 and fail the engine's check; moved into the bounds
 // the point is the optimum, which the Lagrangian bound of the runs' duals
-// confirms.
+// confirms. In the fourth such leaves come before any incumbent: their
+// Lagrangian bounds stay, and the incumbent -39 found later passes them.
 TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
 {
   Model missed;  // 1e6 x3 >= 5000001 at x3 <= 5
@@ -911,14 +912,28 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
   rounded.addrow({-3e6, 0, 0, 0, -3e-6}, -8999999.9999925, inf);
   rounded.addrow({1017234, 95092, 0, 0, 0}, -inf, 3337755);
   rounded.addrow({0, 2, 0, 0, 0}, 6, 6.5);
+  Model later;  // x6 >= 4.25 of c1 at x0 = 2, x4 = -4: such leaves cost 12.875 and more
+  later.addvar(-1, -1, 2, true);
+  later.addvar(3, 0, 1, true);
+  later.addvar(-9, 0, 1, true);
+  later.addvar(3, 0, 5, true);
+  later.addvar(0, -inf, -2.3, true);
+  later.addvar(-9, 0, 3, true);
+  later.addvar(3.5, -2, 4.25, false);
+  later.addrow({0, -2, 0, -4, -6, 0, 0}, 12, 12);
+  later.addrow({2, 0, 0, 1e-6, 3e6, 0, 1e-6}, -11999995.999992749, inf);
+  later.addrow({0, -2, 0, -4, -6, 0, 0}, 12, 12);
+  later.addrow({0, 0, -1, 0, 1, 0, 0}, -4, inf);
   const struct {
     const char *name;
     const Model *model;
     double optimum;     // NAN: infeasible
     bool withpresolve;  // presolved, rounded ends at -8.50023, within the tolerances
-  } cases[] = {{"missed", &missed, NAN, true},
-               {"fixedrow", &fixedrow, NAN, true},
-               {"rounded", &rounded, -8.5, false}};
+    bool bare;          // no cuts, no heuristics
+  } cases[] = {{"missed", &missed, NAN, true, false},
+               {"fixedrow", &fixedrow, NAN, true, false},
+               {"rounded", &rounded, -8.5, false, false},
+               {"later", &later, -39.0, true, true}};
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       if (presolve == ZLM_PRESOLVE_MODE_ON && !c.withpresolve) continue;
@@ -926,6 +941,14 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
       reloadonethread(*c.model);
       ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
       ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
+      if (c.bare) {
+        for (int32_t cut : {ZLM_IPAR_MIO_CUT_CLIQUE, ZLM_IPAR_MIO_CUT_CMIR, ZLM_IPAR_MIO_CUT_GMI,
+                            ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER,
+                            ZLM_IPAR_MIO_CUT_LIPRO})
+          ZLM_putintparam(task, cut, ZLM_OFF);
+        ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
+        ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+      }
       EXPECT_EQ(solve(), ZLM_RES_OK);
       if (std::isnan(c.optimum))
         EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
