@@ -118,6 +118,16 @@ typedef double (*ipo_judgefunc)(void *handle, double tau, double pobj, double do
 // iterations go on.
 typedef double (*ipo_rayjudgefunc)(void *handle, const double *Ax1, const double *Ax2);
 
+// Judge of a certificate of primal infeasibility on the caller's own data:
+// (handle, Aᵀy and s of the optimizer's n columns, y₁) → the largest amount
+// by which a column's |Aᵀy + s| in the caller's units exceeds the rounding
+// of its products, the counterpart of the optimizer's own largest residual
+// of a certificate. The termination test holds it to the bound it holds its
+// own residual to; a certificate beyond it (or NaN) is withheld and the
+// iterations go on.
+typedef double (*ipo_farkasjudgefunc)(void *handle, const double *Aty, const double *s,
+                                      const double *y1);
+
 struct ipoprobt {
   sysenvt *env;
   bufenv *scratch;
@@ -170,6 +180,9 @@ struct ipoprobt {
   // Null: every ray that meets the tolerances here is taken. It is called
   // with judgehandle.
   ipo_rayjudgefunc rayjudge;
+  // Null: every certificate of primal infeasibility that meets the
+  // tolerances here is taken. It is called with judgehandle.
+  ipo_farkasjudgefunc farkasjudge;
 };
 
 void ipo_param_setdefaults(ipoparamt *param);

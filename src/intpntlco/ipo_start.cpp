@@ -251,7 +251,7 @@ void ipo_checkterm(ipoauxt *w, double r)
     for (double v : {pinf, dinf, gap})
       if (!std::isnan(v) && (std::isnan(h) || v > h)) h = v;
   }
-  double t = 1e30, u = 1e30, tbound = 0.0;
+  double t = 1e30, u = 1e30, tbound = 0.0, ubound = 0.0;
   if (w->cx < 0) {
     double e = p->n * kEps;
     tbound = (std::fabs(w->cx) + e / (1.0 - e) * w->cxabs) * D[IPO_DPAR_TOLINFEAS] * r;
@@ -259,7 +259,8 @@ void ipo_checkterm(ipoauxt *w, double r)
   }
   if (w->by > 0) {
     double e = (static_cast<double>(p->m1) + p->m2 + p->m3) * kEps;
-    u = w->raymaxd / (D[IPO_DPAR_TOLINFEAS] * r * (w->by + e / (1.0 - e) * w->byabs));
+    ubound = D[IPO_DPAR_TOLINFEAS] * r * (w->by + e / (1.0 - e) * w->byabs);
+    u = w->raymaxd / ubound;
   }
   double mn = std::isnan(t) ? u : std::fmin(t, u);
   mn = std::fmin(mn, 1.0);
@@ -273,11 +274,14 @@ void ipo_checkterm(ipoauxt *w, double r)
     found = IPO_SOLSTA_PRIMAL_INFEAS;
   if (found == IPO_SOLSTA_NONE) return;
   p->solsta = found;
-  if (found != IPO_SOLSTA_DUAL_INFEAS || !p->rayjudge) return;
-  // A ray also holds on the caller's own data, to the same bound: the
-  // scaled product of a row that the scaling shrank can be far larger
-  // there.
-  const double q = p->rayjudge(p->judgehandle, w->Ax1, w->Ax2) / tbound;
+  // A certificate also holds on the caller's own data, to the same bound:
+  // the scaled product of a row (a ray's) or a column (the duals') that the
+  // scaling shrank can be far larger there.
+  double q = 0.0;
+  if (found == IPO_SOLSTA_DUAL_INFEAS && p->rayjudge)
+    q = p->rayjudge(p->judgehandle, w->Ax1, w->Ax2) / tbound;
+  else if (found == IPO_SOLSTA_PRIMAL_INFEAS && p->farkasjudge)
+    q = p->farkasjudge(p->judgehandle, w->Aty, p->s, p->y1) / ubound;
   if (q <= 1.0) return;
   p->solsta = IPO_SOLSTA_NONE;
   w->withheld = std::isnan(q) ? 1e300 : q;

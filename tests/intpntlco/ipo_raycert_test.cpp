@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,5 +72,72 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"DualForm55", "lpray55.mps.gz", ZLM_SOLVE_DUAL, 1e-8},
                       Case{"DualForm50", "lpray50.mps.gz", ZLM_SOLVE_DUAL, 1e-8},
                       Case{"DualForm58", "lpray58.mps.gz", ZLM_SOLVE_DUAL, 1e-8}));
+
+// Certificates of primal infeasibility of badly scaled LPs. lpfarkas5
+// (entries to 6e8, duals to 7e6, b'y = 1.2): the optimizer's residual of a
+// row's slack column (4e-15 beside a dual of 1e-3) reached every column of
+// the row times its entry when the task's multiplier was taken from the
+// slack's duals (2e-6 to 8e-5 on the task's columns). lpfarkas243: the
+// optimizer's test in the scaled problem took a certificate that missed a
+// column of small scale by 4e-7 beside b'y = 0.6. The certificate handed
+// to the task meets the optimizer's test of a certificate there at its
+// widest (tolinfeas times the near factor, times b'y), beyond the rounding
+// of each column's sum (its terms' count times the unit roundoff times the
+// sum of their sizes), with and without the reductions.
+struct FarkasCase {
+  const char *name;
+  const char *file;
+  int32_t presolve;
+};
+
+std::ostream &operator<<(std::ostream &os, const FarkasCase &c) { return os << c.name; }
+
+class IpoFarkasCertificate : public EnvTaskTest,
+                             public ::testing::WithParamInterface<FarkasCase> {};
+
+TEST_P(IpoFarkasCertificate, CertificateHoldsOnTheTask)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/intpntlco/" + GetParam().file;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, GetParam().presolve), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check r = zolmatest::check(p, s, 0.0, 1e-6);
+  ASSERT_GT(r.dobj, 0.0);
+  const double unit = 0.5 * std::numeric_limits<double>::epsilon();
+  for (int32_t i = 0; i < p.numcon; ++i)
+    EXPECT_LE(std::fabs(s.y[i] - (s.slc[i] - s.suc[i])) -
+                  3.0 * unit * (std::fabs(s.slc[i]) + std::fabs(s.suc[i])),
+              1e-8 * r.dobj)
+        << "row " << i;
+  std::vector<double> res(p.numvar), size(p.numvar), count(p.numvar, 3.0);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    res[j] = s.slx[j] - s.sux[j];
+    size[j] = std::fabs(s.slx[j]) + std::fabs(s.sux[j]);
+  }
+  for (size_t t = 0; t < p.aval.size(); ++t) {
+    const double v = p.aval[t] * s.y[p.asubi[t]];
+    res[p.asubj[t]] += v;
+    size[p.asubj[t]] += std::fabs(v);
+    count[p.asubj[t]] += 1.0;
+  }
+  for (int32_t j = 0; j < p.numvar; ++j)
+    EXPECT_LE(std::fabs(res[j]) - count[j] * unit * size[j], 1e-8 * r.dobj) << "column " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, IpoFarkasCertificate,
+    ::testing::Values(
+        FarkasCase{"SlackResidual5", "lpfarkas5.mps.gz", ZLM_PRESOLVE_MODE_ON},
+        FarkasCase{"SlackResidual5AsItStands", "lpfarkas5.mps.gz", ZLM_PRESOLVE_MODE_OFF},
+        FarkasCase{"SmallColumnScale243", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_ON},
+        FarkasCase{"SmallColumnScale243AsItStands", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_OFF}));
 
 }  // namespace

@@ -267,6 +267,26 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
         conlo[i] = lo_boundstatus(l, u, sol.var_act_sta[s], sol.xx[s]);
       slc[i] = sol.slx[s];
       suc[i] = sol.sux[s];
+      // A certificate keeps its row's multiplier y, and the residual of
+      // the slack column goes into the row's duals: on the side it asks for
+      // when that bound is finite, else off the other side's dual while it
+      // stays nonnegative. Taken as slc − suc instead, the slack's residual
+      // (4e-15 beside a dual of 1e-3) enters every column of the row times
+      // its entry (2e-6 beside an entry of 6e8 and b'y = 1.2).
+      if (sol.status == LO_SOL_STA_PRIM_INFEAS_CER && std::isfinite(sol.y[k])) {
+        const double d = sol.y[k] - (slc[i] - suc[i]);
+        if (d > 0.0) {
+          if (std::isfinite(l))
+            slc[i] += d;
+          else if (suc[i] >= d)
+            suc[i] -= d;
+        } else if (d < 0.0) {
+          if (std::isfinite(u))
+            suc[i] -= d;
+          else if (slc[i] >= -d)
+            slc[i] += d;
+        }
+      }
       ++s;
     } else {
       if (std::isnan(sol.y[k])) sysenv_fatal(task->sys, __FILE__, __LINE__, "%d %e", k, sol.y[k]);
@@ -512,6 +532,66 @@ bool raywithin(zlmtaskt *task, const std::vector<double> &d, double tol)
   return most <= tol * obj;
 }
 
+// Whether the certificate of primal infeasibility the task holds in its
+// solution which meets the interior point's own test on the task's data:
+// the largest residual of a column (Aᵀy + slx − sux, y = slc − suc for a
+// row) beyond the rounding its sum can carry — its terms' count times the
+// unit roundoff times the sum of their sizes — within tol times its
+// objective over the finite bounds (and its rounding), in the minimization
+// form. Duals of 1e8 on entries of 5e7 leave residuals that no
+// floating-point sum brings under tol·b'y; beyond their rounding a residual
+// is the certificate's.
+bool farkaswithin(zlmtaskt *task, int32_t which, double tol)
+{
+  constexpr double unit = std::numeric_limits<double>::epsilon() / 2;
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double *y = zolmasol_gety(task, which), *slc = zolmasol_getslc(task, which),
+               *suc = zolmasol_getsuc(task, which), *slx = zolmasol_getslx(task, which),
+               *sux = zolmasol_getsux(task, which);
+  double most = 0.0, obj = 0.0, terms = 0.0;
+  const auto take = [&most](double excess) {
+    if (!(excess <= most)) most = excess;
+  };
+  const auto side = [&obj, &terms, h](double l, double u, double sl, double su) {
+    if (std::isfinite(l)) {
+      obj += l * h * sl;
+      terms += std::fabs(l * sl);
+    }
+    if (std::isfinite(u)) {
+      obj -= u * h * su;
+      terms += std::fabs(u * su);
+    }
+  };
+  double l, u;
+  for (int32_t i = 0; i < m; ++i) {
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    side(l, u, slc[i], suc[i]);
+    take(std::fabs(y[i] - (slc[i] - suc[i])) -
+         3.0 * unit * (std::fabs(slc[i]) + std::fabs(suc[i])));
+  }
+  taskcolumns cols(task);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) return false;
+    double aty = 0.0, size = std::fabs(slx[j]) + std::fabs(sux[j]);
+    for (int32_t k = 0; k < cnt; ++k) {
+      aty += val[k] * y[sub[k]];
+      size += std::fabs(val[k] * y[sub[k]]);
+    }
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    side(l, u, slx[j], sux[j]);
+    take(std::fabs(aty + slx[j] - sux[j]) - (cnt + 3.0) * unit * size);
+  }
+  // The objective's own rounding widens the bound as the optimizer's test
+  // does: its terms' count times the unit roundoff times their sizes.
+  const double e = (static_cast<double>(m) + n) * unit;
+  // NaN fails.
+  return most <= tol * (obj + e / (1.0 - e) * terms);
+}
+
 // Postsolves level 0's slot into the root LO and writes it into the task;
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
@@ -524,7 +604,8 @@ bool raywithin(zlmtaskt *task, const std::vector<double> &d, double tol)
 // at -9e-12 beside a norm of 8e4), and the slot is written with status
 // unknown. So it is when a certificate of primal infeasibility fails
 // farkasholds on the task. looseray is set when the interior point's ray
-// descends, but not within its own test on the task's data (raywithin).
+// descends, but not within its own test on the task's data (raywithin), or
+// its certificate of primal infeasibility misses that test (farkaswithin).
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
                    bool *suspect, double *obj, bool *badray, bool *looseray)
 {
@@ -595,6 +676,11 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
     *badray = true;
   }
+  // An interior-point certificate meets the optimizer's own test on the
+  // task, at the widest the test allows, as a ray does.
+  if (!basic && w == ZLM_RES_OK && zolmasol_getsolsta(task, which) == ZLM_SOL_STA_PRIM_INFEAS_CER &&
+      !farkaswithin(task, which, tolinfeas * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL)))
+    *looseray = true;
   if (w != ZLM_RES_OK || !optimal) return w;
   const allowance most = slotallowance(task, basic);
   // NaN residuals fail the check as well.
@@ -1231,11 +1317,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (badray && !noreduce && !stopped)
     return again("The ray of the reduced problem does not hold on the task");
   if (looseray && !noreduce && changed && !stopped)
-    return again("The ray of the reduced problem misses the task's data");
+    return again("The certificate of the reduced problem misses the task's data");
   if (looseray) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
-                 "The interior-point ray misses the task's data beyond the optimizer's test: it "
-                 "is kept with status unknown.\n");
+                 "The interior-point certificate misses the task's data beyond the optimizer's "
+                 "test: it is kept with status unknown.\n");
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
     // Without a basic solution that decides the problem the run stalled

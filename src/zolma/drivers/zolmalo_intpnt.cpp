@@ -678,6 +678,10 @@ struct unscaledjudge {
   std::vector<int32_t> shcol, shslack;
   std::vector<double> shfac;
   double pnorm = 0.0, dnorm = 0.0, gtol = 0.0;
+  // The scaled A by columns (the optimizer's columns from K on), for the
+  // rounding allowance of a certificate's column residuals.
+  const ownedspmat *A1 = nullptr;
+  int64_t K = 0;
 
   static double judge(void *handle, double tau, double pobj, double dobj, const double *rp1,
                       const double *rp2, const double *rd)
@@ -716,6 +720,33 @@ struct unscaledjudge {
     for (size_t k = 0; k < J->bndmul.size(); ++k) take(std::fabs(Ax2[k]) * J->bndmul[k]);
     return v;
   }
+
+  // The duals' column residuals |Aᵀy + s| in the same units (divided by the
+  // column's scale), each less the rounding its computation can carry: its
+  // terms' count times the unit roundoff times the sum of their sizes,
+  // |A|ᵀ|y| + |s| (with |Aᵀy| for the bound rows' terms). Duals of 1e8 on
+  // entries of 5e7 leave residuals no floating-point sum can bring under
+  // tolinfeas·b'y. The scaling by powers of two changes neither side's
+  // ratio. A NaN anywhere is the answer.
+  static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+  static double farkasjudge(void *handle, const double *Aty, const double *s, const double *y1)
+  {
+    const auto *J = static_cast<const unscaledjudge *>(handle);
+    double v = 0.0;
+    for (size_t k = 0; k < J->coldiv.size(); ++k) {
+      if (!(J->coldiv[k] > 0.0)) continue;
+      double size = std::fabs(Aty[k]) + std::fabs(s[k]), count = 3.0;
+      const auto c = static_cast<int64_t>(k) - J->K;
+      if (c >= 0 && J->A1) {
+        for (int64_t e = J->A1->begin[c]; e < J->A1->end[c]; ++e)
+          size += std::fabs(J->A1->value[e] * y1[J->A1->index[e]]);
+        count += static_cast<double>(J->A1->end[c] - J->A1->begin[c]);
+      }
+      const double excess = std::fabs(Aty[k] + s[k]) - count * kUnitRoundoff * size;
+      if (!(excess / J->coldiv[k] <= v)) v = excess / J->coldiv[k];
+    }
+    return v;
+  }
 };
 
 void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, unscaledjudge &J)
@@ -723,6 +754,8 @@ void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, u
   const colmap &cm = S.cm;
   const auto n = static_cast<int32_t>(S.sc.size());
   J.rowdiv = S.r;
+  J.A1 = &S.A1;
+  J.K = S.K;
   J.bndmul.assign(static_cast<size_t>(S.K), 1.0);
   J.coldiv.assign(static_cast<size_t>(S.N), 0.0);
   for (int32_t j = 0; j < n; ++j) {
@@ -846,6 +879,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
     ip.rayjudge = unscaledjudge::rayjudge;
+    ip.farkasjudge = unscaledjudge::farkasjudge;
     const int32_t ipor = ipo_optimize(&ip);
     // A stop asked for by the progress callback ends the run however the
     // optimizer left it: one inside a factorization comes back as a failed
