@@ -190,6 +190,30 @@ struct psim_loop {
   // problem's.
   std::vector<double> cb;
   std::vector<int32_t> changed;
+  // The state's ρ and τ vectors between the loop's solves: a solve leaves
+  // its result zero outside the rows it lists, so the next solve clears
+  // those rows alone instead of all m; until the first solve of the loop
+  // has listed them (or after a solve that did not come back) all m.
+  struct solved_rows {
+    std::vector<int32_t> rows;
+    bool all = true;
+  };
+  solved_rows rho_rows, tau_rows;
+  void clear_solved(solved_rows &sr, std::vector<R> &v)
+  {
+    if (sr.all) {
+      for (int32_t i = 0; i < m; ++i) v[i] = 0.0;
+    } else {
+      for (int32_t i : sr.rows) v[i] = 0.0;
+    }
+    sr.rows.clear();
+    sr.all = true;
+  }
+  void note_solved(solved_rows &sr)
+  {
+    sr.rows.assign(st.fac.result(), st.fac.result() + st.fac.nresult());
+    sr.all = false;
+  }
   // Phase 1 minimises the sum of infeasibilities plus cost_weight times
   // the problem's objective (pcost: the costs so weighted), so that the
   // feasible point it ends in is a cheap one; the weight falls to 0 once
@@ -777,10 +801,11 @@ void psim_loop<R>::psim_phase1_cost()
 template <class R>
 void psim_loop<R>::psim_dual_shift(const std::vector<int32_t> &pos, const std::vector<R> &dc)
 {
-  for (int32_t i = 0; i < m; ++i) st.rho[i] = 0.0;
+  clear_solved(rho_rows, st.rho);
   psim_btran(st.fac, false, static_cast<int32_t>(pos.size()), pos.data(), dc.data(), st.rho.data(),
              st.kernel_ticks);
-  for (int32_t i = 0; i < m; ++i) st.y[i] += st.rho[i];
+  note_solved(rho_rows);
+  for (int32_t i : rho_rows.rows) st.y[i] += st.rho[i];
   psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) {
     st.s[j] -= st.arow[j];
@@ -2031,14 +2056,16 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     }
     // B⁻ᵀα for the steepest-edge update, solved before the row so that the
     // factor keeps the row's first stage for the exchange.
-    for (int32_t i = 0; i < m; ++i) S.tau[i] = 0.0;
+    clear_solved(tau_rows, S.tau);
     for (int32_t i : clist) S.tau[i] = S.col[i];
     S.fac.btran(S.tau.data(), clist.data(), static_cast<int32_t>(clist.size()));
+    note_solved(tau_rows);
     // Row solve and pivot check.
     int32_t p = S.head[r];
-    for (int32_t i = 0; i < m; ++i) S.rho[i] = 0.0;
+    clear_solved(rho_rows, S.rho);
     const R unit = 1.0;
     psim_btran(S.fac, false, 1, &r, &unit, S.rho.data(), S.kernel_ticks);
+    note_solved(rho_rows);
     psim_pivot_row(S.fac.result(), S.fac.nresult());
     const R arq = S.col[r];
     if (std::fabs(tov(S.arow[q]) - tov(arq)) > 1e-6 * (std::fabs(tov(arq)) + 0.01)) {
@@ -2100,10 +2127,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     touch(p);
     a.chg_append(q, p);
     // ρ is zero outside the rows its solve listed.
-    for (int32_t k = 0; k < S.fac.nresult(); ++k) {
-      const int32_t i = S.fac.result()[k];
-      S.y[i] += mult * S.rho[i];
-    }
+    for (int32_t i : rho_rows.rows) S.y[i] += mult * S.rho[i];
     S.s[p] = R(pc(p) - cb[r]) - mult;
     S.s[q] = 0.0;
     cb[r] = pc(q);
