@@ -469,7 +469,8 @@ struct psim_loop {
     merits.touch_all();
     qall = true;
   }
-  double psim_merit(int32_t j, bool &nan) const;
+  // Inlined into the passes over a pivot row, which call it once per entry.
+  [[gnu::always_inline]] double psim_merit(int32_t j, bool &nan) const;
   void psim_queue_rebuild(psim_gradreset::action kind, bool reset);
   // The score exponent (the biased binary exponent of the score) of the
   // column the last pricing chose.
