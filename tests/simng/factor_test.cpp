@@ -254,6 +254,98 @@ TEST(SimFactor, AReplacementAfterTheRowSolveMakesTheSameFactor)
   for (size_t i = 0; i < c.size(); ++i) EXPECT_TRUE(c[i] == d[i]) << i;
 }
 
+// A listed solve leaves its result zero outside the rows (positions) it
+// lists, through replacements and dropped entries alike: the primal loop
+// clears its row and weight vectors over the last result's list alone
+// before the next solve into them. Each case reuses one vector that way
+// and compares with a dense solve of the same right-hand side.
+template <class R>
+void listed_solves_leave_only_their_list(double tol)
+{
+  TestEnv env = make_test_env();
+  const int32_t m = 40, n = 160;
+  const lopro lp = random_view(m, n, 5);
+  std::vector<int32_t> head(m);
+  std::vector<char> basic(n + m, 0);
+  for (int32_t p = 0; p < m; ++p) {
+    head[p] = n + p;
+    basic[n + p] = 1;
+  }
+  simfactor<R> f;
+  f.create(env.get(), m);
+  std::vector<int32_t> dropped;
+  f.factor(lp, head.data(), &dropped);
+  std::mt19937 gen(3);
+  std::uniform_int_distribution<int32_t> pick(0, n - 1), row(0, m - 1);
+  // One reused vector per direction and the rows its last solve listed.
+  std::vector<R> v[2] = {std::vector<R>(m, R(0.0)), std::vector<R>(m, R(0.0))};
+  std::vector<int32_t> listed[2];
+  int32_t updates = 0;
+  for (int32_t step = 0; step < 200; ++step) {
+    for (int32_t dir = 0; dir < 2; ++dir) {
+      std::vector<R> &x = v[dir];
+      for (int32_t i : listed[dir]) x[i] = 0.0;
+      ASSERT_TRUE(all_zero(x)) << "step " << step << " dir " << dir;
+      // A unit vector, two rows, or the entries of a column.
+      std::vector<int32_t> list;
+      const int32_t kind = step % 3;
+      if (kind == 0) {
+        list.push_back(row(gen));
+        x[list[0]] = 1.0;
+      } else if (kind == 1) {
+        const int32_t a = row(gen), b = (a + 1 + row(gen) % (m - 1)) % m;
+        list = {a, b};
+        x[a] = 0.5;
+        x[b] = -2.0;
+      } else {
+        const int32_t j = pick(gen);
+        lopro_addcol(lp, j, R(1.0), x.data());
+        for (int32_t i = 0; i < m; ++i)
+          if (x[i] != R(0.0)) list.push_back(i);
+      }
+      std::vector<R> want(m);
+      ASSERT_EQ(dir == 0 ? f.btran_dense(m, x.data(), want.data())
+                         : f.ftran_dense(m, x.data(), want.data()),
+                SIM_TRM_OK);
+      const int32_t nb = static_cast<int32_t>(list.size());
+      if (dir == 0)
+        f.btran(x.data(), list.data(), nb);
+      else
+        f.ftran(x.data(), list.data(), nb);
+      listed[dir].assign(f.result(), f.result() + f.nresult());
+      std::vector<char> in(m, 0);
+      for (int32_t i : listed[dir]) in[i] = 1;
+      for (int32_t i = 0; i < m; ++i) {
+        if (!in[i]) EXPECT_TRUE(x[i] == R(0.0)) << "step " << step << " dir " << dir << " " << i;
+        EXPECT_NEAR(tov(x[i]), tov(want[i]), tol) << "step " << step << " dir " << dir << " " << i;
+      }
+    }
+    const int32_t q = pick(gen);
+    if (basic[q]) continue;
+    std::vector<R> alpha(m, R(0.0));
+    lopro_addcol(lp, q, R(1.0), alpha.data());
+    f.ftran(alpha.data(), true);
+    int32_t r = 0;
+    for (int32_t i = 1; i < m; ++i)
+      if (std::fabs(tov(alpha[i])) > std::fabs(tov(alpha[r]))) r = i;
+    if (std::fabs(tov(alpha[r])) < 0.1) continue;
+    basic[head[r]] = 0;
+    basic[q] = 1;
+    head[r] = q;
+    if (f.update(r))
+      ++updates;
+    else
+      f.factor(lp, head.data(), &dropped);
+  }
+  EXPECT_GT(updates, 20);
+}
+
+TEST(SimFactor, ListedSolvesLeaveTheirResultZeroOutsideTheirList)
+{
+  listed_solves_leave_only_their_list<R64>(1e-9);
+  listed_solves_leave_only_their_list<R128>(1e-24);
+}
+
 TEST(SimFactor, AReplacementWithoutItsColumnIsRefused)
 {
   TestEnv env = make_test_env();
