@@ -406,6 +406,7 @@ struct psim_loop {
   {
     for (int32_t i = 0; i < m; ++i) st.col[i] = 0.0;
     for (int32_t j = 0; j < nt; ++j) unit_of[j] = psim_unit(st.lp, j);
+    is_held.assign(nt, 0);
   }
 
   simloop run();
@@ -468,6 +469,26 @@ struct psim_loop {
   {
     merits.touch_all();
     qall = true;
+  }
+  // Columns of the step's pivot row held back from scoring because the
+  // term passes' dual shift that follows changes them once more: the
+  // shift scores those of its own row, rescore_held the rest (each once).
+  std::vector<int32_t> held;
+  std::vector<uint8_t> is_held;
+  void hold_back(int32_t j)
+  {
+    if (is_held[j]) return;
+    is_held[j] = 1;
+    held.push_back(j);
+  }
+  void rescore_held()
+  {
+    for (int32_t j : held)
+      if (is_held[j]) {
+        is_held[j] = 0;
+        rescore(j);
+      }
+    held.clear();
   }
   // Inlined into the passes over a pivot row, which call it once per entry.
   [[gnu::always_inline]] double psim_merit(int32_t j, bool &nan) const;
@@ -810,6 +831,7 @@ void psim_loop<R>::psim_dual_shift(const std::vector<int32_t> &pos, const std::v
   psim_pivot_row(st.fac.result(), st.fac.nresult());
   for (int32_t j : st.arowlist) {
     st.s[j] -= st.arow[j];
+    is_held[j] = 0;
     rescore(j);
   }
 }
@@ -1714,8 +1736,8 @@ void psim_loop<R>::psim_term_finish()
     cb[t.pos] = st.cost[t.piece];
   }
   tmoves.clear();
-  if (stale || tpassed.empty()) return;
-  psim_dual_shift(tpassed, tdcost);
+  if (!stale && !tpassed.empty()) psim_dual_shift(tpassed, tdcost);
+  rescore_held();
 }
 
 // One primal iteration: selection of the entering column, its column
@@ -2099,6 +2121,11 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // The pieces of a term share their unit, which takes the update once.
     int64_t sew = 0;
     ++weight_pass;
+    // When the step's term passes shift the duals below (phase 2), the
+    // columns of this row change once more there, nearly all of them
+    // (fit2p's dual: 3609 of 3689 on average): they are held and scored
+    // once, after the shift (psim_term_finish).
+    const bool shift_follows = !phase1 && !tmoves.empty();
     for (int32_t j : S.arowlist) {
       if (j == q) continue;
       S.s[j] -= mult * S.arow[j];
@@ -2112,7 +2139,10 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
         e.weight =
             std::max(e.weight - 2.0 * ratio * ajv + ratio * ratio * gamma, 1.0 + ratio * ratio);
       }
-      rescore(j);
+      if (shift_follows)
+        hold_back(j);
+      else
+        rescore(j);
     }
     // The piece that handed row r on was basic when the pivot row was
     // formed, so the row left it out; its column is row r's basic column,
