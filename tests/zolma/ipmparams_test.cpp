@@ -80,3 +80,36 @@ TEST(IpmParams, OptimalSolutionsMeetTheTolerancesWhenTheIdentificationHitsItsLim
 }
 
 }  // namespace
+
+// perold without presolve under a loose primal tolerance: the interior
+// point ends at a point whose rows miss the task's by 6e-2, and without
+// identification no basic solution is made. The run was answered with
+// ZLM_RES_OK beside a solution of status unknown; with nothing left that
+// decides the problem it stalled.
+TEST(IpmParams, AnswerWithoutADecidingSolutionIsAStall)
+{
+  const std::string perold = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/perold.mps.gz";
+  for (ZLMint32t optimizer : {ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_CONCURRENT}) {
+    SCOPED_TRACE(optimizer);
+    EnvTask et;
+    ZLMtask_t task = et.task;
+    ASSERT_EQ(ZLM_readdata(task, perold.c_str()), 0) << perold;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_PFEAS, 1.86e-5), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+    if (solsta == ZLM_SOL_STA_OPTIMAL) {
+      const zolmatest::Problem p = zolmatest::gather(task);
+      const zolmatest::Check c =
+          zolmatest::check(p, zolmatest::fetch(task, p, ZLM_SOL_ITR), 1.0, 1e-6);
+      EXPECT_LE(zolmatest::relative(p, c).primal, 1e-6);
+    } else {
+      EXPECT_EQ(trm, ZLM_RES_TRM_STALL) << "solution status " << solsta;
+    }
+  }
+}

@@ -592,6 +592,13 @@ bool farkaswithin(zlmtaskt *task, int32_t which, double tol)
   return most <= tol * (obj + e / (1.0 - e) * terms);
 }
 
+// Whether the task holds solution which with a status that decides the
+// problem (anything but unknown).
+bool decided(zlmtaskt *task, int32_t which)
+{
+  return zolmasol_isdefined(task, which) && zolmasol_getsolsta(task, which) != ZLM_SOL_STA_UNKNOWN;
+}
+
 // Postsolves level 0's slot into the root LO and writes it into the task;
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
@@ -1326,9 +1333,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
     // Without a basic solution that decides the problem the run stalled
     // short of a certificate.
-    if (f == ZLM_RES_OK && !(zolmasol_isdefined(task, ZLM_SOL_BAS) &&
-                             zolmasol_getsolsta(task, ZLM_SOL_BAS) != ZLM_SOL_STA_UNKNOWN))
-      f = ZLM_RES_TRM_STALL;
+    if (f == ZLM_RES_OK && !decided(task, ZLM_SOL_BAS)) f = ZLM_RES_TRM_STALL;
   }
   // An interior and a basic solution both written as optimal must agree
   // on the objective within what the interior point accepts as a near
@@ -1359,6 +1364,9 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
       zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
       zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
     }
+    // With neither solution left to decide the problem the run stalled.
+    if (f == ZLM_RES_OK && !decided(task, ZLM_SOL_ITR) && !decided(task, ZLM_SOL_BAS))
+      f = ZLM_RES_TRM_STALL;
   }
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
