@@ -117,6 +117,33 @@ bool pinnedroot(const prslv_postctx *ctx, int32_t key, double up)
   return prslv_hasupper(key) && up <= tolx * std::sqrt(tolx);
 }
 
+// A bound within presolve's zero test of zero.
+bool pinnedzero(const prslv_postctx *ctx, double b)
+{
+  double tolx = ctx->settings->tolx;
+  return std::fabs(b) <= tolx * std::sqrt(tolx);
+}
+
+// A right-part member that the zero root fixed at zero but whose own bound
+// sits at zero as well: that bound is active at the restored value and takes
+// the reduced cost of its sign at no cost in the gap. Left in the ACC's
+// dual, it would need 2 doty(r) doty(o) to cover its square, which grows
+// without bound along r when o's dual is zero (entries of 1e8 and beyond).
+void zerotail(prslv_postctx *ctx, int32_t j, int32_t key, double lo, double up, double *s)
+{
+  ctx->skx[j] = ZLM_SK_SUPBAS;
+  ctx->slx[j] = ctx->sux[j] = 0.0;
+  if (*s > 0.0 && prslv_haslower(key) && pinnedzero(ctx, lo)) {
+    ctx->skx[j] = ZLM_SK_LOW;
+    ctx->slx[j] = *s;
+    *s = 0.0;
+  } else if (*s < 0.0 && prslv_hasupper(key) && pinnedzero(ctx, up)) {
+    ctx->skx[j] = ZLM_SK_UPR;
+    ctx->sux[j] = -*s;
+    *s = 0.0;
+  }
+}
+
 int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
 {
   prslv *p = ctx->p;
@@ -151,7 +178,7 @@ int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const doubl
         if (ctx->skx[j] == ZLM_SK_LOW) ctx->skx[j] = ZLM_SK_SUPBAS;
       }
     } else {
-      memberrule(ctx, j, &s[q]);
+      zerotail(ctx, j, v.keys[q], v.lo[q], v.up[q], &s[q]);
     }
   }
   // The cone needs 2 doty(r) doty(o) >= d. Along r alone the step is

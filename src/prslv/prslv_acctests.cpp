@@ -38,6 +38,21 @@ bool boxzero(const prslv *p, int32_t j)
   return (!prslv_haslower(bk) || p->blx[j] <= 0.0) && (!prslv_hasupper(bk) || p->bux[j] >= 0.0);
 }
 
+// A free cost-free x0 leaves of a primal exponential cone the set
+// {x1 > 0} + {x1 = 0, x2 <= 0} of (x1, x2), whose closure x1 >= 0 the
+// reduction keeps. Where the bounds of x1 and x2 allow x1 = 0 with x2 > 0,
+// the reduced problem may answer such a point, which no x0 brings into the
+// cone (the undo could only call the problem ill-posed): there the cone
+// stays. With x2 <= 0, x0 = x1 exp(x2 / x1) is at most x1; with x1 >= l > 0
+// and x2 <= u it is at most x1 exp(u / l), kept moderate by u <= 10 l.
+bool pexpfreex0exact(const prslv *p, int32_t j1, int32_t j2)
+{
+  bool up2 = prslv_hasupper(p->bkx[j2]);
+  if (up2 && p->bux[j2] <= 0.0) return true;
+  bool lo1 = prslv_haslower(p->bkx[j1]) && p->blx[j1] > 0.0;
+  return lo1 && up2 && p->bux[j2] <= 10.0 * p->blx[j1];
+}
+
 int32_t member(const prslv *p, int64_t k, int64_t t)
 {
   return static_cast<int32_t>(prslv_accmembers(p, k)[t]);
@@ -538,7 +553,8 @@ int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
           double y[3] = {1.0 + std::exp(1.0), 1.0, 0.0};
           return prslv_accdualredundant(settings, p, sol, stats, work, k, y);
         }
-        res = prslv_pexpdualzeros0(settings, p, sol, stats, work, k);
+        if (pexpfreex0exact(p, j1, x[2]))
+          res = prslv_pexpdualzeros0(settings, p, sol, stats, work, k);
       }
     }
   }

@@ -73,6 +73,15 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // dual zero root reduction had a lower bound 0.32 of its own, carried to
 // it by a substitution; the undo left it at the reduced value 0, and the
 // substituted column came back at -0.43 below its bound 0 (unknown).
+// rquad_zeroroot_tailbounds: a rotated cone whose root the zero root
+// reduction fixed at zero, the other root's dual zero and the two tail
+// members at bounds of their own at zero, with reduced costs 0.97 and
+// -2.47 of those bounds' signs; the undo put them in the cone's dual and
+// grew the root's dual to 3.7e8, which came back as a primal value.
+// pexp_freex0_boundary: a primal exponential cone whose x0 is free of cost
+// and rows, x1 and x2 free: reduced to x1 >= 0, the problem answered
+// x1 = 0 with x2 = 1.2, which no x0 reaches; the undo called the problem
+// dual ill-posed, which the driver refused (unknown).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -90,6 +99,8 @@ const Case kCases[] = {
     {"rquad_zeroroot_otherbelowzero.cbf", 2.0},
     {"rquad_forced_fixedtail.cbf", -1.5},
     {"rquad_dualzeroroot_ownbound.cbf", 0.0, ZLM_SOLVE_DUAL},
+    {"rquad_zeroroot_tailbounds.cbf", -5.474291871133553},
+    {"pexp_freex0_boundary.cbf", -5.603788817085855},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
