@@ -348,6 +348,23 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
                                 w.get());
 }
 
+namespace {
+
+// Every member of ACC k belongs to it alone, has no row and a cost below
+// the dual tests' zero threshold.
+bool costfree_alone(const prslv_settings *settings, const prslv *p, const prslv_work *work,
+                    int64_t k)
+{
+  double tols = settings->tols, s15 = tols * std::sqrt(tols);
+  for (int64_t t = 0; t < prslv_accdim(p, k); ++t) {
+    int32_t j = member(p, k, t);
+    if (!acconly(work, j) || std::fabs(p->cx[j]) > s15) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t prslv_acc_quad_zero_roots(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                                   prslv_stats *stats, prslv_work *work)
 {
@@ -355,7 +372,17 @@ int32_t prslv_acc_quad_zero_roots(const prslv_settings *settings, prslv *p, prsl
   int32_t r = 0;
   for (int64_t k = 0; p->acc && k < p->acc->count && r == 0 && stats->status == 0; ++k) {
     if (!active(p, k)) continue;
-    if (prslv_acctype(p, k) == AFCOCO_TYPE_RQUAD) {
+    int32_t type = prslv_acctype(p, k);
+    if (costfree_alone(settings, p, work, k)) {
+      // Costs that rounded to zero in the last sweep: nothing holds the
+      // cone but itself, and its dual tests take it out (an interior point
+      // on a cone without rows or costs has no direction to go).
+      bool exp = type == AFCOCO_TYPE_PEXP || type == AFCOCO_TYPE_DEXP;
+      r = exp ? prslv_exp_dual_tests(settings, p, sol, stats, work, k)
+              : prslv_acc_dual_tests(settings, p, sol, stats, work, k);
+      continue;
+    }
+    if (type == AFCOCO_TYPE_RQUAD) {
       // Either root pinned at zero, as the ACC stage finds it. A cone of
       // fixed members only is left to the all-fixed removal, which keeps
       // the members' reduced costs in their bound duals: the zero root's

@@ -82,6 +82,9 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // and rows, x1 and x2 free: reduced to x1 >= 0, the problem answered
 // x1 = 0 with x2 = 1.2, which no x0 reaches; the undo called the problem
 // dual ill-posed, which the driver refused (unknown).
+// quad_costfree_late: the substitutions of the last sweep left a quadratic
+// cone whose members had no rows and costs of 1e-14, after the ACC stage
+// had run; the interior point on that cone alone answered unknown.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -101,6 +104,7 @@ const Case kCases[] = {
     {"rquad_dualzeroroot_ownbound.cbf", 0.0, ZLM_SOLVE_DUAL},
     {"rquad_zeroroot_tailbounds.cbf", -5.474291871133553},
     {"pexp_freex0_boundary.cbf", -5.603788817085855},
+    {"quad_costfree_late.cbf", -258.2530834689794},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
