@@ -96,6 +96,16 @@ double movepinned(prslv_postctx *ctx, const expundo &u, int32_t q)
   return s;
 }
 
+constexpr double kE = 2.718281828459045;
+
+// Member q was fixed at zero before the reduction (within presolve's zero
+// test).
+bool fixedatzero(const prslv_postctx *ctx, const expundo &u, int32_t q)
+{
+  double tolx = ctx->settings->tolx;
+  return u.keys[q] == BK_FX && std::fabs(u.lo[q]) <= tolx * std::sqrt(tolx);
+}
+
 int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
 {
   double w1[3] = {0, 0, 0}, w2[3] = {0, 0, 0};
@@ -144,12 +154,28 @@ int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
   putback(ctx, u);
   int32_t found = 0;
   double t = 0.0;
+  if (type == ACCDUALEXPZEROX0 && fixedatzero(ctx, u, 1)) {
+    // Along x0 alone the ACC's dual (t, y1, y2) needs y2 <= 0 when y1 is
+    // zero, and a positive y2 found no step: a false ill-posedness
+    // certificate. x1 fixed at zero takes any dual in its bounds at no
+    // cost in the gap, and along (e, 1, 0) the dual reaches the cone at
+    // t = y2 (e t >= t exp(y2 / t)).
+    int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, u.acc, 0, w1, w2, 1e12, &found, &t);
+    if (r) return r;
+    if (!found) {
+      w2[0] = kE;
+      w2[1] = 1.0;
+    }
+    found = 0;
+    t = 0.0;
+  }
   int32_t r = prslv_accdualrepair(ctx, u.acc, w1, w2, 0.0, &found, &t);
   if (r || !found) return r;
-  if (w2[pinned] > 0.0)
-    ctx->sux[x[pinned]] += t;
-  else
-    ctx->slx[x[pinned]] += t;
+  // doty's step t w2 is balanced by the pinned members' bound duals.
+  for (int32_t q = 0; q < 3; ++q) {
+    if (w2[q] > 0.0) ctx->sux[x[q]] += t * w2[q];
+    if (w2[q] < 0.0) ctx->slx[x[q]] -= t * w2[q];
+  }
   return PRSLV_OK;
 }
 

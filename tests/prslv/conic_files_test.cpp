@@ -85,6 +85,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // quad_costfree_late: the substitutions of the last sweep left a quadratic
 // cone whose members had no rows and costs of 1e-14, after the ACC stage
 // had run; the interior point on that cone alone answered unknown.
+// dexp_zerox0_fixedx1 (dual form): a dual exponential cone whose x0 and x1
+// were fixed at zero; the zero-x0 undo moved the cone's dual along x0
+// alone from (0, 0, 0.77), which never reaches the cone, and answered a
+// primal ill-posedness certificate (dual ill-posed for the problem, whose
+// optimum 0.138 is attained).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -105,6 +110,7 @@ const Case kCases[] = {
     {"rquad_zeroroot_tailbounds.cbf", -5.474291871133553},
     {"pexp_freex0_boundary.cbf", -5.603788817085855},
     {"quad_costfree_late.cbf", -258.2530834689794},
+    {"dexp_zerox0_fixedx1.cbf", 0.1382081476255325, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
