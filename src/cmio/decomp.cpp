@@ -320,7 +320,8 @@ int32_t ZLMI_decomp_mergeround(ZLMI_decomp *d, ZLMI_zlmi *o, mergestate *st)
   return ZLMI_RES_OK;
 }
 
-// Keeps the parent's placeholder node at the bound.
+// Keeps the parent's placeholder node at the bound; before the parent's
+// search has made its root, the placeholder stands for it.
 void setplaceholder(ZLMI_zlmi *o, double bound)
 {
   ZLMI_nodestore_clear(&o->store);
@@ -329,6 +330,7 @@ void setplaceholder(ZLMI_zlmi *o, double bound)
   node->bound = bound;
   node->estimate = bound;
   ZLMI_nodestore_push(&o->store, std::move(node));
+  o->rootpending = false;
 }
 
 // While the blocks stand for the whole problem the parent's open nodes (those

@@ -2240,6 +2240,11 @@ double zlmi_integral_cutoff(const ZLMI_zlmi *o, double z)
 
 bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound)
 {
+  // The root to come is an open node without a bound.
+  if (o->rootpending) {
+    *bound = o->globalboundset ? o->globalbound : -inf;
+    return o->globalboundset;
+  }
   double b = std::min({ZLMI_nodestore_minbound(&o->store), o->gapbound, o->unresolvedbound});
   if (o->hasinc) b = std::min(b, o->incobj);
   if (o->globalboundset) b = std::max(b, o->globalbound);
@@ -2265,7 +2270,7 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
     if (s.absgaptol >= g) return ZLMI_RES_TRM_MIO_ABS_GAP;
     if (s.relgaptol >= rel) return ZLMI_RES_TRM_MIO_REL_GAP;
   }
-  if (ZLMI_nodestore_count(&o->store) == 0) {
+  if (!o->rootpending && ZLMI_nodestore_count(&o->store) == 0) {
     if (o->numunresolved > 0) return ZLMI_RES_ERR_NUMERIC;
     return o->hasinc ? ZLMI_RES_TRM_MIO_ABS_GAP : ZLMI_RES_TRM_MIO_INFEAS;
   }
@@ -2351,6 +2356,7 @@ int32_t restoreorbitopebounds(ZLMI_zlmi *o)
 int32_t searchwatched(ZLMI_zlmi *o)
 {
   ZLMI_restartstate &rs = o->restart;
+  o->rootpending = true;
   rs.basenodes = o->stats.solvednodes;
   rs.baseid = o->nextid;
   rs.basebranches = o->stats.branches;
@@ -2406,10 +2412,14 @@ int32_t zlmi_first_round(ZLMI_zlmi *o, std::vector<int64_t> *dives)
 {
   // The root cut loop may have proved that nothing better than the cutoff
   // remains: the search then has no root.
-  if (ZLMI_cutgen_rootcutoff(o)) return ZLMI_RES_OK;
+  if (ZLMI_cutgen_rootcutoff(o)) {
+    o->rootpending = false;
+    return ZLMI_RES_OK;
+  }
   std::unique_ptr<ZLMI_node> root;
   if (ZLMI_node_create(zlmi_newnodeid(o, 0), nullptr, -1, 0, 0.0, &root)) return ZLMI_RES_ERR_SPACE;
   ZLMI_nodestore_push(&o->store, std::move(root));
+  o->rootpending = false;
   zlmi_event(o, ZLMI_EVENT_BEGIN_ROOT_RELAX);
   if (int32_t r = zlmi_parallel_solve_nodes(o, 1, dives)) return r;
   zlmi_event(o, ZLMI_EVENT_END_ROOT_RELAX);

@@ -295,6 +295,12 @@ struct ZLMI_zlmi {
   // objective (zlmi_numeric_eps; 1e-9 until the presolve computes it).
   bool globalboundset = false;
   double globalbound = std::numeric_limits<double>::infinity();
+  // Whether the search's root node is still to be made: until then the
+  // empty node store holds the whole problem, not an exhausted tree, so the
+  // best bound is the global bound alone and no termination test may call
+  // the tree exhausted. Set by each search pass, cleared when it pushes its
+  // root or proves that none is needed.
+  bool rootpending = true;
   double rootbound = -std::numeric_limits<double>::infinity();
   double numericeps = 1e-9;
   // The most nodes a job solved in the last round of the loop (1e6 before
