@@ -411,8 +411,23 @@ bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
 // handed in, is undone.
 constexpr double kGeometricImbalance = 5e11;
 
+// A balancing that drives the two sides kGeometricDrift times further
+// apart than handed in, to more than kGeometricDriftFloor, is undone too.
+// Without presolve the dual conic forms of planted QCQPs whose sides stood
+// 1.8 to 15 apart came out of it 5.6e9 to 3.2e11 apart: tau fell to 5e-8
+// at the optimum, the scaled residuals to 1e-18 and 1e-10 while the dual
+// residual on the data as handed in stayed 1.2 times its allowance, and
+// the runs stalled; the point the relaxed test then took missed the
+// tolerances on the task 7 to 400 times, and the quadratic driver solved
+// them once more without scaling. Unbalanced, they end optimal in 25 to
+// 35 iterations. Over 40000 runs (10000 seeds, four forms) the runs of
+// the interior point fell from 41843 to 41493 and the unknown answers
+// from 6 to 5; a factor of 1e4 over a floor of 1e7 lost two others.
+constexpr double kGeometricDrift = 1e7;
+constexpr double kGeometricDriftFloor = 1e8;
+
 // Whether the balancing's factors leave b (with the bound rows) and c too
-// far apart (see kGeometricImbalance).
+// far apart (see kGeometricImbalance and kGeometricDrift).
 bool intpnt_imbalanced(int32_t numcon, int32_t numvar, int32_t nl, int32_t numloli, const double *b,
                        const double *bz, const double *c, const double *rowscale,
                        const double *colscale)
@@ -434,6 +449,7 @@ bool intpnt_imbalanced(int32_t numcon, int32_t numvar, int32_t nl, int32_t numlo
     c1 = std::fmax(c1, std::fabs(c[j]) / colscale[j]);
   }
   const double before = std::fmax(b0 / c0, c0 / b0), after = std::fmax(b1 / c1, c1 / b1);
+  if (after > kGeometricDriftFloor && after > kGeometricDrift * before) return true;
   return after > kGeometricImbalance && after > before;
 }
 

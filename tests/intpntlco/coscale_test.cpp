@@ -1,0 +1,75 @@
+// The conic interior point's scaling of planted QCQPs without presolve: a
+// balancing of the conic form that drives its right-hand sides and its
+// objective far further apart than handed in is undone, and the first run
+// of the interior point ends on the optimum instead of a stall whose point
+// misses the tolerances on the task (which the quadratic driver then solves
+// once more without the scaling). The answer is judged by the shared
+// checker on the task's data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "common/checker.h"
+#include "common/envtask.h"
+#include "zolma.h"
+#include "zolma/qo_planted.h"
+
+namespace {
+
+// The shape the planted-QCQP sweep draws for a seed (its generator's own
+// recipe, so that a seed names the same problem there and here).
+zolmatest::PlantedQcShape qcshapeof(uint32_t seed)
+{
+  zolmatest::PlantedDraw d(seed * 7919u + 17u);
+  zolmatest::PlantedQcShape shape;
+  shape.n = 3 + d.below(98);
+  shape.quadrows = 1 + d.below(10);
+  shape.rowshare = d.chance(0.15) ? 0.0 : d.uniform(0.1, 1.2);
+  shape.rankshare = d.chance(0.3)   ? 0.0
+                    : d.chance(0.3) ? d.uniform(0.05, 0.6)
+                                    : d.uniform(0.6, 1.5);
+  shape.qrankshare = d.chance(0.4) ? d.uniform(0.05, 0.5) : d.uniform(0.5, 1.5);
+  shape.activeshare = d.uniform(0.2, 1.0);
+  shape.degenerate = d.chance(0.3);
+  shape.scaled = d.chance(0.3);
+  shape.maximize = d.chance(0.3);
+  shape.concave = d.chance(0.3);
+  return shape;
+}
+
+// Seeds 1370, 1468 and 1609 (the dual conic form, sides 10, 1.8 and 15
+// apart as handed in, 3.2e11, 5.6e9 and 2.1e11 after the balancing) stalled
+// at tau near 5e-8 with the dual residual on the task's data above its
+// allowance, and took 140 to 187 iterations over the driver's runs, the
+// last one unscaled (1370 ended unknown). Without that balancing one run
+// of 25 to 35 iterations ends on the optimum.
+TEST(ConicBalancing, ABalancingThatDrivesTheSidesApartIsUndone)
+{
+  for (const uint32_t seed : {1370u, 1468u, 1609u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    EnvTask et;
+    ASSERT_EQ(zolmatest::putplanted(et.task, g), ZLM_RES_OK);
+    const zolmatest::Problem p = zolmatest::gather(et.task);
+    ASSERT_EQ(ZLM_putintparam(et.task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
+    ASSERT_EQ(ZLM_putintparam(et.task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), ZLM_RES_OK);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(et.task, &trm), ZLM_RES_OK);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    int32_t solsta = -1, iter = 0;
+    ASSERT_EQ(ZLM_getsolsta(et.task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
+    ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+    ASSERT_EQ(ZLM_getintinf(et.task, ZLM_IINF_INTPNT_ITER, &iter), ZLM_RES_OK);
+    EXPECT_LE(iter, 60);
+    const zolmatest::Check c = zolmatest::check(p, zolmatest::fetch(et.task, p), 1.0, 1e-6);
+    const zolmatest::Relative r = zolmatest::relative(p, c);
+    EXPECT_LE(std::fabs(c.pobj - g.optimum) / std::fmax(1.0, std::fabs(g.optimum)), 1e-7);
+    EXPECT_LE(r.primal, 1e-6);
+    EXPECT_LE(r.dual, 1e-6);
+    EXPECT_LE(r.gap, 1e-6);
+  }
+}
+
+}  // namespace
