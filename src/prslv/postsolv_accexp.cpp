@@ -106,6 +106,14 @@ bool fixedatzero(const prslv_postctx *ctx, const expundo &u, int32_t q)
   return u.keys[q] == BK_FX && std::fabs(u.lo[q]) <= tolx * std::sqrt(tolx);
 }
 
+// Member q had a lower bound of its own at zero (within presolve's zero
+// test).
+bool lowatzero(const prslv_postctx *ctx, const expundo &u, int32_t q)
+{
+  double tolx = ctx->settings->tolx;
+  return prslv_haslower(u.keys[q]) && std::fabs(u.lo[q]) <= tolx * std::sqrt(tolx);
+}
+
 int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
 {
   double w1[3] = {0, 0, 0}, w2[3] = {0, 0, 0};
@@ -141,6 +149,13 @@ int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
       }
       if (createdlow(ctx, u, 1)) w1[1] = movelow(ctx, x[1]);
       w1[2] = movepinned(ctx, u, 2);
+      if (w1[2] > 0.0 && lowatzero(ctx, u, 2)) {
+        // x2's own lower bound at zero holds the positive part, which the
+        // cone's dual could take only with y1 > 0.
+        ctx->slx[x[2]] = w1[2];
+        ctx->skx[x[2]] = ZLM_SK_LOW;
+        w1[2] = 0.0;
+      }
       pinned = 0;
       break;
     default:  // ACCDUALEXPZEROX2

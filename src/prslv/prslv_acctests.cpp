@@ -275,7 +275,20 @@ int32_t prslv_exp_zero_root(const prslv_settings *settings, prslv *p, prslv_sol 
   auto below = [&](int32_t j) { return prslv_hasupper(p->bkx[j]) && p->bux[j] < -tolx; };
   if (up0) {
     SYSENV_ASSERT(p->sysenv, p->bux[x0] >= -tolx);
-    return below(x1) ? 0 : prslv_dexpzerox0(settings, p, sol, stats, work, k);
+    if (below(x1)) return 0;
+    // x0 = 0 leaves x1 >= 0, x2 = 0, whose dual (y1 >= 0, y2 free) is the
+    // closure of what the cone's dual allows: y1 = 0 needs y2 <= 0. A
+    // reduced answer y1 = 0, y2 > 0 is reached by no y0, and the undo could
+    // only call the problem ill-posed. The reduction is exact where a bound
+    // of x1 or x2 at zero takes the surplus: x1 fixed at zero, or x2 with a
+    // lower bound at zero of its own. Bounds that keep x2 away from zero
+    // are answered by a certificate. Elsewhere the cone stays.
+    bool x1zero = p->bkx[x1] == BK_FX && std::fabs(p->blx[x1]) <= t15;
+    bool x2low = prslv_haslower(p->bkx[x2]) && std::fabs(p->blx[x2]) <= t15;
+    bool x2away = (prslv_haslower(p->bkx[x2]) && p->blx[x2] > tolx) ||
+                  (prslv_hasupper(p->bkx[x2]) && p->bux[x2] < -tolx);
+    if (!x1zero && !x2low && !x2away) return 0;
+    return prslv_dexpzerox0(settings, p, sol, stats, work, k);
   }
   if (prslv_haslower(p->bkx[x2]) && p->blx[x2] >= -t15) {
     SYSENV_ASSERT(p->sysenv, p->blx[x2] <= tolx);

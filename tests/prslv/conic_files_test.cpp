@@ -90,6 +90,10 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // alone from (0, 0, 0.77), which never reaches the cone, and answered a
 // primal ill-posedness certificate (dual ill-posed for the problem, whose
 // optimum 0.138 is attained).
+// dexp_zerox0_freex1 (dual form): a dual exponential cone whose x0 was
+// held at zero with x1 and x2 free; the reduced problem answered the
+// cone's dual (., 0, y2 > 0), which no step reaches, and the undo called
+// the problem dual ill-posed though its optimum 2.573 is attained.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -111,6 +115,7 @@ const Case kCases[] = {
     {"pexp_freex0_boundary.cbf", -5.603788817085855},
     {"quad_costfree_late.cbf", -258.2530834689794},
     {"dexp_zerox0_fixedx1.cbf", 0.1382081476255325, ZLM_SOLVE_DUAL},
+    {"dexp_zerox0_freex1.cbf", 2.5732335788172715, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
