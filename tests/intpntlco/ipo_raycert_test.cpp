@@ -140,4 +140,39 @@ INSTANTIATE_TEST_SUITE_P(
         FarkasCase{"SmallColumnScale243", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_ON},
         FarkasCase{"SmallColumnScale243AsItStands", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_OFF}));
 
+// Badly scaled primal infeasible LPs on which the interior point stalls
+// short of a certificate (gen3_500, gen3_755: duals growing to 1e22). The
+// basis identification that follows cleans the last iterate up to a
+// certificate of the simplex engine, whose absolute test in the task's
+// units it missed beside rows scaled by 1e6; judged in the scaled units it
+// holds, and the basic solution decides the problem: a Farkas vector with
+// b'y > 0 whose dual residuals are within 1e-6 of it.
+class IpoStallBasicCertificate : public EnvTaskTest,
+                                 public ::testing::WithParamInterface<FarkasCase> {};
+
+TEST_P(IpoStallBasicCertificate, BasicSolutionDecides)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/intpntlco/" + GetParam().file;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, GetParam().presolve), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << "response " << trm;
+  const zolmatest::Check r = zolmatest::check(p, s, 0.0, 1e-6);
+  ASSERT_GT(r.dobj, 0.0);
+  EXPECT_LE(r.dviol, 1e-6 * r.dobj);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, IpoStallBasicCertificate,
+    ::testing::Values(FarkasCase{"Stall500", "lpstall500.mps.gz", ZLM_PRESOLVE_MODE_ON},
+                      FarkasCase{"Stall500AsItStands", "lpstall500.mps.gz", ZLM_PRESOLVE_MODE_OFF},
+                      FarkasCase{"Stall755", "lpstall755.mps.gz", ZLM_PRESOLVE_MODE_ON},
+                      FarkasCase{"Stall755AsItStands", "lpstall755.mps.gz",
+                                 ZLM_PRESOLVE_MODE_OFF}));
+
 }  // namespace

@@ -525,6 +525,28 @@ void unscaleresult(const std::vector<double> &rs, const std::vector<double> &cs,
   for (size_t i = 0; i < res.y.size(); ++i) res.y[i] *= rs[i];
 }
 
+// The clean-up of an interior point that decided nothing can end in a
+// certificate of the engine, which the purification judged in the units
+// of p: beside rows and columns scaled by up to 1e±6 a true Farkas vector
+// misses that absolute test by far (a dual residual of 1e-3 beside entries
+// of 1e6). It is judged again in lo's units, as a certificate point's is;
+// the write-back judges it once more on the task.
+bool scaledcertificate(const simlp_input &in, const std::vector<double> &rs,
+                       const std::vector<double> &cs, const simtask_result &res)
+{
+  if (res.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER && res.solsta != SIM_SOLSTA_DUAL_INFEAS_CER)
+    return false;
+  if (rs.size() < res.y.size() || cs.size() < res.x.size() || cs.size() < res.s.size())
+    return false;
+  scaledinput scaled;
+  scaleinput(in, rs, cs, scaled);
+  simtask_result t = res;
+  for (size_t j = 0; j < t.x.size(); ++j) t.x[j] /= cs[j];
+  for (size_t j = 0; j < t.s.size(); ++j) t.s[j] *= cs[j];
+  for (size_t i = 0; i < t.y.size(); ++i) t.y[i] /= rs[i];
+  return purify_certificateholds(scaled.in, t);
+}
+
 }  // namespace
 
 int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas,
@@ -588,6 +610,8 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
                        certificate ? nullptr : rs.data(), certificate ? nullptr : cs.data(), pr,
                        res, &verified, stats);
       if (certificate) unscaleresult(rs, cs, res);
+      if (!certificate && !verified && r == PURIFY_RES_OK)
+        verified = scaledcertificate(in, rs, cs, res);
     } catch (const std::bad_alloc &) {
       r = PURIFY_RES_SPACE;
     }
