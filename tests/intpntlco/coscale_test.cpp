@@ -18,27 +18,6 @@
 
 namespace {
 
-// The shape the planted-QCQP sweep draws for a seed (its generator's own
-// recipe, so that a seed names the same problem there and here).
-zolmatest::PlantedQcShape qcshapeof(uint32_t seed)
-{
-  zolmatest::PlantedDraw d(seed * 7919u + 17u);
-  zolmatest::PlantedQcShape shape;
-  shape.n = 3 + d.below(98);
-  shape.quadrows = 1 + d.below(10);
-  shape.rowshare = d.chance(0.15) ? 0.0 : d.uniform(0.1, 1.2);
-  shape.rankshare = d.chance(0.3)   ? 0.0
-                    : d.chance(0.3) ? d.uniform(0.05, 0.6)
-                                    : d.uniform(0.6, 1.5);
-  shape.qrankshare = d.chance(0.4) ? d.uniform(0.05, 0.5) : d.uniform(0.5, 1.5);
-  shape.activeshare = d.uniform(0.2, 1.0);
-  shape.degenerate = d.chance(0.3);
-  shape.scaled = d.chance(0.3);
-  shape.maximize = d.chance(0.3);
-  shape.concave = d.chance(0.3);
-  return shape;
-}
-
 // Seeds 1370, 1468 and 1609 (the dual conic form, sides 10, 1.8 and 15
 // apart as handed in, 3.2e11, 5.6e9 and 2.1e11 after the balancing) stalled
 // at tau near 5e-8 with the dual residual on the task's data above its
@@ -49,7 +28,7 @@ TEST(ConicBalancing, ABalancingThatDrivesTheSidesApartIsUndone)
 {
   for (const uint32_t seed : {1370u, 1468u, 1609u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
     EnvTask et;
     ASSERT_EQ(zolmatest::putplanted(et.task, g), ZLM_RES_OK);
     const zolmatest::Problem p = zolmatest::gather(et.task);

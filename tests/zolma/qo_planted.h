@@ -424,6 +424,30 @@ inline PlantedQcqp plantqcqp(uint32_t seed, const PlantedQcShape &shape)
   return out;
 }
 
+// The shape the planted-QCQP sweep draws for a seed: 3 to 100 variables, 1
+// to 10 quadratic rows, 0 to 1.2 linear rows per variable, Q0 and Q_k of any
+// rank, some draws degenerate, scaled, maximized or with concave rows. Every
+// test that names a planted QCQP by its seed takes its shape from here, so
+// that a seed names the same problem everywhere.
+inline PlantedQcShape qcshapeof(uint32_t seed)
+{
+  PlantedDraw d(seed * 7919u + 17u);
+  PlantedQcShape shape;
+  shape.n = 3 + d.below(98);
+  shape.quadrows = 1 + d.below(10);
+  shape.rowshare = d.chance(0.15) ? 0.0 : d.uniform(0.1, 1.2);
+  shape.rankshare = d.chance(0.3)   ? 0.0
+                    : d.chance(0.3) ? d.uniform(0.05, 0.6)
+                                    : d.uniform(0.6, 1.5);
+  shape.qrankshare = d.chance(0.4) ? d.uniform(0.05, 0.5) : d.uniform(0.5, 1.5);
+  shape.activeshare = d.uniform(0.2, 1.0);
+  shape.degenerate = d.chance(0.3);
+  shape.scaled = d.chance(0.3);
+  shape.maximize = d.chance(0.3);
+  shape.concave = d.chance(0.3);
+  return shape;
+}
+
 // Puts the planted QCQP into an empty task; the first failing call's code.
 inline ZLMrescodee putplanted(ZLMtask_t task, const PlantedQcqp &p)
 {

@@ -87,28 +87,6 @@ QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t fo
   return a;
 }
 
-// The shape of a seed: 3 to 100 variables, 1 to 10 quadratic rows, 0 to 1.2
-// linear rows per variable, Q0 and Q_k of any rank, some draws degenerate,
-// scaled, maximized or with concave rows.
-zolmatest::PlantedQcShape qcshapeof(uint32_t seed)
-{
-  zolmatest::PlantedDraw d(seed * 7919u + 17u);
-  zolmatest::PlantedQcShape shape;
-  shape.n = 3 + d.below(98);
-  shape.quadrows = 1 + d.below(10);
-  shape.rowshare = d.chance(0.15) ? 0.0 : d.uniform(0.1, 1.2);
-  shape.rankshare = d.chance(0.3)   ? 0.0
-                    : d.chance(0.3) ? d.uniform(0.05, 0.6)
-                                    : d.uniform(0.6, 1.5);
-  shape.qrankshare = d.chance(0.4) ? d.uniform(0.05, 0.5) : d.uniform(0.5, 1.5);
-  shape.activeshare = d.uniform(0.2, 1.0);
-  shape.degenerate = d.chance(0.3);
-  shape.scaled = d.chance(0.3);
-  shape.maximize = d.chance(0.3);
-  shape.concave = d.chance(0.3);
-  return shape;
-}
-
 struct QcRun {
   int32_t presolve, form;
 };
@@ -141,7 +119,7 @@ TEST(QoPlantedQcqp, AnOptimalAnswerHasThePlantedObjective)
   const uint32_t seeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                             14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   for (const uint32_t seed : seeds) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
     // The planted point itself meets every row at its objective.
     const QcAnswer planted = judgeplanted(g);
     EXPECT_LE(planted.error, 1e-12) << "seed " << seed;
@@ -171,7 +149,7 @@ TEST(QoPlantedQcqp, AnOptimalAnswerHasThePlantedObjective)
 TEST(QoPlantedQcqp, AQuadraticRowIsMeasuredAtTheAnswersPoint)
 {
   for (const uint32_t seed : {4466u, 2980u, 1168u}) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
     int optimal = 0;
     for (const QcRun &run : kRuns) {
       SCOPED_TRACE(describe(seed, g, run));
@@ -194,7 +172,7 @@ TEST(QoPlantedQcqp, AQuadraticRowIsMeasuredAtTheAnswersPoint)
 TEST(QoPlantedQcqp, AnIllPosedCertificateOfPresolveIsSolvedAgain)
 {
   for (const uint32_t seed : {2794u, 1099u, 4849u, 4261u}) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
     for (const QcRun &run : kRuns) {
       SCOPED_TRACE(describe(seed, g, run));
       const QcAnswer a = solveqcqp(g, run.presolve, run.form);
@@ -210,7 +188,7 @@ TEST(QoPlantedQcqp, AnIllPosedCertificateOfPresolveIsSolvedAgain)
 // optimal 2.3e-7 off with x 1.5e-5 past the small row.
 TEST(QoPlantedQcqp, ARowPastItsBoundOnItsOwnSizeIsNotOptimal)
 {
-  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(3078u, qcshapeof(3078u));
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(3078u, zolmatest::qcshapeof(3078u));
   for (const QcRun &run : kRuns) {
     SCOPED_TRACE(describe(3078u, g, run));
     const QcAnswer a = solveqcqp(g, run.presolve, run.form);
@@ -230,7 +208,7 @@ TEST(QoPlantedQcqp, ADualAnswerThatFailsIsSolvedInThePrimalForm)
 {
   int optimal = 0;
   for (const uint32_t seed : {1228u, 27u, 574u, 675u, 733u}) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
     SCOPED_TRACE("seed " + std::to_string(seed));
     const QcAnswer a = solveqcqp(g, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
@@ -254,7 +232,8 @@ int optimalruns(std::initializer_list<UnknownCase> cases, int32_t presolve)
   int optimal = 0;
   for (const UnknownCase &c : cases) {
     SCOPED_TRACE("seed " + std::to_string(c.seed) + " form " + std::to_string(c.form));
-    const QcAnswer a = solveqcqp(zolmatest::plantqcqp(c.seed, qcshapeof(c.seed)), presolve, c.form);
+    const QcAnswer a =
+        solveqcqp(zolmatest::plantqcqp(c.seed, zolmatest::qcshapeof(c.seed)), presolve, c.form);
     EXPECT_EQ(a.res, ZLM_RES_OK);
     if (a.solsta == ZLM_SOL_STA_UNKNOWN) continue;
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
@@ -313,7 +292,7 @@ TEST(QoPlantedQcqp, TheNewtonStepsHoldRowsOfIndependentGradients)
 // that is optimal meets the rows on the checker's sums.
 TEST(QoPlantedQcqp, AnActivityKnownOnlyPastTheToleranceIsNotOptimal)
 {
-  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(4869u, qcshapeof(4869u));
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(4869u, zolmatest::qcshapeof(4869u));
   for (const QcRun &run : kRuns) {
     SCOPED_TRACE(describe(4869u, g, run));
     const QcAnswer a = solveqcqp(g, run.presolve, run.form);
@@ -380,7 +359,7 @@ TEST(QoPlantedQcqp, DISABLED_Sweep)
   if (range) std::sscanf(range, "%u:%u", &first, &last);
   int runs = 0, optimal = 0, wrongs = 0, certs = 0, unknown = 0;
   for (uint32_t seed = first; seed <= last; ++seed) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, qcshapeof(seed));
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
     for (const QcRun &run : kRuns) {
       const QcAnswer a = solveqcqp(g, run.presolve, run.form);
       ++runs;
