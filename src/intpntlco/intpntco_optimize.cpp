@@ -81,6 +81,10 @@ struct measures {
   double upfeas, udfeas, upbound;
   // The ray residuals pfeasinf and dfeasinf of the problem as handed in.
   double upfeasinf, udfeasinf;
+  // What rounding alone can give c'x: the size of its terms, sum |c_j x_j|
+  // and |C_ij X_ij|, and the largest entry of x and X (a cost near zero is
+  // known only to within rounding of 1).
+  double cxterms, xsize;
 };
 
 // Everything a run keeps between phases.
@@ -415,8 +419,13 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   if (r.nbar > 0 && st->sdpobj) mosm_mulx(st->sdpobj, 1.0, &cx, 1.0, p.X);
   const double by = dotp(m, st->rhsb, p.y) + dotp(nfx, st->fixval, p.yfx) +
                     dotp(nb, st->bndval, p.yz);
+  double cxterms = 0.0;
+  for (int32_t i = 0; i < n; ++i) cxterms += std::fabs(st->objc[i] * p.x[i]);
+  for (int64_t i = 0; i < r.nbar; ++i) cxterms += 2.0 * std::fabs(cbar[i] * p.X[i]);
   out.cx = cx;
   out.by = by;
+  out.cxterms = cxterms;
+  out.xsize = std::fmax(amax(n, p.x), amax(r.nbar, p.X));
   out.gfeas = std::fabs(by - cx - p.kappa);
   out.gapsc = std::fabs((by - cx) / s.tauscale - s.taulambda);
   out.gapm = 0.01 * std::sqrt((by - cx - p.kappa) * (by - cx - p.kappa) + dotp(m, rp, rp));
@@ -1000,6 +1009,25 @@ void requireunscaledray(const intpntcot *st, const measures &m, double factor, i
   *solsta = 0;
 }
 
+// A certificate of dual infeasibility also needs c'x below the rounding
+// level of its terms, kRayObjectiveFloor times sum |c_j x_j| (in the units
+// of the objective as handed in) plus the largest entry of x: a cost near
+// zero is known only to within rounding of 1. A quadratic cone with no
+// rows and costs of 1e-14, the rounding of zero, had at its start point a
+// ray without any residual and with c'x = -1e-14, taken for a certificate
+// at iteration 0, where the same cone with costs of 0 is optimal. Only the
+// certificate is withdrawn; the run goes on iterating.
+constexpr double kRayObjectiveFloor = 1e-12;
+
+void requirerayobjective(const intpntcot *st, const measures &m, int32_t *prosta, int32_t *solsta)
+{
+  if (*solsta != 6) return;
+  const double w = objectivefactor(st);
+  if (w * -m.cx > kRayObjectiveFloor * (w * m.cxterms + m.xsize)) return;
+  *prosta = 0;
+  *solsta = 0;
+}
+
 // An optimal verdict also needs the primal point x inside its quadratic
 // and rotated cones, each cone judged against its own size (1 + its head
 // over tau), within kUnscaledRoom times the primal tolerance (the relaxed
@@ -1110,6 +1138,7 @@ void intpntco_testtermination(run &r, double factor) {
       requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
   const double miss = requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
   requireunscaledray(st, r.meas, factor, &st->prosta, &st->solsta);
+  requirerayobjective(st, r.meas, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
   if (factor == 1.0 && st->solsta == 0) keepifbest(r, miss);
   intpntco_timerend(st, 17, &t);
@@ -1283,6 +1312,7 @@ void intpntco_fullstep(run &r, double a) {
   requiresettled(st, tm, t.tau, 1.0, r.settledcur, &st->prosta, &st->solsta);
   requireunscaled(st, tm, t.tau, 1.0, &st->prosta, &st->solsta);
   requireunscaledray(st, tm, 1.0, &st->prosta, &st->solsta);
+  requirerayobjective(st, tm, &st->prosta, &st->solsta);
   requireincone(r, t.x, t.tau, 1.0, &st->prosta, &st->solsta);
   if (st->solsta == 0) return;
   storepoint(r, t);
@@ -1437,6 +1467,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   requireunscaledray(st, r.meas, factor, &p, &q);
+  requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
   if (q == 5 || q == 7) {
@@ -1464,6 +1495,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   requireunscaledray(st, r.meas, factor, &p, &q);
+  requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;
   g(st->tau);
