@@ -173,6 +173,57 @@ lopro random_view(int32_t m, int32_t n, uint32_t seed)
   return simtask_test::view_from_columns(m, ptr, sub, val, zero, b, lo, up);
 }
 
+// A run of column replacements from the slack basis of a random view:
+// the factor, its basis head and which columns are basic.
+template <class R>
+struct SlackBasisRun {
+  TestEnv env = make_test_env();
+  int32_t m, n;
+  lopro lp;
+  std::vector<int32_t> head;
+  std::vector<char> basic;
+  simfactor<R> f;
+  std::vector<int32_t> dropped;
+
+  SlackBasisRun(int32_t rows, int32_t cols, uint32_t seed)
+      : m(rows), n(cols), lp(random_view(rows, cols, seed)), head(rows), basic(cols + rows, 0)
+  {
+    for (int32_t p = 0; p < m; ++p) {
+      head[p] = n + p;
+      basic[n + p] = 1;
+    }
+    f.create(env.get(), m);
+    f.factor(lp, head.data(), &dropped);
+  }
+
+  // The position a nonbasic column q enters at, that of its largest entry
+  // in B⁻¹a_q (kept for the update); -1 for a basic column or one whose
+  // largest entry is below 0.1.
+  int32_t enteringrow(int32_t q)
+  {
+    if (basic[q]) return -1;
+    std::vector<R> alpha(m, R(0.0));
+    lopro_addcol(lp, q, R(1.0), alpha.data());
+    f.ftran(alpha.data(), true);
+    int32_t r = 0;
+    for (int32_t i = 1; i < m; ++i)
+      if (std::fabs(tov(alpha[i])) > std::fabs(tov(alpha[r]))) r = i;
+    return std::fabs(tov(alpha[r])) < 0.1 ? -1 : r;
+  }
+
+  // Column q takes position r: the factor's update, or a factorization of
+  // the new basis when the update refuses. Returns whether it updated.
+  bool replace(int32_t r, int32_t q)
+  {
+    basic[head[r]] = 0;
+    basic[q] = 1;
+    head[r] = q;
+    if (f.update(r)) return true;
+    f.factor(lp, head.data(), &dropped);
+    return false;
+  }
+};
+
 // Long runs of replacements, as a simplex run makes them: the entering
 // column goes to the position of its largest entry, past the points where
 // the factor rebuilds its pivot sequence; after every change the solves
@@ -183,32 +234,16 @@ lopro random_view(int32_t m, int32_t n, uint32_t seed)
 template <class R>
 std::vector<R> replacement_run(double bound, bool dual_order = false)
 {
-  TestEnv env = make_test_env();
-  const int32_t m = 40, n = 160;
-  const lopro lp = random_view(m, n, 7);
-  std::vector<int32_t> head(m);
-  std::vector<char> basic(n + m, 0);
-  for (int32_t p = 0; p < m; ++p) {
-    head[p] = n + p;
-    basic[n + p] = 1;
-  }
-  simfactor<R> f;
-  f.create(env.get(), m);
-  std::vector<int32_t> dropped;
-  f.factor(lp, head.data(), &dropped);
+  SlackBasisRun<R> run(40, 160, 7);
+  const int32_t m = run.m;
+  simfactor<R> &f = run.f;
   std::mt19937 gen(11);
-  std::uniform_int_distribution<int32_t> pick(0, n - 1);
+  std::uniform_int_distribution<int32_t> pick(0, run.n - 1);
   int32_t updates = 0;
   for (int32_t step = 0; step < 300; ++step) {
     const int32_t q = pick(gen);
-    if (basic[q]) continue;
-    std::vector<R> alpha(m, R(0.0));
-    lopro_addcol(lp, q, R(1.0), alpha.data());
-    f.ftran(alpha.data(), true);
-    int32_t r = 0;
-    for (int32_t i = 1; i < m; ++i)
-      if (std::fabs(tov(alpha[i])) > std::fabs(tov(alpha[r]))) r = i;
-    if (std::fabs(tov(alpha[r])) < 0.1) continue;
+    int32_t r = run.enteringrow(q);
+    if (r < 0) continue;
     if (dual_order) {
       std::vector<R> rho(m, R(0.0)), other(m, R(0.0));
       rho[r] = 1.0;
@@ -217,18 +252,12 @@ std::vector<R> replacement_run(double bound, bool dual_order = false)
       other[(r + 1) % m] = 1.0;
       f.ftran(other.data());
     }
-    basic[head[r]] = 0;
-    basic[q] = 1;
-    head[r] = q;
-    if (f.update(r))
-      ++updates;
-    else
-      f.factor(lp, head.data(), &dropped);
+    if (run.replace(r, q)) ++updates;
     EXPECT_TRUE(all_zero(f.mid));
     EXPECT_TRUE(all_zero(f.spike));
     EXPECT_TRUE(all_zero(f.urow));
-    EXPECT_TRUE(dropped.empty());
-    EXPECT_LE(roundtrip_error(f, lp, head), bound) << "after step " << step;
+    EXPECT_TRUE(run.dropped.empty());
+    EXPECT_LE(roundtrip_error(f, run.lp, run.head), bound) << "after step " << step;
   }
   EXPECT_GT(updates, 30);
   EXPECT_EQ(f.netas(), updates);
@@ -262,21 +291,12 @@ TEST(SimFactor, AReplacementAfterTheRowSolveMakesTheSameFactor)
 template <class R>
 void listed_solves_leave_only_their_list(double tol)
 {
-  TestEnv env = make_test_env();
-  const int32_t m = 40, n = 160;
-  const lopro lp = random_view(m, n, 5);
-  std::vector<int32_t> head(m);
-  std::vector<char> basic(n + m, 0);
-  for (int32_t p = 0; p < m; ++p) {
-    head[p] = n + p;
-    basic[n + p] = 1;
-  }
-  simfactor<R> f;
-  f.create(env.get(), m);
-  std::vector<int32_t> dropped;
-  f.factor(lp, head.data(), &dropped);
+  SlackBasisRun<R> run(40, 160, 5);
+  const int32_t m = run.m;
+  const lopro &lp = run.lp;
+  simfactor<R> &f = run.f;
   std::mt19937 gen(3);
-  std::uniform_int_distribution<int32_t> pick(0, n - 1), row(0, m - 1);
+  std::uniform_int_distribution<int32_t> pick(0, run.n - 1), row(0, m - 1);
   // One reused vector per direction and the rows its last solve listed.
   std::vector<R> v[2] = {std::vector<R>(m, R(0.0)), std::vector<R>(m, R(0.0))};
   std::vector<int32_t> listed[2];
@@ -321,21 +341,8 @@ void listed_solves_leave_only_their_list(double tol)
       }
     }
     const int32_t q = pick(gen);
-    if (basic[q]) continue;
-    std::vector<R> alpha(m, R(0.0));
-    lopro_addcol(lp, q, R(1.0), alpha.data());
-    f.ftran(alpha.data(), true);
-    int32_t r = 0;
-    for (int32_t i = 1; i < m; ++i)
-      if (std::fabs(tov(alpha[i])) > std::fabs(tov(alpha[r]))) r = i;
-    if (std::fabs(tov(alpha[r])) < 0.1) continue;
-    basic[head[r]] = 0;
-    basic[q] = 1;
-    head[r] = q;
-    if (f.update(r))
-      ++updates;
-    else
-      f.factor(lp, head.data(), &dropped);
+    const int32_t r = run.enteringrow(q);
+    if (r >= 0 && run.replace(r, q)) ++updates;
   }
   EXPECT_GT(updates, 20);
 }
