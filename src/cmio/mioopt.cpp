@@ -2270,10 +2270,12 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
     if (s.absgaptol >= g) return ZLMI_RES_TRM_MIO_ABS_GAP;
     if (s.relgaptol >= rel) return ZLMI_RES_TRM_MIO_REL_GAP;
   }
-  if (!o->rootpending && ZLMI_nodestore_count(&o->store) == 0) {
-    if (o->numunresolved > 0) return ZLMI_RES_ERR_NUMERIC;
+  // Nodes that no relaxation could decide stay open nodes that no step can
+  // process: the tree is exhausted only without them, and with them the
+  // limits come first, the numerical trouble last.
+  const bool noneopen = !o->rootpending && ZLMI_nodestore_count(&o->store) == 0;
+  if (noneopen && o->numunresolved == 0)
     return o->hasinc ? ZLMI_RES_TRM_MIO_ABS_GAP : ZLMI_RES_TRM_MIO_INFEAS;
-  }
   if (s.maxbranches != -1 && o->stats.branches >= s.maxbranches)
     return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
   if (s.maxrelaxs != -1 && o->stats.relaxs > s.maxrelaxs) return ZLMI_RES_TRM_MIO_MAX_RELAXS;
@@ -2282,7 +2284,7 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
   double b = 0.0;
   if ((o->hasinc && o->incobj <= s.lowerobjcut) || (zlmi_getbestbound(o, &b) && b >= s.upperobjcut))
     return ZLMI_RES_TRM_OBJ_RANGE;
-  return ZLMI_RES_OK;
+  return noneopen ? ZLMI_RES_ERR_NUMERIC : ZLMI_RES_OK;
 }
 
 int32_t zlmi_solve(ZLMI_zlmi *o)

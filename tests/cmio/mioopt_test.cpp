@@ -927,7 +927,9 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 // outside x4 >= -2.5 and fail the engine's check; moved into the bounds
 // the point is the optimum, which the Lagrangian bound of the runs' duals
 // confirms. In the fourth such leaves come before any incumbent: their
-// Lagrangian bounds stay, and the incumbent -39 found later passes them.
+// Lagrangian bounds stay, and the incumbent -39 found later passes them. In
+// the fifth the undecided node is the root, and the solution limit, reached
+// there, ends the search before the numerical trouble does.
 TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
 {
   Model missed;  // 1e6 x3 >= 5000001 at x3 <= 5
@@ -969,16 +971,32 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
   later.addrow({2, 0, 0, 1e-6, 3e6, 0, 1e-6}, -11999995.999992749, inf);
   later.addrow({0, -2, 0, -4, -6, 0, 0}, 12, 12);
   later.addrow({0, 0, -1, 0, 1, 0, 0}, -4, inf);
+  Model limited;  // the root's rows mix 2e6 and 1e-6: its relaxation stays undecided
+  limited.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  limited.addvar(0, -1, -1, true);
+  limited.addvar(-6, -inf, inf, true);
+  limited.addvar(8, 2, 2, true);
+  limited.addvar(2, -1, -1, true);
+  limited.addvar(5, 0, 1, true);
+  limited.addvar(3.5, -2, 2.25, false);
+  limited.addrow({4, -1, 0, 2, -6, 1}, -10.75, inf);
+  limited.addrow({2e6, 2e6, -2, 0, -3e-6, -1e-6}, -4.00000525, inf);
+  limited.addrow({0, 1011210, 0, 3616, 77521, 0}, -inf, 1086669);
+  limited.addrow({6e6, 6e6, -6, 0, -9e-6, -3e-6}, -12.00001575, inf);
+  limited.addrow({0, 1, 0, 0, -1, 0}, -inf, 4);
+  limited.addrow({0, 1, 0, 0, -1, 0}, 1, inf);
   const struct {
     const char *name;
     const Model *model;
     double optimum;     // NAN: infeasible
     bool withpresolve;  // presolved, rounded ends at -8.50023, within the tolerances
     bool bare;          // no cuts, no heuristics
-  } cases[] = {{"missed", &missed, NAN, true, false},
-               {"fixedrow", &fixedrow, NAN, true, false},
-               {"rounded", &rounded, -8.5, false, false},
-               {"later", &later, -39.0, true, true}};
+    int32_t maxsols;    // the solution limit, -1: none
+  } cases[] = {{"missed", &missed, NAN, true, false, -1},
+               {"fixedrow", &fixedrow, NAN, true, false, -1},
+               {"rounded", &rounded, -8.5, false, false, -1},
+               {"later", &later, -39.0, true, true, -1},
+               {"limited", &limited, 15.875, false, false, 1}};
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       if (presolve == ZLM_PRESOLVE_MODE_ON && !c.withpresolve) continue;
@@ -993,6 +1011,15 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
           ZLM_putintparam(task, cut, ZLM_OFF);
         ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
         ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+      }
+      // An undecided node with the solution limit reached: the search ends
+      // on the limit, with a feasible solution.
+      if (c.maxsols != -1) {
+        ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, c.maxsols);
+        EXPECT_EQ(solve(), ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS);
+        EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+        EXPECT_LE(pobj, c.optimum + 1e-6 * (1.0 + std::fabs(c.optimum)));
+        continue;
       }
       EXPECT_EQ(solve(), ZLM_RES_OK);
       if (std::isnan(c.optimum))
