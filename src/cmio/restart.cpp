@@ -319,6 +319,9 @@ int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
   // The jobs, their cut state and the tree go; the incumbent, pseudocosts,
   // learned rows, relations, counters and the global pools' cuts stay.
   if (int32_t r = zlmi_free_jobs(o, true)) return r;
+  // Until the new search makes its root, its whole problem is open: the
+  // empty store is no exhausted tree, and the bound is the one kept above.
+  o->rootpending = true;
   // The pseudocosts keep each variable's history as one observation of its
   // mean, so that the new search's own observations soon outweigh it; the
   // variables keep their positions through the presolve.

@@ -358,9 +358,12 @@ TEST_F(MioOpt, ProgressCallbackSeesSolutionsAndCanStop)
 }
 
 // A stop at the first solution may come before the search has made its root
-// node: the empty node store then holds the whole problem, not an exhausted
-// tree. The reported bound must be absent or a true bound on the
-// enumerated optimum, and the gap items must not claim a closed gap.
+// node, and a stop at a later presolve comes after a restart or a further
+// root pass has dropped the tree: the empty node store then holds the whole
+// problem, not an exhausted tree (general integers 57 stops so, presolved,
+// at -16 against the optimum -17). The reported bound must be absent or a
+// true bound on the enumerated optimum, and the gap items must not claim a
+// closed gap.
 TEST_F(MioOpt, StopAtTheFirstSolutionReportsNoFalseBound)
 {
   struct Case {
@@ -372,33 +375,46 @@ TEST_F(MioOpt, StopAtTheFirstSolutionReportsNoFalseBound)
     cases.push_back({"knapsack " + std::to_string(seed), knapsack(seed, 18)});
   for (uint32_t seed : {21u, 22u})
     cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 14, 18)});
-  for (uint32_t seed = 6; seed < 14; ++seed)
+  for (uint32_t seed : {6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 57u})
     cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
-  auto cb = [](ZLMtask_t, void *, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
-               const ZLMint64t *) -> ZLMint32t { return caller == ZLM_CALLBACK_NEW_INT_MIO; };
+  // The stop comes at the n-th call of a kind: the first solution, or the
+  // begin of a presolve after the first (a restart's or a further root
+  // pass's, whose search has dropped its tree and not yet made its root).
+  struct Stop {
+    int32_t caller, at, seen;
+  };
+  auto cb = [](ZLMtask_t, void *handle, ZLMint32t caller, const ZLMrealt *, const ZLMint32t *,
+               const ZLMint64t *) -> ZLMint32t {
+    Stop *s = static_cast<Stop *>(handle);
+    return caller == s->caller && ++s->seen == s->at;
+  };
   int32_t stopped = 0;
   for (const Case &c : cases)
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(c.what + (presolve == ZLM_PRESOLVE_MODE_ON ? ", presolve" : ""));
-      reloadonethread(c.model);
-      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
-      ASSERT_EQ(ZLM_putcallbackfunc(task, cb, nullptr), 0);
-      const double opt = enumerate(c.model);
-      if (solve() != ZLM_RES_TRM_USER_CALLBACK) continue;
-      ++stopped;
-      ASSERT_FALSE(std::isnan(opt));
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
-      const double sigma = c.model.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
-      const double tol = 1e-6 * (1.0 + std::fabs(opt));
-      if (iinf(ZLM_IINF_MIO_OBJ_BOUND_DEFINED))
-        EXPECT_LE(sigma * dinf(ZLM_DINF_MIO_OBJ_BOUND), sigma * opt + tol);
-      if (sigma * (pobj - opt) > tol) {
-        EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED), 0);
-        EXPECT_EQ(iinf(ZLM_IINF_MIO_RELGAP_SATISFIED), 0);
-        const double absgap = dinf(ZLM_DINF_MIO_OBJ_ABS_GAP);
-        EXPECT_TRUE(absgap == -1.0 || absgap >= sigma * (pobj - opt) - tol) << absgap;
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF})
+      for (const Stop &kind :
+           {Stop{ZLM_CALLBACK_NEW_INT_MIO, 1, 0}, Stop{ZLM_CALLBACK_BEGIN_PRESOLVE, 2, 0}}) {
+        SCOPED_TRACE(c.what + (presolve == ZLM_PRESOLVE_MODE_ON ? ", presolve" : "") +
+                     ", stop at " + std::to_string(kind.caller));
+        reloadonethread(c.model);
+        ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+        Stop stop = kind;
+        ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &stop), 0);
+        const double opt = enumerate(c.model);
+        if (solve() != ZLM_RES_TRM_USER_CALLBACK) continue;
+        ++stopped;
+        ASSERT_FALSE(std::isnan(opt));
+        EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+        const double sigma = c.model.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+        const double tol = 1e-6 * (1.0 + std::fabs(opt));
+        if (iinf(ZLM_IINF_MIO_OBJ_BOUND_DEFINED))
+          EXPECT_LE(sigma * dinf(ZLM_DINF_MIO_OBJ_BOUND), sigma * opt + tol);
+        if (sigma * (pobj - opt) > tol) {
+          EXPECT_EQ(iinf(ZLM_IINF_MIO_ABSGAP_SATISFIED), 0);
+          EXPECT_EQ(iinf(ZLM_IINF_MIO_RELGAP_SATISFIED), 0);
+          const double absgap = dinf(ZLM_DINF_MIO_OBJ_ABS_GAP);
+          EXPECT_TRUE(absgap == -1.0 || absgap >= sigma * (pobj - opt) - tol) << absgap;
+        }
       }
-    }
   EXPECT_GT(stopped, 0);
 }
 
