@@ -2502,11 +2502,13 @@ int32_t zlmi_polish(ZLMI_zlmi *o)
       return ZLMI_RES_OK;
   }
   // The objective may rise a little with the violation gone; the gap
-  // tolerances that ended the search must still hold.
+  // tolerances that ended the search must still hold. The incumbent's
+  // objective is the polished point's, so that the reported objective and
+  // gaps are those of the solution handed back.
   double bound = 0.0;
   const bool hadgap = zlmi_getbestbound(o, &bound) && withingap(o, bound);
   const double old = o->incobj;
-  o->incobj = std::max(obj, old);
+  o->incobj = obj;
   if (hadgap && !withingap(o, bound)) {
     o->incobj = old;
     return ZLMI_RES_OK;

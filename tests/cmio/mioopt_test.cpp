@@ -1035,6 +1035,10 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
         EXPECT_EQ(solve(), ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS);
         EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
         EXPECT_LE(pobj, c.optimum + 1e-6 * (1.0 + std::fabs(c.optimum)));
+        // The end's polish improves the continuous part (x5 from -2 to
+        // 2.25); the items report the solution handed back.
+        EXPECT_NEAR(dinf(ZLM_DINF_MIO_OBJ_INT), pobj, 1e-9 * (1.0 + std::fabs(pobj)));
+        EXPECT_LE(dinf(ZLM_DINF_MIO_OBJ_REL_GAP), 1e-6);
         continue;
       }
       EXPECT_EQ(solve(), ZLM_RES_OK);
