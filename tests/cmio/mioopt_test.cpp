@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -930,6 +931,7 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
     EXPECT_NE(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
     if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL) EXPECT_NEAR(pobj, -6.0, 1e-6);
   }
+  std::remove(path.c_str());
 }
 
 // Nodes with every integer variable fixed whose relaxation no simplex run
