@@ -798,7 +798,9 @@ Relative relative(const Problem &p, const Check &c)
       {finitemax(p.blc), finitemax(p.buc), finitemax(p.blx), finitemax(p.bux), finitemax(p.g)});
   Relative r;
   r.primal = c.pviol / (1.0 + bmax);
-  r.dual = c.dviol / (1.0 + finitemax(p.c) + c.qxmax + c.qcxmax);
+  double cmax = finitemax(p.c);
+  for (const Problem::Bar &e : p.barc) cmax = std::max(cmax, std::fabs(e.v));
+  r.dual = c.dviol / (1.0 + cmax + c.qxmax + c.qcxmax);
   r.gap = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
   return r;
 }

@@ -161,9 +161,9 @@ std::filesystem::path scratch();
 double finitemax(const std::vector<double> &v);
 
 // A check's residuals relative to the data's size: primal to 1 + the largest
-// finite bound or affine constant, dual to 1 + the largest cost, |(Qx)_j|
-// and |(sum_k y_k Q_k x)_j|, and the objectives' gap to 1 + the smaller of
-// their magnitudes.
+// finite bound or affine constant, dual to 1 + the largest cost (of c or
+// barC), |(Qx)_j| and |(sum_k y_k Q_k x)_j|, and the objectives' gap to 1 +
+// the smaller of their magnitudes.
 struct Relative {
   double primal = 0.0, dual = 0.0, gap = 0.0;
 };

@@ -3,10 +3,10 @@
 // optimum). The dual point ends with y near 3e4 and the semidefinite
 // objective's entries near 2e3, so the dual residual C - sum_i y_i A_i - S,
 // 1e-6 to 2.4e-6 in absolute terms, is about 1e-9 of the objective's size:
-// the interior point's relative test is met with room. Judged by the shared
-// checker on the problem as read, the dual residual measured against 1 + the
-// largest entry of the whole objective, semidefinite part included (a pure
-// semidefinite problem has no scalar cost to measure it against).
+// the interior point's relative test is met with room. The driver's own
+// check of the answer on the task measured it against the scalar costs
+// alone, which a pure semidefinite problem does not have, and withdrew the
+// optimal answer. Judged by the shared checker on the problem as read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,8 +71,7 @@ TEST_P(BadlyScaledSdp, PointMeetsTheTolerancesOfTheProblemAsRead)
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   EXPECT_EQ(trm, ZLM_RES_OK);
   const zolmatest::Solution s = zolmatest::fetch(task, p);
-  // Feasible with a planted optimum: never a certificate.
-  EXPECT_TRUE(s.solsta == ZLM_SOL_STA_OPTIMAL || s.solsta == ZLM_SOL_STA_UNKNOWN) << s.solsta;
+  EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   // The cones within the tolerance of their side's size: the rows of the
   // affine conic constraint on the primal side, C - sum_i y_i A_i on the dual.
   const zolmatest::Check k = zolmatest::check(p, s, 1.0, kTol * constantsize(p));
@@ -80,7 +79,7 @@ TEST_P(BadlyScaledSdp, PointMeetsTheTolerancesOfTheProblemAsRead)
   EXPECT_TRUE(zolmatest::check(p, s, 1.0, kTol * objectivesize(p)).dcone);
   const zolmatest::Relative r = zolmatest::relative(p, k);
   EXPECT_LE(r.primal, kTol);
-  EXPECT_LE(k.dviol / objectivesize(p), kTol) << "dual residual " << k.dviol;
+  EXPECT_LE(r.dual, kTol) << "dual residual " << k.dviol;
   EXPECT_LE(r.gap, kTol);
   EXPECT_NEAR(k.pobj, c.optimum, 1e-6 * std::fabs(c.optimum));
 }

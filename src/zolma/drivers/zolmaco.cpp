@@ -1006,7 +1006,7 @@ static double nearlevel(double t)
 // bounds, cones, ACCs, semidefinite variables) within the near level of
 // the primal tolerance of 1 + the largest finite bound or ACC constant,
 // the largest dual violation within the near level of the dual tolerance
-// of 1 + the largest cost. The optimizer judges the scaled, reformulated
+// of 1 + the largest cost (of c or barC). The optimizer judges the scaled, reformulated
 // and presolved problem; its promise must also hold for the task's own
 // solution after the way back.
 bool zolmaco_nearholds(zlmtaskt *task)
@@ -1032,6 +1032,17 @@ bool zolmaco_nearholds(zlmtaskt *task)
     std::vector<double> g(static_cast<size_t>(numafe));
     if (ZLM_getafegslice(task, 0, numafe, g.data()) != ZLM_RES_OK) return true;
     for (double v : g) bmax = std::fmax(bmax, finite(v));
+  }
+  // A semidefinite problem's costs may all sit in barC (none in c): its
+  // dual residuals are measured against those.
+  if (task->numbarvar > 0) {
+    try {
+      std::vector<double> barc(static_cast<size_t>(zolmadat_getlenbarvartot(task)));
+      if (zolmaco_barcpacked(task, barc.data()) != ZLM_RES_OK) return true;
+      for (double v : barc) cmax = std::fmax(cmax, std::fabs(v));
+    } catch (const std::bad_alloc &) {
+      return true;
+    }
   }
   const double pv = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   const double dv = std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc);
