@@ -277,6 +277,65 @@ TEST_F(LoTask, DirectionWithARoundingSlopeIsNoRay)
     }
 }
 
+// A leaf of a mixed-integer search (the integers fixed) whose one row
+// mixes entries of 2e6 and 3e-6: at the optimum the row dual is 5e5 and
+// the reduced cost of the 2e6 column 1e12. Without presolve, unscaled by
+// the simplex's factors 1/√t, that reduced cost came back 1.2e-4 off
+// c - aᵀy and the basic solution failed its check on the task; the rerun
+// without reductions ended with status unknown, and with the
+// fixed columns removed there was no rerun at all: every simplex optimizer
+// ended with a numerical problem. The rerun with scales of powers of two
+// keeps the optimum and its basis.
+// The task's simplex run of opt and presolve: optimal, within 1e-9 of
+// the optimum on the task's data, with a basis.
+void expectexactoptimum(ZLMtask_t task, const zolmatest::Problem &p, ZLMint32t presolve,
+                        ZLMint32t opt, double optimum)
+{
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-9);
+  const zolmatest::Relative rel = zolmatest::relative(p, c);
+  EXPECT_LE(rel.primal, 1e-9);
+  EXPECT_LE(rel.dual, 1e-9);
+  EXPECT_NEAR(c.pobj, optimum, 1e-9 * std::fabs(optimum));
+  EXPECT_NEAR(c.dobj, optimum, 1e-9 * std::fabs(optimum));
+  std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+  EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-9), "");
+}
+
+TEST_F(LoTask, BasisThatFailsItsCheckIsSolvedAgainWithExactScales)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/scaled_leaf_reduced_cost.mps.gz";
+  for (bool fixedkept : {true, false}) {
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    if (!fixedkept) {
+      // x2 = 2 and x4 = -1 enter the row's right-hand side.
+      const ZLMint32t fixed[] = {0, 1, 2, 3, 4};
+      const double b = -7000001.000009 - (2.0 - 3.0);
+      ASSERT_EQ(ZLM_removevars(task, 5, fixed), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, b, b), 0);
+    }
+    // The fixed columns add -5·2 - 3·3 + 3·(-1) to the objective.
+    const double optimum = fixedkept ? -23.0 : -1.0;
+    const zolmatest::Problem p = zolmatest::gather(task);
+    for (ZLMint32t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF})
+      for (ZLMint32t opt :
+           {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+        SCOPED_TRACE(std::string(fixedkept ? "fixed columns, " : "no fixed columns, ") +
+                     "presolve " + std::to_string(presolve) + ", optimizer " + std::to_string(opt));
+        expectexactoptimum(task, p, presolve, opt, optimum);
+      }
+  }
+}
+
 // A generated LP of 2000 columns with integer data whose rows are mostly
 // tight at the start. The primal simplex perturbs the bounds in its
 // degenerate phase 2; the fresh points there leave them by rounding, and

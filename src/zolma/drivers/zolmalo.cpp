@@ -788,6 +788,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   loproblem p;
   lo_toproblem(top.plo, top.sign, p);
   p.dualized = top.dualized;
+  p.exactscales = ctx.exactscales;
   // Bounds that cross by less than the tolerance (a problem without
   // presolve reductions keeps them) meet at their midpoint: the optimizers
   // take no column with a lower bound above its upper one.
@@ -1242,16 +1243,30 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e, 
   return r;
 }
 
+// Whether the optimizer's basic solution comes from a simplex run of the
+// driver's own, whose scales lodrivert::exactscales rounds.
+bool simplexoptimizer(int32_t optimizer)
+{
+  return optimizer == ZLM_OPTIMIZER_DUAL_SIMPLEX || optimizer == ZLM_OPTIMIZER_PRIMAL_SIMPLEX ||
+         optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
+}
+
 // One run of the chain: root, presolve stage, optimizer, unwinding and
-// write-back. retry is set when the optimizer stopped without a decided
-// status on a problem that presolve had reduced.
+// write-back. retry is set when the problem is to be solved again: without
+// presolve reductions when the optimizer stopped without a decided status
+// on a problem that presolve had reduced or a solution of such a problem
+// failed its check on the task's problem; with the same reductions and
+// with exact set when the basic solution of a simplex run whose scales
+// were not powers of two failed its check.
 int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
-                   bool announce, bool *retry)
+                   bool announce, bool exactscales, bool *retry, bool *exact)
 {
   *retry = false;
+  *exact = false;
   auto ctx = std::make_unique<lodrivert>();
   ctx->starttick = t0;
   ctx->noreduce = noreduce;
+  ctx->exactscales = exactscales;
   ctx->hotstart = hotstart;
   ctx->announce = announce;
   const double sign = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
@@ -1311,6 +1326,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // its basis identification failed, but not after a stop.
   const bool basicholds = !suspect[1] && !std::isnan(basobj);
   const bool rerun = !noreduce && changed && !basicholds;
+  // A simplex basis that fails its check for what its scales rounded away
+  // fails it again on a rerun with the same scales, also without presolve:
+  // the same chain is run again with exact scales, whether or not presolve
+  // reduced the problem and also after a run without reductions (a hot
+  // start). Without the presolve's reductions the rerun of a row of 2e6
+  // and 3e-6 entries ended with status unknown, with either scales.
+  const bool exactrerun = suspect[1] && !exactscales && simplexoptimizer(optimizer);
   const bool stopped =
       f == ZLM_RES_TRM_USER_CALLBACK || f == ZLM_RES_TRM_MAX_TIME || f == ZLM_RES_TRM_MAX_TICKS;
   // The task's problem is solved again as it stands; the log says why.
@@ -1354,6 +1376,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
   if ((suspect[0] || suspect[1]) && softcode(f)) {
+    if (exactrerun && !stopped) {
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The basic solution mapped back fails its check: solving the problem again "
+                   "with scales of powers of two.\n");
+      *retry = *exact = true;
+      return e;
+    }
     if (rerun && !stopped)
       return again(suspect[0] ? "The interior solution mapped back fails its check"
                               : "The basic solution mapped back fails its check");
@@ -1477,18 +1506,26 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
   task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
   task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
-    bool retry = false;
-    const int32_t r = solvechain(task, optimizer, t0, hotstart, hotstart, announce, &retry);
-    // The optimizer could not decide the reduced or dual problem, or its
-    // solution failed the check on the task's problem: the problem is
-    // solved once more as it stands, in the primal form and without
-    // presolve reductions.
-    // The information items count the work and the time of both runs.
-    if (!retry) return r;
-    const runcounts first = runcounts::take(task);
-    const int32_t again = solvechain(task, optimizer, t0, true, false, announce, &retry);
-    first.addto(task);
-    return again;
+    bool noreduce = hotstart, exactscales = false, retry = false, exact = false;
+    int32_t r =
+        solvechain(task, optimizer, t0, noreduce, hotstart, announce, exactscales, &retry, &exact);
+    // A simplex basis failed its check for its scales: the chain runs again
+    // with scales of powers of two. The optimizer could not decide the
+    // reduced or dual problem, or its solution failed the check on the
+    // task's problem: the problem is solved once more as it stands, in the
+    // primal form and without presolve reductions. Each retry turns one of
+    // the two on, so there are three runs at most.
+    // The information items count the work and the time of all runs.
+    while (retry) {
+      if (exact)
+        exactscales = true;
+      else
+        noreduce = true;
+      const runcounts before = runcounts::take(task);
+      r = solvechain(task, optimizer, t0, noreduce, false, announce, exactscales, &retry, &exact);
+      before.addto(task);
+    }
+    return r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
   }

@@ -26,6 +26,10 @@ struct loproblem {
   double sign = 1.0;
   // Nonzero when the problem is a dual form of the task's problem.
   int32_t dualized = 0;
+  // The simplex run rounds its row and column scales to powers of two, so
+  // that scaling the data and unscaling the solution round nothing (the
+  // rerun of a basic solution that failed its check on the task).
+  bool exactscales = false;
   std::vector<double> c;
   double cfix = 0.0;
   std::vector<double> b;
@@ -142,8 +146,9 @@ struct lo_simmap {
   std::vector<double> rowscale, colscale;
   int32_t numchains = 0, minchain = 0, maxchain = 0;
 };
-// Fills map from p and the task's ZLM_IPAR_SIM_SCALING and
-// ZLM_IPAR_SIM_DETECT_PWL (ZLM_RES_ERR_SPACE when memory is short).
+// Fills map from p (its exactscales included) and the task's
+// ZLM_IPAR_SIM_SCALING, ZLM_IPAR_SIM_PRECISION and ZLM_IPAR_SIM_DETECT_PWL
+// (ZLM_RES_ERR_SPACE when memory is short).
 int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map);
 // Loads p through map into an engine with no problem yet (rows scaled,
 // added slacks, then the columns, chain members as consecutive pieces).

@@ -97,6 +97,9 @@ struct lodrivert {
   // Presolve removes nothing on any level (the retry of a run whose
   // reduced problem the optimizer could not finish).
   bool noreduce = false;
+  // The simplex runs round their scales to powers of two (the retry of a
+  // run whose basic solution failed its check on the task).
+  bool exactscales = false;
   // A simplex run starts from the task's basic solution (the hot-started
   // simplex); rowof maps the task's constraints to the root's rows.
   bool hotstart = false;

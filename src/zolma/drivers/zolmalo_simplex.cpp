@@ -180,8 +180,13 @@ int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map)
   // scales are powers of two (the nearest), so that scaling the data and
   // unscaling the solution round nothing. Other scales left a Hilbert
   // system's solution 9e-9 off and small random problems without an
-  // answer.
-  if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED) {
+  // answer. The rerun after a basic solution failed its check on the task
+  // takes them too: a reduced cost of 1e12 (a row dual of 5e5 on an entry
+  // of 2e6) unscaled by a factor 1/√t came back 1.2e-4 (its last bit) off
+  // c - aᵀy, and so again on a rerun with the same scales. Everywhere they
+  // would cost iterations (adlittle 74 -> 100, 25fv47 2777 -> 2945).
+  if (p.exactscales ||
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED) {
     for (double &v : map.rowscale) v = std::exp2(std::round(std::log2(v)));
     for (double &v : map.colscale) v = std::exp2(std::round(std::log2(v)));
   }
