@@ -535,7 +535,12 @@ struct dualstate {
       head[k] = q;
       status[q] = SIM_BS;
       where[q] = k;
-      d[q] = 0.0;
+      // q keeps the reduced cost the step left it: zero when it blocked
+      // within its sign, its own infeasibility when it was already of the
+      // wrong sign and blocked at once. Clearing it would leave the duals
+      // no longer those of the costs, and the clean-up, which takes its
+      // duals from the basis, would find the difference spread over the
+      // columns q's row reaches.
       ++info.dualpivots;
     } else {
       d[j] = 0.0;
@@ -1058,17 +1063,29 @@ struct dualstate {
 
   // The steps on the whole basis for the columns of list, in list order;
   // the factor is renewed by the update count, and after a refused pivot
-  // (that column is tried once more on the new factor).
+  // (that column is tried once more on the new factor). A column that
+  // entered dual interior (at a bound its reduced cost has the wrong sign
+  // for, it blocked the step at once) is listed once more: its own step
+  // then sends it to the bound its reduced cost points to.
   void purify_dual_pivots(std::vector<int32_t> &list, purify_crashinfo &info)
   {
     constexpr int32_t REFACTOR = 100;
-    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0);
+    std::vector<uint8_t> tried(static_cast<size_t>(lp.ntot), 0),
+        relisted(static_cast<size_t>(lp.ntot), 0);
     for (size_t k = 0; k < list.size() && !rayfound(); ++k) {
       if (progress(static_cast<int64_t>(list.size() - k), info)) return;
       const int32_t j = list[k];
       if (status[j] != SIM_BS) continue;
       ++info.dualpushes;
+      const int32_t at = where[j];
       const bool left = push(j, info);
+      if (left) {
+        const int32_t q = head[at];
+        if (!relisted[q] && interior(q) != 0) {
+          relisted[q] = 1;
+          list.push_back(q);
+        }
+      }
       if (stale && !left && !tried[j]) {
         tried[j] = 1;
         list.push_back(j);

@@ -765,7 +765,8 @@ TEST_F(Purify, DualPushSendsDualInteriorColumnsOut)
       {3.0, INF, 1, SIM_BS, -1.0},
       {3.0, 5.0, 1, SIM_BS, 0.0},
       // x2 fixed at 0: dual interior either way; its reduced cost goes
-      // to zero, or it leaves fixed where x1 blocks at once.
+      // to zero, or it leaves fixed where x1, of the wrong sign at its
+      // lower bound, blocks at once.
       {3.0, 0.0, 1, SIM_BS, 0.0},
       {1.5, 0.0, 0, SIM_EQ, 0.5},
   };
@@ -783,16 +784,61 @@ TEST_F(Purify, DualPushSendsDualInteriorColumnsOut)
     EXPECT_EQ(status[1], k.x2) << k.y << " " << k.u2;
     EXPECT_EQ(status[head[0]], SIM_BS);
     EXPECT_NEAR(d[1], k.d2, 1e-15) << k.y << " " << k.u2;
-    EXPECT_NEAR(d[head[0]], k.basic == 1 ? k.d2 : 0.0, 1e-15);
+    // An entering x1 keeps its reduced cost 1 − y: zero when it blocked
+    // within its sign, −0.5 when it blocked at once of the wrong sign.
+    const double dx1 = 1.0 - k.y;
+    EXPECT_NEAR(d[head[0]], k.basic == 1 ? k.d2 : dx1, 1e-15);
     EXPECT_EQ(info.dualpivots, k.basic != 1 ? 1 : 0);
     // Dual interior at the start: every case that ends with an exchange
     // or a zero reduced cost; x2 basic at -1 without an upper bound stays
-    // as it is, beyond the tolerance.
+    // as it is, beyond the tolerance, and so does x1 at −0.5.
     const bool interior = k.basic != 1 || k.d2 == 0.0;
     EXPECT_EQ(info.dualinterior, interior ? 1 : 0);
     EXPECT_EQ(info.dualsteps, k.basic == 1 && k.d2 == 0.0 ? 1 : 0);
-    EXPECT_EQ(info.dualbasicleft, k.basic == 1 && k.d2 == -1.0 ? 1 : 0);
+    const bool left = k.basic == 1 ? k.d2 == -1.0 : std::fabs(dx1) > TOL;
+    EXPECT_EQ(info.dualbasicleft, left ? 1 : 0);
     EXPECT_EQ(info.dualfailed, 0);
+  }
+}
+
+// The same row with y = 1.2 and the duals' own reduced cost −y on the
+// logical: x2's reduced cost 0.8 sends it out, and x1, at its lower bound
+// with the wrong sign −0.2, blocks the step at once and enters. Its
+// reduced cost stays −0.2, those of the others stay those of y: the duals
+// the costs give the basis {x1} (y = 1) differ, and cleared to zero it
+// would hide that. With an upper bound on x1 it is dual interior there and
+// its own step takes it to zero, the duals to y = 1: every reduced cost
+// then that of the basis, of the signs the statuses need.
+TEST_F(Purify, DualPushKeepsTheReducedCostsOfItsDuals)
+{
+  const std::vector<int64_t> colptr{0, 1, 2, 3};
+  const std::vector<int32_t> sub{0, 0, 0};
+  const std::vector<double> val{1, 1, -1}, c{1, 2, 0}, b{1}, bl{0, 0, 0};
+  constexpr double TOL = 1e-6, Y = 1.2;
+  const struct {
+    double u1;       // the upper bound of x1
+    double y;        // the duals at the end
+    int64_t pushes;  // x1's own step is the second
+  } cases[] = {{INF, Y, 1}, {5.0, 1.0, 2}};
+  for (const auto &k : cases) {
+    const std::vector<double> bu{k.u1, INF, INF};
+    const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+    lopro lp;
+    ASSERT_TRUE(lopro_build(lp, in, false));
+    std::vector<double> d{1.0 - Y, 2.0 - Y, Y, -Y};
+    std::vector<uint8_t> status{SIM_LL, SIM_BS, SIM_LL, SIM_EQ};
+    std::vector<int32_t> head{1};
+    purify_crashinfo info;
+    ASSERT_TRUE(purify_dual(sys, lp, d, status, head, TOL, info));
+    EXPECT_EQ(head[0], 0) << k.u1;
+    EXPECT_EQ(status[0], SIM_BS) << k.u1;
+    EXPECT_EQ(status[1], SIM_LL) << k.u1;
+    EXPECT_EQ(info.dualpivots, 1) << k.u1;
+    EXPECT_EQ(info.dualpushes, k.pushes) << k.u1;
+    // d = c − Aᵀy with y = −d on the logical: the duals the steps moved.
+    const double y = -d[3];
+    EXPECT_NEAR(y, k.y, 1e-15) << k.u1;
+    for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(d[j], c[j] - val[j] * y, 1e-15) << k.u1 << " " << j;
   }
 }
 
