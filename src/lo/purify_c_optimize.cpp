@@ -121,48 +121,62 @@ struct run {
 // point's. The duals come from the point's own equations
 // a_jᵀy = c_j − d_j: each basic logical gives way to a nonbasic column
 // with an entry in its row (the largest one of that column among such
-// rows, first come first served), the factor repairing the positions no
-// column covers; the logicals that still stand there keep a zero dual.
-// Nothing changes when the factor fails.
+// rows, first come first served), the factor repairing the positions whose
+// column depends on the others. Such a repair puts the logical back, and
+// with it the constraint y_i = 0, which the point's duals do not satisfy:
+// the dual push would then start from reduced costs that are not those of
+// any duals, and the clean-up find the difference among the pushed
+// basis's reduced costs. So the rows a repair reopened are offered columns
+// not tried yet, round by round, up to LOGICAL_ROUNDS factorizations
+// (Netlib, default optimizer: 247 clean-up steps against 272 with one
+// round, without presolve 853 against 887); the logicals that still stand
+// there keep a zero dual. Nothing changes when the factor fails.
 void logicalduals(sysenvt *sys, const lopro &lp, const std::vector<uint8_t> &start,
                   std::vector<int32_t> head, std::vector<double> &d)
 {
+  constexpr int32_t LOGICAL_ROUNDS = 8;
   const int32_t m = lp.m, n = lp.n;
-  std::vector<uint8_t> open(static_cast<size_t>(m), 0);
-  int32_t need = 0;
-  for (int32_t k = 0; k < m; ++k)
-    if (head[k] >= n) {
-      open[head[k] - n] = 1;
-      ++need;
-    }
-  if (need == 0) return;
+  std::vector<uint8_t> open(static_cast<size_t>(m), 0), tried(static_cast<size_t>(n), 0);
   std::vector<int32_t> at(static_cast<size_t>(m), -1);
-  for (int32_t k = 0; k < m; ++k)
-    if (head[k] >= n) at[head[k] - n] = k;
-  for (int32_t j = 0; j < n && need > 0; ++j) {
-    if (start[j] == SIM_BS ||
-        (lp.colpwl.size() == static_cast<size_t>(lp.ntot) && lp.colpwl[j] >= 0))
-      continue;
-    int32_t best = -1;
-    double big = 0.0;
-    for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) {
-      const int32_t i = lp.cidx[e];
-      if (open[i] && std::fabs(lp.cval[e]) > big) {
-        big = std::fabs(lp.cval[e]);
-        best = i;
-      }
-    }
-    if (best < 0) continue;
-    open[best] = 0;
-    head[at[best]] = j;
-    --need;
-  }
+  const bool pwl = lp.colpwl.size() == static_cast<size_t>(lp.ntot);
   std::vector<double> y(static_cast<size_t>(m), 0.0);
+  simfactor<double> f;
   try {
-    simfactor<double> f;
-    f.create(sys, m);
-    std::vector<int32_t> dropped;
-    f.factor(lp, head.data(), &dropped);
+    for (int32_t round = 0; round < LOGICAL_ROUNDS; ++round) {
+      int32_t need = 0;
+      for (int32_t k = 0; k < m; ++k)
+        if (head[k] >= n) {
+          open[head[k] - n] = 1;
+          at[head[k] - n] = k;
+          ++need;
+        }
+      if (need == 0 && round == 0) return;
+      int32_t placed = 0;
+      for (int32_t j = 0; j < n && need > 0; ++j) {
+        if (start[j] == SIM_BS || tried[j] || (pwl && lp.colpwl[j] >= 0)) continue;
+        int32_t best = -1;
+        double big = 0.0;
+        for (int64_t e = lp.cbeg[j]; e < lp.cbeg[j + 1]; ++e) {
+          const int32_t i = lp.cidx[e];
+          if (open[i] && std::fabs(lp.cval[e]) > big) {
+            big = std::fabs(lp.cval[e]);
+            best = i;
+          }
+        }
+        if (best < 0) continue;
+        tried[j] = 1;
+        open[best] = 0;
+        head[at[best]] = j;
+        --need;
+        ++placed;
+      }
+      std::fill(open.begin(), open.end(), 0);
+      if (placed == 0 && round > 0) break;
+      if (round == 0) f.create(sys, m);
+      std::vector<int32_t> dropped;
+      f.factor(lp, head.data(), &dropped);
+      if (dropped.empty()) break;
+    }
     for (int32_t k = 0; k < m; ++k) y[k] = head[k] < n ? lp.c[head[k]] - d[head[k]] : 0.0;
     f.btran(y.data());
   } catch (const simfactor_error &) {

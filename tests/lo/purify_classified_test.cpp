@@ -139,6 +139,45 @@ TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
   EXPECT_NEAR(res.y[0], -1.0, 1e-12);
 }
 
+// Two rows without slacks, x0 + 2 x1 + x2 = 0 and x0 + 2 x1 − x2 = 0,
+// 0 ≤ x ≤ 1, classified at x = 0 with the row duals (1, 2) and reduced
+// costs 0.5: no candidate, the set-up keeps both logicals basic. Their
+// duals come from the columns that take their rows: x0 the first, x1 the
+// second, which depends on x0; the factor puts a logical back, and x2,
+// offered to the row it reopened, completes the duals (1, 2), both
+// logicals' reduced costs beyond the tolerance: dual interior. Left with
+// the zero dual of the logical put back, the duals were not the point's,
+// and only one logical was.
+TEST_F(PurifyClassified, LogicalDualsComeFromColumnsTheFactorKeeps)
+{
+  std::vector<int64_t> colptr{0, 2, 4, 6};
+  std::vector<int32_t> sub{0, 1, 0, 1, 0, 1};
+  std::vector<double> val{1, 1, 2, 2, 1, -1}, c{3.5, 6.5, -0.5}, b{0, 0}, bl{0, 0, 0}, bu{1, 1, 1};
+  const simlp_input in = zolmatest::simlpinput(2, colptr, sub, val, c, b, bl, bu);
+  lopro view;
+  ASSERT_TRUE(lopro_build(view, in, false));
+  purify_classified s;
+  s.view = &view;
+  s.codes = {0, 0, 0, 2, 2};
+  s.x = {0.0, 0.0, 0.0, 0.0, 0.0};
+  s.d = {0.5, 0.5, 0.5, 0.0, 0.0};
+  s.c = {3.5, 6.5, -0.5, 0, 0};
+  s.b = {0, 0};
+  s.l = {0, 0, 0, 0, 0};
+  s.u = {1, 1, 1, 0, 0};
+  purify_settings set;
+  simtask_result res;
+  bool verified = false;
+  purify_stats stats;
+  ASSERT_EQ(
+      purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified, stats),
+      PURIFY_RES_OK);
+  ASSERT_TRUE(verified);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(stats.crash.dualinterior, 2);
+  EXPECT_NEAR(res.pobj, 0.0, 1e-12);
+}
+
 }  // namespace
 
 // The pushes hold their conditions to a tenth of the basis tolerances.
