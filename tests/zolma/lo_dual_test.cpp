@@ -2,6 +2,7 @@
 // the task and judged by the shared checker.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/checker.h"
@@ -10,19 +11,23 @@
 
 namespace {
 
-// A generated LP whose rows and columns carry factors 10^±4, solved in the
-// dual form without presolve. The interior point met its tolerances on the
-// dual, but the residuals it left on the dual's rows of the slacks came
-// back as the rows' duals: row 18's slack residual of 7.6e-13, times x4's
-// entry of -3.4e7 in that row, grew x4's dual residual from 1.9e-6 to
-// 3.5e-5 on the task, and the interior solution lost its status (or, with
-// no basis identification, the problem was solved once more in the primal
-// form). Now the answer of the dual form reaches the task as optimal.
-TEST(LoDualForm, InteriorSolutionKeepsItsResidualsOnTheWayBack)
+struct DualCase {
+  const char *name;
+  const char *file;  // under the zolma test data, free MPS
+  double pfeas, dfeas;
+  double optimum;
+};
+
+// Solves the case in the dual form without presolve, with and without basis
+// identification: the interior solution must be the dual form's answer and
+// meet the tolerances on the task (the driver allows ten times the
+// interior point's; the gap tolerance is 1e-8).
+void expect_dual_form_answer(const DualCase &k)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/lo_dual_gen3055.mps.gz";
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/" + k.file;
   for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
-    SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
+    SCOPED_TRACE(std::string(k.name) +
+                 (basis == ZLM_BI_ALWAYS ? ", with basis identification" : ", without"));
     EnvTask et;
     ZLMtask_t task = et.task;
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
@@ -33,6 +38,8 @@ TEST(LoDualForm, InteriorSolutionKeepsItsResidualsOnTheWayBack)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_PFEAS, k.pfeas), 0);
+    ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_DFEAS, k.dfeas), 0);
     ZLMrescodee trm = ZLM_RES_OK;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
     EXPECT_EQ(trm, ZLM_RES_OK);
@@ -40,16 +47,37 @@ TEST(LoDualForm, InteriorSolutionKeepsItsResidualsOnTheWayBack)
     ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &solvedual), 0);
     EXPECT_EQ(solvedual, 1) << "the answer is not the dual form's";
     const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-    ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
-    // The interior point's tolerances are 1e-8 relative; the driver allows
-    // ten times that on the task.
+    EXPECT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
+    if (itr.solsta != ZLM_SOL_STA_OPTIMAL) continue;
     const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
     const zolmatest::Relative rel = zolmatest::relative(p, c);
-    EXPECT_NEAR(c.pobj, 51.0, 1e-6);
-    EXPECT_LE(rel.primal, 1e-7);
-    EXPECT_LE(rel.dual, 1e-7);
+    EXPECT_NEAR(c.pobj, k.optimum, 1e-7 * std::abs(k.optimum));
+    EXPECT_LE(rel.primal, 10 * k.pfeas);
+    EXPECT_LE(rel.dual, 10 * k.dfeas);
     EXPECT_LE(rel.gap, 1e-7);
   }
+}
+
+// Generated LPs whose rows and columns carry factors 10^±4.
+//
+// gen3055: the interior point met its tolerances on the dual, but the
+// residuals it left on the dual's rows of the slacks came back as the rows'
+// duals: row 18's slack residual of 7.6e-13, times x4's entry of -3.4e7 in
+// that row, grew x4's dual residual from 1.9e-6 to 3.5e-5 on the task, and
+// the interior solution lost its status (or, without basis identification,
+// the problem was solved once more in the primal form).
+//
+// gen59 under a loose primal and a tight dual tolerance: the dual's rows,
+// the task's reduced costs, were held to the primal tolerance and its
+// reduced costs to the dual one, the other way round from the task's check,
+// which then refused the answer.
+TEST(LoDualForm, InteriorSolutionMeetsTheTolerancesOnTheTask)
+{
+  const DualCase cases[] = {
+      {"slack residual on large entries", "lo_dual_gen3055.mps.gz", 1e-8, 1e-8, 51.0},
+      {"tolerances of the two sides apart", "lo_dual_gen59.mps.gz", 1e-6, 1e-12, -22.01969717},
+  };
+  for (const DualCase &k : cases) expect_dual_form_answer(k);
 }
 
 }  // namespace

@@ -749,7 +749,8 @@ struct unscaledjudge {
   }
 };
 
-void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, unscaledjudge &J)
+void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, int32_t dualized,
+               unscaledjudge &J)
 {
   const colmap &cm = S.cm;
   const auto n = static_cast<int32_t>(S.sc.size());
@@ -780,8 +781,13 @@ void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, u
       J.shfac.push_back(-cm.sign(j) * shift / sj);
     }
   }
-  J.pnorm = (1.0 + bmax) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS);
-  J.dnorm = (1.0 + cmax) * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
+  // The rows of a dual form are the task's reduced costs and its reduced
+  // costs the task's rows: the task's check holds them to the other
+  // tolerance.
+  const double pfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS),
+               dfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_DFEAS);
+  J.pnorm = (1.0 + bmax) * (dualized ? dfeas : pfeas);
+  J.dnorm = (1.0 + cmax) * (dualized ? pfeas : dfeas);
   J.gtol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
 }
 
@@ -875,7 +881,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     progress.itercost = lo_intpnt_itercost(ipfac_getlcount(fac, 12), anz, m, n);
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
-    makejudge(task, S, bmax, cmax, judge);
+    makejudge(task, S, bmax, cmax, p.dualized, judge);
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
     ip.rayjudge = unscaledjudge::rayjudge;
