@@ -350,6 +350,24 @@ TEST(QoPlantedQcqp, ANewtonStepWithoutMoversPutsTheReducedCostsInTheBoundDuals)
       5);
 }
 
+// Runs without presolve whose answers of the primal form had reduced costs
+// 45 times the allowance off, where the correction of the duals on the
+// linear rows alone left them further off: the quadratic rows that hold
+// take their share along their gradients a_i + Q_i x, and the answers meet
+// the final test at the planted objective (4409 and 6671 ended unknown
+// before). Of the changes that pass, one that the final test keeps is
+// taken before one with a smaller dual violation: 6306's correction had
+// the smallest (2.3e-5 of the allowance) with a row past its bound on its
+// own size, and ended unknown when taken. As above, none may end with
+// another answer, and with another BLAS kernel's rounding one may end
+// unknown.
+TEST(QoPlantedQcqp, TheQuadraticRowsTakeTheirShareOfTheDualCorrection)
+{
+  EXPECT_GE(optimalruns({{4409, ZLM_SOLVE_FREE}, {6671, ZLM_SOLVE_FREE}, {6306, ZLM_SOLVE_FREE}},
+                        ZLM_PRESOLVE_MODE_OFF),
+            2);
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

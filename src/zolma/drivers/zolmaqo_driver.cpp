@@ -599,6 +599,15 @@ bool stalleddualholds(zlmtaskt *task, bool solveddual)
   return got.dviol <= (solveddual ? tol : std::sqrt(tol)) * reducedcostscale(task);
 }
 
+// The quadratic rows that hold at an answer, each with the curvature part
+// Q_i x of its gradient at the answer's x (in the task's terms) by variable.
+struct qoquadgrads {
+  std::vector<int32_t> rows;
+  std::vector<std::vector<int32_t>> var;
+  std::vector<std::vector<double>> val;
+  std::vector<char> moves;  // per variable (when given): moves whatever its bounds' test says
+};
+
 // The subspace in which a move of the task's variables leaves the
 // constraints that hold at the answer as they are: a variable at one of its
 // bounds (its distance to the bound no larger than the bound's dual) does
@@ -615,7 +624,13 @@ struct qoprojector {
   std::vector<char> moving;
   std::vector<int32_t> pos;    // per task row: its place among the rows that hold, or -1
   std::vector<double> target;  // per row that holds: the bound it holds at
+  std::vector<int32_t> rowat;  // per row that holds: its task row
   int32_t count = 0;
+  // A by columns over the rows that hold (their places): a_ij, and for a
+  // quadratic row that holds its gradient a_ij + (Q_i x)_j.
+  std::vector<int64_t> gptr;
+  std::vector<int32_t> grow;
+  std::vector<double> gval;
   qofactort *factor = nullptr;
   bool haverows = false;
 
@@ -631,9 +646,11 @@ struct qoprojector {
   // hold (empty, per task variable, or per task variable and then per task
   // row) adds the variables with a nonzero entry to those that do not move
   // and the rows with one to those that hold, whatever the activity test
-  // says (see zolmaqo_mapsolution).
+  // says (see zolmaqo_mapsolution). quad (when given) adds the quadratic
+  // rows that hold with their gradients at the answer's x (see
+  // quadraticgradients).
   int32_t build(zlmtaskt *t, const qoconict &p, const qosolutiont &sol, double dscale,
-                const std::vector<char> &hold = {})
+                const std::vector<char> &hold = {}, const qoquadgrads *quad = nullptr)
   {
     if (task) return 0;
     task = t;
@@ -644,6 +661,7 @@ struct qoprojector {
       const int32_t bk = p.bkx[j];
       moving[j] = !((haslower(bk) && sol.xx[j] - p.blx[j] <= dscale * sol.slx[j]) ||
                     (hasupper(bk) && p.bux[j] - sol.xx[j] <= dscale * sol.sux[j]));
+      if (quad && !quad->moves.empty() && quad->moves[j]) moving[j] = 1;
       if (!hold.empty() && hold[j]) moving[j] = 0;
     }
     const bool holdrows = hold.size() == static_cast<size_t>(n) + static_cast<size_t>(m);
@@ -657,17 +675,23 @@ struct qoprojector {
       if (bk == ZLM_BK_FX || atlower || (holdrows && hold[n + i]) ||
           (hasupper(bk) && p.buc[i] - sol.xc[i] <= dscale * sol.suc[i])) {
         pos[i] = count++;
+        rowat.push_back(i);
         target.push_back(bk == ZLM_BK_FX ? p.blc[i] : HUGE_VAL);
       }
     }
+    if (quad)
+      for (const int32_t i : quad->rows) {
+        pos[i] = count++;
+        rowat.push_back(i);
+        target.push_back(HUGE_VAL);
+      }
     if (count == 0) return 0;
+    gradients(quad);
     int64_t pairs = 0, entries = 0;
     for (int32_t j = 0; j < n; ++j) {
       entries += p.ptre[j] - p.ptrb[j];
       if (!moving[j]) continue;
-      int64_t k = 0;
-      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
-        if (held(p.sub[e])) ++k;
+      const int64_t k = gptr[j + 1] - gptr[j];
       pairs += k * (k + 1) / 2;
     }
     if (pairs > 16 * (entries + count) + 1000000) return 0;
@@ -678,17 +702,12 @@ struct qoprojector {
     hv.reserve(static_cast<size_t>(pairs));
     for (int32_t j = 0; j < n; ++j) {
       if (!moving[j]) continue;
-      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e) {
-        if (!held(p.sub[e])) continue;
-        const int32_t ra = pos[p.sub[e]];
-        for (int64_t f = p.ptrb[j]; f <= e; ++f) {
-          if (!held(p.sub[f])) continue;
-          const int32_t rb = pos[p.sub[f]];
-          hi.push_back(std::max(ra, rb));
-          hj.push_back(std::min(ra, rb));
-          hv.push_back(p.val[e] * p.val[f]);
+      for (int64_t e = gptr[j]; e < gptr[j + 1]; ++e)
+        for (int64_t f = gptr[j]; f <= e; ++f) {
+          hi.push_back(std::max(grow[e], grow[f]));
+          hj.push_back(std::min(grow[e], grow[f]));
+          hv.push_back(gval[e] * gval[f]);
         }
-      }
     }
     std::vector<int32_t> si, sj;
     std::vector<double> sv;
@@ -706,15 +725,49 @@ struct qoprojector {
 
   bool held(int32_t row) const { return row < static_cast<int32_t>(pos.size()) && pos[row] >= 0; }
 
-  std::vector<double> multipliers(const std::vector<double> &v) const
+  // The columns of A over the rows that hold, each in the order of the
+  // conic column's entries, a quadratic row's (Q_i x)_j added to its a_ij
+  // or after them.
+  void gradients(const qoquadgrads *quad)
   {
     const qoconict &p = *prob;
+    const int32_t n = task->numvar;
+    std::vector<std::vector<std::pair<int32_t, double>>> extra;
+    if (quad) {
+      extra.resize(static_cast<size_t>(n));
+      for (size_t r = 0; r < quad->rows.size(); ++r)
+        for (size_t e = 0; e < quad->var[r].size(); ++e)
+          extra[quad->var[r][e]].emplace_back(pos[quad->rows[r]], quad->val[r][e]);
+    }
+    gptr.assign(static_cast<size_t>(n) + 1, 0);
+    std::vector<int64_t> at(static_cast<size_t>(count), -1);  // per place: its entry in column j
+    for (int32_t j = 0; j < n; ++j) {
+      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
+        if (held(p.sub[e])) {
+          at[pos[p.sub[e]]] = static_cast<int64_t>(grow.size());
+          grow.push_back(pos[p.sub[e]]);
+          gval.push_back(p.val[e]);
+        }
+      if (quad)
+        for (const auto &[r, v] : extra[j]) {
+          if (at[r] >= gptr[j]) {
+            gval[at[r]] += v;
+          } else {
+            grow.push_back(r);
+            gval.push_back(v);
+          }
+        }
+      gptr[j + 1] = static_cast<int64_t>(grow.size());
+    }
+  }
+
+  std::vector<double> multipliers(const std::vector<double> &v) const
+  {
     std::vector<double> b(static_cast<size_t>(count), 0.0);
     if (!haverows) return b;
     for (size_t j = 0; j < moving.size(); ++j) {
       if (!moving[j]) continue;
-      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
-        if (held(p.sub[e])) b[pos[p.sub[e]]] += p.val[e] * v[j];
+      for (int64_t e = gptr[j]; e < gptr[j + 1]; ++e) b[grow[e]] += gval[e] * v[j];
     }
     return solve(b);
   }
@@ -723,20 +776,17 @@ struct qoprojector {
   // hold at their bounds: (A W A') z = the rows' distances from them at x.
   std::vector<double> ontorows(const std::vector<double> &x) const
   {
-    const qoconict &p = *prob;
     std::vector<double> dx(moving.size(), 0.0);
     if (!haverows) return dx;
     std::vector<double> b(target);
     for (size_t j = 0; j < moving.size(); ++j)
-      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
-        if (held(p.sub[e])) b[pos[p.sub[e]]] -= p.val[e] * x[j];
+      for (int64_t e = gptr[j]; e < gptr[j + 1]; ++e) b[grow[e]] -= gval[e] * x[j];
     for (double &v : b)
       if (!std::isfinite(v)) v = 0.0;
     const std::vector<double> z = solve(b);
     for (size_t j = 0; j < moving.size(); ++j) {
       if (!moving[j]) continue;
-      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
-        if (held(p.sub[e])) dx[j] += p.val[e] * z[pos[p.sub[e]]];
+      for (int64_t e = gptr[j]; e < gptr[j + 1]; ++e) dx[j] += gval[e] * z[grow[e]];
     }
     return dx;
   }
@@ -758,7 +808,6 @@ struct qoprojector {
 
   void project(std::vector<double> &v) const
   {
-    const qoconict &p = *prob;
     const std::vector<double> z = multipliers(v);
     for (size_t j = 0; j < moving.size(); ++j) {
       if (!moving[j]) {
@@ -766,8 +815,7 @@ struct qoprojector {
         continue;
       }
       if (!haverows) continue;
-      for (int64_t e = p.ptrb[j]; e < p.ptre[j]; ++e)
-        if (held(p.sub[e])) v[j] -= p.val[e] * z[pos[p.sub[e]]];
+      for (int64_t e = gptr[j]; e < gptr[j + 1]; ++e) v[j] -= gval[e] * z[grow[e]];
     }
   }
 };
@@ -803,20 +851,23 @@ struct qomovet {
 // and each variable takes what is left on it into a bound's dual, where the signs allow it
 // (sharedual). mv's dual changes must be zero on entry.
 void absorbduals(const zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                 const qoprojector &proj, double dscale, std::vector<double> r, qomovet &mv)
+                 const qoprojector &proj, double dscale, std::vector<double> r, qomovet &mv,
+                 std::vector<double> *left = nullptr)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (proj.ready()) {
     const std::vector<double> z = proj.multipliers(r);
+    // A quadratic row is an equality of the conic form, its dual signed as
+    // the task's row asks (see quadraticgradients).
     for (int32_t i = 0; i < m; ++i)
       if (proj.held(i))
         sharedual(dscale, sol.slc[i], sol.suc[i], z[proj.pos[i]], mv.dslc[i], mv.dsuc[i],
-                  prob.bkc[i] == ZLM_BK_FX);
+                  prob.conemap[i + 1] != 0 ? task->bkc[i] == ZLM_BK_FX : prob.bkc[i] == ZLM_BK_FX);
     // What the rows took, as it was taken (a sign may have refused a share).
     for (int32_t j = 0; j < n; ++j)
-      for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p) {
-        const int32_t i = prob.sub[p];
-        if (i < m) r[j] -= prob.val[p] * dscale * (mv.dslc[i] - mv.dsuc[i]);
+      for (int64_t e = proj.gptr[j]; e < proj.gptr[j + 1]; ++e) {
+        const int32_t i = proj.rowat[proj.grow[e]];
+        r[j] -= proj.gval[e] * dscale * (mv.dslc[i] - mv.dsuc[i]);
       }
   }
   // A side without a bound takes nothing (a free variable none at all).
@@ -827,6 +878,10 @@ void absorbduals(const zlmtaskt *task, const qoconict &prob, const qosolutiont &
     if (bk == ZLM_BK_UP) mv.dsl[j] = 0.0;
     if (bk == ZLM_BK_LO) mv.dsu[j] = 0.0;
   }
+  if (!left) return;
+  left->assign(static_cast<size_t>(n), 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    if (mv.dsl[j] == 0.0 && mv.dsu[j] == 0.0) (*left)[j] = r[j];
 }
 
 // The scale e of the objective's cone in an answer whose rows carry no cone
@@ -1167,6 +1222,9 @@ double answerscale(const qoconict &prob, const qosolutiont &sol)
   return sol.xx[cones->members[cones->offset[prob.conemap[0] - 1]]];
 }
 
+bool quadraticgradients(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, double dscale,
+                        qoquadgrads &quad);
+
 // After a solve of the primal form: a correction of the duals (dsl, dsu,
 // dslc, dsuc in the answer's terms; dx zero) that takes up the reduced costs
 // R = c + Q x - A'y - s_l + s_u left on the quadratic problem. The run's
@@ -1182,12 +1240,21 @@ double answerscale(const qoconict &prob, const qosolutiont &sol)
 // answer with an objective term (on a problem with no column placed in the
 // cone: see plainconic); with
 // quadratic rows R holds their terms -y_i Q_i x as well (y_i their duals,
-// Q_i from the task), and their duals stay as they are (the rows that hold
-// are the linear ones).
-// Returns 1 when a correction is given, 0 when it does not apply, or a
-// response code (negated) when a factorization failed.
+// Q_i from the task). Without quadrows their duals stay as they are (the
+// rows that hold are the linear ones); with it the quadratic rows that
+// hold take their share as well, each along its gradient a_i + Q_i x (see
+// quadraticgradients), as the Lagrangian's gradient c + Q x - sum_i y_i
+// (a_i + Q_i x) - s_l + s_u has it. Generated QCQPs with a planted optimum
+// whose runs without presolve ended optimal in the primal form with the
+// reduced costs 45 times the allowance off got corrections on the linear
+// rows alone that left them further off (up to 1400 times), and ended
+// unknown; with the quadratic rows' shares they meet the final test at the
+// planted objective. proj serves the correction without quadrows (one
+// with them builds its own projections). Returns 1 when a correction is
+// given, 0 when it does not apply, or a response code (negated) when a
+// factorization failed.
 int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
-                         qoprojector &proj, qomovet &mv)
+                         qoprojector &proj, qomovet &mv, bool quadrows = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solveddual || sol.solsta != ZLM_SOL_STA_OPTIMAL || prob.conemap[0] == 0 ||
@@ -1220,13 +1287,37 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
   for (int32_t i = 0; i < m; ++i)
     if (prob.conemap[i + 1] != 0 && sol.y[i] != 0.0)
       if (addquadratic(task, i, -dscale * sol.y[i], x, nullptr, &r) != ZLM_RES_OK) return 0;
-  if (const int32_t pr = proj.build(task, prob, sol, dscale)) return -pr;
-  mv.dx.assign(static_cast<size_t>(n), 0.0);
-  mv.dsl.assign(static_cast<size_t>(n), 0.0);
-  mv.dsu.assign(static_cast<size_t>(n), 0.0);
-  mv.dslc.assign(static_cast<size_t>(m), 0.0);
-  mv.dsuc.assign(static_cast<size_t>(m), 0.0);
-  absorbduals(task, prob, sol, proj, dscale, std::move(r), mv);
+  qoquadgrads quad;
+  if (quadrows && (!quadraticgradients(task, prob, sol, dscale, quad) || quad.rows.empty()))
+    return 0;
+  // With the quadratic rows the projection is made again, up to three
+  // times, with the variables at a bound whose share of r their bound's
+  // sign refuses (by more than tol_dfeas) among those that move: their
+  // reduced costs are then taken up by the rows as well.
+  const double dualtol =
+      zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+  for (int32_t round = 0;; ++round) {
+    qoprojector own;
+    qoprojector &pj = quadrows ? own : proj;
+    if (const int32_t pr = pj.build(task, prob, sol, dscale, {}, quadrows ? &quad : nullptr))
+      return -pr;
+    mv.dx.assign(static_cast<size_t>(n), 0.0);
+    mv.dsl.assign(static_cast<size_t>(n), 0.0);
+    mv.dsu.assign(static_cast<size_t>(n), 0.0);
+    mv.dslc.assign(static_cast<size_t>(m), 0.0);
+    mv.dsuc.assign(static_cast<size_t>(m), 0.0);
+    std::vector<double> left;
+    absorbduals(task, prob, sol, pj, dscale, r, mv, quadrows ? &left : nullptr);
+    if (!quadrows || round == 3) break;
+    if (quad.moves.empty()) quad.moves.assign(static_cast<size_t>(n), 0);
+    bool more = false;
+    for (int32_t j = 0; j < n; ++j)
+      if (!pj.moving[j] && std::fabs(left[j]) > dualtol) {
+        quad.moves[j] = 1;
+        more = true;
+      }
+    if (!more) break;
+  }
   for (const double v : mv.dsl)
     if (!std::isfinite(v)) return 0;
   for (const double v : mv.dslc)
@@ -1925,6 +2016,47 @@ bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<dou
     act[i] += f;
     size[i] += std::fabs(f);
     if (terms) (*terms)[i] += qterms - 1.0;
+  }
+  return true;
+}
+
+// The quadratic rows of the task that hold at the answer sol of the
+// primal form, by the test of the linear rows (see qoprojector) on the
+// activities at its x (see rowactivities), each with Q_i x there. False
+// when the task's data cannot be read.
+bool quadraticgradients(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, double dscale,
+                        qoquadgrads &quad)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const std::vector<double> x(sol.xx.begin(), sol.xx.begin() + n);
+  std::vector<double> act, size;
+  if (!rowactivities(task, x, act, size)) return false;
+  std::vector<double> g(static_cast<size_t>(n), 0.0);
+  std::vector<char> seen(static_cast<size_t>(n), 0);
+  for (int32_t i = 0; i < m; ++i) {
+    if (prob.conemap[i + 1] == 0) continue;
+    const int32_t bk = task->bkc[i];
+    const double b = prob.blc[i];  // the bound of the row's side
+    const bool holds = (bk == ZLM_BK_UP && b - act[i] <= dscale * sol.suc[i]) ||
+                       (bk == ZLM_BK_LO && act[i] - b <= dscale * sol.slc[i]);
+    if (!holds) continue;
+    std::vector<int32_t> touched;
+    if (addquadratic(task, i, 1.0, x, nullptr, &g, &touched) != ZLM_RES_OK) return false;
+    std::vector<int32_t> var;
+    std::vector<double> val;
+    for (const int32_t j : touched) {
+      if (seen[j]) continue;
+      seen[j] = 1;
+      var.push_back(j);
+      val.push_back(g[j]);
+    }
+    for (const int32_t j : var) {
+      g[j] = 0.0;
+      seen[j] = 0;
+    }
+    quad.rows.push_back(i);
+    quad.var.push_back(std::move(var));
+    quad.val.push_back(std::move(val));
   }
   return true;
 }
@@ -2708,6 +2840,15 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
         if (pf < 0) return -pf;
         if (pf == 1)
           fixed.push_back(placedterms(prob, movedanswer(task, dprob, from, fix, 1.0), false));
+        // With quadratic rows also the correction in which they take their
+        // share (see primalform_duals).
+        if (!hasquadraticrows(task, prob)) continue;
+        qoprojector quadproj;
+        qomovet quadfix;
+        const int32_t qf = primalform_duals(task, dprob, from, quadproj, quadfix, true);
+        if (qf < 0) return -qf;
+        if (qf == 1)
+          fixed.push_back(placedterms(prob, movedanswer(task, dprob, from, quadfix, 1.0), false));
       }
       for (qosolutiont &f : fixed) changed.push_back(std::move(f));
     }
@@ -2746,6 +2887,7 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
     const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
     size_t best = changed.size();
     double bestdviol = HUGE_VAL;
+    bool bestkept = false;
     for (size_t i = 0; i < changed.size(); ++i) {
       qosolutiont &c = changed[i];
       const double primalnorm =
@@ -2795,10 +2937,17 @@ int32_t zolmaqo_mapsolution(zlmtaskt *task, const qoconict &prob, qosolutiont &s
       const bool kept = keptoptimal(task, stalled, sol.solveddual != 0);
       const bool optimal = zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL;
       const bool takes = (!asgotkept || kept) && (asgot != ZLM_SOL_STA_OPTIMAL || optimal);
+      // Of the changes taken one that zolmaqo_optimize keeps comes first,
+      // then the smallest dual violation: a generated QCQP of 51 variables
+      // without presolve, primal form, had a dual correction with the
+      // smallest dual violation (2.3e-5 of the allowance) whose x left a
+      // row past its bound on its own size, and changes that pass the final
+      // test behind it.
       if (better && takes && primalheld(before, after, tol, primalnorm) &&
-          after.dviol < bestdviol) {
+          ((kept && !bestkept) || (kept == bestkept && after.dviol < bestdviol))) {
         best = i;
         bestdviol = after.dviol;
+        bestkept = kept;
       }
     }
     if (best < changed.size()) sol = std::move(changed[best]);
