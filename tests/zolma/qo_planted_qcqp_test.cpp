@@ -68,7 +68,10 @@ bool wrong(const QcAnswer &a)
   return a.error > 1e-7 || a.normviol > 1e-6 || a.dual > 1e-6 || a.gap > 1e-6;
 }
 
-QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t form)
+// The answer of one run, judged when optimal, or with judgeany whatever its
+// status.
+QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t form,
+                   bool judgeany = false)
 {
   QcAnswer a;
   EnvTask et;
@@ -82,7 +85,7 @@ QcAnswer solveqcqp(const zolmatest::PlantedQcqp &g, int32_t presolve, int32_t fo
   ZLMrescodee trm = ZLM_RES_OK;
   a.res = ZLM_optimizetrm(task, &trm);
   if (a.res == ZLM_RES_OK && ZLM_getsolsta(task, ZLM_SOL_ITR, &a.solsta) == ZLM_RES_OK &&
-      a.solsta == ZLM_SOL_STA_OPTIMAL)
+      (a.solsta == ZLM_SOL_STA_OPTIMAL || judgeany))
     judge(p, g.optimum, zolmatest::fetch(task, p), a);
   return a;
 }
@@ -366,6 +369,30 @@ TEST(QoPlantedQcqp, TheQuadraticRowsTakeTheirShareOfTheDualCorrection)
   EXPECT_GE(optimalruns({{4409, ZLM_SOLVE_FREE}, {6671, ZLM_SOLVE_FREE}, {6306, ZLM_SOLVE_FREE}},
                         ZLM_PRESOLVE_MODE_OFF),
             2);
+}
+
+// Runs without presolve that end unknown after every change and run: the
+// first run's answer was kept, and a later run's came closer to the
+// tolerances (seed 9445: the checker's dual residual 3.4e-6 of the first,
+// 5.3e-7 of the unscaled run's; 6678: 1.1e-4 and 1.8e-6). The answer kept
+// is the one closest to them, at the planted objective within 1e-8, and
+// when optimal it is right.
+TEST(QoPlantedQcqp, AnAnswerNoRunMakesOptimalIsTheOneClosestToTheTolerances)
+{
+  struct Case {
+    uint32_t seed;
+    double dual;  // the bound on the answer's dual residual
+  };
+  for (const Case c : {Case{9445, 1e-6}, Case{6678, 1e-5}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    const QcAnswer a = solveqcqp(zolmatest::plantqcqp(c.seed, zolmatest::qcshapeof(c.seed)),
+                                 ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE, true);
+    EXPECT_EQ(a.res, ZLM_RES_OK);
+    EXPECT_FALSE(certificate(a.solsta));
+    if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectright(a);
+    EXPECT_LE(a.error, 1e-8);
+    EXPECT_LE(a.dual, c.dual);
+  }
 }
 
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per

@@ -38,8 +38,11 @@ double activitygap(const zolmatest::Problem &p, const zolmatest::Solution &s)
   return gap;
 }
 
+// The answer is judged by the checker when optimal, or with judgeany
+// whatever its status.
 PlantedAnswer solveplanted(const zolmatest::PlantedQp &qp,
-                           int32_t presolve = ZLM_PRESOLVE_MODE_FREE, int32_t form = ZLM_SOLVE_FREE)
+                           int32_t presolve = ZLM_PRESOLVE_MODE_FREE, int32_t form = ZLM_SOLVE_FREE,
+                           bool judgeany = false)
 {
   PlantedAnswer a;
   ZLMenv_t env = nullptr;
@@ -56,7 +59,8 @@ PlantedAnswer solveplanted(const zolmatest::PlantedQp &qp,
   const zolmatest::Solution s = zolmatest::fetch(task, p);
   a.solsta = s.solsta;
   a.activitygap = activitygap(p, s);
-  if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+  if (s.solsta == ZLM_SOL_STA_OPTIMAL ||
+      (judgeany && s.xx.size() == static_cast<size_t>(p.numvar))) {
     const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
     a.error = std::fabs(c.pobj - qp.optimum) / std::fmax(1.0, std::fabs(qp.optimum));
     a.relative = zolmatest::relative(p, c);
@@ -299,6 +303,28 @@ TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
                          {281, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
                          {325, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}),
             1);
+}
+
+// A converged run of the primal form without presolve (seed 2413: 193
+// variables, 227 rows) had its reduced costs on the task 146 times the
+// allowance off. The correction of its duals met a ranged row held at its
+// lower bound whose share had the wrong sign (the fit asked its dual of
+// 0.24 to fall to about zero), and the other rows' shares, which cancel
+// with it, were left on the moving variables (0.18 became 4.9); the
+// tightened run stalled 124 times the allowance off, and the other form's
+// answer leaves a row past its bound on its own size. None passes the
+// final test, and the answer kept is the one closest to the tolerances:
+// the checker finds it within 1e-10 of the planted objective with its dual
+// residual 1.3e-7, where the first run's answer, kept before, was 2.3e-8
+// and 1.5e-6 off. It ends unknown (or optimal at the planted objective).
+TEST(QoPlanted, AnAnswerNoRunMakesOptimalIsTheOneClosestToTheTolerances)
+{
+  const zolmatest::PlantedQp qp = zolmatest::plantqp(2413, shapeof(2413));
+  const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL, true);
+  if (a.solsta != ZLM_SOL_STA_OPTIMAL) EXPECT_EQ(a.solsta, ZLM_SOL_STA_UNKNOWN);
+  EXPECT_LE(a.error, 1e-8);
+  EXPECT_LE(a.relative.primal, 1e-7);
+  EXPECT_LE(a.relative.dual, 1e-6);
 }
 
 // Stalled runs without presolve whose clean-up brings A x onto the rows

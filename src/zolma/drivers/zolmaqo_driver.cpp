@@ -5,6 +5,7 @@
 //
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -2973,15 +2974,41 @@ namespace {
 // when its answer is refined (see refine).
 constexpr double refinefactor = 1e-2;
 
+// The largest of the tolerance ratios of the stored interior solution (see
+// toleranceratios) when the near test calls it optimal or stores it as
+// unknown; infinite otherwise.
+double worstratio(zlmtaskt *task)
+{
+  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  if (solsta != ZLM_SOL_STA_OPTIMAL && solsta != ZLM_SOL_STA_UNKNOWN) return HUGE_VAL;
+  const qomeasuret ratio = toleranceratios(task);
+  double worst = 0.0;
+  for (const double v : {ratio.pviol, ratio.dviol, ratio.gap})
+    worst = std::isfinite(v) ? std::max(worst, v) : HUGE_VAL;
+  return worst;
+}
+
+// The best answer of a sequence of runs that none passed: the largest
+// tolerance ratio of the answer kept (see worstratio), and whether a run's
+// answer has replaced the one the sequence started from.
+struct qobestrun {
+  double worst = HUGE_VAL;
+  bool improved = false;
+};
+
 // One more run of the conic problem with the settings sett; its answer,
 // mapped as the first one was, replaces sol when it passes the final test
 // on the task's own tolerances (and, after a stall, the stalled tests), or
 // with certificates set, when it is a certificate of infeasibility that
-// holds on the task's data (see certificateholds). The iterations of the
-// runs are added up. Returns 1 when the answer was taken (r receives its
-// code), 0 when not, -1 when memory ran out.
+// holds on the task's data (see certificateholds). With best given, an
+// answer that the near test calls optimal and that passes neither replaces
+// sol (r receives its code) when its largest tolerance ratio is below
+// best's: the answer kept after all runs is the one closest to the
+// tolerances, not the first one. The iterations of the runs are added up.
+// Returns 1 when the answer was taken (r receives its code), 0 when not,
+// -1 when memory ran out.
 int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolutiont &sol,
-                 int64_t start, int32_t &r, bool certificates = false)
+                 int64_t start, int32_t &r, bool certificates = false, qobestrun *best = nullptr)
 {
   const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
   const optsett keep = prob.sett;
@@ -3013,6 +3040,15 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
       r = r2;
       return 1;
     }
+    if (best && mr2 == 0 && solsta == ZLM_SOL_STA_OPTIMAL) {
+      const double worst = worstratio(task);
+      if (worst < best->worst) {
+        best->worst = worst;
+        best->improved = true;
+        sol = std::move(again);
+        r = r2;
+      }
+    }
   }
   return 0;
 }
@@ -3041,23 +3077,26 @@ optsett tightened(const optsett &sett)
 // the dual form: generated QPs of 152 and 164 variables, presolved, whose
 // primal form converged with its duals 7.4e-5 and 6e-8 off (the latter's
 // rows 3e-7 off, 31 times the allowance) and whose tightened runs stalled,
-// end optimal in the dual form. Otherwise the first answer is mapped
-// back. The iterations of all runs are counted, and the time limit holds
-// for all. Returns the termination code of the answer kept; mr receives
-// its mapping's code.
+// end optimal in the dual form. Otherwise the answer closest to the
+// tolerances of all runs is mapped back (see runagain). The iterations of
+// all runs are counted, and the time limit holds for all. Returns the
+// termination code of the answer kept; mr receives its mapping's code.
 int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                int32_t &mr)
 {
   int32_t code = r;
-  int32_t taken = runagain(task, prob, tightened(prob.sett), sol, start, code);
-  if (taken == 0 && sol.solveddual && prob.sett.solve_form != 1) {
+  const bool solveddual = sol.solveddual != 0;
+  qobestrun best;
+  best.worst = worstratio(task);
+  int32_t taken = runagain(task, prob, tightened(prob.sett), sol, start, code, false, &best);
+  if (taken == 0 && solveddual && prob.sett.solve_form != 1) {
     optsett primal = prob.sett;
     primal.solve_form = 1;
-    taken = runagain(task, prob, primal, sol, start, code);
-  } else if (taken == 0 && !sol.solveddual && prob.sett.solve_form != -1) {
+    taken = runagain(task, prob, primal, sol, start, code, false, &best);
+  } else if (taken == 0 && !solveddual && prob.sett.solve_form != -1) {
     optsett dual = prob.sett;
     dual.solve_form = -1;
-    taken = runagain(task, prob, dual, sol, start, code);
+    taken = runagain(task, prob, dual, sol, start, code, false, &best);
   }
   if (taken < 0) {
     // The first answer stays, refused as the final test refuses it.
@@ -3070,7 +3109,7 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
     return code;
   }
   mr = map_solution(task, prob, sol);
-  return r;
+  return best.improved ? code : r;
 }
 
 }  // namespace
@@ -3081,9 +3120,11 @@ namespace {
 // answer was taken (prob then holds its conic form, code its termination
 // code), 0 when not, -1 when memory ran out.
 int32_t runotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start,
-                     int32_t scaleobj, int32_t presolve, int32_t &code)
+                     int32_t scaleobj, int32_t presolve, int32_t &code, qobestrun &best)
 {
   const bool todual = !sol.solveddual;
+  const bool improved = best.improved;
+  best.improved = false;
   qoconict other;
   const int32_t built =
       zolmaqo_buildconic(task, task->cotton ? cotton_getnumchunks(task->cotton) : 1, scaleobj, 1,
@@ -3093,11 +3134,14 @@ int32_t runotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t s
     other.sett = prob.sett;
     other.sett.solve_form = todual ? -1 : 1;
     other.sett.presolve_use = presolve;
-    taken = runagain(task, other, other.sett, sol, start, code, true);
+    taken = runagain(task, other, other.sett, sol, start, code, true, &best);
     if (taken == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL)
-      taken = runagain(task, other, tightened(other.sett), sol, start, code, true);
+      taken = runagain(task, other, tightened(other.sett), sol, start, code, true, &best);
   }
-  if (taken > 0) std::swap(prob, other);
+  // An answer of the other form, taken or the best kept, comes with its
+  // conic form.
+  if (taken > 0 || best.improved) std::swap(prob, other);
+  best.improved = best.improved || improved;
   zolmaqo_freeconic(&other);
   return taken;
 }
@@ -3120,19 +3164,22 @@ int32_t runotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t s
 // dual forms without presolve stalled had primal-form answers that the
 // final test refused (the first with its dual violation 30 times the
 // allowance), which ended unknown, and are now optimal at their planted
-// objectives. Otherwise the first answer is mapped back. The iterations of
-// all runs are counted, and the time limit holds for all. Returns the
-// termination code of the answer kept; mr receives its mapping's code.
+// objectives. Otherwise the answer closest to the tolerances is mapped
+// back (see runagain). The iterations of all runs are counted, and the
+// time limit holds for all. Returns the termination code of the answer
+// kept; mr receives its mapping's code.
 int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                        int32_t scaleobj, int32_t &mr)
 {
   int32_t code = r;
+  qobestrun best;
+  best.worst = worstratio(task);
   const int32_t taken =
-      runotherform(task, prob, sol, start, scaleobj, prob.sett.presolve_use, code);
+      runotherform(task, prob, sol, start, scaleobj, prob.sett.presolve_use, code, best);
   if (taken > 0) mr = 0;
   if (taken != 0) return code;  // the answer taken, or memory ran out
   mr = map_solution(task, prob, sol);
-  return r;
+  return best.improved ? code : r;
 }
 
 // A certificate of infeasibility that does not hold on the task's data
@@ -3147,25 +3194,27 @@ int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t
 // QCQPs' runs did, each optimal without presolve. The run is made again
 // without presolve when it had presolve, then in the other form without
 // presolve; the first answer that passes the final test, or a certificate
-// that holds, replaces the refused one (see runagain), and otherwise it is
-// mapped back as it was. The iterations of all runs are counted, and the
-// time limit holds for all. Returns the termination code of the answer
-// kept; mr receives its mapping's code.
+// that holds, replaces the refused one (see runagain), and otherwise the
+// answer closest to the tolerances is mapped back. The iterations of all
+// runs are counted, and the time limit holds for all. Returns the
+// termination code of the answer kept; mr receives its mapping's code.
 int32_t solveplain(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
                    int32_t scaleobj, int32_t &mr)
 {
   int32_t code = r, taken = 0;
+  qobestrun best;
+  best.worst = worstratio(task);
   if (prob.sett.presolve_use != ZLM_PRESOLVE_MODE_OFF) {
     optsett plain = prob.sett;
     plain.presolve_use = ZLM_PRESOLVE_MODE_OFF;
-    taken = runagain(task, prob, plain, sol, start, code, true);
+    taken = runagain(task, prob, plain, sol, start, code, true, &best);
   }
   if (taken == 0)
-    taken = runotherform(task, prob, sol, start, scaleobj, ZLM_PRESOLVE_MODE_OFF, code);
+    taken = runotherform(task, prob, sol, start, scaleobj, ZLM_PRESOLVE_MODE_OFF, code, best);
   if (taken > 0) mr = 0;
   if (taken != 0) return code;  // the answer taken, or memory ran out
   mr = map_solution(task, prob, sol);
-  return r;
+  return best.improved ? code : r;
 }
 
 }  // namespace
@@ -3212,30 +3261,34 @@ int32_t solvewithoutpresolve(zlmtaskt *task, qoconict &prob, qosolutiont &sol, i
 // Of 43200 runs of generated QCQPs with a planted optimum, 28 ended unknown
 // (22 of them without presolve), and of 14400 runs of generated QPs 2; the
 // runs without the scaling make 17 and 1 of them optimal at the planted
-// objective, and leave every other answer as it was. The first answer that
-// passes the final test or is a certificate that holds replaces the refused
-// one (see runagain); otherwise the refused one is mapped back as it was.
-// Returns the termination code of the answer kept; mr receives its mapping's
-// code.
+// objective, and leave every other answer as it was. The other form is the
+// one the first run did not solve (firstdual tells whether that was the
+// conic dual), whichever form the answer kept so far comes from. The first
+// answer that passes the final test or is a certificate that holds replaces
+// the refused one (see runagain); otherwise the answer closest to the
+// tolerances is mapped back. Returns the termination code of the answer
+// kept; mr receives its mapping's code.
 int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
-                      int32_t &mr)
+                      int32_t &mr, bool firstdual)
 {
   optsett plain = prob.sett;
   plain.scaling = 0;
   optsett other = plain;
-  other.solve_form = sol.solveddual ? 1 : -1;
+  other.solve_form = firstdual ? 1 : -1;
   const optsett tries[] = {plain, tightened(plain), other};
   const size_t count = other.solve_form == prob.sett.solve_form ? 2 : 3;
   int32_t code = r, taken = 0;
+  qobestrun best;
+  best.worst = worstratio(task);
   for (size_t k = 0; k < count && taken == 0; ++k)
-    taken = runagain(task, prob, tries[k], sol, start, code, true);
+    taken = runagain(task, prob, tries[k], sol, start, code, true, &best);
   if (taken > 0) {
     mr = 0;
     return code;
   }
   if (taken < 0) return code;  // memory ran out
   mr = map_solution(task, prob, sol);
-  return r;
+  return best.improved ? code : r;
 }
 
 // Whether the stored interior solution is one that zolmaqo_optimize keeps:
@@ -3282,6 +3335,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
          sol.solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER))
       r = solvewithoutpresolve(task, prob, sol, start, r);
     sol.stalled = r == ZLM_RES_TRM_STALL ? 1 : 0;
+    const bool firstdual = sol.solveddual != 0;
     // The mapping runs on every answer of the front end (termination codes
     // included) but not after memory ran out or when no answer was given:
     // the interior solution then stays untouched.
@@ -3324,7 +3378,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
         mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && prob.sett.scaling != 0 &&
           !keptanswer(task, sol))
-        r = solveunscaled(task, prob, sol, start, r, mr);
+        r = solveunscaled(task, prob, sol, start, r, mr, firstdual);
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         if (!meetsfinaltest(task, sol.stalled != 0)) {
