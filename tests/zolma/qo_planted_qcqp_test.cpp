@@ -371,28 +371,34 @@ TEST(QoPlantedQcqp, TheQuadraticRowsTakeTheirShareOfTheDualCorrection)
             2);
 }
 
-// Runs without presolve that end unknown after every change and run: the
-// first run's answer was kept, and a later run's came closer to the
-// tolerances (seed 9445: the checker's dual residual 3.4e-6 of the first,
-// 5.3e-7 of the unscaled run's; 6678: 1.1e-4 and 1.8e-6). The answer kept
-// is the one closest to them, at the planted objective within 1e-8, and
-// when optimal it is right.
+// A run without presolve that ends unknown after every change and run
+// (seed 9445) kept its first run's answer, and a later run's came closer to
+// the tolerances (the checker's dual residual 3.4e-6 of the first, 5.3e-7
+// of the unscaled run's). The answer kept is the one closest to them, at
+// the planted objective within 1e-8, and when optimal it is right.
 TEST(QoPlantedQcqp, AnAnswerNoRunMakesOptimalIsTheOneClosestToTheTolerances)
 {
-  struct Case {
-    uint32_t seed;
-    double dual;  // the bound on the answer's dual residual
-  };
-  for (const Case c : {Case{9445, 1e-6}, Case{6678, 1e-5}}) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed));
-    const QcAnswer a = solveqcqp(zolmatest::plantqcqp(c.seed, zolmatest::qcshapeof(c.seed)),
-                                 ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE, true);
-    EXPECT_EQ(a.res, ZLM_RES_OK);
-    EXPECT_FALSE(certificate(a.solsta));
-    if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectright(a);
-    EXPECT_LE(a.error, 1e-8);
-    EXPECT_LE(a.dual, c.dual);
-  }
+  const QcAnswer a = solveqcqp(zolmatest::plantqcqp(9445u, zolmatest::qcshapeof(9445u)),
+                               ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE, true);
+  EXPECT_EQ(a.res, ZLM_RES_OK);
+  EXPECT_FALSE(certificate(a.solsta));
+  if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectright(a);
+  EXPECT_LE(a.error, 1e-8);
+  EXPECT_LE(a.dual, 1e-6);
+}
+
+// Runs without presolve whose answers no change or run made optimal, where
+// the unscaled runs' answers of the conic dual came closer to the
+// tolerances than the first run's (seed 6678: primal violation 2.4 and dual
+// violation 350 times the allowance, against 1.4 and 2.2e4; 8625: 7.4 and
+// 2700, against 1.9 and 3100). The last clean-up's Newton steps, made again
+// from the answer kept, put them on the planted optimum (each ended unknown
+// before; as above, none may end with another answer, and with another
+// BLAS kernel's rounding one may end unknown).
+TEST(QoPlantedQcqp, TheLastCleanUpStartsFromTheAnswerClosestToTheTolerances)
+{
+  EXPECT_GE(optimalruns({{6678, ZLM_SOLVE_FREE}, {8625, ZLM_SOLVE_FREE}}, ZLM_PRESOLVE_MODE_OFF),
+            1);
 }
 
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per

@@ -3379,6 +3379,14 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && prob.sett.scaling != 0 &&
           !keptanswer(task, sol))
         r = solveunscaled(task, prob, sol, start, r, mr, firstdual);
+      // The answer kept after the unscaled runs may be another run's, closer
+      // to the tolerances (see runagain): the last clean-up is made again
+      // from it. Generated QCQPs of 97 and 86 variables without presolve
+      // kept unscaled runs' answers of the conic dual (primal violations 2.4
+      // and 7.4 times the allowance, dual ones 350 and 2700 times) whose
+      // Newton steps put them on the planted optimum.
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && !keptanswer(task, sol))
+        mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         if (!meetsfinaltest(task, sol.stalled != 0)) {
