@@ -16,6 +16,7 @@
 #include "cpub/bufenv.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "prslv/afcoco.h"
 #include "prslv/prlogred.h"
 #include "prslv/prselim.h"
 
@@ -364,6 +365,34 @@ int32_t general_update(prselim_run *run, int32_t j, int32_t r, Block *b, int32_t
   return 0;
 }
 
+// The smallest pivot of a general substitution in a conic problem relative
+// to the largest entry of its row.
+constexpr double kMinRowPivot = 1e-4;
+
+// Whether the pivot a_rj is too small beside the other entries of row r
+// (values in rowvals, the pivot first) for the substitution to be safe. The
+// undo solves x_j = (activity - sum a_rk x_k) / a_rj, and the reduced costs
+// become c_k - c_j a_rk / a_rj: both carry the row's entries divided by the
+// pivot. A planted conic problem whose dual optimal face is almost
+// unbounded, solved in the dual form, had a pivot of 0.0049 in a row with
+// an entry of 567: the costs grew twentyfold, the reduced problem's run
+// went on past the point where the full problem stops, along that face to
+// a dual of size 2e4, and stalled with row residuals of 6e-6 (unknown;
+// without the substitution optimal in 13 iterations). The test holds for
+// problems with affine conic constraints only, whose interior point gives
+// the final answer: a linear problem's answer passes through the basis
+// clean-up, and a badly scaled one (columns of 2e14) ended on a basis
+// 2.5e-7 of its objective away when its many such substitutions were
+// refused.
+bool weak_pivot(const prselim_run *run, int32_t nrow)
+{
+  const afcocot *acc = run->p->acc;
+  if (!acc || acc->count == 0) return false;
+  double rmax = 0.0;
+  for (int32_t t = 1; t < nrow; ++t) rmax = std::max(rmax, std::fabs(run->rowvals[t]));
+  return std::fabs(run->rowvals[0]) < kMinRowPivot * rmax;
+}
+
 // A general pivot (varnz_j >= 2) with the pivot lists in place.
 int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int32_t ncol)
 {
@@ -372,6 +401,7 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
   sysenvt *env = p->sysenv;
   int32_t cr = w->conz[r];
   SYSENV_ASSERT(env, nrow == cr);
+  if (weak_pivot(run, nrow)) return 0;
   prslv_add_work(p, run->stats, 0, 2 * int64_t{nrow} + 2 * int64_t{ncol});
   int64_t tc = 0, tr = 0;
   for (int32_t t = 1; t < nrow; ++t)

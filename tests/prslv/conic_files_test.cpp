@@ -94,6 +94,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // held at zero with x1 and x2 free; the reduced problem answered the
 // cone's dual (., 0, y2 > 0), which no step reaches, and the undo called
 // the problem dual ill-posed though its optimum 2.573 is attained.
+// elim_weakpivot_dualface (dual form): a problem whose dual optimal face is
+// almost unbounded; the eliminator took out a free column through a pivot
+// of 0.0049 in a row with an entry of 567, and the reduced problem's run
+// went along that face to a dual of size 2e4 and stalled with residuals
+// of 6e-6 (unknown; optimal without presolve).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -116,6 +121,7 @@ const Case kCases[] = {
     {"quad_costfree_late.cbf", -258.2530834689794},
     {"dexp_zerox0_fixedx1.cbf", 0.1382081476255325, ZLM_SOLVE_DUAL},
     {"dexp_zerox0_freex1.cbf", 2.5732335788172715, ZLM_SOLVE_DUAL},
+    {"elim_weakpivot_dualface.cbf", 0.06320205479849822, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
