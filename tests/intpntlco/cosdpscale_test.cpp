@@ -1,12 +1,22 @@
-// Semidefinite problems whose rows carry factors from 1e-3 to 1e3 (one
-// block of order 3 or 4, equality rows in affine conic form, a planted
-// optimum). The dual point ends with y near 3e4 and the semidefinite
-// objective's entries near 2e3, so the dual residual C - sum_i y_i A_i - S,
-// 1e-6 to 2.4e-6 in absolute terms, is about 1e-9 of the objective's size:
-// the interior point's relative test is met with room. The driver's own
-// check of the answer on the task measured it against the scalar costs
-// alone, which a pure semidefinite problem does not have, and withdrew the
-// optimal answer. Judged by the shared checker on the problem as read.
+// Conic problems whose rows carry factors from 1e-3 to 1e3 (equality and
+// inequality rows in affine conic form, a planted optimum), judged by the
+// shared checker on the problem as read.
+//
+// sdpscaled: one semidefinite block of order 3 or 4. The dual point ends
+// with y near 3e4 and the semidefinite objective's entries near 2e3, so
+// the dual residual C - sum_i y_i A_i - S, 1e-6 to 2.4e-6 in absolute
+// terms, is about 1e-9 of the objective's size: the interior point's
+// relative test is met with room. The driver's own check of the answer on
+// the task measured it against the scalar costs alone, which a pure
+// semidefinite problem does not have, and withdrew the optimal answer.
+//
+// mixscaled: quadratic and rotated cones and nonnegative variables, with a
+// semidefinite block in 2848 and 2865. The dual residuals, 3e-6 to 2e-5
+// of both signs beside costs up to 6.6e3, come from a y slightly off and
+// meet the point with little: the objectives end within 1.2e-8 of the
+// optimum. The driver's bound on the objective's error charged each
+// variable's residual times |x_j| (3.9e-3 on 2046, whose <r, x> is 1e-6)
+// and withdrew the optimal answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +34,7 @@ struct Case {
   const char *file;
   double optimum;
   ZLMint32t form;
+  double tol = 1e-8;  // the residuals' and gap's allowed size, relative
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c)
@@ -36,9 +47,17 @@ const Case kCases[] = {
     {"sdpscaled148.cbf", 1963.8160920111125, ZLM_SOLVE_DUAL},
     {"sdpscaled495.cbf", -4201.64912756411, ZLM_SOLVE_PRIMAL},
     {"sdpscaled495.cbf", -4201.64912756411, ZLM_SOLVE_DUAL},
+    {"mixscaled2046.cbf", 218.24084863916576, ZLM_SOLVE_PRIMAL},
+    {"mixscaled2848.cbf", 611.4790444137144, ZLM_SOLVE_PRIMAL},
+    {"mixscaled2848.cbf", 611.4790444137144, ZLM_SOLVE_DUAL},
+    {"mixscaled2865.cbf", -1085.4694268222247, ZLM_SOLVE_PRIMAL},
+    {"mixscaled2865.cbf", -1085.4694268222247, ZLM_SOLVE_DUAL},
+    // A row of constant -1527 ends 6.1e-5 off, 4e-8 of it: within the level
+    // the driver allows the way back from the scaled problem (100 times the
+    // tolerance, at most 1e-6 of the constants' size).
+    {"mixscaled3295.cbf", -2485.2984269622966, ZLM_SOLVE_PRIMAL, 1e-7},
+    {"mixscaled3295.cbf", -2485.2984269622966, ZLM_SOLVE_DUAL, 1e-7},
 };
-
-const double kTol = 1e-8;
 
 // 1 + the largest magnitude of the objective, its semidefinite entries
 // included, and 1 + the largest magnitude of the constants: the sizes the
@@ -57,9 +76,9 @@ double constantsize(const zolmatest::Problem &p)
                          zolmatest::finitemax(p.g)});
 }
 
-class BadlyScaledSdp : public EnvTaskTest, public ::testing::WithParamInterface<Case> {};
+class BadlyScaledConic : public EnvTaskTest, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(BadlyScaledSdp, PointMeetsTheTolerancesOfTheProblemAsRead)
+TEST_P(BadlyScaledConic, PointMeetsTheTolerancesOfTheProblemAsRead)
 {
   const Case &c = GetParam();
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/intpntlco/" + c.file;
@@ -74,16 +93,16 @@ TEST_P(BadlyScaledSdp, PointMeetsTheTolerancesOfTheProblemAsRead)
   EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   // The cones within the tolerance of their side's size: the rows of the
   // affine conic constraint on the primal side, C - sum_i y_i A_i on the dual.
-  const zolmatest::Check k = zolmatest::check(p, s, 1.0, kTol * constantsize(p));
+  const zolmatest::Check k = zolmatest::check(p, s, 1.0, c.tol * constantsize(p));
   EXPECT_TRUE(k.pcone);
-  EXPECT_TRUE(zolmatest::check(p, s, 1.0, kTol * objectivesize(p)).dcone);
+  EXPECT_TRUE(zolmatest::check(p, s, 1.0, c.tol * objectivesize(p)).dcone);
   const zolmatest::Relative r = zolmatest::relative(p, k);
-  EXPECT_LE(r.primal, kTol);
-  EXPECT_LE(r.dual, kTol) << "dual residual " << k.dviol;
-  EXPECT_LE(r.gap, kTol);
+  EXPECT_LE(r.primal, c.tol);
+  EXPECT_LE(r.dual, c.tol) << "dual residual " << k.dviol;
+  EXPECT_LE(r.gap, c.tol);
   EXPECT_NEAR(k.pobj, c.optimum, 1e-6 * std::fabs(c.optimum));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadlyScaledSdp, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Files, BadlyScaledConic, ::testing::ValuesIn(kCases));
 
 }  // namespace

@@ -487,12 +487,36 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     primal += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i]));
     dual += dv[i] * std::fabs(xc[i]);
   }
+  // A variable's dual violation is the larger of its residual r_j = c_j -
+  // (A'y)_j - (F'doty)_j - slx_j + sux_j - snx_j and the sign misses of its
+  // bound duals. A sign miss meets x_j alone. The residuals, of the scalar
+  // and the semidefinite variables alike (below), meet the point together:
+  // the dual bound moves by <r, x> + <R, barX>, a single number. Residuals
+  // that come from a y slightly off lie along the rows, A'dy and sum_i dy_i
+  // barA_i, and meet a feasible point with dy'b, little. Bounds per item
+  // overstate it: on planted problems whose residuals of 3e-6 to 2e-5
+  // had both signs, |r_j| |x_j| over entries of x up to 980 summed to 3.9e-3
+  // while <r, x> was 1e-6, and <r, x> of -1.55e-2 met <R, barX> of
+  // +1.55e-2; each rejected an answer within 1e-8 of the optimum.
+  const double sense = objsign(task);
+  std::vector<double> rx(static_cast<size_t>(n));
+  std::vector<double> rbar(static_cast<size_t>(nb > 0 ? zolmadat_getlenbarvartot(task) : 0));
   if (ZLM_getpviolvar(task, k, n, sub.data(), pv.data()) != ZLM_RES_OK ||
-      ZLM_getdviolvar(task, k, n, sub.data(), dv.data()) != ZLM_RES_OK)
+      ((n > 0 || nb > 0) &&
+       zolmasol_evalactivities(task, k, nullptr, nullptr, zolmasol_isprimalfeaslike(task, k),
+                               n > 0 ? rx.data() : nullptr,
+                               nb > 0 ? rbar.data() : nullptr) != ZLM_RES_OK))
     return out;
+  double residual = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     primal += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j]));
-    dual += dv[j] * std::fabs(xx[j]);
+    residual += (rx[j] - slx[j] + sux[j] - snx[j]) * xx[j];
+    const int32_t bk = task->bkx[j];
+    const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const double sign = std::fmax(lower ? -sense * slx[j] : std::fabs(slx[j]),
+                                  upper ? -sense * sux[j] : std::fabs(sux[j]));
+    dual += std::fmax(sign, 0.0) * std::fabs(xx[j]);
   }
   if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolcones(task, k, nc, sub.data(), dv.data()) != ZLM_RES_OK))
@@ -526,7 +550,6 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   // largest row violation times the sum of all duals overstated the error
   // of an answer within 1e-8 of its planted optimum by 5e3 where the rows
   // carried residuals from 1e-11 to 3e-7 beside duals from 1e-3 to 22.
-  const double sense = objsign(task);
   for (int64_t i = 0; i < numacc; ++i) {
     const int64_t d = zolmaacc_getdim(task, i);
     const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, i));
@@ -541,18 +564,13 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     return out;
   // The dual violation of a semidefinite variable is the larger of two
   // parts, each meeting barx in its own way: the residual R = barC -
-  // sum_i y_i barA_i - barS through the inner product <R, barx>, the
-  // negative part of barS through its eigenvectors (negativepart). Bounds
-  // by sizes overstate it: on a variable of order 9 with entries of barx
-  // and barS near 5e2, R's entries up to 5.5e-8 of both signs met barx
-  // with 1.2e-6, their absolute values with 1.2e-4 and their largest times
-  // the sum of barx's with 5.8e-4, which rejected an answer within 5e-9 of
-  // the optimum.
-  std::vector<double> rbar(static_cast<size_t>(nb > 0 ? zolmadat_getlenbarvartot(task) : 0));
-  if (nb > 0 &&
-      zolmasol_evalactivities(task, k, nullptr, nullptr, zolmasol_isprimalfeaslike(task, k),
-                              nullptr, rbar.data()) != ZLM_RES_OK)
-    return out;
+  // sum_i y_i barA_i - barS through the inner product <R, barx> (summed
+  // with the scalar residuals'), the negative part of barS through its
+  // eigenvectors (negativepart). Bounds by sizes overstate it: on a
+  // variable of order 9 with entries of barx and barS near 5e2, R's entries
+  // up to 5.5e-8 of both signs met barx with 1.2e-6, their absolute values
+  // with 1.2e-4 and their largest times the sum of barx's with 5.8e-4,
+  // which rejected an answer within 5e-9 of the optimum.
   const int32_t *dims = nb > 0 ? zolmadat_getbarvardims(task) : nullptr;
   const double *barx = nb > 0 ? zolmasol_getbarx(task, k) : nullptr;
   const double *bars = nb > 0 ? zolmasol_getbars(task, k) : nullptr;
@@ -562,7 +580,6 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const double *x = barx + p, *s = bars + p;
     // The packed lower triangle holds each off-diagonal entry once; the
     // inner product counts it twice.
-    double residual = 0.0;
     for (int32_t c = 0; c < d; ++c)
       for (int32_t i = c; i < d; ++i, ++p)
         residual += (i == c ? 1.0 : 2.0) * (rbar[p] - bars[p]) * barx[p];
@@ -571,8 +588,9 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
         (dv[j] > 0.0 && !negativepart(task, x, s, d, sense, &dualcone)))
       return out;
     primal += primalcone;
-    dual += std::fabs(residual) + dualcone;
+    dual += dualcone;
   }
+  dual += std::fabs(residual);
   out.ok = true;
   out.pobj = pobj;
   out.gap = std::fabs(pobj - dobj);

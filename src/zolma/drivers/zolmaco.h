@@ -84,9 +84,12 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // ACC on a linear domain count by themselves; a nonlinear cone counts by
 // its distance times the Euclidean norm of the other side, a semidefinite
 // ACC by its most negative eigenvalue times a bound on the other side's
-// nuclear norm, a semidefinite variable by the inner products of its
-// residual and of the matrices' negative parts with the other matrix. With
-// the primal objective and the absolute gap. ok is false when the
+// nuclear norm, a semidefinite variable by the inner product of the
+// matrices' negative parts with the other matrix, and a scalar variable
+// by the sign misses of its bound duals times |x_j|. The dual residuals of
+// all variables, scalar and semidefinite, count by one inner product with
+// the point, <r, x> + <R, barX>. With the primal objective and the
+// absolute gap. ok is false when the
 // solution's measures are not available.
 struct zolmacoobjerrort {
   bool ok = false;
