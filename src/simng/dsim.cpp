@@ -387,26 +387,30 @@ namespace {
 // row takes those values in place of the products' rounded ones: the
 // listed pieces of groups with a basic piece are dropped, and the other
 // pieces of the leaving column's group take 1 (each listed piece and each
-// piece of that group looked at once).
+// piece of that group looked at once). A row formed by the group products
+// (grouped) holds no piece of a group with a basic piece, and the pass
+// over its list is only counted.
 template <class R>
-void dsim_group_pivot_entries(simstate<R> &st, int32_t r)
+void dsim_group_pivot_entries(simstate<R> &st, int32_t r, bool grouped)
 {
   const lopro &lp = st.lp;
   if (lp.numpwl == 0) return;
   if (static_cast<int32_t>(st.pwl_basic.size()) != lp.numpwl) st.pwl_basic_sync();
   const int32_t p = st.head[r];
   const int32_t gl = lp.colpwl[p];
-  size_t n = 0;
-  for (const int32_t j : st.arowlist) {
-    const int32_t g = lp.colpwl[j];
-    if (g >= 0 && g != gl && st.pwl_basic[g] != 0) {
-      st.arow[j] = 0.0;
-      continue;
-    }
-    st.arowlist[n++] = j;
-  }
   st.fac.work += static_cast<int64_t>(st.arowlist.size());
-  st.arowlist.resize(n);
+  if (!grouped) {
+    size_t n = 0;
+    for (const int32_t j : st.arowlist) {
+      const int32_t g = lp.colpwl[j];
+      if (g >= 0 && g != gl && st.pwl_basic[g] != 0) {
+        st.arow[j] = 0.0;
+        continue;
+      }
+      st.arowlist[n++] = j;
+    }
+    st.arowlist.resize(n);
+  }
   if (gl < 0) return;
   const int32_t f = lp.pwlfirst[gl], e = f + lp.pwlsize[gl];
   st.fac.work += e - f;
@@ -430,8 +434,8 @@ double simstate<R>::dual_row(int32_t r)
     const double v = tov(rho[i]);
     wr += v * v;
   }
-  pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
-  dsim_group_pivot_entries(*this, r);
+  const bool grouped = pivot_row(rholist.data(), static_cast<int32_t>(rholist.size()));
+  dsim_group_pivot_entries(*this, r, grouped);
   return wr;
 }
 

@@ -214,6 +214,9 @@ void lopro::make_group_rows()
   grow_tval.clear();
   grow_gidx.clear();
   grow_gval.clear();
+  grow_tcols.clear();
+  for (int32_t j = 0; j < n; ++j)
+    if (colpwl[j] < 0) grow_tcols.push_back(j);
   for (int32_t i = 0; i < m; ++i) {
     for (int64_t k = rbeg[i]; k < rbeg[i + 1]; ++k) {
       const int32_t j = ridx[k], g = colpwl[j];

@@ -155,10 +155,11 @@ struct lopro {
   // of the ordinary columns (grow_tbeg, grow_tidx, grow_tval: the
   // row-wise copy less the pieces, m + 1 starts) and each group's entry
   // once, that of its first piece (grow_gbeg, grow_gidx the group,
-  // grow_gval), so that a pivot row touches every piece once.
+  // grow_gval), so that a pivot row touches every piece once; grow_tcols
+  // lists the ordinary columns in increasing order.
   int32_t grouprows_built = 0;
   std::vector<int64_t> grow_tbeg, grow_gbeg;
-  std::vector<int32_t> grow_tidx, grow_gidx;
+  std::vector<int32_t> grow_tidx, grow_gidx, grow_tcols;
   std::vector<double> grow_tval, grow_gval;
   // The bound stages, made by make_stages on the first request and kept
   // until the view is built again or release_stages frees them.

@@ -597,14 +597,24 @@ bool simstate<R>::pivot_row_groups()
                                 ? lp.rowset_bits.data()
                                 : nullptr;
   int32_t cnt = 0;
-  const sparsemat_rows ordinary{m, lp.grow_tbeg.data(), lp.grow_tidx.data(), lp.grow_tval.data()};
+  const auto nord = static_cast<int32_t>(lp.grow_tcols.size());
+  const sparsemat_rows ordinary{
+      m, lp.grow_tbeg.data(), lp.grow_tidx.data(), lp.grow_tval.data(), lp.grow_tcols.data(), nord};
   sparsemat_rowwise_trm(lp.n, ordinary, set_bits, nsel, rowsel.data(), rho.data(), colsta.data(),
                         &cnt, prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks);
   kernel_ticks += 64 * static_cast<int64_t>(cnt);
-  for (int32_t k = 0; k < cnt; ++k) {
-    const int32_t j = prodlist[k];
-    arowlist.push_back(j);
-    arow[j] = -prodval[k];
+  // Through plain pointers, as in pivot_row (arowlist is empty here).
+  arowlist.resize(static_cast<size_t>(cnt));
+  {
+    int32_t *out = arowlist.data();
+    R *a = arow.data();
+    const int32_t *pl = prodlist.data();
+    const R *pv = prodval.data();
+    for (int32_t k = 0; k < cnt; ++k) {
+      const int32_t j = pl[k];
+      out[k] = j;
+      a[j] = -pv[k];
+    }
   }
   // The logicals +e_i: α_j = ρ_i.
   for (const int32_t i : rowsel) {
@@ -619,16 +629,25 @@ bool simstate<R>::pivot_row_groups()
   sparsemat_rowwise_pwl(lp.numpwl, groups, set_bits, nsel, rowsel.data(), rho.data(),
                         pwl_basic.data(), &gcnt, prodlist.data(), prodval.data(), prodmap.data(),
                         kernel_ticks);
+  // The pieces into room for all of them, the list cut back after.
+  size_t total = arowlist.size();
+  for (int32_t k = 0; k < gcnt; ++k) total += static_cast<size_t>(lp.pwlsize[prodlist[k]]);
+  size_t len = arowlist.size();
+  arowlist.resize(total);
+  int32_t *out = arowlist.data();
+  R *a = arow.data();
+  const int32_t *wh = where.data();
   for (int32_t k = 0; k < gcnt; ++k) {
-    const int32_t g = prodlist[k], f = lp.pwlfirst[g];
+    const int32_t g = prodlist[k], f = lp.pwlfirst[g], e = f + lp.pwlsize[g];
     const R v = -prodval[k];
-    for (int32_t j = f; j < f + lp.pwlsize[g]; ++j) {
-      if (where[j] >= 0) continue;
-      arowlist.push_back(j);
-      arow[j] = v;
+    for (int32_t j = f; j < e; ++j) {
+      if (wh[j] >= 0) continue;
+      out[len++] = j;
+      a[j] = v;
     }
-    kernel_ticks += 8 * static_cast<int64_t>(lp.pwlsize[g]);
+    kernel_ticks += 8 * static_cast<int64_t>(e - f);
   }
+  arowlist.resize(len);
   return true;
 }
 

@@ -177,6 +177,58 @@ TYPED_TEST(SparsematProducts, AgreeWithTheDenseProduct)
   }
 }
 
+// A part that lists the columns holding its entries (as the ordinary part
+// of a copy split by groups does) gives the product of the same part
+// unlisted, entry for entry and in the same order, on every path; the
+// dense accumulation then sweeps only the listed columns, so values left
+// in the output array elsewhere must not leak into it.
+TYPED_TEST(SparsematProducts, ListedColumnsGiveTheUnlistedProduct)
+{
+  using R = TypeParam;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    random_view rv(40, 40, 90, seed);
+    const lopro &lp = rv.lp;
+    // Every third column leaves the part, as the pieces leave the split.
+    std::vector<int64_t> rbeg{0};
+    std::vector<int32_t> ridx, listed;
+    std::vector<double> rval;
+    for (int32_t i = 0; i < lp.m; ++i) {
+      for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k) {
+        if (lp.ridx[k] % 3 == 1) continue;
+        ridx.push_back(lp.ridx[k]);
+        rval.push_back(lp.rval[k]);
+      }
+      rbeg.push_back(static_cast<int64_t>(ridx.size()));
+    }
+    for (int32_t j = 0; j < lp.n; ++j)
+      if (j % 3 != 1) listed.push_back(j);
+    const sparsemat_rows plain{lp.m, rbeg.data(), ridx.data(), rval.data()};
+    const auto nlisted = static_cast<int32_t>(listed.size());
+    const sparsemat_rows split{lp.m, rbeg.data(), ridx.data(), rval.data(), listed.data(), nlisted};
+    for (int32_t nz : {1, 2, 5, 12, 40}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " nz " + std::to_string(nz));
+      random_rho<R> rho(lp.m, lp.ntot, nz, seed * 100 + nz);
+      std::vector<int32_t> map(lp.n, 0);
+      int64_t t1 = 0, t2 = 0;
+      std::vector<int32_t> c1(lp.n, -1), c2(lp.n, -1);
+      std::vector<R> v1(lp.n, R(7.0)), v2(lp.n, R(7.0));
+      int32_t n1 = -1, n2 = -1;
+      sparsemat_rowwise_trm(lp.n, plain, nullptr, nz, rho.list.data(), rho.val.data(),
+                            rho.sta.data(), &n1, c1.data(), v1.data(), map.data(), t1);
+      sparsemat_rowwise_trm(lp.n, split, nullptr, nz, rho.list.data(), rho.val.data(),
+                            rho.sta.data(), &n2, c2.data(), v2.data(), map.data(), t2);
+      ASSERT_EQ(n1, n2);
+      EXPECT_EQ(t1, t2);
+      for (int32_t k = 0; k < n1; ++k) {
+        EXPECT_EQ(c1[k], c2[k]) << k;
+        EXPECT_EQ(tov(v1[k]), tov(v2[k])) << k;
+        EXPECT_NE(c1[k] % 3, 1) << k;
+      }
+      EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+    }
+  }
+}
+
 // The group form leaves out groups whose byte is set and otherwise sums as
 // the ordinary form.
 TYPED_TEST(SparsematProducts, GroupFormLeavesMarkedGroupsOut)

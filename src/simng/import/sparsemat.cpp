@@ -103,21 +103,36 @@ void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
     *anz = cnt;
     return;
   }
-  // Dense accumulation in the value array, then compaction.
+  // Dense accumulation in the value array, then compaction; over the
+  // listed columns when the part lists them (the others hold no entry).
+  // The work counts the sweep over all columns either way.
   const int64_t col_tick = is_dd<R>() ? 16 : 8;
-  for (int32_t j = 0; j < ncols; ++j) aval[j] = R(0.0);
+  if (rows.cols)
+    for (int32_t k = 0; k < rows.ncols; ++k) aval[rows.cols[k]] = R(0.0);
+  else
+    for (int32_t j = 0; j < ncols; ++j) aval[j] = R(0.0);
   ticks += col_tick * ncols;
+  // ρ_i is read once per row: the stores into aval could otherwise alias it.
   for (int32_t k = 0; k < rhonz; ++k) {
     const int32_t i = rholist[k];
-    for (int64_t p = rows.rbeg[i]; p < rows.rbeg[i + 1]; ++p)
-      aval[rows.ridx[p]] -= rho[i] * R(rows.rval[p]);
-    ticks += 76 * (rows.rbeg[i + 1] - rows.rbeg[i]) + 196;
+    const R r = rho[i];
+    const int64_t end = rows.rbeg[i + 1];
+    for (int64_t p = rows.rbeg[i]; p < end; ++p) aval[rows.ridx[p]] -= r * R(rows.rval[p]);
+    ticks += 76 * (end - rows.rbeg[i]) + 196;
   }
-  for (int32_t j = 0; j < ncols; ++j) {
-    if (!sparsemat_keep(aval[j]) || skip(j)) continue;
+  // Each column is written in place and kept by moving the count: a dense
+  // row keeps an unpredictable share of its columns. The slot written lies
+  // at or below the column read and below every column still to be read.
+  const auto put = [&](int32_t j) {
+    const R v = aval[j];
     alist[cnt] = j;
-    aval[cnt++] = aval[j];
-  }
+    aval[cnt] = v;
+    cnt += static_cast<int32_t>(sparsemat_keep(v)) & static_cast<int32_t>(!skip(j));
+  };
+  if (rows.cols)
+    for (int32_t k = 0; k < rows.ncols; ++k) put(rows.cols[k]);
+  else
+    for (int32_t j = 0; j < ncols; ++j) put(j);
   ticks += col_tick * ncols + 4 * static_cast<int64_t>(cnt);
   *anz = cnt;
 }

@@ -31,12 +31,17 @@ struct sysenvt;
 constexpr double SPARSEMAT_DROP = 1e-80;
 
 // One part of a row-wise copy: for row i its entries rbeg[i] .. rbeg[i+1]-1
-// give the column (or group) index and the value.
+// give the column (or group) index and the value. When given, cols lists
+// in increasing order ncols columns that hold every entry of the part (the
+// ordinary columns of a copy split by groups), so that a product over the
+// columns as a whole sweeps only those.
 struct sparsemat_rows {
   int32_t m = 0;
   const int64_t *rbeg = nullptr;
   const int32_t *ridx = nullptr;
   const double *rval = nullptr;
+  const int32_t *cols = nullptr;
+  int32_t ncols = 0;
 };
 
 // The column summary of a column-wise store: from firstcol on, the first
@@ -84,10 +89,11 @@ void sparsemat_disjoint_rows(int32_t m, int32_t ncols, const int64_t *cbeg, cons
 // Row-wise products over ncols columns (groups). disjoint (or null) are the
 // bits of a disjoint row set of rows; colsta the status bytes of the
 // columns (a column with bit 4 is left out), grpmark the group bytes (a
-// set byte leaves the group out). map holds ncols int32 zeros and is
-// returned zero. The output is in first-seen order, with removals filled
-// from the end, or in increasing column order when the listed rows have
-// more entries than 0.3125·ncols (0.5625·ncols for double-double).
+// set byte leaves the group out). alist and aval hold ncols entries, map
+// ncols int32 zeros, which it is returned with. The output is in
+// first-seen order, with removals filled from the end, or in increasing
+// column order when the listed rows have more entries than 0.3125·ncols
+// (0.5625·ncols for double-double).
 template <class R>
 void sparsemat_rowwise_trm(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
                            int32_t rhonz, const int32_t *rholist, const R *rho,
