@@ -612,9 +612,11 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
       out[j] = v;
     }
   }
-  // The ordinary columns.
+  // The ordinary columns, which hold every entry of their row-wise copy.
   part.ridx = w.trmidx.data();
   part.rval = w.trmval.data();
+  part.units = w.units.data();
+  part.nunits = static_cast<int32_t>(w.units.size());
   int32_t cnt = 0;
   if (!sel) {
     const int32_t nu = static_cast<int32_t>(w.units.size());

@@ -179,9 +179,10 @@ TYPED_TEST(SparsematProducts, AgreeWithTheDenseProduct)
 
 // A part that lists the columns holding its entries (as the ordinary part
 // of a copy split by groups does) gives the product of the same part
-// unlisted, entry for entry and in the same order, on every path; the
-// dense accumulation then sweeps only the listed columns, so values left
-// in the output array elsewhere must not leak into it.
+// unlisted, entry for entry and in the same order, on every path, in the
+// row-wise product and in the row-combination kernel; the dense
+// accumulation then sweeps only the listed columns, so values left in the
+// output or accumulation array elsewhere must not leak into it.
 TYPED_TEST(SparsematProducts, ListedColumnsGiveTheUnlistedProduct)
 {
   using R = TypeParam;
@@ -225,6 +226,29 @@ TYPED_TEST(SparsematProducts, ListedColumnsGiveTheUnlistedProduct)
         EXPECT_NE(c1[k] % 3, 1) << k;
       }
       EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+      // The kernel over the same part, every column marked.
+      std::vector<int32_t> count(lp.m);
+      for (int32_t i = 0; i < lp.m; ++i) count[i] = static_cast<int32_t>(rbeg[i + 1] - rbeg[i]);
+      const std::vector<uint8_t> mark(lp.n, 1);
+      std::vector<R> rhoval;
+      for (int32_t i : rho.list) rhoval.push_back(rho.val[i]);
+      std::vector<R> a1(lp.n, R(7.0)), a2(lp.n, R(7.0));
+      std::fill(c1.begin(), c1.end(), -1);
+      std::fill(c2.begin(), c2.end(), -1);
+      sparsemat_rowcombine_trma(nullptr, lp.n, lp.m, count.data(), rbeg.data(), ridx.data(),
+                                rval.data(), nullptr, nz, rho.list.data(), rhoval.data(),
+                                rho.sta.data(), mark.data(), SPARSEMAT_DROP, &n1, c1.data(),
+                                v1.data(), map.data(), a1.data(), t1);
+      sparsemat_rowcombine_trma(nullptr, lp.n, lp.m, count.data(), rbeg.data(), ridx.data(),
+                                rval.data(), nullptr, nz, rho.list.data(), rhoval.data(),
+                                rho.sta.data(), mark.data(), SPARSEMAT_DROP, &n2, c2.data(),
+                                v2.data(), map.data(), a2.data(), t2, listed.data(), nlisted);
+      ASSERT_EQ(n1, n2);
+      EXPECT_EQ(t1, t2);
+      for (int32_t k = 0; k < n1; ++k) {
+        EXPECT_EQ(c1[k], c2[k]) << k;
+        EXPECT_EQ(tov(v1[k]), tov(v2[k])) << k;
+      }
     }
   }
 }

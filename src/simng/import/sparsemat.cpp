@@ -154,7 +154,8 @@ template <class R, class Excluded>
 void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const int32_t *idx,
                 const double *val, const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
                 const R *rhoval, Excluded excluded, const uint8_t *mark, double tolzero,
-                int32_t *outnz, int32_t *outidx, R *outval, int32_t *map, R *acc, int64_t &ticks)
+                int32_t *outnz, int32_t *outidx, R *outval, int32_t *map, R *acc, int64_t &ticks,
+                const int32_t *units = nullptr, int32_t nunits = 0)
 {
   const bool dd = is_dd<R>();
   const int64_t out_tick = dd ? 20 : 12, rho_tick = dd ? 148 : 140, len_tick = dd ? 16 : 8;
@@ -181,7 +182,13 @@ void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const i
   for (int32_t k = 0; k < rhonz; ++k) touched += count[rhoidx[k]];
   ticks += 68 * static_cast<int64_t>(rhonz);
   if (static_cast<double>(touched) > (dd ? 0.5625 : 0.3125) * len) {
-    for (int32_t u = 0; u < len; ++u) acc[u] = R(0.0);
+    // A unit no range reaches sums to zero, which a positive tolzero never
+    // passes: with the units listed, only they are cleared and read.
+    const bool listed = units != nullptr && tolzero > 0.0;
+    if (listed)
+      for (int32_t k = 0; k < nunits; ++k) acc[units[k]] = R(0.0);
+    else
+      for (int32_t u = 0; u < len; ++u) acc[u] = R(0.0);
     for (int32_t k = 0; k < rhonz; ++k) {
       const int32_t i = rhoidx[k];
       const R t = -rhoval[k];
@@ -189,11 +196,15 @@ void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const i
     }
     ticks += len_tick * len + rho_tick * rhonz + 76 * touched;
     if (touched >= 1) {
-      for (int32_t u = 0; u < len; ++u) {
-        if (!passes(u, acc[u])) continue;
+      const auto put = [&](int32_t u) {
+        if (!passes(u, acc[u])) return;
         outidx[cnt] = u;
         outval[cnt++] = acc[u];
-      }
+      };
+      if (listed)
+        for (int32_t k = 0; k < nunits; ++k) put(units[k]);
+      else
+        for (int32_t u = 0; u < len; ++u) put(u);
       ticks += len_tick * len + out_tick * cnt;
     }
     *outnz = cnt;
@@ -249,14 +260,15 @@ void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32
                                const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
                                const R *rhoval, const uint8_t *excl, const uint8_t *mark,
                                double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
-                               int32_t *map, R *acc, int64_t &ticks)
+                               int32_t *map, R *acc, int64_t &ticks, const int32_t *units,
+                               int32_t nunits)
 {
   (void)sys;
   (void)m;
   rowcombine(
       len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
       [excl](int32_t j) { return (excl[j] & 4) != 0; }, mark, tolzero, outnz, outidx, outval, map,
-      acc, ticks);
+      acc, ticks, units, nunits);
 }
 
 template <class R>
@@ -332,11 +344,16 @@ void vecmatmul(bool trm, sparsemat_part &part, int64_t hint, const uint8_t *cols
     slack_block(dd ? 24 : 16);
     for (int32_t r = 0; r < 2; ++r) {
       int32_t add = 0;
-      (trm ? sparsemat_rowcombine_trma<R>
-           : sparsemat_rowcombine_pwla<R>)(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
-                                           r == 0 ? start1 : start2, part.ridx, part.rval,
-                                           part.disjoint, rhonz, rhoidx, rhoval, colsta, marks, tol,
-                                           &add, outidx + cnt, outval + cnt, map, acc, ticks);
+      if (trm)
+        sparsemat_rowcombine_trma<R>(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
+                                     r == 0 ? start1 : start2, part.ridx, part.rval, part.disjoint,
+                                     rhonz, rhoidx, rhoval, colsta, marks, tol, &add, outidx + cnt,
+                                     outval + cnt, map, acc, ticks, part.units, part.nunits);
+      else
+        sparsemat_rowcombine_pwla<R>(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
+                                     r == 0 ? start1 : start2, part.ridx, part.rval, part.disjoint,
+                                     rhonz, rhoidx, rhoval, colsta, marks, tol, &add, outidx + cnt,
+                                     outval + cnt, map, acc, ticks);
       cnt += add;
     }
     ticks += (trm ? 128 : 64) * static_cast<int64_t>(cnt);
@@ -689,15 +706,16 @@ int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int3
   template void sparsemat_colwise_trm<R>(                                                      \
       int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &, \
       int32_t, const int32_t *, const R *, const uint8_t *, int32_t *, int32_t *, R *, int64_t &);
-#define SPARSEMAT_ROWCOMBINE_INSTANCE(R, NAME)                                                \
-  template void NAME<R>(sysenvt *, int32_t, int32_t, const int32_t *, const int64_t *,        \
-                        const int32_t *, const double *, const int32_t *, int32_t,            \
-                        const int32_t *, const R *, const uint8_t *, const uint8_t *, double, \
-                        int32_t *, int32_t *, R *, int32_t *, R *, int64_t &);
-SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_trma)
-SPARSEMAT_ROWCOMBINE_INSTANCE(R64, sparsemat_rowcombine_pwla)
-SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_trma)
-SPARSEMAT_ROWCOMBINE_INSTANCE(R128, sparsemat_rowcombine_pwla)
+#define SPARSEMAT_ROWCOMBINE_ARGS(R)                                                              \
+  sysenvt *, int32_t, int32_t, const int32_t *, const int64_t *, const int32_t *, const double *, \
+      const int32_t *, int32_t, const int32_t *, const R *, const uint8_t *, const uint8_t *,     \
+      double, int32_t *, int32_t *, R *, int32_t *, R *, int64_t &
+template void sparsemat_rowcombine_trma<R64>(SPARSEMAT_ROWCOMBINE_ARGS(R64), const int32_t *,
+                                             int32_t);
+template void sparsemat_rowcombine_pwla<R64>(SPARSEMAT_ROWCOMBINE_ARGS(R64));
+template void sparsemat_rowcombine_trma<R128>(SPARSEMAT_ROWCOMBINE_ARGS(R128), const int32_t *,
+                                              int32_t);
+template void sparsemat_rowcombine_pwla<R128>(SPARSEMAT_ROWCOMBINE_ARGS(R128));
 #define SPARSEMAT_VECMATMUL_INSTANCE(R)                                                         \
   template void sparsemat_vecmatmul_trma<R>(                                                    \
       sparsemat_part &, int64_t &, const uint8_t *, int32_t, const int32_t *, const R *,        \

@@ -123,14 +123,18 @@ void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const in
 //     again on exit), units in order of first appearance.
 // The result (count outnz, units outidx, values outval) is written from the
 // start of the arrays. sys and m are not read. Adds the form's fixed tick
-// amounts per element to ticks.
+// amounts per element to ticks. When units (nunits of them, increasing)
+// lists every unit the ranges reach and tolzero is positive, the dense
+// accumulation clears and reads acc at those units only (the same result
+// and ticks; acc is left as it was elsewhere).
 template <class R>
 void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
                                const int64_t *start, const int32_t *idx, const double *val,
                                const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
                                const R *rhoval, const uint8_t *excl, const uint8_t *mark,
                                double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
-                               int32_t *map, R *acc, int64_t &ticks);
+                               int32_t *map, R *acc, int64_t &ticks, const int32_t *units = nullptr,
+                               int32_t nunits = 0);
 template <class R>
 void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
                                const int64_t *start, const int32_t *idx, const double *val,
@@ -146,8 +150,9 @@ void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32
 // row set (bits, may be null), the state of the row-wise copy (2 current;
 // 1 asks for the column-wise form once and becomes 0), the entry count of
 // the part for the hint model, the columns, term columns and entries of the
-// whole view (basis_nnz among them) for the hint and the density rule, and
-// the drop tolerance.
+// whole view (basis_nnz among them) for the hint and the density rule, the
+// drop tolerance and, when given, the units (increasing) that hold every
+// entry of the row-wise copy, which the row-wise form hands to the kernel.
 struct sparsemat_part {
   sysenvt *sys = nullptr;
   int32_t m = 0, n = 0;  // rows, units
@@ -161,6 +166,8 @@ struct sparsemat_part {
   const int32_t *disjoint = nullptr;
   int32_t rows_state = 0;
   double tolzero = SPARSEMAT_DROP;
+  const int32_t *units = nullptr;
+  int32_t nunits = 0;
 };
 
 // The pivot-row products −ρᵀa_u over the units of a list that are not left
