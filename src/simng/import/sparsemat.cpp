@@ -196,10 +196,14 @@ void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const i
     }
     ticks += len_tick * len + rho_tick * rhonz + 76 * touched;
     if (touched >= 1) {
+      // Each unit is written and kept by moving the count (no branch on a
+      // test that a dense row passes about as often as not).
       const auto put = [&](int32_t u) {
-        if (!passes(u, acc[u])) return;
+        const R v = acc[u];
         outidx[cnt] = u;
-        outval[cnt++] = acc[u];
+        outval[cnt] = v;
+        cnt += static_cast<int32_t>(sparsemat_atleast(v, tolzero)) &
+               static_cast<int32_t>(!excluded(u)) & static_cast<int32_t>(mark[u] != 0);
       };
       if (listed)
         for (int32_t k = 0; k < nunits; ++k) put(units[k]);

@@ -122,7 +122,9 @@ void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const in
 //     concatenated; else merged through map (len int32, zero on entry and
 //     again on exit), units in order of first appearance.
 // The result (count outnz, units outidx, values outval) is written from the
-// start of the arrays. sys and m are not read. Adds the form's fixed tick
+// start of the arrays, which hold len entries (the dense form writes a
+// unit's slot before it knows whether the unit passes). sys and m are not
+// read. Adds the form's fixed tick
 // amounts per element to ticks. When units (nunits of them, increasing)
 // lists every unit the ranges reach and tolzero is positive, the dense
 // accumulation clears and reads acc at those units only (the same result
