@@ -91,8 +91,14 @@ int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows)
     ZLMI_presolve_result res;
     ZLMI_presolve_reduce(p, s, &res, o->hasinc ? o->incobj : inf, &presolver,
                          withimpls ? &rels : nullptr);
-    if (res.infeasible || (res.stack.empty() && !res.rowschanged))
-      return zlmi_rederive_relations(o);
+    // Infeasible under the cutoff: the open nodes hold no point as good as
+    // the incumbent (none at all without one). The problem stays as it was
+    // and the caller closes the root.
+    if (res.infeasible) {
+      if (int32_t r = zlmi_rederive_relations(o)) return r;
+      return ZLMI_RES_TRM_MIO_INFEAS;
+    }
+    if (res.stack.empty() && !res.rowschanged) return zlmi_rederive_relations(o);
     std::vector<ZLMI_presolve_record> &stack = o->presolved.stack;
     const size_t first = stack.size();
     stack.insert(stack.end(), res.stack.begin(), res.stack.end());
@@ -293,6 +299,28 @@ int32_t zlmi_rederive_relations(ZLMI_zlmi *o)
 
 namespace {
 
+// Whether the incumbent, if there is one, meets the original problem: a
+// presolve under its objective as cutoff that finds the problem infeasible
+// then proves it optimal; one that cuts off an incumbent which fails the
+// problem proves nothing.
+bool incumbentholds(const ZLMI_zlmi *o)
+{
+  if (!o->hasinc) return true;
+  if (!o->presolved.active) return ZLMI_prob_maxviol(o->prob, o->incx.data()) <= o->s.feastol;
+  std::vector<double> y(o->incx);
+  ZLMI_presolve_expand(o->presolved.stack, y.data());
+  return ZLMI_prob_maxviol(o->presolved.original, y.data()) <= o->s.feastol;
+}
+
+// The presolve of the new search found its problem infeasible: the root is
+// closed before it is made, and the termination test ends the search (the
+// incumbent optimal, or no solution at all).
+int32_t closeroot(ZLMI_zlmi *o)
+{
+  o->rootpending = false;
+  return zlmi_check_termination(o);
+}
+
 // The search begins anew on the problem as the current one leaves it: the
 // root cut rows become problem rows, the jobs and the tree go, the presolve
 // runs on the tightened problem (the incumbent mapped through it), or,
@@ -333,7 +361,9 @@ int32_t rebuildsearch(ZLMI_zlmi *o, bool restart)
   if (restart) o->restart.presolveruns = 0;
   o->restart.laterpass = !restart;
   if (restart || (o->s.presolve && o->presolved.active)) {
-    if (int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o))) return r;
+    const int32_t r = ZLMI_presolve_run(o, zlmi_presolvesetting(o));
+    if (r == ZLMI_RES_TRM_MIO_INFEAS && incumbentholds(o)) return closeroot(o);
+    if (r != ZLMI_RES_OK && r != ZLMI_RES_TRM_MIO_INFEAS) return r;
   } else if (int32_t r = zlmi_pass_without_presolve(o)) {
     return r;
   }

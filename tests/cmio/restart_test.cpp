@@ -741,4 +741,43 @@ TEST_F(Restart, StopAtTheBeginOfTheRestartsPresolve)
   EXPECT_EQ(o->stats.presolveruns, runs + 1);
 }
 
+// A new search whose presolve finds nothing as good as the incumbent in the
+// open nodes' hull closes its root: the incumbent is optimal and no node of
+// the new search is solved. The tree left is one node that fixes every
+// variable at 0, a point far worse than the incumbent, which the presolve
+// cuts off by the objective row (the nodes do not propagate it), for a
+// restart and for a further root pass.
+TEST_F(Restart, InfeasiblePresolveOfTheNewSearchProvesTheIncumbent)
+{
+  for (const bool restart : {true, false}) {
+    SCOPED_TRACE(testing::Message() << (restart ? "restart" : "root pass"));
+    TearDown();
+    SetUp();
+    linked(4, 60, 8);
+    make(1);
+    o->s.maxbranches = 10;
+    ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_MAX_BRANCHS);
+    ASSERT_TRUE(o->hasinc);
+    ASSERT_TRUE(o->presolved.active);
+    o->s.maxbranches = -1;
+    o->s.presolveobjprop = true;
+    const double incobj = judge();
+    ZLMI_nodestore_clear(&o->store);
+    std::vector<ZLMI_bndchg> zeros;
+    for (int32_t j = 0; j < o->prob.numvar; ++j)
+      if (o->glb[j] < o->gub[j]) zeros.push_back({j, o->glb[j], o->glb[j]});
+    pushnode(3, zeros);
+    const int64_t relaxs = o->stats.relaxs, nodes = o->stats.solvednodes;
+    bool restarted = false;
+    const int32_t r = restart ? zlmi_restart(o.get(), &restarted) : zlmi_root_pass(o.get());
+    EXPECT_EQ(r, ZLMI_RES_TRM_MIO_ABS_GAP);
+    EXPECT_EQ(restarted, restart);
+    EXPECT_EQ(o->stats.relaxs, relaxs);
+    EXPECT_EQ(o->stats.solvednodes, nodes);
+    EXPECT_EQ(ZLMI_nodestore_count(&o->store), 0);
+    EXPECT_FALSE(o->rootpending);
+    EXPECT_EQ(judge(), incobj);
+  }
+}
+
 }  // namespace

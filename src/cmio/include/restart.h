@@ -75,14 +75,18 @@ int32_t zlmi_check_restart(ZLMI_zlmi *o, bool *restarted);
 // fails the original problem or changes its objective), the problem stays
 // as it was. Whenever the problem keeps its variables (presolve off, never
 // presolved, nothing reduced), its relations are derived anew
-// (zlmi_rederive_relations). A ZLMI_res_e.
+// (zlmi_rederive_relations). 16 when the reductions find no point as good
+// as the incumbent (none at all without one): the problem then stays as it
+// was. A ZLMI_res_e.
 int32_t zlmi_restart_presolve(ZLMI_zlmi *o, bool noparallelrows);
 // Restarts unless the restart limit is reached (then 0 and nothing happens,
 // restarted false): the global bounds go to the hull of the open nodes, the
 // root cuts become rows, the jobs and the tree go, the pseudocosts are
 // mapped, and a presolve run (ZLMI_presolve_run, the first since the
 // restart, with the driver's setting) reduces the problem before the search
-// from the root that follows gives the result.
+// from the root that follows gives the result. A presolve that finds the
+// problem infeasible closes the root when the incumbent (if any) meets the
+// original problem: the termination test then gives the result.
 int32_t zlmi_restart(ZLMI_zlmi *o, bool *restarted);
 // The variables whose global bounds meet.
 int64_t zlmi_numfixed(const ZLMI_zlmi *o);
