@@ -1301,6 +1301,40 @@ int32_t coneviolated(ZLMI_zlmi *o, ZLMI_babjob *job, ZLMI_nodework &w)
   return ZLMI_RES_OK;
 }
 
+// Whether a node whose integer variables are all fixed holds no point that
+// the problem's check could accept: with the integer variables at their
+// values and the others within the node's bounds, some linear row's
+// activity stays farther from a side than the check's tolerance (the
+// feasibility tolerance beyond the rounding error of the sum, taken at the
+// largest terms the bounds allow, twice). The relaxation may still call
+// such a node optimal through its scaling: a fixed integer variable held
+// 3.3e-12 off its value by a coefficient of 3e6 moves a row by 1e-5, and
+// the leaf of x0 + 2e-6 x1 + 1e6 x2 - 3e-6 x3 + 3e6 x4 + 3 x6 >= 5000018.000001
+// at x0 = 3, x1 = 1, x2 = 2, x3 = 1, x4 = 1 and x6 <= 5, which misses the
+// side by 2e-6 at every point, bounded the search 2.9e-7 below its optimum.
+bool leafmissesrow(const ZLMI_zlmi *o, const nodebounds &b)
+{
+  const ZLMI_prob &p = o->prob;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (!p.rowlinear[i]) continue;
+    double mn = 0.0, mx = 0.0, size = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      const double a = p.rowval[k];
+      const double l = p.isint[j] ? std::nearbyint(b.lb[j]) : b.lb[j];
+      const double u = p.isint[j] ? l : b.ub[j];
+      mn += a > 0.0 ? a * l : a * u;
+      mx += a > 0.0 ? a * u : a * l;
+      size += std::max(std::fabs(a * l), std::fabs(a * u));
+    }
+    if (!std::isfinite(size)) continue;
+    const double n = static_cast<double>(p.rowbeg[i + 1] - p.rowbeg[i] + 1);
+    const double tol = o->s.feastol + 2.0 * n * size * 0x1p-52;
+    if (p.rlo[i] - mx > tol || mn - p.rup[i] > tol) return true;
+  }
+  return false;
+}
+
 // Closes a node whose integer variables are all fixed by the candidate
 // point of an answer (ZLMI_relaxsol's candx, its integers put at the
 // node's values and the rest into the node's bounds) when the problem's
@@ -1354,7 +1388,7 @@ int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
     }
     bool closed = false;
     if (int32_t r = closebycandidate(o, w, w.sol, &closed); r != ZLMI_RES_OK || closed) return r;
-    if (w.sol.weakinfeas) {
+    if (w.sol.weakinfeas || leafmissesrow(o, w.b)) {
       w.status = ZLMI_NODESTA_INFEAS;
       return ZLMI_RES_OK;
     }
@@ -1527,6 +1561,12 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
       (withingap(o, bound) || gapholds(o, pointobj, sol.objval) || integersfixed(o->prob, b))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     o->gapbound = std::min(o->gapbound, bound);
+    return ZLMI_RES_OK;
+  }
+  // Every integer variable fixed and no point the check accepts: the
+  // relaxation's point and bound came from its scaling.
+  if (integersfixed(o->prob, b) && leafmissesrow(o, b)) {
+    w.status = ZLMI_NODESTA_INFEAS;
     return ZLMI_RES_OK;
   }
   w.status = ZLMI_NODESTA_UNKNOWN;

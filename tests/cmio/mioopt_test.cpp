@@ -947,7 +947,11 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 // confirms. In the fourth such leaves come before any incumbent: their
 // Lagrangian bounds stay, and the incumbent -39 found later passes them. In
 // the fifth the undecided node is the root, and the solution limit, reached
-// there, ends the search before the numerical trouble does.
+// there, ends the search before the numerical trouble does. In the sixth
+// the relaxation calls the leaf x0 = 3, x1 = 1, x2 = 2, x3 = 1, x4 = 1
+// optimal at x6 = 4.9999973 by holding x4 at 1 + 3.3e-12, 2.9e-7 better
+// than the optimum; with x6 <= 5 each of its points misses the first row by
+// 2e-6 at the integer values, so that the check accepts none.
 TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
 {
   Model missed;  // 1e6 x3 >= 5000001 at x3 <= 5
@@ -1003,6 +1007,19 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
   limited.addrow({6e6, 6e6, -6, 0, -9e-6, -3e-6}, -12.00001575, inf);
   limited.addrow({0, 1, 0, 0, -1, 0}, -inf, 4);
   limited.addrow({0, 1, 0, 0, -1, 0}, 1, inf);
+  Model scaled;  // x0 + 2e-6 x1 + 1e6 x2 - 3e-6 x3 + 3e6 x4 + 3 x6 >= 5000018.000001
+  scaled.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  scaled.addvar(-5, 1, 3, true);
+  scaled.addvar(0, 1, inf, true);
+  scaled.addvar(2, -2, 3, true);
+  scaled.addvar(-6, -inf, inf, true);
+  scaled.addvar(-6, 0, 2, true);
+  scaled.addvar(-0.5, -4.5, 3.25, false);
+  scaled.addvar(-5, -3.5, 5, false);
+  scaled.addrow({1, 2e-6, 1e6, -3e-6, 3e6, 0, 3}, 5000018.000001, 5000021.000001);
+  scaled.addrow({0, 0, 1, -1e6, 0, 0, 0}, -inf, 0);
+  scaled.addrow({-1, 1, 0, 0, 0, 0, 0}, -inf, -1);
+  scaled.addrow({0, 0, 0, 3, 0, 0, 0}, -0.5, 3.5);
   const struct {
     const char *name;
     const Model *model;
@@ -1010,11 +1027,10 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
     bool withpresolve;  // presolved, rounded ends at -8.50023, within the tolerances
     bool bare;          // no cuts, no heuristics
     int32_t maxsols;    // the solution limit, -1: none
-  } cases[] = {{"missed", &missed, NAN, true, false, -1},
-               {"fixedrow", &fixedrow, NAN, true, false, -1},
-               {"rounded", &rounded, -8.5, false, false, -1},
-               {"later", &later, -39.0, true, true, -1},
-               {"limited", &limited, 15.875, false, false, 1}};
+  } cases[] = {
+      {"missed", &missed, NAN, true, false, -1},      {"fixedrow", &fixedrow, NAN, true, false, -1},
+      {"rounded", &rounded, -8.5, false, false, -1},  {"later", &later, -39.0, true, true, -1},
+      {"limited", &limited, 15.875, false, false, 1}, {"scaled", &scaled, -45.75, true, false, -1}};
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       if (presolve == ZLM_PRESOLVE_MODE_ON && !c.withpresolve) continue;
