@@ -1335,6 +1335,71 @@ bool leafmissesrow(const ZLMI_zlmi *o, const nodebounds &b)
   return false;
 }
 
+// The bounds of a leaf's continuous variables tightened by its linear rows
+// with the integer variables at their values, each side widened by half
+// the tolerance of the check (slack), without the margins of the node's
+// propagation: a point moved into them meets the rows that bound it. Of
+// 3e6 x1 + 3e6 x6 <= 8999999 at x1 = 2 the propagation left x6 <= 0.99999966767,
+// which misses the row by 3e-3; 0.99999966667 meets it, and the equation
+// 2 x0 + 3e-6 x1 - 2e6 x5 + 3e-6 x6 = 1999998.000009, exact only at x6 = 1,
+// allows it within 1e-12. A few sweeps; false when the bounds cross.
+bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
+                     std::vector<double> *ub)
+{
+  for (int32_t sweep = 0; sweep < 3; ++sweep) {
+    bool moved = false;
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      if (!p.rowlinear[i]) continue;
+      double mn = 0.0, mx = 0.0;
+      int32_t mninf = 0, mxinf = 0;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+        const double a = p.rowval[k], l = (*lb)[p.rowind[k]], u = (*ub)[p.rowind[k]];
+        const double lo = a > 0.0 ? a * l : a * u, hi = a > 0.0 ? a * u : a * l;
+        if (std::isinf(lo))
+          ++mninf;
+        else
+          mn += lo;
+        if (std::isinf(hi))
+          ++mxinf;
+        else
+          mx += hi;
+      }
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+        const int32_t j = p.rowind[k];
+        const double a = p.rowval[k], l = (*lb)[j], u = (*ub)[j];
+        if (p.isint[j] || l == u) continue;
+        const double lo = a > 0.0 ? a * l : a * u, hi = a > 0.0 ? a * u : a * l;
+        // The others' least and largest activity.
+        const bool othermn = std::isinf(lo) ? mninf == 1 : mninf == 0;
+        const bool othermx = std::isinf(hi) ? mxinf == 1 : mxinf == 0;
+        const double restmn = mn - (std::isinf(lo) ? 0.0 : lo);
+        const double restmx = mx - (std::isinf(hi) ? 0.0 : hi);
+        double nl = l, nu = u;
+        if (std::isfinite(p.rup[i]) && othermn) {
+          const double t = (p.rup[i] + slack - restmn) / a;
+          if (a > 0.0)
+            nu = std::min(nu, t);
+          else
+            nl = std::max(nl, t);
+        }
+        if (std::isfinite(p.rlo[i]) && othermx) {
+          const double t = (p.rlo[i] - slack - restmx) / a;
+          if (a > 0.0)
+            nl = std::max(nl, t);
+          else
+            nu = std::min(nu, t);
+        }
+        if (nl > nu) return false;
+        moved = moved || nl > l || nu < u;
+        (*lb)[j] = nl;
+        (*ub)[j] = nu;
+      }
+    }
+    if (!moved) break;
+  }
+  return true;
+}
+
 // Closes a node whose integer variables are all fixed by the candidate
 // point of an answer (ZLMI_relaxsol's candx, its integers put at the
 // node's values and the rest into the node's bounds) when the problem's
@@ -1354,6 +1419,22 @@ int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bo
   bool accepted = false, tied = false;
   double pointobj = 0.0;
   if (int32_t r = offersolution(o, x, &accepted, &tied, &pointobj)) return r;
+  // Failed, the point moves into the leaf's exact bounds and is judged again.
+  if (!accepted && !tied) {
+    std::vector<double> lb(w.b.lb), ub(w.b.ub);
+    for (int32_t j = 0; j < o->prob.numvar; ++j)
+      if (o->prob.isint[j]) lb[j] = ub[j] = x[j];
+    if (exactleafbounds(o->prob, 0.5 * o->s.feastol, &lb, &ub)) {
+      bool moved = false;
+      for (int32_t j = 0; j < o->prob.numvar; ++j) {
+        const double v = std::clamp(x[j], lb[j], ub[j]);
+        moved = moved || v != x[j];
+        x[j] = v;
+      }
+      if (moved)
+        if (int32_t r = offersolution(o, x, &accepted, &tied, &pointobj)) return r;
+    }
+  }
   const double leafbound = std::max(w.node->bound, sol.candbound);
   if ((accepted || tied) && gapholds(o, pointobj, leafbound)) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;

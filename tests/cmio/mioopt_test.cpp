@@ -951,7 +951,11 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 // the relaxation calls the leaf x0 = 3, x1 = 1, x2 = 2, x3 = 1, x4 = 1
 // optimal at x6 = 4.9999973 by holding x4 at 1 + 3.3e-12, 2.9e-7 better
 // than the optimum; with x6 <= 5 each of its points misses the first row by
-// 2e-6 at the integer values, so that the check accepts none.
+// 2e-6 at the integer values, so that the check accepts none. In the
+// seventh the runs' points of the leaves x0 = -1, x1 = 2, x5 = -1 take
+// x6 = 1.0000228, and the node's bound x6 <= 0.99999966767 misses the third
+// row by 3e-3: moved into the bounds that the rows give at the integer
+// values, the point is the optimum, where before no solution was found.
 TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
 {
   Model missed;  // 1e6 x3 >= 5000001 at x3 <= 5
@@ -1020,6 +1024,20 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
   scaled.addrow({0, 0, 1, -1e6, 0, 0, 0}, -inf, 0);
   scaled.addrow({-1, 1, 0, 0, 0, 0, 0}, -inf, -1);
   scaled.addrow({0, 0, 0, 3, 0, 0, 0}, -0.5, 3.5);
+  Model equation;  // 3e6 x1 + 3e6 x6 <= 8999999 beside an equation exact at x6 = 1
+  equation.sense = ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  equation.addvar(-5, -2, -1, true);
+  equation.addvar(4, -inf, 2.7, true);
+  equation.addvar(-1, -1, 3, true);
+  equation.addvar(8, 0, 1, true);
+  equation.addvar(1, 0, 1, true);
+  equation.addvar(-3, -3.5, inf, true);
+  equation.addvar(-0.5, -4.5, 2, false);
+  equation.addrow({0, 0, 0, 1, 1, 0, 0}, 1, 1);
+  equation.addrow({2, 3e-6, 0, 0, 0, -2e6, 3e-6}, 1999998.000009, 1999998.000009);
+  equation.addrow({0, 3e6, 0, 0, 0, 0, 3e6}, -inf, 8999999);
+  equation.addrow({0, 1, 0, 0, -1, 0, 0}, -3, inf);
+  equation.addrow({-1, 0, 0, 0, 0, 1, 0}, -inf, 3);
   const struct {
     const char *name;
     const Model *model;
@@ -1027,10 +1045,13 @@ TEST_F(MioOpt, UndecidedNodesWithEveryIntegerFixedAreDecided)
     bool withpresolve;  // presolved, rounded ends at -8.50023, within the tolerances
     bool bare;          // no cuts, no heuristics
     int32_t maxsols;    // the solution limit, -1: none
-  } cases[] = {
-      {"missed", &missed, NAN, true, false, -1},      {"fixedrow", &fixedrow, NAN, true, false, -1},
-      {"rounded", &rounded, -8.5, false, false, -1},  {"later", &later, -39.0, true, true, -1},
-      {"limited", &limited, 15.875, false, false, 1}, {"scaled", &scaled, -45.75, true, false, -1}};
+  } cases[] = {{"missed", &missed, NAN, true, false, -1},
+               {"fixedrow", &fixedrow, NAN, true, false, -1},
+               {"rounded", &rounded, -8.5, false, false, -1},
+               {"later", &later, -39.0, true, true, -1},
+               {"limited", &limited, 15.875, false, false, 1},
+               {"scaled", &scaled, -45.75, true, false, -1},
+               {"equation", &equation, 24.50000017, false, false, -1}};
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       if (presolve == ZLM_PRESOLVE_MODE_ON && !c.withpresolve) continue;
