@@ -116,6 +116,9 @@ struct work {
   const ZLMI_settings &s;
   int32_t n = 0, m = 0;
   std::vector<double> lb, ub, c;
+  // The coefficient magnitude of the row each bound came from (tighten),
+  // 1 for a bound of the variable's own units.
+  std::vector<double> lbscale, ubscale;
   double cfix = 0.0;
   std::vector<char> isint;
   // Variables of the conic parts and of the model implications: a cone or
@@ -175,6 +178,8 @@ void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
   w->m = p.numcon;
   w->lb = p.lb;
   w->ub = p.ub;
+  w->lbscale.assign(p.lb.size(), 1.0);
+  w->ubscale.assign(p.ub.size(), 1.0);
   w->c = p.c;
   w->cfix = p.cfix;
   w->isint = p.isint;
@@ -432,11 +437,13 @@ private:
 // carries over (an aggregation's), which that reduction counts. The new
 // bounds come from a row whose coefficient of the variable has the given
 // magnitude (1 for bounds of the variable's own units). Where a new bound
-// crosses an old one, taken as of unit scale, they meet at the bound of the
-// larger scale, whose tolerance is the finer in the variable's units: a
-// midpoint misses a row of a large coefficient by that coefficient times
-// half the crossing (3e6 y >= 9000001 and 0.01 y <= 0.03 meeting halfway
-// missed the first by 0.5). Bounds of the same scale meet halfway.
+// crosses an old one, each of the scale of the row it came from, they meet
+// at the bound of the larger scale, whose tolerance is the finer in the
+// variable's units: a midpoint misses a row of a large coefficient by that
+// coefficient times half the crossing (3e6 y >= 9000001 and 0.01 y <= 0.03
+// meeting halfway missed the first by 0.5), and x <= -0.437500000002 of a
+// row of 4.67 x, met there, missed 1e6 x >= -437500 by 2e-6. Bounds of the
+// same scale meet halfway.
 void tighten(work *w, int32_t j, double lo, double up, int32_t kind, double scale = 1.0)
 {
   if (w->isint[j]) {
@@ -444,12 +451,15 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind, double scal
     up = std::floor(up + w->s.feastol);
   }
   bool newlo = false, newup = false;
+  const double oldlo = w->lbscale[j], oldup = w->ubscale[j];
   if (lo > w->lb[j]) {
     w->lb[j] = lo;
+    w->lbscale[j] = scale;
     newlo = true;
   }
   if (up < w->ub[j]) {
     w->ub[j] = up;
+    w->ubscale[j] = scale;
     newup = true;
   }
   if (!newlo && !newup) return;
@@ -464,8 +474,10 @@ void tighten(work *w, int32_t j, double lo, double up, int32_t kind, double scal
       return;
     }
     double at = 0.5 * (w->lb[j] + w->ub[j]);
-    if (newlo != newup && scale != 1.0) at = (newlo == (scale > 1.0)) ? w->lb[j] : w->ub[j];
+    const double old = newlo ? oldup : oldlo;
+    if (newlo != newup && scale != old) at = (newlo == (scale > old)) ? w->lb[j] : w->ub[j];
     w->lb[j] = w->ub[j] = at;
+    w->lbscale[j] = w->ubscale[j] = std::max(scale, old);
   }
 }
 
@@ -1955,7 +1967,14 @@ void parallelrows(work *w)
         w->rlo[i] = std::max(w->rlo[i], lo);
         w->rup[i] = std::min(w->rup[i], up);
         if (w->rlo[i] > w->rup[i]) {
-          if (w->rlo[i] - w->rup[i] > margin(w->s, w->rup[i])) {
+          // The sides cross beyond the tolerance of both rows, each in its
+          // own units: the rows of -2e-6 x1 - 2e-6 x4 = -2.00048e-6, the
+          // rounding of the sides of fixed columns of 9e6, and
+          // 56984 x1 + 56984 x4 <= 56984 cross by 27 in the second's units,
+          // 1e-9 in the first's.
+          const double sidek = std::isfinite(w->rup[k]) ? w->rup[k] : w->rlo[k];
+          const double tol = std::max(margin(w->s, w->rup[i]), margin(w->s, sidek) / std::fabs(r));
+          if (w->rlo[i] - w->rup[i] > tol) {
             w->infeasible = true;
             return;
           }
@@ -2223,6 +2242,7 @@ void impliedintegers(work *w)
       ZLMI_var_substitute(w, j, j, L, G);
       w->lb[j] = lo;
       w->ub[j] = up;
+      w->lbscale[j] = w->ubscale[j] = 1.0;
     }
     w->isint[j] = 1;
     ZLMI_presolve_roundintbounds(w, j);
@@ -2414,6 +2434,7 @@ void ZLMI_presolve_scalecolumns(work *w)
     ZLMI_var_substitute(w, j, j, b, 0.0);
     w->lb[j] = lo;
     w->ub[j] = up;
+    w->lbscale[j] = w->ubscale[j] = 1.0;
   }
 }
 

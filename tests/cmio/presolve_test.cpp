@@ -1150,7 +1150,15 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // 3e6 x + 3e6 y + z >= 9000001 by 0.9 at best. crossbounds_hugecoef was
 // called infeasible too: the bounds that the singleton rows 3e6 y >= 9000001
 // and 0.01 y <= 0.03 give cross within the tolerance and met halfway, which
-// misses the first row by 0.5 (both orders of the two rows).
+// misses the first row by 0.5 (both orders of the two rows). Two more
+// were called infeasible. In parallel_tinyside the fixings of x2 and x3
+// leave -2e-6 x1 - 2e-6 x4 = -2.00048e-6, the side holding the rounding of
+// terms of 9e6, parallel to 56984 x1 + 56984 x4 <= 56984: the sides cross
+// by 27 in the units of the second row but by 1e-9 in those of the first,
+// within its tolerance. In meetbounds_singleton the bound x3 >= -0.4375 of
+// 1e6 x3 >= -437500 and x3 <= -0.437500000002 of a row of 4.67 x3 met at
+// the second, which misses the first row by 2e-6: the bounds keep the
+// scale of their rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1158,11 +1166,12 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     double optimum;
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
   } cases[] = {
-      {"nearfix_hugecoef.ptf", -17.874997, true},       {"nearfix_hugecoef2.ptf", -27.25, true},
-      {"duprange_hugecoef.ptf", -31.2500131, true},     {"dupeq_hugecoef.ptf", 29.125, true},
-      {"domcols_tinycoef.ptf", 32.75000125, true},      {"aggr_tinyeq.ptf", 24.5000002, false},
-      {"pairbounds_tinyside.ptf", -33.0, true},         {"dualaggr_tinyrow.ptf", 3.0000003, true},
-      {"crossbounds_hugecoef.ptf", -1.0000006667, true}};
+      {"nearfix_hugecoef.ptf", -17.874997, true},        {"nearfix_hugecoef2.ptf", -27.25, true},
+      {"duprange_hugecoef.ptf", -31.2500131, true},      {"dupeq_hugecoef.ptf", 29.125, true},
+      {"domcols_tinycoef.ptf", 32.75000125, true},       {"aggr_tinyeq.ptf", 24.5000002, false},
+      {"pairbounds_tinyside.ptf", -33.0, true},          {"dualaggr_tinyrow.ptf", 3.0000003, true},
+      {"crossbounds_hugecoef.ptf", -1.0000006667, true}, {"parallel_tinyside.ptf", -1.0, false},
+      {"meetbounds_singleton.ptf", -7.84375, false}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
