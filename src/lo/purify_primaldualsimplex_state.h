@@ -85,10 +85,8 @@ constexpr double PIVOT_TOL = 1e-8;
 // this share of the larger of the two.
 constexpr double PIVOT_AGREE64 = 0.0001220703125;
 constexpr double PIVOT_AGREE128 = 1.4901161193847656e-08;
-// Column replacements between two factorizations. (The pushes' rule by
-// average work per update, purify_checkrefactor, with this as a cap, took
-// more steps on Netlib in this run: 62117 against 60910, pilot87 8342
-// against 7474, greenbea 7642 against 7133, without a gain in time.)
+// Column replacements between two factorizations at most, beside the rule
+// by the work per update (refactordue()).
 constexpr int32_t REFACTOR = 100;
 // Relative size of the perturbation every condition gets beside what makes
 // it hold at λ = 1.
@@ -363,16 +361,35 @@ struct pds {
     }
   }
 
+  // Whether the factor is to be renewed before the next step: the
+  // purification's rule by the factor work per update since the last
+  // factorization (its solves, its updates and the factorization itself),
+  // checked after every iteration; at once when the factor is stale (a
+  // pivot it could not confirm, an update it refused), and at the latest
+  // after REFACTOR updates.
+  purify_refactor refactor_rule;
+  int64_t factor_mark = 0;
+  bool refactordue()
+  {
+    const int64_t w = fac.work - factor_mark;
+    factor_mark = fac.work;
+    const bool pays = purify_checkrefactor(&refactor_rule, false, static_cast<uint64_t>(w));
+    return stale || pays || fac.netas() >= REFACTOR;
+  }
+
   // Factors the basis in head (with current, the factor is that of head
   // already); columns the repair drops go nonbasic (placedropped()).
   void refactor(bool current = false)
   {
     stale = false;
     std::vector<int32_t> dropped;
+    const int64_t before = fac.work;
     if (!current) {
       ++refactors;
       fac.factor(lp, head.data(), &dropped);
     }
+    purify_factored(&refactor_rule, static_cast<uint64_t>(fac.work - before));
+    factor_mark = fac.work;
     if (!dropped.empty()) {
       ++repairs;
       replaced += static_cast<int64_t>(dropped.size());
@@ -1444,7 +1461,7 @@ struct pds {
     lambda = 0.0;
     for (int32_t q = ntot - 1; q >= 0; --q) {
       if (status[q] != SIM_SB || !candidate(q)) continue;
-      if (stale || fac.netas() >= REFACTOR) refactor();
+      if (refactordue()) refactor();
       if (status[q] != SIM_SB || !candidate(q)) continue;
       column(q);
       const double up = reach(q, 1.0), down = reach(q, -1.0), v = tov(x[q].dot);
@@ -1476,7 +1493,7 @@ struct pds {
     lambda = 0.0;
     for (int32_t r = 0; r < m; ++r) {
       if (head[r] < lp.n) continue;
-      if (stale || fac.netas() >= REFACTOR) refactor();
+      if (refactordue()) refactor();
       const int32_t p = head[r];
       if (p < lp.n) continue;
       if (dualstep(p, 0, false) == PDS_RAY && dualstep(p, 1, false) == PDS_RAY) continue;
@@ -1536,7 +1553,7 @@ struct pds {
     nextbeat = set.heartbeat;
     setup(current);
     while (true) {
-      if (stale || fac.netas() >= REFACTOR) {
+      if (refactordue()) {
         refactor();
         rebuild();
       }

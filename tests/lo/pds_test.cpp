@@ -241,6 +241,43 @@ TEST(PrimalDualSimplex, SmallProblems)
   sysenv_destroy(&sys);
 }
 
+// The basis is factored anew when the factor work per update has grown
+// past its best average (the purification's rule), not only after a fixed
+// count of updates: a 12×12 assignment problem takes far fewer steps than
+// that count, yet its growing updates renew the factor on the way. The
+// costs (i + 5j) mod 12 have a zero in every row and column on the
+// permutation j = −5i mod 12, so the optimum is 0.
+TEST(PrimalDualSimplex, RefactorsByTheWorkPerUpdate)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  constexpr int32_t k = 12;
+  Small a{"assignment", 2 * k, {}, {}, {}, {}, {}, SIM_SOLSTA_OPTIMAL, 0.0};
+  a.b.assign(2 * k, 1.0);
+  for (int32_t i = 0; i < k; ++i)
+    for (int32_t j = 0; j < k; ++j) {
+      a.cols.push_back({{i, 1.0}, {k + j, 1.0}});
+      a.c.push_back(static_cast<double>((i + 5 * j) % k));
+      a.bl.push_back(0.0);
+      a.bu.push_back(INF);
+    }
+  const Input data(a);
+  for (const int32_t statetype : {SIM_STATETYPE_R64, SIM_STATETYPE_R128}) {
+    purify_pds_settings set;
+    set.statetype = statetype;
+    simtask_result res;
+    purify_pds_stats stats;
+    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK) << statetype;
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << statetype;
+    double obj = 0.0;
+    for (size_t j = 0; j < a.c.size(); ++j) obj += a.c[j] * res.x[j];
+    EXPECT_NEAR(obj, 0.0, 1e-12) << statetype;
+    EXPECT_LT(stats.iter64 + stats.iter128, 100) << statetype;
+    EXPECT_GE(stats.refactors, 2) << statetype;
+  }
+  sysenv_destroy(&sys);
+}
+
 // Pivots lost to cancellation, from the basis {x1, x2} of rows x1 + x3 = 0
 // and 1e11·x1 + x2 + (1e11 ∓ δ)·x3 = b2, x1 free, x2, x3 ≥ 0, unscaled.
 //   - Dual step: b2 = −1, minimize x3. The only pivot that mends the basis
