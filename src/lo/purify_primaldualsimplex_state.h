@@ -26,9 +26,12 @@
 // slightly violated, has its perturbation enlarged so that it holds by f·g
 // at λ, f a random factor in [1, 2]: it then breaks clearly below λ, which
 // keeps the iteration moving down in λ instead of taking degenerate steps
-// at one λ, and the random factors keep ties apart. Without the margin
-// (a start near the optimum, which its size would lead away from) only a
-// violation is moved inside, mirrored.
+// at one λ, and the random factors keep ties apart. The entering and the
+// leaving variable of an exchange are filed without it: the step has just
+// put them where they are at λ, and only a violation that rounding leaves
+// is moved onto the bound. Without the margin (a start near the optimum,
+// which its size would lead away from) only a violation is moved inside,
+// mirrored.
 //
 // The breakpoints sit in a max-heap keyed by variable; a step files again
 // only the variables its pivot row and column reached.
@@ -536,10 +539,14 @@ struct pds {
       const R v = g[e].at(lambda);
       if (positive && how == look::file) {
         // Without the margin a violation is mirrored inside.
-        const R margin = withmargin ? pds_margin(lambda) : R(0.0);
+        // The two variables of the last exchange are filed without it:
+        // only a violation rounding leaves is moved onto the bound.
+        const bool exchanged = j == pivoted[0] || j == pivoted[1];
+        const R margin = withmargin && !exchanged ? pds_margin(lambda) : R(0.0);
         if (v < margin) {
-          const R s =
-              withmargin ? (rand_state.factor<R>() * margin - v) / lambda : R(-2.0) * v / lambda;
+          const R s = !withmargin ? R(-2.0) * v / lambda
+                      : exchanged ? -v / lambda
+                                  : (rand_state.factor<R>() * margin - v) / lambda;
           shift(j, side[e], s);
           g[e].bar += s;
         }
@@ -625,6 +632,9 @@ struct pds {
       touched.push_back(j);
     }
   }
+  // The entering and the leaving variable of the last exchange, until
+  // their breakpoints are filed.
+  int32_t pivoted[2] = {-1, -1};
   void refiletouched()
   {
     for (int32_t j : touched) {
@@ -632,6 +642,7 @@ struct pds {
       refile(j);
     }
     touched.clear();
+    pivoted[0] = pivoted[1] = -1;
   }
   // The largest breakpoint at or below λ (j −1 when none is left): stale
   // keys at the top are lowered, or their variables removed, until the top
@@ -889,6 +900,8 @@ struct pds {
   {
     const int32_t p = head[r];
     if (!istouched.empty()) touch(p);
+    pivoted[0] = p;
+    pivoted[1] = q;
     pds_updatebasics(delta, r);
     x[q].dot += delta.dot;
     x[q].bar += delta.bar;
@@ -1409,6 +1422,7 @@ struct pds {
       if (status[j] != SIM_BS) x[j].bar = 0.0;
     refactor(current);
     lambda = perturb();
+    pivoted[0] = pivoted[1] = -1;
     rebuild();
   }
 

@@ -249,6 +249,46 @@ TYPED_TEST(PdsState, MovesAlongColumnAndRow)
   EXPECT_EQ(tov(s.d[1].bar), -2.0);
 }
 
+// After an exchange the entering and the leaving variable are filed
+// without the margin: the entering one just above its lower bound and the
+// leaving one with a small reduced cost keep their perturbations, while
+// another variable the step reached is moved the margin inside.
+TYPED_TEST(PdsState, ExchangedVariablesFiledWithoutMargin)
+{
+  using R = TypeParam;
+  lopro lp = smallview();
+  lp.l = {0.0, 0.0, -INF, 0.0};
+  lp.u = {4.0, 1.0, INF, INF};
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  const uint8_t st[4] = {SIM_LL, SIM_LL, SIM_SB, SIM_BS};
+  for (int32_t j = 0; j < 4; ++j) s.status[j] = st[j];
+  s.head = {3};
+  s.where[3] = 0;
+  s.x[3] = {2.0, 0.0};
+  s.d[0] = {1.0, 0.0};
+  s.d[1] = {1.0, 0.0};
+  s.lambda = 0.5;  // margin 5e-4
+  s.rebuild();
+  // The loaded column and pivot row of the step, cleared after it as a
+  // step clears them (which marks their variables for filing).
+  s.col = {R(1.0)};
+  s.clist = {0};
+  s.alpha[0] = 1.0;
+  s.alist = {0};
+  s.exchange(0, 0, 0, {R(1e-4), R(0.0)});
+  s.clear();
+  s.d[3] = {R(1e-4), R(0.0)};
+  s.d[1] = {R(1e-4), R(0.0)};
+  s.touch(1);
+  s.refiletouched();
+  EXPECT_EQ(s.status[0], SIM_BS);
+  EXPECT_EQ(s.status[3], SIM_LL);
+  EXPECT_EQ(tov(s.hl[0]), 0.0);
+  EXPECT_EQ(tov(s.hc[3]), 0.0);
+  EXPECT_GT(tov(s.d[1].at(s.lambda)), 5e-4);
+  EXPECT_GT(tov(s.hc[1]), 0.0);
+}
+
 // Doubling a primal slack moves the perturbed bound away by the room at λ
 // (the room doubles), nothing at λ = 0; a move past the limit is applied
 // and reported as trouble. Doubling a reduced-cost slope gives the cost
