@@ -294,9 +294,14 @@ int32_t purify_statuscode(uint8_t st);
 // wrong sign first (Harris' two passes with tolerance tol, pivots below
 // small ignored) and, towards zero, before s[leaving] does, the entering
 // one is taken among those with a pivot of at least 1% of the largest:
-// the fewest entries in its column (lp), then the largest pivot. Out: the
-// step (+∞ for a ray), the entering column (−1 when none) and its pivot.
-// The dual phase's steps call it purify_dual_ratiotest.
+// the fewest entries in its column (lp), then the largest pivot. A row
+// logical (leaving ≥ lp.n, code fixed, delta zero) is not held at zero:
+// both directions are searched without that limit and the side with the
+// shorter step taken (equal steps: the larger pivot, then towards zero);
+// it stops at zero when neither side blocks, or when its blocker beyond
+// zero has a pivot below 100·small or a step with small·step ≥ tol. Out:
+// the step (+∞ for a ray), the entering column (−1 when none) and its
+// pivot. The dual phase's steps call it purify_dual_ratiotest.
 int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const uint8_t *status,
                              const double *s, double delta, int32_t leaving, int32_t code,
                              int32_t count, const double *alpha, const int32_t *vars, double *step,

@@ -8,7 +8,8 @@
 // removed by a dual step along the row ρ = B⁻ᵀe_k of its position k: the
 // duals move by θρ, the reduced costs by −θα with α_q = ρᵀa_q, until
 //
-//   - its reduced cost reaches zero first: it stays basic;
+//   - its reduced cost reaches zero first: it stays basic (a row logical
+//     goes on past zero, in either direction, when a column blocks there);
 //   - a nonbasic column's reduced cost reaches zero first (two-pass ratio
 //     test, the largest pivot among the near ties): that column enters the
 //     basis at position k and the dual-interior one leaves to its bound.
@@ -72,8 +73,6 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
   default: break;
   }
   if (towards == 0 && !(delta != 0.0 && code <= PURIFY_CODE_FIXED)) return PURIFY_DRT_NONE;
-  const int32_t dir = delta > 0.0 ? 1 : (delta < 0.0 ? -1 : towards);
-  const double target = dir == towards ? std::fabs(sl) : INF;
   // How far the reduced cost of nonbasic column j may move by change per
   // unit step before its sign is wrong; +∞ when it never blocks.
   auto room = [&](int32_t j, double change) {
@@ -84,51 +83,95 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
     default: return s[j] * change < 0.0 ? std::fabs(s[j]) : 0.0;
     }
   };
-  // First pass: the largest step that keeps every blocking reduced cost
-  // within tol of its sign.
-  double bound = INF;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t j = vars[k];
-    const double a = alpha[j];
-    if (j == leaving || std::fabs(a) < small) continue;
-    const double r = room(j, dir * a);
-    if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
-  }
-  // Second pass: the candidates within that step (and before the leaving
-  // reduced cost reaches zero), then the choice among the large pivots.
-  double amax = 0.0;
-  for (int32_t pass = 0; pass < 2; ++pass) {
-    int32_t best = -1, bestnz = 0;
-    double besta = 0.0, bestt = 0.0;
-    for (int32_t k = 0; k < count && bound < INF; ++k) {
+  // The blocking column of direction dir whose step stays below target:
+  // best (−1 when none), its pivot and its step.
+  struct blocker {
+    int32_t best = -1;
+    double pivot = 0.0, step = 0.0;
+  };
+  auto side = [&](int32_t dir, double target) {
+    blocker out;
+    // First pass: the largest step that keeps every blocking reduced cost
+    // within tol of its sign.
+    double bound = INF;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t j = vars[k];
+      const double a = alpha[j];
+      if (j == leaving || std::fabs(a) < small) continue;
+      const double r = room(j, dir * a);
+      if (r < INF) bound = std::fmin(bound, (r + tol) / std::fabs(a));
+    }
+    if (bound == INF) return out;
+    // Second pass: the candidates within that step (and below target),
+    // then the choice among the large pivots.
+    double amax = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
       const int32_t j = vars[k];
       const double a = alpha[j];
       if (j == leaving || std::fabs(a) < small) continue;
       const double r = room(j, dir * a);
       if (r == INF) continue;
       const double t = r / std::fabs(a);
-      if (t > bound || t >= target) continue;
-      if (pass == 0) {
-        amax = std::fmax(amax, std::fabs(a));
-        continue;
-      }
-      if (std::fabs(a) < 0.01 * amax) continue;
+      if (t <= bound && t < target) amax = std::fmax(amax, std::fabs(a));
+    }
+    if (amax == 0.0) return out;
+    int32_t bestnz = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t j = vars[k];
+      const double a = alpha[j];
+      if (j == leaving || std::fabs(a) < small) continue;
+      const double r = room(j, dir * a);
+      if (r == INF) continue;
+      const double t = r / std::fabs(a);
+      if (t > bound || t >= target || std::fabs(a) < 0.01 * amax) continue;
       const int32_t nz = lopro_colnnz(lp, j);
-      if (best < 0 || nz < bestnz || (nz == bestnz && std::fabs(a) > besta)) {
-        best = j;
+      if (out.best < 0 || nz < bestnz || (nz == bestnz && std::fabs(a) > std::fabs(out.pivot))) {
+        out.best = j;
         bestnz = nz;
-        besta = std::fabs(a);
-        bestt = t;
+        out.pivot = a;
+        out.step = t;
       }
     }
-    if (pass == 0 && amax == 0.0) break;
-    if (pass == 1) {
-      *entering = best;
-      *pivot = alpha[best];
-      *step = bestt;
-      return dir > 0 ? PURIFY_DRT_BLOCKED_UP : PURIFY_DRT_BLOCKED_DOWN;
+    return out;
+  };
+  auto blocked = [&](const blocker &b, int32_t dir) {
+    *entering = b.best;
+    *pivot = b.pivot;
+    *step = b.step;
+    return dir > 0 ? PURIFY_DRT_BLOCKED_UP : PURIFY_DRT_BLOCKED_DOWN;
+  };
+  // A row logical has no place in a final basis (a basis of the problem's
+  // own columns maps back through a dual form) and no sign to keep: its
+  // step passes zero in either direction until a column blocks, the side
+  // with the shorter step taken, which moves the duals least (equal steps:
+  // the larger pivot, then towards zero). It stays basic at zero only when
+  // neither side blocks, or when its blocker beyond zero has a small pivot
+  // or a large step (then zero comes first: steps beyond zero of up to
+  // tol/small, rather than absolute ones, take greenbea's clean-up from
+  // 317 to 865 steps). Stopped at zero, the logical was left basic with a
+  // zero reduced cost for the clean-up to exchange by a dual step of its
+  // own. (Netlib, default optimizer: clean-up steps 247 -> 185 with
+  // presolve, 853 -> 462 without; woodw without presolve 177 -> 0,
+  // greenbea 407 -> 275, degen3 198 -> 124.)
+  if (leaving >= lp.n && code == PURIFY_CODE_FIXED && delta == 0.0 && towards != 0) {
+    const blocker up = side(1, INF), down = side(-1, INF);
+    const double pu = std::fabs(up.pivot), pd = std::fabs(down.pivot);
+    const bool even = up.step == down.step;
+    const bool takeup = up.best >= 0 && (down.best < 0 || up.step < down.step ||
+                                         (even && pu > pd) || (even && pu == pd && towards > 0));
+    const blocker &b = takeup ? up : down;
+    const int32_t dir = takeup ? 1 : -1;
+    if (b.best >= 0) {
+      const bool sound = std::fabs(b.pivot) > 100.0 * small && small * b.step < tol;
+      if (sound || dir != towards || b.step < std::fabs(sl)) return blocked(b, dir);
     }
+    *step = std::fabs(sl);
+    return towards > 0 ? PURIFY_DRT_UP : PURIFY_DRT_DOWN;
   }
+  const int32_t dir = delta > 0.0 ? 1 : (delta < 0.0 ? -1 : towards);
+  const double target = dir == towards ? std::fabs(sl) : INF;
+  const blocker b = side(dir, target);
+  if (b.best >= 0) return blocked(b, dir);
   if (target < INF) {
     *step = target;
     return dir > 0 ? PURIFY_DRT_UP : PURIFY_DRT_DOWN;

@@ -139,6 +139,46 @@ TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
   EXPECT_NEAR(res.y[0], -1.0, 1e-12);
 }
 
+// minimize 1.5 x1 + 4.5 x2 subject to x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1,
+// classified at x = 0 with the row dual −1.5 (reduced costs 3 and 3): the
+// row's logical, basic after the set-up, is dual interior with reduced
+// cost 1.5, and no column blocks its dual step before zero. Stopped
+// there, the logical stayed basic for the clean-up to exchange; its step
+// now goes on to x1, which blocks at 3 (the dual 1.5).
+TEST_F(PurifyClassified, BasicLogicalsStepPassesZeroToItsBlocker)
+{
+  std::vector<int64_t> colptr{0, 1, 2};
+  std::vector<int32_t> sub{0, 0};
+  std::vector<double> val{1, -1}, c{1.5, 4.5}, b{0}, bl{0, 0}, bu{1, 1};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  lopro view;
+  ASSERT_TRUE(lopro_build(view, in, false));
+  purify_classified s;
+  s.view = &view;
+  s.codes = {0, 0, 2};
+  s.x = {0.0, 0.0, 0.0};
+  s.d = {3.0, 3.0, 0.0};
+  s.c = {1.5, 4.5, 0};
+  s.b = {0};
+  s.l = {0, 0, 0};
+  s.u = {1, 1, 0};
+  purify_settings set;
+  simtask_result res;
+  bool verified = false;
+  purify_stats stats;
+  ASSERT_EQ(
+      purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified, stats),
+      PURIFY_RES_OK);
+  ASSERT_TRUE(verified);
+  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(stats.crash.dualpivots, 1);
+  EXPECT_EQ(stats.iter64 + stats.iter128, 0);
+  ASSERT_EQ(res.colsta.size(), 3u);
+  EXPECT_EQ(res.colsta[0], SIM_BS);
+  ASSERT_EQ(res.y.size(), 1u);
+  EXPECT_NEAR(res.y[0], 1.5, 1e-12);
+}
+
 // Two rows without slacks, x0 + 2 x1 + x2 = 0 and x0 + 2 x1 − x2 = 0,
 // 0 ≤ x ≤ 1, classified at x = 0 with the row duals (1, 2) and reduced
 // costs 0.5: no candidate, the set-up keeps both logicals basic. Their

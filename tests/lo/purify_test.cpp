@@ -1009,6 +1009,89 @@ TEST_F(Purify, DualRatioTestOutcomesAndChoice)
   }
 }
 
+// The dual ratio test of a basic row logical (fixed at zero, column 5 of
+// the view above, the logical of row 0): its step passes zero to a column
+// that blocks beyond it, or goes the other way when that side's step is
+// shorter (on equal steps, the larger pivot); it stops at zero only when nothing blocks or when
+// passing zero would take a large step.
+TEST_F(Purify, DualRatioTestLogicalPassesZero)
+{
+  const std::vector<int64_t> colptr{0, 3, 4, 7, 9, 10};
+  const std::vector<int32_t> sub{0, 1, 2, 0, 0, 1, 2, 0, 1, 0};
+  const std::vector<double> val(sub.size(), 1.0), c(5, 0.0), b(3, 1.0), bl(5, 0.0), bu(5, INF);
+  const simlp_input in = zolmatest::simlpinput(3, colptr, sub, val, c, b, bl, bu);
+  lopro lp;
+  ASSERT_TRUE(lopro_build(lp, in, false));
+  constexpr int32_t LOGICAL = 5;
+  const struct {
+    const char *name;
+    double s5;
+    std::vector<double> s, alpha;  // columns 1 to 4, all at their lower bounds
+    int32_t outcome, entering;
+    double step;
+  } cases[] = {
+      {"a blocker beyond zero enters",
+       2.0,
+       {3, 1, 1, 1},
+       {1, 0, 0, 0},
+       PURIFY_DRT_BLOCKED_DOWN,
+       1,
+       3.0},
+      {"the shorter step away from zero",
+       2.0,
+       {3, 1, 1, 1},
+       {1, -0.5, 0, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       2,
+       2.0},
+      {"equal steps: the larger pivot",
+       2.0,
+       {3, 1.5, 1, 1},
+       {1, -0.5, 0, 0},
+       PURIFY_DRT_BLOCKED_DOWN,
+       1,
+       3.0},
+      {"a blocker before zero as for any column",
+       -2.0,
+       {3, 1, 1, 1},
+       {0, 0, -1, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       3,
+       1.0},
+      {"a large step beyond zero stops at zero",
+       2.0,
+       {300, 1, 1, 1},
+       {1, 0, 0, 0},
+       PURIFY_DRT_DOWN,
+       -1,
+       2.0},
+      {"nothing blocks: to zero", -2.0, {1, 1, 1, 1}, {0, 0, 0, 0}, PURIFY_DRT_UP, -1, 2.0},
+  };
+  for (const auto &k : cases) {
+    std::vector<uint8_t> status(static_cast<size_t>(lp.ntot), SIM_EQ);
+    std::vector<double> s(static_cast<size_t>(lp.ntot), 0.0), alpha(s.size(), 0.0);
+    status[0] = SIM_BS;
+    status[LOGICAL] = SIM_BS;
+    s[LOGICAL] = k.s5;
+    for (int32_t j = 1; j <= 4; ++j) {
+      status[j] = SIM_LL;
+      s[j] = k.s[j - 1];
+      alpha[j] = k.alpha[j - 1];
+    }
+    const std::vector<int32_t> vars{1, 2, 3, 4};
+    double step = -1.0, pivot = 0.0;
+    int32_t entering = -2;
+    int64_t work = 0;
+    const int32_t outcome = purify_dualratiotest(lp, 1e-8, 1e-7, status.data(), s.data(), 0.0,
+                                                 LOGICAL, PURIFY_CODE_FIXED, 4, alpha.data(),
+                                                 vars.data(), &step, &entering, &pivot, &work);
+    EXPECT_EQ(outcome, k.outcome) << k.name;
+    EXPECT_EQ(entering, k.entering) << k.name;
+    EXPECT_DOUBLE_EQ(step, k.step) << k.name;
+    if (entering >= 0) EXPECT_EQ(pivot, alpha[entering]) << k.name;
+  }
+}
+
 // The pivot check of an exchange: agreement within 2^-13 of the larger
 // magnitude, and a recomputed pivot not made by cancellation.
 TEST_F(Purify, PivotCheckAgreementAndCancellation)
