@@ -297,7 +297,7 @@ int32_t purify_statuscode(uint8_t st);
 // the fewest entries in its column (lp), then the largest pivot. A row
 // logical (leaving ≥ lp.n, code fixed, delta zero) is not held at zero:
 // both directions are searched without that limit and the side with the
-// shorter step taken (equal steps: the larger pivot, then towards zero);
+// larger pivot taken (equal pivots: the increasing side);
 // it stops at zero when neither side blocks, or when its blocker beyond
 // zero has a pivot below 100·small or a step with small·step ≥ tol. Out:
 // the step (+∞ for a ray), the entering column (−1 when none) and its

@@ -143,8 +143,10 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
   // A row logical has no place in a final basis (a basis of the problem's
   // own columns maps back through a dual form) and no sign to keep: its
   // step passes zero in either direction until a column blocks, the side
-  // with the shorter step taken, which moves the duals least (equal steps:
-  // the larger pivot, then towards zero). It stays basic at zero only when
+  // with the larger pivot taken (equal pivots: the increasing side; the
+  // shorter step first measured 647 clean-up steps on netlib against 696,
+  // not worth leaving the rule of the artificial's ratio test for). It
+  // stays basic at zero only when
   // neither side blocks, or when its blocker beyond zero has a small pivot
   // or a large step (then zero comes first: steps beyond zero of up to
   // tol/small, rather than absolute ones, take greenbea's clean-up from
@@ -155,10 +157,8 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
   // greenbea 407 -> 275, degen3 198 -> 124.)
   if (leaving >= lp.n && code == PURIFY_CODE_FIXED && delta == 0.0 && towards != 0) {
     const blocker up = side(1, INF), down = side(-1, INF);
-    const double pu = std::fabs(up.pivot), pd = std::fabs(down.pivot);
-    const bool even = up.step == down.step;
-    const bool takeup = up.best >= 0 && (down.best < 0 || up.step < down.step ||
-                                         (even && pu > pd) || (even && pu == pd && towards > 0));
+    const bool takeup =
+        up.best >= 0 && (down.best < 0 || !(std::fabs(up.pivot) < std::fabs(down.pivot)));
     const blocker &b = takeup ? up : down;
     const int32_t dir = takeup ? 1 : -1;
     if (b.best >= 0) {

@@ -100,18 +100,19 @@ TEST_F(PurifyClassified, StartThatDoesNotFitItsViewIsRefused)
   }
 }
 
-// minimize −x1 + 2 x2 subject to x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1 (a row
-// without a slack), classified at its vertex x = 0 with the row dual −1.5:
-// both columns at their lower bounds with reduced costs 0.5, no candidate,
-// so that the set-up keeps the row's logical basic. Its reduced cost 1.5
-// makes it dual interior: the dual push exchanges it for x1 and the basis
-// it leaves is optimal (kept, the logical's zero dual would make x1's
-// reduced cost −1 and the clean-up would need a step).
+// minimize −2.5 x1 + 2 x2 subject to 2 x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1 (a
+// row without a slack), classified at its vertex x = 0 with the row dual
+// −1.5: both columns at their lower bounds with reduced costs 0.5, no
+// candidate, so that the set-up keeps the row's logical basic. Its reduced
+// cost 1.5 makes it dual interior: the dual push exchanges it for x1 (the
+// larger pivot) and the basis it leaves is optimal (kept, the logical's
+// zero dual would make x1's reduced cost −2.5 and the clean-up would need
+// a step).
 TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
 {
   std::vector<int64_t> colptr{0, 1, 2};
   std::vector<int32_t> sub{0, 0};
-  std::vector<double> val{1, -1}, c{-1, 2}, b{0}, bl{0, 0}, bu{1, 1};
+  std::vector<double> val{2, -1}, c{-2.5, 2}, b{0}, bl{0, 0}, bu{1, 1};
   const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
   lopro view;
   ASSERT_TRUE(lopro_build(view, in, false));
@@ -120,7 +121,7 @@ TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
   s.codes = {0, 0, 2};
   s.x = {0.0, 0.0, 0.0};
   s.d = {0.5, 0.5, 0.0};
-  s.c = {-1, 2, 0};
+  s.c = {-2.5, 2, 0};
   s.b = {0};
   s.l = {0, 0, 0};
   s.u = {1, 1, 0};
@@ -136,20 +137,20 @@ TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
   EXPECT_EQ(stats.crash.dualpivots, 1);
   EXPECT_EQ(stats.iter64 + stats.iter128, 0);
   ASSERT_EQ(res.y.size(), 1u);
-  EXPECT_NEAR(res.y[0], -1.0, 1e-12);
+  EXPECT_NEAR(res.y[0], -1.25, 1e-12);
 }
 
-// minimize 1.5 x1 + 4.5 x2 subject to x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1,
-// classified at x = 0 with the row dual −1.5 (reduced costs 3 and 3): the
+// minimize 3 x1 + 4.5 x2 subject to 2 x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1,
+// classified at x = 0 with the row dual −1.5 (reduced costs 6 and 3): the
 // row's logical, basic after the set-up, is dual interior with reduced
 // cost 1.5, and no column blocks its dual step before zero. Stopped
 // there, the logical stayed basic for the clean-up to exchange; its step
-// now goes on to x1, which blocks at 3 (the dual 1.5).
+// now goes on to x1, the larger pivot, which blocks at 3 (the dual 1.5).
 TEST_F(PurifyClassified, BasicLogicalsStepPassesZeroToItsBlocker)
 {
   std::vector<int64_t> colptr{0, 1, 2};
   std::vector<int32_t> sub{0, 0};
-  std::vector<double> val{1, -1}, c{1.5, 4.5}, b{0}, bl{0, 0}, bu{1, 1};
+  std::vector<double> val{2, -1}, c{3, 4.5}, b{0}, bl{0, 0}, bu{1, 1};
   const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
   lopro view;
   ASSERT_TRUE(lopro_build(view, in, false));
@@ -157,8 +158,8 @@ TEST_F(PurifyClassified, BasicLogicalsStepPassesZeroToItsBlocker)
   s.view = &view;
   s.codes = {0, 0, 2};
   s.x = {0.0, 0.0, 0.0};
-  s.d = {3.0, 3.0, 0.0};
-  s.c = {1.5, 4.5, 0};
+  s.d = {6.0, 3.0, 0.0};
+  s.c = {3, 4.5, 0};
   s.b = {0};
   s.l = {0, 0, 0};
   s.u = {1, 1, 0};

@@ -1011,9 +1011,9 @@ TEST_F(Purify, DualRatioTestOutcomesAndChoice)
 
 // The dual ratio test of a basic row logical (fixed at zero, column 5 of
 // the view above, the logical of row 0): its step passes zero to a column
-// that blocks beyond it, or goes the other way when that side's step is
-// shorter (on equal steps, the larger pivot); it stops at zero only when nothing blocks or when
-// passing zero would take a large step.
+// that blocks beyond it, or goes the other way when that side's pivot is
+// larger (equal pivots: the increasing side); it stops at zero only when
+// nothing blocks or when passing zero would take a large step.
 TEST_F(Purify, DualRatioTestLogicalPassesZero)
 {
   const std::vector<int64_t> colptr{0, 3, 4, 7, 9, 10};
@@ -1037,20 +1037,27 @@ TEST_F(Purify, DualRatioTestLogicalPassesZero)
        PURIFY_DRT_BLOCKED_DOWN,
        1,
        3.0},
-      {"the shorter step away from zero",
+      {"the larger pivot, not the shorter step",
        2.0,
-       {3, 1, 1, 1},
-       {1, -0.5, 0, 0},
+       {1, 3, 1, 1},
+       {0.5, -1, 0, 0},
        PURIFY_DRT_BLOCKED_UP,
        2,
-       2.0},
-      {"equal steps: the larger pivot",
+       3.0},
+      {"the larger pivot beyond zero",
        2.0,
-       {3, 1.5, 1, 1},
+       {3, 1, 1, 1},
        {1, -0.5, 0, 0},
        PURIFY_DRT_BLOCKED_DOWN,
        1,
        3.0},
+      {"equal pivots: the increasing side",
+       2.0,
+       {3, 2, 1, 1},
+       {1, -1, 0, 0},
+       PURIFY_DRT_BLOCKED_UP,
+       2,
+       2.0},
       {"a blocker before zero as for any column",
        -2.0,
        {3, 1, 1, 1},
