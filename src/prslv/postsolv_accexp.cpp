@@ -113,6 +113,11 @@ bool lowatzero(const prslv_postctx *ctx, const expundo &u, int32_t q)
   double tolx = ctx->settings->tolx;
   return prslv_haslower(u.keys[q]) && std::fabs(u.lo[q]) <= tolx * std::sqrt(tolx);
 }
+bool upatzero(const prslv_postctx *ctx, const expundo &u, int32_t q)
+{
+  double tolx = ctx->settings->tolx;
+  return prslv_hasupper(u.keys[q]) && std::fabs(u.up[q]) <= tolx * std::sqrt(tolx);
+}
 
 int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
 {
@@ -123,6 +128,13 @@ int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
     case ACCPRIMALEXPZEROX0:
       w1[0] = movepinned(ctx, u, 0);
       w1[1] = movepinned(ctx, u, 1);
+      if (w1[1] < 0.0 && u.keys[1] != BK_FX && upatzero(ctx, u, 1)) {
+        // x1's own upper bound at zero holds the negative part, which the
+        // cone's dual could take only with y2 < 0.
+        ctx->sux[x[1]] = -w1[1];
+        ctx->skx[x[1]] = ZLM_SK_UPR;
+        w1[1] = 0.0;
+      }
       if (u.keys[2] == BK_FX)
         ctx->skx[x[2]] = ZLM_SK_FIX;
       else if (createdup(ctx, u, 2))

@@ -5,7 +5,7 @@
 // [blx of x0, x1, x2, bux of x0, x1, x2], taken before any change.
 //
 // Primal exponential cone (code 8), x0 >= x1 exp(x2 / x1):
-//   ACCPRIMALEXPZEROX0      x0 <= 0: x1 = 0, x0 >= 0, x2 <= 0
+//   ACCPRIMALEXPZEROX0      x0 <= 0, x1 in no row: x1 = 0, x0 >= 0, x2 <= 0
 //   ACCPRIMALEXPZEROX1      x1 <= 0: x0 >= 0, x1 >= 0, x2 <= 0
 //   ACCPRIMALEXPDUALZEROS0  x0 free of cost: x1 >= 0
 //   ACCPRIMALEXPDUALZEROS2  x2 free of cost: x0 >= 0, x1 >= 0
@@ -122,6 +122,14 @@ int32_t prslv_pexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *so
   if (lowabove(p, e.x[1], tau)) return certify(settings, p, sol, stats, acc, true, 1, 0, 0);
   if (lowabove(p, e.x[2], tau)) return certify(settings, p, sol, stats, acc, false, kInvE, 0, -1);
   if (stats->status) return PRSLV_OK;
+  // The undo moves the cone's dual along x0 alone, so x1's reduced cost
+  // must come back nonnegative (x2's dual zero), and only the duals of x1's
+  // rows could make it so. Those rows leave the reduced problem with x1 (a
+  // row on x0 and x1 alone goes whole, its dual 0), and the undo cannot
+  // set their duals: min -x0 - x1, x0 + x1 = 0, x0 <= 0 needs y = -1 and
+  // would come back primal ill-posed though its optimum 0 is attained. A
+  // cone whose x1 lies in rows is left to the optimizer.
+  if (work->varnz[e.x[1]] != 0) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPZEROX0, e, &ints, &dbls);

@@ -99,6 +99,15 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // of 0.0049 in a row with an entry of 567, and the reduced problem's run
 // went along that face to a dual of size 2e4 and stalled with residuals
 // of 6e-6 (unknown; optimal without presolve).
+// pexp_zerox0_rowx1: min -x0 - x1 with x0 + x1 = 0, x0 <= 0 and (x0, x1,
+// x2) in a primal exponential cone: the zero-x0 reduction took the row out
+// whole with x0 and x1, its dual 0 left x1's reduced cost at -1, and the
+// undo, moving the cone's dual along x0 alone, answered primal ill-posed
+// though the optimum 0 is attained (with the row's dual -1).
+// pexp_zerox0_x1upzero: min -x0 - x1 with x0 <= 0, x1 <= 0 and (x0, x1, x2)
+// in a primal exponential cone: the same undo put x1's reduced cost -1 in
+// the cone's dual rather than on x1's own upper bound, and answered primal
+// ill-posed.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -122,6 +131,8 @@ const Case kCases[] = {
     {"dexp_zerox0_fixedx1.cbf", 0.1382081476255325, ZLM_SOLVE_DUAL},
     {"dexp_zerox0_freex1.cbf", 2.5732335788172715, ZLM_SOLVE_DUAL},
     {"elim_weakpivot_dualface.cbf", 0.06320205479849822, ZLM_SOLVE_DUAL},
+    {"pexp_zerox0_rowx1.cbf", 0.0, ZLM_SOLVE_PRIMAL},
+    {"pexp_zerox0_x1upzero.cbf", 0.0, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
