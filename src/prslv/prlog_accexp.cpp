@@ -12,7 +12,7 @@
 // Dual exponential cone (code 9):
 //   ACCDUALEXPZEROX0        x0 <= 0: x0 = 0, x1 >= 0, x2 = 0
 //   ACCDUALEXPZEROX2        x2 >= 0: x0 >= 0, x1 >= 0, x2 = 0
-//   ACCDUALEXPDUALZEROS0    x0 free of cost: x2 <= 0
+//   ACCDUALEXPDUALZEROS0    x0 free of cost, x1 or x2 in no row: x2 <= 0
 //   ACCDUALEXPDUALZEROS1    x1 free of cost: x0 >= 0, x2 <= 0
 // Each ACC turns into those bounds and goes; members whose bounds then cross
 // or meet are repaired or fixed right after.
@@ -267,6 +267,12 @@ int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol
   if (lowabove(p, e.x[2], settings->tolx))
     return certify(settings, p, sol, stats, acc, false, 0, 0, -1);
   if (stats->status) return PRSLV_OK;
+  // The undo lifts x0 until the members lie in the cone, which no x0 does
+  // from x1 < 0 at x2 = 0. When x1 and x2 both lie in rows the reduced
+  // problem's answer may sit there (a row -x1 - x2 = 1 solved at x2 = 0)
+  // though the optimal face holds x2 < 0, and the rows, put back before the
+  // cone, hold x2 where it is. Such a cone is left to the optimizer.
+  if (work->varnz[e.x[1]] != 0 && work->varnz[e.x[2]] != 0) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t r = snapshot(settings, p, stats, ACCDUALEXPDUALZEROS0, e, &ints, &dbls);

@@ -108,6 +108,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // in a primal exponential cone: the same undo put x1's reduced cost -1 in
 // the cone's dual rather than on x1's own upper bound, and answered primal
 // ill-posed.
+// dexp_freex0_rowx1x2: min -x1 - x2 with -x1 - x2 = 1 and (x0, x1, x2) in a
+// dual exponential cone, x0 free of cost and rows: the cone went for
+// x2 <= 0, the row was solved at x1 = -1, x2 = 0, which no x0 lifts into
+// the cone, and the undo answered dual ill-posed though the optimum 1 is
+// attained at x2 < 0.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -133,6 +138,7 @@ const Case kCases[] = {
     {"elim_weakpivot_dualface.cbf", 0.06320205479849822, ZLM_SOLVE_DUAL},
     {"pexp_zerox0_rowx1.cbf", 0.0, ZLM_SOLVE_PRIMAL},
     {"pexp_zerox0_x1upzero.cbf", 0.0, ZLM_SOLVE_PRIMAL},
+    {"dexp_freex0_rowx1x2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
