@@ -17,7 +17,25 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-class PurifyClassified : public SysEnvTest {};
+// What one identification from a classified start gives.
+struct Identified {
+  int32_t code = -1;
+  simtask_result res;
+  bool verified = false;
+  purify_stats stats;
+};
+
+class PurifyClassified : public SysEnvTest {
+protected:
+  Identified identify(const simlp_input &in, purify_classified &s, int32_t solsta,
+                      const purify_settings &set = {})
+  {
+    Identified r;
+    r.code =
+        purify_optimize(sys, in, set, s, solsta, nullptr, nullptr, r.res, &r.verified, r.stats);
+    return r;
+  }
+};
 
 // minimize −x1 − x2 subject to x1 + x2 + s = 1, 0 ≤ x1, x2 ≤ 10, s ≥ 0,
 // classified at the middle of its optimal edge: x1 and x2 between their
@@ -49,22 +67,17 @@ TEST_F(PurifyClassified, StartIsReleasedOnceUsedUp)
 {
   Edge e;
   purify_classified s = e.start();
-  purify_settings set;
-  simtask_result res;
-  bool verified = false;
-  purify_stats stats;
-  ASSERT_EQ(purify_optimize(sys, e.in, set, s, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res, &verified,
-                            stats),
-            PURIFY_RES_OK);
-  ASSERT_TRUE(verified);
-  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-  EXPECT_NEAR(res.x[0] + res.x[1], 1.0, 1e-12);
+  const Identified r = identify(e.in, s, SIM_SOLSTA_UNKNOWN);
+  ASSERT_EQ(r.code, PURIFY_RES_OK);
+  ASSERT_TRUE(r.verified);
+  EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(r.res.x[0] + r.res.x[1], 1.0, 1e-12);
   for (const std::vector<int32_t> *v : {&s.codes, &s.slack, &s.cand}) EXPECT_TRUE(v->empty());
   for (const std::vector<double> *v : {&s.x, &s.d, &s.c, &s.b, &s.l, &s.u}) EXPECT_TRUE(v->empty());
   // The report of the basic solution it ended on.
-  EXPECT_TRUE(stats.report.primalobj && stats.report.dualobj);
-  EXPECT_NEAR(stats.report.pobj, -1.0, 1e-12);
-  EXPECT_NEAR(stats.report.dobj, -1.0, 1e-12);
+  EXPECT_TRUE(r.stats.report.primalobj && r.stats.report.dualobj);
+  EXPECT_NEAR(r.stats.report.pobj, -1.0, 1e-12);
+  EXPECT_NEAR(r.stats.report.dobj, -1.0, 1e-12);
 }
 
 // One array of a wrong length at a time: the start is refused before the
@@ -89,14 +102,9 @@ TEST_F(PurifyClassified, StartThatDoesNotFitItsViewIsRefused)
     Edge e;
     purify_classified s = e.start();
     k.spoil(s);
-    purify_settings set;
-    simtask_result res;
-    bool verified = false;
-    purify_stats stats;
-    EXPECT_EQ(purify_optimize(sys, e.in, set, s, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res,
-                              &verified, stats),
-              PURIFY_RES_INVALID);
-    EXPECT_FALSE(verified);
+    const Identified r = identify(e.in, s, SIM_SOLSTA_UNKNOWN);
+    EXPECT_EQ(r.code, PURIFY_RES_INVALID);
+    EXPECT_FALSE(r.verified);
   }
 }
 
@@ -125,19 +133,14 @@ TEST_F(PurifyClassified, BasicLogicalOfAnActiveRowLeavesInTheDualPush)
   s.b = {0};
   s.l = {0, 0, 0};
   s.u = {1, 1, 0};
-  purify_settings set;
-  simtask_result res;
-  bool verified = false;
-  purify_stats stats;
-  ASSERT_EQ(
-      purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified, stats),
-      PURIFY_RES_OK);
-  ASSERT_TRUE(verified);
-  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-  EXPECT_EQ(stats.crash.dualpivots, 1);
-  EXPECT_EQ(stats.iter64 + stats.iter128, 0);
-  ASSERT_EQ(res.y.size(), 1u);
-  EXPECT_NEAR(res.y[0], -1.25, 1e-12);
+  const Identified r = identify(in, s, SIM_SOLSTA_OPTIMAL);
+  ASSERT_EQ(r.code, PURIFY_RES_OK);
+  ASSERT_TRUE(r.verified);
+  EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(r.stats.crash.dualpivots, 1);
+  EXPECT_EQ(r.stats.iter64 + r.stats.iter128, 0);
+  ASSERT_EQ(r.res.y.size(), 1u);
+  EXPECT_NEAR(r.res.y[0], -1.25, 1e-12);
 }
 
 // minimize 3 x1 + 4.5 x2 subject to 2 x1 − x2 = 0, 0 ≤ x1, x2 ≤ 1,
@@ -163,21 +166,16 @@ TEST_F(PurifyClassified, BasicLogicalsStepPassesZeroToItsBlocker)
   s.b = {0};
   s.l = {0, 0, 0};
   s.u = {1, 1, 0};
-  purify_settings set;
-  simtask_result res;
-  bool verified = false;
-  purify_stats stats;
-  ASSERT_EQ(
-      purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified, stats),
-      PURIFY_RES_OK);
-  ASSERT_TRUE(verified);
-  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-  EXPECT_EQ(stats.crash.dualpivots, 1);
-  EXPECT_EQ(stats.iter64 + stats.iter128, 0);
-  ASSERT_EQ(res.colsta.size(), 3u);
-  EXPECT_EQ(res.colsta[0], SIM_BS);
-  ASSERT_EQ(res.y.size(), 1u);
-  EXPECT_NEAR(res.y[0], 1.5, 1e-12);
+  const Identified r = identify(in, s, SIM_SOLSTA_OPTIMAL);
+  ASSERT_EQ(r.code, PURIFY_RES_OK);
+  ASSERT_TRUE(r.verified);
+  EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(r.stats.crash.dualpivots, 1);
+  EXPECT_EQ(r.stats.iter64 + r.stats.iter128, 0);
+  ASSERT_EQ(r.res.colsta.size(), 3u);
+  EXPECT_EQ(r.res.colsta[0], SIM_BS);
+  ASSERT_EQ(r.res.y.size(), 1u);
+  EXPECT_NEAR(r.res.y[0], 1.5, 1e-12);
 }
 
 // Two rows without slacks, x0 + 2 x1 + x2 = 0 and x0 + 2 x1 − x2 = 0,
@@ -206,17 +204,12 @@ TEST_F(PurifyClassified, LogicalDualsComeFromColumnsTheFactorKeeps)
   s.b = {0, 0};
   s.l = {0, 0, 0, 0, 0};
   s.u = {1, 1, 1, 0, 0};
-  purify_settings set;
-  simtask_result res;
-  bool verified = false;
-  purify_stats stats;
-  ASSERT_EQ(
-      purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified, stats),
-      PURIFY_RES_OK);
-  ASSERT_TRUE(verified);
-  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-  EXPECT_EQ(stats.crash.dualinterior, 2);
-  EXPECT_NEAR(res.pobj, 0.0, 1e-12);
+  const Identified r = identify(in, s, SIM_SOLSTA_OPTIMAL);
+  ASSERT_EQ(r.code, PURIFY_RES_OK);
+  ASSERT_TRUE(r.verified);
+  EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_EQ(r.stats.crash.dualinterior, 2);
+  EXPECT_NEAR(r.res.pobj, 0.0, 1e-12);
 }
 
 }  // namespace
@@ -256,19 +249,15 @@ TEST_F(PurifyClassified, PrimalPushRelaxesItsRatioTestByATenthOfTheBasisToleranc
     s.u = {2, 10, 10, 0, 0};
     purify_settings set;
     set.tol_x = k.tol_x;
-    simtask_result res;
-    bool verified = false;
-    purify_stats stats;
-    ASSERT_EQ(purify_optimize(sys, in, set, s, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res, &verified,
-                              stats),
-              PURIFY_RES_OK);
-    ASSERT_TRUE(verified);
-    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-    EXPECT_NEAR(stats.crash.primalviolation, k.violation, 1e-15);
-    ASSERT_EQ(res.x.size(), 3u);
+    const Identified r = identify(in, s, SIM_SOLSTA_UNKNOWN, set);
+    ASSERT_EQ(r.code, PURIFY_RES_OK);
+    ASSERT_TRUE(r.verified);
+    EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_NEAR(r.stats.crash.primalviolation, k.violation, 1e-15);
+    ASSERT_EQ(r.res.x.size(), 3u);
     for (int32_t j = 0; j < 3; ++j) {
-      EXPECT_GE(res.x[j], bl[j] - 1e-9);
-      EXPECT_LE(res.x[j], bu[j] + 1e-9);
+      EXPECT_GE(r.res.x[j], bl[j] - 1e-9);
+      EXPECT_LE(r.res.x[j], bu[j] + 1e-9);
     }
   }
 }
@@ -298,20 +287,15 @@ TEST_F(PurifyClassified, PrimalPushNeverCarriesABasicColumnFartherBeyondItsBound
   s.b = b;
   s.l = {0, 0, 0, 0, 0};
   s.u = {2, 10, 10, 0, 0};
-  purify_settings set;
-  simtask_result res;
-  bool verified = false;
-  purify_stats stats;
-  ASSERT_EQ(
-      purify_optimize(sys, in, set, s, SIM_SOLSTA_UNKNOWN, nullptr, nullptr, res, &verified, stats),
-      PURIFY_RES_OK);
-  ASSERT_TRUE(verified);
-  EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-  EXPECT_LE(stats.crash.primalviolation, V);
-  ASSERT_EQ(res.x.size(), 3u);
+  const Identified r = identify(in, s, SIM_SOLSTA_UNKNOWN);
+  ASSERT_EQ(r.code, PURIFY_RES_OK);
+  ASSERT_TRUE(r.verified);
+  EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+  EXPECT_LE(r.stats.crash.primalviolation, V);
+  ASSERT_EQ(r.res.x.size(), 3u);
   for (int32_t j = 0; j < 3; ++j) {
-    EXPECT_GE(res.x[j], bl[j] - 1e-9);
-    EXPECT_LE(res.x[j], bu[j] + 1e-9);
+    EXPECT_GE(r.res.x[j], bl[j] - 1e-9);
+    EXPECT_LE(r.res.x[j], bu[j] + 1e-9);
   }
 }
 
@@ -347,17 +331,13 @@ TEST_F(PurifyClassified, DualPushTellsDualInteriorColumnsByATenthOfTheBasisToler
     s.u = {1, 1, 0};
     purify_settings set;
     set.tol_s = t.tol_s;
-    simtask_result res;
-    bool verified = false;
-    purify_stats stats;
-    ASSERT_EQ(purify_optimize(sys, in, set, s, SIM_SOLSTA_OPTIMAL, nullptr, nullptr, res, &verified,
-                              stats),
-              PURIFY_RES_OK);
-    ASSERT_TRUE(verified);
-    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
-    EXPECT_EQ(stats.crash.dualpivots, t.pivots);
-    ASSERT_EQ(res.y.size(), 1u);
-    EXPECT_GE(res.y[0], -2 * K - 1e-15);
-    EXPECT_LE(res.y[0], -K + 1e-15);
+    const Identified r = identify(in, s, SIM_SOLSTA_OPTIMAL, set);
+    ASSERT_EQ(r.code, PURIFY_RES_OK);
+    ASSERT_TRUE(r.verified);
+    EXPECT_EQ(r.res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(r.stats.crash.dualpivots, t.pivots);
+    ASSERT_EQ(r.res.y.size(), 1u);
+    EXPECT_GE(r.res.y[0], -2 * K - 1e-15);
+    EXPECT_LE(r.res.y[0], -K + 1e-15);
   }
 }
