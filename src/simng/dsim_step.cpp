@@ -185,9 +185,14 @@ void dsim_step::init(double budget_s)
   // breakpoint: the order of ties is the full list's. On a pivot row of
   // 40000 candidates of which the walk reads 6, the full list's ordering
   // was a tenth of the dual loop's time.
-  std::vector<int32_t> &heap = w.fliplist;
-  const double *rel = w.relaxed.data();
-  const auto later = [rel](int32_t x, int32_t y) { return rel[x] < rel[y]; };
+  // The heap's entries carry their relaxed breakpoints; the comparisons
+  // are those of a heap of positions ordered by w.relaxed, so that equal
+  // breakpoints end in the same places.
+  std::vector<dsim_flip_entry> &heap = w.heap;
+  heap.clear();
+  const auto later = [](const dsim_flip_entry &x, const dsim_flip_entry &y) {
+    return x.relaxed < y.relaxed;
+  };
   const double enough = budget * (1.0 + 1e-9);
   double cut = INF, held = 0.0, err = 0.0;
   bool tie = false;
@@ -215,20 +220,20 @@ void dsim_step::init(double budget_s)
           tie |= !(relaxed > cut);
           continue;
         }
-        heap.push_back(i);
+        heap.push_back({relaxed, i});
         std::push_heap(heap.begin(), heap.end(), later);
         held += drop;
         err += kRound * held;
         while (heap.size() > 1) {
-          const double top = w.drop[heap.front()];
+          const double top = w.drop[heap.front().i];
           if (!((held - top) * (1.0 - kRound) - err > enough)) break;
           std::pop_heap(heap.begin(), heap.end(), later);
-          tie |= !(rel[heap.back()] > rel[heap.front()]);
+          tie |= !(heap.back().relaxed > heap.front().relaxed);
           heap.pop_back();
           held -= top;
           err += kRound * (held + top);
         }
-        if (held * (1.0 - kRound) - err > enough) cut = w.relaxed[heap.front()];
+        if (held * (1.0 - kRound) - err > enough) cut = heap.front().relaxed;
       } else {
         u = std::min(u, relaxed);
         low = std::min(low, theta);
@@ -247,9 +252,16 @@ void dsim_step::init(double budget_s)
   nflips = 0;
   const auto all = static_cast<int64_t>(w.allflips.size());
   if (all == 0) return;
-  if (tie || !walk(heap, true)) {
-    heap.swap(w.allflips);
-    walk(heap, false);
+  std::vector<int32_t> &list = w.fliplist;
+  bool walked = false;
+  if (!tie) {
+    list.resize(heap.size());
+    for (size_t k = 0; k < heap.size(); ++k) list[k] = heap[k].i;
+    walked = walk(list, true);
+  }
+  if (!walked) {
+    list.swap(w.allflips);
+    walk(list, false);
   }
   ticks += 8 * all;
 }

@@ -19,10 +19,20 @@
 
 #include "simng/simcodes.h"
 
+// A flip candidate of the heap that dsim_step::init keeps: its relaxed
+// breakpoint beside its position, so that the heap's comparisons read the
+// entries they move.
+struct dsim_flip_entry {
+  double relaxed;
+  int32_t i;
+};
+
 // The work arrays of the test, one entry per candidate.
 struct dsim_step_work {
   std::vector<double> theta, drop, relaxed;
   std::vector<int32_t> fliplist;
+  // The heap of dsim_step::init, a max-heap by relaxed breakpoint.
+  std::vector<dsim_flip_entry> heap;
   // Every flip candidate, of which fliplist may keep only the first ones
   // by relaxed breakpoint (dsim_step::init).
   std::vector<int32_t> allflips;

@@ -69,7 +69,8 @@ long_row make_row(int32_t n, uint32_t seed)
   return row;
 }
 
-// The test as a walk over every flip candidate in full order.
+// The test as a walk over every flip candidate in full order, ties in the
+// order the lazy ordering gives the candidates listed by row.
 int32_t reference(const dsim_step_input &in, double slope, dsim_step_result &res)
 {
   const double budget = 0.95 * slope - 0.01;
@@ -93,8 +94,10 @@ int32_t reference(const dsim_step_input &in, double slope, dsim_step_result &res
     else
       u = std::min(u, relaxed[i]);
   }
-  std::sort(cands.begin(), cands.end(),
-            [&](int32_t x, int32_t y) { return relaxed[x] < relaxed[y]; });
+  std::vector<int32_t> ranges, order;
+  dsim_lazy_order lazy(cands.data(), static_cast<int32_t>(cands.size()), relaxed.data(), ranges);
+  for (int32_t i = lazy.next(); i >= 0; i = lazy.next()) order.push_back(i);
+  cands = order;
   size_t nflips = 0;
   double left = budget;
   for (const int32_t i : cands) {
@@ -161,6 +164,53 @@ TEST(DsimStepWalk, KeptCandidatesGiveTheFullWalksChoiceFlipsAndSlope)
       uint64_t rand = 7;
       int64_t ticks = 0;
       const int32_t q = dsim_step::select(in, work, slope, rand, got, &ticks);
+      ASSERT_EQ(q, q0);
+      if (q < 0) continue;
+      EXPECT_EQ(got.slope, want.slope);
+      EXPECT_EQ(got.flip_pos, want.flip_pos);
+      EXPECT_EQ(got.flip_neg, want.flip_neg);
+    }
+  }
+}
+
+// Breakpoints shared by many candidates: the first ones distinct (a walk
+// that reads only them may take the kept candidates), the rest drawn from
+// a few values, among the candidates the kept ones hold and among those
+// they let go. Whichever way the test goes, the tied candidates flip as in
+// the walk over every candidate.
+TEST(DsimStepWalk, SharedBreakpointsFlipTheCandidatesOfTheFullWalk)
+{
+  const double slopes[] = {0.5, 3.0, 12.0, 40.0, 300.0, 2e4};
+  for (const int32_t n : {200, 5000}) {
+    std::mt19937 gen(static_cast<uint32_t>(n) + 11);
+    std::uniform_int_distribution<int32_t> pick(1, 12);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long_row row;
+    for (int32_t j = 0; j < n; ++j) {
+      row.index.push_back(j);
+      const bool atlower = unit(gen) < 0.5;
+      row.sta.push_back(atlower ? SIM_LL : SIM_UL);
+      row.lo.push_back(0.0);
+      row.up.push_back(unit(gen) < 0.5 ? 1.0 : 0.5 + 3.0 * unit(gen));
+      const double a = unit(gen) < 0.5 ? -1.0 : 1.0;
+      row.pivot.push_back(a);
+      // θ = −d/a: j·1e-4 for the first 16 entries, then 0.01·k, k in 1..12.
+      const double theta = j < 16 ? 1e-4 * (j + 1) : 0.01 * pick(gen);
+      const double d = -theta * a;
+      // A column at its lower bound breaks for a negative signed pivot
+      // (d > 0), one at its upper bound for a positive one (d < 0).
+      if ((d > 0.0) != atlower) row.sta.back() = atlower ? SIM_UL : SIM_LL;
+      row.dj.push_back(d);
+      row.norm.push_back(1.0 + unit(gen));
+    }
+    const dsim_step_input in = row.input();
+    dsim_step_work work;
+    for (const double slope : slopes) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " slope " << slope);
+      dsim_step_result want, got;
+      const int32_t q0 = reference(in, slope, want);
+      uint64_t rand = 7;
+      const int32_t q = dsim_step::select(in, work, slope, rand, got, nullptr);
       ASSERT_EQ(q, q0);
       if (q < 0) continue;
       EXPECT_EQ(got.slope, want.slope);
