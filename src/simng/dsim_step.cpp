@@ -148,9 +148,10 @@ void dsim_step::init(double budget_s)
   if (w.theta.size() < static_cast<size_t>(nc)) w.theta.resize(nc);
   if (w.drop.size() < static_cast<size_t>(nc)) w.drop.resize(nc);
   if (w.relaxed.size() < static_cast<size_t>(nc)) w.relaxed.resize(nc);
+  if (w.kept.size() < static_cast<size_t>(nc)) w.kept.resize(nc);
+  if (w.allflips.size() < static_cast<size_t>(nc)) w.allflips.resize(nc);
   w.fliplist.clear();
-  w.allflips.clear();
-  w.kept.clear();
+  flips = nullptr;
   // The leaving variable's own breakpoint (a basic status that names a
   // bound it may return to).
   const int32_t j = in.leaving;
@@ -174,6 +175,8 @@ void dsim_step::init(double budget_s)
   const uint8_t *colsta = in.colsta;
   const double tol_breakpoint = in.tol_breakpoint, tol_harris = in.tol_harris;
   double *theta_of = w.theta.data();
+  int32_t *kept = w.kept.data(), *allflips = w.allflips.data();
+  int32_t nk = 0, na = 0;
   double big = largest, u = bound, low = smallest;
   // The walk below reads the flip candidates by relaxed breakpoint only
   // until their drops use up the budget. Beside the list of every
@@ -208,14 +211,14 @@ void dsim_step::init(double budget_s)
     if (budget > 0.0) {
       if (theta >= u) continue;
       theta_of[i] = theta;
-      w.kept.push_back(i);
+      kept[nk++] = i;
       const double relaxed = theta + tol_harris / m;
       const bool boxed = lo[k] > -INF && up[k] < INF;
       const double drop = boxed ? (m + (m + 1.0) * 1e-9) * (up[k] - lo[k]) : INF;
       if (boxed && budget > drop) {
         w.drop[i] = drop;
         w.relaxed[i] = relaxed;
-        w.allflips.push_back(i);
+        allflips[na++] = i;
         if (!(relaxed < cut)) {
           tie |= !(relaxed > cut);
           continue;
@@ -240,7 +243,7 @@ void dsim_step::init(double budget_s)
       }
     } else if (theta <= u) {
       theta_of[i] = theta;
-      w.kept.push_back(i);
+      kept[nk++] = i;
       u = std::min(u, theta + tol_harris / m);
       low = std::min(low, theta);
     }
@@ -248,20 +251,23 @@ void dsim_step::init(double budget_s)
   largest = big;
   bound = u;
   smallest = low;
+  nkept = nk;
+  nall = na;
   ticks += 12 * static_cast<int64_t>(in.nrow >= 0 ? in.nrow : nc);
   nflips = 0;
-  const auto all = static_cast<int64_t>(w.allflips.size());
+  const auto all = static_cast<int64_t>(na);
   if (all == 0) return;
-  std::vector<int32_t> &list = w.fliplist;
   bool walked = false;
   if (!tie) {
+    std::vector<int32_t> &list = w.fliplist;
     list.resize(heap.size());
     for (size_t k = 0; k < heap.size(); ++k) list[k] = heap[k].i;
-    walked = walk(list, true);
+    walked = walk(list.data(), static_cast<int32_t>(list.size()), true);
+    flips = list.data();
   }
   if (!walked) {
-    list.swap(w.allflips);
-    walk(list, false);
+    walk(allflips, na, false);
+    flips = allflips;
   }
   ticks += 8 * all;
 }
@@ -271,11 +277,11 @@ void dsim_step::init(double budget_s)
 // bound; that one bounds the step. Watching, the walk gives up (false) on
 // two equal relaxed breakpoints among those it reads and the one after
 // the last.
-bool dsim_step::walk(std::vector<int32_t> &list, bool watch)
+bool dsim_step::walk(int32_t *list, int32_t n, bool watch)
 {
   const double u = bound, low = smallest;
   nflips = 0;
-  dsim_lazy_order order(list.data(), static_cast<int32_t>(list.size()), w.relaxed.data(), w.ranges);
+  dsim_lazy_order order(list, n, w.relaxed.data(), w.ranges);
   double left = budget, prev = -INF;
   for (int32_t i = order.next(); i >= 0; i = order.next()) {
     if (watch && !(w.relaxed[i] > prev)) {
@@ -321,7 +327,8 @@ int32_t dsim_step::select(const dsim_step_input &in, dsim_step_work &work, doubl
     double best = -INF;
     const double scale = 1.0 / std::max(st.bound, 1e-7);
     // The entries that took a breakpoint, in row order.
-    for (const int32_t i : work.kept) {
+    for (int32_t t = 0; t < st.nkept; ++t) {
+      const int32_t i = work.kept[t];
       const double th = work.theta[i];
       if (!(th <= st.bound)) continue;
       const int32_t k = in.index[i];
@@ -356,11 +363,11 @@ int32_t dsim_step::select(const dsim_step_input &in, dsim_step_work &work, doubl
     used += work.drop[i];
   };
   int32_t k = 0;
-  for (; k < st.nflips && work.relaxed[work.fliplist[k]] < theta_e; ++k)
-    if (work.fliplist[k] != epos) flip(work.fliplist[k]);
+  for (; k < st.nflips && work.relaxed[st.flips[k]] < theta_e; ++k)
+    if (st.flips[k] != epos) flip(st.flips[k]);
   const double reach = theta_e + in.tol_harris / (0.01 * mg);
   for (; k < st.nflips && left > 0.0; ++k) {
-    const int32_t i = work.fliplist[k];
+    const int32_t i = st.flips[k];
     if (!(work.relaxed[i] < reach)) break;
     if (i != epos && work.theta[i] <= theta_e && std::fabs(in.pivot[i]) >= 0.01 * mg &&
         work.drop[i] <= left)

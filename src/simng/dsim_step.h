@@ -33,10 +33,13 @@ struct dsim_step_work {
   std::vector<int32_t> fliplist;
   // The heap of dsim_step::init, a max-heap by relaxed breakpoint.
   std::vector<dsim_flip_entry> heap;
-  // Every flip candidate, of which fliplist may keep only the first ones
-  // by relaxed breakpoint (dsim_step::init).
+  // Every flip candidate (the first dsim_step::nall entries), of which
+  // fliplist may keep only the first ones by relaxed breakpoint
+  // (dsim_step::init).
   std::vector<int32_t> allflips;
-  // The candidates whose breakpoint the test kept (theta set), in order.
+  // The candidates whose breakpoint the test kept (theta set), in order:
+  // the first dsim_step::nkept entries. Both arrays only grow, so that a
+  // test writes its entries without a check of their room.
   std::vector<int32_t> kept;
   // The ranges still to be sorted of the lazy ordering of the flip list.
   std::vector<int32_t> ranges;
@@ -103,6 +106,8 @@ struct dsim_step {
   double self_theta = 0.0;
   bool self = false;  // the leaving variable offers its own breakpoint
   int32_t nflips = 0;
+  int32_t nkept = 0, nall = 0;     // the entries of w.kept and w.allflips
+  const int32_t *flips = nullptr;  // the walked list: its first nflips entries flip
   int64_t ticks = 0;
 
   dsim_step(const dsim_step_input &input, dsim_step_work &work) : in(input), w(work) {}
@@ -117,7 +122,7 @@ struct dsim_step {
   }
   // The breakpoints, the bound and the kept flip list for the budget S'.
   void init(double budget_s);
-  bool walk(std::vector<int32_t> &list, bool watch);
+  bool walk(int32_t *list, int32_t n, bool watch);
   // The test for the initial slope S (budget 0.95·S − 0.01): the entering
   // column and the flips into res; rand is the state's generator word,
   // drawn from only when the bound is not positive.
