@@ -1214,6 +1214,22 @@ void intpntco_reportprogress(run &r, int32_t code) {
 
 namespace {
 
+// On the infeasible side of the embedding (tau below kappa) the absolute
+// regularization of a retried factorization is at least
+// kRelativeRegularization times the largest normal-equation weight, a few
+// roundings of it, before it grows by 100 per retry. There the weights of
+// the cones that approach their boundary spread over 1e14 and more, and the
+// Cholesky meets a negative pivot at the rounding level of the largest: the
+// absolute ladder from 1e-12 to 1e-4 lies far below it, every retry failed
+// and the run ended unknown one iteration short of its certificate (a
+// planted unbounded problem with two ACCs and factors of 100, presolve
+// off: its ray 6e-6 of its objective at weights of 9e13, one iteration
+// later within 1e-12). On the feasible side the ladder stays as it was:
+// there a failed factorization ends the run at a point the relaxed test
+// judges, and the wider regularization only lengthened stalls (LISWET1 in
+// its dual form, 40 iterations to 61, still unknown).
+constexpr double kRelativeRegularization = 1e-15;
+
 // Factorization with regularization retries: 0 on success.
 int32_t intpntco_factor(run &r) {
   intpntcot *st = r.st;
@@ -1234,7 +1250,10 @@ int32_t intpntco_factor(run &r) {
       st->runstatus = INTPNTCO_FACTORFAILED;
       return res;
     }
-    st->regabs = std::fmax(100.0 * st->regabs, 1e-12);
+    double weight = 0.0;
+    if (st->tau < st->kappa)
+      for (int32_t i = 0; i < r.n; ++i) weight = std::fmax(weight, std::fabs(r.sc.nediag[i]));
+    st->regabs = std::fmax(std::fmax(100.0 * st->regabs, 1e-12), kRelativeRegularization * weight);
     if (st->sett->loglevel >= 4)
       sysenv_printf(st->env, "Increasing IPFAC_RTOL_ABSSREGU to %e %e\n", st->regabs, 0.0);
   }

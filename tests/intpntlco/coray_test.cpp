@@ -6,7 +6,8 @@
 // unknown). Its c'x lies below the rounding level of a cost of size 1 times
 // x, so the run must go on to the optimum of 0, the answer the same cone
 // with costs of exactly 0 gets. Judged by the shared checker on the
-// problem as read.
+// problem as read. Below, badly scaled unbounded problems that must end
+// with a ray.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -62,5 +63,57 @@ TEST_P(RoundingCosts, ConeWithoutRowsEndsOptimalNotWithARay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
+
+// Unbounded problems whose data carry factors of about 100 (planted rays,
+// the objective running off to -1e7 .. -1e10). Near the end the weights of
+// the normal equations spread over 1e14, the factorization met a negative
+// pivot at their rounding level, every retry with its small absolute
+// regularization failed, and the run ended unknown one or two iterations
+// before its ray held. Each must end with a certificate of dual
+// infeasibility that holds on the problem as read: c'x < 0, its rows and
+// cones within 1e-6 of |c'x|.
+struct RayCase {
+  const char *file;
+  ZLMint32t form, presolve;
+};
+
+std::ostream &operator<<(std::ostream &os, const RayCase &c)
+{
+  return os << c.file << (c.form == ZLM_SOLVE_DUAL ? " dual" : " free")
+            << (c.presolve == ZLM_PRESOLVE_MODE_OFF ? " nopresolve" : " presolve");
+}
+
+const RayCase kRayCases[] = {
+    {"coray_accs.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF},
+    {"coray_dpow.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_FREE},
+    {"coray_dpow.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+    {"coray_pexp.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
+    {"coray_dexp.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF},
+};
+
+const double kRayTol = 1e-6;
+
+class ScaledRays : public EnvTaskTest, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(ScaledRays, EndWithACertificateThatHolds)
+{
+  const RayCase &c = GetParam();
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/intpntlco/" + c.file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, c.presolve), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  const zolmatest::Check k = zolmatest::check(p, s, 0.0, kRayTol);
+  const double q = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -k.pobj : k.pobj;
+  EXPECT_LT(q, 0.0);
+  EXPECT_LE(k.pviol, -kRayTol * q);
+  EXPECT_TRUE(k.pcone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScaledRays, ::testing::ValuesIn(kRayCases));
 
 }  // namespace
