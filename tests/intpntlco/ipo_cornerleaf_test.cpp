@@ -79,10 +79,13 @@ TEST_P(IpoCornerLeaf, NoClaimBeyondWhatTheDataAllows)
     return;
   }
   // The interior point's primal is the optimum: x7 to the rounding of the
-  // row, and so the objective to 1e-9 of it. The dual objective of its
-  // duals (y = 5e5, a reduced cost of 1e12 on x6) sums products of 3.5e12
-  // to about 20, which double precision leaves 5e-4 off; whether the run
-  // claims the optimum is the driver's check's to decide.
+  // row, and so the objective to 1e-9 of it. With the fixed columns folded
+  // the shifts of x6 and x7 meet in one row: 3e-6 * 1 taken off b before
+  // 2e6 * -3.5 rounds at 7e6 and moves the row by 2e-10, the objective by
+  // 1e-4. The dual objective of its duals (y = 5e5, a reduced cost of 1e12
+  // on x6) sums products of 3.5e12 to about 20, which double precision
+  // leaves 5e-4 off; whether the run claims the optimum is the driver's
+  // check's to decide.
   EXPECT_LE(r.pviol, 1e-9 * bscale);
   EXPECT_NEAR(r.pobj, c.optimum, 1e-9 * std::fabs(c.optimum));
 }
@@ -91,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Leaves, IpoCornerLeaf,
     ::testing::Values(Case{"CornerOnly", -7000001.000009, false, true, 0.0},
                       Case{"CornerOnlyFolded", -7000001.000009, true, true, 0.0},
-                      Case{"ThinInterior", -7000001.000003, false, false, -19.999895006418228}));
+                      Case{"ThinInterior", -7000001.000003, false, false, -19.999895006418228},
+                      Case{"ThinInteriorFolded", -7000001.000003, true, false, 2.000104993581772}));
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "cpub/bigint.h"
 #include "cpub/bufenv.h"
 #include "cpub/cotton.h"
+#include "cpub/ddnum.h"
 #include "cpub/mialloc.h"
 #include "cpub/osutil.h"
 #include "cpub/spm32.h"
@@ -456,9 +457,14 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
   std::vector<double> &c = f.c, &b1 = f.b1, &b2 = f.b2;
   std::vector<double> &shift = S.shift;
   shift.assign(n, 0.0);
-  double &cfix = f.cfix;
-  cfix = p.cfix;
-  for (int32_t i = 0; i < m; ++i) b1[i] = p.b[i];
+  // b - A shift and the shifts' cost are summed in double-double and
+  // rounded once: a row with entries 2e6 and 3e-6 whose small product is
+  // taken off first would round at the scale of the large one and move b1 by
+  // 2e-10, which a dual of 5e5 turns into 1e-4 of the objective.
+  std::vector<ddnum> bsum(m);
+  ddnum costsum;
+  ddnum_make(&costsum, p.cfix);
+  for (int32_t i = 0; i < m; ++i) ddnum_make(&bsum[i], p.b[i]);
   std::vector<int32_t> brow, bcol;
   std::vector<double> bval;
   brow.reserve(2 * static_cast<size_t>(K));
@@ -500,10 +506,17 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
       bval.push_back(1.0);
     }
     c[col] = cm.sign(j) * s * p.c[j];
-    cfix += p.c[j] * shift[j];
-    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) b1[p.sub[k]] -= p.val[k] * shift[j];
+    if (shift[j] == 0.0) continue;
+    const ddnum t = {shift[j], 0.0}, cj = {p.c[j], 0.0};
+    ddnum_fma(&costsum, &cj, &t, &costsum);
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
+      const ddnum a = {-p.val[k], 0.0};
+      ddnum_fma(&bsum[p.sub[k]], &a, &t, &bsum[p.sub[k]]);
+    }
   }
-  for (int32_t i = 0; i < m; ++i) b1[i] *= r[i];
+  f.cfix = costsum.hi + costsum.lo;
+  for (int32_t i = 0; i < m; ++i) b1[i] = (bsum[i].hi + bsum[i].lo) * r[i];
+  std::vector<ddnum>().swap(bsum);
   SYSENV_ASSERT(sys, static_cast<int32_t>(brow.size()) == 2 * K);
   // Shifts that are all +0 need no array through the run (a -0 is kept: it
   // decides the sign of a zero in the recovered solution).
