@@ -136,6 +136,27 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
   }
 }
 
+// A sum of products carried as hi + lo, each product formed exactly: the
+// objectives of a solution whose terms of 3.5e12 cancel to about 20 keep
+// their digits. The magnitudes of the terms are summed beside.
+struct exactsum {
+  double hi = 0.0, lo = 0.0, terms = 0.0;
+  void add(double v)
+  {
+    const double s = hi + v, t = s - hi;
+    lo += (hi - (s - t)) + (v - t);
+    hi = s;
+  }
+  void addproduct(double a, double b)
+  {
+    const double p = a * b;
+    add(p);
+    lo += std::fma(a, b, -p);
+    terms += std::fabs(p);
+  }
+  double value() const { return std::isfinite(hi) ? hi + lo : hi; }
+};
+
 }  // namespace
 
 Problem readproblem(const std::string &path)
@@ -568,9 +589,11 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   }
   if (weight == 0.0)
     for (double v : qx) r.pviol = std::max(r.pviol, std::fabs(v));
-  r.pobj = weight * (p.cfix + 0.5 * xqx);
-  for (int32_t j = 0; j < p.numvar; ++j) r.pobj += p.c[j] * s.xx[j];
-  for (const Problem::Bar &b : p.barc) r.pobj += barinner(b, p.bardim, s.barx);
+  exactsum po;
+  po.add(weight * (p.cfix + 0.5 * xqx));
+  for (int32_t j = 0; j < p.numvar; ++j) po.addproduct(p.c[j], s.xx[j]);
+  for (const Problem::Bar &b : p.barc) po.add(barinner(b, p.bardim, s.barx));
+  r.pobj = po.value();
 
   // Dual, in minimization form:
   // sgn (c + Qx) - sum_k y_k Q_k x - A'y - slx + sux - snx - F'doty = 0,
@@ -611,19 +634,20 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
     r.dcone = r.dcone && semidefinite(d, z, tol);
   }
   // Dual objective in minimization form, turned back to the problem's sense.
-  double d = 0.0;
+  exactsum d;
   for (int32_t i = 0; i < p.numcon; ++i) {
-    if (low(p.bkc[i])) d += p.blc[i] * s.slc[i];
-    if (up(p.bkc[i])) d -= p.buc[i] * s.suc[i];
+    if (low(p.bkc[i])) d.addproduct(p.blc[i], s.slc[i]);
+    if (up(p.bkc[i])) d.addproduct(-p.buc[i], s.suc[i]);
   }
   for (int32_t j = 0; j < p.numvar; ++j) {
-    if (low(p.bkx[j])) d += p.blx[j] * s.slx[j];
-    if (up(p.bkx[j])) d -= p.bux[j] * s.sux[j];
+    if (low(p.bkx[j])) d.addproduct(p.blx[j], s.slx[j]);
+    if (up(p.bkx[j])) d.addproduct(-p.bux[j], s.sux[j]);
   }
-  for (size_t i = 0; i < h.size(); ++i) d -= h[i] * s.doty[i];
-  d -= weight * sgn * 0.5 * xqx;
-  d += yxqx;
-  r.dobj = sgn * d + weight * p.cfix;
+  for (size_t i = 0; i < h.size(); ++i) d.addproduct(-h[i], s.doty[i]);
+  d.add(-weight * sgn * 0.5 * xqx);
+  d.add(yxqx);
+  r.dobj = sgn * d.value() + weight * p.cfix;
+  r.objterms = po.terms + d.terms;
   return r;
 }
 
@@ -801,7 +825,14 @@ Relative relative(const Problem &p, const Check &c)
   double cmax = finitemax(p.c);
   for (const Problem::Bar &e : p.barc) cmax = std::max(cmax, std::fabs(e.v));
   r.dual = c.dviol / (1.0 + cmax + c.qxmax + c.qcxmax);
-  r.gap = std::fabs(c.pobj - c.dobj) / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
+  // Only the gap beyond what the rounding of the solution to double can
+  // leave counts: each term has one factor from the solution, within half
+  // an epsilon of its exact value; the margin is twice that.
+  double gap = std::fabs(c.pobj - c.dobj);
+  const double margin = std::numeric_limits<double>::epsilon() * c.objterms;
+  // A NaN stays, and so does any gap beside an infinite term.
+  if (std::isfinite(margin)) gap = gap <= margin ? 0.0 : gap - margin;
+  r.gap = gap / (1.0 + std::min(std::fabs(c.pobj), std::fabs(c.dobj)));
   return r;
 }
 

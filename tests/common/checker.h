@@ -100,6 +100,10 @@ struct Check {
   // Largest violation of a disjunction: that of its best term, the largest
   // of its expressions' distances to their linear domains (also in pviol).
   double djcviol = 0.0;
+  // The sum of the objectives' linear terms' magnitudes (|c_j x_j|, the
+  // bounds times their duals): the objectives are summed exactly, but a
+  // solution rounded to double keeps a gap of a few ulps of this.
+  double objterms = 0.0;
 };
 
 // Gathers the task's data (after reading, before optimizing).

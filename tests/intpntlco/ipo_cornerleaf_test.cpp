@@ -83,11 +83,15 @@ TEST_P(IpoCornerLeaf, NoClaimBeyondWhatTheDataAllows)
   // the shifts of x6 and x7 meet in one row: 3e-6 * 1 taken off b before
   // 2e6 * -3.5 rounds at 7e6 and moves the row by 2e-10, the objective by
   // 1e-4. The dual objective of its duals (y = 5e5, a reduced cost of 1e12
-  // on x6) sums products of 3.5e12 to about 20, which double precision
-  // leaves 5e-4 off; whether the run claims the optimum is the driver's
-  // check's to decide.
+  // on x6) sums products of 3.5e12 to about 20, which a sum in double
+  // leaves 5e-4 off. Summed exactly it is as near the primal's as duals
+  // rounded to double can be (1.6e-4 off, an epsilon of its terms being
+  // 1.6e-3), and the run claims the optimum.
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   EXPECT_LE(r.pviol, 1e-9 * bscale);
   EXPECT_NEAR(r.pobj, c.optimum, 1e-9 * std::fabs(c.optimum));
+  EXPECT_LE(zolmatest::relative(p, r).gap, 1e-8);
 }
 
 INSTANTIATE_TEST_SUITE_P(

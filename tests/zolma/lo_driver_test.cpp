@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -304,7 +305,12 @@ void expectexactoptimum(ZLMtask_t task, const zolmatest::Problem &p, ZLMint32t p
   EXPECT_LE(rel.primal, 1e-9);
   EXPECT_LE(rel.dual, 1e-9);
   EXPECT_NEAR(c.pobj, optimum, 1e-9 * std::fabs(optimum));
-  EXPECT_NEAR(c.dobj, optimum, 1e-9 * std::fabs(optimum));
+  // The dual objective, summed exactly, within what duals rounded to double
+  // allow: the reduced cost of 1e12 is 6e-5 from its exact value at best,
+  // which x6's bound of -3.5 makes 2e-4 of the objective.
+  EXPECT_NEAR(c.dobj, optimum,
+              1e-9 * std::fabs(optimum) + std::numeric_limits<double>::epsilon() * c.objterms);
+  EXPECT_LE(rel.gap, 1e-9);
   std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
   ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
   ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cpub/bufenv.h"
+#include "cpub/ddnum.h"
 #include "cpub/mialloc.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
@@ -180,22 +181,40 @@ struct residuals {
   double item = 0.0;
 };
 
+// The gap a solution rounded to double may keep, in units of the double
+// epsilon times the sum of the objectives' terms' magnitudes: each term
+// has one factor from the solution, within half an epsilon of its exact
+// value, so the rounding alone leaves at most half of this.
+constexpr double OBJ_ROUNDING_EPS = 1.0;
+
 // The residuals gathered from the values as written into the task: the
 // dual side of every row first, then each column once its values are
 // written (with its entries, read in the same pass as the activities),
 // then the primal side of every row once the activities are complete. The
-// objectives add up rows before columns, each in index order.
+// objectives add up rows before columns, each in index order, in
+// double-double: a dual objective of 20 may be formed from products of
+// 3.5e12, which a sum in double leaves 5e-4 off. Their terms' magnitudes
+// are summed beside them, for the margin the rounding of the solution's
+// values to double leaves in the gap.
 struct residualsum {
   double h;
   residuals r;
   double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
-  double pobj, dobj;
+  ddnum pobj, dobj;
+  double objterms = 0.0;
 
   explicit residualsum(const zlmtaskt *task)
       : h(task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0),
-        pobj(task->cfix),
-        dobj(task->cfix)
+        pobj{task->cfix, 0.0},
+        dobj{task->cfix, 0.0}
   {}
+  // sum += a*b, the product taken exactly.
+  void addterm(ddnum &sum, double a, double b)
+  {
+    const ddnum p = {a, 0.0}, q = {b, 0.0};
+    ddnum_fma(&sum, &p, &q, &sum);
+    objterms += std::fabs(a * b);
+  }
   static double size(double l, double u)
   {
     return std::fmax(std::isfinite(l) ? std::fabs(l) : 0.0, std::isfinite(u) ? std::fabs(u) : 0.0);
@@ -212,11 +231,11 @@ struct residualsum {
     const double dl = h * sl, du = h * su;
     dviol = std::fmax(dviol, std::fmax(-dl, -du));
     if (std::isfinite(l))
-      dobj += sl * l;
+      addterm(dobj, sl, l);
     else
       dviol = std::fmax(dviol, std::fabs(dl));
     if (std::isfinite(u))
-      dobj -= su * u;
+      addterm(dobj, -su, u);
     else
       dviol = std::fmax(dviol, std::fabs(du));
   }
@@ -232,14 +251,23 @@ struct residualsum {
     dviol = std::fmax(dviol, std::fabs(d));
     r.item = std::fmax(r.item, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
     cmax = std::fmax(cmax, std::fabs(task->c[j]));
-    pobj += task->c[j] * x;
+    addterm(pobj, task->c[j], x);
   }
   residuals result()
   {
     r.primal = pviol / (1.0 + bmax);
     r.dual = dviol / (1.0 + cmax);
-    r.gap = std::fabs(pobj - dobj) / std::fmax(1.0, std::fabs(pobj));
-    r.pobj = pobj;
+    // Only the gap beyond what the rounding of the solution can leave
+    // counts.
+    ddnum diff;
+    ddnum_sub(&diff, &pobj, &dobj);
+    const double margin = OBJ_ROUNDING_EPS * std::numeric_limits<double>::epsilon() * objterms;
+    // (A sum gone infinite keeps its leading part: its trailing one is NaN.)
+    r.pobj = std::isfinite(pobj.hi) ? pobj.hi + pobj.lo : pobj.hi;
+    double gap = std::isfinite(diff.hi) ? std::fabs(diff.hi + diff.lo) : std::fabs(diff.hi);
+    // A NaN stays, and so does any gap beside an infinite term.
+    if (std::isfinite(margin)) gap = gap <= margin ? 0.0 : gap - margin;
+    r.gap = gap / std::fmax(1.0, std::fabs(r.pobj));
     return r;
   }
 };
