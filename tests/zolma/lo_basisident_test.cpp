@@ -52,6 +52,10 @@ const ClassCase kCases[] = {
      LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_ON_LOW, 0.0, 1e-4, 0.0},
     {"interior, 1e-9 from its lower bound, dual 1e-6", 0.0, inf, 1.0, 1e-9, 1e-6, 0.0,
      LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR, 1e-9, 0.0, 0.0},
+    {"interior, 2e-8 from its lower bound (beyond tol_x), dual 0.2", 0.0, inf, 1.0, 2e-8, 0.2, 0.0,
+     LO_ACT_STA_PRIMAL_INTERIOR, LO_ACT_STA_PRIMAL_INTERIOR, 2e-8, 0.0, 0.0},
+    {"at its lower bound, dual within tol_s, too near to leave it", 0.0, inf, 1.0, 1e-4, 1e-7, 0.0,
+     LO_ACT_STA_ON_LOW, LO_ACT_STA_ON_LOW, 0.0, 1e-7, 0.0},
     {"at its upper bound", -inf, 5.0, 1.0, 5.0, 0.0, 2.0, LO_ACT_STA_ON_UP, LO_ACT_STA_ON_UP, 5.0,
      0.0, 2.0},
     {"interior next to its upper bound", -inf, 5.0, 1.0, 5.0 - 1e-9, 0.0, 1e-3,
@@ -137,7 +141,7 @@ TEST_F(TaskTest, InteriorSolutionClassifiedByTheBasisTolerances)
 
   // Read as a primal certificate every finite bound is 0: the boxed column
   // at its upper bound is fixed at 0, its duals netted.
-  const int32_t boxed = 12;
+  const int32_t boxed = 14;
   ASSERT_STREQ(kCases[boxed].what, "boxed, at its upper bound with a tiny dual, far from it");
   ASSERT_EQ(lo_bi_classify(task, 1, nvar, LO_SOL_STA_PRIM_INFEAS_CER, x.data(), y, sl.data(),
                            su.data(), act.data(), 1, r, s, *lo, out),
