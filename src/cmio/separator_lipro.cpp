@@ -10,7 +10,8 @@
 // and the problem max y_k tells how far the up part reaches: when
 // d = f (F + 1) - max y_k is positive, x* lies outside the hull. Only the
 // rows tight at x* are kept, and variables at one of their bounds are left
-// out (their y_j is then f x*_j, moved into the rows' right-hand sides);
+// out (their y_j is then f times that bound, moved into the rows'
+// right-hand sides, and x* taken there);
 // the membership problem is one child task for all candidates of an
 // execution, whose bounds are set anew per candidate and solved from the
 // previous candidate's basis.
@@ -81,7 +82,8 @@ bool feaseq(double a, double b, double tol)
 struct cglp {
   ZLMtask_t t = nullptr;
   std::vector<int32_t> rowmap;  // problem row of each child row
-  std::vector<double> shift;    // sum of a_rj x*_j over the left-out variables
+  std::vector<double> shift;    // sum of a_rj b_j over the left-out variables at their bounds b
+  std::vector<double> moved;    // shift less the sum of a_rj x*_j over them
   std::vector<int32_t> colmap;  // problem variable of each column
   std::vector<int32_t> colpos;  // column of a variable, -2 left out at its lower bound, -1 upper
   std::vector<uint8_t> fa, fb, fc, fd;  // which term gave each bound
@@ -101,9 +103,11 @@ bool ZLMI_lipro_buildcglp(const ZLMI_sepdata &d, const ZLMI_lipro_data &ld, ZLMt
   c->t = t;
   c->colpos.assign(p.numvar, 0);
   for (int32_t j = 0; j < p.numvar; ++j) {
-    if (feaseq(d.x[j], d.lb[j], tol)) {
+    // Of two bounds that both lie within the tolerance the nearer one.
+    const bool atlb = feaseq(d.x[j], d.lb[j], tol), atub = feaseq(d.x[j], d.ub[j], tol);
+    if (atlb && (!atub || d.x[j] - d.lb[j] <= d.ub[j] - d.x[j])) {
       c->colpos[j] = -2;
-    } else if (feaseq(d.x[j], d.ub[j], tol)) {
+    } else if (atub) {
       c->colpos[j] = -1;
     } else {
       c->colpos[j] = static_cast<int32_t>(c->colmap.size());
@@ -119,6 +123,7 @@ bool ZLMI_lipro_buildcglp(const ZLMI_sepdata &d, const ZLMI_lipro_data &ld, ZLMt
   if (nc == 0) return false;
   if (ZLM_appendvars(t, nc) || ZLM_appendcons(t, nr)) return false;
   c->shift.assign(nr, 0.0);
+  c->moved.assign(nr, 0.0);
   std::vector<int32_t> sub;
   std::vector<double> val;
   for (int32_t i = 0; i < nr; ++i) {
@@ -131,7 +136,9 @@ bool ZLMI_lipro_buildcglp(const ZLMI_sepdata &d, const ZLMI_lipro_data &ld, ZLMt
         sub.push_back(c->colpos[j]);
         val.push_back(p.rowval[k]);
       } else {
-        c->shift[i] += p.rowval[k] * d.x[j];
+        const double b = c->colpos[j] == -2 ? d.lb[j] : d.ub[j];
+        c->shift[i] += p.rowval[k] * b;
+        c->moved[i] += p.rowval[k] * (b - d.x[j]);
       }
     }
     if (ZLM_putarow(t, i, static_cast<int32_t>(sub.size()), sub.data(), val.data())) return false;
@@ -197,8 +204,9 @@ bool ZLMI_lipro_setdisjunction(const ZLMI_sepdata &d, cglp *c, int32_t k)
   }
   for (size_t i = 0; i < c->rowmap.size(); ++i) {
     const int32_t r = c->rowmap[i];
-    const double up1 = scaled(f, p.rlo[r]), dn1 = d.act[r] - scaled(g, p.rup[r]);
-    const double up2 = scaled(f, p.rup[r]), dn2 = d.act[r] - scaled(g, p.rlo[r]);
+    const double act = d.act[r] + c->moved[i];
+    const double up1 = scaled(f, p.rlo[r]), dn1 = act - scaled(g, p.rup[r]);
+    const double up2 = scaled(f, p.rup[r]), dn2 = act - scaled(g, p.rlo[r]);
     double lo = std::max(up1, dn1) - f * c->shift[i], hi = std::min(up2, dn2) - f * c->shift[i];
     c->fc[i] = up1 <= dn1;
     c->fd[i] = up2 >= dn2;

@@ -147,6 +147,21 @@ std::vector<std::pair<std::string, Model>> problems()
     m.addrow({1.5, 0, 0, 0, 1}, -0.5, -0.5);
     out.push_back({"negative bounds", m});
   }
+  {
+    // x3 = -0.75 - 1e-6 x0 within bounds 1e-6 apart: at x3 = -0.75 both
+    // bounds lie within the tolerance, and a lift-and-project split on x0
+    // that took x3 at its lower bound in the rows but at -0.75 in their
+    // sides called x0 = 1 out of reach and cut off the optimum (1, 0).
+    Model m;
+    m.addvar(-2.5, 0, 1, true);
+    m.addvar(-6.0, 0, 1, true);
+    m.addvar(6.5, -1.5, -0.5769, false);
+    m.addvar(5.0, -0.750001, -0.75, false);
+    m.addrow({1, 0, 0, 1e6}, -750000, -750000);
+    m.addrow({1, 1}, -inf, 1);
+    m.addrow({0, 1e6, -1, 3e6}, -inf, -1249999.4375);
+    out.push_back({"narrow bounds of a large coefficient", m});
+  }
   // A staffing plan over two periods: the staff s2 is 3/4 of s1 plus the
   // hires a1, so s1 must be a multiple of 4 (a fractional coefficient in an
   // equation over integers); each period's hours 3 s - 2 a plus overtime u
