@@ -180,11 +180,15 @@ void ZLMI_conflict_weaken(const ZLMI_prob &p, shiftedrow *r, int32_t x, const do
 // f0 = beta - floor(beta): an integer coefficient alpha becomes
 // ceil(alpha) when its fraction exceeds f0, else floor(alpha) + frac / f0;
 // a continuous one alpha / f0 when positive, else 0; the right-hand side
-// ceil(beta). false when beta is integral within t (nothing to round).
+// ceil(beta). false when beta is integral within t (nothing to round), or
+// when f0 is so small against beta that the rounding error of beta, divided
+// by f0, would spoil the coefficients: a side 3.000001 summed from terms of
+// 2e6 gave x2 the coefficient 0.49999999993 for 0.5, and the conflict row
+// built from it cut off the optimum.
 bool ZLMI_conflict_mirround(const ZLMI_prob &p, shiftedrow *r, double t)
 {
   const double f0 = r->beta - std::floor(r->beta);
-  if (f0 <= t || f0 >= 1.0 - t) return false;
+  if (f0 <= t || f0 >= 1.0 - t || f0 < 1e-5 * std::max(1.0, std::fabs(r->beta))) return false;
   for (size_t k = 0; k < r->ind.size(); ++k) {
     if (p.isint[r->ind[k]]) {
       const double fl = std::floor(r->a[k]), fa = r->a[k] - fl;

@@ -1252,4 +1252,49 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
   EXPECT_GE(feasible, 4);  // the table is not all infeasible
 }
 
+// Problems whose coefficients of 1e6 and 1e-6 once made a cut or a learned
+// row cut off the optimum, each under the setting that showed it:
+// - lipro_narrowbounds: x3 = -0.75 - 1e-6 x0 within bounds 1e-6 apart. The
+//   lift-and-project cut 0.5 x0 <= 1e-9 cut off the optimum (1, 0, -1.5,
+//   -0.750001), with presolve and every cut and heuristic: 9 (integer
+//   optimal) at -13.5.
+// - conflict_tinyfraction: -2e6 x0 + 2e-6 x1 - x2 - 2e6 x5 = -6000002. The
+//   rounding of a reason with the side 3.000001 learned a row that holds
+//   x2 >= 2 + 2.8e-10, which x1 <= 0 and x2 = 2 miss; without presolve, cuts
+//   and heuristics every node closed and the problem was called infeasible.
+TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
+{
+  const struct {
+    const char *file;
+    double optimum;
+    bool presolve;
+    bool allcuts;  // every cut family, heuristics and probing at level 3; else none
+  } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, true},
+               {"conflict_tinyfraction.ptf", -15.0, false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                    c.presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
+    for (int32_t cut :
+         {ZLM_IPAR_MIO_CUT_CLIQUE, ZLM_IPAR_MIO_CUT_CMIR, ZLM_IPAR_MIO_CUT_GMI,
+          ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER, ZLM_IPAR_MIO_CUT_LIPRO})
+      ZLM_putintparam(task, cut, c.allcuts ? ZLM_ON : ZLM_OFF);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.allcuts ? 3 : 0);
+    if (c.allcuts) {
+      ZLM_putintparam(task, ZLM_IPAR_MIO_PROBING_LEVEL, 3);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_SEED, 7);
+    } else {
+      ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+    }
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    expectoptimal(c.optimum);
+  }
+}
+
 }  // namespace
