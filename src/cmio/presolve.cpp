@@ -859,6 +859,25 @@ bool slackkept(work *w, int32_t i, int32_t j, double aj)
   return true;
 }
 
+// Whether x_j = r - q x_k keeps the other rows of x_j: a row that holds
+// x_k as well and whose coefficient of x_k would cancel to a remainder
+// below 1e-9 of the terms that met is left to its rounding errors (the
+// remainder -1.25e-7 of -4e6 x1 + 4e6 x1 took the 1e-6 x6 of its row, and
+// x6's bounds with it).
+bool cancelkept(work *w, int32_t i, int32_t j, int32_t k, double q)
+{
+  for (int32_t r : rowsof(w, j)) {
+    if (r == i) continue;
+    const auto &ind = w->rind[r];
+    const auto at = std::find(ind.begin(), ind.end(), k);
+    if (at == ind.end()) continue;
+    const double ak = w->rval[r][static_cast<size_t>(at - ind.begin())];
+    const double t = -q * w->rval[r][entryof(ind, j)], c = ak + t;
+    if (c != 0.0 && std::fabs(c) < 1e-9 * std::max(std::fabs(ak), std::fabs(t))) return false;
+  }
+  return true;
+}
+
 bool aggregate(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
@@ -870,7 +889,7 @@ bool aggregate(work *w, int32_t i)
     const double q = ak / aj, r = b / aj;
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    if (!slackkept(w, i, j, aj)) continue;
+    if (!slackkept(w, i, j, aj) || !cancelkept(w, i, j, k, q)) continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
     return true;

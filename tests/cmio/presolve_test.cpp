@@ -1158,7 +1158,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // within its tolerance. In meetbounds_singleton the bound x3 >= -0.4375 of
 // 1e6 x3 >= -437500 and x3 <= -0.437500000002 of a row of 4.67 x3 met at
 // the second, which misses the first row by 2e-6: the bounds keep the
-// scale of their rows.
+// scale of their rows. aggr_cancelled was called infeasible: after x7 =
+// 0.812501 - 0.5 x1 (a derived row, with rounding in both numbers), x0 =
+// 1 - 2 x1 took -4e6 x1 + 4e6 x1 of c0 to -1.25e-7 x1 beside 3e-6 x2 and
+// 1e-6 x6, whose side then asked x6 >= 1.4687 at x6 <= 1.25.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1171,7 +1174,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"domcols_tinycoef.ptf", 32.75000125, true},       {"aggr_tinyeq.ptf", 24.5000002, false},
       {"pairbounds_tinyside.ptf", -33.0, true},          {"dualaggr_tinyrow.ptf", 3.0000003, true},
       {"crossbounds_hugecoef.ptf", -1.0000006667, true}, {"parallel_tinyside.ptf", -1.0, false},
-      {"meetbounds_singleton.ptf", -7.84375, false}};
+      {"meetbounds_singleton.ptf", -7.84375, false},     {"aggr_cancelled.ptf", -21.906245, false}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
