@@ -1637,11 +1637,17 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // every point with its integer values (min (x - 5)^2 + 10 z, x <= 1e6 z:
   // z = 5e-6 costs 5e-5, z = 0 costs 25, the optimum z = 1 costs 10, and the
   // root closed by its point proved 25 optimal). The bound of a closed node
-  // is remembered, so that the reported bound stays true.
+  // is remembered when the gap tolerances closed it, so that the reported
+  // bound stays true. A node closed by its own point is solved: its value is
+  // the point's, which the incumbent already bounds, and its relaxation's
+  // bound (below the point by the relaxation's tolerances, or by the
+  // rounding of an integer variable that a large coefficient scales) is not
+  // counted; otherwise an exhausted tree would report a bound that misses
+  // the gap tolerances of its optimal solution.
   if ((accepted || tied) &&
       (withingap(o, bound) || gapholds(o, pointobj, sol.objval) || integersfixed(o->prob, b))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
-    o->gapbound = std::min(o->gapbound, bound);
+    if (withingap(o, bound)) o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
   }
   // Every integer variable fixed and no point the check accepts: the

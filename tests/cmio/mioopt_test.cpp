@@ -5,6 +5,7 @@
 // original problem (bounds, rows, cones, integrality and objective).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1298,3 +1299,40 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 }
 
 }  // namespace
+
+// An exhausted tree reports a bound within the gap tolerances of its
+// optimal solution. fixedleaf_scaledbound (max -45.75 at x = (3, 2, 2, 1,
+// 1, -4.5, 5)): at a leaf whose integer variables are all fixed, the
+// relaxation's objective -45.7499833 stands above the objective of its
+// rounded point, the optimum, by 3.6e-7 relative (c0 scales its columns by
+// 1e6 and 2e-6); the leaf, closed by that point, once left the relaxation's
+// objective as the run's bound beside an integer optimal solution.
+TEST_F(MioOpt, ExhaustedTreeReportsABoundWithinTheGap)
+{
+  const double relgap = 1e-7, absgap = 1e-10;
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(presolve);
+    TearDown();
+    SetUp();
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/fixedleaf_scaledbound.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                    presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, relgap);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_ABS_GAP, absgap);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    expectoptimal(-45.75);
+    double bound = 0.0, obj = 0.0, gapconst = 0.0;
+    int32_t defined = 0;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+    ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_MIO_OBJ_BOUND_DEFINED, &defined), 0);
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_INT, &obj), 0);
+    ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_MIO_REL_GAP_CONST, &gapconst), 0);
+    EXPECT_TRUE(defined);
+    const double gap = std::max(0.0, bound - obj);  // a maximization
+    EXPECT_TRUE(gap <= absgap || gap / std::max(std::fabs(obj), gapconst) <= relgap)
+        << "bound " << bound << " objective " << obj;
+  }
+}
