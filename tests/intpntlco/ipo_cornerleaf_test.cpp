@@ -38,6 +38,9 @@ struct Case {
   bool folded;  // the fixed columns moved into the right-hand side
   bool corner;
   double optimum;  // of the stored data, in exact arithmetic (interior cases)
+  // The duals' rounding may leave them beyond the dual tolerance, and the
+  // run then ends without a claim (interior cases).
+  bool mayholdback;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
@@ -87,18 +90,31 @@ TEST_P(IpoCornerLeaf, NoClaimBeyondWhatTheDataAllows)
   // leaves 5e-4 off. Summed exactly it is as near the primal's as duals
   // rounded to double can be (1.6e-4 off, an epsilon of its terms being
   // 1.6e-3), and the run claims the optimum.
-  EXPECT_EQ(trm, ZLM_RES_OK);
-  EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   EXPECT_LE(r.pviol, 1e-9 * bscale);
   EXPECT_NEAR(r.pobj, c.optimum, 1e-9 * std::fabs(c.optimum));
-  EXPECT_LE(zolmatest::relative(p, r).gap, 1e-8);
+  const zolmatest::Relative rel = zolmatest::relative(p, r);
+  if (c.mayholdback && trm != ZLM_RES_OK) {
+    // Folded, the duals balance a reduced cost of 1e12 on x6 by y = 5e5,
+    // whose rounding to double leaves a column residual of up to 2e-4:
+    // under some kernels the run's last duals keep 5e-5 of it (relative),
+    // beyond the dual tolerance, and the run ends without a claim. The
+    // primal above is the optimum all the same.
+    EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+    EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    EXPECT_GT(rel.dual, 1e-8);
+    return;
+  }
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_LE(rel.gap, 1e-8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Leaves, IpoCornerLeaf,
-    ::testing::Values(Case{"CornerOnly", -7000001.000009, false, true, 0.0},
-                      Case{"CornerOnlyFolded", -7000001.000009, true, true, 0.0},
-                      Case{"ThinInterior", -7000001.000003, false, false, -19.999895006418228},
-                      Case{"ThinInteriorFolded", -7000001.000003, true, false, 2.000104993581772}));
+    ::testing::Values(
+        Case{"CornerOnly", -7000001.000009, false, true, 0.0, false},
+        Case{"CornerOnlyFolded", -7000001.000009, true, true, 0.0, false},
+        Case{"ThinInterior", -7000001.000003, false, false, -19.999895006418228, false},
+        Case{"ThinInteriorFolded", -7000001.000003, true, false, 2.000104993581772, true}));
 
 }  // namespace
