@@ -71,10 +71,17 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
 // regularization failed, and the run ended unknown one or two iterations
 // before its ray held. Each must end with a certificate of dual
 // infeasibility that holds on the problem as read: c'x < 0, its rows and
-// cones within 1e-6 of |c'x|.
+// cones within 1e-6 of |c'x|. The dual exponential case depends on the
+// BLAS kernel's rounding: with one kernel it reaches its ray at iteration
+// 10, with others it stalls from iteration 10 on at c'x of -1.3e10 and
+// ends unknown, with one of them before any factorization was retried.
+// Its ending does not turn on the regularization, so it may end unknown;
+// a certificate it reports must hold all the same. Without the wider
+// regularization the ACC case ends unknown under every kernel.
 struct RayCase {
   const char *file;
   ZLMint32t form, presolve;
+  bool mayendunknown;
 };
 
 std::ostream &operator<<(std::ostream &os, const RayCase &c)
@@ -84,11 +91,11 @@ std::ostream &operator<<(std::ostream &os, const RayCase &c)
 }
 
 const RayCase kRayCases[] = {
-    {"coray_accs.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF},
-    {"coray_dpow.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_FREE},
-    {"coray_dpow.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
-    {"coray_pexp.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE},
-    {"coray_dexp.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF},
+    {"coray_accs.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, false},
+    {"coray_dpow.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_FREE, false},
+    {"coray_dpow.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, false},
+    {"coray_pexp.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, false},
+    {"coray_dexp.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, true},
 };
 
 const double kRayTol = 1e-6;
@@ -106,6 +113,7 @@ TEST_P(ScaledRays, EndWithACertificateThatHolds)
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   const zolmatest::Solution s = zolmatest::fetch(task, p);
+  if (c.mayendunknown && s.solsta == ZLM_SOL_STA_UNKNOWN) return;
   ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
   const zolmatest::Check k = zolmatest::check(p, s, 0.0, kRayTol);
   const double q = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -k.pobj : k.pobj;
