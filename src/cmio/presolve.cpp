@@ -83,6 +83,7 @@
 #include <new>
 #include <numeric>
 #include <unordered_map>
+#include <vector>
 
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/miorel.h"
@@ -617,6 +618,7 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
   if (maxact <= side + w->s.feastol * scale(side)) return false;
   constexpr double boundlimit = 1e6;  // the side moves by d times the bound
   bool changed = false;
+  std::vector<char> lowered(w->rind[i].size(), 0);
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
     if (!w->isint[j] || w->lb[j] == w->ub[j]) continue;
@@ -632,6 +634,7 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
     const double na = a > 0 ? a - d : a + d;
     if ((a > 0 && na < 0) || (a < 0 && na > 0)) continue;
     w->rval[i][k] = sg * na;
+    lowered[k] = 1;
     side += a > 0 ? -d * q : d * q;
     maxact += a > 0 ? -d * q : d * q;
     changed = true;
@@ -640,9 +643,12 @@ bool ZLMI_presolve_tightencoefs(work *w, int32_t i, activity act)
   if (!changed) return false;
   (upper ? w->rup[i] : w->rlo[i]) = sg * side;
   touchrow(w, i);
-  // Coefficients that became negligible leave the row.
+  // Coefficients that the lowering made negligible leave the row. The
+  // others stay, however small beside the side: -2e-6 x0 of x0 in [0, 2]
+  // in a row of side -2000000.000002 moves it by twice the side's last
+  // digits, and without it x0 = 2 no longer lets x2 = 1 meet the row.
   for (size_t k = w->rind[i].size(); k-- > 0;)
-    if (std::fabs(w->rval[i][k]) <= 1e-12 * scale(side)) dropentry(w, i, k);
+    if (lowered[k] && std::fabs(w->rval[i][k]) <= 1e-12 * scale(side)) dropentry(w, i, k);
   return true;
 }
 
@@ -664,6 +670,7 @@ bool tightenranged(work *w, int32_t i)
   if (!std::isfinite(lo) || !std::isfinite(up) || lo == up) return false;
   constexpr double boundlimit = 1e6;  // the sides move by d times a bound
   bool changed = false;
+  std::vector<char> lowered(w->rind[i].size(), 0);
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
     const double l = w->lb[j], u = w->ub[j];
@@ -689,6 +696,7 @@ bool tightenranged(work *w, int32_t i)
     // row is left for the propagation to find that.
     if (lo - sg * d * p > up - sg * d * q) continue;
     w->rval[i][k] = na;
+    lowered[k] = 1;
     lo -= sg * d * p;
     up -= sg * d * q;
     changed = true;
@@ -697,7 +705,8 @@ bool tightenranged(work *w, int32_t i)
   if (!changed) return false;
   touchrow(w, i);
   for (size_t k = w->rind[i].size(); k-- > 0;)
-    if (std::fabs(w->rval[i][k]) <= 1e-12 * std::max(scale(lo), scale(up))) dropentry(w, i, k);
+    if (lowered[k] && std::fabs(w->rval[i][k]) <= 1e-12 * std::max(scale(lo), scale(up)))
+      dropentry(w, i, k);
   return true;
 }
 

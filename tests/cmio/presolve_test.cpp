@@ -1161,7 +1161,12 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // scale of their rows. aggr_cancelled was called infeasible: after x7 =
 // 0.812501 - 0.5 x1 (a derived row, with rounding in both numbers), x0 =
 // 1 - 2 x1 took -4e6 x1 + 4e6 x1 of c0 to -1.25e-7 x1 beside 3e-6 x2 and
-// 1e-6 x6, whose side then asked x6 >= 1.4687 at x6 <= 1.25.
+// 1e-6 x6, whose side then asked x6 >= 1.4687 at x6 <= 1.25. In
+// coefstr_tinyterm, the strengthening of -2e-6 x0 - 3e6 x1 - 2e6 x2 <=
+// -2000000.000002 to x1's coefficient -2000000.000002 had dropped the
+// untouched -2e-6 x0 as negligible beside the side; x2 = 1 then missed the
+// row, and with x1 dominated by x2, -10 (x2 = 2) was reported optimal for
+// -3 (x0 = 2, x2 = 1).
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1169,12 +1174,21 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     double optimum;
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
   } cases[] = {
-      {"nearfix_hugecoef.ptf", -17.874997, true},        {"nearfix_hugecoef2.ptf", -27.25, true},
-      {"duprange_hugecoef.ptf", -31.2500131, true},      {"dupeq_hugecoef.ptf", 29.125, true},
-      {"domcols_tinycoef.ptf", 32.75000125, true},       {"aggr_tinyeq.ptf", 24.5000002, false},
-      {"pairbounds_tinyside.ptf", -33.0, true},          {"dualaggr_tinyrow.ptf", 3.0000003, true},
-      {"crossbounds_hugecoef.ptf", -1.0000006667, true}, {"parallel_tinyside.ptf", -1.0, false},
-      {"meetbounds_singleton.ptf", -7.84375, false},     {"aggr_cancelled.ptf", -21.906245, false}};
+      {"nearfix_hugecoef.ptf", -17.874997, true},
+      {"nearfix_hugecoef2.ptf", -27.25, true},
+      {"duprange_hugecoef.ptf", -31.2500131, true},
+      {"dupeq_hugecoef.ptf", 29.125, true},
+      {"domcols_tinycoef.ptf", 32.75000125, true},
+      {"aggr_tinyeq.ptf", 24.5000002, false},
+      {"pairbounds_tinyside.ptf", -33.0, true},
+      {"dualaggr_tinyrow.ptf", 3.0000003, true},
+      {"crossbounds_hugecoef.ptf", -1.0000006667, true},
+      {"parallel_tinyside.ptf", -1.0, false},
+      {"meetbounds_singleton.ptf", -7.84375, false},
+      {"aggr_cancelled.ptf", -21.906245, false},
+      {"coefstr_tinyterm.ptf", -3.0, true},
+  };
+
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const auto &c : cases) {
