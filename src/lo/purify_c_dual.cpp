@@ -104,26 +104,23 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
     if (bound == INF) return out;
     // Second pass: the candidates within that step (and below target),
     // then the choice among the large pivots.
+    auto within = [&](auto &&take) {
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t j = vars[k];
+        const double a = alpha[j];
+        if (j == leaving || std::fabs(a) < small) continue;
+        const double r = room(j, dir * a);
+        if (r == INF) continue;
+        const double t = r / std::fabs(a);
+        if (t <= bound && t < target) take(j, a, t);
+      }
+    };
     double amax = 0.0;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t j = vars[k];
-      const double a = alpha[j];
-      if (j == leaving || std::fabs(a) < small) continue;
-      const double r = room(j, dir * a);
-      if (r == INF) continue;
-      const double t = r / std::fabs(a);
-      if (t <= bound && t < target) amax = std::fmax(amax, std::fabs(a));
-    }
+    within([&](int32_t, double a, double) { amax = std::fmax(amax, std::fabs(a)); });
     if (amax == 0.0) return out;
     int32_t bestnz = 0;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t j = vars[k];
-      const double a = alpha[j];
-      if (j == leaving || std::fabs(a) < small) continue;
-      const double r = room(j, dir * a);
-      if (r == INF) continue;
-      const double t = r / std::fabs(a);
-      if (t > bound || t >= target || std::fabs(a) < 0.01 * amax) continue;
+    within([&](int32_t j, double a, double t) {
+      if (std::fabs(a) < 0.01 * amax) return;
       const int32_t nz = lopro_colnnz(lp, j);
       if (out.best < 0 || nz < bestnz || (nz == bestnz && std::fabs(a) > std::fabs(out.pivot))) {
         out.best = j;
@@ -131,7 +128,7 @@ int32_t purify_dualratiotest(const lopro &lp, double small, double tol, const ui
         out.pivot = a;
         out.step = t;
       }
-    }
+    });
     return out;
   };
   auto blocked = [&](const blocker &b, int32_t dir) {
