@@ -32,11 +32,24 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// The files a test process names, removed when the process ends.
+struct TmpFiles {
+  std::vector<std::string> paths;
+  ~TmpFiles()
+  {
+    for (const std::string &p : paths) std::remove(p.c_str());
+  }
+};
+
 std::string tmppath(const std::string &name)
 {
+  static TmpFiles files;
   const char *dir = std::getenv("ZOLMA_TEST_TMP");
   // The tests of this file run in parallel processes: each writes its own.
-  return std::string(dir ? dir : "/tmp") + "/simopt_" + std::to_string(getpid()) + "_" + name;
+  const std::string path =
+      std::string(dir ? dir : "/tmp") + "/simopt_" + std::to_string(getpid()) + "_" + name;
+  files.paths.push_back(path);
+  return path;
 }
 
 // minimize -x0 - x1 - 3 x2 subject to x0 + x1 + x2 <= 4 and
