@@ -306,25 +306,23 @@ TEST(QoPlanted, AStalledRunIsJudgedOnItsBestIterate)
 }
 
 // A converged run of the primal form without presolve (seed 2413: 193
-// variables, 227 rows) had its reduced costs on the task 146 times the
-// allowance off. The correction of its duals met a ranged row held at its
-// lower bound whose share had the wrong sign (the fit asked its dual of
-// 0.24 to fall to about zero), and the other rows' shares, which cancel
-// with it, were left on the moving variables (0.18 became 4.9); the
-// tightened run stalled 124 times the allowance off, and the other form's
-// answer leaves a row past its bound on its own size. None passes the
-// final test, and the answer kept is the one closest to the tolerances:
-// the checker finds it within 1e-10 of the planted objective with its dual
-// residual 1.3e-7, where the first run's answer, kept before, was 2.3e-8
-// and 1.5e-6 off. It ends unknown (or optimal at the planted objective).
-TEST(QoPlanted, AnAnswerNoRunMakesOptimalIsTheOneClosestToTheTolerances)
+// variables, 227 rows, scaled and degenerate) had its reduced costs on the
+// task 146 times the allowance off and its gap 65 times the tolerance, its
+// x 3.7e-5 off the rows that hold, and a ranged row at its upper bound
+// (dual 46) that the activity test took at its lower one. The Newton steps
+// of the clean-up from that answer went 1e8 times the tolerances off, the
+// other runs' answers missed the final test as well, and it ended unknown.
+// The clean-up's fit on the rows and bounds that hold (x onto them, then
+// the duals with their signs) and the Newton steps from there put it on
+// the planted optimum.
+TEST(QoPlanted, AConvergedAnswerOffItsRowsIsFittedOnTheRowsThatHold)
 {
   const zolmatest::PlantedQp qp = zolmatest::plantqp(2413, shapeof(2413));
   const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL, true);
-  if (a.solsta != ZLM_SOL_STA_OPTIMAL) EXPECT_EQ(a.solsta, ZLM_SOL_STA_UNKNOWN);
+  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
   EXPECT_LE(a.error, 1e-8);
   EXPECT_LE(a.relative.primal, 1e-7);
-  EXPECT_LE(a.relative.dual, 1e-6);
+  EXPECT_LE(a.relative.dual, 1e-7);
 }
 
 // Stalled runs without presolve whose clean-up brings A x onto the rows

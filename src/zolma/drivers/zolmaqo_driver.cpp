@@ -2615,6 +2615,285 @@ bool keptoptimal(zlmtaskt *task, bool stalled, bool solveddual)
          (!stalled || (stalleddualholds(task, solveddual) && stalledprimalholds(task)));
 }
 
+// The rows that hold (held) of an answer as a sparse system over the
+// variables that move: K = [I  sG'; G  -E] with s = -1 and E = 0 for the
+// shortest move that puts the rows on their bounds (dx - G'z = 0,
+// G dx = r), and s = 1 for the least-squares change of the duals on a
+// residual r of the movers (e + G'y = r, G e = E y, so
+// (G G' + E) y = G r), E = eps times each row's largest entry squared,
+// which keeps the duals of rows that the movers cannot tell apart where
+// they were. grad holds the task's rows by row, posof a variable's place
+// among the nm movers (-1 for one held at a bound).
+qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
+                  const std::vector<int32_t> &posof, int32_t nm, double s, double eps = 0.0)
+{
+  qotriplets kt;
+  for (int32_t a = 0; a < nm; ++a) kt.add(a, a, 1.0);
+  for (size_t c = 0; c < held.size(); ++c) {
+    const int32_t i = held[c], place = nm + static_cast<int32_t>(c);
+    if (eps != 0.0) {
+      double big = 0.0;
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
+        big = std::max(big, std::fabs(grad.val[e]));
+      if (big > 0.0) kt.add(place, place, -eps * big * big);
+    }
+    for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) {
+      const int32_t a = posof[grad.col[e]];
+      if (a < 0) continue;
+      kt.add(a, place, s * grad.val[e]);
+      kt.add(place, a, grad.val[e]);
+    }
+  }
+  return rowsoftriplets(nm + static_cast<int32_t>(held.size()), kt);
+}
+
+// The clean-up of an optimal answer of a problem without quadratic rows in
+// two steps on the rows and bounds that hold, each with the other side
+// kept: first the primal side, then the dual one. The variables at a bound
+// go onto it and the others take the shortest move that puts the rows
+// that hold on their bounds; a variable or row that the move carries past
+// a bound is held there, in up to six passes. At that point c + Q x is
+// fixed, and the duals are fitted to it with their signs as constraints:
+// the rows that hold take the least-squares part of it on the moving
+// variables, each variable at a bound what is left on it, and a row or
+// bound whose dual comes out with the wrong sign is let go (its dual zero,
+// its activity where the move put it), until none is left. The duals of
+// what does not hold are zero. The answer's x then lies on the rows that
+// hold and its duals are signed, and the Newton steps of quadrow_newton
+// start from there (see cleanup): from the run's own answer, whose
+// activity test took wrong sides and whose x missed the rows, their
+// shifted systems carry x far off. A generated QP of 193 variables and 227
+// rows without presolve, primal form, converged with its reduced costs 146
+// times the allowance off and its gap 65 times the tolerance, x 3.7e-5 off
+// its rows and a ranged row taken at the wrong side; the Newton steps put
+// it 1e8 times the tolerances off, and those from the fit on the planted
+// optimum. With relative set, the distances and duals are compared as
+// quadrow_newton's relative test does. Returns 1 with the change in mv, 0
+// when it does not apply, or a response code (negated) when the task's
+// data cannot be read.
+int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, bool relative,
+                     qomovet &mv)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty() || n == 0) return 0;
+  const double dscale = answerscale(prob, sol) / prob.objscale;
+  if (!(dscale > 0.0) || !std::isfinite(dscale)) return 0;
+  const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+  const double sense = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const std::vector<double> x(sol.xx.begin(), sol.xx.begin() + n);
+  std::vector<double> c(nn, 0.0);
+  if (const int32_t r = ZLM_getc(task, c.data())) return -r;
+  for (double &v : c) v *= sense;
+  for (int32_t i = 0; i < m; ++i)
+    if (prob.conemap[i + 1] != 0) return 0;
+  // The task's rows by row, and their activities.
+  qotriplets gt;
+  std::vector<double> act(mm, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
+      if (prob.sub[p] < m) {
+        gt.add(prob.sub[p], j, prob.val[p]);
+        act[prob.sub[p]] += prob.val[p] * x[j];
+      }
+  const qorows grad = rowsoftriplets(m, gt);
+  const auto activity = [&grad](int32_t i, const std::vector<double> &at) {
+    double v = 0.0;
+    for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) v += grad.val[e] * at[grad.col[e]];
+    return v;
+  };
+  const double ptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  std::vector<double> g(c);
+  if (const int32_t r = addquadratic(task, -1, sense, x, nullptr, &g)) return -r;
+  const double dualsize = 1.0 + norminf(g.data(), n);
+  double ratio = 1.0;
+  if (relative) {
+    std::vector<double> q0x(nn, 0.0);
+    if (const int32_t r = addquadratic(task, -1, 1.0, x, nullptr, &q0x)) return -r;
+    ratio = (1.0 + std::max(norminf(x.data(), n), norminf(act.data(), m))) /
+            (1.0 + norminf(c.data(), n) + norminf(q0x.data(), n));
+  }
+  // The units in which the rows and bounds that hold are told apart: a
+  // column's size d_j (its largest entry in A, or the root of its
+  // diagonal in Q when larger) and a row's size rho_i (its largest entry
+  // over the columns' sizes). With x~ = d x and the rows
+  // divided by rho, a bound holds when its distance d_j |x_j - l_j| is no
+  // larger than its dual s_j / d_j, and a row when |a_i x - b_i| / rho_i
+  // is no larger than rho_i y_i. The test on the task's units took a
+  // variable of a scaled draw (bounds 0.033 apart, entries of 1e4) for one
+  // at its bound, 2.5e-3 away with a dual of 3.2e-3, and the move onto it
+  // put the rows 19 off theirs. Of a ranged row or variable whose two
+  // sides both pass, the one with the larger dual holds: a row at its
+  // upper bound with a dual of 46 was taken at its lower one, 2e-3 away
+  // with a dual of 4e-3.
+  std::vector<double> colsize(nn, 0.0), rowsize(mm, 0.0);
+  {
+    qotriplets qt;
+    if (const int32_t r = addquadratic(task, -1, 1.0, x, &qt, nullptr)) return -r;
+    for (size_t t = 0; t < qt.v.size(); ++t)
+      if (qt.i[t] == qt.j[t]) colsize[qt.i[t]] += std::fabs(qt.v[t]);
+    for (double &v : colsize) v = std::sqrt(v);
+    for (int32_t i = 0; i < m; ++i)
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
+        colsize[grad.col[e]] = std::max(colsize[grad.col[e]], std::fabs(grad.val[e]));
+    for (double &v : colsize)
+      if (!(v > 0.0) || !std::isfinite(v)) v = 1.0;
+    for (int32_t i = 0; i < m; ++i) {
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
+        rowsize[i] = std::max(rowsize[i], std::fabs(grad.val[e]) / colsize[grad.col[e]]);
+      if (!(rowsize[i] > 0.0) || !std::isfinite(rowsize[i])) rowsize[i] = 1.0;
+    }
+  }
+  // Side 1 at the lower bound (or fixed), 2 at the upper one, 0 free.
+  const auto pickside = [ratio, dscale](int32_t bk, double v, double l, double u, double dl,
+                                        double du, double unit) -> char {
+    if (bk == ZLM_BK_FX) return 1;
+    const bool atl = haslower(bk) && (v - l) * unit <= ratio * dscale * dl;
+    const bool atu = hasupper(bk) && (u - v) * unit <= ratio * dscale * du;
+    if (atl && atu) return dl >= du ? 1 : 2;
+    return atl ? 1 : atu ? 2 : 0;
+  };
+  std::vector<char> rowside(mm, 0), side(nn, 0);
+  for (int32_t i = 0; i < m; ++i)
+    if (task->bkc[i] != ZLM_BK_FR)
+      rowside[i] = pickside(task->bkc[i], act[i], task->blc[i], task->buc[i], sol.slc[i],
+                            sol.suc[i], 1.0 / (rowsize[i] * rowsize[i]));
+  for (int32_t j = 0; j < n; ++j)
+    if (task->bkx[j] != ZLM_BK_FR)
+      side[j] = pickside(task->bkx[j], x[j], task->blx[j], task->bux[j], sol.slx[j], sol.sux[j],
+                         colsize[j] * colsize[j]);
+  const auto rowbound = [&](int32_t i) { return rowside[i] == 1 ? task->blc[i] : task->buc[i]; };
+  const auto varbound = [&](int32_t j) { return side[j] == 1 ? task->blx[j] : task->bux[j]; };
+  std::vector<int32_t> movers, held, posof;
+  const auto places = [&]() {
+    movers.clear();
+    held.clear();
+    posof.assign(nn, -1);
+    for (int32_t j = 0; j < n; ++j)
+      if (side[j] == 0) {
+        posof[j] = static_cast<int32_t>(movers.size());
+        movers.push_back(j);
+      }
+    for (int32_t i = 0; i < m; ++i)
+      if (rowside[i] != 0) held.push_back(i);
+  };
+  qonewtonfactor factor;
+  // The primal step.
+  std::vector<double> to(x);
+  for (int32_t pass = 0;; ++pass) {
+    places();
+    const int32_t nm = static_cast<int32_t>(movers.size());
+    const int32_t k = static_cast<int32_t>(held.size());
+    for (int32_t j = 0; j < n; ++j) to[j] = side[j] == 0 ? x[j] : varbound(j);
+    if (nm > 0 && k > 0) {
+      std::vector<double> rhs(static_cast<size_t>(nm + k), 0.0);
+      for (int32_t h = 0; h < k; ++h)
+        rhs[static_cast<size_t>(nm + h)] = rowbound(held[h]) - activity(held[h], to);
+      std::vector<int32_t> key(movers);
+      key.push_back(-2);
+      key.insert(key.end(), held.begin(), held.end());
+      std::vector<double> solved;
+      if (!solvesparse(task, nm + k, heldsystem(grad, held, posof, nm, -1.0), rhs, key, factor,
+                       solved))
+        return 0;
+      for (int32_t a = 0; a < nm; ++a) to[movers[a]] += solved[a];
+    }
+    if (pass == 5) break;
+    bool more = false;
+    for (const int32_t j : movers) {
+      const int32_t bk = task->bkx[j];
+      if (haslower(bk) && to[j] < task->blx[j] - ptol * (1.0 + std::fabs(task->blx[j])))
+        side[j] = 1;
+      else if (hasupper(bk) && to[j] > task->bux[j] + ptol * (1.0 + std::fabs(task->bux[j])))
+        side[j] = 2;
+      more = more || side[j] != 0;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = task->bkc[i];
+      if (rowside[i] != 0 || bk == ZLM_BK_FR) continue;
+      const double at = activity(i, to);
+      if (haslower(bk) && at < task->blc[i] - ptol * (1.0 + std::fabs(task->blc[i])))
+        rowside[i] = 1;
+      else if (hasupper(bk) && at > task->buc[i] + ptol * (1.0 + std::fabs(task->buc[i])))
+        rowside[i] = 2;
+      more = more || rowside[i] != 0;
+    }
+    if (!more) break;
+  }
+  // The dual fit at the moved point, r = c + Q x there. The rows that hold
+  // take the least-squares part of r on the movers nearest to the run's
+  // duals (the rows can be more than the movers: K = [I G'; G -E] for the
+  // change of the duals, E = 1e-10 times each row's largest entry squared),
+  // and a dual of the wrong sign lets its row or bound go.
+  std::vector<double> r(c);
+  if (const int32_t rr = addquadratic(task, -1, sense, to, nullptr, &r)) return -rr;
+  std::vector<double> y(mm, 0.0), s(nn, 0.0);
+  const double signtol = 1e-12 * dualsize;
+  const double eps = 1e-10;
+  for (int32_t pass = 0;; ++pass) {
+    if (pass == 64) return 0;
+    places();
+    const int32_t nm = static_cast<int32_t>(movers.size());
+    const int32_t k = static_cast<int32_t>(held.size());
+    std::fill(y.begin(), y.end(), 0.0);
+    for (const int32_t i : held) y[i] = dscale * sol.y[i];
+    if (k > 0 && nm > 0) {
+      std::vector<double> e0(r);
+      for (const int32_t i : held)
+        for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
+          e0[grad.col[e]] -= y[i] * grad.val[e];
+      std::vector<double> rhs(static_cast<size_t>(nm + k), 0.0);
+      for (int32_t a = 0; a < nm; ++a) rhs[a] = e0[movers[a]];
+      std::vector<int32_t> key(movers);
+      key.push_back(-3);
+      key.insert(key.end(), held.begin(), held.end());
+      std::vector<double> solved;
+      if (!solvesparse(task, nm + k, heldsystem(grad, held, posof, nm, 1.0, eps), rhs, key, factor,
+                       solved))
+        return 0;
+      for (int32_t h = 0; h < k; ++h) y[held[h]] += solved[static_cast<size_t>(nm + h)];
+    }
+    s = r;
+    for (const int32_t i : held)
+      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) s[grad.col[e]] -= y[i] * grad.val[e];
+    bool more = false;
+    for (const int32_t i : held) {
+      if (task->bkc[i] == ZLM_BK_FX) continue;
+      if ((rowside[i] == 1 && y[i] < -signtol) || (rowside[i] == 2 && y[i] > signtol)) {
+        rowside[i] = 0;
+        more = true;
+      }
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      if (side[j] == 0 || task->bkx[j] == ZLM_BK_FX) continue;
+      if ((side[j] == 1 && s[j] < -signtol) || (side[j] == 2 && s[j] > signtol)) {
+        side[j] = 0;
+        more = true;
+      }
+    }
+    if (!more) break;
+  }
+  mv.dx.assign(nn, 0.0);
+  for (int32_t j = 0; j < n; ++j) mv.dx[j] = to[j] - x[j];
+  mv.dsl.assign(nn, 0.0);
+  mv.dsu.assign(nn, 0.0);
+  mv.dslc.assign(mm, 0.0);
+  mv.dsuc.assign(mm, 0.0);
+  // A row or variable at one of its bounds takes all of its dual on that
+  // side, a fixed one splits it by its sign, and the others have none.
+  const auto put = [](char at, bool fixed, double v, double l, double u, double &dl, double &du) {
+    dl = (fixed || at == 1 ? std::max(v, 0.0) : 0.0) - l;
+    du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
+  };
+  for (int32_t i = 0; i < m; ++i)
+    put(rowside[i], task->bkc[i] == ZLM_BK_FX, y[i] / dscale, sol.slc[i], sol.suc[i], mv.dslc[i],
+        mv.dsuc[i]);
+  for (int32_t j = 0; j < n; ++j) {
+    const double v = side[j] == 0 ? 0.0 : s[j] / dscale;
+    put(side[j], task->bkx[j] == ZLM_BK_FX, v, sol.slx[j], sol.sux[j], mv.dsl[j], mv.dsu[j]);
+  }
+  return 1;
+}
+
 // The clean-up of an answer that the run called optimal, of a problem
 // without quadratic rows, that zolmaqo_optimize would not keep (see
 // keptoptimal) after the moves of zolmaqo_mapsolution: with the rows and
@@ -2659,7 +2938,7 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
   // a refinement with the first shift that stalls within 1e-6 (see
   // solvesparse), and last those from the relative one on the held rows of
   // independent gradients only (see independentrows).
-  bool mapped = false;
+  bool mapped = false, found = false;
   for (int32_t round = 0; round < 4; ++round) {
     std::vector<qosolutiont> steps;
     const double stalltol = round == 2 ? 1e-6 : 1e-12;
@@ -2686,7 +2965,43 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
     }
     if (best < steps.size()) {
       sol = std::move(steps[best]);
+      found = true;
       break;
+    }
+  }
+  // Then the fit of activesetfit from the plain test of the rows and
+  // bounds that hold and from the relative one, each with the Newton steps
+  // from where it ends, under the same test.
+  for (int32_t round = 0; round < 2 && !found; ++round) {
+    const qosolutiont from = placedterms(prob, sol, true);
+    qomovet fit;
+    const int32_t got = activesetfit(task, dprob, from, round > 0, fit);
+    if (got < 0) return -got;
+    if (got == 0) continue;
+    std::vector<qosolutiont> steps;
+    steps.push_back(placedterms(prob, rowmovedanswer(task, dprob, from, fit), false));
+    if (const int32_t r = newtonanswers(task, prob, dprob, steps[0], steps, round > 0)) return r;
+    size_t best = steps.size();
+    double bestdviol = HUGE_VAL;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const qosolutiont &c = steps[i];
+      const double primalnorm =
+          std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
+      if (const int32_t r = map_solution(task, prob, steps[i])) return r;
+      mapped = true;
+      const qomeasuret after = measure(task);
+      const double dualtol =
+          zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
+      if ((after.dviol < before.dviol || after.dviol <= dualtol) &&
+          keptoptimal(task, stalled, solveddual) && primalheld(before, after, tol, primalnorm) &&
+          after.dviol < bestdviol) {
+        best = i;
+        bestdviol = after.dviol;
+      }
+    }
+    if (best < steps.size()) {
+      sol = std::move(steps[best]);
+      found = true;
     }
   }
   if (!mapped) return 0;
