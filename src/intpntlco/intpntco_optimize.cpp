@@ -991,15 +991,25 @@ double requireunscaled(const intpntcot *st, const measures &m, double tau, doubl
 // end), rays of badly scaled infeasible LPs whose residuals on the task were
 // 3e-7 and 1e-9 of their objectives, which the front end keeps, iterated on
 // into stalls or by two more iterations. Only the certificate is withdrawn.
+//
+// A certificate that has settled (see certificatesettled) ends a run that
+// could go on, so its level stays the front end's, kRayLevel unwidened: a
+// planted infeasible problem with rotated cones and row factors near 2^13,
+// solved in its dual form without presolve, settled at its eighth iterate
+// with a ray 1.8e-10 of its objective on the scaled problem and 1.05e-6 on
+// the problem as handed in, which the relaxed level passed and the front
+// end refused (unknown); iterated on, the ninth ends with a ray whose
+// residual on the task is 1e-15.
 constexpr double kRayLevel = 1e-6;
 constexpr double kUnscaledRayRoom = 100.0;
 
 void requireunscaledray(const intpntcot *st, const measures &m, double factor, int32_t *prosta,
-                        int32_t *solsta)
+                        int32_t *solsta, bool settled = false)
 {
   if (!st->rowscale || (*solsta != 5 && *solsta != 6)) return;
   const double ti = st->sett->tolinfeas > 0.0 ? st->sett->tolinfeas : 0.0;
-  const double room = factor * std::fmax(kUnscaledRayRoom * ti, kRayLevel);
+  const double room = settled ? std::fmax(factor * kUnscaledRayRoom * ti, kRayLevel)
+                              : factor * std::fmax(kUnscaledRayRoom * ti, kRayLevel);
   // A dual ray's residual and b'y carry the objective's factor alike; c'x
   // of a primal ray is that of the divided objective.
   const bool holds =
@@ -1485,7 +1495,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
-  requireunscaledray(st, r.meas, factor, &p, &q);
+  requireunscaledray(st, r.meas, factor, &p, &q, certonly);
   requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
@@ -1513,7 +1523,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
-  requireunscaledray(st, r.meas, factor, &p, &q);
+  requireunscaledray(st, r.meas, factor, &p, &q, certonly);
   requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;

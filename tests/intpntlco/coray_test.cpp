@@ -6,8 +6,8 @@
 // unknown). Its c'x lies below the rounding level of a cost of size 1 times
 // x, so the run must go on to the optimum of 0, the answer the same cone
 // with costs of exactly 0 gets. Judged by the shared checker on the
-// problem as read. Below, badly scaled unbounded problems that must end
-// with a ray.
+// problem as read. Below, badly scaled unbounded and infeasible problems
+// that must end with a certificate.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -78,10 +78,19 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
 // Its ending does not turn on the regularization, so it may end unknown;
 // a certificate it reports must hold all the same. Without the wider
 // regularization the ACC case ends unknown under every kernel.
+//
+// The rotated-cone case is infeasible (a planted problem, maximized, with
+// factors of about 100 and rows of terms up to 1e4) and solved in its dual
+// form, where its certificate is a ray x of the dual: at the eighth iterate
+// the ray had settled on the scaled problem (1.8e-10 of its objective) but
+// missed the dual's rows as handed in by 1.05e-6 of it. The relaxed level
+// of a settled certificate passed it, the front end refused it on the task
+// and the run ended unknown; one more iteration gives a ray that holds.
 struct RayCase {
   const char *file;
   ZLMint32t form, presolve;
   bool mayendunknown;
+  ZLMint32t want = ZLM_SOL_STA_DUAL_INFEAS_CER;
 };
 
 std::ostream &operator<<(std::ostream &os, const RayCase &c)
@@ -96,6 +105,8 @@ const RayCase kRayCases[] = {
     {"coray_dpow.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, false},
     {"coray_pexp.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_FREE, false},
     {"coray_dexp.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, true},
+    {"coray_rotdual.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, false,
+     ZLM_SOL_STA_PRIM_INFEAS_CER},
 };
 
 const double kRayTol = 1e-6;
@@ -114,9 +125,19 @@ TEST_P(ScaledRays, EndWithACertificateThatHolds)
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   const zolmatest::Solution s = zolmatest::fetch(task, p);
   if (c.mayendunknown && s.solsta == ZLM_SOL_STA_UNKNOWN) return;
-  ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  ASSERT_EQ(s.solsta, c.want);
   const zolmatest::Check k = zolmatest::check(p, s, 0.0, kRayTol);
-  const double q = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -k.pobj : k.pobj;
+  const double sense = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  if (c.want == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+    // A dual ray: b'y > 0 (turned to minimization), its columns and dual
+    // cones within 1e-6 of b'y.
+    const double d = sense * k.dobj;
+    EXPECT_GT(d, 0.0);
+    EXPECT_LE(k.dviol, kRayTol * d);
+    EXPECT_TRUE(k.dcone);
+    return;
+  }
+  const double q = sense * k.pobj;
   EXPECT_LT(q, 0.0);
   EXPECT_LE(k.pviol, -kRayTol * q);
   EXPECT_TRUE(k.pcone);
