@@ -1583,6 +1583,102 @@ bool certificatesettled(run &r)
   return settled;
 }
 
+// Whether quadratic cone k only makes its members free: its root has no
+// entry in A, no cost and no bound, and no entry of the cone is bounded or
+// fixed (the conic form gathers a problem's free variables into such a
+// cone). A certificate y of primal infeasibility then needs A'y = 0 on
+// the members exactly: the root's dual slack is 0, and the dual cone holds
+// the members' slacks at most that.
+bool freecone(const run &r, int32_t k)
+{
+  const intpntcot *st = r.st;
+  const int32_t head = st->conestart[k];
+  if (k >= st->numquad || st->conestart[k + 1] - head < 2 || st->objc[head] != 0.0) return false;
+  if (st->amat && st->amat->end[head] != st->amat->begin[head]) return false;
+  for (const int32_t *cnt : {st->conecnt1, st->conecnt2, st->conecnt3, st->conecnt4})
+    if (cnt && (cnt[2 * k] != 0 || cnt[2 * k + 1] != 0)) return false;
+  return true;
+}
+
+// The most conjugate-gradient steps of the free-member correction.
+constexpr int32_t kFreeCorrectionSteps = 50;
+
+// Corrects a certificate y of primal infeasibility on the members F of
+// the free-variable cones: y - A_F z with A_F'A_F z = A_F'y, by conjugate
+// gradients, so that A_F'y vanishes to rounding. Near the certificate the
+// weights of such a cone spread beyond what the factorization resolves
+// (its root grows without bound while its dual slack goes to 0), and the
+// members' residual stops falling with the rest: a planted unbounded
+// problem with dual power cones, solved in its dual form without presolve,
+// stalled with A_F'y at 1.4e-11 beside b'y of 7.8e-3, the ratio 1.15e-9
+// against the relaxed test's 1e-9, while the other cones' slacks lay well
+// inside their cones. The correction moves y by about that residual and
+// b'y by its rounding; the caller judges the corrected point by the usual
+// tests. True when y changed.
+bool correctfreemembers(run &r)
+{
+  intpntcot *st = r.st;
+  const spmatt *A = st->amat;
+  if (!A || r.m == 0 || !(st->tau < st->kappa) || !(r.sc.by > 0.0)) return false;
+  // Visits the members of the free-variable cones in order: visit(i, column).
+  auto members = [&](auto &&visit) {
+    int32_t i = 0;
+    for (int32_t k = 0; k < st->numquad; ++k)
+      if (freecone(r, k))
+        for (int32_t j = st->conestart[k] + 1; j < st->conestart[k + 1]; ++j) visit(i++, j);
+    return i;
+  };
+  const int32_t nf = members([](int32_t, int32_t) {});
+  if (nf == 0) return false;
+  intpntco_work w = r.scratch;
+  mathenvt *env = st->mathenv;
+  double *res = intpntco_slice(env, &w, nf), *dir = intpntco_slice(env, &w, nf);
+  double *q = intpntco_slice(env, &w, nf), *z = intpntco_slice(env, &w, nf);
+  double *u = intpntco_slice(env, &w, r.m);
+  // v = A_F'y and out = A_F t.
+  auto colsdot = [&](const double *y, double *v) {
+    members([&](int32_t i, int32_t j) {
+      double sum = 0.0;
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) sum += A->value[p] * y[A->index[p]];
+      v[i] = sum;
+    });
+  };
+  auto colscomb = [&](const double *t, double *out) {
+    intpntco_zero(out, r.m);
+    members([&](int32_t i, int32_t j) {
+      for (int64_t p = A->begin[j]; p < A->end[j]; ++p) out[A->index[p]] += A->value[p] * t[i];
+    });
+  };
+  colsdot(st->y, res);
+  const double before = amax(nf, res);
+  if (!(before > 0.0)) return false;
+  intpntco_copy(dir, res, nf);
+  intpntco_zero(z, nf);
+  double rr = dotp(nf, res, res);
+  const double stop = 1e-30 * rr;
+  for (int32_t step = 0; step < std::min(nf, kFreeCorrectionSteps) && rr > stop; ++step) {
+    colscomb(dir, u);
+    colsdot(u, q);
+    const double pq = dotp(nf, dir, q);
+    if (!(pq > 0.0)) break;
+    const double a = rr / pq;
+    for (int32_t i = 0; i < nf; ++i) {
+      z[i] += a * dir[i];
+      res[i] -= a * q[i];
+    }
+    const double next = dotp(nf, res, res);
+    for (int32_t i = 0; i < nf; ++i) dir[i] = res[i] + next / rr * dir[i];
+    rr = next;
+  }
+  colscomb(z, u);
+  double *y = r.tp.y;
+  for (int32_t i = 0; i < r.m; ++i) y[i] = st->y[i] - u[i];
+  colsdot(y, res);
+  if (!(amax(nf, res) < 0.5 * before)) return false;
+  for (int32_t i = 0; i < r.m; ++i) std::swap(st->y[i], y[i]);
+  return true;
+}
+
 // Timed (timer 17, shared with the termination test) when timing is on.
 void intpntco_finalpoint(run &r, double factor, bool certificate, bool certonly = false)
 {
@@ -2471,6 +2567,20 @@ void intpntco_optimize(intpntcot *st)
     if (st->solsta == 0 && restorebest(r)) {
       intpntco_testtermination(r, st->sett->tolnearrel);
       if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
+    }
+    // A certificate short of the test on the free members alone: the
+    // corrected y is judged by the same test, and y goes back unless it
+    // passes as a certificate of primal infeasibility (r.tp.y keeps the
+    // one before).
+    if (st->solsta == 0 && correctfreemembers(r)) {
+      intpntco_evalresiduals(r, iterate(r), sc);
+      intpntco_testtermination(r, st->sett->tolnearrel);
+      if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true, true);
+      if (st->solsta != 5) {
+        st->prosta = st->solsta = 0;
+        intpntco_copy(st->y, r.tp.y, r.m);
+        intpntco_evalresiduals(r, iterate(r), sc);
+      }
     }
   }
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));

@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
 // missed the dual's rows as handed in by 1.05e-6 of it. The relaxed level
 // of a settled certificate passed it, the front end refused it on the task
 // and the run ended unknown; one more iteration gives a ray that holds.
+//
+// The second dual power cone case is unbounded and solved in its dual form
+// without presolve (the form the free choice takes), where its free
+// variables form a cone and the certificate is a ray y of the dual. The
+// run stalled with the members' residual A'y at 1.4e-11 beside b'y of
+// 7.8e-3, short of the relaxed test by 15%, and ended unknown.
 struct RayCase {
   const char *file;
   ZLMint32t form, presolve;
@@ -107,6 +113,8 @@ const RayCase kRayCases[] = {
     {"coray_dexp.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, true},
     {"coray_rotdual.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, false,
      ZLM_SOL_STA_PRIM_INFEAS_CER},
+    {"coray_dpowfree.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, false},
+    {"coray_dpowfree.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, false},
 };
 
 const double kRayTol = 1e-6;
