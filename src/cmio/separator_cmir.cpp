@@ -1226,16 +1226,24 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
         if (ind[k] >= w.n + w.m && ind[k] < w.n + w.m + w.q && std::fabs(val[k]) > 1e-12)
           rank = std::max(rank, rows[ind[k] - w.n - w.m]->rank + 1);
       if (rank > gmimaxrank) continue;
+      // The row's terms at the point: their rounding error, a relative
+      // eps of their sum, lies in the right-hand side the cut rounds; a
+      // row whose terms cancel from far beyond 1e8 leaves too little of it
+      // (-5e11 x0 - 5e5 s with x0 = -2 and s = 2e6 fixed shifted the
+      // side by 1e12 and led to a cut off the optimum by 2).
+      double size = 0.0;
       w.agg.clear();
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t q = ind[k];
         if (q < 0 || q >= w.n + w.m + w.q || std::fabs(val[k]) <= 1e-12) continue;
+        size += std::fabs(val[k] * w.X[q]);
         if (w.LB[q] == w.UB[q])
           w.agg.rhs -= val[k] * w.LB[q];
         else
           w.agg.add(q, val[k]);
       }
       w.work += static_cast<int64_t>(ind.size());
+      if (std::numeric_limits<double>::epsilon() * size > 1e-7) continue;
       if (!substitute(w)) continue;
       if (ZLMI_cmir_finish(w, 1.0, 1.0))
         if (int32_t r = ZLMI_cmir_addcut(w, sep, rank)) return r;

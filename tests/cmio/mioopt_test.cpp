@@ -1263,15 +1263,23 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   rounding of a reason with the side 3.000001 learned a row that holds
 //   x2 >= 2 + 2.8e-10, which x1 <= 0 and x2 = 2 miss; without presolve, cuts
 //   and heuristics every node closed and the problem was called infeasible.
+// - gmi_cancelledside, gmi_cancelledside2: -1e6 x0 with the fixed x0 and
+//   terms of 1e-6 in one equation. In the first the tableau row of x1 held
+//   -5e11 x0 and -5e5 times the fixed slack 2e6: the Gomory cut x1 <= -4
+//   rounded a side shifted by 1e12 and cut off the optimum, without presolve
+//   and with the default cuts (-6.5 for -8, and -22.5 for -24.125).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
+  enum cutset { none, defaults, every };  // every: heuristics and probing at level 3 too
   const struct {
     const char *file;
     double optimum;
     bool presolve;
-    bool allcuts;  // every cut family, heuristics and probing at level 3; else none
-  } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, true},
-               {"conflict_tinyfraction.ptf", -15.0, false, false}};
+    cutset cuts;
+  } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, every},
+               {"conflict_tinyfraction.ptf", -15.0, false, none},
+               {"gmi_cancelledside.ptf", -8.0, false, defaults},
+               {"gmi_cancelledside2.ptf", -24.125, false, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1282,15 +1290,17 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
                     c.presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
     ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
-    for (int32_t cut :
-         {ZLM_IPAR_MIO_CUT_CLIQUE, ZLM_IPAR_MIO_CUT_CMIR, ZLM_IPAR_MIO_CUT_GMI,
-          ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER, ZLM_IPAR_MIO_CUT_LIPRO})
-      ZLM_putintparam(task, cut, c.allcuts ? ZLM_ON : ZLM_OFF);
-    ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.allcuts ? 3 : 0);
-    if (c.allcuts) {
+    if (c.cuts != defaults) {
+      for (int32_t cut : {ZLM_IPAR_MIO_CUT_CLIQUE, ZLM_IPAR_MIO_CUT_CMIR, ZLM_IPAR_MIO_CUT_GMI,
+                          ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER,
+                          ZLM_IPAR_MIO_CUT_LIPRO})
+        ZLM_putintparam(task, cut, c.cuts == every ? ZLM_ON : ZLM_OFF);
+      ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.cuts == every ? 3 : 0);
+    }
+    if (c.cuts == every) {
       ZLM_putintparam(task, ZLM_IPAR_MIO_PROBING_LEVEL, 3);
       ZLM_putintparam(task, ZLM_IPAR_MIO_SEED, 7);
-    } else {
+    } else if (c.cuts == none) {
       ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
     }
     EXPECT_EQ(solve(), ZLM_RES_OK);
