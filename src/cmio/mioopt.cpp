@@ -134,6 +134,53 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
   return ZLMI_RES_OK;
 }
 
+// Completes anew, on the problem as given, a point of the presolved
+// problem whose expansion misses a row of the given one: a presolve that
+// fixed a column to a sliver of the values a dropped row allows, and
+// recovers another column from it, can expand a point of the sliver's end
+// into one that misses the dropped row by its coefficients' scale times the
+// sliver's rounding. The expansion's integer values are fixed and its
+// continuous part is solved on the given problem; repaired tells whether
+// that point meets the given problem and, taken back to the presolved
+// variables, expands into a point that does. point and obj are then the
+// presolved point and its objective. Linear problems only.
+int32_t repairpoint(ZLMI_zlmi *o, std::vector<double> *point, double *obj, bool *repaired)
+{
+  *repaired = false;
+  const ZLMI_prob &given = o->presolved.original;
+  if (given.nonlinear() || !given.cones.empty() || given.numint() == given.numvar)
+    return ZLMI_RES_OK;
+  std::vector<double> y(*point);
+  y.resize(static_cast<size_t>(given.numvar), 0.0);
+  ZLMI_presolve_expand(o->presolved.stack, y.data());
+  std::vector<double> lb(given.lb), ub(given.ub);
+  for (int32_t j = 0; j < given.numvar; ++j) {
+    if (!given.isint[j]) continue;
+    y[j] = std::nearbyint(y[j]);
+    if (y[j] < lb[j] || y[j] > ub[j]) return ZLMI_RES_OK;
+    lb[j] = ub[j] = y[j];
+  }
+  if (!o->givenrelax)
+    if (int32_t r = ZLMI_relax_create(o->task, given, o->s, &o->givenrelax)) return r;
+  const double left = o->s.timelimit < 0 ? -1.0 : std::max(0.0, o->s.timelimit - zlmi_elapsed(o));
+  ZLMI_relaxsol sol;
+  if (int32_t r = ZLMI_relax_solve(o->givenrelax, lb.data(), ub.data(), left, &sol)) return r;
+  countrelaxation(o, sol);
+  if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+  y = sol.x;
+  for (int32_t j = 0; j < given.numvar; ++j)
+    if (given.isint[j]) y[j] = lb[j];
+  if (ZLMI_prob_maxviol(given, y.data()) > o->s.feastol) return ZLMI_RES_OK;
+  std::vector<double> x(y);
+  ZLMI_presolve_crushpoint(o->presolved.stack, 0, x.data());
+  x.resize(static_cast<size_t>(o->prob.numvar));
+  if (!ZLMI_presolve_check(o->presolved, o->s, x)) return ZLMI_RES_OK;
+  *obj = ZLMI_prob_linobj(o->prob, x.data());
+  *point = std::move(x);
+  *repaired = true;
+  return ZLMI_RES_OK;
+}
+
 // Makes a feasible point the incumbent when it improves the objective. Once
 // the solution limit is reached no later point is taken, also not from the
 // other jobs of the same round: the run stops at the limit's solution.
@@ -141,7 +188,11 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
 {
   *accepted = false;
   if (o->hasinc && obj >= o->incobj) return ZLMI_RES_OK;
-  if (!ZLMI_presolve_check(o->presolved, o->s, point)) return ZLMI_RES_OK;
+  if (!ZLMI_presolve_check(o->presolved, o->s, point)) {
+    bool repaired = false;
+    if (int32_t r = repairpoint(o, &point, &obj, &repaired)) return r;
+    if (!repaired || (o->hasinc && obj >= o->incobj)) return ZLMI_RES_OK;
+  }
   if (o->s.maxsols != -1 && o->numsols >= o->s.maxsols) return ZLMI_RES_OK;
   if (!o->hasinc) o->stats.firstsoltime = zlmi_elapsed(o);
   o->hasinc = true;
@@ -2239,6 +2290,7 @@ int32_t zlmi_free_jobs(ZLMI_zlmi *o, bool keep)
   }
   for (ZLMI_relax *&job : o->jobs) ZLMI_relax_free(&job);
   if (o->jobs.empty()) ZLMI_relax_free(&o->relax);
+  if (!keep) ZLMI_relax_free(&o->givenrelax);
   o->jobs.clear();
   o->relax = nullptr;
   for (ZLMI_babjob *job : o->babjobs) job->relax = nullptr;

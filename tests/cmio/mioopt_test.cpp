@@ -1308,6 +1308,31 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
   }
 }
 
+// A point of the presolved problem whose expansion misses a row of the
+// problem as given is completed on the given problem. expand_missedrow (max
+// 21.5625003): the presolve drops c2 once x5 lies within the sliver it
+// leaves, fixes x6 to a sliver 1.3e-6 wide and recovers x5 from c1; x6 at
+// the end of its sliver expands to an x5 that misses c2's side by 3.2e-6.
+// Its only point so rejected, the exhausted tree called the problem
+// infeasible.
+TEST_F(MioOpt, ExpansionThatMissesARowIsCompletedOnTheGivenProblem)
+{
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(presolve);
+    TearDown();
+    SetUp();
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/expand_missedrow.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                    presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    expectoptimal(21.5625003333);
+  }
+}
+
 }  // namespace
 
 // An exhausted tree reports a bound within the gap tolerances of its

@@ -213,6 +213,7 @@ struct ZLMI_zlmi {
   ZLMI_prob prob;
   ZLMI_presolved presolved;        // the original problem when prob is a presolved one
   ZLMI_relax *relax = nullptr;     // job 0's relaxation
+  ZLMI_relax *givenrelax = nullptr;  // the problem as given, once a point needs it (repairpoint)
   std::vector<ZLMI_relax *> jobs;  // one relaxation per parallel job, job 0 first
   std::vector<ZLMI_babjob *> babjobs;  // the jobs of these relaxations (zlmi_jobs_syncprob)
   cottont *cotton = nullptr;       // the task's parallel-loop context
