@@ -1319,8 +1319,10 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const int32_t d = optimizestage(task, *ctx, optimizer);
   if (!softcode(d)) return d;
   const lolevelt &top = ctx->top();
-  const bool changed =
-      ctx->numlevels > 1 || presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
+  // A problem the presolve solved outright was reduced to nothing: its
+  // solution is the presolve's alone.
+  const bool changed = ctx->numlevels > 1 || top.solved ||
+                       presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
   // An interior point that stopped short of a decided status is still
   // mapped back and its basis identified, as after any soft stop; the
   // problem is solved again only when that leaves no basic solution that
@@ -1360,7 +1362,8 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // reduced the problem and also after a run without reductions (a hot
   // start). Without the presolve's reductions the rerun of a row of 2e6
   // and 3e-6 entries ended with status unknown, with either scales.
-  const bool exactrerun = suspect[1] && !exactscales && simplexoptimizer(optimizer);
+  // A basis the presolve found alone had no scales to round.
+  const bool exactrerun = suspect[1] && !exactscales && simplexoptimizer(optimizer) && !top.solved;
   const bool stopped =
       f == ZLM_RES_TRM_USER_CALLBACK || f == ZLM_RES_TRM_MAX_TIME || f == ZLM_RES_TRM_MAX_TICKS;
   // The task's problem is solved again as it stands; the log says why.
