@@ -80,4 +80,44 @@ TEST(LoDualForm, InteriorSolutionMeetsTheTolerancesOnTheTask)
   for (const DualCase &k : cases) expect_dual_form_answer(k);
 }
 
+// fit2p solved through its dual with presolve (the free form chooses the
+// dual too). The dual level's presolve substitutes 2100 variables into the
+// dual row of a dense column, whose right-hand side goes from 0 to -1.6e6:
+// measured against that, the interior point took a residual of 2e-5 on the
+// row, the column's reduced cost on the task, where the costs are at most
+// 10, and the interior solution lost its status. Measured against the
+// task's own sizes it goes one iteration further and keeps it. (With one
+// thread the factorization's order led the iterations to a point that met
+// the task's tolerances anyway; with four it did not.)
+TEST(LoDualForm, ReducedDualMeetsTheTolerancesAtTheTasksSizes)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/fit2p.mps.gz";
+  for (const ZLMint32t form : {ZLM_SOLVE_DUAL, ZLM_SOLVE_FREE})
+    for (const ZLMint32t threads : {1, 4}) {
+      SCOPED_TRACE(std::string(form == ZLM_SOLVE_DUAL ? "dual form, " : "free form, ") +
+                   std::to_string(threads) + " threads");
+      EnvTask et;
+      ZLMtask_t task = et.task;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      ZLMint32t solvedual = 0;
+      ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &solvedual), 0);
+      EXPECT_EQ(solvedual, 1) << "the answer is not the dual form's";
+      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      ASSERT_EQ(itr.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
+      const zolmatest::Relative rel = zolmatest::relative(p, c);
+      EXPECT_NEAR(c.pobj, 6.8464293232e+04, 1e-7 * 6.8464293232e+04);
+      EXPECT_LE(rel.primal, 1e-7);
+      EXPECT_LE(rel.dual, 1e-7);
+      EXPECT_LE(rel.gap, 1e-7);
+    }
+}
+
 }  // namespace

@@ -762,6 +762,30 @@ struct unscaledjudge {
   }
 };
 
+// The largest finite bound of the task's rows and columns and its largest
+// cost: the sizes the task's check of the answer takes its residuals
+// relative to.
+void tasksizes(const zlmtaskt *task, double *bmax, double *cmax)
+{
+  const auto lower = [](int32_t k) { return k == ZLM_BK_LO || k == ZLM_BK_RA || k == ZLM_BK_FX; };
+  const auto upper = [](int32_t k) { return k == ZLM_BK_UP || k == ZLM_BK_RA || k == ZLM_BK_FX; };
+  double b = 0.0, c = 0.0;
+  const auto take = [&b](bool has, double v) {
+    if (has && std::isfinite(v)) b = std::fmax(b, std::fabs(v));
+  };
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    take(lower(task->bkc[i]), task->blc[i]);
+    take(upper(task->bkc[i]), task->buc[i]);
+  }
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    take(lower(task->bkx[j]), task->blx[j]);
+    take(upper(task->bkx[j]), task->bux[j]);
+    c = std::fmax(c, std::fabs(task->c[j]));
+  }
+  *bmax = b;
+  *cmax = c;
+}
+
 void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, int32_t dualized,
                unscaledjudge &J)
 {
@@ -831,6 +855,19 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     for (double v : {p.bl[j], p.bu[j]})
       if (std::isfinite(v)) bmax = std::fmax(bmax, std::fabs(v));
     cmax = std::fmax(cmax, std::fabs(p.c[j]));
+  }
+  // Reductions can make the data far larger than the task's: the dual
+  // level's presolve substituted 2100 variables into one row of fit2p's
+  // dual, whose right-hand side went from 0 to -1.6e6, and a residual of
+  // 2e-5 on it passed as 1e-11 of the data while the task's check takes
+  // it, a reduced cost there, against costs of at most 10. The judge takes
+  // the smaller sizes. The rows of a dual form are the task's reduced
+  // costs.
+  {
+    double tb = 0.0, tc = 0.0;
+    tasksizes(task, &tb, &tc);
+    bmax = std::fmin(bmax, p.dualized ? tc : tb);
+    cmax = std::fmin(cmax, p.dualized ? tb : tc);
   }
   intpntsetup S;
   S.trim = !(pc && pc->rec);
