@@ -1176,8 +1176,27 @@ int32_t zolmasimng_solvetask(zlmtaskt *task)
     resreport_wrn_no_dualizer(__FILE__, __LINE__, task);
   simngtimert timer;
   timer.start = osutil_now();
-  return solvecopied(task, &timer, h,
-                     zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF);
+  const int32_t r = solvecopied(
+      task, &timer, h, zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF);
+  // The engine gave up from the given basis, its own retry from a crash
+  // basis included. On badly scaled rows the equality form that this
+  // driver hands the engine can keep a residual of rounding that no pivot
+  // removes, while the linear optimizer's chain (presolve, the dual form,
+  // its retries) still decides the problem: the task is then solved as a
+  // cold start solves it. The kept engine state belongs to the failed run
+  // and goes with it. Without the precision boost a run stops at its first
+  // trouble, as the engine's does.
+  if (h != 0 && r == ZLM_RES_TRM_NUMERICAL_PROBLEM &&
+      zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION_BOOST) != 0 &&
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_UNKNOWN) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The simplex from the basic solution stopped without an answer: the task is "
+                 "solved from the start.\n");
+    zolmasimng_freestate(task);
+    zolmasol_delete(task, ZLM_SOL_BAS);
+    return lo_optimize(task);
+  }
+  return r;
 }
 
 int32_t zolmasimng_optimize(zlmtaskt *task)

@@ -1,0 +1,92 @@
+// Hot starts of badly scaled LPs (row and column scales from 1e-4 to 1e4,
+// mostly without the simplex scaling) from a basis of an earlier solve: the
+// engine's dual or primal simplex on the driver's equality form ends on a
+// residual of rounding near 1e-9 that no pivot removes, and its claim of
+// infeasibility fails its check, also from a crash basis. The run must
+// still end with the optimum a cold solve finds, judged by the checker
+// with its basis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+struct Case {
+  const char *file;
+  int32_t optimizer, presolve, scaling;
+};
+
+const Case CASES[] = {
+    {"hot_residual_dual.task.gz", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_OFF,
+     ZLM_SCALING_FREE},
+    {"hot_residual_dual_presolve.task.gz", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON,
+     ZLM_SCALING_NONE},
+    {"hot_residual_primal.task.gz", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_PRESOLVE_MODE_OFF,
+     ZLM_SCALING_NONE},
+    {"hot_residual_free.task.gz", ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_OFF,
+     ZLM_SCALING_NONE},
+};
+
+const double TOL = 1e-6;
+
+// The objective of the basic solution in the task's sense, recomputed; the
+// solution must be optimal within TOL and its basis valid.
+double judgedoptimum(ZLMtask_t t, const std::string &what)
+{
+  const zolmatest::Problem p = zolmatest::gather(t);
+  const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+  EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+  const zolmatest::Relative rel = zolmatest::relative(p, c);
+  EXPECT_LE(rel.primal, TOL) << what;
+  EXPECT_LE(rel.dual, TOL) << what;
+  EXPECT_LE(rel.gap, TOL) << what;
+  std::vector<int32_t> skc(static_cast<size_t>(p.numcon)), skx(static_cast<size_t>(p.numvar));
+  EXPECT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+  EXPECT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+  const double size = std::max(std::max(zolmatest::finitemax(p.blc), zolmatest::finitemax(p.buc)),
+                               std::max(zolmatest::finitemax(p.blx), zolmatest::finitemax(p.bux)));
+  EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, TOL + 1e-9 * size), "") << what;
+  return c.pobj;
+}
+
+TEST(HotResidual, RoundingResidualEndsAtTheColdOptimum)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const Case &k : CASES) {
+    const std::string what = k.file;
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_readdata(t, (std::string(ZOLMA_TEST_DATA_DIR) + "/simng/" + k.file).c_str()), 0)
+        << what;
+    int32_t defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_BAS, &defined), 0);
+    ASSERT_TRUE(defined) << what;
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, k.optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, k.presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_SCALING, k.scaling), 0);
+    ZLMtask_t cold = nullptr;
+    ASSERT_EQ(ZLM_clonetask(t, &cold), 0);
+    ASSERT_EQ(ZLM_deletesolution(cold, ZLM_SOL_BAS), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(cold, &trm), ZLM_RES_OK) << what;
+    const double reference = judgedoptimum(cold, what + " cold");
+
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK) << what;
+    EXPECT_EQ(trm, ZLM_RES_OK) << what;
+    const double hot = judgedoptimum(t, what + " hot");
+    EXPECT_NEAR(hot, reference, TOL * (1.0 + std::fabs(reference))) << what;
+    ZLM_deletetask(&cold);
+    ZLM_deletetask(&t);
+  }
+  ZLM_deleteenv(&env);
+}
+
+}  // namespace
