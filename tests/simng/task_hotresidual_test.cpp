@@ -1,10 +1,18 @@
-// Hot starts of badly scaled LPs (row and column scales from 1e-4 to 1e4,
-// mostly without the simplex scaling) from a basis of an earlier solve: the
-// engine's dual or primal simplex on the driver's equality form ends on a
-// residual of rounding near 1e-9 that no pivot removes, and its claim of
-// infeasibility fails its check, also from a crash basis. The run must
-// still end with the optimum a cold solve finds, judged by the checker
-// with its basis.
+// Hot starts of badly scaled LPs (row and column scales from 1e-4 to 1e4)
+// from a basis of an earlier solve, where rounding residuals decide what
+// the run may report.
+//
+// hot_residual_*: mostly without the simplex scaling, the engine's dual or
+// primal simplex on the driver's equality form ends on a residual near
+// 1e-9 that no pivot removes, and its claim of infeasibility fails its
+// check, also from a crash basis. The run must still end with the optimum
+// a cold solve finds, judged by the checker with its basis.
+//
+// hot_presolve_gap: four rows, one an equality of entries from 2e-7 to
+// 1e-5 that no point meets within 1.2e-7 of its bounds. Presolve takes the
+// rest for rounding and postsolve gives that row a dual near 6400, so its
+// optimum has objectives 7.6e-4 apart; without presolve the simplex proves
+// the problem infeasible.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +42,21 @@ const Case CASES[] = {
 
 const double TOL = 1e-6;
 
+ZLMtask_t readtask(ZLMenv_t env, const char *file)
+{
+  ZLMtask_t t = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+  EXPECT_EQ(ZLM_readdata(t, (std::string(ZOLMA_TEST_DATA_DIR) + "/simng/" + file).c_str()), 0)
+      << file;
+  int32_t defined = 0;
+  EXPECT_EQ(ZLM_solutiondef(t, ZLM_SOL_BAS, &defined), 0);
+  EXPECT_TRUE(defined) << file;
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_FREE), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+  return t;
+}
+
 // The objective of the basic solution in the task's sense, recomputed; the
 // solution must be optimal within TOL and its basis valid.
 double judgedoptimum(ZLMtask_t t, const std::string &what)
@@ -61,14 +84,7 @@ TEST(HotResidual, RoundingResidualEndsAtTheColdOptimum)
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Case &k : CASES) {
     const std::string what = k.file;
-    ZLMtask_t t = nullptr;
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
-    ASSERT_EQ(ZLM_readdata(t, (std::string(ZOLMA_TEST_DATA_DIR) + "/simng/" + k.file).c_str()), 0)
-        << what;
-    int32_t defined = 0;
-    ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_BAS, &defined), 0);
-    ASSERT_TRUE(defined) << what;
+    ZLMtask_t t = readtask(env, k.file);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, k.optimizer), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, k.presolve), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_SCALING, k.scaling), 0);
@@ -86,6 +102,39 @@ TEST(HotResidual, RoundingResidualEndsAtTheColdOptimum)
     ZLM_deletetask(&cold);
     ZLM_deletetask(&t);
   }
+  ZLM_deleteenv(&env);
+}
+
+// The hot run through presolve reports no optimum with that gap: its
+// answer, in both simplex optimizers and either objective sense, holds on
+// the task as an optimum or as a certificate of infeasibility.
+TEST(HotResidual, PresolvedOptimumWithAGapIsNotReported)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+    for (const int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+      const std::string what =
+          "optimizer " + std::to_string(optimizer) + " sense " + std::to_string(sense);
+      ZLMtask_t t = readtask(env, "hot_presolve_gap.task.gz");
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
+      ASSERT_EQ(ZLM_putobjsense(t, sense), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK) << what;
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+        judgedoptimum(t, what);
+      } else {
+        EXPECT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+        const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
+        const double sign = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+        EXPECT_GT(sign * c.dobj, 1e-9) << what;
+        EXPECT_LE(c.dviol, TOL * (1.0 + std::fabs(c.dobj))) << what;
+      }
+      ZLM_deletetask(&t);
+    }
   ZLM_deleteenv(&env);
 }
 

@@ -984,6 +984,33 @@ bool rayholds(int32_t m, int32_t n, const spmatt *a, const double *c, const int3
   return raydescends(m, n, c, rowbounds, colbounds, column, xx, CERT_ROUNDING);
 }
 
+// The share of the objectives' size by which those of an optimum may
+// differ: a presolved problem's optimum that misses it on the task (a dual
+// of a row of tiny entries, multiplied by the row's residual) is not
+// reported.
+constexpr double OPT_GAP = 1e-6;
+
+// Whether the objectives of the basic solution (x, and the duals slc, suc,
+// slx, sux in minimization form) on the problem (c, cfix and the bounds)
+// agree within OPT_GAP of the smaller one's size.
+bool gapholds(int32_t m, int32_t n, const double *c, double cfix, const int32_t *bkc,
+              const double *blc, const double *buc, const int32_t *bkx, const double *blx,
+              const double *bux, const double *xx, const double *slc, const double *suc,
+              const double *slx, const double *sux)
+{
+  double pobj = cfix, dobj = cfix;
+  for (int32_t j = 0; j < n; ++j) {
+    pobj += c[j] * xx[j];
+    if (haslower(bkx[j])) dobj += slx[j] * blx[j];
+    if (hasupper(bkx[j])) dobj -= sux[j] * bux[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    if (haslower(bkc[i])) dobj += slc[i] * blc[i];
+    if (hasupper(bkc[i])) dobj -= suc[i] * buc[i];
+  }
+  return std::fabs(pobj - dobj) <= OPT_GAP * (1.0 + std::fmin(std::fabs(pobj), std::fabs(dobj)));
+}
+
 // The basic solution's nine arrays as a hot start: kept before the
 // presolve path writes its answer over them, so that the direct path can
 // start where that path started.
@@ -1129,10 +1156,22 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                          blx.data(), bux.data(), zolmasol_getxx(task, s));
       return false;
     };
-    if (r == ZLM_RES_OK && presolve && certfails()) {
+    // An optimum whose duals postsolve recovered for rows of tiny entries
+    // can carry a gap their residuals multiply: it is not reported either.
+    const auto optimumfails = [&]() {
+      return solsta == ZLM_SOL_STA_OPTIMAL &&
+             !gapholds(m, n, c.data(), task->cfix, bkc.data(), blc.data(), buc.data(), bkx.data(),
+                       blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_getslc(task, s),
+                       zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
+                       zolmasol_getsux(task, s));
+    };
+    if (r == ZLM_RES_OK && presolve && (certfails() || optimumfails())) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
-                   "The certificate of the presolved problem does not hold on the task: the "
-                   "simplex runs on the problem without presolve.\n");
+                   solsta == ZLM_SOL_STA_OPTIMAL
+                       ? "The optimum of the presolved problem does not hold on the task: the "
+                         "simplex runs on the problem without presolve.\n"
+                       : "The certificate of the presolved problem does not hold on the task: "
+                         "the simplex runs on the problem without presolve.\n");
       start.restore(task);
       r = run(zolmasimng_directpath);
     }
