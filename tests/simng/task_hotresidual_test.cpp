@@ -8,6 +8,10 @@
 // check, also from a crash basis. The run must still end with the optimum
 // a cold solve finds, judged by the checker with its basis.
 //
+// hot_free_noanswer: six rows of entries from 2e-8 to 7e6; the free simplex
+// on four threads ends its hot run and both runs of its cold solve on a
+// numerical problem.
+//
 // hot_presolve_gap: four rows, one an equality of entries from 2e-7 to
 // 1e-5 that no point meets within 1.2e-7 of its bounds. Presolve takes the
 // rest for rounding and postsolve gives that row a dual near 6400, so its
@@ -102,6 +106,45 @@ TEST(HotResidual, RoundingResidualEndsAtTheColdOptimum)
     ZLM_deletetask(&cold);
     ZLM_deletetask(&t);
   }
+  ZLM_deleteenv(&env);
+}
+
+// The log's text, kept; a linked log stream is part of the case.
+void keeplog(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// The cold solve after the failed hot run leaves no basic solution of its
+// own: the hot run's stays, its status unknown, beside the numerical stop.
+TEST(HotResidual, ColdSolveWithoutAnAnswerKeepsTheHotBasicSolution)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ZLMtask_t t = readtask(env, "hot_free_noanswer.task.gz");
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_FREE_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
+  ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  std::string log;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(t, ZLM_STREAM_LOG, &log, keeplog), 0);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+  EXPECT_EQ(trm, ZLM_RES_TRM_NUMERICAL_PROBLEM);
+  int32_t defined = 0;
+  ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_BAS, &defined), 0);
+  ASSERT_TRUE(defined);
+  int32_t solsta = -1, prosta = -1;
+  EXPECT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta), 0);
+  EXPECT_EQ(ZLM_getprosta(t, ZLM_SOL_BAS, &prosta), 0);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+  EXPECT_EQ(prosta, ZLM_PRO_STA_UNKNOWN);
+  // The statuses kept form a basis: as many basic keys as rows.
+  const zolmatest::Problem p = zolmatest::gather(t);
+  std::vector<int32_t> skc(static_cast<size_t>(p.numcon)), skx(static_cast<size_t>(p.numvar));
+  EXPECT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+  EXPECT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+  int32_t basic = 0;
+  for (const int32_t k : skc) basic += k == ZLM_SK_BAS;
+  for (const int32_t k : skx) basic += k == ZLM_SK_BAS;
+  EXPECT_EQ(basic, p.numcon);
+  ZLM_deletetask(&t);
   ZLM_deleteenv(&env);
 }
 

@@ -1231,9 +1231,23 @@ int32_t zolmasimng_solvetask(zlmtaskt *task)
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The simplex from the basic solution stopped without an answer: the task is "
                  "solved from the start.\n");
+    hotstartcopy failed;
+    try {
+      failed.save(task, task->numcon, task->numvar);
+    } catch (const std::bad_alloc &) {
+      return resreport_err_space(__FILE__, __LINE__, task);
+    }
     zolmasimng_freestate(task);
     zolmasol_delete(task, ZLM_SOL_BAS);
-    return lo_optimize(task);
+    const int32_t cold = lo_optimize(task);
+    // A cold solve that leaves no basic solution (the free simplex's two
+    // runs both stopping) gives the hot run's back, its status unknown.
+    if (!zolmasol_isdefined(task, ZLM_SOL_BAS) && zolmasol_alloc(task, ZLM_SOL_BAS) == ZLM_RES_OK) {
+      failed.restore(task);
+      zolmasol_setprosta(task, ZLM_SOL_BAS, ZLM_PRO_STA_UNKNOWN);
+      zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_UNKNOWN);
+    }
+    return cold;
   }
   return r;
 }
