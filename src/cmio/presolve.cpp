@@ -887,6 +887,33 @@ bool cancelkept(work *w, int32_t i, int32_t j, int32_t k, double q)
   return true;
 }
 
+// Whether moving x_j's bounds onto the integer x_k by x_j = r - q x_k, of
+// the equation's entry a_k x_k, keeps the integers that the equation lets
+// x_k take: x_k's new bounds are rounded inward by the feasibility
+// tolerance in x_k's units, while the equation, met within that tolerance
+// absolutely, reaches feastol / |a_k| beyond them. An integer within that
+// reach of a new bound meets the equation with x_j at its bound, and the
+// aggregation, exact in the equation, would lose it: -1e-6 x0 + 2e-6 x4 =
+// -1.0000076e-5, whose side is the rounding of 2999999.99999 - 3e6, puts
+// x0 >= 2.000076 for x4 >= -4, rounded to 3, while x0 = 2, x4 = -4 misses
+// the equation by 7.6e-11.
+bool roundingkept(const work &w, int32_t j, int32_t k, double q, double r, double ak)
+{
+  if (!w.isint[k]) return true;
+  double lo = -inf, up = inf;
+  ZLMI_presolve_transferbounds(w, j, -q, r, &lo, &up);
+  const double reach = w.s.feastol / std::fabs(ak);
+  if (std::isfinite(lo)) {
+    const double below = std::ceil(lo - w.s.feastol) - 1.0;  // the integer the rounding passes
+    if (below >= w.lb[k] && lo - below <= reach) return false;
+  }
+  if (std::isfinite(up)) {
+    const double above = std::floor(up + w.s.feastol) + 1.0;
+    if (above <= w.ub[k] && above - up <= reach) return false;
+  }
+  return true;
+}
+
 bool aggregate(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
@@ -898,7 +925,8 @@ bool aggregate(work *w, int32_t i)
     const double q = ak / aj, r = b / aj;
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    if (!slackkept(w, i, j, aj) || !cancelkept(w, i, j, k, q)) continue;
+    if (!slackkept(w, i, j, aj) || !cancelkept(w, i, j, k, q) || !roundingkept(*w, j, k, q, r, ak))
+      continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
     return true;

@@ -1187,6 +1187,8 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"meetbounds_singleton.ptf", -7.84375, false},
       {"aggr_cancelled.ptf", -21.906245, false},
       {"coefstr_tinyterm.ptf", -3.0, true},
+      {"aggr_introunding.ptf", -34.8745, false},
+      {"aggr_hugefixed.ptf", -34.8745, false},
   };
 
   ZLMenv_t env = nullptr;
