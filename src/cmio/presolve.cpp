@@ -30,13 +30,15 @@
 // and the settings' switch on, each round also propagates the objective
 // row against it.
 //
-// Column pass: a fixed column moves into the row sides and the objective
-// constant; a column whose objective and rows all prefer one direction is
-// fixed at that bound (dual fixing); a column that is the only entry of its
-// column in an equation and whose bounds the equation implies (an integer
-// one only where the equation makes it integral) is substituted out, the
-// equation dropped and its objective moved onto the others (postsolve
-// recomputes it).
+// Column pass: a fixed column moves into the row sides (moved out by the
+// rounding of a large term cancelled there, where the row's remaining
+// coefficients would magnify it) and the objective constant; a column
+// whose objective and rows all prefer one direction is fixed at that bound
+// (dual fixing); a column that is the only entry of its column in an
+// equation and whose bounds the equation implies (an integer one only
+// where the equation makes it integral) is substituted out, the equation
+// dropped and its objective moved onto the others (postsolve recomputes
+// it).
 //
 // Parallel rows: rows that are multiples of each other have their sides
 // intersected into one of them; a row that is a multiple of an equation
@@ -131,6 +133,10 @@ struct work {
   std::vector<std::vector<int32_t>> rind;
   std::vector<std::vector<double>> rval;
   std::vector<double> rlo, rup;
+  // How far each row's sides moved out for the rounding of the terms
+  // moved into them (loosensides): in all at most a tenth of the
+  // feasibility tolerance.
+  std::vector<double> sideslack;
   std::vector<char> rowalive, colalive, rowchanged;
   std::vector<int8_t> status;  // ZLMI_varsta_e of each column
   // The rows holding each live column; rows removed since stay until the
@@ -200,6 +206,7 @@ void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
   w->rind.resize(w->m);
   w->rval.resize(w->m);
   w->colrows.resize(w->n);
+  w->sideslack.assign(w->m, 0.0);
   w->rowalive.assign(w->m, 1);
   w->rowchanged.assign(w->m, 0);
   w->rowmodified.assign(w->m, 0);
@@ -491,6 +498,55 @@ void ZLMI_presolve_roundintbounds(work *w, int32_t j)
   w->lb[j] = std::ceil(w->lb[j] - w->s.feastol);
 }
 
+// Moves the constant term t (a fixed column's a v) of row i into its
+// finite sides and returns the rounding error the new sides keep: each is
+// the old one less t to its rounding, but holds the binary rounding of the
+// old side and of t, up to 2^-52 of their sizes, which the terms left in
+// the row no longer show. Integral sides and terms cancel exactly, with no
+// error.
+double absorbterm(work *w, int32_t i, double t)
+{
+  const auto exact = [](double v) { return std::fabs(v) < 0x1p52 && v == std::nearbyint(v); };
+  double err = 0.0;
+  for (double *side : {&w->rlo[i], &w->rup[i]}) {
+    if (!std::isfinite(*side)) continue;
+    if (!exact(*side) || !exact(t))
+      err = std::max(err, 0x1p-52 * (std::fabs(*side) + std::fabs(t)));
+    *side -= t;
+  }
+  return err;
+}
+
+// Moves row i's sides out by the rounding error err that fixed columns'
+// terms left in them, where the row's remaining coefficients would magnify
+// it: -2e6 x0 + 3 x2 + 2e-6 x3 + 1e-6 x4 >= -6000002.999995437 with x0
+// fixed at 3 has the side -2.9999954375, and the one point that the other
+// rows leave (x2 = -1, x3 = 2.625, x4 = -0.6875) misses it by 4.9e-11,
+// which the remaining 2e-6 x3 turns into 2.5e-5 in x3's units; the
+// propagation of the reduced problem, which takes a continuous variable's
+// bound from the sides as exact, lost the point. Where the error exceeds a
+// tenth of the feasibility tolerance in the units of the smallest
+// coefficient of a free column left in the row, both sides move out by it,
+// an equation's as well: the row then admits what the original admitted to
+// its rounding, and a point of the reduced problem misses the original row
+// by no more than that, which the sides take up to a tenth of the
+// tolerance in all.
+void loosensides(work *w, int32_t i, double err)
+{
+  if (!(err > 0.0)) return;
+  double least = inf;
+  for (size_t k = 0; k < w->rind[i].size(); ++k) {
+    const int32_t j = w->rind[i][k];
+    if (w->lb[j] != w->ub[j]) least = std::min(least, std::fabs(w->rval[i][k]));
+  }
+  if (!(err > 0.1 * w->s.feastol * least)) return;
+  err = std::min(err, 0.1 * w->s.feastol - w->sideslack[i]);
+  if (!(err > 0.0)) return;
+  w->sideslack[i] += err;
+  if (std::isfinite(w->rlo[i])) w->rlo[i] -= err;
+  if (std::isfinite(w->rup[i])) w->rup[i] += err;
+}
+
 // Moves a fixed column into its rows' sides and the objective constant and
 // takes it out of the working problem; the variable keeps its fixed bounds
 // in the reduced problem, so a member of a cone stays in its cone. A column
@@ -502,10 +558,9 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
   const double v = w->lb[j];
   for (int32_t i : rowsof(w, j)) {
     const size_t pos = entryof(w->rind[i], j);
-    const double a = w->rval[i][pos];
-    if (std::isfinite(w->rlo[i])) w->rlo[i] -= a * v;
-    if (std::isfinite(w->rup[i])) w->rup[i] -= a * v;
+    const double err = absorbterm(w, i, w->rval[i][pos] * v);
     dropentry(w, i, pos, true);
+    loosensides(w, i, err);
     w->count(ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS);
   }
   const bool used = !w->colrows[j].empty() || w->c[j] != 0.0;
@@ -1344,15 +1399,15 @@ void ZLMI_presolve_scalerow(work *w, int32_t i)
 void removefixedentries(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS)) return;
+  double err = 0.0;
   for (size_t k = w->rind[i].size(); k-- > 0;) {
     const int32_t j = w->rind[i][k];
     if (w->lb[j] != w->ub[j]) continue;
-    const double a = w->rval[i][k], v = w->lb[j];
-    if (std::isfinite(w->rlo[i])) w->rlo[i] -= a * v;
-    if (std::isfinite(w->rup[i])) w->rup[i] -= a * v;
+    err += absorbterm(w, i, w->rval[i][k] * w->lb[j]);
     dropentry(w, i, k);
     w->count(ZLMI_PRESOLVETYPE_CON_REMOVE_FIXED_VARS);
   }
+  loosensides(w, i, err);
 }
 
 // The reductions of the row pass on live row i.
@@ -1518,6 +1573,7 @@ void addbigmrow(work *w, const ZLMI_presolve_bigmrow &row)
   w->rval.push_back({row.coefs[swap ? 1 : 0], row.coefs[swap ? 0 : 1]});
   w->rlo.push_back(row.lo);
   w->rup.push_back(row.up);
+  w->sideslack.push_back(0.0);
   w->rowalive.push_back(1);
   w->rowchanged.push_back(0);
   w->rowmodified.push_back(0);

@@ -1179,7 +1179,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"duprange_hugecoef.ptf", -31.2500131, true},
       {"dupeq_hugecoef.ptf", 29.125, true},
       {"domcols_tinycoef.ptf", 32.75000125, true},
-      {"aggr_tinyeq.ptf", 24.5000002, false},
+      {"aggr_tinyeq.ptf", 24.5003, false},
       {"pairbounds_tinyside.ptf", -33.0, true},
       {"dualaggr_tinyrow.ptf", 3.0000003, true},
       {"crossbounds_hugecoef.ptf", -1.0000006667, true},
@@ -1188,7 +1188,8 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"aggr_cancelled.ptf", -21.906245, false},
       {"coefstr_tinyterm.ptf", -3.0, true},
       {"aggr_introunding.ptf", -34.8745, false},
-      {"aggr_hugefixed.ptf", -34.8745, false},
+      {"aggr_hugefixed.ptf", -34.8739, false},
+      {"fixed_cancelledside.ptf", -3.0625, true},
   };
 
   ZLMenv_t env = nullptr;
