@@ -1558,7 +1558,15 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
 // optimal pair, cx tracking by. With bounds and right-hand sides of order
 // 1e6 (an LP solved in its dual form) y's ratio met the room there (1.3e-10
 // at by = 167, cx = 166.95), and the run ended at its twelfth iterate with
-// a ray that the task's rows missed by 9e6.
+// a ray that the task's rows missed by 9e6. A ray x also passes when its
+// residual A x is not the share of the right-hand side that tau carries,
+// |A x - b tau| at least half |A x|: a scaled feasible point has A x near
+// b tau. On the infeasible side y may tend to a dual ray of its own whose
+// b'y < 0 takes the gap's share: a planted unbounded problem with bounded
+// columns and a zero-cone ACC, solved in its primal form without presolve,
+// shrank with by near 0.73 cx (the gap a quarter of -cx) while its ray's
+// ratio stalled at 3e-11, until the whole point was 1e-8 of its size and
+// the run ended unknown.
 bool certificatesettled(run &r)
 {
   intpntcot *st = r.st;
@@ -1575,7 +1583,7 @@ bool certificatesettled(run &r)
       r.certbest = std::fmin(r.certbest, q);
     }
   }
-  if (sc.cx < 0.0 && gap >= -0.5 * sc.cx) {
+  if (sc.cx < 0.0 && (gap >= -0.5 * sc.cx || sc.pfeasinf <= 2.0 * sc.pfeas)) {
     const double q = sc.pfeasinf / -sc.cx;
     settled = settled || (q <= room && q > 0.5 * r.raybest);
     r.raybest = std::fmin(r.raybest, q);

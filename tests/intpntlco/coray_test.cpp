@@ -92,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
 // variables form a cone and the certificate is a ray y of the dual. The
 // run stalled with the members' residual A'y at 1.4e-11 beside b'y of
 // 7.8e-3, short of the relaxed test by 15%, and ended unknown.
+//
+// The zero-cone ACC case is unbounded, with bounded columns, and solved in
+// its primal form without presolve: its y tends to a ray of its own with
+// b'y near 0.73 c'x, so the gap b'y - c'x holds a quarter of -c'x only.
+// The ray's ratio settled at 3e-11 from the sixth iterate on, but the
+// settled test asked the gap for half; the point shrank to 1e-8 of its
+// size and the run ended unknown.
 struct RayCase {
   const char *file;
   ZLMint32t form, presolve;
@@ -101,7 +108,10 @@ struct RayCase {
 
 std::ostream &operator<<(std::ostream &os, const RayCase &c)
 {
-  return os << c.file << (c.form == ZLM_SOLVE_DUAL ? " dual" : " free")
+  return os << c.file
+            << (c.form == ZLM_SOLVE_DUAL     ? " dual"
+                : c.form == ZLM_SOLVE_PRIMAL ? " primal"
+                                             : " free")
             << (c.presolve == ZLM_PRESOLVE_MODE_OFF ? " nopresolve" : " presolve");
 }
 
@@ -115,6 +125,7 @@ const RayCase kRayCases[] = {
      ZLM_SOL_STA_PRIM_INFEAS_CER},
     {"coray_dpowfree.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, false},
     {"coray_dpowfree.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, false},
+    {"coray_zeroacc.ptf", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, false},
 };
 
 const double kRayTol = 1e-6;
