@@ -1286,7 +1286,15 @@ void storepoint(run &r, const point &t) {
 }
 
 // Full affine step test: the trial point at the affine step length a; when
-// the termination test accepts it, it becomes the final iterate.
+// the termination test accepts it, it becomes the final iterate. An
+// ill-posed verdict there is no answer: a full step may drive the whole
+// point to 0, tau and every product with it, where any cone direction
+// without rows or cost reads as an ill-posed ray. The primal form of an
+// infeasible problem with one free column (the root of its cone has no
+// rows) and two empty rows of a zero-cone ACC went so at its first step:
+// tau 0, y 0, the root 1, and the front end refused the ray on the task
+// (unknown). Refused here, the iteration goes on from the point before it,
+// and the next step ends with a certificate of primal infeasibility.
 void intpntco_fullstep(run &r, double a) {
   intpntcot *st = r.st;
   intpntco_iter &sc = r.sc;
@@ -1343,6 +1351,7 @@ void intpntco_fullstep(run &r, double a) {
   requireunscaledray(st, tm, 1.0, &st->prosta, &st->solsta);
   requirerayobjective(st, tm, &st->prosta, &st->solsta);
   requireincone(r, t.x, t.tau, 1.0, &st->prosta, &st->solsta);
+  if (st->prosta == 7) st->prosta = st->solsta = 0;
   if (st->solsta == 0) return;
   storepoint(r, t);
   sc.cx = tm.cx;

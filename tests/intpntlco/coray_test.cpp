@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
 // The ray's ratio settled at 3e-11 from the sixth iterate on, but the
 // settled test asked the gap for half; the point shrank to 1e-8 of its
 // size and the run ended unknown.
+//
+// The full-step case is infeasible, one free column against two rows and a
+// zero-cone ACC with two empty rows, solved in its primal form without
+// presolve: its first full affine step drove the point to 0, where the
+// root of the free column's cone read as an ill-posed ray that the front
+// end refused (unknown).
 struct RayCase {
   const char *file;
   ZLMint32t form, presolve;
@@ -126,6 +132,8 @@ const RayCase kRayCases[] = {
     {"coray_dpowfree.ptf", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, false},
     {"coray_dpowfree.ptf", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, false},
     {"coray_zeroacc.ptf", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, false},
+    {"coray_fullstep.ptf", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, false,
+     ZLM_SOL_STA_PRIM_INFEAS_CER},
 };
 
 const double kRayTol = 1e-6;
