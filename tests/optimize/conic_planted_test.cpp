@@ -7,7 +7,8 @@
 // planted optimum and small residuals, a certificate must verify.
 //
 // Longer runs: ZOLMA_PLANTED_SEEDS sets the seeds per family (default 6),
-// ZOLMA_PLANTED_PARAMS adds settings ("NAME=VALUE;..."), and
+// ZOLMA_PLANTED_FIRST the first of them (default 1), ZOLMA_PLANTED_PARAMS
+// adds settings ("NAME=VALUE;..."), and
 // ZOLMA_PLANTED_KEEP names a folder that receives each failing task.
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ int seeds()
 {
   const char *e = std::getenv("ZOLMA_PLANTED_SEEDS");
   return e != nullptr ? std::max(1, std::atoi(e)) : 6;
+}
+
+int firstseed()
+{
+  const char *e = std::getenv("ZOLMA_PLANTED_FIRST");
+  return e != nullptr ? std::max(1, std::atoi(e)) : 1;
 }
 
 // The settings of ZOLMA_PLANTED_PARAMS.
@@ -259,7 +266,7 @@ TEST_P(Planted, AnswersKeepTheirPromise)
 {
   const Variant &v = GetParam();
   for (const Family &f : kFamilies)
-    for (int k = 1; k <= seeds(); ++k) {
+    for (int k = firstseed(); k < firstseed() + seeds(); ++k) {
       Options o = v.options;
       o.seed = (uint64_t)k * 1000 + (uint64_t)(&f - kFamilies);
       o.domains = f.domains;
