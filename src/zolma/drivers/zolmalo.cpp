@@ -437,9 +437,15 @@ allowance slotallowance(zlmtaskt *task, int32_t basic)
   auto bound = [&](int32_t param) {
     return SUSPECT_FACTOR * std::fmax(zolmatask_getdou(task, param), TOLERANCE_FLOOR);
   };
+  // A basic solution is complementary by its statuses: its gap comes from
+  // its residuals alone, each weighed by the value it multiplies. A row of
+  // entries near 1e-6 that no point meets within 1.2e-7 has a residual
+  // well inside the feasibility allowance, yet a dual of 6400 from
+  // postsolve turns it into a gap of 4.7e-6 of the objective. The gap is
+  // held to the basis tolerances themselves, as a hot start's optimum is.
   if (basic) {
     const double x = bound(ZLM_DPAR_BASIS_TOL_X), s = bound(ZLM_DPAR_BASIS_TOL_S);
-    return {x, s, std::fmax(x, s)};
+    return {x, s, std::fmax(x, s) / SUSPECT_FACTOR};
   }
   return {bound(ZLM_DPAR_INTPNT_TOL_PFEAS), bound(ZLM_DPAR_INTPNT_TOL_DFEAS),
           bound(ZLM_DPAR_INTPNT_TOL_REL_GAP)};

@@ -1,0 +1,70 @@
+// The LO driver's answers on the cold path where the optimizers' own
+// tests pass a point the task does not support.
+//
+// hot_presolve_gap (shared with the hot-start tests): four rows, one an
+// equality of entries from 2e-7 to 1e-5 that no point meets within 1.2e-7
+// of its bounds. Presolve takes the rest for rounding and postsolve gives
+// that row a dual near 6400: an optimum whose objectives are 4.7e-6 of
+// their size apart, inside the tenfold basis tolerance the driver allowed
+// the gap. Without presolve the simplex proves the problem infeasible.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+const double TOL = 1e-6;
+
+ZLMtask_t readtask(ZLMenv_t env, const std::string &file)
+{
+  ZLMtask_t t = nullptr;
+  EXPECT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+  EXPECT_EQ(ZLM_readdata(t, (std::string(ZOLMA_TEST_DATA_DIR) + "/" + file).c_str()), 0) << file;
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
+  return t;
+}
+
+// Cold runs with presolve, the three simplex optimizers and either sense: a basic solution written
+// as optimal holds on the checker with its gap within the basis tolerance, else it is a certificate
+// that holds.
+TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (const int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " sense " + std::to_string(sense));
+      ZLMtask_t t = readtask(env, "simng/hot_presolve_gap.task.gz");
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ASSERT_EQ(ZLM_putobjsense(t, sense), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+        const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+        const zolmatest::Relative rel = zolmatest::relative(p, c);
+        EXPECT_LE(rel.primal, TOL);
+        EXPECT_LE(rel.dual, TOL);
+        EXPECT_LE(rel.gap, TOL);
+      } else {
+        ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+        const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
+        const double sign = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+        EXPECT_GT(sign * c.dobj, 1e-9);
+        EXPECT_LE(c.dviol, TOL * (1.0 + std::fabs(c.dobj)));
+      }
+      ZLM_deletetask(&t);
+    }
+  ZLM_deleteenv(&env);
+}
+
+}  // namespace
