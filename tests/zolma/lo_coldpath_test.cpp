@@ -7,6 +7,11 @@
 // that row a dual near 6400: an optimum whose objectives are 4.7e-6 of
 // their size apart, inside the tenfold basis tolerance the driver allowed
 // the gap. Without presolve the simplex proves the problem infeasible.
+//
+// lo_freesimplex_twostops: six rows on which the free simplex's dual and
+// primal members, run side by side, both end with a numerical problem.
+// Each member dropped its last basic solution, so the run left none,
+// where the dual simplex alone keeps its basis with status unknown.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +69,48 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
       }
       ZLM_deletetask(&t);
     }
+  ZLM_deleteenv(&env);
+}
+
+void discard(void *, const char *) {}
+
+// The free simplex on two threads, without presolve, whose members both
+// stop: the run answers with the stop, keeps a basic solution (the
+// better member's, not optimal) and gives the same answer whether or not
+// a log stream is linked.
+TEST(LoColdPath, FreeSimplexWhoseMembersBothStopKeepsABasicSolution)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  double first = NAN;
+  for (const bool linked : {false, true, false, true}) {
+    SCOPED_TRACE(linked ? "log stream linked" : "no log stream");
+    ZLMtask_t t = readtask(env, "zolma/lo_freesimplex_twostops.task.gz");
+    if (linked) ASSERT_EQ(ZLM_linkfunctotaskstream(t, ZLM_STREAM_LOG, nullptr, discard), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_FREE_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_BAS, &defined), 0);
+    ASSERT_TRUE(defined);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      const zolmatest::Relative rel = zolmatest::relative(p, zolmatest::check(p, s, 1.0, TOL));
+      EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
+    } else {
+      EXPECT_NE(trm, ZLM_RES_OK);
+      EXPECT_EQ(s.solsta, ZLM_SOL_STA_UNKNOWN);
+    }
+    double pobj = NAN;
+    ASSERT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &pobj), 0);
+    if (std::isnan(first)) first = pobj;
+    EXPECT_EQ(pobj, first);
+    ZLM_deletetask(&t);
+  }
   ZLM_deleteenv(&env);
 }
 

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -74,6 +76,47 @@ bool lo_progress_takeover(lo_progressctx &pc)
 }
 
 namespace {
+
+// Soft codes of a member that ended on its own, not stopped by a winner,
+// the user or a limit: its last solution is still an answer.
+bool lo_member_keeps(int32_t r)
+{
+  return r == ZLM_RES_TRM_NUMERICAL_PROBLEM || r == ZLM_RES_TRM_MAX_ITERATIONS ||
+         r == ZLM_RES_TRM_STALL || r == ZLM_RES_TRM_MAX_NUM_SETBACKS ||
+         r == ZLM_RES_TRM_OBJECTIVE_RANGE;
+}
+
+// The largest violation of a basic solution on the problem: rows
+// A x = b and column bounds, then the reduced costs c - A'y - slx + sux
+// and the signs of slx and sux, each relative to 1 + the largest size of
+// its data. NaN counts as infinite.
+double lo_basicviolation(const loproblem &p, const losolt &s)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  if (p.c.size() != static_cast<size_t>(p.n) || p.b.size() != static_cast<size_t>(p.m) ||
+      s.xx.size() != static_cast<size_t>(p.n) || s.y.size() != static_cast<size_t>(p.m))
+    return inf;
+  std::vector<double> act(p.m, 0.0);
+  double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
+  for (int32_t j = 0; j < p.n; ++j) {
+    double d = p.c[j] - s.slx[j] + s.sux[j];
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
+      act[p.sub[k]] += p.val[k] * s.xx[j];
+      d -= p.val[k] * s.y[p.sub[k]];
+    }
+    pviol = std::fmax(pviol, std::fmax(p.bl[j] - s.xx[j], s.xx[j] - p.bu[j]));
+    dviol = std::fmax(dviol, std::fmax(std::fabs(d), std::fmax(-s.slx[j], -s.sux[j])));
+    if (std::isfinite(p.bl[j])) bmax = std::fmax(bmax, std::fabs(p.bl[j]));
+    if (std::isfinite(p.bu[j])) bmax = std::fmax(bmax, std::fabs(p.bu[j]));
+    cmax = std::fmax(cmax, std::fabs(p.c[j]));
+  }
+  for (int32_t i = 0; i < p.m; ++i) {
+    pviol = std::fmax(pviol, std::fabs(act[i] - p.b[i]));
+    bmax = std::fmax(bmax, std::fabs(p.b[i]));
+  }
+  const double v = std::fmax(pviol / (1.0 + bmax), dviol / (1.0 + cmax));
+  return std::isnan(v) ? inf : v;
+}
 
 // One member's outcome.
 struct lo_member {
@@ -180,8 +223,11 @@ void lo_concurrent_member(int64_t index, void *arguments)
   // one that is still running take them over, once the limit above holds.
   if (a->count > 1 && (i == 0 || pc.warden)) a->rec->owner.store(LO_STOPREC_FREE);
   if (i == 0 && a->count > 1) lo_watchmembers(task, *a);
-  if (r != ZLM_RES_OK && a->count > 1) {
-    // A member that did not finish leaves no partial result.
+  // A member stopped for the others' sake leaves no partial result; one
+  // that ended on its own (numerical trouble, a stall, an iteration limit)
+  // keeps its last basic solution, which stands in for the run's answer
+  // when no member finishes.
+  if (r != ZLM_RES_OK && a->count > 1 && !lo_member_keeps(r)) {
     losol_free(task, m.itr);
     losol_free(task, m.bas);
     m.hasitr = m.hasbas = false;
@@ -242,13 +288,42 @@ void lo_publishsimplex(zlmtaskt *task, const loproblem &p, double basework,
   for (const lo_member *m : order) lo_publishmember(task, p, basework, *m);
 }
 
+// Without a winner, the member whose kept basic solution stands in for
+// the run's answer: one with a decided status before one without, then
+// the smaller violation on the problem, then the earlier member. The
+// choice looks at the solutions alone, never at the order the members
+// ended in, so that it is the same from run to run. count when none kept
+// one.
+int32_t lo_standin(const loproblem &p, const std::vector<lo_member> &members)
+{
+  const int32_t count = static_cast<int32_t>(members.size());
+  int32_t best = count;
+  bool bestdecided = false;
+  double bestviol = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const lo_member &m = members[i];
+    if (!m.hasbas || !lo_member_keeps(m.response)) continue;
+    const bool decided = m.bas.status != LO_SOL_STA_UNKNOWN;
+    const double viol = lo_basicviolation(p, m.bas);
+    if (best == count || (decided && !bestdecided) || (decided == bestdecided && viol < bestviol)) {
+      best = i;
+      bestdecided = decided;
+      bestviol = viol;
+    }
+  }
+  return best;
+}
+
 // Runs the members of table (count of them) and picks the winner: its index,
 // or count when none won. stop: a stop answer that the members start with. *response: 0,
 // ZLM_RES_ERR_SPACE, or the first soft code of a run without winner that was stopped for all.
+// *standin: without a winner, the member whose basic solution is the run's
+// answer (lo_standin), else count.
 int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
                       const int32_t *table, int32_t count, std::vector<lo_member> &members,
-                      int32_t *response, bool direct, int32_t stop)
+                      int32_t *response, bool direct, int32_t stop, int32_t *standin)
 {
+  *standin = count;
   lo_stoprec rec;
   lo_stoprec_init(rec);
   // No member speaks for the run before the first one starts.
@@ -309,7 +384,10 @@ int32_t lo_runmembers(zlmtaskt *task, const loproblem &p, const uint8_t *start,
   // the tick limit) answers with that stop.
   if (winner == count && *response == ZLM_RES_OK)
     *response = rec.stop.load() != 0 ? lo_progress_trmcode(task, rec.stop.load()) : soft;
-  lo_publishsimplex(task, p, args.basework, members, winner);
+  if (winner == count && *response != ZLM_RES_ERR_SPACE && !lo_res_is_error(*response))
+    *standin = lo_standin(p, members);
+  // The task's simplex items are the stand-in's, as a winner's would be.
+  lo_publishsimplex(task, p, args.basework, members, winner < count ? winner : *standin);
   return winner;
 }
 
@@ -350,9 +428,9 @@ int32_t lo_concurrent_run(zlmtaskt *task, const loproblem &p, losolt &itr, losol
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   count = count < 1 ? 1 : (count > 3 ? 3 : count);
   std::vector<lo_member> members;
-  int32_t response = ZLM_RES_OK;
+  int32_t response = ZLM_RES_OK, standin = count;
   const int32_t winner = lo_runmembers(task, p, nullptr, table, count, members, &response,
-                                       task->cotton == nullptr, begin);
+                                       task->cotton == nullptr, begin, &standin);
   if (simplexfigures)
     *simplexfigures =
         std::any_of(members.begin(), members.end(), [](const lo_member &m) { return m.kept; });
@@ -384,11 +462,14 @@ int32_t lo_freesimplex_run(zlmtaskt *task, const loproblem &p, const uint8_t *st
   int32_t count = task->cotton ? cotton_getnumthreads(task->cotton) : 1;
   count = count < 1 ? 1 : (count > 2 ? 2 : count);
   std::vector<lo_member> members;
-  int32_t response = ZLM_RES_OK;
+  int32_t response = ZLM_RES_OK, standin = count;
   // One member runs directly on the calling thread.
   const int32_t winner =
-      lo_runmembers(task, p, start, table, count, members, &response, count == 1, begin);
-  if (winner < count && members[winner].hasbas) bas = std::move(members[winner].bas);
+      lo_runmembers(task, p, start, table, count, members, &response, count == 1, begin, &standin);
+  // Without a winner, the better of the members' last basic solutions is
+  // the run's, with the response of the run that left it undecided.
+  const int32_t answer = winner < count ? winner : standin;
+  if (answer < count && members[answer].hasbas) bas = std::move(members[answer].bas);
   for (lo_member &m : members) {
     losol_free(task, m.itr);
     losol_free(task, m.bas);
