@@ -403,6 +403,27 @@ TEST(QoPlantedQcqp, TheLastCleanUpStartsFromTheAnswerClosestToTheTolerances)
             1);
 }
 
+// Runs without presolve whose answers stay off the planted optimum after
+// every change and run, with row duals up to 5.7e6 and 7.6e7 (seeds 17848,
+// scaled and maximized, and 28779, scaled and degenerate with concave
+// rows): their objectives are 4.8e-7 and 1.4e-6 off while the checker's
+// violations and gaps relative to the data's norms are 7e-9 to 5.3e-6. The
+// objective's bracket, which takes each row's and bound's multiplier times
+// its distance from the bound on its own, refuses them, and each ends
+// unknown; a run may end optimal only at the planted objective.
+TEST(QoPlantedQcqp, AnAnswerOffTheOptimumWithLargeDualsIsNotOptimal)
+{
+  for (const uint32_t seed : {17848u, 28779u}) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
+    const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
+    SCOPED_TRACE(describe(seed, g, run));
+    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+    EXPECT_EQ(a.res, ZLM_RES_OK);
+    EXPECT_FALSE(certificate(a.solsta));
+    if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectright(a);
+  }
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

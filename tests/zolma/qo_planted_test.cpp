@@ -325,6 +325,20 @@ TEST(QoPlanted, AConvergedAnswerOffItsRowsIsFittedOnTheRowsThatHold)
   EXPECT_LE(a.relative.dual, 1e-7);
 }
 
+// A degenerate draw with scaled rows and a Q of low rank (seed 8512: 172
+// variables, 213 rows, row duals up to 6e7), dual form without presolve: a
+// ranged row that holds at the planted optimum is left 0.017 above its
+// bound with a dual of 1e-3 in the answer kept, whose objective is 3.4e-7
+// off with the checker's violations and gap relative to the norms within
+// 5e-9. The Newton steps from the clean-up's fit meet the dual equations to
+// 1e-11 but carry that row 0.021 past its bound, and are refused. The
+// objective's bracket refuses the answer kept, which ends unknown; a run
+// may end optimal only at the planted objective.
+TEST(QoPlanted, AnAnswerOffARowThatHoldsAtTheOptimumIsNotOptimal)
+{
+  optimalruns({{8512, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}});
+}
+
 // Stalled runs without presolve whose clean-up brings A x onto the rows
 // while the activities the run reported stay off them (seed 4 in the primal
 // form: A x within 1.2e-5 of a scale of 1.45e4, the run's activities 0.08
