@@ -2317,12 +2317,29 @@ void parallelcols(work *w)
 
 // ---- Result -------------------------------------------------------------------------------------
 
+// Whether the continuous y, entry aj of equation i, may be held on the
+// grid that the equation's integers give it (impliedintegers, below). The
+// equation holds within the feasibility tolerance, which leaves y off
+// its grid by up to feastol / |a_y|; a row of y whose coefficient exceeds
+// a_y's a thousandfold may need that (gridkept of equation i's y): in 0.5 x0 + 2.5 x1 - x2 - x4 +
+// 2.5 x5 - 3 y = 2.5625 beside 3e6 x3 + 3e6 x4 - 1e6 y + 2e-6 x2 +
+// 3e-6 x5 = 16187499.999996, the optimum has y 7e-12 off the grid, which
+// the first row meets to 2e-11; on the grid the second row asked
+// 2e-6 x2 = -7e-6 of the integer x2 and lost the optimum.
+bool gridkept(work *w, int32_t i, int32_t j, double aj)
+{
+  for (int32_t r : rowsof(w, j))
+    if (r != i && std::fabs(w->rval[r][entryof(w->rind[r], j)]) > 1e3 * std::fabs(aj)) return false;
+  return true;
+}
+
 // Continuous variables that an equation over integers keeps on a grid: in
 // a_y y + sum a_k x_k = b with every x_k integer and gamma the real common
 // divisor of the a_k, y lies in G + L Z with L = gamma / a_y, G = b / a_y.
 // With G and every a_k / a_y integral (then L is) y is an integer variable
 // of the reduced problem; otherwise y = L t + G puts an integer t in y's column (a record keeps y's
-// value for the postsolve).
+// value for the postsolve). A y that another row needs off the grid
+// (gridkept) stays continuous.
 void impliedintegers(work *w)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION)) return;
@@ -2338,6 +2355,7 @@ void impliedintegers(work *w)
     if (ncont != 1) continue;
     const int32_t j = w->rind[i][cont];
     const double aj = w->rval[i][cont], G = w->rlo[i] / aj;
+    if (!gridkept(w, i, j, aj)) continue;
     auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
     bool integer = integral(G);
     for (size_t t = 0; t < w->rind[i].size() && integer; ++t)

@@ -1166,7 +1166,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // -2000000.000002 to x1's coefficient -2000000.000002 had dropped the
 // untouched -2e-6 x0 as negligible beside the side; x2 = 1 then missed the
 // row, and with x1 dominated by x2, -10 (x2 = 2) was reported optimal for
-// -3 (x0 = 2, x2 = 1).
+// -3 (x0 = 2, x2 = 1). In implint_offgrid, x6 of c1 was held on the grid
+// of c1's integers, where c0, of coefficient -1e6 in x6, lost its
+// optimum (39.4375 reported optimal for 25.4375).
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1190,6 +1192,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"aggr_introunding.ptf", -34.8745, false},
       {"aggr_hugefixed.ptf", -34.8739, false},
       {"fixed_cancelledside.ptf", -3.0625, true},
+      {"implint_offgrid.ptf", 25.4375, true},
   };
 
   ZLMenv_t env = nullptr;
