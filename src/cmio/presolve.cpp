@@ -277,6 +277,18 @@ const std::vector<int32_t> &rowsof(work *w, int32_t j)
   return list;
 }
 
+// Whether another row than i holds x_j with a coefficient a thousand
+// times that of x_j in row i, aj. Row i holds within the feasibility
+// tolerance, which leaves x_j a slack of feastol / |aj| there; a reduction
+// that takes row i as exact in x_j (a grid, a bound that meets the side)
+// loses the points of the other row that need that slack.
+bool outweighed(work *w, int32_t i, int32_t j, double aj)
+{
+  for (int32_t r : rowsof(w, j))
+    if (r != i && std::fabs(w->rval[r][entryof(w->rind[r], j)]) > 1e3 * std::fabs(aj)) return true;
+  return false;
+}
+
 // The callback of a row that becomes modified while the row rounds run:
 // the row joins the front of the queue.
 void ZLMI_presolve_onconmodified(work *w, int32_t i) { w->pre.rowqueue.push_front(i); }
@@ -1465,10 +1477,12 @@ void rowstep(work *w, int32_t i)
     // terms, divided by it, would move the bound past points the row admits
     // (1e-6 y = 2e6 - 1999999.999999375 puts y 1e-4 off -0.625, which
     // another row may demand exactly), while a wider slack would hand the
-    // search a bound the row misses by half the tolerance.
-    const double slack = w->isint[j]            ? w->s.feastol
-                         : std::fabs(a) <= 1e-3 ? 1e-3 * w->s.feastol
-                                                : 0.0;
+    // search a bound the row misses by half the tolerance. So does the bound
+    // of a variable that another row outweighs: 4 x7 = 3.75 met exactly put
+    // x7 at 0.9375 where 3e-6 x6 - 1e6 x7 + ... = -937491.00000525 needed
+    // x7 3e-12 above it to let x6 reach its optimum 0.25.
+    const bool narrow = std::fabs(a) <= 1e-3 || outweighed(w, i, j, a);
+    const double slack = w->isint[j] ? w->s.feastol : narrow ? 1e-3 * w->s.feastol : 0.0;
     const double b1 = (lo - slack) / a, b2 = (up + slack) / a;
     double xl = a > 0 ? b1 : b2, xu = a > 0 ? b2 : b1;
     if (w->isint[j]) {
@@ -2317,29 +2331,18 @@ void parallelcols(work *w)
 
 // ---- Result -------------------------------------------------------------------------------------
 
-// Whether the continuous y, entry aj of equation i, may be held on the
-// grid that the equation's integers give it (impliedintegers, below). The
-// equation holds within the feasibility tolerance, which leaves y off
-// its grid by up to feastol / |a_y|; a row of y whose coefficient exceeds
-// a_y's a thousandfold may need that (gridkept of equation i's y): in 0.5 x0 + 2.5 x1 - x2 - x4 +
-// 2.5 x5 - 3 y = 2.5625 beside 3e6 x3 + 3e6 x4 - 1e6 y + 2e-6 x2 +
-// 3e-6 x5 = 16187499.999996, the optimum has y 7e-12 off the grid, which
-// the first row meets to 2e-11; on the grid the second row asked
-// 2e-6 x2 = -7e-6 of the integer x2 and lost the optimum.
-bool gridkept(work *w, int32_t i, int32_t j, double aj)
-{
-  for (int32_t r : rowsof(w, j))
-    if (r != i && std::fabs(w->rval[r][entryof(w->rind[r], j)]) > 1e3 * std::fabs(aj)) return false;
-  return true;
-}
-
 // Continuous variables that an equation over integers keeps on a grid: in
 // a_y y + sum a_k x_k = b with every x_k integer and gamma the real common
 // divisor of the a_k, y lies in G + L Z with L = gamma / a_y, G = b / a_y.
 // With G and every a_k / a_y integral (then L is) y is an integer variable
 // of the reduced problem; otherwise y = L t + G puts an integer t in y's column (a record keeps y's
-// value for the postsolve). A y that another row needs off the grid
-// (gridkept) stays continuous.
+// value for the postsolve). A y that another row outweighs there stays
+// continuous: the equation leaves y off its grid by up to feastol / |a_y|,
+// which such a row may need (0.5 x0 + 2.5 x1 - x2 - x4 + 2.5 x5 - 3 y =
+// 2.5625 beside 3e6 x3 + 3e6 x4 - 1e6 y + 2e-6 x2 + 3e-6 x5 =
+// 16187499.999996: the optimum has y 7e-12 off the grid, which the first
+// row meets to 2e-11, and on the grid the second asked 2e-6 x2 = -7e-6 of
+// the integer x2).
 void impliedintegers(work *w)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_IMPL_INT_VAR_DETECTION)) return;
@@ -2355,7 +2358,7 @@ void impliedintegers(work *w)
     if (ncont != 1) continue;
     const int32_t j = w->rind[i][cont];
     const double aj = w->rval[i][cont], G = w->rlo[i] / aj;
-    if (!gridkept(w, i, j, aj)) continue;
+    if (outweighed(w, i, j, aj)) continue;
     auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
     bool integer = integral(G);
     for (size_t t = 0; t < w->rind[i].size() && integer; ++t)

@@ -1168,7 +1168,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // row, and with x1 dominated by x2, -10 (x2 = 2) was reported optimal for
 // -3 (x0 = 2, x2 = 1). In implint_offgrid, x6 of c1 was held on the grid
 // of c1's integers, where c0, of coefficient -1e6 in x6, lost its
-// optimum (39.4375 reported optimal for 25.4375).
+// optimum (39.4375 reported optimal for 25.4375). In singleton_outweighed,
+// c1 left as 4 x7 = 3.75 fixed x7 at 0.9375 exactly, where c0, of
+// coefficient -1e6 in x7, needed it 3e-12 above (4.0922 reported optimal
+// for 0.09375).
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1193,6 +1196,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"aggr_hugefixed.ptf", -34.8739, false},
       {"fixed_cancelledside.ptf", -3.0625, true},
       {"implint_offgrid.ptf", 25.4375, true},
+      {"singleton_outweighed.ptf", 0.09375, true},
   };
 
   ZLMenv_t env = nullptr;
