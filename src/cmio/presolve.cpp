@@ -280,8 +280,13 @@ const std::vector<int32_t> &rowsof(work *w, int32_t j)
 // Whether another row than i holds x_j with a coefficient a thousand
 // times that of x_j in row i, aj. Row i holds within the feasibility
 // tolerance, which leaves x_j a slack of feastol / |aj| there; a reduction
-// that takes row i as exact in x_j (a grid, a bound that meets the side)
-// loses the points of the other row that need that slack.
+// that takes row i as exact in x_j (an aggregation, a grid, a bound that
+// meets the side) loses the points of the other row that need that slack,
+// which moves that row by more than a thousand times the tolerance: 3e-6 x
+// + 3e-6 y = 9e-6 lets x + y reach 2.99999967, which 3e6 x + 3e6 y <=
+// 8999999 asks for, and x = 3 - y misses that row by 1; 3 x1 + 6 x4 = 0
+// lets x4 = 1 - 2.75e-12 at x1 = -2, which -3e6 x4 + 1e-6 x5 + ... =
+// -2999997.00001325 asks for, and x4 = -0.5 x1 lost it.
 bool outweighed(work *w, int32_t i, int32_t j, double aj)
 {
   for (int32_t r : rowsof(w, j))
@@ -918,22 +923,8 @@ void eliminate(work *w, int32_t i, size_t p, double b)
 
 // Aggregates an equation a_j x_j + a_k x_k = b: x_j = (b - a_k x_k) / a_j
 // replaces x_j (eliminate). x_j is continuous, or both are integer and
-// a_k / a_j and b / a_j integral, so that integrality carries over.
-// Whether taking an equation as exact keeps the other rows of x_j, its
-// entry aj: the equation holds within the feasibility tolerance, which
-// leaves x_j a slack of feastol / |aj|, and a row that this slack moves by
-// more than a thousand times its own tolerance would lose the points that
-// need it (3e-6 x + 3e-6 y = 9e-6 lets x + y reach 2.99999967, which
-// 3e6 x + 3e6 y <= 8999999 asks for; x = 3 - y misses that row by 1).
-bool slackkept(work *w, int32_t i, int32_t j, double aj)
-{
-  for (int32_t r : rowsof(w, j)) {
-    if (r == i) continue;
-    const double a = std::fabs(w->rval[r][entryof(w->rind[r], j)]);
-    if (a > 1e3 * std::max(1.0, a) * std::fabs(aj)) return false;
-  }
-  return true;
-}
+// a_k / a_j and b / a_j integral, so that integrality carries over, and
+// no other row of x_j outweighs the equation in x_j (outweighed).
 
 // Whether x_j = r - q x_k keeps the other rows of x_j: a row that holds
 // x_k as well and whose coefficient of x_k would cancel to a remainder
@@ -992,7 +983,7 @@ bool aggregate(work *w, int32_t i)
     const double q = ak / aj, r = b / aj;
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    if (!slackkept(w, i, j, aj) || !cancelkept(w, i, j, k, q) || !roundingkept(*w, j, k, q, r, ak))
+    if (outweighed(w, i, j, aj) || !cancelkept(w, i, j, k, q) || !roundingkept(*w, j, k, q, r, ak))
       continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
@@ -1180,7 +1171,7 @@ bool dualaggregatetest(work *w, int32_t i, int32_t only, double slack, double *s
       auto integral = [](double v) { return std::fabs(v) < 1e9 && v == std::nearbyint(v); };
       if (w->conic[x]) continue;
       if (w->isint[x] && !(w->isint[y] && integral(e / a) && integral(b / a))) continue;
-      if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3 || !slackkept(w, i, x, a)) continue;
+      if (std::fabs(b / a) > 1e3 || std::fabs(b / a) < 1e-3 || outweighed(w, i, x, a)) continue;
       // The row limits x in the direction it pushes x against its side.
       const bool up = (a > 0) == upper;
       if ((up ? w->c[x] > 0 : w->c[x] < 0) || lockcount(w, x, up) != 1) continue;

@@ -1171,7 +1171,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // optimum (39.4375 reported optimal for 25.4375). In singleton_outweighed,
 // c1 left as 4 x7 = 3.75 fixed x7 at 0.9375 exactly, where c0, of
 // coefficient -1e6 in x7, needed it 3e-12 above (4.0922 reported optimal
-// for 0.09375).
+// for 0.09375). aggr_outweighed was called infeasible: 3 x1 + 6 x4 = 0
+// taken as x4 = -0.5 x1 left c1, of coefficient -3e6 in x4, without the
+// 2.75e-12 of x4 that its optimum needs.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1197,6 +1199,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"fixed_cancelledside.ptf", -3.0625, true},
       {"implint_offgrid.ptf", 25.4375, true},
       {"singleton_outweighed.ptf", 0.09375, true},
+      {"aggr_outweighed.ptf", 8.5, true},
   };
 
   ZLMenv_t env = nullptr;
