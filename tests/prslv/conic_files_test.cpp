@@ -113,6 +113,14 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // x2 <= 0, the row was solved at x1 = -1, x2 = 0, which no x0 lifts into
 // the cone, and the undo answered dual ill-posed though the optimum 1 is
 // attained at x2 < 0.
+// dexp_zerox0_lowx2_rowx2: min x1 - x2 with x0 + x2 <= 0, x1 + x2 >= 1,
+// x0 <= 0, x2 >= 0 and (x0, x1, x2) in a dual exponential cone: the zero-x0
+// reduction pins x2 while it lies in both rows, the first goes whole with
+// x0 and x2, and x2's negative reduced cost must come back in the cone's
+// dual.
+// dexp_zerox0_fixedx1_rowx2: min x2 + x3 with x0 + x2 >= 0, x3 - x2 >= 1,
+// x0 <= 0, x1 = 0: the same with x1 fixed at zero, x2 free in both rows and
+// its positive reduced cost left for the cone's dual along (e, 1, 0).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -139,6 +147,8 @@ const Case kCases[] = {
     {"pexp_zerox0_rowx1.cbf", 0.0, ZLM_SOLVE_PRIMAL},
     {"pexp_zerox0_x1upzero.cbf", 0.0, ZLM_SOLVE_PRIMAL},
     {"dexp_freex0_rowx1x2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
+    {"dexp_zerox0_lowx2_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
+    {"dexp_zerox0_fixedx1_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
