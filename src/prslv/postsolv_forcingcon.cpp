@@ -5,8 +5,9 @@
 // per variable, the y_i rho_j that makes its reduced cost zero; the largest
 // when the constraint sits at its lower bound, the smallest at its upper.
 // The owner of the chosen value (the constraint or one variable) becomes
-// basic (superbasic in an interior solution); ties keep the earlier
-// candidate, the constraint's own first.
+// basic (superbasic in an interior solution; an equation that owns its
+// dual keeps its fixed status there); ties keep the earlier candidate, the
+// constraint's own first.
 #include <algorithm>
 
 #include "cpub/sysenv.h"
@@ -130,28 +131,33 @@ int32_t prslv_undoforcingcon(prslv_postctx *ctx, int32_t type, const int32_t *in
   SYSENV_ASSERT(ctx->p->sysenv, f.atlower ? prslv_haslower(bk) : prslv_hasupper(bk));
   ctx->skc[i] = bk == BK_FX ? ZLM_SK_FIX : f.atlower ? ZLM_SK_LOW : ZLM_SK_UPR;
 
-  // Owner of the candidate: -1 the constraint, t >= 0 variable t, -2 none.
-  int32_t owner = bk == BK_FX ? -2 : -1;
+  // Owner of the candidate: -1 the constraint, t >= 0 variable t. An
+  // equation bounds its dual on neither side, and its own candidate is as
+  // good as any beyond the variables' extreme: taking a variable's there
+  // instead divides that variable's reduced cost by its entry, which for a
+  // small entry (3e-6 x_j = 0 with x_j >= 0) swells the dual and, in a
+  // certificate, the duals of the rows undone after it.
+  if (bk == BK_FX && f.d == 0) sysenv_fatal(ctx->p->sysenv, __FILE__, __LINE__, "No y bound");
+  int32_t owner = -1;
   double cand = -ctx->df * ctx->cc[i];
   const int32_t *rows = f.rows;
   const double *coefs = f.coefs;
   for (int32_t t = 0; t < f.d; ++t) {
     int32_t nz = f.vars[3 * t + 1];
     double rho = restore_variable(ctx, f, t, rows, coefs);
-    if (owner == -2 || (f.atlower ? rho > cand : rho < cand)) {
+    if (f.atlower ? rho > cand : rho < cand) {
       cand = rho;
       owner = t;
     }
     rows += nz;
     coefs += nz;
   }
-  if (owner == -2) sysenv_fatal(ctx->p->sysenv, __FILE__, __LINE__, "No y bound");
   ctx->y[i] = cand;
   set_constraint_duals(ctx, i);
   finish_variables(ctx, f);
-  if (owner == -1)
-    ctx->skc[i] = basic;
-  else
+  if (owner >= 0)
     ctx->skx[f.vars[3 * owner]] = basic;
+  else if (bk != BK_FX || ctx->mode != 0)
+    ctx->skc[i] = basic;
   return PRSLV_OK;
 }

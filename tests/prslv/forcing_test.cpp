@@ -119,6 +119,41 @@ TEST(PrslvForcingCon, ConstraintOwnsItsDual)
   }
 }
 
+// An equation owns its dual too when no variable's candidate lies beyond
+// it: min 2 x0 + x1 with c0: 3e-6 x0 = 0 (forcing x0 to 0 in [0, 4]) and
+// c1: x0 + x1 >= 1. x0's candidate 1 / 3e-6 would make it basic with a
+// dual of 3.3e5 on c0; the equation keeps its dual 0 instead and x0 stays
+// at its bound with the reduced cost 1.
+TEST(PrslvForcingCon, EquationOwnsItsDualBeforeASmallEntry)
+{
+  Lp original;
+  original.bkc = {BK_FX, BK_LO};
+  original.blc = {0.0, 1.0};
+  original.buc = {0.0, kInf};
+  original.cc = {0.0, 0.0};
+  original.bkx = {BK_RA, BK_RA};
+  original.blx = {0.0, 0.0};
+  original.bux = {4.0, 10.0};
+  original.cx = {2.0, 1.0};
+  original.cols = {{{0, 3e-6}, {1, 1.0}}, {{1, 1.0}}};
+  for (bool basic : {false, true}) {
+    PresolveFixture f(original);
+    ASSERT_EQ(prslv_forcingcon(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(), 0,
+                               0, nullptr),
+              0);
+    Lp red = reduced(f);
+    Solution s = complete(red, {0.0, 1.0}, {0.0, 1.0}, basic);
+    ASSERT_LE(kkt_violation(red, s), 1e-12);
+    ASSERT_EQ(run_postsolve(f, s, basic), 0);
+    EXPECT_LE(kkt_violation(original, s), 1e-12) << "basic " << basic;
+    EXPECT_EQ(s.y[0], 0.0) << "basic " << basic;
+    EXPECT_DOUBLE_EQ(s.slx[0], 1.0);
+    EXPECT_EQ(s.skx[0], ZLM_SK_LOW);
+    EXPECT_EQ(s.skc[0], basic ? ZLM_SK_BAS : ZLM_SK_FIX);
+    if (basic) EXPECT_EQ(count_basic(s), 2);
+  }
+}
+
 TEST(PrslvForcingCon, FixedConstraintWithoutVariablesHasNoDual)
 {
   PresolveFixture f(forcing_row());
