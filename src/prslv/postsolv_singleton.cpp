@@ -77,7 +77,7 @@ int32_t statuses_interior(prslv_postctx *ctx, const singleton &s)
     ctx->skc[i] = bound_status(s, lowercase);
     ctx->skx[j] = ZLM_SK_SUPBAS;
   } else {
-    ctx->skc[i] = ZLM_SK_SUPBAS;
+    ctx->skc[i] = s.bkc == BK_FX ? ZLM_SK_FIX : ZLM_SK_SUPBAS;
   }
   return PRSLV_OK;
 }

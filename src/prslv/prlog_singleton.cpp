@@ -8,7 +8,8 @@
 //
 // Record SINGLETONCON (ints; doubles):
 //   [i, j, t, old bkc_i, old bkx_j]; [old blc_i, old buc_i, old blx_j, old bux_j, a, old cc_i]
-// t is the key of the implied bounds that were kept (tighter than j's own).
+// t is the key of the implied bounds that were kept (tighter than j's own;
+// an equation's sides but one equal to j's own).
 // The push reserves n + 3 ints and n + 2 doubles (n the length of column j)
 // as scratch; only the 5 ints and 6 doubles are stored.
 //
@@ -84,13 +85,20 @@ bool clamp_contradiction(const prslv_settings *settings, const prslv *p, int32_t
 }
 
 // Drops the implied sides that are not tighter than j's own by more than
-// tolx.
+// tolx. An equation keeps its sides but one that j's own bound gives
+// exactly, whose dual then stays on j's bound: through the equation it
+// would come back divided by a, which for a small a (3e-6 x_j = 0 with
+// x_j >= 0) swells the dual and those of the rows undone after it.
 int32_t refine(const prslv_settings *settings, const prslv *p, int32_t j, int32_t t, double l,
                double u)
 {
-  if (t == BK_FX) return t;
-  double tolx = settings->tolx;
   int32_t bkx = p->bkx[j];
+  if (t == BK_FX) {
+    bool lower = !(prslv_haslower(bkx) && l == p->blx[j]);
+    bool upper = !(prslv_hasupper(bkx) && u == p->bux[j]);
+    return lower && upper ? BK_FX : keyof(lower, upper);
+  }
+  double tolx = settings->tolx;
   bool lower = prslv_haslower(t) && !(prslv_haslower(bkx) && l <= p->blx[j] + tolx);
   bool upper = prslv_hasupper(t) && !(prslv_hasupper(bkx) && u >= p->bux[j] - tolx);
   return keyof(lower, upper);

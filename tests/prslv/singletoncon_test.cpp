@@ -172,6 +172,32 @@ TEST(PrslvSingletonCon, FixedByTheConstraintRecoversTheOptimum)
   }
 }
 
+// 3e-6 x0 = 0 with x0 in [0, 4] and min 2 x0 + x1: x0 sits on its own
+// lower bound, which keeps its reduced cost 1; only the upper side is the
+// equation's. Moved onto the equation that reduced cost would come back as
+// the dual 1 / 3e-6.
+TEST(PrslvSingletonCon, EquationAtAnOwnBoundLeavesItsDualThere)
+{
+  for (bool basic : {false, true}) {
+    Lp original = singleton_lp(3e-6, BK_FX, 0.0, 0.0, 0.0, 4.0);
+    original.cx[0] = 2.0;
+    PresolveFixture f(original);
+    ASSERT_EQ(prslv_save_problem(f.p()), 0);
+    ASSERT_EQ(reduce_singleton(f), 0);
+    EXPECT_EQ(stack_types(f.p()), (std::vector<int32_t>{SINGLETONCON, FIXVAR}));
+    Lp red = reduced(f);
+    Solution s = complete(red, {0.0, 1.0}, {0.0, 1.0}, basic);
+    ASSERT_LE(kkt_violation(red, s), 1e-12);
+    ASSERT_EQ(run_postsolve(f, s, basic), 0);
+    EXPECT_LE(kkt_violation(original, s), 1e-12) << "basic " << basic;
+    EXPECT_EQ(s.y[0], 0.0) << "basic " << basic;
+    EXPECT_DOUBLE_EQ(s.slx[0], 1.0);
+    EXPECT_EQ(s.skx[0], ZLM_SK_LOW);
+    EXPECT_EQ(s.skc[0], basic ? ZLM_SK_BAS : ZLM_SK_FIX);
+    if (basic) EXPECT_EQ(count_basic(s), 2);
+  }
+}
+
 TEST(PrslvSingletonCon, RefusedPushesLeaveAConsistentProblem)
 {
   // No room at all: nothing changes.
