@@ -123,6 +123,10 @@ int32_t grow_block(prselim_run *run, int32_t R, int32_t *nstart, int32_t *nroot)
     SYSENV_ASSERT(env, dt >= 0 && dt != R && sc->dense[dt] != 0.0);
     double du = sc->dense[dt];
     if (!w->varok[dt]) continue;
+    // Postsolve computes x_dt = (b - air x_R) / du: a pivot far below the
+    // root's entry magnifies x_R's rounding into x_dt (du = -1e-7 beside
+    // air = -1e5 put x_dt 1.9e-4 past its bound), so such a row stays.
+    if (std::fabs(air) * st->tol_dblton_ratio > std::fabs(du)) continue;
     int32_t nz = prselim_col(run, dt, 1);
     bool ok = true;
     for (int32_t q = 0; q < nz && ok; ++q) {
