@@ -362,11 +362,37 @@ bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
   return true;
 }
 
+// The size of the terms of a row with side rhs at the global bounds, the
+// scale of the rounding that its combination into others carries (bounds
+// that are infinite on both sides add nothing: such a term stays in the
+// row).
+double termsize(const int32_t *ind, const double *val, size_t n, double rhs, const double *glb,
+                const double *gub)
+{
+  double size = std::fabs(rhs);
+  for (size_t k = 0; k < n; ++k) {
+    const double l = std::fabs(glb[ind[k]]), u = std::fabs(gub[ind[k]]);
+    const double b = std::isfinite(l) && std::isfinite(u) ? std::max(l, u)
+                     : std::isfinite(l)                   ? l
+                     : std::isfinite(u)                   ? u
+                                                          : 0.0;
+    size += std::fabs(val[k]) * b;
+  }
+  return size;
+}
+
 // The final row from the combined one: small terms relaxed with the global
-// bounds. false when a small term's bound is infinite (the row would need
-// the tiny coefficient).
-bool finishrow(const denserow &w, bool ge, double v, const double *glb, const double *gub, double t,
-               ZLMI_conflictrow *out)
+// bounds, and the side moved out by the rounding of the terms that met in
+// it (round: the units of 2^-52 times their size), as the solution check
+// grants the rows themselves. A combination whose large terms cancel keeps
+// in its side the rounding of theirs, which beside small coefficients
+// would cut off the points that meet the rows to their rounding
+// (2e6 x0 + 3e6 x1 + 1e6 x4 + 2 x2 + 3e-6 x3 + 2e-6 x7 >= 10000000.0000045
+// met to 2e-9 at x7 = 5.24987 left 2 x2 + 2e-6 x7 >= 1.0501539e-5, and
+// x2 = 0 with it). false when a small term's bound is infinite (the row
+// would need the tiny coefficient).
+bool finishrow(const denserow &w, bool ge, double v, double round, const double *glb,
+               const double *gub, double t, ZLMI_conflictrow *out)
 {
   out->ind.clear();
   out->val.clear();
@@ -383,6 +409,7 @@ bool finishrow(const denserow &w, bool ge, double v, const double *glb, const do
     out->ind.push_back(j);
     out->val.push_back(c);
   }
+  v += ge ? -round : round;
   out->lo = ge ? v : -inf;
   out->up = ge ? inf : v;
   return true;
@@ -890,6 +917,8 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
   }
   const bool ge = f < d;
   double v = ge ? lo : up;
+  size_t count = ind.size() + 1;
+  double size = termsize(ind.data(), val.data(), ind.size(), v, glb, gub);
   denserow w(n);
   for (size_t k = 0; k < ind.size(); ++k) w.add(ind[k], val[k]);
   int32_t resolutions = 0;
@@ -905,6 +934,8 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
         const double c = w.coef[e.j];
         for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
         v -= c * r.rhs;
+        count += r.ind.size() + 1;
+        size += std::fabs(c) * termsize(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, glb, gub);
         w.coef[e.j] = 0.0;
         ++resolutions;
       } else if (stop) {
@@ -918,7 +949,8 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
     if (e.islower ? e.oldbound < glb[e.j] - t : e.oldbound > gub[e.j] + t) break;
   }
   if (resolutions == 0) return false;
-  return finishrow(w, ge, v, glb, gub, t, out) && !out->ind.empty();
+  const double round = static_cast<double>(count) * size * 0x1p-52;
+  return finishrow(w, ge, v, round, glb, gub, t, out) && !out->ind.empty();
 }
 
 // ---- Dual rays ---------------------------------------------------------------------------------

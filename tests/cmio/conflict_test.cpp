@@ -271,7 +271,9 @@ TEST(Conflict, RoundingBetweenTheSidesOfTheConflictRow)
     EXPECT_EQ(row.ind, (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(row.val, (std::vector<double>{2, 2}));
     EXPECT_EQ(row.lo, -inf);
-    EXPECT_DOUBLE_EQ(row.up, 5.0);
+    // The side is moved out by the rounding of the combined terms, no more.
+    EXPECT_GE(row.up, 5.0);
+    EXPECT_NEAR(row.up, 5.0, 1e-13);
   }
 }
 
@@ -312,7 +314,8 @@ TEST(Conflict, TinyTermsOfTheResolvedRowNeedAGlobalBound)
     if (!derived) continue;
     EXPECT_EQ(row.ind, std::vector<int32_t>{2});
     EXPECT_EQ(row.val, std::vector<double>{1.0});
-    EXPECT_DOUBLE_EQ(row.up, 0.5);
+    EXPECT_GE(row.up, 0.5);
+    EXPECT_NEAR(row.up, 0.5, 1e-13);
   }
 }
 

@@ -1308,6 +1308,35 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
   }
 }
 
+// A row that conflict analysis learns from rows whose large terms cancel
+// keeps their rounding out of its side. conflict_cancelledside, without
+// presolve: c0's 1e6 terms at x0 = x1 = 2, x4 = 0 cancel from its side
+// 10000000.0000045, and the learned 2 x2 + 2e-6 x7 >= 1.0501539e-5 took
+// the side's rounding as exact: x7 <= 5.25 then left x2 = 0 no point, which
+// the optimum meets to 2e-9. With the default heuristics -3.63 was called
+// integer optimal, without them the problem was called infeasible.
+TEST_F(MioOpt, LearnedRowsKeepTheRoundingOfCancelledTerms)
+{
+  for (const int32_t heuristics : {-1, 0}) {
+    SCOPED_TRACE(heuristics);
+    TearDown();
+    SetUp();
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/conflict_cancelledside.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, heuristics);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_FEAS);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    // c0's tolerance lets x7 go below 5.24987, and the objective below the
+    // optimum with it, never above.
+    EXPECT_LE(pobj, -4.6257405 + 1e-6);
+  }
+}
+
 // A point of the presolved problem whose expansion misses a row of the
 // problem as given is completed on the given problem. expand_missedrow (max
 // 21.5625003): the presolve drops c2 once x5 lies within the sliver it
