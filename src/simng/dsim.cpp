@@ -377,6 +377,13 @@ void simstate<R>::dual_clear()
   rholist.clear();
   collist.clear();
   taulist.clear();
+  // The split copies follow the exchanges of the loops; other changes of
+  // the basis (a new one installed, a factor's repair) are taken up here.
+  const auto basic = [this](int32_t j) { return (colsta[j] & 4) != 0; };
+  rows_split.sync(basic);
+  ordinary_split.sync(basic);
+  if (groups_split.ready && static_cast<int32_t>(pwl_basic.size()) == lp.numpwl)
+    groups_split.sync([this](int32_t g) { return pwl_basic[g] != 0; });
 }
 
 namespace {
@@ -640,7 +647,7 @@ void simstate<R>::dsim_swap_basis(int32_t r, int32_t p, int32_t q, int32_t sigma
   where[p] = -1;
   colsta[q] = SIM_BS;
   colsta[p] = lo[p] == up[p] ? SIM_EQ : (sigma > 0 ? SIM_LL : SIM_UL);
-  pwl_basic_exchange(p, q);
+  exchange_marks(p, q);
   update_refused = !fac.update(r);
   if (update_refused) {
     ++num_update_refused;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "simng/import/sparsemat.h"
+
 struct sysenvt;
 struct simmarkset;
 template <class R>
@@ -78,6 +80,11 @@ struct lopro_pivot_work {
   int64_t grp_entries = 0, hint_pwl = -1;
   int32_t grp_slack = 0;  // the slack prefix the group setup was made for
   int32_t prod_count = 0;
+  // The first ranges of the ordinary product split by the basic columns
+  // (made once dense products ask for it, see sparsemat_splitrows; reset
+  // with the ranges); the loop that owns the work keeps it through its
+  // exchanges.
+  sparsemat_splitrows split;
 };
 
 struct lopro_stages {
@@ -196,10 +203,13 @@ struct lopro {
   // into hint when it is negative; debuglog lets its warning through);
   // useset takes the disjoint row set into it. alist and aval hold ntot
   // entries, map n int32 zeros (returned zero). Adds its work to ticks.
+  // split, when given, is the row-wise copy's split copy for the
+  // row-wise product (see sparsemat_rowwise_trm).
   template <class R>
   void vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool useset, const uint8_t *colsta,
                      int32_t rhonz, const int32_t *rholist, const R *rho, int32_t *anz,
-                     int32_t *alist, R *aval, int32_t *map, int64_t &ticks) const;
+                     int32_t *alist, R *aval, int32_t *map, int64_t &ticks,
+                     sparsemat_splitrows *split = nullptr) const;
   // The group part of the pivot row, column-wise: α_g = −ρᵀa_g for every
   // group g whose byte in pwl_basic (one per group: a piece of g is basic)
   // is clear, a_g the column the group's pieces share (its first piece's

@@ -130,14 +130,15 @@ template <class R>
 void lopro::vecmatmul_trm(sysenvt *sys, int64_t &hint, bool debuglog, bool useset,
                           const uint8_t *colsta, int32_t rhonz, const int32_t *rholist,
                           const R *rho, int32_t *anz, int32_t *alist, R *aval, int32_t *map,
-                          int64_t &ticks) const
+                          int64_t &ticks, sparsemat_splitrows *split) const
 {
   if (hint < 0) hint = sparsemat_maxsparsexnz_trm(sys, debuglog, m, ntot, numanz_col, sizeof(R));
   int32_t cnt = 0;
   if (rowwise_built == 2 && static_cast<int32_t>(rhonz) <= static_cast<int32_t>(hint)) {
     const sparsemat_rows rows{m, rbeg.data(), ridx.data(), rval.data()};
     const int32_t *set = useset && rowset_built == 2 ? rowset_bits.data() : nullptr;
-    sparsemat_rowwise_trm(n, rows, set, rhonz, rholist, rho, colsta, &cnt, alist, aval, map, ticks);
+    sparsemat_rowwise_trm(n, rows, set, rhonz, rholist, rho, colsta, &cnt, alist, aval, map, ticks,
+                          split);
     ticks += 64 * static_cast<int64_t>(cnt);
   } else if (numpwl > 0) {
     // The pieces of a group share its entries: the group's product is
@@ -520,6 +521,7 @@ template <class R>
 void pivot_row_setup(const lopro &lp, lopro_pivot_work<R> &w)
 {
   const int32_t m = lp.m;
+  w.split.reset();
   w.units.resize(lp.n);
   w.colnz.resize(lp.n);
   for (int32_t j = 0; j < lp.n; ++j) {
@@ -583,6 +585,7 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
     ticks += 8 * static_cast<int64_t>(lp.numpwlcol);
   }
   sparsemat_part gp = part;
+  gp.split = nullptr;
   gp.n = p;
   gp.numvar = lp.ntot;
   gp.numpwlvar = lp.numpwlcol;
@@ -722,6 +725,7 @@ int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool /*debuglog*/, bool us
   part.rval = rval.data();
   part.disjoint = useset && rowset_built == 2 ? rowset_bits.data() : nullptr;
   part.rows_state = rowwise_built;
+  part.split = &work.split;
   int32_t cnt = 0;
   const int64_t t0 = ticks;
   if (numpwl > 0) {
@@ -851,7 +855,7 @@ int32_t sim_exact_allrowweights(const lopro &lp, simfactor<R> &fac, const int32_
                                         int64_t &) const;                                          \
   template void lopro::vecmatmul_trm<R>(sysenvt *, int64_t &, bool, bool, const uint8_t *,         \
                                         int32_t, const int32_t *, const R *, int32_t *, int32_t *, \
-                                        R *, int32_t *, int64_t &) const;                          \
+                                        R *, int32_t *, int64_t &, sparsemat_splitrows *) const;   \
   template void lopro::vecmatmul_pwl<R>(const uint8_t *, const R *, int32_t *, int32_t *, R *,     \
                                         int64_t &) const;                                          \
   template void lopro::basic_costs<R>(sysenvt *, const int32_t *, int32_t, const R *, R *,         \

@@ -1698,7 +1698,8 @@ void psim_loop<R>::psim_term_pass(int32_t i, int32_t last, int32_t side, bool ke
   // again.
   psim_pp_join(h);
   st.colsta[last] = SIM_BS;
-  st.pwl_basic_exchange(h, last);
+  st.exchange_marks(h, last);
+  pivot_work.split.exchange(h, last);
   st.s[last] = 0.0;
   touch(last);
   if (!st.fachead.empty() && st.fachead[i] == h) st.fachead[i] = last;
@@ -2177,7 +2178,8 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     S.where[p] = -1;
     S.colsta[q] = SIM_BS;
     S.colsta[p] = S.lo[p] == S.up[p] ? SIM_EQ : (rtarget == S.lo[p] ? SIM_LL : SIM_UL);
-    S.pwl_basic_exchange(p, q);
+    S.exchange_marks(p, q);
+    pivot_work.split.exchange(p, q);
     const int64_t dnnz = lopro_colnnz(S.lp, q) - lopro_colnnz(S.lp, p);
     S.basis_nnz += dnnz;
     // Pieces of one term share their matrix column: an exchange between
@@ -3351,7 +3353,7 @@ simloop psim_purify(simstate<R> &st, simtask_info *info, const int64_t *stack_st
       st.colsta[q] = SIM_BS;
       st.colsta[p] = psim_rest_status(st, p, rres.target);
       if (st.colsta[p] == SIM_SB) st.colsta[p] = rres.target == st.lo[p] ? SIM_LL : SIM_UL;
-      st.pwl_basic_exchange(p, q);
+      st.exchange_marks(p, q);
       const int64_t dnnz = lopro_colnnz(st.lp, q) - lopro_colnnz(st.lp, p);
       st.basis_nnz += dnnz;
       xsb = st.x;

@@ -200,6 +200,20 @@ void simstate<R>::pwl_basic_exchange(int32_t p, int32_t q)
 }
 
 template <class R>
+void simstate<R>::exchange_marks(int32_t p, int32_t q)
+{
+  pwl_basic_exchange(p, q);
+  rows_split.exchange(p, q);
+  ordinary_split.exchange(p, q);
+  if (groups_split.ready) {
+    const auto ncol = static_cast<int32_t>(lp.colpwl.size());
+    const int32_t gp = p >= 0 && p < ncol ? lp.colpwl[p] : -1;
+    const int32_t gq = q >= 0 && q < ncol ? lp.colpwl[q] : -1;
+    groups_split.exchange(gp, gq);
+  }
+}
+
+template <class R>
 bool simstate<R>::basis_consistent() const
 {
   if (static_cast<int32_t>(head.size()) != m || static_cast<int32_t>(where.size()) != nt ||
@@ -575,6 +589,19 @@ void simstate<R>::restore_costs()
   recompute_dual();
 }
 
+template <class R>
+sparsemat_splitrows *simstate<R>::split_for(const int32_t *ridx, bool grouped)
+{
+  const int32_t *&src = grouped ? ordinary_split_src : rows_split_src;
+  sparsemat_splitrows &split = grouped ? ordinary_split : rows_split;
+  if (src != ridx) {
+    split.reset();
+    if (grouped) groups_split.reset();
+    src = ridx;
+  }
+  return &split;
+}
+
 // The row-wise pivot row of a view with groups over its copy split by
 // groups: the ordinary columns' products from their entries alone, then
 // one product per group without a basic piece, handed to each of its
@@ -601,7 +628,8 @@ bool simstate<R>::pivot_row_groups()
   const sparsemat_rows ordinary{
       m, lp.grow_tbeg.data(), lp.grow_tidx.data(), lp.grow_tval.data(), lp.grow_tcols.data(), nord};
   sparsemat_rowwise_trm(lp.n, ordinary, set_bits, nsel, rowsel.data(), rho.data(), colsta.data(),
-                        &cnt, prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks);
+                        &cnt, prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks,
+                        split_for(ordinary.ridx, true));
   kernel_ticks += 64 * static_cast<int64_t>(cnt);
   // Through plain pointers, as in pivot_row (arowlist is empty here).
   arowlist.resize(static_cast<size_t>(cnt));
@@ -628,7 +656,7 @@ bool simstate<R>::pivot_row_groups()
   int32_t gcnt = 0;
   sparsemat_rowwise_pwl(lp.numpwl, groups, set_bits, nsel, rowsel.data(), rho.data(),
                         pwl_basic.data(), &gcnt, prodlist.data(), prodval.data(), prodmap.data(),
-                        kernel_ticks);
+                        kernel_ticks, &groups_split);
   // The pieces into room for all of them, the list cut back after.
   size_t total = arowlist.size();
   for (int32_t k = 0; k < gcnt; ++k) total += static_cast<size_t>(lp.pwlsize[prodlist[k]]);
@@ -676,7 +704,8 @@ bool simstate<R>::pivot_row(const int32_t *list, int32_t nlist)
   lp.vecmatmul_trm(sys, hint_trm, set.ipar[SIM_IPAR_SIMDEBUG_LOG] != 0,
                    set.ipar[SIM_IPAR_SKIP_DISJOINT_ROWSET] == 0, colsta.data(),
                    static_cast<int32_t>(rowsel.size()), rowsel.data(), rho.data(), &cnt,
-                   prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks);
+                   prodlist.data(), prodval.data(), prodmap.data(), kernel_ticks,
+                   split_for(lp.ridx.data(), false));
   // Through plain pointers: a dense row passes most of the columns here.
   arowlist.resize(static_cast<size_t>(cnt));
   int32_t *out = arowlist.data();

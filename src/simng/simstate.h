@@ -158,6 +158,15 @@ struct simstate {
   int64_t kernel_ticks = 0;
   sysenvt *sys = nullptr;
   std::vector<int32_t> arowlist, rowsel;
+  // The row-wise copies the dual pivot row reads (the caller's columns;
+  // the ordinary and the group part of the copy split by groups), split by
+  // the columns (groups) the row leaves out: made once dense products ask
+  // for them, kept through the exchanges of the loops (exchange_marks),
+  // synced at the start of the dual loops; rows_split_src and
+  // ordinary_split_src name the copies the first two were made from (the
+  // group part goes with the ordinary one).
+  sparsemat_splitrows rows_split, ordinary_split, groups_split;
+  const int32_t *rows_split_src = nullptr, *ordinary_split_src = nullptr;
   // Nonzero positions of rho, col and tau in the dual loops (each vector
   // zero outside its list there; the loops clear them at their start).
   std::vector<int32_t> rholist, collist, taulist;
@@ -396,6 +405,9 @@ struct simstate {
   // Keeps pwl_basic when column p leaves the basis and q enters it (a
   // column outside every group, or -1, changes nothing).
   void pwl_basic_exchange(int32_t p, int32_t q);
+  // Keeps the records that follow the basis column by column when p leaves
+  // and q enters: pwl_basic and the split copies of the dual pivot row.
+  void exchange_marks(int32_t p, int32_t q);
   // Whether the installed basis is kept consistently: every position's
   // column has that position in where and a basic status, and no other
   // column has a basic status.
@@ -550,6 +562,10 @@ struct simstate {
   // (pivot_row_groups), which leaves out the groups with a basic piece.
   bool pivot_row(const int32_t *list = nullptr, int32_t nlist = 0);
   bool pivot_row_groups();
+  // The split copy of the dual pivot row for the row-wise copy (the
+  // caller's columns, or the ordinary part with grouped) whose column
+  // indices are ridx: reset when it was made from another copy.
+  sparsemat_splitrows *split_for(const int32_t *ridx, bool grouped);
   void restore_costs();
 
   simloop dual_phase1();

@@ -253,6 +253,175 @@ TYPED_TEST(SparsematProducts, ListedColumnsGiveTheUnlistedProduct)
   }
 }
 
+// A split copy of the rows after a walk of joins, leaves and exchanges
+// holds in each row the row's entries, those of the set's members behind
+// the front and the others in it, as a copy made afresh for the same set
+// does; settle drops the members that no longer belong and sync makes the
+// set whole.
+TEST(SparsematSplitRows, KeepsEachRowSplitByTheSet)
+{
+  using entry = std::pair<int32_t, double>;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    random_view rv(30, 30, 90, seed);
+    const lopro &lp = rv.lp;
+    const sparsemat_rows rows{lp.m, lp.rbeg.data(), lp.ridx.data(), lp.rval.data()};
+    // Three units beyond the columns hold no entries: never members.
+    const int32_t units = lp.n + 3;
+    // Row i's entries of units inside (back) or outside (front) a set.
+    auto part = [&](const sparsemat_splitrows &sp, int32_t i, bool back) {
+      const int64_t b = sp.beg[i] + (back ? sp.front[i] : 0);
+      const int64_t e = back ? sp.beg[i] + (lp.rbeg[i + 1] - lp.rbeg[i]) : sp.beg[i] + sp.front[i];
+      std::vector<entry> v;
+      for (int64_t p = b; p < e; ++p) v.push_back({sp.idx[p], sp.val[p]});
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    auto expect_split = [&](const sparsemat_splitrows &sp, const std::vector<uint8_t> &in) {
+      sparsemat_splitrows fresh;
+      fresh.build_rows(rows, units);
+      fresh.sync([&](int32_t u) { return in[u] != 0; });
+      int64_t behind = 0;
+      for (int32_t i = 0; i < lp.m; ++i) {
+        std::vector<entry> front, back;
+        for (int64_t k = lp.rbeg[i]; k < lp.rbeg[i + 1]; ++k)
+          (in[lp.ridx[k]] ? back : front).push_back({lp.ridx[k], lp.rval[k]});
+        std::sort(front.begin(), front.end());
+        std::sort(back.begin(), back.end());
+        ASSERT_EQ(part(sp, i, false), front) << "row " << i;
+        ASSERT_EQ(part(sp, i, true), back) << "row " << i;
+        ASSERT_EQ(part(fresh, i, false), front) << "row " << i;
+        behind += static_cast<int64_t>(back.size());
+      }
+      ASSERT_EQ(sp.behind, behind);
+      std::vector<int32_t> members = sp.members, want;
+      std::sort(members.begin(), members.end());
+      for (int32_t u = 0; u < units; ++u) {
+        const uint8_t inside = u < lp.n ? in[u] : 0;
+        if (inside) want.push_back(u);
+        ASSERT_EQ(sp.member[u], inside) << "unit " << u;
+        if (inside) ASSERT_EQ(sp.members[sp.place[u]], u) << "unit " << u;
+      }
+      ASSERT_EQ(members, want);
+    };
+    sparsemat_splitrows sp;
+    sp.build_rows(rows, units);
+    std::vector<uint8_t> in(units, 0);
+    expect_split(sp, in);
+    std::mt19937 gen(seed);
+    for (int32_t step = 1; step <= 400; ++step) {
+      const auto j = static_cast<int32_t>(gen() % units), q = static_cast<int32_t>(gen() % units);
+      switch (gen() % 3) {
+      case 0: sp.join(j), in[j] = 1; break;
+      case 1: sp.leave(j), in[j] = 0; break;
+      default: sp.exchange(j, q), in[j] = 0, in[q] = 1; break;
+      }
+      if (step % 100 == 0) expect_split(sp, in);
+    }
+    // Statuses that no longer match the set: settle lets go of the members
+    // outside them, sync then takes in the rest.
+    std::vector<uint8_t> basic(units);
+    for (auto &b : basic) b = gen() % 2;
+    sp.settle([&](int32_t u) { return basic[u] != 0; });
+    for (int32_t u = 0; u < units; ++u) in[u] = in[u] && basic[u];
+    expect_split(sp, in);
+    sp.sync([&](int32_t u) { return basic[u] != 0; });
+    expect_split(sp, basic);
+  }
+}
+
+// The dense accumulation over a split copy gives the product over the
+// plain rows entry for entry, in the same order and with the same ticks,
+// in the row-wise product and in the row-combination kernel, while the
+// statuses move: through exchanges the copy hears of, and ones it does not
+// (a column that left the basis unannounced is settled before the sum, one
+// that entered unannounced is summed and left out). Every path of both is
+// run with the copy given; the dense products read the plain rows until
+// those over kMakeAbove entries per row summed kMakeAfter times the rows'
+// entries, and then the copy where it pays (worth).
+TYPED_TEST(SparsematProducts, SplitRowsGiveThePlainProduct)
+{
+  using R = TypeParam;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    random_view rv(40, 40, 90, seed);
+    const lopro &lp = rv.lp;
+    const sparsemat_rows rows{lp.m, lp.rbeg.data(), lp.ridx.data(), lp.rval.data()};
+    std::vector<int32_t> count(lp.m);
+    for (int32_t i = 0; i < lp.m; ++i) count[i] = static_cast<int32_t>(lp.rbeg[i + 1] - lp.rbeg[i]);
+    const std::vector<uint8_t> mark(lp.n, 1);
+    random_rho<R> base(lp.m, lp.ntot, 1, seed);
+    std::vector<uint8_t> sta = base.sta;
+    sparsemat_splitrows split_rows, split_ranges;
+    std::mt19937 gen(seed);
+    int64_t entries = lp.rbeg[lp.m], summed = 0;
+    int32_t read = 0;  // the dense products that read the copies
+    for (int32_t it = 0; it < 60; ++it) {
+      // One exchange: a basic column leaves, a nonbasic one enters.
+      int32_t p = -1, q = -1;
+      while (p < 0 || (sta[p] & 4) == 0) p = static_cast<int32_t>(gen() % lp.n);
+      while (q < 0 || (sta[q] & 4) != 0) q = static_cast<int32_t>(gen() % lp.n);
+      sta[p] = SIM_LL;
+      sta[q] = SIM_BS;
+      if (it % 3 != 0) {
+        split_rows.exchange(p, q);
+        split_ranges.exchange(p, q);
+      }
+      for (int32_t nz : {1, 5, 12, 40}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " it " + std::to_string(it) + " nz " +
+                     std::to_string(nz));
+        random_rho<R> rho(lp.m, lp.ntot, nz, seed * 100 + it * 10 + nz);
+        std::vector<int32_t> map(lp.n, 0), c1(lp.n, -1), c2(lp.n, -1);
+        std::vector<R> v1(lp.n), v2(lp.n), a1(lp.n), a2(lp.n);
+        int32_t n1 = -1, n2 = -1;
+        int64_t t1 = 0, t2 = 0;
+        auto expect_same = [&] {
+          ASSERT_EQ(n1, n2);
+          EXPECT_EQ(t1, t2);
+          for (int32_t k = 0; k < n1; ++k) {
+            EXPECT_EQ(c1[k], c2[k]) << k;
+            EXPECT_EQ(tov(v1[k]), tov(v2[k])) << k;
+            EXPECT_EQ(sta[c1[k]] & 4, 0) << k;
+          }
+        };
+        sparsemat_rowwise_trm(lp.n, rows, nullptr, nz, rho.list.data(), rho.val.data(), sta.data(),
+                              &n1, c1.data(), v1.data(), map.data(), t1);
+        sparsemat_rowwise_trm(lp.n, rows, nullptr, nz, rho.list.data(), rho.val.data(), sta.data(),
+                              &n2, c2.data(), v2.data(), map.data(), t2, &split_rows);
+        expect_same();
+        std::vector<R> rhoval;
+        for (int32_t i : rho.list) rhoval.push_back(rho.val[i]);
+        sparsemat_rowcombine_trma(nullptr, lp.n, lp.m, count.data(), lp.rbeg.data(), lp.ridx.data(),
+                                  lp.rval.data(), nullptr, nz, rho.list.data(), rhoval.data(),
+                                  sta.data(), mark.data(), SPARSEMAT_DROP, &n1, c1.data(),
+                                  v1.data(), map.data(), a1.data(), t1);
+        sparsemat_rowcombine_trma(nullptr, lp.n, lp.m, count.data(), lp.rbeg.data(), lp.ridx.data(),
+                                  lp.rval.data(), nullptr, nz, rho.list.data(), rhoval.data(),
+                                  sta.data(), mark.data(), SPARSEMAT_DROP, &n2, c2.data(),
+                                  v2.data(), map.data(), a2.data(), t2, nullptr, 0, &split_ranges);
+        expect_same();
+        EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](int32_t v) { return v == 0; }));
+        int64_t touched = 0;
+        for (int32_t i : rho.list) touched += count[i];
+        if (nz > 1 && touched > (sizeof(R) > 8 ? 0.5625 : 0.3125) * lp.n) {
+          if (summed < sparsemat_splitrows::kMakeAfter * entries &&
+              touched >= sparsemat_splitrows::kMakeAbove * lp.m)
+            summed += touched;
+          read += split_rows.ready && split_rows.worth(touched);
+        }
+      }
+      // The copies are made once the dense products summed enough; no
+      // member is a nonbasic column.
+      const bool made = summed >= sparsemat_splitrows::kMakeAfter * entries;
+      ASSERT_EQ(split_rows.ready, made);
+      ASSERT_EQ(split_ranges.ready, made);
+      for (const sparsemat_splitrows *sp : {&split_rows, &split_ranges})
+        for (int32_t u : sp->members) EXPECT_NE(sta[u] & 4, 0) << "member " << u;
+    }
+    // Enough of the products read the copies.
+    EXPECT_GT(read, 10);
+  }
+}
+
 // The group form leaves out groups whose byte is set and otherwise sums as
 // the ordinary form.
 TYPED_TEST(SparsematProducts, GroupFormLeavesMarkedGroupsOut)

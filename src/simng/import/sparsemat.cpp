@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cpub/bitvec.h"
 #include "cpub/sysenv.h"
@@ -33,7 +34,7 @@ constexpr bool is_dd()
 template <class R, class Skip>
 void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint, int32_t rhonz,
              const int32_t *rholist, const R *rho, Skip skip, int32_t *anz, int32_t *alist, R *aval,
-             int32_t *map, int64_t &ticks)
+             int32_t *map, int64_t &ticks, sparsemat_splitrows *split)
 {
   const int64_t out_tick = is_dd<R>() ? 20 : 12;
   int32_t cnt = 0;
@@ -113,12 +114,38 @@ void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
     for (int32_t j = 0; j < ncols; ++j) aval[j] = R(0.0);
   ticks += col_tick * ncols;
   // ρ_i is read once per row: the stores into aval could otherwise alias it.
-  for (int32_t k = 0; k < rhonz; ++k) {
-    const int32_t i = rholist[k];
-    const R r = rho[i];
-    const int64_t end = rows.rbeg[i + 1];
-    for (int64_t p = rows.rbeg[i]; p < end; ++p) aval[rows.ridx[p]] -= r * R(rows.rval[p]);
-    ticks += 76 * (end - rows.rbeg[i]) + 196;
+  // Each column takes its rows' terms in the order of ρ's list either way,
+  // so the fronts of a split copy give the same sums; the work counts the
+  // whole rows.
+  if (split) {
+    if (split->entries < 0) split->entries = rows.rbeg[rows.m] - rows.rbeg[0];
+    if (!split->ready && split->make_now(touched, rows.m)) {
+      split->build_rows(rows, ncols);
+      split->sync(skip);
+    }
+    if (split->ready && split->worth(touched))
+      split->settle(skip);
+    else
+      split = nullptr;
+  }
+  if (split) {
+    const int32_t *sidx = split->idx.data();
+    const double *sval = split->val.data();
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rholist[k];
+      const R r = rho[i];
+      const int64_t b = split->beg[i], end = b + split->front[i];
+      for (int64_t p = b; p < end; ++p) aval[sidx[p]] -= r * R(sval[p]);
+      ticks += 76 * (rows.rbeg[i + 1] - rows.rbeg[i]) + 196;
+    }
+  } else {
+    for (int32_t k = 0; k < rhonz; ++k) {
+      const int32_t i = rholist[k];
+      const R r = rho[i];
+      const int64_t end = rows.rbeg[i + 1];
+      for (int64_t p = rows.rbeg[i]; p < end; ++p) aval[rows.ridx[p]] -= r * R(rows.rval[p]);
+      ticks += 76 * (end - rows.rbeg[i]) + 196;
+    }
   }
   // Each column is written in place and kept by moving the count: a dense
   // row keeps an unpredictable share of its columns. The slot written lies
@@ -151,11 +178,12 @@ inline bool sparsemat_atleast(const R128 &v, double tol)
 // The row-combination kernel with excluded(u) telling which units are left
 // out whatever their value.
 template <class R, class Excluded>
-void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const int32_t *idx,
-                const double *val, const int32_t *disjoint, int32_t rhonz, const int32_t *rhoidx,
-                const R *rhoval, Excluded excluded, const uint8_t *mark, double tolzero,
-                int32_t *outnz, int32_t *outidx, R *outval, int32_t *map, R *acc, int64_t &ticks,
-                const int32_t *units = nullptr, int32_t nunits = 0)
+void rowcombine(int32_t len, int32_t m, const int32_t *count, const int64_t *start,
+                const int32_t *idx, const double *val, const int32_t *disjoint, int32_t rhonz,
+                const int32_t *rhoidx, const R *rhoval, Excluded excluded, const uint8_t *mark,
+                double tolzero, int32_t *outnz, int32_t *outidx, R *outval, int32_t *map, R *acc,
+                int64_t &ticks, const int32_t *units = nullptr, int32_t nunits = 0,
+                sparsemat_splitrows *split = nullptr)
 {
   const bool dd = is_dd<R>();
   const int64_t out_tick = dd ? 20 : 12, rho_tick = dd ? 148 : 140, len_tick = dd ? 16 : 8;
@@ -189,10 +217,37 @@ void rowcombine(int32_t len, const int32_t *count, const int64_t *start, const i
       for (int32_t k = 0; k < nunits; ++k) acc[units[k]] = R(0.0);
     else
       for (int32_t u = 0; u < len; ++u) acc[u] = R(0.0);
-    for (int32_t k = 0; k < rhonz; ++k) {
-      const int32_t i = rhoidx[k];
-      const R t = -rhoval[k];
-      for (int64_t p = start[i]; p < start[i] + count[i]; ++p) acc[idx[p]] += R(val[p]) * t;
+    // A unit's sum takes its terms in the order of ρ's list either way: the
+    // fronts of a split copy give the same sums.
+    if (split) {
+      if (split->entries < 0) {
+        split->entries = 0;
+        for (int32_t i = 0; i < m; ++i) split->entries += count[i];
+      }
+      if (!split->ready && split->make_now(touched, m)) {
+        split->build(m, len, count, start, idx, val);
+        split->sync(excluded);
+      }
+      if (split->ready && split->worth(touched))
+        split->settle(excluded);
+      else
+        split = nullptr;
+    }
+    if (split) {
+      const int32_t *sidx = split->idx.data();
+      const double *sval = split->val.data();
+      for (int32_t k = 0; k < rhonz; ++k) {
+        const int32_t i = rhoidx[k];
+        const R t = -rhoval[k];
+        const int64_t b = split->beg[i], end = b + split->front[i];
+        for (int64_t p = b; p < end; ++p) acc[sidx[p]] += R(sval[p]) * t;
+      }
+    } else {
+      for (int32_t k = 0; k < rhonz; ++k) {
+        const int32_t i = rhoidx[k];
+        const R t = -rhoval[k];
+        for (int64_t p = start[i]; p < start[i] + count[i]; ++p) acc[idx[p]] += R(val[p]) * t;
+      }
     }
     ticks += len_tick * len + rho_tick * rhonz + 76 * touched;
     if (touched >= 1) {
@@ -265,14 +320,13 @@ void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32
                                const R *rhoval, const uint8_t *excl, const uint8_t *mark,
                                double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
                                int32_t *map, R *acc, int64_t &ticks, const int32_t *units,
-                               int32_t nunits)
+                               int32_t nunits, sparsemat_splitrows *split)
 {
   (void)sys;
-  (void)m;
   rowcombine(
-      len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
+      len, m, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
       [excl](int32_t j) { return (excl[j] & 4) != 0; }, mark, tolzero, outnz, outidx, outval, map,
-      acc, ticks, units, nunits);
+      acc, ticks, units, nunits, split);
 }
 
 template <class R>
@@ -284,9 +338,8 @@ void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32
                                int32_t *map, R *acc, int64_t &ticks)
 {
   (void)sys;
-  (void)m;
   rowcombine(
-      len, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
+      len, m, count, start, idx, val, disjoint, rhonz, rhoidx, rhoval,
       [excl](int32_t g) { return excl[g] != 0; }, mark, tolzero, outnz, outidx, outval, map, acc,
       ticks);
 }
@@ -349,10 +402,10 @@ void vecmatmul(bool trm, sparsemat_part &part, int64_t hint, const uint8_t *cols
     for (int32_t r = 0; r < 2; ++r) {
       int32_t add = 0;
       if (trm)
-        sparsemat_rowcombine_trma<R>(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
-                                     r == 0 ? start1 : start2, part.ridx, part.rval, part.disjoint,
-                                     rhonz, rhoidx, rhoval, colsta, marks, tol, &add, outidx + cnt,
-                                     outval + cnt, map, acc, ticks, part.units, part.nunits);
+        sparsemat_rowcombine_trma<R>(
+            part.sys, part.n, m, r == 0 ? cnt1 : cnt2, r == 0 ? start1 : start2, part.ridx,
+            part.rval, part.disjoint, rhonz, rhoidx, rhoval, colsta, marks, tol, &add, outidx + cnt,
+            outval + cnt, map, acc, ticks, part.units, part.nunits, r == 0 ? part.split : nullptr);
       else
         sparsemat_rowcombine_pwla<R>(part.sys, part.n, m, r == 0 ? cnt1 : cnt2,
                                      r == 0 ? start1 : start2, part.ridx, part.rval, part.disjoint,
@@ -492,6 +545,104 @@ void sparsemat_vecmatmul_pwla(sparsemat_part &part, int64_t &hint, const uint8_t
             ticks);
 }
 
+void sparsemat_splitrows::build(int32_t nrows, int32_t nunits, const int32_t *count,
+                                const int64_t *start, const int32_t *ridx, const double *rval)
+{
+  ready = false;
+  int64_t entries = 0;
+  for (int32_t i = 0; i < nrows; ++i) entries += count[i];
+  if (entries >= std::numeric_limits<int32_t>::max()) return;
+  m = nrows;
+  units = nunits;
+  beg.resize(static_cast<size_t>(m));
+  front.resize(static_cast<size_t>(m));
+  int64_t total = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    beg[i] = total;
+    front[i] = count[i];
+    total += count[i];
+  }
+  idx.resize(static_cast<size_t>(total));
+  val.resize(static_cast<size_t>(total));
+  slot.resize(static_cast<size_t>(total));
+  ubeg.assign(static_cast<size_t>(units) + 1, 0);
+  for (int32_t i = 0; i < m; ++i)
+    for (int64_t p = start[i]; p < start[i] + count[i]; ++p) ++ubeg[ridx[p] + 1];
+  for (int32_t u = 0; u < units; ++u) ubeg[u + 1] += ubeg[u];
+  upos.resize(static_cast<size_t>(total));
+  urow.resize(static_cast<size_t>(total));
+  std::vector<int64_t> next(ubeg.begin(), ubeg.end() - 1);
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t k = 0; k < count[i]; ++k) {
+      const int64_t p = beg[i] + k, q = start[i] + k;
+      const int64_t e = next[ridx[q]]++;
+      idx[p] = ridx[q];
+      val[p] = rval[q];
+      slot[p] = static_cast<int32_t>(e);
+      upos[e] = static_cast<int32_t>(p);
+      urow[e] = i;
+    }
+  }
+  member.assign(static_cast<size_t>(units), 0);
+  place.assign(static_cast<size_t>(units), -1);
+  members.clear();
+  behind = 0;
+  entries = total;
+  ready = true;
+}
+
+void sparsemat_splitrows::build_rows(const sparsemat_rows &rows, int32_t nunits)
+{
+  std::vector<int32_t> count(static_cast<size_t>(rows.m));
+  for (int32_t i = 0; i < rows.m; ++i)
+    count[i] = static_cast<int32_t>(rows.rbeg[i + 1] - rows.rbeg[i]);
+  build(rows.m, nunits, count.data(), rows.rbeg, rows.ridx, rows.rval);
+}
+
+namespace {
+// Entries p and q of a split copy trade places.
+void split_swap(sparsemat_splitrows &c, int32_t p, int32_t q)
+{
+  if (p == q) return;
+  std::swap(c.idx[p], c.idx[q]);
+  std::swap(c.val[p], c.val[q]);
+  std::swap(c.slot[p], c.slot[q]);
+  c.upos[c.slot[p]] = p;
+  c.upos[c.slot[q]] = q;
+}
+}  // namespace
+
+void sparsemat_splitrows::join(int32_t u)
+{
+  if (member[u] || ubeg[u] == ubeg[u + 1]) return;
+  for (int64_t e = ubeg[u]; e < ubeg[u + 1]; ++e) {
+    const int32_t i = urow[e];
+    split_swap(*this, upos[e], static_cast<int32_t>(beg[i] + front[i] - 1));
+    --front[i];
+  }
+  member[u] = 1;
+  behind += ubeg[u + 1] - ubeg[u];
+  place[u] = static_cast<int32_t>(members.size());
+  members.push_back(u);
+}
+
+void sparsemat_splitrows::leave(int32_t u)
+{
+  if (!member[u]) return;
+  for (int64_t e = ubeg[u]; e < ubeg[u + 1]; ++e) {
+    const int32_t i = urow[e];
+    split_swap(*this, upos[e], static_cast<int32_t>(beg[i] + front[i]));
+    ++front[i];
+  }
+  member[u] = 0;
+  behind -= ubeg[u + 1] - ubeg[u];
+  const int32_t k = place[u], last = members.back();
+  members[k] = last;
+  place[last] = k;
+  members.pop_back();
+  place[u] = -1;
+}
+
 int64_t sparsemat_maxsparsexnz_trm(sysenvt *sys, bool debuglog, int32_t m, int32_t n, int64_t z,
                                    size_t valuesize)
 {
@@ -584,22 +735,22 @@ template <class R>
 void sparsemat_rowwise_trm(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
                            int32_t rhonz, const int32_t *rholist, const R *rho,
                            const uint8_t *colsta, int32_t *anz, int32_t *alist, R *aval,
-                           int32_t *map, int64_t &ticks)
+                           int32_t *map, int64_t &ticks, sparsemat_splitrows *split)
 {
   rowwise(
       ncols, rows, disjoint, rhonz, rholist, rho,
-      [colsta](int32_t j) { return (colsta[j] & 4) != 0; }, anz, alist, aval, map, ticks);
+      [colsta](int32_t j) { return (colsta[j] & 4) != 0; }, anz, alist, aval, map, ticks, split);
 }
 
 template <class R>
 void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const int32_t *disjoint,
                            int32_t rhonz, const int32_t *rholist, const R *rho,
                            const uint8_t *grpmark, int32_t *anz, int32_t *alist, R *aval,
-                           int32_t *map, int64_t &ticks)
+                           int32_t *map, int64_t &ticks, sparsemat_splitrows *split)
 {
   rowwise(
       ngroups, rows, disjoint, rhonz, rholist, rho,
-      [grpmark](int32_t g) { return grpmark[g] != 0; }, anz, alist, aval, map, ticks);
+      [grpmark](int32_t g) { return grpmark[g] != 0; }, anz, alist, aval, map, ticks, split);
 }
 
 template <class R>
@@ -700,25 +851,25 @@ int32_t sparsemat_analyse_columns(int32_t ncols, const int64_t *cbeg, const int3
   return nsnip;
 }
 
-#define SPARSEMAT_INSTANCE(R)                                                                  \
-  template void sparsemat_rowwise_trm<R>(int32_t, const sparsemat_rows &, const int32_t *,     \
-                                         int32_t, const int32_t *, const R *, const uint8_t *, \
-                                         int32_t *, int32_t *, R *, int32_t *, int64_t &);     \
-  template void sparsemat_rowwise_pwl<R>(int32_t, const sparsemat_rows &, const int32_t *,     \
-                                         int32_t, const int32_t *, const R *, const uint8_t *, \
-                                         int32_t *, int32_t *, R *, int32_t *, int64_t &);     \
-  template void sparsemat_colwise_trm<R>(                                                      \
-      int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &, \
+#define SPARSEMAT_INSTANCE(R)                                                                   \
+  template void sparsemat_rowwise_trm<R>(                                                       \
+      int32_t, const sparsemat_rows &, const int32_t *, int32_t, const int32_t *, const R *,    \
+      const uint8_t *, int32_t *, int32_t *, R *, int32_t *, int64_t &, sparsemat_splitrows *); \
+  template void sparsemat_rowwise_pwl<R>(                                                       \
+      int32_t, const sparsemat_rows &, const int32_t *, int32_t, const int32_t *, const R *,    \
+      const uint8_t *, int32_t *, int32_t *, R *, int32_t *, int64_t &, sparsemat_splitrows *); \
+  template void sparsemat_colwise_trm<R>(                                                       \
+      int32_t, const int64_t *, const int32_t *, const double *, const sparsemat_colsummary &,  \
       int32_t, const int32_t *, const R *, const uint8_t *, int32_t *, int32_t *, R *, int64_t &);
 #define SPARSEMAT_ROWCOMBINE_ARGS(R)                                                              \
   sysenvt *, int32_t, int32_t, const int32_t *, const int64_t *, const int32_t *, const double *, \
       const int32_t *, int32_t, const int32_t *, const R *, const uint8_t *, const uint8_t *,     \
       double, int32_t *, int32_t *, R *, int32_t *, R *, int64_t &
 template void sparsemat_rowcombine_trma<R64>(SPARSEMAT_ROWCOMBINE_ARGS(R64), const int32_t *,
-                                             int32_t);
+                                             int32_t, sparsemat_splitrows *);
 template void sparsemat_rowcombine_pwla<R64>(SPARSEMAT_ROWCOMBINE_ARGS(R64));
 template void sparsemat_rowcombine_trma<R128>(SPARSEMAT_ROWCOMBINE_ARGS(R128), const int32_t *,
-                                              int32_t);
+                                              int32_t, sparsemat_splitrows *);
 template void sparsemat_rowcombine_pwla<R128>(SPARSEMAT_ROWCOMBINE_ARGS(R128));
 #define SPARSEMAT_VECMATMUL_INSTANCE(R)                                                         \
   template void sparsemat_vecmatmul_trma<R>(                                                    \

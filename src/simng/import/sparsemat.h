@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct sysenvt;
 
@@ -42,6 +43,121 @@ struct sparsemat_rows {
   const double *rval = nullptr;
   const int32_t *cols = nullptr;
   int32_t ncols = 0;
+};
+
+// A copy of rows of a row-wise copy (row i: the count[i] entries from
+// start[i] of idx / val) that keeps in front the entries of the units
+// outside a set: row i's entries start at beg[i], and its first front[i]
+// entries are those of units outside the set, the others those of its
+// members. A unit joins or leaves the set in time linear in its entries:
+// each of them trades places with the last entry of its row's front, or
+// the first one behind it, so the order within either part is not kept.
+// Kept for the basic columns, it lets the dense accumulation of a pivot
+// row pass over the entries of columns the row leaves out anyway (on the
+// dual of fit2p about half of the entries it summed).
+//
+// The set is the owner's record, kept through join and leave (exchange
+// after a basis exchange): the products that read the copy first let every
+// member leave that no longer belongs (settle), so that a unit outside the
+// set never lacks entries; a unit that belongs but did not join only costs
+// its entries' work. The owner resets the copy when its rows change.
+struct sparsemat_splitrows {
+  // The products read the copy for a product whose rows' entries of
+  // members (estimated by their share of all entries) are at least as many
+  // as the members, whose settling costs about as much as passing over an
+  // entry saves; they make it once the dense accumulations over at least
+  // kMakeAbove entries per row summed kMakeAfter times its entries from the
+  // plain rows: a short run would not repay its making.
+  static constexpr int64_t kMakeAfter = 8, kMakeAbove = 2;
+  bool ready = false;
+  int64_t summed = 0;    // entries the dense products summed while not ready
+  int64_t entries = -1;  // the rows' entries (-1: not counted yet)
+  int64_t behind = 0;    // the members' entries
+  int32_t m = 0, units = 0;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> front;
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  // Each unit's entries back to back from ubeg[u]: their rows, their
+  // positions in idx / val, and per position the place of its entry there
+  // (int32: rows of 2^31 entries or more are not copied, and the products
+  // read them plain).
+  std::vector<int64_t> ubeg;
+  std::vector<int32_t> upos, slot, urow;
+  // Per unit whether it is a member, and the members with each one's place
+  // in the list (-1 for a unit outside).
+  std::vector<uint8_t> member;
+  std::vector<int32_t> members, place;
+
+  // A copy of the rows over units units with no unit in the set (left not
+  // ready for rows of 2^31 entries or more).
+  void build(int32_t nrows, int32_t nunits, const int32_t *count, const int64_t *start,
+             const int32_t *ridx, const double *rval);
+  void build_rows(const sparsemat_rows &rows, int32_t nunits);
+  void reset()
+  {
+    ready = false;
+    summed = 0;
+    entries = -1;
+  }
+  // Whether a dense product over touched entries of nrows rows, which hold
+  // entries in all, makes the copy now (counting those that do not).
+  bool make_now(int64_t touched, int32_t nrows)
+  {
+    if (touched < kMakeAbove * static_cast<int64_t>(nrows)) return false;
+    summed += touched;
+    return summed >= kMakeAfter * entries;
+  }
+  // Whether a dense product over touched entries reads the ready copy.
+  bool worth(int64_t touched) const
+  {
+    const double share =
+        entries > 0 ? static_cast<double>(behind) / static_cast<double>(entries) : 0.0;
+    return static_cast<double>(touched) * share >= static_cast<double>(members.size());
+  }
+  // Unit u's entries behind (join) or into (leave) their rows' fronts; a
+  // member joining, a unit outside leaving or a unit without entries does
+  // nothing (such a unit is never a member).
+  void join(int32_t u);
+  void leave(int32_t u);
+  // After a basis exchange (either index may be -1 or a unit the copy does
+  // not hold): the leaving column leaves the set, the entering one joins.
+  void exchange(int32_t leaving, int32_t entering)
+  {
+    if (!ready) return;
+    if (leaving >= 0 && leaving < units) leave(leaving);
+    if (entering >= 0 && entering < units) join(entering);
+  }
+  // The set made the units u with belongs(u), by a pass over every unit.
+  template <class Belongs>
+  void sync(Belongs belongs)
+  {
+    if (!ready) return;
+    for (int32_t u = 0; u < units; ++u) {
+      if (belongs(u))
+        join(u);
+      else
+        leave(u);
+    }
+  }
+  // Every member u without belongs(u) leaves the set. A settled set is
+  // told by one pass without a branch per member.
+  template <class Belongs>
+  void settle(Belongs belongs)
+  {
+    const int32_t *list = members.data();
+    const size_t count = members.size();
+    bool stale = false;
+    for (size_t k = 0; k < count; ++k) stale |= !belongs(list[k]);
+    if (!stale) return;
+    for (size_t k = 0; k < members.size();) {
+      const int32_t u = members[k];
+      if (belongs(u))
+        ++k;
+      else
+        leave(u);  // the last member takes its place
+    }
+  }
 };
 
 // The column summary of a column-wise store: from firstcol on, the first
@@ -93,17 +209,21 @@ void sparsemat_disjoint_rows(int32_t m, int32_t ncols, const int64_t *cbeg, cons
 // ncols int32 zeros, which it is returned with. The output is in
 // first-seen order, with removals filled from the end, or in increasing
 // column order when the listed rows have more entries than 0.3125·ncols
-// (0.5625·ncols for double-double).
+// (0.5625·ncols for double-double). With split (a copy of rows, its set
+// the left-out columns or groups; made from rows once dense products did
+// enough work, see sparsemat_splitrows::kMakeAfter), the dense
+// accumulation settles the set and sums the rows' fronts only where that
+// pays (sparsemat_splitrows::worth): the same output and ticks.
 template <class R>
 void sparsemat_rowwise_trm(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
                            int32_t rhonz, const int32_t *rholist, const R *rho,
                            const uint8_t *colsta, int32_t *anz, int32_t *alist, R *aval,
-                           int32_t *map, int64_t &ticks);
+                           int32_t *map, int64_t &ticks, sparsemat_splitrows *split = nullptr);
 template <class R>
 void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const int32_t *disjoint,
                            int32_t rhonz, const int32_t *rholist, const R *rho,
                            const uint8_t *grpmark, int32_t *anz, int32_t *alist, R *aval,
-                           int32_t *map, int64_t &ticks);
+                           int32_t *map, int64_t &ticks, sparsemat_splitrows *split = nullptr);
 
 // The row-combination kernels of the pivot-row products over len units
 // (columns for the TRM form, piecewise-linear terms for the PWL form): for
@@ -123,12 +243,16 @@ void sparsemat_rowwise_pwl(int32_t ngroups, const sparsemat_rows &rows, const in
 //     again on exit), units in order of first appearance.
 // The result (count outnz, units outidx, values outval) is written from the
 // start of the arrays, which hold len entries (the dense form writes a
-// unit's slot before it knows whether the unit passes). sys and m are not
-// read. Adds the form's fixed tick
+// unit's slot before it knows whether the unit passes). sys is not read,
+// m only to make a split copy. Adds the form's fixed tick
 // amounts per element to ticks. When units (nunits of them, increasing)
 // lists every unit the ranges reach and tolzero is positive, the dense
 // accumulation clears and reads acc at those units only (the same result
-// and ticks; acc is left as it was elsewhere).
+// and ticks; acc is left as it was elsewhere). With split (a copy of the
+// ranges, its set the basic columns; made from them as in the row-wise
+// product),
+// the dense accumulation settles the set and sums the ranges' fronts only
+// (the same result and ticks).
 template <class R>
 void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
                                const int64_t *start, const int32_t *idx, const double *val,
@@ -136,7 +260,7 @@ void sparsemat_rowcombine_trma(sysenvt *sys, int32_t len, int32_t m, const int32
                                const R *rhoval, const uint8_t *excl, const uint8_t *mark,
                                double tolzero, int32_t *outnz, int32_t *outidx, R *outval,
                                int32_t *map, R *acc, int64_t &ticks, const int32_t *units = nullptr,
-                               int32_t nunits = 0);
+                               int32_t nunits = 0, sparsemat_splitrows *split = nullptr);
 template <class R>
 void sparsemat_rowcombine_pwla(sysenvt *sys, int32_t len, int32_t m, const int32_t *count,
                                const int64_t *start, const int32_t *idx, const double *val,
@@ -170,6 +294,9 @@ struct sparsemat_part {
   double tolzero = SPARSEMAT_DROP;
   const int32_t *units = nullptr;
   int32_t nunits = 0;
+  // A copy of the first ranges split by the basic columns, for the TRM
+  // part's row-wise form (null: none; see sparsemat_rowcombine_trma).
+  sparsemat_splitrows *split = nullptr;
 };
 
 // The pivot-row products −ρᵀa_u over the units of a list that are not left
