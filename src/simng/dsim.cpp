@@ -249,6 +249,7 @@ int32_t simstate<R>::dual_ratio_long(int32_t sigma, double delta, double floor,
   in.leaving = -1;
   in.direction = sigma < 0 ? 1 : 0;
   in.nrow = nrow;
+  in.breakable = true;
   in.ncand = n;
   in.index = step_index.data();
   in.pivot = step_pivot.data();

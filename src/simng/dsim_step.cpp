@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "simng/simcodes.h"
 #include "simng/simstate.h"
@@ -199,55 +200,69 @@ void dsim_step::init(double budget_s)
   const double enough = budget * (1.0 + 1e-9);
   double cut = INF, held = 0.0, err = 0.0;
   bool tie = false;
-  for (int32_t i = 0; i < nc; ++i) {
-    const int32_t k = index[i];
-    const double a = pivot[i], m = std::fabs(a);
-    if (!(m > tol_breakpoint)) continue;
-    if (!may_break(colsta[k], a)) continue;
-    big = std::max(big, m);
-    const double theta = -dj[i] / a;
-    // The relaxed breakpoint (a second division) only for the entries
-    // that are kept.
-    if (budget > 0.0) {
-      if (theta >= u) continue;
-      theta_of[i] = theta;
-      kept[nk++] = i;
-      const double relaxed = theta + tol_harris / m;
-      const bool boxed = lo[k] > -INF && up[k] < INF;
-      const double drop = boxed ? (m + (m + 1.0) * 1e-9) * (up[k] - lo[k]) : INF;
-      if (boxed && budget > drop) {
-        w.drop[i] = drop;
-        w.relaxed[i] = relaxed;
-        allflips[na++] = i;
-        if (!(relaxed < cut)) {
-          tie |= !(relaxed > cut);
-          continue;
+  // One pass per kind of test, the statuses read only when the caller did
+  // not leave out the entries that cannot break.
+  const auto pass = [&](auto long_step, auto filtered) {
+    constexpr bool budgeted = decltype(long_step)::value, breakable = decltype(filtered)::value;
+    for (int32_t i = 0; i < nc; ++i) {
+      const int32_t k = index[i];
+      const double a = pivot[i], m = std::fabs(a);
+      if (!(m > tol_breakpoint)) continue;
+      if (!breakable && !may_break(colsta[k], a)) continue;
+      big = std::max(big, m);
+      const double theta = -dj[i] / a;
+      // The relaxed breakpoint (a second division) only for the entries
+      // that are kept.
+      if constexpr (budgeted) {
+        if (theta >= u) continue;
+        theta_of[i] = theta;
+        kept[nk++] = i;
+        const double relaxed = theta + tol_harris / m;
+        const bool boxed = lo[k] > -INF && up[k] < INF;
+        const double drop = boxed ? (m + (m + 1.0) * 1e-9) * (up[k] - lo[k]) : INF;
+        if (boxed && budget > drop) {
+          w.drop[i] = drop;
+          w.relaxed[i] = relaxed;
+          allflips[na++] = i;
+          if (!(relaxed < cut)) {
+            tie |= !(relaxed > cut);
+            continue;
+          }
+          heap.push_back({relaxed, i});
+          std::push_heap(heap.begin(), heap.end(), later);
+          held += drop;
+          err += kRound * held;
+          while (heap.size() > 1) {
+            const double top = w.drop[heap.front().i];
+            if (!((held - top) * (1.0 - kRound) - err > enough)) break;
+            std::pop_heap(heap.begin(), heap.end(), later);
+            tie |= !(heap.back().relaxed > heap.front().relaxed);
+            heap.pop_back();
+            held -= top;
+            err += kRound * (held + top);
+          }
+          if (held * (1.0 - kRound) - err > enough) cut = heap.front().relaxed;
+        } else {
+          u = std::min(u, relaxed);
+          low = std::min(low, theta);
         }
-        heap.push_back({relaxed, i});
-        std::push_heap(heap.begin(), heap.end(), later);
-        held += drop;
-        err += kRound * held;
-        while (heap.size() > 1) {
-          const double top = w.drop[heap.front().i];
-          if (!((held - top) * (1.0 - kRound) - err > enough)) break;
-          std::pop_heap(heap.begin(), heap.end(), later);
-          tie |= !(heap.back().relaxed > heap.front().relaxed);
-          heap.pop_back();
-          held -= top;
-          err += kRound * (held + top);
-        }
-        if (held * (1.0 - kRound) - err > enough) cut = heap.front().relaxed;
-      } else {
-        u = std::min(u, relaxed);
+      } else if (theta <= u) {
+        theta_of[i] = theta;
+        kept[nk++] = i;
+        u = std::min(u, theta + tol_harris / m);
         low = std::min(low, theta);
       }
-    } else if (theta <= u) {
-      theta_of[i] = theta;
-      kept[nk++] = i;
-      u = std::min(u, theta + tol_harris / m);
-      low = std::min(low, theta);
     }
-  }
+  };
+  const bool flips_paid = budget > 0.0;
+  if (flips_paid && in.breakable)
+    pass(std::true_type{}, std::true_type{});
+  else if (flips_paid)
+    pass(std::true_type{}, std::false_type{});
+  else if (in.breakable)
+    pass(std::false_type{}, std::true_type{});
+  else
+    pass(std::false_type{}, std::false_type{});
   largest = big;
   bound = u;
   smallest = low;

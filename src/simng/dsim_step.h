@@ -81,6 +81,10 @@ struct dsim_step_input {
   // tick charge counts (−1: ncand); the caller may leave out entries that
   // cannot be breakpoints.
   int32_t nrow = -1;
+  // Every candidate may break (dsim_step::may_break holds for its status
+  // and pivot; the caller left out the others): the statuses are not read
+  // again.
+  bool breakable = false;
   const int32_t *index = nullptr;  // the candidates' columns
   const double *pivot = nullptr;   // their pivots, signed for the direction
   const double *dj = nullptr;      // their reduced costs

@@ -259,9 +259,13 @@ TEST(DsimStepSelect, LeavingOutEntriesThatCannotBreakChangesNothing)
     in_some.dj = dj.data();
     in_some.nrow = n;
     SCOPED_TRACE(trial);
-    for (double slope : {0.005, 3.0, 40.0}) {
-      dsim_step_work w1, w2;
-      expectsamechoice(in_all, w1, in_some, w2, slope, 11 + trial);
+    // Told that every entry left may break, the test does not look again.
+    for (bool breakable : {false, true}) {
+      in_some.breakable = breakable;
+      for (double slope : {0.005, 3.0, 40.0}) {
+        dsim_step_work w1, w2;
+        expectsamechoice(in_all, w1, in_some, w2, slope, 11 + trial);
+      }
     }
   }
 }
