@@ -606,15 +606,23 @@ void pivot_row_groups(const lopro &lp, sysenvt *sys, const uint8_t *colsta, cons
   // The row-wise form keeps the marked groups only: every group is marked
   // again for the products over every column.
   if (sel) std::fill(w.grpon.begin(), w.grpon.end(), uint8_t{1});
+  // The pieces into room for all of them, the list cut back after (a dense
+  // row passes most of them).
+  size_t len = outlist.size(), total = len;
+  for (int32_t k = 0; k < gcnt; ++k) total += static_cast<size_t>(lp.pwlsize[w.grplist[k]]);
+  outlist.resize(total);
+  int32_t *ol = outlist.data();
+  const int32_t *pwlfirst = lp.pwlfirst.data(), *pwlsize = lp.pwlsize.data();
   for (int32_t k = 0; k < gcnt; ++k) {
-    const int32_t g = w.grplist[k], f = lp.pwlfirst[g];
+    const int32_t g = w.grplist[k], f = pwlfirst[g], e = f + pwlsize[g];
     const R v = -w.grpout[k];
-    for (int32_t j = f; j < f + lp.pwlsize[g]; ++j) {
+    for (int32_t j = f; j < e; ++j) {
       if (where[j] >= 0 || (sel && sel->marks[j] == 0)) continue;
-      outlist.push_back(j);
+      ol[len++] = j;
       out[j] = v;
     }
   }
+  outlist.resize(len);
   // The ordinary columns, which hold every entry of their row-wise copy.
   part.ridx = w.trmidx.data();
   part.rval = w.trmval.data();
@@ -753,18 +761,24 @@ int64_t lopro::pivot_row(sysenvt *sys, int64_t &hint, bool /*debuglog*/, bool us
   const int64_t product = ticks - t0;
   // The products give −ρᵀa_j; the logicals +e_i give −ρ_i.
   if (numpwl > 0) cnt = work.prod_count;
+  // Through plain pointers into room for every entry, the list cut back
+  // after: a dense row passes most of them.
+  size_t len = outlist.size();
+  outlist.resize(len + static_cast<size_t>(cnt) + static_cast<size_t>(nsel));
+  int32_t *ol = outlist.data();
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = prodlist[k];
     if (where[j] >= 0) continue;
-    outlist.push_back(j);
+    ol[len++] = j;
     out[j] = -prodval[k];
   }
   for (int32_t k = 0; k < nsel; ++k) {
     const int32_t j = n + rowsel[k];
     if (where[j] >= 0 || std::fabs(tov(work.rhoval[k])) < SPARSEMAT_DROP) continue;
-    outlist.push_back(j);
+    ol[len++] = j;
     out[j] = work.rhoval[k];
   }
+  outlist.resize(len);
   ticks += 12 * static_cast<int64_t>(nsel);
   return product;
 }
