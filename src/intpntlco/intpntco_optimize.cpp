@@ -1696,6 +1696,119 @@ bool correctfreemembers(run &r)
   return true;
 }
 
+// How far x leaves quadratic or rotated cone k: the norm of its tail less
+// its head (in quadratic coordinates), negative inside.
+double conemiss(const run &r, const double *x, int32_t k)
+{
+  const intpntcot *st = r.st;
+  const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+  const double *c = x + pos;
+  double head = c[0], rest = 0.0;
+  int32_t from = 1;
+  if (k >= st->numquad) {
+    head = (c[0] + c[1]) * kInvSqrt2;
+    const double d = (c[0] - c[1]) * kInvSqrt2;
+    rest = d * d;
+    from = 2;
+  }
+  for (int32_t i = from; i < len; ++i) rest += c[i] * c[i];
+  return std::sqrt(rest) - head;
+}
+
+// The most conjugate-gradient steps of the ray correction.
+constexpr int32_t kRayCorrectionSteps = 50;
+
+// Corrects a certificate x of dual infeasibility towards its rows: the ray
+// needs A x = 0 and x_z + B x = 0 on the bound rows, and near the end of a
+// badly scaled run their residual stops at the rounding of the
+// factorization while c'x holds. Each entry of x and x_z moves by a share
+// of its own size, x + D e with D = diag(|x|, |x_z|) and e the least
+// squares solution of [A; B, I] D e = -[A x; x_z + B x] (conjugate
+// gradients on the normal equations, at most kRayCorrectionSteps steps):
+// the entries that carry the ray carry the correction, those near 0 (a
+// bound held, a cone's boundary) keep their side. Fixed entries, the
+// exponential and power cones and the semidefinite blocks stay as they
+// are. A planted unbounded problem with rotated cones and row factors up
+// to 2^6, solved in its primal form without presolve, stalled with A x at
+// 1.5e-9 beside c'x of -0.024, a ratio of 6e-8 against the relaxed test's
+// 1e-9. The old x and x_z are left in r.tp.x and r.tp.xz; false (and the
+// point unchanged) when the correction does not halve the residual or
+// moves an entry out of its cone or a bound slack below 0.
+bool correctray(run &r)
+{
+  intpntcot *st = r.st;
+  const int32_t n = r.n, m = r.m, nb = r.nb;
+  const int64_t nv = static_cast<int64_t>(n) + nb, nr = static_cast<int64_t>(m) + nb;
+  if (!st->amat || m == 0 || r.nbar > 0 || !(st->tau < st->kappa) || !(r.sc.cx < 0.0)) return false;
+  intpntco_work w = r.scratch;
+  mathenvt *env = st->mathenv;
+  double *d = intpntco_slice(env, &w, nv), *e = intpntco_slice(env, &w, nv);
+  double *dir = intpntco_slice(env, &w, nv), *g = intpntco_slice(env, &w, nv);
+  double *res = intpntco_slice(env, &w, nr), *q = intpntco_slice(env, &w, nr);
+  double *t = intpntco_slice(env, &w, n);
+  double *x = st->xpoint, *xz = st->bndslack;
+  for (int32_t j = 0; j < n; ++j) d[j] = std::fabs(x[j]);
+  for (int32_t i = 0; i < nb; ++i) d[n + i] = std::fabs(xz[i]);
+  for (int32_t i = 0; i < r.nfx; ++i) d[st->fixidx[i]] = 0.0;
+  for (int32_t k = r.nqr; k < st->numcone; ++k)
+    for (int32_t j = st->conestart[k]; j < st->conestart[k + 1]; ++j) d[j] = 0.0;
+  // out = [A; B, I] D v and out = D [A; B, I]' u.
+  auto apply = [&](const double *v, double *out) {
+    for (int32_t j = 0; j < n; ++j) t[j] = d[j] * v[j];
+    intpntco_mulA(st, 0.0, out, 1.0, t);
+    for (int32_t i = 0; i < nb; ++i) out[m + i] = d[n + i] * v[n + i];
+    if (nb > 0) intpntco_bndmap(st, 1.0, t, out + m, 0);
+  };
+  auto applyt = [&](const double *u, double *out) {
+    intpntco_mulAt(st, 0.0, t, 1.0, u);
+    if (nb > 0) intpntco_bndmap(st, 1.0, u + m, t, 1);
+    for (int32_t j = 0; j < n; ++j) out[j] = d[j] * t[j];
+    for (int32_t i = 0; i < nb; ++i) out[n + i] = d[n + i] * u[m + i];
+  };
+  // res = -[A x; x_z + B x], the residual of e = 0.
+  intpntco_mulA(st, 0.0, res, 1.0, x);
+  for (int32_t i = 0; i < nb; ++i) res[m + i] = xz[i];
+  if (nb > 0) intpntco_bndmap(st, 1.0, x, res + m, 0);
+  const double before = amax(nr, res);
+  if (!(before > 0.0)) return false;
+  for (int64_t i = 0; i < nr; ++i) res[i] = -res[i];
+  applyt(res, g);
+  intpntco_copy(dir, g, nv);
+  intpntco_zero(e, nv);
+  double gg = dotp(nv, g, g);
+  const double stop = 1e-30 * gg;
+  for (int32_t step = 0; step < kRayCorrectionSteps && gg > stop; ++step) {
+    apply(dir, q);
+    const double qq = dotp(nr, q, q);
+    if (!(qq > 0.0)) break;
+    const double a = gg / qq;
+    for (int64_t i = 0; i < nv; ++i) e[i] += a * dir[i];
+    for (int64_t i = 0; i < nr; ++i) res[i] -= a * q[i];
+    applyt(res, g);
+    const double next = dotp(nv, g, g);
+    for (int64_t i = 0; i < nv; ++i) dir[i] = g[i] + next / gg * dir[i];
+    gg = next;
+  }
+  double *ox = r.tp.x, *oxz = r.tp.xz;
+  intpntco_copy(ox, x, n);
+  intpntco_copy(oxz, xz, nb);
+  for (int32_t j = 0; j < n; ++j) x[j] += d[j] * e[j];
+  for (int32_t i = 0; i < nb; ++i) xz[i] += d[n + i] * e[n + i];
+  // The residual measured afresh, not the recurrence's.
+  intpntco_mulA(st, 0.0, res, 1.0, x);
+  for (int32_t i = 0; i < nb; ++i) res[m + i] = xz[i];
+  if (nb > 0) intpntco_bndmap(st, 1.0, x, res + m, 0);
+  bool kept = amax(nr, res) < 0.5 * before;
+  for (int32_t i = 0; i < nb && kept; ++i) kept = xz[i] >= 0.0 || xz[i] >= oxz[i];
+  for (int32_t k = 0; k < r.nqr && kept; ++k)
+    kept = conemiss(r, x, k) <= std::fmax(conemiss(r, ox, k), 0.0);
+  if (!kept) {
+    intpntco_copy(x, ox, n);
+    intpntco_copy(xz, oxz, nb);
+  }
+  return kept;
+}
+
 // Timed (timer 17, shared with the termination test) when timing is on.
 void intpntco_finalpoint(run &r, double factor, bool certificate, bool certonly = false)
 {
@@ -2596,6 +2709,20 @@ void intpntco_optimize(intpntcot *st)
       if (st->solsta != 5) {
         st->prosta = st->solsta = 0;
         intpntco_copy(st->y, r.tp.y, r.m);
+        intpntco_evalresiduals(r, iterate(r), sc);
+      }
+    }
+    // The same for a ray x short of the test on its rows: the corrected x
+    // and x_z stay only when they pass as a certificate of dual
+    // infeasibility.
+    if (st->solsta == 0 && correctray(r)) {
+      intpntco_evalresiduals(r, iterate(r), sc);
+      intpntco_testtermination(r, st->sett->tolnearrel);
+      if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true, true);
+      if (st->solsta != 6) {
+        st->prosta = st->solsta = 0;
+        intpntco_copy(st->xpoint, r.tp.x, r.n);
+        intpntco_copy(st->bndslack, r.tp.xz, r.nb);
         intpntco_evalresiduals(r, iterate(r), sc);
       }
     }

@@ -105,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundingCosts, ::testing::ValuesIn(kCases));
 // presolve: its first full affine step drove the point to 0, where the
 // root of the free column's cone read as an ill-posed ray that the front
 // end refused (unknown).
+//
+// The rotated primal case is unbounded, with rotated cones and row factors
+// up to 2^6, solved in its primal form without presolve: it stalled with
+// tau at 4e-15 and its rows' residual A x at 1.5e-9 beside c'x of -0.024,
+// a ratio of 6e-8 against the relaxed test's 1e-9, and ended unknown.
 struct RayCase {
   const char *file;
   ZLMint32t form, presolve;
@@ -134,6 +139,7 @@ const RayCase kRayCases[] = {
     {"coray_zeroacc.ptf", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, false},
     {"coray_fullstep.ptf", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, false,
      ZLM_SOL_STA_PRIM_INFEAS_CER},
+    {"coray_rotprimal.ptf", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, false},
 };
 
 const double kRayTol = 1e-6;
