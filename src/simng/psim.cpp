@@ -385,6 +385,7 @@ struct psim_loop {
   }
   int32_t psim_ray_feasible(psim_stepargs<R> &a);
   bool psim_ray_descends(int32_t q, double dq) const;
+  bool psim_dj_rounding(int32_t q, double dq) const;
 
   explicit psim_loop(simstate<R> &state)
       : st(state),
@@ -1519,6 +1520,23 @@ bool psim_loop<R>::psim_ray_descends(int32_t q, double dq) const
   return simtask_ray_descends(-std::fabs(dq), terms, st.set.dpar[SIM_DPAR_TOL_INFEAS]);
 }
 
+// Whether the reduced cost dq of column q, formed from its solved column
+// in clist, lies within the rounding of its terms |c_q| and |col_i · cb_i|:
+// 64 units of rounding of the terms in double. The tolerances of a column
+// that scaling shrank can lie below that level: a scaled column of
+// 2.4e-4 has a tolerance of 5.6e-13, while its terms reach 1.4e5 and their
+// difference is noise of 1e-11. (Pricing on such noise took the dual of a
+// 152 x 36 LP from its optimum at iteration 149 round a loop of three
+// exchanges of rounding size and fresh points for 117000 iterations.)
+template <class R>
+bool psim_loop<R>::psim_dj_rounding(int32_t q, double dq) const
+{
+  if (sizeof(R) != 8) return false;
+  double terms = std::fabs(pc(q));
+  for (int32_t i : clist) terms += std::fabs(tov(st.col[i]) * cb[i]);
+  return std::fabs(dq) <= 64.0 * std::numeric_limits<double>::epsilon() * terms;
+}
+
 // Whether the point an unbounded direction starts from is primal feasible,
 // as a ray proves unboundedness only from a feasible point: -1 when it is
 // (the ray may be stored), else the step's result. On perturbed bounds the
@@ -1803,6 +1821,15 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     }
     S.s[q] = d;
     a.last_dj = dq;
+    if (psim_dj_rounding(q, dq)) {
+      // Its reduced cost is the rounding of the products it is the
+      // difference of: no step on it lowers the objective, and the column
+      // drops out of pricing until the basis changes.
+      scale[q] = 0.0;
+      flat.push_back(q);
+      touch(q);
+      continue;
+    }
 
     // Change of x_B(i) per unit step: -dir·col[i].
     // The least entry that may block is relative to the column's largest:
