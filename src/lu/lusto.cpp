@@ -57,11 +57,15 @@ bool rowlinked(const lut *o, int32_t i)
 }
 
 // While factoring with growth allowed (L and U kept), a compression or a
-// rebuild that leaves less than an eighth of the storage free is followed
-// by a growth of the storage: the next one is then at least that far away,
-// and the rebuilds of a nucleus that fills in cost a bounded multiple of the
-// entries they make room for instead of one rebuild per few fills. A growth
-// that fails leaves the storage as the compression left it.
+// rebuild that leaves less than an eighth of the storage free is followed by
+// a doubling of the storage, and so is one that leaves less than half free
+// from the third compression of the run on: a nucleus that fills in then
+// compresses a few times (about log2 of its growth) instead of each time the
+// fill has used up an eighth of the storage (26 compressions, each with a
+// rebuild of the columns, and a fifth of the time of a 10000-row LP basis at
+// threshold 0.5), while a storage that holds the factor with one or two
+// compressions (the one a previous factorization grew to) stays as it is.
+// A growth that fails leaves the storage as the compression left it.
 //
 // Where the storage cannot grow, a compression that leaves less than an
 // eighth free is followed by another within a few fills, each over the
@@ -72,18 +76,23 @@ bool rowlinked(const lut *o, int32_t i)
 // compression of the run on (the elimination then gives up L and U, or the
 // run ends). The restart is sized by the dense bound of the part not yet
 // factored (ludat_getneededcapacity).
+constexpr int64_t kCrampedFreeDivisor = 8;
+constexpr int64_t kRepeatedFreeDivisor = 2;
+constexpr int64_t kRepeatedCompressions = 3;
 constexpr int64_t kCrampedCompressions = 16;
 
 int32_t aftercompress(lut *o)
 {
   if (o->factormode != 2) return LU_RES_OK;
   const int64_t gap = static_cast<int64_t>(o->lbeg) - std::max(o->uendr, o->uendc);
-  if (gap >= o->wsze / 8) return LU_RES_OK;
   const bool dropping = o->droplwhilefactor || o->dropuwhilefactor;
   if (o->growwhilefactor && !dropping) {
-    lusto_grow(o, 2 * (static_cast<int64_t>(o->nrow) + o->ncol));
+    const int64_t divisor =
+        o->numrowgc >= kRepeatedCompressions ? kRepeatedFreeDivisor : kCrampedFreeDivisor;
+    if (gap < o->wsze / divisor) lusto_grow(o, 2 * (static_cast<int64_t>(o->nrow) + o->ncol));
     return LU_RES_OK;
   }
+  if (gap >= o->wsze / kCrampedFreeDivisor) return LU_RES_OK;
   if (lusto_countingonly(o) || (!dropping && o->numrowgc >= kCrampedCompressions))
     return LU_RES_STORAGE;
   return LU_RES_OK;

@@ -131,9 +131,10 @@ TEST(LuGrow, AFillInBasisSolvesWithASmallBackwardErrorGrownOrRestarted)
     EXPECT_GT(ludat_getcapacity(o.get()), cap);
     if (grow) {
       EXPECT_EQ(runs, 1);
-      // Each compression leaves an eighth of the storage free or is followed
-      // by a growth: a handful of them, not one per few fills.
-      EXPECT_LE(o->stats.numrowgc, 12);
+      // From the third compression on, each leaves half of the storage free
+      // or is followed by a doubling: about log2 of the growth of the
+      // storage, not one per eighth of it filled.
+      EXPECT_LE(o->stats.numrowgc, 6);
     } else {
       // A run that stops short of the last pivot asks for room for the rest
       // of the factor too, not only for twice the storage it had.
