@@ -203,3 +203,34 @@ TEST(LuGrow, DroppingAllowedOrNoMemoryKeepsTheRestartPath)
 }
 
 }  // namespace
+
+// At the threshold of the basis solves (0.5) the nucleus of such a basis fills
+// in to far beyond the storage first given; growing it by doubling keeps the
+// compressions (each with a rebuild of the columns) to about log2 of that.
+TEST(LuGrow, AFillingNucleusAtAStableThresholdCompressesAFewTimes)
+{
+  TestEnv env = make_test_env();
+  for (int32_t m : {3000, 6000}) {
+    SCOPED_TRACE(testing::Message() << "rows " << m);
+    const SparseMatrix a = fillinbasis(m, 5);
+    const int32_t n = a.n;
+    std::vector<double> v(n);
+    for (int32_t j = 0; j < n; ++j) v[j] = 1.0 + (j % 5) / 5.0;
+    const std::vector<double> b = a.mul(v);
+    LuPtr o = make_lu(env.get(), n, n);
+    ludat_puttol(o.get(), LU_TOL_RELPIV, 0.5);
+    ludat_putgrowwhilefactor(o.get(), 1);
+    const int32_t cap = 2 * static_cast<int32_t>(a.nnz());
+    ASSERT_EQ(loadandfactor(o.get(), a, cap), LU_RES_OK);
+    ASSERT_TRUE(ludat_isfactored(o.get()));
+    // The storage grows about 32 times: five doublings and the compressions
+    // before them (19 on 6000 rows when only a compression leaving less than
+    // an eighth free grew it), and no more than a few times what the factor
+    // holds.
+    EXPECT_LE(o->stats.numrowgc, 8);
+    const int64_t fill = static_cast<int64_t>(o->nzl) + o->nzu + n;
+    EXPECT_GT(fill, 8 * a.nnz());
+    EXPECT_LE(ludat_getcapacity(o.get()), 4 * fill);
+    EXPECT_LT(backwarderror(o.get(), a, b), 1e-12);
+  }
+}
