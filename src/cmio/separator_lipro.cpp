@@ -31,12 +31,13 @@
 //
 // Stopping rules: at most 500 candidates per execution, spread evenly over
 // the candidates sorted by fractional part; a variable whose problem
-// proved nothing 99 times is no candidate; 500 simplex iterations per
-// candidate; 10^7 simplex or interior-point iterations per execution and
-// over the separator's life; 9999 solves in its life; the separator stops
-// for good after an unknown status or an infeasibility certificate, or
-// after a fourth candidate in one execution that reached the iteration
-// limit.
+// proved nothing 99 times is no candidate, nor one within 1000 times the
+// smaller of the feasibility and integer tolerances of an integer; 500
+// simplex iterations per candidate; 10^7 simplex or interior-point
+// iterations per execution and over the separator's life; 9999 solves in
+// its life; the separator stops for good after an unknown status or an
+// infeasibility certificate, or after a fourth candidate in one execution
+// that reached the iteration limit.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -490,11 +491,18 @@ int32_t ZLMI_lipro_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int
     if (ZLM_getenv(d.task, &env) || ZLM_maketask(env, 0, 0, &t)) return 0;
     cglp c;
     if (!ZLMI_lipro_buildcglp(d, *ld, t, &c)) return 0;
+    // A split within a thousand times the child's absolute tolerance of x*
+    // is no candidate: the membership problem's bounds lie f or g times the
+    // problem's apart, and its duals keep too little accuracy for a cut
+    // (g = 1.8e-6 led to 1.79e-6 x5 - 1e-6 x6 <= -5.4066e-7, which cut off
+    // the optimum by 2.3e-9, a part in a thousand of its terms).
+    const double near = 1e3 * std::min(d.s->feastol, d.s->inttol);
     std::vector<std::pair<double, int32_t>> cand;
     for (int32_t j = 0; j < p.numvar; ++j) {
       if (!p.isint[j] || ld->failures[j] > 98 || c.colpos[j] < 0) continue;
       const double f = d.x[j] - std::floor(d.x[j]);
-      if (f > ld->fracmin && f < ld->fracmax) cand.push_back({f, j});
+      if (f > ld->fracmin && f < ld->fracmax && std::min(f, 1.0 - f) >= near)
+        cand.push_back({f, j});
     }
     std::stable_sort(cand.begin(), cand.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });

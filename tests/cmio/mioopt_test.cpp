@@ -1268,6 +1268,12 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   -5e11 x0 and -5e5 times the fixed slack 2e6: the Gomory cut x1 <= -4
 //   rounded a side shifted by 1e12 and cut off the optimum, without presolve
 //   and with the default cuts (-6.5 for -8, and -22.5 for -24.125).
+// - lipro_nearsplit, lipro_nearsplit2: 3e6 x5 (3e6 x3 - 3e6 x4) in an
+//   equation (inequality) with terms of 1e-6 keeps the relaxation's value of
+//   x5 (x3) within 2e-6 of an integer. The lift-and-project cut of that split,
+//   1.79e-6 x5 - 1e-6 x6 <= -5.4066e-7 (1.7333e-6 x3 <= -1.799e-6 in the
+//   presolved second), cut off the optimum, with every cut and heuristic
+//   (6.1667 for 2.833332 without presolve, 13.275 for 21.675 with it).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   enum cutset { none, defaults, every };  // every: heuristics and probing at level 3 too
@@ -1279,7 +1285,9 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
   } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, every},
                {"conflict_tinyfraction.ptf", -15.0, false, none},
                {"gmi_cancelledside.ptf", -8.0, false, defaults},
-               {"gmi_cancelledside2.ptf", -24.125, false, defaults}};
+               {"gmi_cancelledside2.ptf", -24.125, false, defaults},
+               {"lipro_nearsplit.ptf", 2.833332, false, every},
+               {"lipro_nearsplit2.ptf", 21.675, true, every}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
