@@ -119,14 +119,8 @@ void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
   // whole rows.
   if (split) {
     if (split->entries < 0) split->entries = rows.rbeg[rows.m] - rows.rbeg[0];
-    if (!split->ready && split->make_now(touched, rows.m)) {
-      split->build_rows(rows, ncols);
-      split->sync(skip);
-    }
-    if (split->ready && split->worth(touched))
-      split->settle(skip);
-    else
-      split = nullptr;
+    const auto build = [&] { split->build_rows(rows, ncols); };
+    if (!split->take(touched, rows.m, build, skip)) split = nullptr;
   }
   if (split) {
     const int32_t *sidx = split->idx.data();
@@ -224,14 +218,8 @@ void rowcombine(int32_t len, int32_t m, const int32_t *count, const int64_t *sta
         split->entries = 0;
         for (int32_t i = 0; i < m; ++i) split->entries += count[i];
       }
-      if (!split->ready && split->make_now(touched, m)) {
-        split->build(m, len, count, start, idx, val);
-        split->sync(excluded);
-      }
-      if (split->ready && split->worth(touched))
-        split->settle(excluded);
-      else
-        split = nullptr;
+      const auto build = [&] { split->build(m, len, count, start, idx, val); };
+      if (!split->take(touched, m, build, excluded)) split = nullptr;
     }
     if (split) {
       const int32_t *sidx = split->idx.data();

@@ -140,6 +140,20 @@ struct sparsemat_splitrows {
         leave(u);
     }
   }
+  // Before a dense product over touched entries of nrows rows: builds the
+  // copy once it pays (build(), then the set made by belongs) and says
+  // whether the product reads it, settled, this time.
+  template <class Build, class Belongs>
+  bool take(int64_t touched, int32_t nrows, Build build, Belongs belongs)
+  {
+    if (!ready && make_now(touched, nrows)) {
+      build();
+      sync(belongs);
+    }
+    if (!ready || !worth(touched)) return false;
+    settle(belongs);
+    return true;
+  }
   // Every member u without belongs(u) leaves the set. A settled set is
   // told by one pass without a branch per member.
   template <class Belongs>
