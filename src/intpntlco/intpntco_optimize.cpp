@@ -120,12 +120,13 @@ struct run {
   // The iterate that met the termination test on the scaled problem and
   // missed it on the problem as handed in by the least (bestmiss times what
   // that test allows), with its scaling and the objective movement measured
-  // at it; kept when the run has no semidefinite blocks (keepbest).
+  // at it. A run with semidefinite blocks keeps instead the iterate that
+  // passes the termination test at the smallest widening of its tolerances
+  // up to the relaxed level (bestmiss that factor), blocks included.
   point best{};
   intpntco_iter bestsc{};
   double bestmiss = std::numeric_limits<double>::infinity();
   double bestsettled = std::numeric_limits<double>::infinity();
-  bool keepbest = false;
   // The primal and dual residuals and mu of the iterate at the last
   // iteration that halved one of them against the previous such mark.
   int32_t markiter = 0;
@@ -1077,11 +1078,14 @@ void requireincone(const run &r, const double *x, double tau, double factor, int
   }
 }
 
-// Copies the scaling of a run without semidefinite blocks (the arrays that
-// swapscaling exchanges).
+// Copies the scaling of a run (the arrays that swapscaling exchanges).
 void copyscaling(const run &r, const intpntco_iter &from, intpntco_iter &to)
 {
   const int64_t n3 = 9 * (r.st->numexp + r.st->numpow);
+  intpntco_copy(to.lambdasdp, from.lambdasdp, r.nvec);
+  intpntco_copy(to.sdpscaling, from.sdpscaling, r.nsq);
+  intpntco_copy(to.sdpscalinginv, from.sdpscalinginv, r.nsq);
+  intpntco_copy(to.sdpw, from.sdpw, r.nbar);
   intpntco_copy(to.bndscale, from.bndscale, r.nb);
   intpntco_copy(to.wpoint, from.wpoint, r.nc);
   intpntco_copy(to.eta, from.eta, r.nqr);
@@ -1098,10 +1102,12 @@ void copyscaling(const run &r, const intpntco_iter &from, intpntco_iter &to)
   to.tauscale = from.tauscale;
 }
 
-// Copies a point of a run without semidefinite blocks.
+// Copies a point of a run.
 void copypoint(const run &r, const point &from, point &to)
 {
   intpntco_copy(to.x, from.x, r.n);
+  intpntco_copy(to.X, from.X, r.nbar);
+  intpntco_copy(to.S, from.S, r.nbar);
   intpntco_copy(to.xz, from.xz, r.nb);
   intpntco_copy(to.y, from.y, r.m);
   intpntco_copy(to.yz, from.yz, r.nb);
@@ -1126,7 +1132,7 @@ void copypoint(const run &r, const point &from, point &to)
 void keepifbest(run &r, double miss)
 {
   intpntcot *st = r.st;
-  if (!r.keepbest || !(miss > 1.0) || !(miss < r.bestmiss)) return;
+  if (r.nsdp > 0 || !(miss > 1.0) || !(miss < r.bestmiss)) return;
   int32_t p = 1, q = 1;
   requireincone(r, st->xpoint, st->tau, 1.0, &p, &q);
   if (q != 1) return;
@@ -1134,6 +1140,64 @@ void keepifbest(run &r, double miss)
   r.bestsettled = r.settledcur;
   copyscaling(r, r.sc, r.bestsc);
   copypoint(r, iterate(r), r.best);
+}
+
+// Whether the iterate passes the termination test with its tolerances
+// widened by factor, the statuses of the run left alone. The objective
+// movement before is taken as that of the same point, as at a stall.
+bool passesat(run &r, double factor)
+{
+  intpntcot *st = r.st;
+  const intpntco_iter &sc = r.sc;
+  int32_t prosta = 0, solsta = 0;
+  classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, sc.dfeas, sc.dz, sc.pfeasinf,
+                sc.dfeasinf, st->tau, factor, &prosta, &solsta);
+  if (solsta != 1) return false;
+  requiresettled(st, r.meas, st->tau, factor, r.settledcur, &prosta, &solsta);
+  requireunscaled(st, r.meas, st->tau, factor, &prosta, &solsta);
+  requireincone(r, st->xpoint, st->tau, factor, &prosta, &solsta);
+  return solsta == 1;
+}
+
+// The iterate of a run with semidefinite blocks is kept when the end test
+// passes it at a smaller widening of its tolerances (in steps of
+// kNearStep up to the relaxed level) than the one kept before. A problem
+// without a strictly feasible point drives tau to zero and the dual
+// multipliers up; its residuals over tau stop short of the strict test
+// and, once the dual norm has grown, grow again until the steps fail: a
+// random semidefinite problem (three blocks, eight rows) passed the test
+// within about 100 times its tolerances at iteration 27 and stalled at 70
+// with a dual residual of 7e-4 and a dual norm of 4e7, a point the relaxed
+// test still passed and the driver's check on the task turned down.
+constexpr double kNearStep = 1.25;
+
+void keepifnear(run &r)
+{
+  if (r.nsdp == 0) return;
+  const double top = r.st->sett->tolnearrel;
+  for (double f = kNearStep; f < r.bestmiss; f *= kNearStep) {
+    const double level = std::fmin(f, top);
+    if (!(level < r.bestmiss)) return;
+    if (passesat(r, level)) {
+      r.bestmiss = level;
+      r.bestsettled = r.settledcur;
+      copyscaling(r, r.sc, r.bestsc);
+      copypoint(r, iterate(r), r.best);
+      return;
+    }
+    if (level >= top) return;
+  }
+}
+
+// Whether the iterate kept by keepifnear passes the end test at a smaller
+// widening than the current one (which is kept instead when it passes at a
+// smaller one than that).
+bool nearerbest(run &r)
+{
+  if (r.nsdp == 0 || !std::isfinite(r.bestmiss)) return false;
+  const double kept = r.bestmiss;
+  keepifnear(r);
+  return r.bestmiss == kept;
 }
 
 void intpntco_testtermination(run &r, double factor) {
@@ -1150,7 +1214,10 @@ void intpntco_testtermination(run &r, double factor) {
   requireunscaledray(st, r.meas, factor, &st->prosta, &st->solsta);
   requirerayobjective(st, r.meas, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
-  if (factor == 1.0 && st->solsta == 0) keepifbest(r, miss);
+  if (factor == 1.0 && st->solsta == 0) {
+    keepifbest(r, miss);
+    keepifnear(r);
+  }
   intpntco_timerend(st, 17, &t);
 }
 
@@ -1158,7 +1225,7 @@ void intpntco_testtermination(run &r, double factor) {
 // residuals measured again. False when there is none.
 bool restorebest(run &r)
 {
-  if (!r.keepbest || !std::isfinite(r.bestmiss)) return false;
+  if (!std::isfinite(r.bestmiss)) return false;
   intpntco_iter &sc = r.sc;
   copyscaling(r, r.bestsc, sc);
   point t = iterate(r);
@@ -2580,17 +2647,16 @@ int64_t carve(run &r)
     const int64_t len[10] = {r.n, r.nb, r.nc, r.nc, r.nb, r.m, r.nb, r.nfx, r.nbar, r.nbar};
     for (int32_t q = 0; q < 10; ++q) r.cdir[c][q] = take(r, pos, len[q]);
   }
-  r.keepbest = r.nsdp == 0;
-  if (r.keepbest) {
-    allocscaling(r, pos, r.bestsc);
-    r.best.x = take(r, pos, r.n);
-    r.best.xz = take(r, pos, r.nb);
-    r.best.y = take(r, pos, r.m);
-    r.best.yz = take(r, pos, r.nb);
-    r.best.yfx = take(r, pos, r.nfx);
-    r.best.s = take(r, pos, r.nc);
-    r.best.sz = take(r, pos, r.nb);
-  }
+  allocscaling(r, pos, r.bestsc);
+  r.best.x = take(r, pos, r.n);
+  r.best.X = take(r, pos, r.nbar);
+  r.best.S = take(r, pos, r.nbar);
+  r.best.xz = take(r, pos, r.nb);
+  r.best.y = take(r, pos, r.m);
+  r.best.yz = take(r, pos, r.nb);
+  r.best.yfx = take(r, pos, r.nfx);
+  r.best.s = take(r, pos, r.nc);
+  r.best.sz = take(r, pos, r.nb);
   return pos;
 }
 
@@ -2694,6 +2760,11 @@ void intpntco_optimize(intpntcot *st)
   if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0 && code == 0) {
     intpntco_testtermination(r, st->sett->tolnearrel);
     if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
+    // A run with semidefinite blocks ends at whichever of the last iterate
+    // and the kept one passes at the smaller widening; the front end judges
+    // the answer again on the task, and a last iterate that passes only at
+    // the relaxed level (its dual residual grown) it turns down.
+    if (st->solsta == 1 && nearerbest(r)) st->prosta = st->solsta = 0;
     if (st->solsta == 0 && restorebest(r)) {
       intpntco_testtermination(r, st->sett->tolnearrel);
       if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
