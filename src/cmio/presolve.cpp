@@ -600,8 +600,12 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
 // continuous variable that the room lets leave its bound by more than ten
 // times the feasibility tolerance (4e-9 y <= 1e-6 - 4e-9 with y in [-1, 3]
 // holds for y up to 250): its bound is one of the points that meet the
-// row, but not the only one that matters to the other rows. Returns
-// whether the row forced.
+// row, but not the only one that matters to the other rows. So does a
+// continuous variable that another row outweighs (outweighed): the room,
+// however small, is the one that row may need, and its bound may be a
+// rounding away from the point that row demands (-3 y >= 0.5625 gave
+// y <= -0.1875 + 3.3e-10, and -x + 2 y >= -0.375 forced y there, which
+// 2e6 y = -375000 then missed by 6.7e-4). Returns whether the row forced.
 bool forcerow(work *w, int32_t i, bool atmin, double room)
 {
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
@@ -610,6 +614,7 @@ bool forcerow(work *w, int32_t i, bool atmin, double room)
     const double a = std::fabs(w->rval[i][k]);
     if (w->isint[j] ? a <= room : std::min(room / a, w->ub[j] - w->lb[j]) > 10.0 * w->s.feastol)
       return false;
+    if (!w->isint[j] && outweighed(w, i, j, a)) return false;
   }
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];

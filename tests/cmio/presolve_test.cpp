@@ -1200,6 +1200,8 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"implint_offgrid.ptf", 25.4375, true},
       {"singleton_outweighed.ptf", 0.09375, true},
       {"aggr_outweighed.ptf", 8.5, true},
+      {"forcing_outweighed.ptf", -15.625, true},
+      {"forcing_outweighed2.ptf", 1.375, true},
   };
 
   ZLMenv_t env = nullptr;
