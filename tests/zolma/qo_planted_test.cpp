@@ -326,17 +326,23 @@ TEST(QoPlanted, AConvergedAnswerOffItsRowsIsFittedOnTheRowsThatHold)
 }
 
 // A degenerate draw with scaled rows and a Q of low rank (seed 8512: 172
-// variables, 213 rows, row duals up to 6e7), dual form without presolve: a
-// ranged row that holds at the planted optimum is left 0.017 above its
-// bound with a dual of 1e-3 in the answer kept, whose objective is 3.4e-7
-// off with the checker's violations and gap relative to the norms within
-// 5e-9. The Newton steps from the clean-up's fit meet the dual equations to
-// 1e-11 but carry that row 0.021 past its bound, and are refused. The
-// objective's bracket refuses the answer kept, which ends unknown; a run
-// may end optimal only at the planted objective.
-TEST(QoPlanted, AnAnswerOffARowThatHoldsAtTheOptimumIsNotOptimal)
+// variables, 213 rows, row duals up to 6e7), dual form without presolve:
+// the answer kept left a ranged row that holds at the planted optimum 0.017
+// above its bound, 3.4e-7 off the objective with the checker's violations
+// and gap relative to the norms within 5e-9. The Newton steps from the
+// clean-up's fit met the dual equations to 1e-11, but their passes over the
+// held set went back and forth (117 to 145 rows held over about 100
+// movers) and the last one carried that row 0.021 past its bound. With the
+// rows and bounds let go once kept free, the passes settle, and the run
+// ends optimal at the planted objective.
+TEST(QoPlanted, ARowThatHoldsAtTheOptimumIsMetWhenTheHeldSetCycles)
 {
-  optimalruns({{8512, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}});
+  const zolmatest::PlantedQp qp = zolmatest::plantqp(8512, shapeof(8512));
+  const PlantedAnswer a = solveplanted(qp, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL, false);
+  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_LE(a.error, 1e-8);
+  EXPECT_LE(a.relative.primal, 1e-7);
+  EXPECT_LE(a.relative.dual, 1e-7);
 }
 
 // Stalled runs without presolve whose clean-up brings A x onto the rows

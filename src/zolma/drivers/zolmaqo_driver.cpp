@@ -1581,12 +1581,13 @@ std::vector<char> independentrows(const qorows &grad, const std::vector<int32_t>
 // the run meets x'Q_i x/2 only through |F_i x|^2/2 of the row's factor,
 // whose rounding can leave the run's point past a row that its cone holds
 // (F'F - Q with an eigenvalue of -2.9e-11 on a term of norm 1.3e5, at
-// |x| = 8e3, put a generated QCQP's row 2e-3 past its bound). Returns 1
+// |x| = 8e3, put a generated QCQP's row 2e-3 past its bound). once keeps
+// free what a pass has freed (see below). Returns 1
 // when a change is given, 0 when it does not apply, or a response code
 // (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                        qonewtonfactor &factor, qomovet &mv, bool relative, double stalled,
-                       bool independent, bool feasibility = false)
+                       bool independent, bool feasibility = false, bool once = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
@@ -1693,8 +1694,14 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   // in a ball, dual form: two variables at their lower bound 1e-6 short of
   // it with duals of 2e-2 that the step makes -36), and a free variable or
   // row that the step carries past a bound is held there, in up to six
-  // passes.
-  for (int32_t pass = 0; pass < 6; ++pass) {
+  // passes. With once set, a variable or row freed so is not held again,
+  // which ends the passes' cycles, in up to twenty: a generated QP of 172
+  // variables in the dual form held 117 to 145 rows over about 100 movers
+  // in turn, and the last step carried a row that holds at the optimum
+  // 0.021 past its bound.
+  const int32_t passes = once ? 20 : 6;
+  std::vector<char> freed(nn, 0), rowfreed(mm, 0);
+  for (int32_t pass = 0; pass < passes; ++pass) {
     std::vector<int32_t> movers, held, posof(nn, -1);
     std::vector<double> onto(nn, 0.0), r(rd);
     qotriplets hp = ht;
@@ -1813,7 +1820,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         left[grad.col[e]] -= step[nm + c] * grad.val[e];
     }
     bool more = false;
-    if (pass < 5) {
+    if (pass < passes - 1) {
       for (int32_t j = 0; j < n; ++j) {
         const int32_t bk = task->bkx[j];
         if (bk == ZLM_BK_FX || bk == ZLM_BK_FR) continue;
@@ -1823,12 +1830,15 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         char now = side[j];
         if (!feasibility && ((side[j] == 1 && d < 0.0) || (side[j] == 2 && d > 0.0)))
           now = 0;
+        else if (side[j] == 0 && once && freed[j] != 0)
+          now = 0;
         else if (side[j] == 0 && haslower(bk) &&
                  to < task->blx[j] - ptol * (1.0 + std::fabs(task->blx[j])))
           now = 1;
         else if (side[j] == 0 && hasupper(bk) &&
                  to > task->bux[j] + ptol * (1.0 + std::fabs(task->bux[j])))
           now = 2;
+        if (side[j] != 0 && now == 0) freed[j] = 1;
         more = more || now != side[j];
         side[j] = now;
       }
@@ -1839,12 +1849,13 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         const double v = sol.y[i] + step[nm + c] / dscale;
         if ((rowside[i] == 1 && v < 0.0) || (rowside[i] == 2 && v > 0.0)) {
           rowside[i] = 0;
+          rowfreed[i] = 1;
           more = true;
         }
       }
       for (int32_t i = 0; i < m; ++i) {
         const int32_t bk = task->bkc[i];
-        if (rowside[i] != 0 || bk == ZLM_BK_FR) continue;
+        if (rowside[i] != 0 || bk == ZLM_BK_FR || (once && rowfreed[i] != 0)) continue;
         double to = act[i];
         for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) to += grad.val[e] * dx[grad.col[e]];
         if (haslower(bk) && to < task->blc[i] - ptol * (1.0 + std::fabs(task->blc[i])))
@@ -2584,18 +2595,20 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 // past the final test). The steps share the factor of their system (see
 // solvesparse). relative picks the test of the rows and bounds that hold
 // (see quadrow_newton). feasibility asks for the steps onto the rows that
-// hold with the duals kept (see quadrow_newton). Returns 0, or a response
-// code when the task's data cannot be read.
+// hold with the duals kept, once the passes that keep free what they freed
+// (see quadrow_newton). Returns 0, or a response code when the task's data
+// cannot be read.
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
                       const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false,
-                      double stalled = 1e-12, bool independent = false, bool feasibility = false)
+                      double stalled = 1e-12, bool independent = false, bool feasibility = false,
+                      bool once = false)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
-    const int32_t qn =
-        quadrow_newton(task, dprob, cur, factor, step, relative, stalled, independent, feasibility);
+    const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative, stalled,
+                                      independent, feasibility, once);
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
@@ -2971,16 +2984,19 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
   }
   // Then the fit of activesetfit from the plain test of the rows and
   // bounds that hold and from the relative one, each with the Newton steps
-  // from where it ends, under the same test.
-  for (int32_t round = 0; round < 2 && !found; ++round) {
+  // from where it ends, under the same test; last the same with the steps
+  // whose passes keep free what they freed (see quadrow_newton).
+  for (int32_t round = 0; round < 4 && !found; ++round) {
     const qosolutiont from = placedterms(prob, sol, true);
     qomovet fit;
-    const int32_t got = activesetfit(task, dprob, from, round > 0, fit);
+    const int32_t got = activesetfit(task, dprob, from, round % 2 != 0, fit);
     if (got < 0) return -got;
     if (got == 0) continue;
     std::vector<qosolutiont> steps;
     steps.push_back(placedterms(prob, rowmovedanswer(task, dprob, from, fit), false));
-    if (const int32_t r = newtonanswers(task, prob, dprob, steps[0], steps, round > 0)) return r;
+    if (const int32_t r = newtonanswers(task, prob, dprob, steps[0], steps, round % 2 != 0, 1e-12,
+                                        false, false, round >= 2))
+      return r;
     size_t best = steps.size();
     double bestdviol = HUGE_VAL;
     for (size_t i = 0; i < steps.size(); ++i) {
