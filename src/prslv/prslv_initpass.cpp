@@ -69,8 +69,11 @@ int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
 // Whether taking H out through row i (x_H = (b - a_is x_s)/a_iH) would shift
 // the bounds of one of H's other rows by a constant that swamps them: the
 // shift's rounding then stands for the row's own digits, and a small entry
-// in that row magnifies it into the values that postsolve computes.
-bool swamps_rows(const prslv *p, const spmatt *a, int32_t H, int32_t i, double aih)
+// in that row magnifies it into the values that postsolve computes. shift[v]
+// holds the shifts that the blocks taken so far put on row v: many blocks
+// into one dense row swamp it together as one large block would. A block
+// that is taken adds its shifts there.
+bool swamps_rows(const prslv *p, const spmatt *a, int32_t H, int32_t i, double aih, double *shift)
 {
   constexpr double kSwamp = 1e6;
   double rhs = 0.5 * (p->blc[i] + p->buc[i]);
@@ -80,7 +83,11 @@ bool swamps_rows(const prslv *p, const spmatt *a, int32_t H, int32_t i, double a
     double scale = 1.0;
     if (prslv_haslower(p->bkc[v])) scale = std::max(scale, std::fabs(p->blc[v]));
     if (prslv_hasupper(p->bkc[v])) scale = std::max(scale, std::fabs(p->buc[v]));
-    if (std::fabs(a->value[q] * rhs / aih) > kSwamp * scale) return true;
+    if (shift[v] + std::fabs(a->value[q] * rhs / aih) > kSwamp * scale) return true;
+  }
+  for (int64_t q = a->begin[H]; q < a->end[H]; ++q) {
+    int32_t v = a->index[q];
+    if (v != i && p->bkc[v] != BK_FR) shift[v] += std::fabs(a->value[q] * rhs / aih);
   }
   return false;
 }
@@ -97,6 +104,8 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
   int32_t *brow = STKBUF_PUSH(stkbuf, std::max(m, 1), int32_t);
   int32_t *bsgl = STKBUF_PUSH(stkbuf, std::max(m, 1), int32_t);
   int32_t *broot = STKBUF_PUSH(stkbuf, std::max(m, 1), int32_t);
+  double *shift = STKBUF_PUSH(stkbuf, std::max(m, 1), double);
+  std::fill(shift, shift + std::max(m, 1), 0.0);
   int32_t nb = 0;
   for (int32_t H = 0; H < p->numvar && nb < m; ++H) {
     if (p->bkx[H] == BK_FX || work->varnz[H] <= 1 || !work->varok[H]) continue;
@@ -111,7 +120,7 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
       }
       if (s < 0 || work->varnz[s] != 1 || !(std::fabs(a->value[q]) >= 1e-4 * std::fabs(ais)))
         continue;
-      if (swamps_rows(p, a, H, i, a->value[q])) continue;
+      if (swamps_rows(p, a, H, i, a->value[q], shift)) continue;
       brow[nb] = i;
       bsgl[nb] = s;
       broot[nb] = H;
@@ -158,6 +167,7 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
     spmatt *at = acolt;
     SYSENV_ASSERT(env, spmat_transpose(a, nullptr, 0, 0, &at) == 1);
   }
+  STKBUF_POP(stkbuf, shift);
   STKBUF_POP(stkbuf, broot);
   STKBUF_POP(stkbuf, bsgl);
   STKBUF_POP(stkbuf, brow);

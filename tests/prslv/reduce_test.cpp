@@ -446,6 +446,45 @@ TEST(PrslvReduce, WithoutInitialChecksFixedColumnsStillMoveIntoTheRowBounds)
   }
 }
 
+// Many doubleton blocks x_H + x_s = 1000 whose roots H all meet in one
+// dense row sum_k x_H - z = 0: each block alone moves that row's bound by
+// 1000, far below the 1e6 that swamps a row of bound 0, but 1500 of them
+// together would move it to -1.5e6 and leave the reduced problem's residual
+// there to the rounding of that constant. The blocks stop where their shifts
+// together reach the row's limit.
+TEST(PrslvReduce, DoubletonBlocksIntoOneRowStopAtItsSwampLimit)
+{
+  constexpr int32_t kBlocks = 1500;
+  Lp lp;
+  lp.cols.resize(2 * kBlocks + 1);
+  for (int32_t k = 0; k < kBlocks; ++k) {
+    lp.bkc.push_back(BK_FX);
+    lp.blc.push_back(1000.0);
+    lp.buc.push_back(1000.0);
+    lp.cols[2 * k] = {{k, 1.0}, {kBlocks, 1.0}};
+    lp.cols[2 * k + 1] = {{k, 1.0}};
+    for (int32_t j = 0; j < 2; ++j) {
+      lp.bkx.push_back(BK_RA);
+      lp.blx.push_back(0.0);
+      lp.bux.push_back(2000.0);
+      lp.cx.push_back(j == 0 ? 1.0 : 0.5);
+    }
+  }
+  lp.bkc.push_back(BK_FX);
+  lp.blc.push_back(0.0);
+  lp.buc.push_back(0.0);
+  lp.cols[2 * kBlocks] = {{kBlocks, -1.0}};
+  lp.bkx.push_back(BK_RA);
+  lp.blx.push_back(-1e7);
+  lp.bux.push_back(1e7);
+  lp.cx.push_back(-1.0);
+  lp.cc.assign(lp.bkc.size(), 0.0);
+  PresolveFixture f(lp);
+  f.settings().elim_max_num_tries = 0;
+  ASSERT_EQ(reduce(f), 0);
+  EXPECT_GT(f.stats().doubleton_blocks, 0);
+  EXPECT_LE(f.stats().doubleton_blocks, 1000);
+}
 
 // Seeded problems without an optimum: when presolve finds them primal or
 // dual infeasible, its certificate must hold for the problem as handed in.
