@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslvstk.h"
@@ -45,6 +46,49 @@ double entry_of(const prslv *p, int32_t i, int32_t n, const int32_t *rows, const
     if (rows[k] == i) return vals[k];
   SYSENV_ASSERT(p->sysenv, false);
   return 0.0;
+}
+
+// Largest entry of each row over all columns, fixed ones too (their entries
+// stay in a); scale has numcon places.
+void row_scales(const prslv *p, double *scale)
+{
+  const spmatt *a = p->a;
+  std::fill(scale, scale + p->numcon, 0.0);
+  for (int32_t j = 0; j < p->numvar; ++j)
+    for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
+      scale[a->index[q]] = std::max(scale[a->index[q]], std::fabs(a->value[q]));
+}
+
+// An empty row that misses its bounds by a larger margin against its
+// entries than singleton row i misses x_j's bounds (viol, in the row's
+// units), or -1. Fixing the columns that emptied a row moved their entries
+// into its bounds; undoing them carries the row's dual times those entries
+// into the certificate, so a margin of 1e-5 beside an entry 1e7 gives a
+// valid but badly scaled one where an empty row of margin 2 beside entries
+// near 1 gives a good one.
+int32_t better_empty_row(const prslv_settings *settings, const prslv *p, const prslv_work *work,
+                         int32_t i, double viol)
+{
+  int32_t m = p->numcon;
+  double *scale = SYSENV_CALLOC(p->sysenv, static_cast<size_t>(std::max(m, 1)), double);
+  if (scale == nullptr) return -1;
+  row_scales(p, scale);
+  double tolx = settings->tolx, best = viol / std::max(1.0, scale[i]);
+  int32_t found = -1;
+  for (int32_t k = 0; k < m; ++k) {
+    int32_t bk = p->bkc[k];
+    if (k == i || bk == BK_FR || !work->conok[k] || work->conz[k] != 0) continue;
+    double margin = 0.0;
+    if (prslv_haslower(bk) && p->blc[k] > tolx)
+      margin = p->blc[k];
+    else if (prslv_hasupper(bk) && p->buc[k] < -tolx)
+      margin = -p->buc[k];
+    if (margin <= settings->tol_primal_perturbation) continue;
+    double rel = margin / std::max(1.0, scale[k]);
+    if (rel > best) best = rel, found = k;
+  }
+  SYSENV_FREE(p->sysenv, scale);
+  return found;
 }
 
 // The implied bounds (t, l, u) after the tolerance clamps of a contradiction
@@ -305,8 +349,13 @@ int32_t prslv_singletoncon(const prslv_settings *settings, prslv *p, prslv_sol *
   } else {
     prslv_impliedboundsw(settings, p, work, i, j, a, &t, &l, &u);
   }
-  if (!clamp_contradiction(settings, p, i, j, a, t, &l, &u))
+  if (!clamp_contradiction(settings, p, i, j, a, t, &l, &u)) {
+    double viol = std::fabs(a) * std::max(prslv_haslower(p->bkx[j]) ? p->blx[j] - u : 0.0,
+                                          prslv_hasupper(p->bkx[j]) ? l - p->bux[j] : 0.0);
+    int32_t e = better_empty_row(settings, p, work, i, viol);
+    if (e >= 0) return prslv_certemptycon(settings, p, sol, stats, work, e);
     return prslv_infeascon(__LINE__, p, settings, sol, stats, i, j, a);
+  }
   prslv_dumpcon(settings, p, 5, 0, PRSLV_DUMP_SINGLETON, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpvar(settings, p, 5, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   t = refine(settings, p, j, t, l, u);
