@@ -368,6 +368,8 @@ int32_t general_update(prselim_run *run, int32_t j, int32_t r, Block *b, int32_t
 // The smallest pivot of a general substitution in a conic problem relative
 // to the largest entry of its row.
 constexpr double kMinRowPivot = 1e-4;
+// The same relative to the largest other entry of its column.
+constexpr double kMinColPivot = 0.1;
 
 // Whether the pivot a_rj is too small beside the other entries of row r
 // (values in rowvals, the pivot first) for the substitution to be safe. The
@@ -384,13 +386,23 @@ constexpr double kMinRowPivot = 1e-4;
 // clean-up, and a badly scaled one (columns of 2e14) ended on a basis
 // 2.5e-7 of its objective away when its many such substitutions were
 // refused.
-bool weak_pivot(const prselim_run *run, int32_t nrow)
+//
+// The pivot must also stand out in its column (values in colvals, the pivot
+// first): the undo's x_j carries the reduced solution's residuals divided by
+// a_rj into j's other rows, times their entries. A free column of a conic
+// problem with the entry 0.0109 in one ACC's affine row and 1.25 in
+// another's went out through the first: the postsolved point missed the
+// second cone by 7e-6 where the reduced one met its own, and the answer
+// could not be called optimal.
+bool weak_pivot(const prselim_run *run, int32_t nrow, int32_t ncol)
 {
   const afcocot *acc = run->p->acc;
   if (!acc || acc->count == 0) return false;
-  double rmax = 0.0;
+  double rmax = 0.0, cmax = 0.0;
   for (int32_t t = 1; t < nrow; ++t) rmax = std::max(rmax, std::fabs(run->rowvals[t]));
-  return std::fabs(run->rowvals[0]) < kMinRowPivot * rmax;
+  for (int32_t t = 1; t < ncol; ++t) cmax = std::max(cmax, std::fabs(run->colvals[t]));
+  double piv = std::fabs(run->rowvals[0]);
+  return piv < kMinRowPivot * rmax || piv < kMinColPivot * cmax;
 }
 
 // A general pivot (varnz_j >= 2) with the pivot lists in place.
@@ -401,7 +413,7 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
   sysenvt *env = p->sysenv;
   int32_t cr = w->conz[r];
   SYSENV_ASSERT(env, nrow == cr);
-  if (weak_pivot(run, nrow)) return 0;
+  if (weak_pivot(run, nrow, ncol)) return 0;
   prslv_add_work(p, run->stats, 0, 2 * int64_t{nrow} + 2 * int64_t{ncol});
   int64_t tc = 0, tr = 0;
   for (int32_t t = 1; t < nrow; ++t)

@@ -121,6 +121,14 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // dexp_zerox0_fixedx1_rowx2: min x2 + x3 with x0 + x2 >= 0, x3 - x2 >= 1,
 // x0 <= 0, x1 = 0: the same with x1 fixed at zero, x2 free in both rows and
 // its positive reduced cost left for the cone's dual along (e, 1, 0).
+// elim_colpivot_accrow: four dual exponential cones and two ACCs; the
+// eliminator took the free x12 out through its entry -0.0109 in an ACC's
+// affine row, beside its entries up to 1.25 in the other ACC rows, and the
+// postsolved point missed a cone by 7e-6 (unknown; optimal without the
+// eliminator).
+// elim_colpivot_rquad_dual (dual form): rotated quadratic ACCs; a
+// substitution of the same kind left a dual violation of 3e-5 after
+// postsolve (unknown).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -149,6 +157,8 @@ const Case kCases[] = {
     {"dexp_freex0_rowx1x2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
     {"dexp_zerox0_lowx2_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
     {"dexp_zerox0_fixedx1_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
+    {"elim_colpivot_accrow.ptf", -16.3003415, ZLM_SOLVE_PRIMAL},
+    {"elim_colpivot_rquad_dual.ptf", -0.930438989, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
