@@ -203,7 +203,7 @@ private:
     for (size_t j = 0; j < n; ++j) colbeg_[j + 1] += colbeg_[j];
     colent_.resize(static_cast<size_t>(colbeg_[n]));
     std::vector<int64_t> next(colbeg_.begin(), colbeg_.end() - 1);
-    std::vector<double> impl(n, -inf), impu(n, inf);
+    std::vector<double> impl(n, -inf), impu(n, inf), amax(n, 0.0);
     const double eps = s_.zerotol;
     ZLMI_conact mn, mx;
     for (size_t i = 0; i < p_.rind->size(); ++i) {
@@ -218,6 +218,7 @@ private:
         const int32_t j = ind[k];
         const double a = val[k];
         colent_[static_cast<size_t>(next[j]++)] = {ii, a};
+        amax[j] = std::max(amax[j], std::fabs(a));
         if (locks(ii, a, -1.0, 0.0)) downmask_[j] |= bit;
         if (locks(ii, a, 1.0, 0.0)) upmask_[j] |= bit;
         if (locks(ii, a, -1.0, eps)) ++downlocks_[j];
@@ -228,17 +229,29 @@ private:
         const double rmax = ZLMI_con_residualmaxact(mx, s_, a, l, u);
         const double supper = std::isinf(up) ? inf : up - rmin;
         const double slower = std::isinf(lo) ? -inf : lo - rmax;
-        double ol = -inf, ou = inf;
+        // The rounding to five digits that a row of several entries takes
+        // may pass the unrounded bound by up to 1e-10: the looser of the
+        // two counts.
+        double ol = -inf, ou = inf, el = -inf, eu = inf;
         ZLMI_var_impliedbounds(s_, integer(j), -inf, inf, a, slower, supper, ind.size() > 1,
                                nullptr, &ol, &ou);
-        impl[j] = std::max(impl[j], ol);
-        impu[j] = std::min(impu[j], ou);
+        ZLMI_var_impliedbounds(s_, integer(j), -inf, inf, a, slower, supper, false, nullptr, &el,
+                               &eu);
+        impl[j] = std::max(impl[j], std::min(ol, el));
+        impu[j] = std::min(impu[j], std::max(ou, eu));
       }
     }
+    // An implied bound that falls short of the bound by d leaves points
+    // that need the variable d beyond it, which its largest coefficient
+    // turns into a miss of |a| d in that row: the bound counts as implied
+    // when that miss stays within the zero tolerance. -3e6 x6 + 1e6 x7 +
+    // ... = 4750000.000009 implies x6 >= -1.5 - 3.7e-12 from x7 >= 0.25;
+    // taken as implied, x7 was fixed at 0.25 and the row missed by 1.1e-5.
     for (size_t j = 0; j < n; ++j) {
       const double l = (*p_.lb)[j], u = (*p_.ub)[j];
-      if (std::isinf(l) || impl[j] >= l - eps) implied_[j] |= 1;
-      if (std::isinf(u) || impu[j] <= u + eps) implied_[j] |= 2;
+      const double give = eps / std::max(1.0, amax[j]);
+      if (std::isinf(l) || impl[j] >= l - give) implied_[j] |= 1;
+      if (std::isinf(u) || impu[j] <= u + give) implied_[j] |= 2;
     }
   }
 

@@ -1202,6 +1202,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"aggr_outweighed.ptf", 8.5, true},
       {"forcing_outweighed.ptf", -15.625, true},
       {"forcing_outweighed2.ptf", 1.375, true},
+      {"domcols_outweighed.ptf", -32.125, true},
   };
 
   ZLMenv_t env = nullptr;
