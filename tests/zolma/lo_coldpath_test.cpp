@@ -12,10 +12,18 @@
 // primal members, run side by side, both end with a numerical problem.
 // Each member dropped its last basic solution, so the run left none,
 // where the dual simplex alone keeps its basis with status unknown.
+//
+// presolved_rounding_infeasible: five rows, two of them alike (terms near
+// 2e7) but for an entry of 1e-7 and their sense. The rows presolve leaves
+// of them are infeasible by 3e-5 of the simplex's scaled units, which
+// double-double confirms, while no certificate holds on the data: the run
+// ended with a numerical problem and status unknown. The problem as it
+// stands has an optimum (4.71998675e7).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/checker.h"
 #include "zolma.h"
@@ -69,6 +77,38 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
       }
       ZLM_deletetask(&t);
     }
+  ZLM_deleteenv(&env);
+}
+
+// Presolve on, the three simplex optimizers: a reduced problem the optimizer leaves undecided is
+// solved again as it stands, and the answer is the optimum with a basis that holds.
+TEST(LoColdPath, UndecidedReducedProblemIsSolvedAgainWithoutPresolve)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    SCOPED_TRACE("optimizer " + std::to_string(optimizer));
+    ZLMtask_t t = readtask(env, "simng/presolved_rounding_infeasible.mps.gz");
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+    const zolmatest::Relative rel = zolmatest::relative(p, c);
+    EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
+    EXPECT_NEAR(c.pobj, 4.71998675e7, 1e-6 * 4.71998675e7);
+    std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
+    ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
+    ZLM_deletetask(&t);
+  }
   ZLM_deleteenv(&env);
 }
 

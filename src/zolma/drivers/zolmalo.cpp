@@ -1332,10 +1332,18 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // An interior point that stopped short of a decided status is still
   // mapped back and its basis identified, as after any soft stop; the
   // problem is solved again only when that leaves no basic solution that
-  // holds on the task's problem.
-  const bool undecided = d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK &&
-                         d != ZLM_RES_TRM_MAX_TIME && d != ZLM_RES_TRM_MAX_TICKS &&
-                         top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN;
+  // holds on the task's problem. So is a simplex run that a numerical
+  // failure left with a basis of status unknown: the reduced problem can
+  // be infeasible within the rounding of the rows the presolve combined,
+  // where no certificate holds and the problem as it stands has an optimum
+  // (two rows of terms near 2e7, alike but for a 1e-7 entry, left a
+  // violation of 3e-5 in scaled units that double-double confirmed).
+  const bool failed = d == ZLM_RES_TRM_NUMERICAL_PROBLEM || d == ZLM_RES_TRM_MAX_NUM_SETBACKS ||
+                      d == ZLM_RES_TRM_STALL;
+  const bool undecided =
+      (d != ZLM_RES_OK && d != ZLM_RES_TRM_USER_CALLBACK && d != ZLM_RES_TRM_MAX_TIME &&
+       d != ZLM_RES_TRM_MAX_TICKS && top.itr.mapped && top.itr.sol.status == LO_SOL_STA_UNKNOWN) ||
+      (failed && top.bas.mapped && top.bas.sol.status == LO_SOL_STA_UNKNOWN);
   const int32_t e = unwind(task, *ctx, d);
   if (!softcode(e)) return e;
   // The basis identification of the interior point's solution belongs to
