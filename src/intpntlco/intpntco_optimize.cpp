@@ -109,6 +109,11 @@ struct run {
   // far on the infeasible side (infinite before any).
   double certbest = std::numeric_limits<double>::infinity();
   double raybest = std::numeric_limits<double>::infinity();
+  // The smallest ratio on the task of a settled certificate's residual to
+  // its objective met at the iterations before settledrayiter, and at it.
+  double settledray = std::numeric_limits<double>::infinity();
+  double settledraynow = std::numeric_limits<double>::infinity();
+  int32_t settledrayiter = -1;
   // Two further direction sets of the extra correctors: the correcting
   // direction and the candidate.
   double *cdir[2][10];
@@ -1000,24 +1005,53 @@ double requireunscaled(const intpntcot *st, const measures &m, double tau, doubl
 // with a ray 1.8e-10 of its objective on the scaled problem and 1.05e-6 on
 // the problem as handed in, which the relaxed level passed and the front
 // end refused (unknown); iterated on, the ninth ends with a ray whose
-// residual on the task is 1e-15.
+// residual on the task is 1e-15. A settled ray whose ratio on the task no
+// longer halves from one iteration to the next (settledbest, the least
+// ratio of the iterations before) is judged at the widened level after
+// all: iterated on it does not reach the plain one. The objective-cut
+// chainsing_1000_2 under some BLAS kernels settled at 5.2e-6 on the task,
+// then met 1.4e-6, 2.6e-6 and 4e-6 to 8e-6 until it stalled, where the
+// relaxed test took the ray at 5.5e-6 and the front end kept it.
 constexpr double kRayLevel = 1e-6;
 constexpr double kUnscaledRayRoom = 100.0;
 
-void requireunscaledray(const intpntcot *st, const measures &m, double factor, int32_t *prosta,
-                        int32_t *solsta, bool settled = false)
+// Returns the ray's ratio on the task (NaN when the test does not apply).
+double requireunscaledray(const intpntcot *st, const measures &m, double factor, int32_t *prosta,
+                          int32_t *solsta, bool settled = false,
+                          double settledbest = std::numeric_limits<double>::infinity())
 {
-  if (!st->rowscale || (*solsta != 5 && *solsta != 6)) return;
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  if (!st->rowscale || (*solsta != 5 && *solsta != 6)) return none;
   const double ti = st->sett->tolinfeas > 0.0 ? st->sett->tolinfeas : 0.0;
-  const double room = settled ? std::fmax(factor * kUnscaledRayRoom * ti, kRayLevel)
-                              : factor * std::fmax(kUnscaledRayRoom * ti, kRayLevel);
+  const double wide = factor * std::fmax(kUnscaledRayRoom * ti, kRayLevel);
   // A dual ray's residual and b'y carry the objective's factor alike; c'x
   // of a primal ray is that of the divided objective.
-  const bool holds =
-      *solsta == 5 ? m.udfeasinf <= room * m.by : m.upfeasinf <= room * -m.cx * objectivefactor(st);
-  if (holds) return;
+  const double res = *solsta == 5 ? m.udfeasinf : m.upfeasinf;
+  const double obj = *solsta == 5 ? m.by : -m.cx * objectivefactor(st);
+  const double ratio = res / obj;
+  double room = wide;
+  if (settled && !(ratio > 0.5 * settledbest))
+    room = std::fmax(factor * kUnscaledRayRoom * ti, kRayLevel);
+  if (res <= room * obj) return ratio;
   *prosta = 0;
   *solsta = 0;
+  return ratio;
+}
+
+// The unscaled ray test of finalpoint, keeping the settled ray's ratios.
+void requireunscaledray(run &r, double factor, bool certonly, int32_t *prosta, int32_t *solsta)
+{
+  if (!certonly) {
+    requireunscaledray(r.st, r.meas, factor, prosta, solsta);
+    return;
+  }
+  if (r.sc.iter != r.settledrayiter) {
+    r.settledray = std::fmin(r.settledray, r.settledraynow);
+    r.settledraynow = std::numeric_limits<double>::infinity();
+    r.settledrayiter = r.sc.iter;
+  }
+  const double ratio = requireunscaledray(r.st, r.meas, factor, prosta, solsta, true, r.settledray);
+  if (ratio >= 0.0) r.settledraynow = std::fmin(r.settledraynow, ratio);
 }
 
 // A certificate of dual infeasibility also needs c'x below the rounding
@@ -1571,7 +1605,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
-  requireunscaledray(st, r.meas, factor, &p, &q, certonly);
+  requireunscaledray(r, factor, certonly, &p, &q);
   requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
@@ -1599,7 +1633,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
-  requireunscaledray(st, r.meas, factor, &p, &q, certonly);
+  requireunscaledray(r, factor, certonly, &p, &q);
   requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;
