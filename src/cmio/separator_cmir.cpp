@@ -70,6 +70,9 @@ struct ZLMI_sparserow {
   char *flag = nullptr;   // 1 on the list
   std::vector<int32_t> pos;
   double rhs = 0.0;
+  // A bound on the rounding in rhs: eps times the terms moved into it. A
+  // side that fixed terms cancel from far beyond its size keeps only that.
+  double err = 0.0;
   ZLMI_bufferstore *store = nullptr;  // the lender, null while the row is not made
   ZLMI_sparserow() = default;
   ~ZLMI_sparserow() { ZLMI_sparserow_free(this); }
@@ -92,12 +95,14 @@ struct ZLMI_sparserow {
     }
     pos.clear();
     rhs = 0.0;
+    err = 0.0;
   }
   void copyfrom(const ZLMI_sparserow &o)
   {
     clear();
     for (int32_t p : o.pos) add(p, o.val[p]);
     rhs = o.rhs;
+    err = o.err;
   }
 };
 
@@ -117,6 +122,7 @@ int32_t ZLMI_sparserow_create(ZLMI_bufferstore *store, int32_t size, ZLMI_sparse
   std::fill(row->flag, row->flag + size, 0);
   row->pos.clear();
   row->rhs = 0.0;
+  row->err = 0.0;
   row->store = store;
   return ZLMI_RES_OK;
 }
@@ -129,6 +135,7 @@ void ZLMI_sparserow_free(ZLMI_sparserow *row)
   ZLMI_bufferstore_putarray(row->store, &row->val, false);
   row->pos.clear();
   row->rhs = 0.0;
+  row->err = 0.0;
   row->store = nullptr;
 }
 
@@ -358,6 +365,16 @@ void dropentry(ZLMI_sparserow *r, size_t q)
   r->pos.pop_back();
 }
 
+// The rounding of a term of size a as it moves into a right-hand side.
+double roundingof(double a) { return std::numeric_limits<double>::epsilon() * a; }
+
+// Whether the right-hand side of r scaled by mult keeps its fraction: its
+// rounding, scaled, stays within 1e-7. (c0 of gmi_cancelledside2 reads
+// -1e6 x0 - 2e-6 x2 - 1e-6 x4 = -999999.999998 with x0 = 1 fixed: the side
+// 2e-6 left keeps 1e-10 of rounding, 1e-4 once divided by 1e-6, and its
+// rounding cut x2 = -1, x4 = 0 off.)
+bool sidekept(const ZLMI_sparserow &r, double mult) { return r.err * std::fabs(mult) <= 1e-7; }
+
 // Cleaning of row r: entries within 1e-12 of 0 are dropped, fixed
 // positions move into the right-hand side, and the positions are sorted in
 // decreasing order.
@@ -369,7 +386,10 @@ void ZLMI_sparserow_clean(const ZLMI_cmir_work &w, ZLMI_sparserow *r)
     const double v = r->val[j];
     const bool fixed = w.LB[j] == w.UB[j];
     if (std::fabs(v) <= 1e-12 || fixed) {
-      if (fixed) r->rhs -= v * w.LB[j];
+      if (fixed) {
+        r->rhs -= v * w.LB[j];
+        r->err += roundingof(std::fabs(v * w.LB[j]) + std::fabs(r->rhs));
+      }
       dropentry(r, q);
     }
   }
@@ -403,6 +423,7 @@ bool ZLMI_sparserow_substitute(ZLMI_cmir_work &w, ZLMI_sparserow *r)
       if (c.kind == 2) return false;
       const double a = r->val[p];
       r->rhs -= a * c.value;
+      r->err += roundingof(std::fabs(a * c.value) + std::fabs(r->rhs));
       r->val[p] = c.dir * a;
       if (c.kind == 0) r->add(c.z, a * c.d);
     }
@@ -498,6 +519,7 @@ bool ZLMI_cmir_finish(ZLMI_cmir_work &w, double s, double mult)
 {
   const double b = w.sub.rhs * s * mult;
   if (!std::isfinite(b) || std::fabs(b - std::round(b)) <= 1e-6) return false;
+  if (!sidekept(w.sub, mult)) return false;
   return ZLMI_cmir_round(w, s, mult);
 }
 
@@ -663,7 +685,7 @@ void ZLMI_cmir_trydivisor(const ZLMI_cmir_work &w, const ZLMI_cmir_intsummary &S
                           double mult, trialbest *best)
 {
   const double b = w.sub.rhs * s * mult;
-  if (!std::isfinite(b)) return;
+  if (!std::isfinite(b) || !sidekept(w.sub, mult)) return;
   const double f0 = ZLMI_fracpart(b);
   if (std::min(f0, 1.0 - f0) <= 1e-6) return;
   if (!(f0 > w.par.frac_min && f0 < w.par.frac_max)) return;
@@ -804,16 +826,18 @@ bool mergerow(ZLMI_cmir_work &w, int32_t i, int32_t j, ZLMI_cmir_intsummary *S, 
   r.clear();
   for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
     const int32_t q = p.rowind[k];
-    if (w.LB[q] == w.UB[q])
+    if (w.LB[q] == w.UB[q]) {
       r.rhs -= p.rowval[k] * w.LB[q];
-    else
+      r.err += roundingof(std::fabs(p.rowval[k] * w.LB[q]) + std::fabs(r.rhs));
+    } else
       r.add(q, p.rowval[k]);
   }
   // The row reads a x - s = 0 with s its slack; an equality's slack is fixed.
   const int32_t slack = w.n + i;
-  if (w.LB[slack] == w.UB[slack])
+  if (w.LB[slack] == w.UB[slack]) {
     r.rhs += w.LB[slack];
-  else
+    r.err += roundingof(std::fabs(w.LB[slack]) + std::fabs(r.rhs));
+  } else
     r.add(slack, -1.0);
   std::sort(r.pos.begin(), r.pos.end(), std::greater<>());
   if (!ZLMI_sparserow_substitute(w, &r) || !std::isfinite(r.rhs) || r.val[j] == 0.0) return false;
@@ -829,6 +853,7 @@ bool mergerow(ZLMI_cmir_work &w, int32_t i, int32_t j, ZLMI_cmir_intsummary *S, 
     summaryentry(w, S, q, now, 1);
   }
   w.sub.rhs += *lambda * r.rhs;
+  w.sub.err += std::fabs(*lambda) * r.err + roundingof(std::fabs(w.sub.rhs));
   std::vector<int32_t> &pos = w.sub.pos;
   for (size_t q = pos.size(); q-- > 0;)
     if (w.sub.val[pos[q]] == 0.0) {
@@ -1237,9 +1262,10 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
         const int32_t q = ind[k];
         if (q < 0 || q >= w.n + w.m + w.q || std::fabs(val[k]) <= 1e-12) continue;
         size += std::fabs(val[k] * w.X[q]);
-        if (w.LB[q] == w.UB[q])
+        if (w.LB[q] == w.UB[q]) {
           w.agg.rhs -= val[k] * w.LB[q];
-        else
+          w.agg.err += roundingof(std::fabs(val[k] * w.LB[q]) + std::fabs(w.agg.rhs));
+        } else
           w.agg.add(q, val[k]);
       }
       w.work += static_cast<int64_t>(ind.size());

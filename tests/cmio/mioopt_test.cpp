@@ -1286,6 +1286,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"conflict_tinyfraction.ptf", -15.0, false, none},
                {"gmi_cancelledside.ptf", -8.0, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, defaults},
+               {"gmi_cancelledside2.ptf", -24.125, false, every},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
                {"lipro_nearsplit2.ptf", 21.675, true, every}};
   for (const auto &c : cases) {
