@@ -1073,6 +1073,27 @@ void requirerayobjective(const intpntcot *st, const measures &m, int32_t *prosta
   *solsta = 0;
 }
 
+// How far x leaves quadratic or rotated cone k: the norm of its tail less
+// its head (in quadratic coordinates, returned in *head if asked),
+// negative inside.
+double conemiss(const run &r, const double *x, int32_t k, double *head = nullptr)
+{
+  const intpntcot *st = r.st;
+  const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
+  const double *c = x + pos;
+  double h = c[0], rest = 0.0;
+  int32_t from = 1;
+  if (k >= st->numquad) {
+    h = (c[0] + c[1]) * kInvSqrt2;
+    const double d = (c[0] - c[1]) * kInvSqrt2;
+    rest = d * d;
+    from = 2;
+  }
+  for (int32_t i = from; i < len; ++i) rest += c[i] * c[i];
+  if (head) *head = h;
+  return std::sqrt(rest) - h;
+}
+
 // An optimal verdict also needs the primal point x inside its quadratic
 // and rotated cones, each cone judged against its own size (1 + its head
 // over tau), within kUnscaledRoom times the primal tolerance (the relaxed
@@ -1092,19 +1113,10 @@ void requireincone(const run &r, const double *x, double tau, double factor, int
   const double tp = st->sett->tolpfeas;
   if (*prosta != 1 || *solsta != 1 || !(tp > 0.0)) return;
   for (int32_t k = 0; k < r.nqr; ++k) {
-    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
-    if (len < 2) continue;
-    const double *c = x + pos;
-    double head = c[0], rest = 0.0;
-    int32_t from = 1;
-    if (k >= st->numquad) {
-      head = (c[0] + c[1]) * kInvSqrt2;
-      const double d = (c[0] - c[1]) * kInvSqrt2;
-      rest = d * d;
-      from = 2;
-    }
-    for (int32_t i = from; i < len; ++i) rest += c[i] * c[i];
-    if (std::sqrt(rest) - head > kUnscaledRoom * factor * tp * (tau + std::fabs(head))) {
+    if (st->conestart[k + 1] - st->conestart[k] < 2) continue;
+    double head = 0.0;
+    const double miss = conemiss(r, x, k, &head);
+    if (miss > kUnscaledRoom * factor * tp * (tau + std::fabs(head))) {
       *prosta = 0;
       *solsta = 0;
       return;
@@ -1795,25 +1807,6 @@ bool correctfreemembers(run &r)
   if (!(amax(nf, res) < 0.5 * before)) return false;
   for (int32_t i = 0; i < r.m; ++i) std::swap(st->y[i], y[i]);
   return true;
-}
-
-// How far x leaves quadratic or rotated cone k: the norm of its tail less
-// its head (in quadratic coordinates), negative inside.
-double conemiss(const run &r, const double *x, int32_t k)
-{
-  const intpntcot *st = r.st;
-  const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
-  const double *c = x + pos;
-  double head = c[0], rest = 0.0;
-  int32_t from = 1;
-  if (k >= st->numquad) {
-    head = (c[0] + c[1]) * kInvSqrt2;
-    const double d = (c[0] - c[1]) * kInvSqrt2;
-    rest = d * d;
-    from = 2;
-  }
-  for (int32_t i = from; i < len; ++i) rest += c[i] * c[i];
-  return std::sqrt(rest) - head;
 }
 
 // The most conjugate-gradient steps of the ray correction.
