@@ -19,6 +19,16 @@
 // double-double confirms, while no certificate holds on the data: the run
 // ended with a numerical problem and status unknown. The problem as it
 // stands has an optimum (4.71998675e7).
+//
+// rerun_fixed_column_crossing: unbounded along x0 and x5 (a ray of
+// objective -5), and infeasible only within rounding: a row of 1e7 on a
+// column fixed at 4 and 3e-6 on another, right-hand side 4e7 - 3e-6, pins
+// that other column a few ulps above what a second row allows. Presolve's
+// ray fails on the task and the problem is solved again without presolve;
+// that rerun's bound propagation found the crossing, on the optimizer's
+// data with the fixed column's terms gone into the right-hand side, and
+// its certificate (duals of 6e9, dual objective 1e-6) failed the task's
+// check: the run ended with status unknown. Presolve off gives the ray.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +117,32 @@ TEST(LoColdPath, UndecidedReducedProblemIsSolvedAgainWithoutPresolve)
     ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
     ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
     EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
+    ZLM_deletetask(&t);
+  }
+  ZLM_deleteenv(&env);
+}
+
+// Presolve on, the dual simplex: the rerun without presolve is the run with presolve off, and its
+// ray holds on the checker (rows within their recession cones, objective below zero).
+TEST(LoColdPath, RerunWithoutPresolveGivesTheRayOfPresolveOff)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE("presolve " + std::to_string(presolve));
+    ZLMtask_t t = readtask(env, "simng/rerun_fixed_column_crossing.mps.gz");
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
+    EXPECT_LT(c.pobj, -1e-6);
+    EXPECT_LE(c.pviol, TOL * std::fabs(c.pobj));
     ZLM_deletetask(&t);
   }
   ZLM_deleteenv(&env);

@@ -823,6 +823,7 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
   lo_toproblem(top.plo, top.sign, p);
   p.dualized = top.dualized;
   p.exactscales = ctx.exactscales;
+  p.asitstands = ctx.noreduce && !ctx.hotstart;
   // Bounds that cross by less than the tolerance (a problem without
   // presolve reductions keeps them) meet at their midpoint: the optimizers
   // take no column with a lower bound above its upper one.

@@ -30,6 +30,14 @@ struct loproblem {
   // that scaling the data and unscaling the solution round nothing (the
   // rerun of a basic solution that failed its check on the task).
   bool exactscales = false;
+  // The task's problem solved again as it stands after a reduced one was
+  // left undecided or failed its check: the simplex run skips its own
+  // bound propagation, as a run with presolve off does, so that the rerun
+  // is that run. The propagation's crossing of implied bounds is judged on
+  // the optimizer's data, where a fixed column's terms are gone into the
+  // right-hand side: a row of 1e7·4 and 3e-6 entries kept a crossing of
+  // its rounding that the task's own sizes reject.
+  bool asitstands = false;
   std::vector<double> c;
   double cfix = 0.0;
   std::vector<double> b;

@@ -723,6 +723,7 @@ int32_t simplexrun(zlmtaskt *task, const loproblem &p, int32_t silent, int32_t p
   if (r == ZLM_RES_OK) {
     engine->put_callback(closure, progress);
     r = lo_simplex_putsettings(task, silent, primal, p.sign, engine);
+    if (p.asitstands) engine->set_iparam(SIM_IPAR_SKIP_BOUNDPROPAGATION, 1);
   }
   if (r == ZLM_RES_OK) r = lo_simplex_load(task, p, map, engine);
   // The engine holds the problem from here on; the solution's mapping back
