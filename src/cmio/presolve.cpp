@@ -1999,8 +1999,27 @@ void redundantbounds(work *w)
       double rmin = -inf, rmax = inf;
       residuals(current(i), a, l, u, &rmin, &rmax);
       const double lo = w->rlo[i], up = w->rup[i];
-      const double h = std::isinf(lo) ? lo * sa : std::isinf(rmin) ? -rmin * sa : (lo - rmin) / a;
-      const double v = std::isinf(up) ? up * sa : std::isinf(rmax) ? -rmax * sa : (up - rmax) / a;
+      double h = std::isinf(lo) ? lo * sa : std::isinf(rmin) ? -rmin * sa : (lo - rmin) / a;
+      double v = std::isinf(up) ? up * sa : std::isinf(rmax) ? -rmax * sa : (up - rmax) / a;
+      if (!w->isint[j]) {
+        // Each end gives up its rounding where the row's other coefficients
+        // would magnify it past a tenth of the tolerance: the side less the
+        // residual activity keeps 2^-52 of their sizes. x6 >= 3.18749999
+        // 99975011 from -1e-6 x3 + 2e-6 x5 - 2e6 x6 >= -6375000.000007 sat
+        // 5e-10 of the row above the point x3 = 4, x5 = -4, which the
+        // coefficient 2e-6 made 2.5e-4 in x5's units, and the optimum was
+        // lost. A bound moved less far is implied all the same.
+        double least = inf;
+        for (size_t k = 0; k < ind.size(); ++k)
+          if (k != pos && w->lb[ind[k]] != w->ub[ind[k]])
+            least = std::min(least, std::fabs(w->rval[i][k]));
+        const auto pad = [&](double side, double r, double t) {
+          const double err = 0x1p-50 * (std::fabs(side) + std::fabs(r) + std::fabs(a * t));
+          return err > 0.1 * w->s.feastol * least ? err / std::fabs(a) : 0.0;
+        };
+        if (std::isfinite(h)) h += sa * pad(lo, rmin, h);
+        if (std::isfinite(v)) v -= sa * pad(up, rmax, v);
+      }
       if (a > 0) {
         d = std::min(d, v);
         e = std::max(e, h);

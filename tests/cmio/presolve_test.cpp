@@ -1180,6 +1180,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     const char *file;
     double optimum;
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
+    bool noheuristics = false;  // a heuristic's point would hide a lost optimum
   } cases[] = {
       {"nearfix_hugecoef.ptf", -17.874997, true},
       {"nearfix_hugecoef2.ptf", -27.25, true},
@@ -1203,6 +1204,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"forcing_outweighed.ptf", -15.625, true},
       {"forcing_outweighed2.ptf", 1.375, true},
       {"domcols_outweighed.ptf", -32.125, true},
+      {"redundbound_hugecoef.ptf", -40.84375, true, true},
   };
 
   ZLMenv_t env = nullptr;
@@ -1217,6 +1219,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      if (c.noheuristics) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0), 0);
       ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
       int32_t solsta = -1;
       ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
