@@ -7,39 +7,25 @@
 // carry a valid basis.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <string>
 #include <vector>
 
 #include "common/checker.h"
+#include "presolved_file.h"
 #include "zolma.h"
 
 namespace {
 
-struct Setting {
-  const char *name;
-  int32_t optimizer;
-};
-
-std::ostream &operator<<(std::ostream &os, const Setting &r) { return os << r.name; }
+using prslvtest::Setting;
 
 class ElimSmallPivot : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(ElimSmallPivot, PresolvedAnswerMeetsTheBounds)
 {
-  const Setting run = GetParam();
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/elim_small_pivot.mps";
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, run.optimizer), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ASSERT_EQ(ZLM_optimize(task), 0);
-  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  prslvtest::FileTask t;
+  ASSERT_NO_FATAL_FAILURE(t.read("prslv/elim_small_pivot.mps"));
+  zolmatest::Solution s;
+  ASSERT_NO_FATAL_FAILURE(t.solve(GetParam(), ZLM_PRESOLVE_MODE_ON, &s));
+  const zolmatest::Problem &p = t.problem;
   ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   ASSERT_EQ(s.xx.size(), 6u);
   EXPECT_LE(s.xx[3], 4.0 + 1e-9);
@@ -47,19 +33,16 @@ TEST_P(ElimSmallPivot, PresolvedAnswerMeetsTheBounds)
   EXPECT_NEAR(c.pobj, 599933.0, 1e-6);
   EXPECT_LE(c.pviolitem, 1e-9);
   std::vector<int32_t> skc(p.numcon), skx(p.numvar);
-  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+  ASSERT_EQ(ZLM_getskc(t.task, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(t.task, ZLM_SOL_BAS, skx.data()), 0);
   EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-9), "");
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
 }
 
-INSTANTIATE_TEST_SUITE_P(Optimizers, ElimSmallPivot,
-                         ::testing::Values(Setting{"interior_basis", ZLM_OPTIMIZER_INTPNT},
-                                           Setting{"dual_simplex", ZLM_OPTIMIZER_DUAL_SIMPLEX},
-                                           Setting{"primal_simplex", ZLM_OPTIMIZER_PRIMAL_SIMPLEX}),
-                         [](const ::testing::TestParamInfo<Setting> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Optimizers, ElimSmallPivot,
+    ::testing::Values(Setting{"interior_basis", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_BAS},
+                      Setting{"dual_simplex", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      Setting{"primal_simplex", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS}),
+    prslvtest::setting_name);
 
 }  // namespace

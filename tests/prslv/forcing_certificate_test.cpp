@@ -14,45 +14,39 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "presolved_file.h"
 #include "zolma.h"
 
 namespace {
 
-struct Setting {
-  const char *name;
-  int32_t optimizer;
-  int32_t whichsol;
+using prslvtest::Setting;
+
+class ForcingCertificate : public ::testing::TestWithParam<Setting> {
+protected:
+  // Solves the file's problem with presolve on, which must end in a
+  // certificate of primal infeasibility, and judges it by the checker.
+  void certify(const std::string &file)
+  {
+    ASSERT_NO_FATAL_FAILURE(t.read(file));
+    ASSERT_NO_FATAL_FAILURE(t.solve(GetParam(), ZLM_PRESOLVE_MODE_ON, &s));
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    for (const std::vector<double> *v : {&s.y, &s.slc, &s.suc, &s.slx, &s.sux})
+      for (double e : *v) largest = std::max(largest, std::fabs(e));
+    c = zolmatest::check(t.problem, s, 0.0, 1e-9);
+  }
+
+  prslvtest::FileTask t;
+  zolmatest::Solution s;
+  zolmatest::Check c;
+  double largest = 0.0;  // the certificate's largest entry
 };
-
-std::ostream &operator<<(std::ostream &os, const Setting &r) { return os << r.name; }
-
-class ForcingCertificate : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(ForcingCertificate, PresolvedCertificateKeepsItsSize)
 {
-  const Setting run = GetParam();
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/forcing_eq_smallentry.mps";
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, run.optimizer), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ASSERT_EQ(ZLM_optimize(task), 0);
-  const zolmatest::Solution s = zolmatest::fetch(task, p, run.whichsol);
-  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-  double largest = 0.0;
-  for (const std::vector<double> *v : {&s.y, &s.slc, &s.suc, &s.slx, &s.sux})
-    for (double e : *v) largest = std::max(largest, std::fabs(e));
+  ASSERT_NO_FATAL_FAILURE(certify("prslv/forcing_eq_smallentry.mps"));
   EXPECT_LE(largest, 10.0);
-  const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
   EXPECT_GE(c.dobj, 0.1 * largest);
   EXPECT_LE(c.dviol, 1e-9 * largest);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
 }
 
 // After a forcing row, two rows miss their bounds: a singleton row by 1e-5
@@ -61,36 +55,12 @@ TEST_P(ForcingCertificate, PresolvedCertificateKeepsItsSize)
 // its entries: value over size 5e-7 rather than 1e-12.
 TEST_P(ForcingCertificate, RowOfTheLargerRelativeMarginCertifies)
 {
-  const Setting run = GetParam();
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/forcing_cert_smallmargin.mps";
-  ZLMenv_t env = nullptr;
-  ZLMtask_t task = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, run.optimizer), 0);
-  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
-  const zolmatest::Problem p = zolmatest::gather(task);
-  ASSERT_EQ(ZLM_optimize(task), 0);
-  const zolmatest::Solution s = zolmatest::fetch(task, p, run.whichsol);
-  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-  double largest = 0.0;
-  for (const std::vector<double> *v : {&s.y, &s.slc, &s.suc, &s.slx, &s.sux})
-    for (double e : *v) largest = std::max(largest, std::fabs(e));
-  const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(certify("prslv/forcing_cert_smallmargin.mps"));
   EXPECT_GE(c.dobj, 1e-7 * largest);
   EXPECT_LE(c.dviol, 1e-9 * largest);
-  ZLM_deletetask(&task);
-  ZLM_deleteenv(&env);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Optimizers, ForcingCertificate,
-    ::testing::Values(Setting{"interior", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
-                      Setting{"interior_basis", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_BAS},
-                      Setting{"dual_simplex", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
-                      Setting{"primal_simplex", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS}),
-    [](const ::testing::TestParamInfo<Setting> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Optimizers, ForcingCertificate,
+                         ::testing::ValuesIn(prslvtest::kEachOptimizer), prslvtest::setting_name);
 
 }  // namespace
