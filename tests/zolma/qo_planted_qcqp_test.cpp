@@ -404,13 +404,15 @@ TEST(QoPlantedQcqp, TheLastCleanUpStartsFromTheAnswerClosestToTheTolerances)
 }
 
 // Runs without presolve whose answers stay off the planted optimum after
-// every change and run, with row duals up to 5.7e6 and 7.6e7 (seeds 17848,
-// scaled and maximized, and 28779, scaled and degenerate with concave
-// rows): their objectives are 4.8e-7 and 1.4e-6 off while the checker's
-// violations and gaps relative to the data's norms are 7e-9 to 5.3e-6. The
-// objective's bracket, which takes each row's and bound's multiplier times
-// its distance from the bound on its own, refuses them, and each ends
-// unknown; a run may end optimal only at the planted objective.
+// every change and run but the last fit, with row duals up to 5.7e6 and
+// 7.6e7 (seeds 17848, scaled and maximized, and 28779, scaled and
+// degenerate with concave rows): their objectives are 4.8e-7 and 1.4e-6
+// off while the checker's violations and gaps relative to the data's norms
+// are 7e-9 to 5.3e-6. The objective's bracket, which takes each row's and
+// bound's multiplier times its distance from the bound on its own, refuses
+// them; the fit of the active set with the quadratic rows, and the Newton
+// steps from it, put them on the planted objective (to 1e-8), and each is
+// optimal there.
 TEST(QoPlantedQcqp, AnAnswerOffTheOptimumWithLargeDualsIsNotOptimal)
 {
   for (const uint32_t seed : {17848u, 28779u}) {
@@ -419,8 +421,32 @@ TEST(QoPlantedQcqp, AnAnswerOffTheOptimumWithLargeDualsIsNotOptimal)
     SCOPED_TRACE(describe(seed, g, run));
     const QcAnswer a = solveqcqp(g, run.presolve, run.form);
     EXPECT_EQ(a.res, ZLM_RES_OK);
-    EXPECT_FALSE(certificate(a.solsta));
-    if (a.solsta == ZLM_SOL_STA_OPTIMAL) expectright(a);
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    expectright(a);
+    EXPECT_LE(a.error, 1e-8);
+  }
+}
+
+// Runs without presolve that ended unknown after every change and run: a
+// small row 2e-7 to 7e-7 of its size past its bound against an allowance
+// of 1.5e-7 (17840, 18723), or dual residuals hundreds of times the
+// allowance (11565, 16398), where the Newton steps' guesses of the rows
+// that hold, from the run's answer or from the point on its rows, went off.
+// The fit of x onto the rows that hold, quadratic ones linearised at the
+// point in Newton passes and the move taken in the Hessian's metric, with
+// the signed duals fitted at the point reached, gives the Newton steps a
+// start from which each meets the final test at the planted objective.
+TEST(QoPlantedQcqp, TheFitOntoTheHeldQuadraticRowsPutsTheAnswerOnTheOptimum)
+{
+  for (const uint32_t seed : {17840u, 18723u, 11565u, 16398u}) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
+    const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
+    SCOPED_TRACE(describe(seed, g, run));
+    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+    EXPECT_EQ(a.res, ZLM_RES_OK);
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    expectright(a);
+    EXPECT_LE(a.error, 1e-8);
   }
 }
 

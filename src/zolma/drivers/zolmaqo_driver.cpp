@@ -2636,12 +2636,22 @@ bool keptoptimal(zlmtaskt *task, bool stalled, bool solveddual)
 // (G G' + E) y = G r), E = eps times each row's largest entry squared,
 // which keeps the duals of rows that the movers cannot tell apart where
 // they were. grad holds the task's rows by row, posof a variable's place
-// among the nm movers (-1 for one held at a bound).
+// among the nm movers (-1 for one held at a bound). With metric given (n
+// rows of a symmetric H over the task's variables) the first block is
+// H + tau I on the movers in place of I: the move is then the shortest in
+// that metric.
 qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
-                  const std::vector<int32_t> &posof, int32_t nm, double s, double eps = 0.0)
+                  const std::vector<int32_t> &posof, int32_t nm, double s, double eps = 0.0,
+                  const qorows *metric = nullptr, double tau = 1.0)
 {
   qotriplets kt;
-  for (int32_t a = 0; a < nm; ++a) kt.add(a, a, 1.0);
+  for (int32_t a = 0; a < nm; ++a) kt.add(a, a, metric ? tau : 1.0);
+  if (metric)
+    for (int32_t j = 0; j + 1 < static_cast<int32_t>(metric->ptr.size()); ++j) {
+      if (posof[j] < 0) continue;
+      for (int64_t e = metric->ptr[j]; e < metric->ptr[j + 1]; ++e)
+        if (posof[metric->col[e]] >= 0) kt.add(posof[j], posof[metric->col[e]], metric->val[e]);
+    }
   for (size_t c = 0; c < held.size(); ++c) {
     const int32_t i = held[c], place = nm + static_cast<int32_t>(c);
     if (eps != 0.0) {
@@ -2660,9 +2670,9 @@ qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
   return rowsoftriplets(nm + static_cast<int32_t>(held.size()), kt);
 }
 
-// The clean-up of an optimal answer of a problem without quadratic rows in
-// two steps on the rows and bounds that hold, each with the other side
-// kept: first the primal side, then the dual one. The variables at a bound
+// The clean-up of an optimal answer in two steps on the rows and bounds
+// that hold, each with the other side kept: first the primal side, then
+// the dual one. The variables at a bound
 // go onto it and the others take the shortest move that puts the rows
 // that hold on their bounds; a variable or row that the move carries past
 // a bound is held there, in up to six passes. At that point c + Q x is
@@ -2681,9 +2691,24 @@ qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
 // its rows and a ranged row taken at the wrong side; the Newton steps put
 // it 1e8 times the tolerances off, and those from the fit on the planted
 // optimum. With relative set, the distances and duals are compared as
-// quadrow_newton's relative test does. Returns 1 with the change in mv, 0
-// when it does not apply, or a response code (negated) when the task's
-// data cannot be read.
+// quadrow_newton's relative test does.
+//   A quadratic row (one side only, as quadrow_newton takes it) holds by
+// the same test with its dual y, its gradient a_i + Q_i x and activity
+// a_i'x + x'Q_i x/2 taken at the point: the move onto the rows that hold
+// is made in Newton passes, each on the rows linearised at the point it
+// starts from, and the duals are fitted to the gradients at the point
+// reached. That move is the shortest in the metric of the Lagrangian's
+// Hessian (see below): with the large duals of a QCQP's rows (up to 1e8)
+// the shortest move in the variables' own units leaves its change of the
+// gradient in the reduced costs. Generated QCQPs without presolve whose
+// answers missed a small row by 2e-7 to 7e-7 of its size (against an
+// allowance of 1.5e-7), or whose dual residuals were hundreds of times
+// the allowance, after every other change and run, are put on their
+// planted optimum by the Newton steps from the fit (see
+// independentsteps); with the move in the variables' own units three of
+// those six stayed unknown. Returns 1 with the change in mv, 0 when it
+// does not apply, or a response code (negated) when the task's data cannot
+// be read.
 int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, bool relative,
                      qomovet &mv)
 {
@@ -2697,23 +2722,56 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
   std::vector<double> c(nn, 0.0);
   if (const int32_t r = ZLM_getc(task, c.data())) return -r;
   for (double &v : c) v *= sense;
-  for (int32_t i = 0; i < m; ++i)
-    if (prob.conemap[i + 1] != 0) return 0;
-  // The task's rows by row, and their activities.
+  // The quadratic rows, each with its Q_i (both triangles, by row); a
+  // quadratic row holds one side only, as the Newton steps take it.
+  std::vector<int32_t> quads;
+  std::vector<qorows> qrows;
+  for (int32_t i = 0; i < m; ++i) {
+    if (prob.conemap[i + 1] == 0) continue;
+    if (task->bkc[i] != ZLM_BK_UP && task->bkc[i] != ZLM_BK_LO) return 0;
+    qotriplets qt;
+    if (const int32_t r = addquadratic(task, i, 1.0, x, &qt, nullptr)) return -r;
+    quads.push_back(i);
+    qrows.push_back(rowsoftriplets(n, qt));
+  }
+  // The linear parts of the task's rows by row. The rows' gradients at a
+  // point are these with Q_i x added on the quadratic rows, and their
+  // activities a_i'x + x'Q_i x/2.
   qotriplets gt;
-  std::vector<double> act(mm, 0.0);
   for (int32_t j = 0; j < n; ++j)
     for (int64_t p = prob.ptrb[j]; p < prob.ptre[j]; ++p)
-      if (prob.sub[p] < m) {
-        gt.add(prob.sub[p], j, prob.val[p]);
-        act[prob.sub[p]] += prob.val[p] * x[j];
-      }
-  const qorows grad = rowsoftriplets(m, gt);
-  const auto activity = [&grad](int32_t i, const std::vector<double> &at) {
+      if (prob.sub[p] < m) gt.add(prob.sub[p], j, prob.val[p]);
+  const qorows lin = rowsoftriplets(m, gt);
+  const auto qxof = [n](const qorows &q, const std::vector<double> &at) {
+    std::vector<double> qx(static_cast<size_t>(n), 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = q.ptr[j]; e < q.ptr[j + 1]; ++e) qx[j] += q.val[e] * at[q.col[e]];
+    return qx;
+  };
+  const auto gradat = [&](const std::vector<double> &at) {
+    if (quads.empty()) return lin;
+    qotriplets t = gt;
+    for (size_t q = 0; q < quads.size(); ++q) {
+      const std::vector<double> qx = qxof(qrows[q], at);
+      for (int32_t j = 0; j < n; ++j)
+        if (qx[j] != 0.0) t.add(quads[q], j, qx[j]);
+    }
+    return rowsoftriplets(m, t);
+  };
+  std::vector<int32_t> quadof(mm, -1);
+  for (size_t q = 0; q < quads.size(); ++q) quadof[quads[q]] = static_cast<int32_t>(q);
+  const auto activity = [&](int32_t i, const std::vector<double> &at) {
     double v = 0.0;
-    for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) v += grad.val[e] * at[grad.col[e]];
+    for (int64_t e = lin.ptr[i]; e < lin.ptr[i + 1]; ++e) v += lin.val[e] * at[lin.col[e]];
+    if (quadof[i] >= 0) {
+      const std::vector<double> qx = qxof(qrows[quadof[i]], at);
+      for (int32_t j = 0; j < n; ++j) v += 0.5 * qx[j] * at[j];
+    }
     return v;
   };
+  qorows grad = gradat(x);
+  std::vector<double> act(mm, 0.0);
+  for (int32_t i = 0; i < m; ++i) act[i] = activity(i, x);
   const double ptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   std::vector<double> g(c);
   if (const int32_t r = addquadratic(task, -1, sense, x, nullptr, &g)) return -r;
@@ -2766,10 +2824,15 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     return atl ? 1 : atu ? 2 : 0;
   };
   std::vector<char> rowside(mm, 0), side(nn, 0);
-  for (int32_t i = 0; i < m; ++i)
-    if (task->bkc[i] != ZLM_BK_FR)
-      rowside[i] = pickside(task->bkc[i], act[i], task->blc[i], task->buc[i], sol.slc[i],
-                            sol.suc[i], 1.0 / (rowsize[i] * rowsize[i]));
+  for (int32_t i = 0; i < m; ++i) {
+    if (task->bkc[i] == ZLM_BK_FR) continue;
+    // A quadratic row's dual is the answer's y (see quadrow_newton).
+    const bool quad = quadof[i] >= 0;
+    const double dl = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
+    const double du = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
+    rowside[i] = pickside(task->bkc[i], act[i], task->blc[i], task->buc[i], dl, du,
+                          1.0 / (rowsize[i] * rowsize[i]));
+  }
   for (int32_t j = 0; j < n; ++j)
     if (task->bkx[j] != ZLM_BK_FR)
       side[j] = pickside(task->bkx[j], x[j], task->blx[j], task->bux[j], sol.slx[j], sol.sux[j],
@@ -2789,6 +2852,28 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     for (int32_t i = 0; i < m; ++i)
       if (rowside[i] != 0) held.push_back(i);
   };
+  // With quadratic rows the move onto the rows that hold is the shortest
+  // in the metric of the Lagrangian's Hessian H = Q0 - sum_i y_i Q_i (plus
+  // tau I, tau 1e-8 of its largest entry, where H is singular on the
+  // movers): the gradient's change H dx is then taken up by the rows'
+  // duals, where the shortest move in the variables' own units leaves it
+  // in the reduced costs.
+  qorows metric;
+  double tau = 1.0;
+  if (!quads.empty()) {
+    qotriplets ht;
+    if (const int32_t r = addquadratic(task, -1, sense, x, &ht, nullptr)) return -r;
+    for (size_t q = 0; q < quads.size(); ++q) {
+      const double yi = dscale * sol.y[quads[q]];
+      const qorows &qr = qrows[q];
+      for (int32_t j = 0; j < n; ++j)
+        for (int64_t e = qr.ptr[j]; e < qr.ptr[j + 1]; ++e) ht.add(j, qr.col[e], -yi * qr.val[e]);
+    }
+    metric = rowsoftriplets(n, ht);
+    double hmax = 0.0;
+    for (const double v : metric.val) hmax = std::max(hmax, std::fabs(v));
+    tau = hmax > 0.0 && std::isfinite(hmax) ? 1e-8 * hmax : 1.0;
+  }
   qonewtonfactor factor;
   // The primal step.
   std::vector<double> to(x);
@@ -2797,17 +2882,41 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     const int32_t nm = static_cast<int32_t>(movers.size());
     const int32_t k = static_cast<int32_t>(held.size());
     for (int32_t j = 0; j < n; ++j) to[j] = side[j] == 0 ? x[j] : varbound(j);
-    if (nm > 0 && k > 0) {
+    // On the linear rows one step is the move; a quadratic row that holds
+    // is linearised at the point reached, in up to eight Newton passes
+    // while its miss falls.
+    bool heldquad = false;
+    for (const int32_t i : held) heldquad = heldquad || quadof[i] >= 0;
+    double lastmiss = HUGE_VAL;
+    for (int32_t newton = 0; nm > 0 && k > 0 && newton < (heldquad ? 8 : 1); ++newton) {
+      if (heldquad) grad = gradat(to);
       std::vector<double> rhs(static_cast<size_t>(nm + k), 0.0);
-      for (int32_t h = 0; h < k; ++h)
-        rhs[static_cast<size_t>(nm + h)] = rowbound(held[h]) - activity(held[h], to);
+      double miss = 0.0;
+      for (int32_t h = 0; h < k; ++h) {
+        const double b = rowbound(held[h]);
+        rhs[static_cast<size_t>(nm + h)] = b - activity(held[h], to);
+        miss = std::max(miss, std::fabs(rhs[static_cast<size_t>(nm + h)]) / (1.0 + std::fabs(b)));
+      }
+      if (heldquad && (miss <= 1e-15 || !(miss < lastmiss))) break;
+      lastmiss = miss;
+      // In the Hessian's metric the movers take up H's share of the move
+      // so far, that of the variables put onto their bounds included.
+      if (!quads.empty())
+        for (int32_t j = 0; j < n; ++j) {
+          const double dj = to[j] - x[j];
+          if (dj == 0.0) continue;
+          for (int64_t e = metric.ptr[j]; e < metric.ptr[j + 1]; ++e) {
+            const int32_t a = posof[metric.col[e]];
+            if (a >= 0) rhs[static_cast<size_t>(a)] -= metric.val[e] * dj;
+          }
+        }
       std::vector<int32_t> key(movers);
       key.push_back(-2);
       key.insert(key.end(), held.begin(), held.end());
+      const qorows kmat =
+          heldsystem(grad, held, posof, nm, -1.0, 0.0, quads.empty() ? nullptr : &metric, tau);
       std::vector<double> solved;
-      if (!solvesparse(task, nm + k, heldsystem(grad, held, posof, nm, -1.0), rhs, key, factor,
-                       solved))
-        return 0;
+      if (!solvesparse(task, nm + k, kmat, rhs, key, factor, solved)) return 0;
       for (int32_t a = 0; a < nm; ++a) to[movers[a]] += solved[a];
     }
     if (pass == 5) break;
@@ -2839,6 +2948,7 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
   // and a dual of the wrong sign lets its row or bound go.
   std::vector<double> r(c);
   if (const int32_t rr = addquadratic(task, -1, sense, to, nullptr, &r)) return -rr;
+  if (!quads.empty()) grad = gradat(to);
   std::vector<double> y(mm, 0.0), s(nn, 0.0);
   const double signtol = 1e-12 * dualsize;
   const double eps = 1e-10;
@@ -3040,8 +3150,9 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
 // the point they reach: a generated QCQP of 49 variables without presolve
 // ended its run 2e-3 past a row, where the Newton steps' guesses of the
 // rows that hold went 1e4 off; from the point on the rows they meet the
-// final test at the planted objective. The answer in the task is sol's on
-// return. Returns 0 or a response code.
+// final test at the planted objective. Last comes the fit of the active set
+// with the quadratic rows (see activesetfit) and the Newton steps from it.
+// The answer in the task is sol's on return. Returns 0 or a response code.
 int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
 {
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !hasquadraticrows(task, prob)) return 0;
@@ -3090,7 +3201,37 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       return 0;
     }
   }
-  return steps.empty() && onto.empty() ? 0 : map_solution(task, prob, sol);
+  // Last, the fit of x onto the rows that hold, quadratic ones included,
+  // and of the signed duals (see activesetfit), from the plain test of the
+  // rows and bounds that hold and from the relative one, each with the
+  // Newton steps from where it ends, then the same with the steps whose
+  // passes keep free what they freed; the first answer that passes the
+  // final test with a smaller primal or dual violation replaces the one
+  // kept.
+  bool fitted = false;
+  for (int32_t round = 0; round < 4; ++round) {
+    const qosolutiont from = placedterms(prob, sol, true);
+    qomovet fit;
+    const int32_t got = activesetfit(task, dprob, from, round % 2 != 0, fit);
+    if (got < 0) return -got;
+    if (got == 0) continue;
+    std::vector<qosolutiont> fits;
+    fits.push_back(placedterms(prob, rowmovedanswer(task, dprob, from, fit), false));
+    if (const int32_t r = newtonanswers(task, prob, dprob, fits[0], fits, round % 2 != 0, 1e-12,
+                                        false, false, round >= 2))
+      return r;
+    for (qosolutiont &c : fits) {
+      if (const int32_t r = map_solution(task, prob, c)) return r;
+      fitted = true;
+      const qomeasuret after = measure(task);
+      if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
+          keptoptimal(task, stalled, sol.solveddual != 0)) {
+        sol = std::move(c);
+        return 0;
+      }
+    }
+  }
+  return steps.empty() && onto.empty() && !fitted ? 0 : map_solution(task, prob, sol);
 }
 
 }  // namespace
