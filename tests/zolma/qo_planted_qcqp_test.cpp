@@ -377,7 +377,8 @@ TEST(QoPlantedQcqp, TheQuadraticRowsTakeTheirShareOfTheDualCorrection)
 // of the unscaled run's; with the Prescott kernels 4.3e-6 of the first,
 // 1.4e-6 of the one kept now, and with SkylakeX's the first is the
 // closest, 9.8e-7). The answer kept is the one closest to them, at the
-// planted objective, and when optimal it is right.
+// planted objective, and when optimal it is right (the last fit of the
+// clean-up makes it optimal, see below).
 TEST(QoPlantedQcqp, AnAnswerNoRunMakesOptimalIsTheOneClosestToTheTolerances)
 {
   const QcAnswer a = solveqcqp(zolmatest::plantqcqp(9445u, zolmatest::qcshapeof(9445u)),
@@ -427,22 +428,35 @@ TEST(QoPlantedQcqp, AnAnswerOffTheOptimumWithLargeDualsIsNotOptimal)
   }
 }
 
-// Runs without presolve that ended unknown after every change and run: a
-// small row 2e-7 to 7e-7 of its size past its bound against an allowance
-// of 1.5e-7 (17840, 18723), or dual residuals hundreds of times the
-// allowance (11565, 16398), where the Newton steps' guesses of the rows
-// that hold, from the run's answer or from the point on its rows, went off.
-// The fit of x onto the rows that hold, quadratic ones linearised at the
-// point in Newton passes and the move taken in the Hessian's metric, with
-// the signed duals fitted at the point reached, gives the Newton steps a
-// start from which each meets the final test at the planted objective.
+// Runs that ended unknown after every change and run: a small row 2e-7 to
+// 7e-7 of its size past its bound against an allowance of 1.5e-7 (17840,
+// 18723), dual residuals hundreds of times the allowance (11565, 16398),
+// fixed rows with duals of 2e8 to 1e9 (13832), an objective's bracket 1.3
+// to 1.7 times its tolerance (22885, and 29589 presolved in the primal
+// form), or the answer closest to the tolerances of all runs (9445, see
+// above), where the Newton steps' guesses of the rows that hold, from
+// the run's answer or from the point on its rows, went off. The fit of x
+// onto the rows that hold, quadratic ones linearised at the point in Newton
+// passes and the move taken in the Hessian's metric, with the signed duals
+// fitted at the point reached, gives the Newton steps a start from which
+// each meets the final test at the planted objective.
 TEST(QoPlantedQcqp, TheFitOntoTheHeldQuadraticRowsPutsTheAnswerOnTheOptimum)
 {
-  for (const uint32_t seed : {17840u, 18723u, 11565u, 16398u}) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
-    const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
-    SCOPED_TRACE(describe(seed, g, run));
-    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+  const struct {
+    uint32_t seed;
+    QcRun run;
+  } cases[] = {{17840, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {18723, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {11565, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {16398, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {9445, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {13832, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {22885, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {29589, {ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL}}};
+  for (const auto &c : cases) {
+    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(c.seed, zolmatest::qcshapeof(c.seed));
+    SCOPED_TRACE(describe(c.seed, g, c.run));
+    const QcAnswer a = solveqcqp(g, c.run.presolve, c.run.form);
     EXPECT_EQ(a.res, ZLM_RES_OK);
     EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
     expectright(a);

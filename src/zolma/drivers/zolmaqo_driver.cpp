@@ -2706,11 +2706,14 @@ qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
 // the allowance, after every other change and run, are put on their
 // planted optimum by the Newton steps from the fit (see
 // independentsteps); with the move in the variables' own units three of
-// those six stayed unknown. Returns 1 with the change in mv, 0 when it
-// does not apply, or a response code (negated) when the task's data cannot
-// be read.
+// those six stayed unknown. With linearunits set, a column's size is taken
+// from the linear rows and Q0 alone: the quadratic rows' gradients at x
+// (entries up to 2e6 on a scaled draw) made a variable 4e-8 from its bound
+// with a dual of 1.9e3 one that moves, whose reduced cost the fit then
+// left on it. Returns 1 with the change in mv, 0 when it does not apply,
+// or a response code (negated) when the task's data cannot be read.
 int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, bool relative,
-                     qomovet &mv)
+                     qomovet &mv, bool linearunits = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty() || n == 0) return 0;
@@ -2803,9 +2806,10 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     for (size_t t = 0; t < qt.v.size(); ++t)
       if (qt.i[t] == qt.j[t]) colsize[qt.i[t]] += std::fabs(qt.v[t]);
     for (double &v : colsize) v = std::sqrt(v);
+    const qorows &sized = linearunits ? lin : grad;
     for (int32_t i = 0; i < m; ++i)
-      for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
-        colsize[grad.col[e]] = std::max(colsize[grad.col[e]], std::fabs(grad.val[e]));
+      for (int64_t e = sized.ptr[i]; e < sized.ptr[i + 1]; ++e)
+        colsize[sized.col[e]] = std::max(colsize[sized.col[e]], std::fabs(sized.val[e]));
     for (double &v : colsize)
       if (!(v > 0.0) || !std::isfinite(v)) v = 1.0;
     for (int32_t i = 0; i < m; ++i) {
@@ -2875,8 +2879,10 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     tau = hmax > 0.0 && std::isfinite(hmax) ? 1e-8 * hmax : 1.0;
   }
   qonewtonfactor factor;
-  // The primal step.
-  std::vector<double> to(x);
+  // The primal step. With the metric, the rows' duals that take up the
+  // gradient's change come with it: start is the answer's duals plus them.
+  std::vector<double> to(x), start(mm, 0.0);
+  for (int32_t i = 0; i < m; ++i) start[i] = dscale * sol.y[i];
   for (int32_t pass = 0;; ++pass) {
     places();
     const int32_t nm = static_cast<int32_t>(movers.size());
@@ -2918,6 +2924,9 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
       std::vector<double> solved;
       if (!solvesparse(task, nm + k, kmat, rhs, key, factor, solved)) return 0;
       for (int32_t a = 0; a < nm; ++a) to[movers[a]] += solved[a];
+      if (!quads.empty())
+        for (int32_t h = 0; h < k; ++h)
+          start[held[h]] = dscale * sol.y[held[h]] + solved[static_cast<size_t>(nm + h)];
     }
     if (pass == 5) break;
     bool more = false;
@@ -2958,7 +2967,7 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     const int32_t nm = static_cast<int32_t>(movers.size());
     const int32_t k = static_cast<int32_t>(held.size());
     std::fill(y.begin(), y.end(), 0.0);
-    for (const int32_t i : held) y[i] = dscale * sol.y[i];
+    for (const int32_t i : held) y[i] = start[i];
     if (k > 0 && nm > 0) {
       std::vector<double> e0(r);
       for (const int32_t i : held)
@@ -3205,30 +3214,38 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   // and of the signed duals (see activesetfit), from the plain test of the
   // rows and bounds that hold and from the relative one, each with the
   // Newton steps from where it ends, then the same with the steps whose
-  // passes keep free what they freed; the first answer that passes the
-  // final test with a smaller primal or dual violation replaces the one
+  // passes keep free what they freed, and all four again with the columns'
+  // sizes of the linear rows; each fit is made once more from the last of
+  // its Newton steps (a generated QCQP with fixed rows' duals of 2e8 to 1e9
+  // had its objective's bracket refused from the first fit's steps, and
+  // met the final test from the second's). The first answer that passes
+  // the final test with a smaller primal or dual violation replaces the one
   // kept.
   bool fitted = false;
-  for (int32_t round = 0; round < 4; ++round) {
-    const qosolutiont from = placedterms(prob, sol, true);
-    qomovet fit;
-    const int32_t got = activesetfit(task, dprob, from, round % 2 != 0, fit);
-    if (got < 0) return -got;
-    if (got == 0) continue;
-    std::vector<qosolutiont> fits;
-    fits.push_back(placedterms(prob, rowmovedanswer(task, dprob, from, fit), false));
-    if (const int32_t r = newtonanswers(task, prob, dprob, fits[0], fits, round % 2 != 0, 1e-12,
-                                        false, false, round >= 2))
-      return r;
-    for (qosolutiont &c : fits) {
-      if (const int32_t r = map_solution(task, prob, c)) return r;
-      fitted = true;
-      const qomeasuret after = measure(task);
-      if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
-          keptoptimal(task, stalled, sol.solveddual != 0)) {
-        sol = std::move(c);
-        return 0;
+  for (int32_t round = 0; round < 8; ++round) {
+    qosolutiont from = placedterms(prob, sol, true);
+    const bool relative = round % 2 != 0, once = round % 4 >= 2;
+    for (int32_t level = 0; level < 2; ++level) {
+      qomovet fit;
+      const int32_t got = activesetfit(task, dprob, from, relative, fit, round >= 4);
+      if (got < 0) return -got;
+      if (got == 0) break;
+      std::vector<qosolutiont> fits;
+      fits.push_back(placedterms(prob, rowmovedanswer(task, dprob, from, fit), false));
+      if (const int32_t r =
+              newtonanswers(task, prob, dprob, fits[0], fits, relative, 1e-12, false, false, once))
+        return r;
+      for (qosolutiont &c : fits) {
+        if (const int32_t r = map_solution(task, prob, c)) return r;
+        fitted = true;
+        const qomeasuret after = measure(task);
+        if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
+            keptoptimal(task, stalled, sol.solveddual != 0)) {
+          sol = std::move(c);
+          return 0;
+        }
       }
+      from = placedterms(prob, fits.back(), true);
     }
   }
   return steps.empty() && onto.empty() && !fitted ? 0 : map_solution(task, prob, sol);
