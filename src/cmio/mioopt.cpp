@@ -1451,6 +1451,52 @@ bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
   return true;
 }
 
+// Moves the continuous variables of a leaf's point, its integer variables
+// held, until every linear row holds within slack: a row that misses it
+// moves, by the row's miss, the continuous variable of the largest
+// coefficient that its bound lets move that way. A few sweeps; false when
+// a row stays missed. It finds the points of a leaf whose rows meet only
+// within the tolerances, where the relaxation gives no answer: with
+// x4 <= 5 and x5 in [3.5, 4.25], -3 x4 <= -15 holds for x4 >= 5 and
+// -2e6 x4 - 3e-6 x5 >= -9999999.999998687 for x4 <= 5 - 6e-12; x4 =
+// 5 - 7e-12 misses the first by 2.1e-11.
+bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std::vector<double> *x)
+{
+  for (int32_t sweep = 0; sweep < 8; ++sweep) {
+    bool missed = false;
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      if (!p.rowlinear[i]) continue;
+      double act = 0.0;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+        act += p.rowval[k] * (*x)[p.rowind[k]];
+      double need = 0.0;  // the change of the activity that reaches the missed side
+      if (act > p.rup[i] + slack)
+        need = p.rup[i] - act;
+      else if (act < p.rlo[i] - slack)
+        need = p.rlo[i] - act;
+      else
+        continue;
+      missed = true;
+      int32_t best = -1;
+      double bestcoef = 0.0, bestvalue = 0.0;
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+        const int32_t j = p.rowind[k];
+        const double a = p.rowval[k];
+        if (p.isint[j] || b.lb[j] == b.ub[j] || std::fabs(a) <= bestcoef) continue;
+        const double v = std::clamp((*x)[j] + need / a, b.lb[j], b.ub[j]);
+        if (v == (*x)[j]) continue;
+        best = j;
+        bestcoef = std::fabs(a);
+        bestvalue = v;
+      }
+      if (best < 0) return false;
+      (*x)[best] = bestvalue;
+    }
+    if (!missed) return true;
+  }
+  return false;
+}
+
 // Closes a node whose integer variables are all fixed by the candidate
 // point of an answer (ZLMI_relaxsol's candx, its integers put at the
 // node's values and the rest into the node's bounds) when the problem's
@@ -1485,6 +1531,30 @@ int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bo
       if (moved)
         if (int32_t r = offersolution(o, x, &accepted, &tied, &pointobj)) return r;
     }
+  }
+  // Failed again, the point and the leaf's best corner for the objective
+  // are repaired row by row: the candidate's point may lie off the slice
+  // of the bounds that the rows leave, and the corner finds the slice's
+  // best end when one variable's move meets the rows.
+  if (!accepted && !tied) {
+    const ZLMI_prob &p = o->prob;
+    std::vector<double> corner(x);
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      const double bound = p.c[j] < 0.0 ? w.b.ub[j] : p.c[j] > 0.0 ? w.b.lb[j] : corner[j];
+      if (!p.isint[j] && std::isfinite(bound)) corner[j] = bound;
+    }
+    double best = std::numeric_limits<double>::infinity();
+    for (std::vector<double> *start : {&x, &corner}) {
+      if (!repairleafpoint(p, 0.5 * o->s.feastol, w.b, start)) continue;
+      bool a = false, t = false;
+      double obj = 0.0;
+      if (int32_t r = offersolution(o, *start, &a, &t, &obj)) return r;
+      if (!(a || t)) continue;
+      accepted = accepted || a;
+      tied = tied || t;
+      best = std::min(best, obj);
+    }
+    pointobj = best;
   }
   const double leafbound = std::max(w.node->bound, sol.candbound);
   if ((accepted || tied) && gapholds(o, pointobj, leafbound)) {

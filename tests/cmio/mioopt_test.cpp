@@ -1371,6 +1371,31 @@ TEST_F(MioOpt, ExpansionThatMissesARowIsCompletedOnTheGivenProblem)
   }
 }
 
+// A leaf whose rows meet only within the tolerances is closed by a point
+// repaired row by row. leaf_tolerancemeet (min -31.5): once the incumbent
+// -28.5 lifts x5 above 3.5, the leaf x0 = 5, x3 = 3 keeps x4 >= 5 by c0
+// and x4 <= 5 - 6e-12 by c1 (-2e6 x4 - 3e-6 x5 beside its side
+// -8999999.999998687); its relaxation gave no answer and no point the
+// check accepts, and the run ended on numerical trouble. x4 = 5 - 7e-12
+// misses c0 by 2.1e-11.
+TEST_F(MioOpt, LeafThatMeetsItsRowsWithinTheTolerancesIsClosedByARepairedPoint)
+{
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(presolve);
+    TearDown();
+    SetUp();
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/leaf_tolerancemeet.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                    presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
+    ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    expectoptimal(-31.5);
+  }
+}
+
 }  // namespace
 
 // An exhausted tree reports a bound within the gap tolerances of its
