@@ -1497,6 +1497,37 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
   return false;
 }
 
+// Offers a leaf's point x and the corner of the leaf's bounds that is best
+// for the objective (x's values where the objective does not move a
+// variable or the bound is infinite), each repaired row by row
+// (repairleafpoint); accepted, tied and pointobj as of offersolution for
+// the better of the two that meet the problem. The point may lie off the
+// slice of the bounds that the rows leave, and the corner finds the
+// slice's best end when one variable's move meets the rows.
+int32_t offerrepaired(ZLMI_zlmi *o, const nodebounds &b, const std::vector<double> &x,
+                      bool *accepted, bool *tied, double *pointobj)
+{
+  const ZLMI_prob &p = o->prob;
+  *accepted = *tied = false;
+  *pointobj = std::numeric_limits<double>::infinity();
+  std::vector<double> point(x), corner(x);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    const double bound = p.c[j] < 0.0 ? b.ub[j] : p.c[j] > 0.0 ? b.lb[j] : corner[j];
+    if (!p.isint[j] && std::isfinite(bound)) corner[j] = bound;
+  }
+  for (std::vector<double> *start : {&point, &corner}) {
+    if (!repairleafpoint(p, 0.5 * o->s.feastol, b, start)) continue;
+    bool a = false, t = false;
+    double obj = 0.0;
+    if (int32_t r = offersolution(o, *start, &a, &t, &obj)) return r;
+    if (!(a || t)) continue;
+    *accepted = *accepted || a;
+    *tied = *tied || t;
+    *pointobj = std::min(*pointobj, obj);
+  }
+  return ZLMI_RES_OK;
+}
+
 // Closes a node whose integer variables are all fixed by the candidate
 // point of an answer (ZLMI_relaxsol's candx, its integers put at the
 // node's values and the rest into the node's bounds) when the problem's
@@ -1532,30 +1563,9 @@ int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bo
         if (int32_t r = offersolution(o, x, &accepted, &tied, &pointobj)) return r;
     }
   }
-  // Failed again, the point and the leaf's best corner for the objective
-  // are repaired row by row: the candidate's point may lie off the slice
-  // of the bounds that the rows leave, and the corner finds the slice's
-  // best end when one variable's move meets the rows.
-  if (!accepted && !tied) {
-    const ZLMI_prob &p = o->prob;
-    std::vector<double> corner(x);
-    for (int32_t j = 0; j < p.numvar; ++j) {
-      const double bound = p.c[j] < 0.0 ? w.b.ub[j] : p.c[j] > 0.0 ? w.b.lb[j] : corner[j];
-      if (!p.isint[j] && std::isfinite(bound)) corner[j] = bound;
-    }
-    double best = std::numeric_limits<double>::infinity();
-    for (std::vector<double> *start : {&x, &corner}) {
-      if (!repairleafpoint(p, 0.5 * o->s.feastol, w.b, start)) continue;
-      bool a = false, t = false;
-      double obj = 0.0;
-      if (int32_t r = offersolution(o, *start, &a, &t, &obj)) return r;
-      if (!(a || t)) continue;
-      accepted = accepted || a;
-      tied = tied || t;
-      best = std::min(best, obj);
-    }
-    pointobj = best;
-  }
+  // Failed again, the point and the leaf's best corner are repaired.
+  if (!accepted && !tied)
+    if (int32_t r = offerrepaired(o, w.b, x, &accepted, &tied, &pointobj)) return r;
   const double leafbound = std::max(w.node->bound, sol.candbound);
   if ((accepted || tied) && gapholds(o, pointobj, leafbound)) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
@@ -1676,6 +1686,17 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     job->relaxsolved += 2;
     job->sbiter += t.iterations;
     ZLMI_babjob_addwork(job, t.iterations + 40);
+  }
+  // A leaf's relaxation bounds the points that meet its rows exactly. When
+  // two rows meet only within the tolerances, its duals (1e12 for
+  // -3 x4 <= -15 beside -2e6 x4 - 3e-6 x5 >= -9999999.999998687) put that
+  // bound far above points that the check accepts (x0 = 5, x3 = 3: -12.75
+  // at x4 = 5, x5 = -0.44, against -31.5 at x4 = 5 - 7e-12, x5 = 4.25): the
+  // leaf's best corner, repaired, is offered before the bound closes it.
+  if (!o->prob.nonlinear() && integersfixed(o->prob, b)) {
+    bool accepted = false, tied = false;
+    double pointobj = 0.0;
+    if (int32_t r = offerrepaired(o, b, sol.x, &accepted, &tied, &pointobj)) return r;
   }
   if (bound >= zlmi_getcutoff(o)) {
     w.status = ZLMI_NODESTA_OBJ_CUTOFF;

@@ -1372,22 +1372,25 @@ TEST_F(MioOpt, ExpansionThatMissesARowIsCompletedOnTheGivenProblem)
 }
 
 // A leaf whose rows meet only within the tolerances is closed by a point
-// repaired row by row. leaf_tolerancemeet (min -31.5): once the incumbent
-// -28.5 lifts x5 above 3.5, the leaf x0 = 5, x3 = 3 keeps x4 >= 5 by c0
-// and x4 <= 5 - 6e-12 by c1 (-2e6 x4 - 3e-6 x5 beside its side
-// -8999999.999998687); its relaxation gave no answer and no point the
-// check accepts, and the run ended on numerical trouble. x4 = 5 - 7e-12
-// misses c0 by 2.1e-11.
+// repaired row by row. leaf_tolerancemeet (min -31.5): the leaf x0 = 5,
+// x3 = 3 keeps x4 >= 5 by c0 and x4 <= 5 - 6e-12 by c1 (-2e6 x4 - 3e-6 x5
+// beside its side -8999999.999998687, for x5 near 4.25); x4 = 5 - 7e-12
+// misses c0 by 2.1e-11. On one thread the incumbent -28.5 lifted x5 above
+// 3.5 first: the leaf's relaxation gave no answer and no point the check
+// accepts, and the run ended on numerical trouble. On eight the leaf was
+// solved before the incumbent: its relaxation's -12.75, at x5 = -0.44,
+// closed it, and -28.5 was called integer optimal.
 TEST_F(MioOpt, LeafThatMeetsItsRowsWithinTheTolerancesIsClosedByARepairedPoint)
 {
-  for (const bool presolve : {true, false}) {
-    SCOPED_TRACE(presolve);
+  for (const auto &[presolve, threads] :
+       {std::pair{true, 1}, std::pair{false, 1}, std::pair{true, 8}, std::pair{false, 8}}) {
+    SCOPED_TRACE(std::to_string(presolve) + " " + std::to_string(threads));
     TearDown();
     SetUp();
     const std::string path =
         std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/leaf_tolerancemeet.ptf";
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads);
     ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
                     presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
     ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
