@@ -6,16 +6,18 @@
 // dual simplex leaves them). One line per run: instance, factorization,
 // status, seconds, fill (entries of L and U), the exact work count and, for
 // the lu, the runs (restarts after 12), the row compressions, the final
-// storage, the rows of the dense block (0: none), the backward error of a
-// solve and the largest entries of L and of U (pivots included), which
-// show the growth of the factor; for the LP bases also the time of
+// storage, the rows of the dense block (0: none) and the share of it that
+// was filled when it was taken, the backward error of a solve and the
+// largest entries of L and of U (pivots included), which show the growth
+// of the factor; for the LP bases also the time of
 // ZLM_initbasissolve on the task. The lu runs as loaded with restarts, with
 // growth while factoring, and with growth at pivot threshold 0.5, the
 // threshold of the factor of ZLM_initbasissolve.
 //
-// Usage: bench_lu [ROWS | FILE ...]   (the LP bases of random LPs of these
-// sizes and of these files only; default: the matrices and the random LP
-// bases of 2000, 5000 and 10000 rows)
+// Usage: bench_lu [NAME | ROWS | FILE ...]   (only the generated matrices
+// of these names, the LP bases of random LPs of these sizes and of these
+// files; default: the matrices and the random LP bases of 2000, 5000 and
+// 10000 rows)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -153,13 +155,17 @@ void benchlu(sysenvt *env, const char *name, const triplets &a, bool grow, doubl
   const double r = factored ? residual(o, a) : -1;
   double pmin = 0, pmax = 0, lmax = 0, umax = 0;
   if (factored) lufac_diagstats(o, &pmin, &pmax, &lmax, &umax);
+  const int32_t dim = o->stats.densedim;
+  const double share =
+      dim > 0 ? static_cast<double>(o->stats.denseentries) / (static_cast<double>(dim) * dim) : 0;
   char kind[32];
   std::snprintf(kind, sizeof kind, "lu%s u=%g", grow ? "+grow" : "", o->relpivtol);
   std::printf(
       "%-16s %-16s status %2d  time %8.3f  fill %10lld  work %.4e  runs %d  "
-      "compressions %4lld  storage %10d  dense %5d  residual %.1e  lmax %.1e  umax %.1e\n",
+      "compressions %4lld  storage %10d  dense %5d  share %.2f  residual %.1e  lmax %.1e  "
+      "umax %.1e\n",
       name, kind, res, t, static_cast<long long>(o->nzl) + o->nzu + o->nrow, work, runs,
-      static_cast<long long>(o->stats.numrowgctotal), o->wsze, o->stats.densedim, r, lmax,
+      static_cast<long long>(o->stats.numrowgctotal), o->wsze, o->stats.densedim, share, r, lmax,
       std::max(umax, pmax));
   std::fflush(stdout);
   ludat_free(&o);
@@ -298,10 +304,30 @@ void benchfilebasis(sysenvt *env, const std::string &path)
 int main(int argc, char **argv)
 {
   sysenvt *env = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  struct instance {
+    const char *name;
+    triplets (*make)();
+  } instances[] = {{"grid-50", [] { return grid(50); }},
+                   {"grid-100", [] { return grid(100); }},
+                   {"grid-150", [] { return grid(150); }},
+                   {"random-2000x3", [] { return randomsparse(2000, 3, 1); }},
+                   {"random-5000x3", [] { return randomsparse(5000, 3, 2); }}};
+  const auto runmatrix = [env](const instance &in) {
+    const triplets a = in.make();
+    benchlu(env, in.name, a, false);
+    benchlu(env, in.name, a, true);
+    benchlu(env, in.name, a, true, 0.5);
+    benchglu(env, in.name, a);
+  };
   if (argc > 1) {
     for (int k = 1; k < argc; ++k) {
       const std::string arg = argv[k];
-      if (arg.find_first_not_of("0123456789") == std::string::npos)
+      const instance *named = nullptr;
+      for (const instance &in : instances)
+        if (arg == in.name) named = &in;
+      if (named)
+        runmatrix(*named);
+      else if (arg.find_first_not_of("0123456789") == std::string::npos)
         benchlpbasis(env, std::max(5, std::atoi(argv[k])));
       else
         benchfilebasis(env, arg);
@@ -309,20 +335,7 @@ int main(int argc, char **argv)
     sysenv_destroy(&env);
     return 0;
   }
-  struct instance {
-    const char *name;
-    triplets a;
-  } instances[] = {{"grid-50", grid(50)},
-                   {"grid-100", grid(100)},
-                   {"grid-150", grid(150)},
-                   {"random-2000x3", randomsparse(2000, 3, 1)},
-                   {"random-5000x3", randomsparse(5000, 3, 2)}};
-  for (const instance &in : instances) {
-    benchlu(env, in.name, in.a, false);
-    benchlu(env, in.name, in.a, true);
-    benchlu(env, in.name, in.a, true, 0.5);
-    benchglu(env, in.name, in.a);
-  }
+  for (const instance &in : instances) runmatrix(in);
   for (int32_t m : {2000, 5000, 10000}) benchlpbasis(env, m);
   sysenv_destroy(&env);
   return 0;

@@ -107,6 +107,7 @@ struct lustatt {
   int32_t numrowgc;         // row-file compressions since the last load
   int32_t trirank;          // pivots of the last factorization without a Markowitz stage
   int32_t densedim;         // rows of the dense block of the last factorization, 0 when none
+  int64_t denseentries;     // entries of the active part when that block was taken
 };
 
 typedef void (*lu_colcountfunc)(void *handle, int32_t *counts);
@@ -313,15 +314,21 @@ int32_t lufac_poll(lut *o, bigint *mark, int32_t count);
 
 // ---- dense stage (ludense) --------------------------------------------------
 // Whether the active part of the Markowitz stage (pivot rule 1) has filled
-// in enough to try the dense stage: a quick test over the active rows.
-bool ludense_wanted(const lut *o);
-// Factors the active part as one dense block when it is dense enough and the
-// block fits the storage (*taken true; the result is the factorization's:
-// 0 with every pivot placed or rank-deficient, 12, 19, 20). A block that is
-// dense enough but does not fit a storage that cannot grow, or that a run
-// which only counts (lusto_countingonly) meets, ends the run with 12 for a
-// restart (*taken false). Otherwise nothing changes and *taken is false
-// (result 0). mark holds ncol zeros
+// in enough to try the dense stage: whether the work of the next sparse
+// pivot, taken as the larger of pivotwork (the mean search and elimination
+// work of the latest pivots, 0 when none) and a bound from the active
+// counts, has reached a fixed share of the work of a dense pivot on the
+// whole active part, or a fixed share of that part is filled. A quick test
+// over the active lines.
+bool ludense_wanted(const lut *o, double pivotwork);
+// Factors the active part as one dense block (called once ludense_wanted
+// says so) when it has columns left to pivot and the block fits the storage
+// (*taken true; the result is the factorization's: 0 with every pivot
+// placed or rank-deficient, 12, 19, 20). A run which only counts
+// (lusto_countingonly), or a block that is filled to a fixed share but does
+// not fit a storage that cannot grow, ends the run with 12 for a restart
+// (*taken false). Otherwise nothing changes and *taken is false (result 0).
+// mark holds ncol zeros
 // (zero again on return) and rest nrow + ncol entries; scratch (at least
 // nrow entries) and dwork (the maxima and elimination arrays, at least nrow)
 // are used only once the dense stage is taken; pollmark is the progress mark

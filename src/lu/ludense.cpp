@@ -1,8 +1,9 @@
 // Dense stage of the lu factorization. Once the active submatrix of the
 // Markowitz stage has filled in, the sparse search and elimination spend
-// most of their time on bookkeeping: every remaining pivot costs about as
-// much as a dense one, and equal Markowitz costs leave the choice of pivot
-// to the order of the candidates. The dense stage copies the active rows
+// most of their time on bookkeeping: a sparse pivot takes longer than a
+// dense one on the whole remaining block (ludense_wanted weighs their
+// work), and equal Markowitz costs leave the choice of pivot to the order
+// of the candidates. The dense stage copies the active rows
 // (over every column they touch) into a column-major block held in the
 // column file's value array, which carries no values while factoring,
 // factors it by a blocked right-looking LU with partial pivoting and writes
@@ -32,9 +33,30 @@ constexpr const char *SRC = "src/lu/ludense";
 
 // Panel width of the blocked factorization.
 constexpr int32_t kPanel = 32;
-// The active submatrix is taken dense once this share of it is filled: from
-// there on the sparse elimination costs more than the dense one of the
-// whole block (on bases whose nucleus fills in, several times more).
+// The work charged per entry of the trailing block and pivot by the dense
+// factorization (panelwork), and about as much per entry of each row that a
+// sparse pivot updates (lupiv_eliminate).
+constexpr double kEntryCharge = 3.0;
+// A unit of the sparse elimination's work (an update through the row and
+// column files, scattered over the storage) takes some ten to twenty times
+// as long as one of the blocked dense kernel: 0.4 to 1 ns against 0.04 ns,
+// the lower figure on grids, whose fill stays local, the higher on the
+// random fill of LP bases. The dense stage is taken once a sparse pivot's
+// work, by this factor, reaches the work of a dense pivot on the whole
+// active block: from there on each further sparse pivot takes longer than
+// what taking the block one pivot later saves, and the work per sparse
+// pivot only grows as the active part fills. The factor is the one of the
+// bases (a grid then goes dense a few pivots early, at a cost within the
+// noise of its time).
+constexpr double kSparseUnit = 20.0;
+// The block is taken at the latest once this share of it is filled, where
+// the sparse pivots, whatever their counts say, take longer than dense ones
+// (the random fill of a basis at pivot threshold 0.01 keeps its Markowitz
+// counts low, not its time). Where the storage cannot grow and the block
+// does not fit, a restart with storage for it repeats the whole run; it is
+// made only from this share on, where finishing by the sparse elimination
+// costs more than the restart. Below it the sparse elimination goes on,
+// and a later, smaller block may fit.
 constexpr double kDenseShare = 0.3;
 // Below this many active rows the sparse stage finishes on its own: what the
 // dense one would save there is a few hundredths of a second at most.
@@ -428,13 +450,26 @@ void roomforfinish(lut *o, int32_t *count)
 
 }  // namespace
 
-bool ludense_wanted(const lut *o)
+bool ludense_wanted(const lut *o, double pivotwork)
 {
   const int32_t na = o->nrow - o->stpf - o->stpb, nc = o->ncol - o->stpf - o->stpb;
   if (o->pivotrule != 1 || na < kDenseMinRows || nc < 1) return false;
+  int32_t rmin = INT32_MAX, cmin = INT32_MAX;
   int64_t nz = 0;
-  for (int32_t t = o->stpf; t < o->nrow - o->stpb; ++t) nz += o->uuser[o->rowperm[t]];
-  return static_cast<double>(nz) >= kDenseShare * static_cast<double>(na) * nc;
+  for (int32_t t = o->stpf; t < o->nrow - o->stpb; ++t) {
+    const int32_t c = o->uuser[o->rowperm[t]];
+    nz += c;
+    if (c > 0) rmin = std::min(rmin, c);
+  }
+  const double cells = static_cast<double>(na) * nc;
+  if (static_cast<double>(nz) >= kDenseShare * cells) return true;
+  for (int32_t j = 0; j < o->ncol; ++j)
+    if (o->invq[j] == o->nrow && o->uusec[j] > 0) cmin = std::min(cmin, o->uusec[j]);
+  if (rmin == INT32_MAX || cmin == INT32_MAX) return false;
+  // The next pivot costs the sparse elimination at least its Markowitz
+  // count, which the shortest active row and column bound from below.
+  const double next = std::max(pivotwork, kEntryCharge * (rmin - 1.0) * (cmin - 1.0));
+  return kSparseUnit * next >= kEntryCharge * cells;
 }
 
 int32_t ludense_factor(lut *o, int32_t *mark, int64_t restlen, int32_t *rest, int64_t scratchlen,
@@ -452,21 +487,25 @@ int32_t ludense_factor(lut *o, int32_t *mark, int64_t restlen, int32_t *rest, in
   // room for the factor behind the packed rows: at most its full-rank bound
   // where the storage cannot grow, exactly what the factor takes (found
   // once it is computed) where it can.
-  const bool dense = s.ncand > 0 && static_cast<double>(s.nz) >= kDenseShare * cells;
+  const bool dense = s.ncand > 0;
   const int64_t rows = maygrow(o) ? 0 : packedrows(o) - o->uendr + fullrankbound(o, s);
-  if (!dense || lusto_countingonly(o) || !makeroom(o, valcneed, rows, o->uendc)) {
+  const bool counting = lusto_countingonly(o);
+  if (!dense || counting || !makeroom(o, valcneed, rows, o->uendc)) {
     clearmarks(s, mark);
     if (!dense || maygrow(o)) return LU_RES_OK;
     // Where the storage cannot grow, the run ends for a restart whose
     // storage holds the block (ludat_getneededcapacity adds the size of the
-    // part not yet factored): finishing a block this dense by the sparse
-    // elimination costs more than the restart.
+    // part not yet factored): at once when the run only counts, else once
+    // the block is filled enough to pay for the restart.
+    if (!counting && static_cast<double>(s.nz) < kDenseShare * static_cast<double>(cells))
+      return LU_RES_OK;
     o->factormode = 0;
     o->resizeflag = 1;
     return LU_RES_STORAGE;
   }
   *taken = true;
   o->stats.densedim = s.na;
+  o->stats.denseentries = s.nz;
 
   systimert t0;
   lu_tick(o, &t0);

@@ -508,6 +508,15 @@ void printprogress(lut *o, const bigint *w)
                 o->nrow - o->stpf - o->stpb, wt, mt, a, b, c, d);
 }
 
+// The search and pivot work of the Markowitz stage so far.
+double factorwork(const lut *o)
+{
+  bigint w;
+  bigint_copy(&w, &o->cur[LUW_FACTORPIVOT].work);
+  bigint_add(&w, &o->cur[LUW_FACTORSEARCH].work);
+  return bigint_todouble(&w);
+}
+
 }  // namespace
 
 int32_t lufac_poll(lut *o, bigint *mark, int32_t count)
@@ -593,16 +602,24 @@ int32_t nucleusstage(lut *o, int64_t ilen, int32_t *iwork, int64_t dlen, double 
                   "stpb", o->stpb);
   bigint mark;
   bigint_zero(&mark);
-  // The density of the active part is looked at each time a thirty-second
-  // of its rows has been pivoted.
+  // The dense stage is considered each time a thirty-second of the active
+  // rows has been pivoted.
   int32_t densecheck = nrow - o->stpf - o->stpb;
+  // The active rows and the search and pivot work at the latest check.
+  int32_t checked = densecheck;
+  double checkedwork = 0;
   while (o->stpf + o->stpb < nrow) {
     res = lufac_poll(o, &mark, o->stpf + o->stpb);
     if (res != LU_RES_OK) return res;
     const int32_t active = nrow - o->stpf - o->stpb;
     if (active <= densecheck) {
       densecheck = active - std::max(1, active / 32);
-      if (ludense_wanted(o)) {
+      const double work = factorwork(o);
+      const double pivotwork =
+          checked > active ? (work - checkedwork) / static_cast<double>(checked - active) : 0.0;
+      checked = active;
+      checkedwork = work;
+      if (ludense_wanted(o, pivotwork)) {
         bool taken = false;
         // The queues' work space serves as scratch once the dense stage
         // is taken: the queues are not needed any more.
@@ -637,6 +654,7 @@ int32_t ludat_startinput(lut *o)
   o->stats.nzl = o->stats.nzu = 0;
   o->stats.numrowgc = 0;
   o->stats.densedim = 0;
+  o->stats.denseentries = 0;
   for (int32_t i = 0; i < o->nrow; ++i) {
     o->lcolcnt[i] = 0;
     o->q[i] = o->ncol;

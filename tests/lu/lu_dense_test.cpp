@@ -1,11 +1,12 @@
 // The dense stage of the lu factorization: an active part that has filled in
-// is factored as one dense block with partial pivoting. Its solves are held
-// against a dense reference (Gaussian elimination with partial pivoting
-// written out here), before and after column replacements; a dependent
-// column is left for the completion of the factor; back pivots and
-// structural defects around the block keep the rank, also where L and U are
-// dropped; the block's storage is grown or asked for; the progress callback
-// and the work limit stop it.
+// is factored as one dense block with partial pivoting, taken when its
+// sparse pivots have become expensive (a random fill's early, a band's only
+// at the fixed share). Its solves are held against a dense reference
+// (Gaussian elimination with partial pivoting written out here), before and
+// after column replacements; a dependent column is left for the completion
+// of the factor; back pivots and structural defects around the block keep
+// the rank, also where L and U are dropped; the block's storage is grown or
+// asked for; the progress callback and the work limit stop it.
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -142,6 +143,57 @@ TEST(LuDense, ADenseNucleusIsFactoredByPartialPivoting)
     if (c.dense) EXPECT_LE(lmax(o.get()), 1.0);
     EXPECT_EQ(static_cast<int64_t>(o->nzl) + o->nzu, static_cast<int64_t>(c.n) * c.n - c.n);
     expectreference(o.get(), a, 3);
+  }
+}
+
+// A band of half width b with a weighted diagonal: Markowitz pivots at its
+// ends fill in next to nothing outside it, so each costs about b² however
+// far the elimination has gone, while the share of the active part that
+// the band fills grows as that part shrinks.
+SparseMatrix bandmatrix(int32_t n, int32_t b, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  SparseMatrix a(n, n);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = std::max(0, j - b); i <= std::min(n - 1, j + b); ++i)
+      a.add(i, j, i == j ? 4.0 + val(rng) : val(rng));
+  return a;
+}
+
+// The block is taken once a sparse pivot does more work than a twentieth of
+// a dense pivot on the whole active part, and at the latest once 30% of
+// that part is filled. A nucleus that fills in at random gets expensive
+// pivots early: its block is taken on their work, well before the share.
+// A band keeps its pivots cheap: its block waits for the share, and is
+// larger than the work of its pivots would make it.
+TEST(LuDense, TheBlockIsTakenOnTheWorkOfTheSparsePivots)
+{
+  TestEnv env = make_test_env();
+  struct {
+    const char *name;
+    SparseMatrix a;
+    int32_t mindim, maxdim;
+    double minshare, maxshare;
+  } cases[] = {
+      {"random fill", fillinbasis(2600, 5), 550, 1300, 0.15, 0.27},
+      {"band", bandmatrix(1500, 100, 3), 600, 700, 0.3, 0.4},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = c.a.n;
+    LuPtr o = make_lu(env.get(), n, n);
+    ludat_puttol(o.get(), LU_TOL_RELPIV, 0.1);
+    ASSERT_EQ(factor(o.get(), c.a), LU_RES_OK);
+    ASSERT_TRUE(ludat_isfactored(o.get()));
+    const int32_t dim = o->stats.densedim;
+    const double share =
+        static_cast<double>(o->stats.denseentries) / (static_cast<double>(dim) * dim);
+    EXPECT_GE(dim, c.mindim);
+    EXPECT_LE(dim, c.maxdim);
+    EXPECT_GE(share, c.minshare);
+    EXPECT_LE(share, c.maxshare);
+    expectsolves(o.get(), c.a, 13);
   }
 }
 
