@@ -564,6 +564,23 @@ void loosensides(work *w, int32_t i, double err)
   if (std::isfinite(w->rup[i])) w->rup[i] += err;
 }
 
+// Whether row i is an equation whose sides only the rounding of its
+// cancelled terms moved apart (loosensides): they lie no further apart than
+// the slack moved into them, to their own rounding. The equation's side is
+// then their middle, which the row's original side equals to that slack.
+bool loosenedequation(const work &w, int32_t i, double *b)
+{
+  const double lo = w.rlo[i], up = w.rup[i];
+  if (lo == up) {
+    *b = lo;
+    return true;
+  }
+  if (!(w.sideslack[i] > 0.0) || !std::isfinite(lo) || !std::isfinite(up)) return false;
+  if (!(up - lo <= 2.0 * w.sideslack[i] + 0x1p-51 * (std::fabs(lo) + std::fabs(up)))) return false;
+  *b = 0.5 * (lo + up);
+  return true;
+}
+
 // Moves a fixed column into its rows' sides and the objective constant and
 // takes it out of the working problem; the variable keeps its fixed bounds
 // in the reduced problem, so a member of a cone stays in its cone. A column
@@ -1689,16 +1706,27 @@ bool dualfix(work *w, int32_t j)
 
 // Substitutes a column that is the one entry of its column in an equation,
 // when the equation keeps it within its bounds for all values of the others.
+// An equation whose sides the rounding of cancelled terms moved apart
+// counts as the equation at their middle: x_j takes up the row's rounding,
+// which the original row holds to that slack, and its bounds may be missed
+// by that slack in its units. As a range the row had kept x_j:
+// 3e-6 x2 + 1e6 x3 + x4 = 999997.687503 with x3 fixed at 1 left x4 in
+// [-2.312497 - 4.4e-10, -2.312497 + 4.4e-10] - 3e-6 x2; the redundant
+// bounds then put x4 in [-2.3125 + 4.4e-10, -2.312497 - 4.4e-10], so that
+// each value of the binary x2 pinned x4 at one end of its bounds, where
+// probing's substitution of x4 by x2, a rounding off that end, cut off
+// x2 = 0 and the optimum with it.
 bool substitute(work *w, int32_t j)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE) || w->colrows[j].size() != 1 ||
       w->conic[j])
     return false;
   const int32_t i = w->colrows[j][0];
-  if (w->rlo[i] != w->rup[i] || w->rind[i].size() < 2) return false;
+  double b = 0.0;
+  if (w->rind[i].size() < 2 || !loosenedequation(*w, i, &b)) return false;
   const auto &ind = w->rind[i];
   const size_t pos = entryof(ind, j);
-  const double aj = w->rval[i][pos], b = w->rlo[i];
+  const double aj = w->rval[i][pos];
   double amax = 0.0;
   for (double a : w->rval[i]) amax = std::max(amax, std::fabs(a));
   if (std::fabs(aj) < 1e-3 * amax) return false;  // a small pivot magnifies the others' errors
@@ -1722,9 +1750,9 @@ bool substitute(work *w, int32_t j)
   double xhi = aj > 0 ? (b - smin) / aj : (b - smax) / aj;
   if (std::isnan(xlo)) xlo = -inf;
   if (std::isnan(xhi)) xhi = inf;
-  const double l = w->lb[j], u = w->ub[j];
-  if (std::isfinite(l) && !(xlo >= l - 1e-9 * scale(l))) return false;
-  if (std::isfinite(u) && !(xhi <= u + 1e-9 * scale(u))) return false;
+  const double l = w->lb[j], u = w->ub[j], slack = 0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj);
+  if (std::isfinite(l) && !(xlo >= l - 1e-9 * scale(l) - slack)) return false;
+  if (std::isfinite(u) && !(xhi <= u + 1e-9 * scale(u) + slack)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
   ZLMI_var_substituteobj(w, rec);
   killrow(w, i);

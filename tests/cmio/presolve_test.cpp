@@ -1173,7 +1173,12 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // coefficient -1e6 in x7, needed it 3e-12 above (4.0922 reported optimal
 // for 0.09375). aggr_outweighed was called infeasible: 3 x1 + 6 x4 = 0
 // taken as x4 = -0.5 x1 left c1, of coefficient -3e6 in x4, without the
-// 2.75e-12 of x4 that its optimum needs.
+// 2.75e-12 of x4 that its optimum needs. In substitute_loosenedeq, c0
+// with x3 fixed at 1 keeps 3e-6 x2 + x4 = -2.312497 only to the rounding
+// of its cancelled 1e6 term; taken as a range it kept x4, whose redundant
+// bounds then met the row's sides at both values of x2, and probing's
+// substitution of x4 by x2, a rounding off those ends, cut off x2 = 0 (9.5
+// reported optimal for 4.5, with cuts and heuristics off).
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1181,6 +1186,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     double optimum;
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
     bool noheuristics = false;  // a heuristic's point would hide a lost optimum
+    bool nocuts = false;        // so would the root's cuts
   } cases[] = {
       {"nearfix_hugecoef.ptf", -17.874997, true},
       {"nearfix_hugecoef2.ptf", -27.25, true},
@@ -1205,6 +1211,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"forcing_outweighed2.ptf", 1.375, true},
       {"domcols_outweighed.ptf", -32.125, true},
       {"redundbound_hugecoef.ptf", -40.84375, true, true},
+      {"substitute_loosenedeq.ptf", 4.5, true, true, true},
   };
 
   ZLMenv_t env = nullptr;
@@ -1220,6 +1227,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, use), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
       if (c.noheuristics) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0), 0);
+      if (c.nocuts) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0), 0);
       ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
       int32_t solsta = -1;
       ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
