@@ -41,7 +41,7 @@
 // it).
 //
 // Parallel rows: rows that are multiples of each other have their sides
-// intersected into one of them; a row that is a multiple of an equation
+// intersected into the one of larger scale; a row that is a multiple of an equation
 // apart from one column singleton becomes bounds on that singleton.
 // Parallel columns col_k = r col_j with r = +-1 may have one of them fixed
 // at a bound by the cost of the shift that no row sees; with costs in the
@@ -2102,9 +2102,43 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
   return r;
 }
 
+// Intersects row keep's sides with lo, up, the sides that row drop, a
+// multiple of keep, puts on keep's activity, and takes drop out; ratio
+// turns drop's units into keep's. false when the sides cross beyond the
+// tolerance of both rows, each in its own units: the problem is then
+// infeasible. The kept row is the one of larger scale, whose feasibility tolerance is the
+// finer in the variables' units: 1e-6 x1 + 1e-6 x2 = 5e-6 kept for
+// 7 x1 + 7 x2 >= 35 admitted x1 + x2 = 4 to its tolerance of 1e-6, which
+// the singleton row 1e-6 x1 = 5e-6 left by x2's fixing took up as
+// x1 >= 4, 7 below the side of the row that went; the problem was called
+// infeasible for its optimum 15.
+bool mergeparallel(work *w, int32_t keep, int32_t drop, double lo, double up, double ratio)
+{
+  w->rlo[keep] = std::max(w->rlo[keep], lo);
+  w->rup[keep] = std::min(w->rup[keep], up);
+  if (w->rlo[keep] > w->rup[keep]) {
+    // The rows of -2e-6 x1 - 2e-6 x4 = -2.00048e-6, the rounding of the
+    // sides of fixed columns of 9e6, and 56984 x1 + 56984 x4 <= 56984 cross
+    // by 27 in the second's units, 1e-9 in the first's.
+    const double sided = std::isfinite(w->rup[drop]) ? w->rup[drop] : w->rlo[drop];
+    const double tol = std::max(margin(w->s, w->rup[keep]), margin(w->s, sided) * ratio);
+    if (w->rlo[keep] - w->rup[keep] > tol) {
+      w->infeasible = true;
+      return false;
+    }
+    // Sides that cross within the tolerance meet at the kept row's own.
+    const double side = w->rlo[keep] == lo ? w->rup[keep] : w->rlo[keep];
+    w->rlo[keep] = w->rup[keep] = side;
+  }
+  touchrow(w, keep);
+  killrow(w, drop);
+  w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+  return true;
+}
+
 // Rows of one hash are compared pairwise, each row with at most 301 later
-// rows of its hash that are not its multiples; a multiple's sides join the
-// earlier row's, and the multiple goes.
+// rows of its hash that are not its multiples; the sides of the row of
+// smaller scale join the other's, and it goes.
 void parallelrows(work *w)
 {
   std::vector<ZLMI_hashpair> pairs;
@@ -2120,9 +2154,8 @@ void parallelrows(work *w)
     for (end = first + 1; end < pairs.size() && pairs[end].first == pairs[first].first;) ++end;
     for (size_t a = first; a < end; ++a) {
       const int32_t i = pairs[a].second;
-      if (!w->rowalive[i]) continue;
       int32_t failures = 0;
-      for (size_t b = a + 1; b < end && failures <= maxfailures; ++b) {
+      for (size_t b = a + 1; b < end && failures <= maxfailures && w->rowalive[i]; ++b) {
         const int32_t k = pairs[b].second;
         if (!w->rowalive[k]) continue;
         const double r = ZLMI_presolve_isparallel(*w, i, k);
@@ -2130,33 +2163,14 @@ void parallelrows(work *w)
           ++failures;
           continue;
         }
-        // lo_k <= r * row_i <= up_k.
-        double lo = w->rlo[k] / r, up = w->rup[k] / r;
+        // lo_k <= r * row_i <= up_k, or r lo_i <= row_k <= r up_i.
+        const bool keepk = std::fabs(r) > 1.0;
+        double lo = keepk ? w->rlo[i] * r : w->rlo[k] / r;
+        double up = keepk ? w->rup[i] * r : w->rup[k] / r;
         if (r < 0) std::swap(lo, up);
-        w->rlo[i] = std::max(w->rlo[i], lo);
-        w->rup[i] = std::min(w->rup[i], up);
-        if (w->rlo[i] > w->rup[i]) {
-          // The sides cross beyond the tolerance of both rows, each in its
-          // own units: the rows of -2e-6 x1 - 2e-6 x4 = -2.00048e-6, the
-          // rounding of the sides of fixed columns of 9e6, and
-          // 56984 x1 + 56984 x4 <= 56984 cross by 27 in the second's units,
-          // 1e-9 in the first's.
-          const double sidek = std::isfinite(w->rup[k]) ? w->rup[k] : w->rlo[k];
-          const double tol = std::max(margin(w->s, w->rup[i]), margin(w->s, sidek) / std::fabs(r));
-          if (w->rlo[i] - w->rup[i] > tol) {
-            w->infeasible = true;
-            return;
-          }
-          // Sides that cross within the tolerance meet at the one of the
-          // row of larger scale, whose tolerance is the finer in these
-          // units.
-          const double side = std::fabs(r) > 1.0 ? (w->rlo[i] == lo ? lo : up)
-                                                 : (w->rlo[i] == lo ? w->rup[i] : w->rlo[i]);
-          w->rlo[i] = w->rup[i] = side;
-        }
-        touchrow(w, i);
-        killrow(w, k);
-        w->count(ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION);
+        const bool merged = keepk ? mergeparallel(w, k, i, lo, up, std::fabs(r))
+                                  : mergeparallel(w, i, k, lo, up, 1.0 / std::fabs(r));
+        if (!merged) return;
       }
     }
   }

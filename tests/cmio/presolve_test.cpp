@@ -507,8 +507,9 @@ TEST(MioPresolve, EachReductionTakesEffect)
   ZLMI_presolve_create(s, &nobounds);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND, false);
   ZLMI_presolve_setenabled(&nobounds, ZLMI_PRESOLVETYPE_PAIRWISE_DOMINATED_COLUMNS, false);
-  {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave one row with side 3;
-     // the rows in position order, without the propagation, which would
+  {  // parallel rows: x + 2y <= 4 and 2x + 4y <= 6 leave the row of larger
+     // scale, whose tolerance is the finer in the variables' units, with
+     // side 6; the rows in position order, without the propagation, which would
      // tighten the bounds until neither row is left, and without the
      // dominated columns (y up with x down two or three units per unit of
      // y settles both)
@@ -527,23 +528,23 @@ TEST(MioPresolve, EachReductionTakesEffect)
     ASSERT_FALSE(res.infeasible);
     EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_PAIRWISE_CON_LINEAR_DEPENDENCY_DETECTION], 1);
     ASSERT_EQ(res.reduced.numcon, 1);
-    EXPECT_EQ(res.reduced.rup[0], 3.0);
+    EXPECT_EQ(res.reduced.rup[0], 6.0);
   }
   {  // parallel rows whose sides cross within the tolerance meet at the
-     // side of the row of larger scale: x + 2y <= 4 and 2x + 4y >= 8 + 2e-7
-     // at x + 2y = 4 + 1e-7, which the first misses by 1e-7 (and the
-     // other way round 2x + 4y <= 8 with x + 2y >= 4 + 1e-7 keep the
-     // first's side); halfway, the
+     // side of the row of larger scale, which is the one kept: x + 2y <= 4
+     // and 2x + 4y >= 8 + 2e-7 at 2x + 4y = 8 + 2e-7, which the first
+     // misses by 1e-7 (and the other way round 2x + 4y <= 8 with
+     // x + 2y >= 4 + 1e-7 keep the first's side); halfway, the
      // equation of 3e-6 (x + y) <= 9e-6 and 3e6 (x + y) >= 9000001 missed
      // the second by 0.5. Beyond ten times the feasibility tolerance the
      // sides prove infeasibility.
     const struct {
       double a, up, b, lo, side;
       bool infeasible;
-    } cases[] = {{1, 4, 2, 8 + 2e-7, 4 + 1e-7, false},
+    } cases[] = {{1, 4, 2, 8 + 2e-7, 8 + 2e-7, false},
                  {2, 8, 1, 4 + 1e-7, 8, false},
                  {1, 4, 2, 8 + 1e-3, 0, true},
-                 {3e-6, 9e-6, 3e6, 9000001, 9000001 / 1e12, false}};
+                 {3e-6, 9e-6, 3e6, 9000001, 9000001, false}};
     for (const auto &c : cases) {
       SCOPED_TRACE(c.lo);
       Dense d;
@@ -1178,7 +1179,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // of its cancelled 1e6 term; taken as a range it kept x4, whose redundant
 // bounds then met the row's sides at both values of x2, and probing's
 // substitution of x4 by x2, a rounding off those ends, cut off x2 = 0 (9.5
-// reported optimal for 4.5, with cuts and heuristics off).
+// reported optimal for 4.5, with cuts and heuristics off). In
+// parallel_tinyscale the parallel rows 1e-6 x1 + 1e-6 x2 = 5e-6 and
+// 7 x1 + 7 x2 >= 33 merged into the first, whose tolerance admits
+// x1 + x2 = 4, which the second misses by 5; once x2 was fixed, x1 >= 4
+// followed, and the problem was called infeasible.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1212,6 +1217,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"domcols_outweighed.ptf", -32.125, true},
       {"redundbound_hugecoef.ptf", -40.84375, true, true},
       {"substitute_loosenedeq.ptf", 4.5, true, true, true},
+      {"parallel_tinyscale.ptf", 15.0, true},
   };
 
   ZLMenv_t env = nullptr;
