@@ -1501,6 +1501,16 @@ void rowstep(work *w, int32_t i)
     if (w->isint[j]) {
       xl = std::ceil(xl - 1e-15 * std::fabs(xl));
       xu = std::floor(xu + 1e-15 * std::fabs(xu));
+      // An end whose term misses a side by more than the tolerance, as the
+      // rows are judged, moves a unit in while another integer is left:
+      // -1e-6 x = 3e-6 gave x <= -2, whose term misses the side by
+      // 1.0000000000000002e-6.
+      const auto misses = [&](double v) {
+        return (std::isfinite(lo) && lo - a * v > w->s.feastol) ||
+               (std::isfinite(up) && a * v - up > w->s.feastol);
+      };
+      if (xl < xu && std::isfinite(xl) && misses(xl)) xl += 1.0;
+      if (xl < xu && std::isfinite(xu) && misses(xu)) xu -= 1.0;
     }
     killrow(w, i);
     tighten(w, j, xl, xu, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING, std::fabs(a));

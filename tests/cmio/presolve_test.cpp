@@ -1183,7 +1183,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // parallel_tinyscale the parallel rows 1e-6 x1 + 1e-6 x2 = 5e-6 and
 // 7 x1 + 7 x2 >= 33 merged into the first, whose tolerance admits
 // x1 + x2 = 4, which the second misses by 5; once x2 was fixed, x1 >= 4
-// followed, and the problem was called infeasible.
+// followed, and the problem was called infeasible. In singleton_tinyedge
+// the singleton row -1e-6 x1 = 3e-6 left by x0's fixing gave x1 <= -2,
+// whose term misses the side by 1.0000000000000002e-6, past the
+// tolerance, at the optimum's value. Every solution is judged by the
+// checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1218,6 +1222,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"redundbound_hugecoef.ptf", -40.84375, true, true},
       {"substitute_loosenedeq.ptf", 4.5, true, true, true},
       {"parallel_tinyscale.ptf", 15.0, true},
+      {"singleton_tinyedge.ptf", 15.0, true},
   };
 
   ZLMenv_t env = nullptr;
@@ -1234,14 +1239,16 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
       if (c.noheuristics) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0), 0);
       if (c.nocuts) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0), 0);
+      const zolmatest::Problem prob = zolmatest::gather(task);
       ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-      int32_t solsta = -1;
-      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITG, &solsta), 0);
-      EXPECT_EQ(solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      double obj = 0.0;
-      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITG, &obj), 0);
-      if (solsta == ZLM_SOL_STA_INTEGER_OPTIMAL)
-        EXPECT_NEAR(obj, c.optimum, 1e-5 * std::max(1.0, std::fabs(c.optimum)));
+      const zolmatest::Solution sol = zolmatest::fetch(task, prob, ZLM_SOL_ITG);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL) {
+        const zolmatest::Check k = zolmatest::check(prob, sol, 1.0, 1e-6);
+        EXPECT_LE(k.pviol, 1e-6);
+        EXPECT_LE(k.intviol, 1e-5);
+        EXPECT_NEAR(k.pobj, c.optimum, 1e-5 * std::max(1.0, std::fabs(c.optimum)));
+      }
       ZLM_deletetask(&task);
     }
   }
