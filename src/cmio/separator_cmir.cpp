@@ -498,16 +498,17 @@ bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
       for (size_t k = 0; k < c->ind.size(); ++k) w.cut.add(c->ind[k], v * c->val[k]);
     }
   }
-  // Tiny coefficients are relaxed away with the bounds.
+  // Tiny coefficients are relaxed away with the bounds; below 1e-12 one
+  // without the bound goes as the noise of the slacks' cancellation.
   for (size_t q = w.cut.pos.size(); q-- > 0;) {
     const int32_t p = w.cut.pos[q];
     const double v = w.cut.val[p];
     if (std::fabs(v) > w.d->s->smalltol) continue;
-    if (std::fabs(v) > 1e-12) {
-      const double bd = v > 0 ? w.LB[p] : w.UB[p];
-      if (!std::isfinite(bd)) return false;
+    const double bd = v > 0 ? w.LB[p] : w.UB[p];
+    if (std::isfinite(bd))
       w.cut.rhs -= v * bd;
-    }
+    else if (std::fabs(v) > 1e-12)
+      return false;
     dropentry(&w.cut, q);
   }
   return !w.cut.pos.empty() && std::isfinite(w.cut.rhs);
@@ -1260,11 +1261,19 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
       w.agg.clear();
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t q = ind[k];
-        if (q < 0 || q >= w.n + w.m + w.q || std::fabs(val[k]) <= 1e-12) continue;
+        if (q < 0 || q >= w.n + w.m + w.q) continue;
         size += std::fabs(val[k] * w.X[q]);
-        if (w.LB[q] == w.UB[q]) {
-          w.agg.rhs -= val[k] * w.LB[q];
-          w.agg.err += roundingof(std::fabs(val[k] * w.LB[q]) + std::fabs(w.agg.rhs));
+        // A fixed position moves into the side, and so does a tiny entry,
+        // at the bound where its term is least (the row is rounded as
+        // sum <= 0); one without that bound stays.
+        double bd = inf;
+        if (w.LB[q] == w.UB[q])
+          bd = w.LB[q];
+        else if (std::fabs(val[k]) <= 1e-12)
+          bd = val[k] > 0 ? w.LB[q] : w.UB[q];
+        if (std::isfinite(bd)) {
+          w.agg.rhs -= val[k] * bd;
+          w.agg.err += roundingof(std::fabs(val[k] * bd) + std::fabs(w.agg.rhs));
         } else
           w.agg.add(q, val[k]);
       }

@@ -704,19 +704,28 @@ bool ZLMI_simopt_tableaurow(ZLMI_simopt *so, int32_t pos, std::vector<int32_t> *
   for (int32_t j = 0; j < pos; ++j) r += so->varsta[j] == SIM_BS;
   if (!binvrow(so, r)) return false;
   ZLMI_simfactor &f = *so->factor;
-  // Entries below this size relative to the largest are rounding noise.
+  // An entry is rounding noise when it is small beside the largest and
+  // within the rounding of its own products. A small entry that is no
+  // cancellation stays: 3.3e-7 on a slack that ranges over 1e6, dropped
+  // beside 1e6, moved the row's sum by 0.33 and its Gomory cut cut off the
+  // optimum.
   double big = 1.0;
-  std::vector<double> row(cols, 0.0);
+  std::vector<double> row(cols, 0.0), size(cols, 0.0);
   for (int32_t j = 0; j < cols; ++j) {
     if (f.where[j] >= 0) continue;
-    double d = 0.0;
-    for (int64_t k = so->colptr[j]; k < so->colptr[j + 1]; ++k) d += so->val[k] * f.rho[so->sub[k]];
+    double d = 0.0, m = 0.0;
+    for (int64_t k = so->colptr[j]; k < so->colptr[j + 1]; ++k) {
+      d += so->val[k] * f.rho[so->sub[k]];
+      m += std::fabs(so->val[k] * f.rho[so->sub[k]]);
+    }
     row[j] = d;
+    size[j] = m;
     big = std::max(big, std::fabs(d));
   }
   row[pos] = 1.0;
+  const double noise = 1e4 * std::numeric_limits<double>::epsilon();
   for (int32_t j = 0; j < cols; ++j)
-    if (j == pos || std::fabs(row[j]) > 1e-12 * big) {
+    if (j == pos || std::fabs(row[j]) > 1e-12 * big || std::fabs(row[j]) > noise * size[j]) {
       ind->push_back(j);
       val->push_back(row[j]);
     }

@@ -1268,6 +1268,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   -5e11 x0 and -5e5 times the fixed slack 2e6: the Gomory cut x1 <= -4
 //   rounded a side shifted by 1e12 and cut off the optimum, without presolve
 //   and with the default cuts (-6.5 for -8, and -22.5 for -24.125).
+// - gmi_smallentry: -3e6 x6 beside 2e-6 x2 in an equation. The tableau row
+//   of x4 dropped the entries 3.3e-7 of the slack of x0 - 1e6 x1 <= 0 (which
+//   ranges over 1e6) and 6.7e-7 of x2 as small beside 1e6; the Gomory cut
+//   x4 + x1 - x3 <= 5 cut off the optimum, without presolve and with the
+//   default cuts (51.250001 for 52.25).
 // - lipro_nearsplit, lipro_nearsplit2: 3e6 x5 (3e6 x3 - 3e6 x4) in an
 //   equation (inequality) with terms of 1e-6 keeps the relaxation's value of
 //   x5 (x3) within 2e-6 of an integer. The lift-and-project cut of that split,
@@ -1287,6 +1292,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"gmi_cancelledside.ptf", -8.0, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, every},
+               {"gmi_smallentry.ptf", 52.25, false, defaults},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
                {"lipro_nearsplit2.ptf", 21.675, true, every}};
   for (const auto &c : cases) {
