@@ -184,11 +184,14 @@ void ZLMI_conflict_weaken(const ZLMI_prob &p, shiftedrow *r, int32_t x, const do
 // when f0 is so small against beta that the rounding error of beta, divided
 // by f0, would spoil the coefficients: a side 3.000001 summed from terms of
 // 2e6 gave x2 the coefficient 0.49999999993 for 0.5, and the conflict row
-// built from it cut off the optimum.
-bool ZLMI_conflict_mirround(const ZLMI_prob &p, shiftedrow *r, double t)
+// built from it cut off the optimum. f0out (when given) receives f0: the
+// rounding of beta, and the miss of a point that meets the row to its
+// rounding, reach the rounded row divided by it.
+bool ZLMI_conflict_mirround(const ZLMI_prob &p, shiftedrow *r, double t, double *f0out = nullptr)
 {
   const double f0 = r->beta - std::floor(r->beta);
   if (f0 <= t || f0 >= 1.0 - t || f0 < 1e-5 * std::max(1.0, std::fabs(r->beta))) return false;
+  if (f0out) *f0out = f0;
   for (size_t k = 0; k < r->ind.size(); ++k) {
     if (p.isint[r->ind[k]]) {
       const double fl = std::floor(r->a[k]), fa = r->a[k] - fl;
@@ -223,9 +226,10 @@ void ZLMI_conflict_denormalize(const shiftedrow &r, const double *glb, const dou
 // negated to a <= row with x at 1 when x had to be complemented. Every
 // term is made nonnegative: a negative one complemented, a nonnegative
 // one shifted. false when the rounding gives nothing (a global bound
-// needed is infinite, or the right-hand side is integral).
+// needed is infinite, or the right-hand side is integral); f0 receives the
+// fraction the rounding divided by.
 bool mirstrengthen(const ZLMI_prob &p, siderow *r, int32_t x, double b, const double *glb,
-                   const double *gub, const double *LB, const double *UB, double t)
+                   const double *gub, const double *LB, const double *UB, double t, double *f0)
 {
   const double div = r->ge ? std::fabs(b) : -std::fabs(b);
   std::vector<double> val(r->val.size());
@@ -239,7 +243,7 @@ bool mirstrengthen(const ZLMI_prob &p, siderow *r, int32_t x, double b, const do
   shiftedrow sr;
   if (!ZLMI_conflict_normalize(r->ind, val, r->rhs / div, comp, glb, gub, &sr)) return false;
   ZLMI_conflict_weaken(p, &sr, x, glb, gub, LB, UB, t);
-  if (!ZLMI_conflict_mirround(p, &sr, t)) return false;
+  if (!ZLMI_conflict_mirround(p, &sr, t, f0)) return false;
   ZLMI_conflict_denormalize(sr, glb, gub, r);
   if (xcomp) {
     for (double &v : r->val) v = -v;
@@ -337,13 +341,15 @@ void ZLMI_conflict_elimcontinuous(const ZLMI_prob &p, const ZLMI_prob &store,
 // that x has coefficient 1 (strengthened by rounding, after eliminating
 // continuous variables, when the side alone does not imply the change).
 // false when the reason cannot be used or the rounding gives nothing (end
-// of the analysis, *stop set).
+// of the analysis, *stop set). amp receives the factor by which the
+// rounding of the row's terms reaches it: 1, or 1 / f0 of the rounding.
 bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
                const std::vector<ZLMI_propentry> &entries, size_t at, const double *glb,
                const double *gub, const double *LB, const double *UB, double t, denserow *scratch,
-               siderow *r, bool *stop)
+               siderow *r, bool *stop, double *amp)
 {
   *stop = false;
+  *amp = 1.0;
   const ZLMI_propentry &e = entries[at];
   double b = 0.0;
   if (!ZLMI_conflict_reasonside(p, store, e, t, r, &b)) return false;
@@ -355,10 +361,12 @@ bool reasonrow(const ZLMI_prob &p, const ZLMI_prob &store,
   }
   if (ZLMI_conflict_countcontinuous(p, *r) > 0)
     ZLMI_conflict_elimcontinuous(p, store, entries, at, e.j, glb, gub, t, scratch, r, &b);
-  if (!mirstrengthen(p, r, e.j, b, glb, gub, LB, UB, t)) {
+  double f0 = 1.0;
+  if (!mirstrengthen(p, r, e.j, b, glb, gub, LB, UB, t, &f0)) {
     *stop = true;
     return false;
   }
+  *amp = 1.0 / f0;
   return true;
 }
 
@@ -929,13 +937,19 @@ bool ZLMI_conflict_analyze(const ZLMI_prob &p, const ZLMI_prob &storerows, const
     if (e.reason >= 0 && std::fabs(e.oldbound - e.newbound) > t &&
         ZLMI_conflict_isrelevant(std::fabs(w.coef[e.j]) > t ? w.coef[e.j] : 0.0, ge, e.islower)) {
       bool stop = false;
+      double amp = 1.0;
       if (reasonrow(p, storerows, *entries, at, glb, gub, LB.data(), UB.data(), t, &scratch, &r,
-                    &stop)) {
+                    &stop, &amp)) {
         const double c = w.coef[e.j];
         for (size_t k = 0; k < r.ind.size(); ++k) w.add(r.ind[k], -c * r.val[k]);
         v -= c * r.rhs;
         count += r.ind.size() + 1;
-        size += std::fabs(c) * termsize(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, glb, gub);
+        // A rounded reason carries its rounding divided by its fraction: the
+        // side 3.000021 of -1e6 x3 - 1e6 x1 - 3 x4 - 3e-6 x5, rounded with
+        // f0 = 1.2e-5 and added times 1e6, learned a row 4e-5 past the
+        // optimum, which meets the row to 2.1e-10.
+        size += std::fabs(c) * amp *
+                termsize(r.ind.data(), r.val.data(), r.ind.size(), r.rhs, glb, gub);
         w.coef[e.j] = 0.0;
         ++resolutions;
       } else if (stop) {

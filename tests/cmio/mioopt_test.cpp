@@ -1263,6 +1263,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   rounding of a reason with the side 3.000001 learned a row that holds
 //   x2 >= 2 + 2.8e-10, which x1 <= 0 and x2 = 2 miss; without presolve, cuts
 //   and heuristics every node closed and the problem was called infeasible.
+// - conflict_roundedfraction: -1e6 x1 - 1e6 x3 - 3 x0 - 3 x4 - 3e-6 x5 =
+//   -3000020.999997, which the only integer points meet to 2.1e-10. The
+//   reason of x3 >= 4, rounded with the fraction 1.2e-5 and added times 1e6,
+//   learned a row 4e-5 past the optimum; without presolve, cuts and
+//   heuristics the problem was called infeasible.
 // - gmi_cancelledside, gmi_cancelledside2: -1e6 x0 with the fixed x0 and
 //   terms of 1e-6 in one equation. In the first the tableau row of x1 held
 //   -5e11 x0 and -5e5 times the fixed slack 2e6: the Gomory cut x1 <= -4
@@ -1289,6 +1294,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     cutset cuts;
   } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, every},
                {"conflict_tinyfraction.ptf", -15.0, false, none},
+               {"conflict_roundedfraction.ptf", 42.0, false, none},
                {"gmi_cancelledside.ptf", -8.0, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, every},
