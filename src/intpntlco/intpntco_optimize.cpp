@@ -724,6 +724,23 @@ int32_t sdpupdate(run &r, intpntco_iter &s, double a, const double *dX, const do
   return e;
 }
 
+// Whether quadratic cone k only makes its members free: its root has no
+// entry in A, no cost and no bound, and no entry of the cone is bounded or
+// fixed (the conic form gathers a problem's free variables into such a
+// cone). A certificate y of primal infeasibility then needs A'y = 0 on
+// the members exactly: the root's dual slack is 0, and the dual cone holds
+// the members' slacks at most that.
+bool freecone(const run &r, int32_t k)
+{
+  const intpntcot *st = r.st;
+  const int32_t head = st->conestart[k];
+  if (k >= st->numquad || st->conestart[k + 1] - head < 2 || st->objc[head] != 0.0) return false;
+  if (st->amat && st->amat->end[head] != st->amat->begin[head]) return false;
+  for (const int32_t *cnt : {st->conecnt1, st->conecnt2, st->conecnt3, st->conecnt4})
+    if (cnt && (cnt[2 * k] != 0 || cnt[2 * k + 1] != 0)) return false;
+  return true;
+}
+
 // How far (in units of the start values) a bound, a right-hand side or a
 // cost must lie from the constant start before the start takes it up (see
 // farstart). Below it the constant start is kept: on the public LPs a
@@ -791,6 +808,33 @@ void farstart(run &r, double p0, double d0)
   }
 }
 
+// When every right-hand side (rows, bound rows, fixed entries) lies below
+// kFreeRootFar times the constant start, the root of a free-variable cone
+// (see freecone) starts at kFreeRootStart times the constant start and its
+// dual slack at as many times more, the pair's product that of the constant
+// start. Such data make the iterate shrink far below the start towards the
+// answer; the root, with no row and no cost, does not follow: its dual
+// slack is its own dual residual, which the iteration closes about as fast
+// as mu falls, so the root keeps about mu over that slack, its start value.
+// The dual form of a mixed conic problem with rows scaled from 1e-3 to 1e3
+// (right-hand sides up to 1.4e-5 once scaled; its three equality rows the
+// members), without presolve, ended with tau at 1.7e-3 and the root at 590
+// over tau beside members of 1.6e-4 (their weights, the root over its
+// slack, grow like 1/mu), and the run stalled at a primal residual of 7e-7
+// with the objective 18 % off; started 20 times lower, it ends optimal in
+// 13 iterations.
+//
+// The lower start on every problem cut the failures of the planted conic
+// test (seeds 71 to 200, four settings) from 15 to 5, but it moved the
+// ends of runs elsewhere: GOULDQP2 in the dual form without presolve ended
+// 2e-6 off its optimum (at every factor from 0.01 to 0.5), the unbounded
+// pow_psd_unbounded.cbf without presolve found its certificate only after
+// a stall, and LogExpCR-n20-m400 stalled after 53 iterations at 0.1 where
+// it converges in 20. Held to data far below the start it leaves those
+// runs as they were.
+constexpr double kFreeRootFar = 1e-2;
+constexpr double kFreeRootStart = 0.05;
+
 // Starting point: 0, 6 (a cone point outside its cone), 8 (out of space in
 // the semidefinite step) or 9 (another semidefinite failure).
 int32_t intpntco_startpoint(run &r) {
@@ -847,6 +891,16 @@ int32_t intpntco_startpoint(run &r) {
       st->fixdual[f] = -st->spoint[st->fixidx[f] - r.nl];
     }
   }
+  double bmax = 0.0;
+  for (int32_t i = 0; i < r.m; ++i) bmax = std::fmax(bmax, std::fabs(st->rhsb[i]));
+  for (int32_t i = 0; i < r.nb; ++i) bmax = std::fmax(bmax, std::fabs(st->bndval[i]));
+  for (int32_t i = 0; i < r.nfx; ++i) bmax = std::fmax(bmax, std::fabs(st->fixval[i]));
+  if (bmax < kFreeRootFar * p0)
+    for (int32_t k = 0; k < st->numquad; ++k)
+      if (freecone(r, k)) {
+        st->xpoint[st->conestart[k]] *= kFreeRootStart;
+        st->spoint[st->conestart[k] - r.nl] /= kFreeRootStart;
+      }
   farstart(r, p0, d0);
   if (conescalings(r, st->xpoint, st->spoint, sc)) return 6;
   if (expowscalings(r, st->xpoint, st->spoint, sc)) return 6;
@@ -1711,23 +1765,6 @@ bool certificatesettled(run &r)
     r.raybest = std::fmin(r.raybest, q);
   }
   return settled;
-}
-
-// Whether quadratic cone k only makes its members free: its root has no
-// entry in A, no cost and no bound, and no entry of the cone is bounded or
-// fixed (the conic form gathers a problem's free variables into such a
-// cone). A certificate y of primal infeasibility then needs A'y = 0 on
-// the members exactly: the root's dual slack is 0, and the dual cone holds
-// the members' slacks at most that.
-bool freecone(const run &r, int32_t k)
-{
-  const intpntcot *st = r.st;
-  const int32_t head = st->conestart[k];
-  if (k >= st->numquad || st->conestart[k + 1] - head < 2 || st->objc[head] != 0.0) return false;
-  if (st->amat && st->amat->end[head] != st->amat->begin[head]) return false;
-  for (const int32_t *cnt : {st->conecnt1, st->conecnt2, st->conecnt3, st->conecnt4})
-    if (cnt && (cnt[2 * k] != 0 || cnt[2 * k + 1] != 0)) return false;
-  return true;
 }
 
 // The most conjugate-gradient steps of the free-member correction.

@@ -35,11 +35,13 @@ struct Case {
   double optimum;
   ZLMint32t form;
   double tol = 1e-8;  // the residuals' and gap's allowed size, relative
+  bool presolve = true;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c)
 {
-  return os << c.file << (c.form == ZLM_SOLVE_DUAL ? " dual" : " primal");
+  return os << c.file << (c.form == ZLM_SOLVE_DUAL ? " dual" : " primal")
+            << (c.presolve ? "" : " without presolve");
 }
 
 const Case kCases[] = {
@@ -57,6 +59,12 @@ const Case kCases[] = {
     // tolerance, at most 1e-6 of the constants' size).
     {"mixscaled3295.cbf", -2485.2984269622966, ZLM_SOLVE_PRIMAL, 1e-7},
     {"mixscaled3295.cbf", -2485.2984269622966, ZLM_SOLVE_DUAL, 1e-7},
+    // The dual form's three free variables (the duals of the equality rows)
+    // share a cone whose root has no data: started as high as the other
+    // entries, the root stayed there while tau fell to 1.7e-3 and the run
+    // stalled 18 % above the optimum.
+    {"mixscaled7039.cbf", 0.005469056152349584, ZLM_SOLVE_PRIMAL, 1e-8, false},
+    {"mixscaled7039.cbf", 0.005469056152349584, ZLM_SOLVE_DUAL, 1e-8, false},
 };
 
 // 1 + the largest magnitude of the objective, its semidefinite entries
@@ -85,6 +93,8 @@ TEST_P(BadlyScaledConic, PointMeetsTheTolerancesOfTheProblemAsRead)
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+  if (!c.presolve)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
   const zolmatest::Problem p = zolmatest::gather(task);
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
