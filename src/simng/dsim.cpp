@@ -1711,6 +1711,27 @@ int32_t dsim_pivot_row_count(const simstate<R> &st)
   return c;
 }
 
+// A leaving row that no column serves and whose certificate fails its
+// residual test on a fresh factor, with a violation δ within 16 times the
+// basic column p's own primal tolerance: the rounding of large terms pins
+// p just beyond its bound (an equality row whose other columns are fixed
+// holds it there in exact arithmetic too), and the only proof of
+// infeasibility is too weak to hold. As the working primal tolerance grows
+// fourfold after a fresh point that moved, p's tolerance widens to four
+// (or, when δ needs it, 16) times its own, a setback, and the loop goes on
+// without the row; true when it widened. A column widens at most to 16
+// times its own tolerance, however often its row comes back.
+template <class R>
+bool dsim_widen_pinned(simstate<R> &st, int32_t p, double delta)
+{
+  const double own = p < st.lp.n ? st.tp * std::min(1.0, 1.0 / st.lp.cscale[p]) : st.tp;
+  const double wide = delta <= 4.0 * own ? 4.0 * own : 16.0 * own;
+  if (!(delta <= wide) || st.tpc[p] >= wide) return false;
+  st.tpc[p] = wide;
+  ++st.setbacks;
+  return true;
+}
+
 // The residual test of the certificate of row r (rho holding row r of the
 // basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
 // other basic column. It holds when the largest error, at least 2⁻⁵², is
@@ -2053,9 +2074,16 @@ simloop dsim_phase2(simstate<R> &st)
         continue;
       }
       // On a fresh factor the row of the basis inverse must pass the
-      // residual test before it is a certificate; a row that fails it is
-      // frozen and the loop goes on with the others.
+      // residual test before it is a certificate. A row that fails it
+      // with a violation near its basic column's tolerance widens that
+      // tolerance (dsim_widen_pinned); any other is frozen, and the loop
+      // goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
+        if (dsim_widen_pinned(st, p, delta)) {
+          changes.rows.add(r);
+          scored = true;
+          continue;
+        }
         st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
         changes.rows.add(r);
         scored = true;
