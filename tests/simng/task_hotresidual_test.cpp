@@ -8,9 +8,15 @@
 // check, also from a crash basis. The run must still end with the optimum
 // a cold solve finds, judged by the checker with its basis.
 //
-// hot_free_noanswer: six rows of entries from 2e-8 to 7e6; the free simplex
-// on four threads ends its hot run and both runs of its cold solve on a
-// numerical problem.
+// hot_free_noanswer: six rows of entries from 2e-8 to 7e6, whose hot run
+// and both runs of its cold solve ended on a numerical problem: a basic
+// column pinned a rounding beyond its bound widens its tolerance, and the
+// free simplex ends at the cold optimum.
+//
+// hot_infeasible_noanswer: 29 rows and 40 columns, one row bound put 1e7 beyond
+// the row's activity, so the problem is infeasible; the free simplex on
+// four threads ends its hot run and its cold solve on a numerical problem
+// without a certificate that holds.
 //
 // hot_presolve_gap: four rows, one an equality of entries from 2e-7 to
 // 1e-5 that no point meets within 1.2e-7 of its bounds. Presolve takes the
@@ -42,6 +48,8 @@ const Case CASES[] = {
      ZLM_SCALING_NONE},
     {"hot_residual_free.task.gz", ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_OFF,
      ZLM_SCALING_NONE},
+    {"hot_free_noanswer.task.gz", ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_OFF,
+     ZLM_SCALING_FREE},
 };
 
 const double TOL = 1e-6;
@@ -118,7 +126,7 @@ TEST(HotResidual, ColdSolveWithoutAnAnswerKeepsTheHotBasicSolution)
 {
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  ZLMtask_t t = readtask(env, "hot_free_noanswer.task.gz");
+  ZLMtask_t t = readtask(env, "hot_infeasible_noanswer.task.gz");
   ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_FREE_SIMPLEX), 0);
   ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 4), 0);
   ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
