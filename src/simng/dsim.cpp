@@ -1711,21 +1711,49 @@ int32_t dsim_pivot_row_count(const simstate<R> &st)
   return c;
 }
 
+// The rounding that the terms of the rows in ρ_r (row r of the basis
+// inverse, st.rho over st.rholist) leave on the basic value of row r:
+// ε·Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|) with ε = 2⁻⁵² in both number
+// types, since the data are doubles.
+template <class R>
+double dsim_rounding_spread(simstate<R> &st)
+{
+  const lopro &lp = st.lp;
+  std::vector<double> terms(static_cast<size_t>(st.m));
+  for (int32_t i = 0; i < st.m; ++i) terms[i] = std::fabs(st.rhs[i]);
+  for (int32_t j = 0; j < st.nt; ++j) {
+    const double v = std::fabs(tov(st.x[j]));
+    if (j >= lp.n) {
+      terms[j - lp.n] += v;
+      continue;
+    }
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
+      terms[lp.cidx[k]] += std::fabs(lp.cval[k]) * v;
+  }
+  double spread = 0.0;
+  for (int32_t i : st.rholist) spread += std::fabs(tov(st.rho[i])) * terms[i];
+  st.fac.work += 8 * static_cast<int64_t>(st.nt) + 4 * static_cast<int64_t>(lp.cidx.size()) +
+                 4 * static_cast<int64_t>(st.rholist.size());
+  return 0x1p-52 * spread;
+}
+
 // A leaving row that no column serves and whose certificate fails its
 // residual test on a fresh factor, with a violation δ within 16 times the
-// basic column p's own primal tolerance: the rounding of large terms pins
-// p just beyond its bound (an equality row whose other columns are fixed
-// holds it there in exact arithmetic too), and the only proof of
-// infeasibility is too weak to hold. As the working primal tolerance grows
-// fourfold after a fresh point that moved, p's tolerance widens to four
-// (or, when δ needs it, 16) times its own, a setback, and the loop goes on
-// without the row; true when it widened. A column widens at most to 16
-// times its own tolerance, however often its row comes back.
+// basic column p's own primal tolerance or within twice the rounding its
+// row's terms leave on it: the rounding of large terms pins p just beyond
+// its bound (an equality row whose other columns are fixed holds it there
+// in exact arithmetic too), and the only proof of infeasibility is too
+// weak to hold. As the working primal tolerance grows fourfold after a
+// fresh point that moved, p's tolerance widens to four or 16 times its
+// own, or to that rounding when δ needs it (a setback), and the loop goes
+// on without the row; true when it widened. A column widens no further
+// than that, however often its row comes back.
 template <class R>
 bool dsim_widen_pinned(simstate<R> &st, int32_t p, double delta)
 {
   const double own = p < st.lp.n ? st.tp * std::min(1.0, 1.0 / st.lp.cscale[p]) : st.tp;
-  const double wide = delta <= 4.0 * own ? 4.0 * own : 16.0 * own;
+  double wide = delta <= 4.0 * own ? 4.0 * own : 16.0 * own;
+  if (!(delta <= wide)) wide = std::max(wide, 2.0 * dsim_rounding_spread(st));
   if (!(delta <= wide) || st.tpc[p] >= wide) return false;
   st.tpc[p] = wide;
   ++st.setbacks;
