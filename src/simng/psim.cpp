@@ -2232,6 +2232,65 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
   }
 }
 
+// The end of phase 1 with basic columns still beyond their bounds, on a
+// fresh factor and fresh duals, before its claim of infeasibility: when
+// each of them misses its bound by at most 16 times its own primal
+// tolerance, or by at most twice the rounding that its row's terms leave
+// on its value (ε·Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|) over row r of the
+// basis inverse, ε = 2⁻⁵² since the data are doubles), the rounding of
+// large terms pins them there and the claim would not hold on the data.
+// Their tolerances widen to cover the misses (four or 16 times their own,
+// or that rounding; a setback), as in the dual loop, and phase 1 goes on;
+// true when they widened. Only a few such rows are looked at, and a column
+// widens no further than that.
+template <class R>
+bool psim_widen_pinned(simstate<R> &st)
+{
+  constexpr size_t kMaxRows = 16;
+  std::vector<int32_t> rows;
+  for (int32_t i = 0; i < st.m; ++i)
+    if (st.primal_viol(st.head[i]) > 0.0) {
+      if (rows.size() == kMaxRows) return false;
+      rows.push_back(i);
+    }
+  if (rows.empty()) return false;
+  const lopro &lp = st.lp;
+  std::vector<double> terms(static_cast<size_t>(st.m));
+  for (int32_t i = 0; i < st.m; ++i) terms[i] = std::fabs(st.rhs[i]);
+  for (int32_t j = 0; j < st.nt; ++j) {
+    const double v = std::fabs(tov(st.x[j]));
+    if (j >= lp.n) {
+      terms[j - lp.n] += v;
+      continue;
+    }
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
+      terms[lp.cidx[k]] += std::fabs(lp.cval[k]) * v;
+  }
+  st.fac.work += 8 * static_cast<int64_t>(st.nt) + 4 * static_cast<int64_t>(lp.cidx.size());
+  std::vector<R> rho(static_cast<size_t>(st.m));
+  std::vector<double> wide(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const int32_t r = rows[k], p = st.head[r];
+    const double own = p < lp.n ? st.tp * std::min(1.0, 1.0 / lp.cscale[p]) : st.tp;
+    const double delta = st.primal_viol(p);
+    double w = delta <= 4.0 * own ? 4.0 * own : 16.0 * own;
+    if (!(delta <= w)) {
+      std::fill(rho.begin(), rho.end(), R(0.0));
+      rho[r] = 1.0;
+      st.fac.btran(rho.data());
+      double spread = 0.0;
+      for (int32_t i = 0; i < st.m; ++i) spread += std::fabs(tov(rho[i])) * terms[i];
+      st.fac.work += 4 * static_cast<int64_t>(st.m);
+      w = std::max(w, 2.0 * 0x1p-52 * spread);
+    }
+    if (!(delta <= w) || st.tpc[p] >= w) return false;
+    wide[k] = w;
+  }
+  for (size_t k = 0; k < rows.size(); ++k) st.tpc[st.head[rows[k]]] = wide[k];
+  ++st.setbacks;
+  return true;
+}
+
 // One phase of the primal simplex: phase 1 while some basic column is out
 // of its bounds, phase 2 once none is. Returns PSIM_SWITCH when the other
 // phase is due, else the outcome of the run.
@@ -2356,6 +2415,11 @@ int32_t psim_loop<R>::psim_phase(bool want1)
           touch_all();
           continue;
         }
+      }
+      if (phase1 && psim_widen_pinned(st)) {
+        stale = true;
+        touch_all();
+        continue;
       }
       if (phase1 && !psim_certificate_holds()) {
         touch_all();

@@ -1,4 +1,4 @@
-// Dual simplex: a basic column pinned beyond its bound by fixed terms.
+// Simplex: a basic column pinned beyond its bound by fixed terms.
 //
 // Row 3 of the problem holds one movable column (column 2, coefficient
 // 2.4e-4) next to two fixed ones whose terms are near 2e4: the row pins the
@@ -8,8 +8,10 @@
 // the basic column's primal tolerance; no column of the ratio test serves
 // the row and its certificate of infeasibility fails the residual test, so
 // the dual loop froze the row, stalled, and the run ended
-// NUMERICAL_PROBLEM in double and in double-double. The loop widens that
-// column's tolerance to cover the miss, and the basis is optimal with it.
+// NUMERICAL_PROBLEM in double and in double-double; phase 1 of the primal
+// simplex ended there with a claim of infeasibility that does not hold on
+// the data (UNKNOWN). Both loops widen that column's tolerance to cover the
+// miss, and the basis is optimal with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,12 +261,14 @@ struct Setting {
   int32_t optimizer, presolve;
 };
 
-// The dual and the free simplex on the problem as it stands and after
-// presolve (which leaves the pinned row to the engine).
+// The dual, the free and the primal simplex on the problem as it stands and
+// after presolve (which leaves the pinned row to the engine).
 const Setting RUNS[] = {
     {"dual", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_OFF},
     {"dual, presolved", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
     {"free simplex", ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_OFF},
+    {"primal", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_PRESOLVE_MODE_OFF},
+    {"primal, presolved", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
 };
 
 TEST(DsimPinnedBasic, OptimalWithinThePrimalTolerance)
