@@ -380,12 +380,13 @@ constexpr double kMinColPivot = 0.1;
 // an entry of 567: the costs grew twentyfold, the reduced problem's run
 // went on past the point where the full problem stops, along that face to
 // a dual of size 2e4, and stalled with row residuals of 6e-6 (unknown;
-// without the substitution optimal in 13 iterations). The test holds for
-// problems with affine conic constraints only, whose interior point gives
-// the final answer: a linear problem's answer passes through the basis
-// clean-up, and a badly scaled one (columns of 2e14) ended on a basis
-// 2.5e-7 of its objective away when its many such substitutions were
-// refused.
+// without the substitution optimal in 13 iterations). The test holds where
+// the interior point gives the final answer: problems with affine conic
+// constraints, and any problem whose caller keeps no basic solution (a
+// linear one through the conic optimizer). A linear problem's answer that
+// passes through the basis clean-up is left alone: a badly scaled one
+// (columns of 2e14) ended on a basis 2.5e-7 of its objective away when its
+// many such substitutions were refused.
 //
 // The pivot must also stand out in its column (values in colvals, the pivot
 // first): the undo's x_j carries the reduced solution's residuals divided by
@@ -397,7 +398,7 @@ constexpr double kMinColPivot = 0.1;
 bool weak_pivot(const prselim_run *run, int32_t nrow, int32_t ncol)
 {
   const afcocot *acc = run->p->acc;
-  if (!acc || acc->count == 0) return false;
+  if ((!acc || acc->count == 0) && run->sol->baswanted) return false;
   double rmax = 0.0, cmax = 0.0;
   for (int32_t t = 1; t < nrow; ++t) rmax = std::max(rmax, std::fabs(run->rowvals[t]));
   for (int32_t t = 1; t < ncol; ++t) cmax = std::max(cmax, std::fabs(run->colvals[t]));

@@ -1,5 +1,6 @@
-// Conic problems whose presolve once handed back points outside their cones
-// or a verdict the problem did not call for, solved with presolve on and
+// Conic problems (and linear ones through the conic optimizer) whose
+// presolve once handed back points outside their cones, off their rows, or
+// a verdict the problem did not call for, solved with presolve on and
 // judged by the shared checker against the planted optimum.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct Case {
   const char *file;
   double optimum;
   int32_t form = ZLM_SOLVE_FREE;
+  int32_t optimizer = ZLM_OPTIMIZER_FREE;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file; }
@@ -129,6 +131,14 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // elim_colpivot_rquad_dual (dual form): rotated quadratic ACCs; a
 // substitution of the same kind left a dual violation of 3e-5 after
 // postsolve (unknown).
+// elim_colpivot_lp_rows, elim_colpivot_lp_dual: linear problems through the
+// conic optimizer, whose interior point is the answer (no basis clean-up).
+// The first's free x10 went out through its entry 0.019 in an equality
+// beside entries up to 0.26 in its other rows: the reduced problem's run
+// ended with rows 1e-4 away from their activities, which the undo carried
+// into the original rows (unknown). The second's substitutions of the same
+// kind sent the reduced dual to a size of 9e4, 6e-5 away from dual
+// feasibility (unknown; both optimal without the eliminator).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -159,6 +169,8 @@ const Case kCases[] = {
     {"dexp_zerox0_fixedx1_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
     {"elim_colpivot_accrow.ptf", -16.3003415, ZLM_SOLVE_PRIMAL},
     {"elim_colpivot_rquad_dual.ptf", -0.930438989, ZLM_SOLVE_DUAL},
+    {"elim_colpivot_lp_rows.mps", -6351.00861655927, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
+    {"elim_colpivot_lp_dual.mps", -4.0, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
@@ -185,6 +197,7 @@ TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/" + c.file;
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
   const Problem p = gather(task);
   int32_t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
