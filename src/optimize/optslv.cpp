@@ -764,7 +764,14 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
   }
   bool rejected = false;
   if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected, bi, judge);
-  if (pre.obj && (decided || info->solved)) {
+  // The solve may answer the reduced problem before any iteration: crossing
+  // bounds, or a ray along a column whose rows presolve freed, which the
+  // analysis finds. Like the iteration's, that answer is the reduced
+  // problem's and goes through the postsolve (unmapped, a ray of an LP
+  // whose eliminator had freed the column's rows was judged on the problem
+  // itself with its objective +190 and a row off by 308).
+  const bool answered = decided || info->solved || sol->prosta != 0;
+  if (pre.obj && answered) {
     const int32_t r =
         prslv_postsolve_itr(&pre.settings, pre.obj, &pre.stats, &sol->prosta, &sol->solsta,
                             sol->skc, sol->skx, nullptr, nullptr, sol->xc, sol->xx, sol->y, nullptr,
