@@ -439,7 +439,11 @@ TEST(QoPlantedQcqp, AnAnswerOffTheOptimumWithLargeDualsIsNotOptimal)
 // onto the rows that hold, quadratic ones linearised at the point in Newton
 // passes and the move taken in the Hessian's metric, with the signed duals
 // fitted at the point reached, gives the Newton steps a start from which
-// each meets the final test at the planted objective.
+// each meets the final test at the planted objective. Of 13886 and 26889 an
+// equality row stayed 1.7e-7 to 4.6e-7 past its bound (the allowance
+// 1.2e-7 to 1.3e-7): the rows' duals of 1e8 made the systems' shift, taken
+// on their largest entry, hide the rows' part, until the factor was made of
+// the equilibrated system.
 TEST(QoPlantedQcqp, TheFitOntoTheHeldQuadraticRowsPutsTheAnswerOnTheOptimum)
 {
   const struct {
@@ -452,6 +456,8 @@ TEST(QoPlantedQcqp, TheFitOntoTheHeldQuadraticRowsPutsTheAnswerOnTheOptimum)
                {9445, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
                {13832, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
                {22885, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {13886, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
+               {26889, {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}},
                {29589, {ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL}}};
   for (const auto &c : cases) {
     const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(c.seed, zolmatest::qcshapeof(c.seed));

@@ -1338,10 +1338,15 @@ int32_t primalform_duals(zlmtaskt *task, const qoconict &prob, const qosolutiont
 // elimination work of the factorizations made (entries touched by the
 // eliminations and the pivot searches); the steps of one answer stop when
 // a factorization would take it past 2e9 (about two seconds; CONT-050 in a
-// ball, 5000 rows, takes 2.6e8).
+// ball, 5000 rows, takes 2.6e8). With equilibrate set, a system whose
+// shifted factors stall is factored once more equilibrated (see
+// solvesparse); scale, when not empty, is the D of a factor of D K D (see
+// equilibration).
 struct qonewtonfactor {
   lut *lu = nullptr;
   std::vector<int32_t> key;
+  std::vector<double> scale;
+  bool equilibrate = false;
   double work = 0.0;
   static constexpr double maxwork = 2e9;
   qonewtonfactor() = default;
@@ -1350,16 +1355,18 @@ struct qonewtonfactor {
   ~qonewtonfactor() { ludat_free(&lu); }
 };
 
-// The factorization of K + delta I into f (by rows, delta on the diagonal):
-// true when done, false when the elimination would take f past its work
-// limit (see qonewtonfactor) or its storage could not be had. The step is
-// a refinement of an answer the run gave: without room for its factor the
-// answer stays as it is.
-bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, qonewtonfactor &f)
+// The factorization of K + delta I into f (by rows, delta on the diagonal),
+// or of D K D + delta I with scale D given: true when done, false when the
+// elimination would take f past its work limit (see qonewtonfactor) or its
+// storage could not be had. The step is a refinement of an answer the run
+// gave: without room for its factor the answer stays as it is.
+bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, qonewtonfactor &f,
+                   const std::vector<double> &scale = {})
 {
   const int64_t nnz = k.ptr[static_cast<size_t>(dim)];
   ludat_free(&f.lu);
   f.key.clear();
+  f.scale = scale;
   int32_t res = ludat_create(task->sys, dim, dim, &f.lu);
   if (res != LU_RES_OK) {
     ludat_free(&f.lu);
@@ -1390,7 +1397,8 @@ bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, q
       for (int64_t e = k.ptr[r]; e < k.ptr[r + 1] && res == LU_RES_OK; ++e) {
         const bool onit = k.col[e] == r;
         diag = diag || onit;
-        res = ludat_putelement(lu, onit ? k.val[e] + delta : k.val[e], r, k.col[e]);
+        const double v = scale.empty() ? k.val[e] : scale[r] * k.val[e] * scale[k.col[e]];
+        res = ludat_putelement(lu, onit ? v + delta : v, r, k.col[e]);
       }
       if (!diag && res == LU_RES_OK) res = ludat_putelement(lu, delta, r, r);
     }
@@ -1411,6 +1419,25 @@ bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, q
   return false;
 }
 
+// A symmetric scaling D of K (by rows, of dimension dim) that brings the
+// largest entry of each row and column of D K D near 1: ten passes that
+// divide row and column r by the root of row r's largest entry (Ruiz's
+// equilibration; K's pattern of magnitudes is symmetric).
+std::vector<double> equilibration(int32_t dim, const qorows &k)
+{
+  std::vector<double> d(static_cast<size_t>(dim), 1.0), big(static_cast<size_t>(dim));
+  for (int32_t pass = 0; pass < 10; ++pass) {
+    for (int32_t r = 0; r < dim; ++r) {
+      big[r] = 0.0;
+      for (int64_t e = k.ptr[r]; e < k.ptr[r + 1]; ++e)
+        big[r] = std::max(big[r], std::fabs(d[r] * k.val[e] * d[k.col[e]]));
+    }
+    for (int32_t r = 0; r < dim; ++r)
+      if (big[r] > 0.0 && std::isfinite(big[r])) d[r] /= std::sqrt(big[r]);
+  }
+  return d;
+}
+
 // Solves K d = b for K = [H -G'; G 0] of dimension dim (by rows, H
 // positive semidefinite) by the sparse LU of the basis factorizations. The
 // factor is that of K + delta I (delta 1e-10 of K's largest entry), which
@@ -1423,16 +1450,26 @@ bool factorshifted(zlmtaskt *task, int32_t dim, const qorows &k, double delta, q
 // factor is made again with delta 1e-14 of K's largest entry (LISWET1 in
 // the ball |x|^2 <= 2489 holds its 10000 rows, whose duals reach 3e5: the
 // rows were left 5e-13 off their bounds, which moved the objective by
-// 4e-4; now 3e-15). The factor in f is used when its key is key, and made
-// anew (and kept in f) when it is not or when the refinement with it
-// stalls above 1e-12 of b. With stalled above 1e-12, a refinement with the
-// first shift that stalls within stalled of b ends the solve: where the
-// rows that hold are dependent, the smaller shift leaves the duals free to
-// move along the dependence by the rounding of b over that shift (a
-// generated QP with repeated rows: bound duals of -53 taken to +44), and
-// the next Newton step takes out the residual left. Returns true with the
-// d of the smallest residual (when it is below b's size), false when no
-// factor can be made (see factorshifted) or d is not finite.
+// 4e-4; now 3e-15). Where that stalls too, the shift was small on K's
+// largest entry but not on the rows' part: with rows' duals of 1e8 in H
+// (entries 1.2e7) and rows of unit entries, the Schur complement G H^-1 G'
+// is far below either shift, and a generated QCQP's equality row stayed
+// 1.7e-7 off (the allowance 1.3e-7) whatever the refinement did. With
+// f.equilibrate set, the factor is then made of D K D (see equilibration)
+// with delta 1e-14, and the refinement runs against K through D (the same
+// rows then come to 1e-13 of b). Only the last fits ask for it (see
+// independentsteps): the steps of every clean-up taken so left nine
+// planted QCQP runs of 120000 unknown that end optimal without it. The
+// factor in f is used when its key is key, and made anew (and kept in f)
+// when it is not or when the refinement with it stalls above 1e-12 of b.
+// With stalled above 1e-12, a refinement with the first shift that stalls
+// within stalled of b ends the solve: where the rows that hold are
+// dependent, the smaller shift leaves the duals free to move along the
+// dependence by the rounding of b over that shift (a generated QP with
+// repeated rows: bound duals of -53 taken to +44), and the next Newton
+// step takes out the residual left. Returns true with the d of the
+// smallest residual (when it is below b's size), false when no factor can
+// be made (see factorshifted) or d is not finite.
 bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector<double> &b,
                  const std::vector<int32_t> &key, qonewtonfactor &f, std::vector<double> &d,
                  double stalled = 1e-12)
@@ -1441,15 +1478,19 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
   const double big = norminf(k.val.data(), nnz);
   if (dim < 1 || !(big > 0.0) || !std::isfinite(big)) return false;
   const double bsize = norminf(b.data(), dim);
-  const double shifts[] = {1e-10, 1e-14};
+  const double shifts[] = {1e-10, 1e-14, 1e-14};
+  const size_t shiftcount = f.equilibrate ? std::size(shifts) : 2;
   size_t nextshift = 0;
   std::vector<double> best;
   double bestsize = bsize;
-  for (int32_t attempt = 0; attempt < 3; ++attempt) {
+  for (int32_t attempt = 0; attempt < 4; ++attempt) {
     const bool fresh = !f.lu || f.key != key;
     if (fresh) {
-      if (nextshift == std::size(shifts) ||
-          !factorshifted(task, dim, k, shifts[nextshift++] * big, f))
+      if (nextshift == shiftcount) break;
+      const bool scaled = nextshift == 2;
+      const double delta = shifts[nextshift++] * (scaled ? 1.0 : big);
+      if (!factorshifted(task, dim, k, delta, f,
+                         scaled ? equilibration(dim, k) : std::vector<double>()))
         break;
       f.key = key;
     }
@@ -1460,7 +1501,11 @@ bool solvesparse(zlmtaskt *task, int32_t dim, const qorows &k, const std::vector
     double last = bsize;
     for (int32_t round = 0; round < 20 && last > 0.0; ++round) {
       std::vector<double> in(rhs);
+      if (!f.scale.empty())
+        for (int32_t r = 0; r < dim; ++r) in[r] *= f.scale[r];
       lufslv_solvedense(f.lu, in.data(), corr.data());
+      if (!f.scale.empty())
+        for (int32_t r = 0; r < dim; ++r) corr[r] *= f.scale[r];
       trial = d;
       for (int32_t r = 0; r < dim; ++r) trial[r] += corr[r];
       next = b;
@@ -2596,15 +2641,17 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 // solvesparse). relative picks the test of the rows and bounds that hold
 // (see quadrow_newton). feasibility asks for the steps onto the rows that
 // hold with the duals kept, once the passes that keep free what they freed
-// (see quadrow_newton). Returns 0, or a response code when the task's data
-// cannot be read.
+// (see quadrow_newton), equilibrate the last factor of a system whose
+// shifted ones stall (see solvesparse). Returns 0, or a response code when
+// the task's data cannot be read.
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
                       const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false,
                       double stalled = 1e-12, bool independent = false, bool feasibility = false,
-                      bool once = false)
+                      bool once = false, bool equilibrate = false)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
+  factor.equilibrate = equilibrate;
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
     const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative, stalled,
@@ -2710,10 +2757,11 @@ qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
 // from the linear rows and Q0 alone: the quadratic rows' gradients at x
 // (entries up to 2e6 on a scaled draw) made a variable 4e-8 from its bound
 // with a dual of 1.9e3 one that moves, whose reduced cost the fit then
-// left on it. Returns 1 with the change in mv, 0 when it does not apply,
-// or a response code (negated) when the task's data cannot be read.
+// left on it. equilibrate is that of the Newton factors (see solvesparse).
+// Returns 1 with the change in mv, 0 when it does not apply, or a response
+// code (negated) when the task's data cannot be read.
 int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, bool relative,
-                     qomovet &mv, bool linearunits = false)
+                     qomovet &mv, bool linearunits = false, bool equilibrate = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty() || n == 0) return 0;
@@ -2879,6 +2927,7 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     tau = hmax > 0.0 && std::isfinite(hmax) ? 1e-8 * hmax : 1.0;
   }
   qonewtonfactor factor;
+  factor.equilibrate = equilibrate;
   // The primal step. With the metric, the rows' duals that take up the
   // gradient's change come with it: start is the answer's duals plus them.
   std::vector<double> to(x), start(mm, 0.0);
@@ -3218,22 +3267,27 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   // sizes of the linear rows; each fit is made once more from the last of
   // its Newton steps (a generated QCQP with fixed rows' duals of 2e8 to 1e9
   // had its objective's bracket refused from the first fit's steps, and
-  // met the final test from the second's). The first answer that passes
-  // the final test with a smaller primal or dual violation replaces the one
+  // met the final test from the second's). All eight are made once more
+  // with the Newton factors equilibrated where the shifted ones stall (see
+  // solvesparse), after the plain ones: equilibrated from the start, the
+  // fit of a presolved run in the primal form that the plain steps put on
+  // its optimum missed the final test. The first answer that passes the
+  // final test with a smaller primal or dual violation replaces the one
   // kept.
   bool fitted = false;
-  for (int32_t round = 0; round < 8; ++round) {
+  for (int32_t round = 0; round < 16; ++round) {
     qosolutiont from = placedterms(prob, sol, true);
-    const bool relative = round % 2 != 0, once = round % 4 >= 2;
+    const int32_t kind = round % 8;
+    const bool relative = kind % 2 != 0, once = kind % 4 >= 2, equilibrate = round >= 8;
     for (int32_t level = 0; level < 2; ++level) {
       qomovet fit;
-      const int32_t got = activesetfit(task, dprob, from, relative, fit, round >= 4);
+      const int32_t got = activesetfit(task, dprob, from, relative, fit, kind >= 4, equilibrate);
       if (got < 0) return -got;
       if (got == 0) break;
       std::vector<qosolutiont> fits;
       fits.push_back(placedterms(prob, rowmovedanswer(task, dprob, from, fit), false));
-      if (const int32_t r =
-              newtonanswers(task, prob, dprob, fits[0], fits, relative, 1e-12, false, false, once))
+      if (const int32_t r = newtonanswers(task, prob, dprob, fits[0], fits, relative, 1e-12, false,
+                                          false, once, equilibrate))
         return r;
       for (qosolutiont &c : fits) {
         if (const int32_t r = map_solution(task, prob, c)) return r;
