@@ -595,11 +595,16 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray 
     int32_t cb = callback(p, IPO_CB_ITERATION);
     if (cb == 0) {
       bool relax = par.ipar[IPO_IPAR_RELAXTERM] != 0 && w->laststep >= par.dpar[IPO_DPAR_RELAXSTEP];
-      ipo_checkterm(w, relax ? par.dpar[IPO_DPAR_RELAXFACTOR] : 1.0);
+      // The relaxed level is the optimal verdict's alone, which the basis
+      // identification cleans up after; a certificate is handed on as it
+      // stands. Taken there too, the dual form's Farkas vector of a 1.4e7
+      // ray met its test at 6.5 times the tolerance, and the ray mapped
+      // back missed the task's rows by 1e-3 beside 1.5e-4 allowed.
+      ipo_checkterm(w, relax ? par.dpar[IPO_DPAR_RELAXFACTOR] : 1.0, 1.0);
       if (p->solsta == IPO_SOLSTA_OPTIMAL && p->judge) judgeoptimum(w, best);
       if (raystalled(w, cert)) {
         // The test at the near factor, judged too, is the last word on it.
-        ipo_checkterm(w, par.dpar[IPO_DPAR_NEARFACTOR]);
+        ipo_checkterm(w, par.dpar[IPO_DPAR_NEARFACTOR], par.dpar[IPO_DPAR_NEARFACTOR]);
         if (p->solsta == IPO_SOLSTA_PRIMAL_INFEAS || p->solsta == IPO_SOLSTA_DUAL_INFEAS)
           return IPO_RESP_OK;
         p->solsta = IPO_SOLSTA_NONE;
@@ -667,7 +672,8 @@ int32_t iterate(ipoauxt *w, iterstate &it)
   // (judged too) takes the point they reached.
   if ((r == IPO_RESP_STALL || r == IPO_RESP_NUMERICAL_FAILURE) && cert.measure > 0.0 &&
       w->measured) {
-    ipo_checkterm(w, w->prob->param.dpar[IPO_DPAR_NEARFACTOR]);
+    ipo_checkterm(w, w->prob->param.dpar[IPO_DPAR_NEARFACTOR],
+                  w->prob->param.dpar[IPO_DPAR_NEARFACTOR]);
     if (w->prob->solsta == IPO_SOLSTA_PRIMAL_INFEAS || w->prob->solsta == IPO_SOLSTA_DUAL_INFEAS)
       r = IPO_RESP_OK;
     else
@@ -714,7 +720,8 @@ int32_t ipo_optimize(ipoprobt *p)
   ipo_dir_free(w, &it.P);
   // The last test needs measures of a point; a run that failed before its
   // first evaluation reports no status.
-  if (p->solsta == IPO_SOLSTA_NONE && w->measured) ipo_checkterm(w, p->param.dpar[IPO_DPAR_NEARFACTOR]);
+  if (p->solsta == IPO_SOLSTA_NONE && w->measured)
+    ipo_checkterm(w, p->param.dpar[IPO_DPAR_NEARFACTOR], p->param.dpar[IPO_DPAR_NEARFACTOR]);
   callback(p, IPO_CB_END);
   ipo_secclose(w, IPO_SEC_RUN, 0);
   ipo_aux_free(&w);

@@ -646,7 +646,9 @@ double ipo_nbhdsearch(ipoauxt *w, double gamma, const ipodirt *D, double X, doub
 
 // Starting points, residuals and termination (ipo_start.cpp).
 int32_t ipo_evalresiduals(ipoauxt *w);
-void ipo_checkterm(ipoauxt *w, double r);
+// The termination test: the optimal verdict at r times the tolerances, the
+// certificates at rcert times the infeasibility tolerance.
+void ipo_checkterm(ipoauxt *w, double r, double rcert);
 void ipo_centralstart(ipoauxt *w);
 int32_t ipo_defaultstart(ipoauxt *w);
 int32_t ipo_callerstart(ipoauxt *w);

@@ -237,7 +237,7 @@ double fixedrowsdobj(const ipoauxt *w)
 
 }  // namespace
 
-void ipo_checkterm(ipoauxt *w, double r)
+void ipo_checkterm(ipoauxt *w, double r, double rcert)
 {
   ipoprobt *p = w->prob;
   const double *D = p->param.dpar;
@@ -254,12 +254,12 @@ void ipo_checkterm(ipoauxt *w, double r)
   double t = 1e30, u = 1e30, tbound = 0.0, ubound = 0.0;
   if (w->cx < 0) {
     double e = p->n * kEps;
-    tbound = (std::fabs(w->cx) + e / (1.0 - e) * w->cxabs) * D[IPO_DPAR_TOLINFEAS] * r;
+    tbound = (std::fabs(w->cx) + e / (1.0 - e) * w->cxabs) * D[IPO_DPAR_TOLINFEAS] * rcert;
     t = w->raymaxp / tbound;
   }
   if (w->by > 0) {
     double e = (static_cast<double>(p->m1) + p->m2 + p->m3) * kEps;
-    ubound = D[IPO_DPAR_TOLINFEAS] * r * (w->by + e / (1.0 - e) * w->byabs);
+    ubound = D[IPO_DPAR_TOLINFEAS] * rcert * (w->by + e / (1.0 - e) * w->byabs);
     u = w->raymaxd / ubound;
   }
   double mn = std::isnan(t) ? u : std::fmin(t, u);

@@ -175,4 +175,56 @@ INSTANTIATE_TEST_SUITE_P(
                       FarkasCase{"Stall755AsItStands", "lpstall755.mps.gz",
                                  ZLM_PRESOLVE_MODE_OFF}));
 
+// Certificates found in the dual form with the basis identification on,
+// where a long step lets the optimal verdict take the relaxed level
+// (lpray200030: a ray of norm 1.4e7 beside c'x = -1.4e4; lpfarkas202389,
+// whose default form is the dual). Taken at that level too, the dual's
+// Farkas vector met its test at 6.5 times the infeasibility tolerance,
+// and the ray mapped back missed the driver's test on the task (rows off
+// by 1e-3 beside 1.5e-4 allowed), which then solved the primal form again
+// without presolve. A certificate is taken at the strict level: the dual
+// form's answer is the one the task keeps.
+struct RelaxedCase {
+  const char *name;
+  const char *file;
+  int32_t form;
+  int32_t solsta;
+};
+
+std::ostream &operator<<(std::ostream &os, const RelaxedCase &c) { return os << c.name; }
+
+class IpoRelaxedCertificate : public EnvTaskTest,
+                              public ::testing::WithParamInterface<RelaxedCase> {};
+
+TEST_P(IpoRelaxedCertificate, DualFormAnswerIsKept)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/intpntlco/" + GetParam().file;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, GetParam().form), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1, dual = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_OK);
+  ASSERT_EQ(ZLM_getintinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL, &dual), 0);
+  EXPECT_EQ(dual, 1);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  ASSERT_EQ(s.solsta, GetParam().solsta);
+  const zolmatest::Check r = zolmatest::check(p, s, 0.0, 1e-6);
+  if (s.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+    ASSERT_LT(r.pobj, 0.0);
+    EXPECT_LE(r.pviol, 1e-8 * -r.pobj);
+  } else {
+    ASSERT_GT(r.dobj, 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DualForm, IpoRelaxedCertificate,
+                         ::testing::Values(RelaxedCase{"Ray200030", "lpray200030.mps.gz",
+                                                       ZLM_SOLVE_DUAL, ZLM_SOL_STA_DUAL_INFEAS_CER},
+                                           RelaxedCase{"Farkas202389", "lpfarkas202389.mps.gz",
+                                                       ZLM_SOLVE_FREE,
+                                                       ZLM_SOL_STA_PRIM_INFEAS_CER}));
+
 }  // namespace
