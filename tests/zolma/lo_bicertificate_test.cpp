@@ -172,7 +172,7 @@ TEST_F(BiCertificate, NetlibTwinsGiveTheirCertificates)
   } cases[] = {{"afiro", true, true},   {"afiro", false, true},   {"sc50a", true, true},
                {"sc50a", false, true},  {"adlittle", true, true}, {"adlittle", false, true},
                {"e226", true, true},    {"scfxm1", true, true},   {"scfxm1", false, true},
-               {"25fv47", false, false}};
+               {"25fv47", false, true}, {"25fv47", true, false}};
   for (const auto &k : cases) {
     SCOPED_TRACE(std::string(k.file) + (k.infeasible ? " infeasible" : " unbounded"));
     ZLMtask_t t = nullptr;
