@@ -212,4 +212,41 @@ TEST_P(CoObjectiveErrorFile, AnswerHeldAndVerified)
 
 INSTANTIATE_TEST_SUITE_P(Files, CoObjectiveErrorFile, ::testing::ValuesIn(kFileCases));
 
+// A second-order-cone problem whose eliminator freed 3 + 2 rows: the way
+// back carried the reduced rows' residuals into substituted variables of a
+// rotated cone (8..12), 3.5e-7 outside it, and moved the primal objective
+// by 1.2e-6 from a last iterate of gap 4e-11. The optimal status is kept
+// only for an answer at the planted optimum whose two objectives meet on
+// the task; otherwise the answer is unknown, never a certificate. Both
+// forms, as the front end may hand either to the optimizer.
+class CoObjectiveErrorWayBack : public EnvTaskTest {};
+
+TEST_F(CoObjectiveErrorWayBack, AnswerMovedByTheWayBackIsNotOptimal)
+{
+  const double planted = -0.17835923065;
+  for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_DUAL}) {
+    ZLM_deletetask(&task);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/conicgap/socpeliminated8479.cbf.gz";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << form;
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    if (s.solsta != ZLM_SOL_STA_OPTIMAL) {
+      EXPECT_EQ(s.solsta, ZLM_SOL_STA_UNKNOWN) << form;
+      continue;
+    }
+    const Check r = check(p, s, 1.0, 1e-7);
+    const zolmatest::Relative rel = zolmatest::relative(p, r);
+    EXPECT_NEAR(r.pobj, planted, 1e-7 * (1.0 + std::fabs(planted))) << form;
+    EXPECT_LE(rel.gap, 1e-7) << form;
+    EXPECT_TRUE(r.pcone) << form;
+    EXPECT_TRUE(r.dcone) << form;
+  }
+}
+
 }  // namespace

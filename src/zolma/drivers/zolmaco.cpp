@@ -404,7 +404,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
   if (s == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
       (!zolmaco_primalholds(task) ||
        (!relaxation &&
-        (!zolmaco_nearholds(task) || !zolmaco_gapholds(task, r == ZLM_RES_TRM_STALL))))) {
+        (!zolmaco_nearholds(task) || !zolmaco_gapholds(task, r == ZLM_RES_TRM_STALL) ||
+         !zolmaco_primalkept(task, r == ZLM_RES_TRM_STALL))))) {
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -593,6 +594,7 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   dual += std::fabs(residual);
   out.ok = true;
   out.pobj = pobj;
+  out.dobj = dobj;
   out.gap = std::fabs(pobj - dobj);
   out.primal = primal;
   out.dual = dual;
@@ -611,6 +613,39 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled, &factor);
   return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));
+}
+
+// How far beyond the gap tolerance the way back may move the primal
+// objective of a converged answer: the scaling's and the exact reductions'
+// roundings, which moved it by at most 8e-10 relative over 6700 planted
+// answers, well within 10 times the default tolerance.
+constexpr double PRIMAL_MOVE_SLACK = 10.0;
+
+// The way back maps the optimizer's point, which its gap test judged, to the
+// task's: scaling, the reformulation's undo and the exact reductions of
+// presolve keep c'x + cfix, so a primal objective that moves shows a point
+// that moved. The eliminator's postsolve of big_socp_8479 carried the
+// reduced rows' residuals into substituted members of a rotated cone, 3.5e-7
+// outside it, and moved the primal objective by 1.2e-6 from an iterate of
+// gap 4e-11 while the dual objective stayed: a task gap 100 times the
+// tolerance, which the violations' bound of zolmaco_gapholds, widened by the
+// near factor, let pass. The dual objective is not compared: the task's is
+// recomputed from its own duals, which moved it by up to 5e-7 on planted
+// answers that met their optimum.
+bool zolmaco_primalkept(zlmtaskt *task, bool stalled)
+{
+  if (zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER) <= 0) return true;
+  const zolmacoobjerrort e = zolmaco_objectiveerror(task);
+  if (!e.ok) return false;
+  const double size = 1.0 + std::fmin(std::fabs(e.pobj), std::fabs(e.dobj));
+  const double moved = std::fabs(e.pobj - zolmainfo_getdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ));
+  double factor = 1.0;
+  const double tol =
+      zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
+                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
+                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
+                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled, &factor);
+  return moved <= tol * (stalled ? factor : PRIMAL_MOVE_SLACK) * size;
 }
 
 // The least objective a certificate needs relative to the rounding its

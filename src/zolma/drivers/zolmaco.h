@@ -77,6 +77,12 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // stalled answer is held to the near factor as set; a converged one to at
 // least the default factor.
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
+// Whether the way back kept the primal objective of the optimizer's last
+// iterate: c'x + cfix of the task's interior solution within the relative
+// gap tolerance (times 10, or the near factor for a stalled run) of the
+// primal objective that the optimizer reported, relative to 1 + the smaller
+// of the two objectives. True when the optimizer made no iteration.
+bool zolmaco_primalkept(zlmtaskt *task, bool stalled);
 // What the violations of the task's interior solution can move its two
 // objectives by, to first order: each primal violation times the size of
 // the dual item it meets (primal), each dual violation times the size of
@@ -88,12 +94,12 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // matrices' negative parts with the other matrix, and a scalar variable
 // by the sign misses of its bound duals times |x_j|. The dual residuals of
 // all variables, scalar and semidefinite, count by one inner product with
-// the point, <r, x> + <R, barX>. With the primal objective and the
+// the point, <r, x> + <R, barX>. With the two objectives and the
 // absolute gap. ok is false when the
 // solution's measures are not available.
 struct zolmacoobjerrort {
   bool ok = false;
-  double pobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0;
+  double pobj = 0.0, dobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0;
 };
 zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task);
 // The relative gap tolerance of the checks of an optimal answer: the gap
