@@ -1284,6 +1284,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   1.79e-6 x5 - 1e-6 x6 <= -5.4066e-7 (1.7333e-6 x3 <= -1.799e-6 in the
 //   presolved second), cut off the optimum, with every cut and heuristic
 //   (6.1667 for 2.833332 without presolve, 13.275 for 21.675 with it).
+// - probing_sliver: 3e-6 x2 + x4 within 8.9e-10, x4's bounds 3e-6 apart, so
+//   probing x2 pins x4 to one of its bounds on each side, within a sliver of
+//   the row's loosened side. The substitution took each sliver's middle, and
+//   x2 = 0 then missed the row by about 1e-9 with x4 exact: with presolve and
+//   without cuts and heuristics 5 was called integer optimal for 0.
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   enum cutset { none, defaults, every };  // every: heuristics and probing at level 3 too
@@ -1300,7 +1305,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"gmi_cancelledside2.ptf", -24.125, false, every},
                {"gmi_smallentry.ptf", 52.25, false, defaults},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
-               {"lipro_nearsplit2.ptf", 21.675, true, every}};
+               {"lipro_nearsplit2.ptf", 21.675, true, every},
+               {"probing_sliver.ptf", 0.0, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
