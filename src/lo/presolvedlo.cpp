@@ -129,7 +129,10 @@ struct presolvedlo {
   std::vector<double> colscale;
   std::vector<int32_t> pieces;
   double scaleof(int32_t j) const { return colscale.empty() ? 1.0 : colscale[j]; }
-  std::vector<double> lob, y0;
+  // The LO right-hand sides and the size of the terms folded into each:
+  // Σ |a_ij x_j| over the columns fixed and removed, plus |blc| of a row
+  // whose slack went.
+  std::vector<double> lob, lobsize, y0;
   double locfix = 0.0;
   // Set by the first postsolve, which may change the presolved arrays that
   // the LO problem is read from.
@@ -491,6 +494,7 @@ void buildproblem(presolvedlo *rec)
   const spmatt *a = rec->a;
   rec->locfix = rec->ps->cfix;
   rec->lob.assign(numcon, 0.0);
+  rec->lobsize.assign(numcon, 0.0);
   std::vector<int32_t> inv(int64_t{m} + n, numvar);
   for (int32_t j = 0; j < numvar; ++j) inv[rec->collist[j]] = j;
   int64_t nz = 0;
@@ -502,7 +506,10 @@ void buildproblem(presolvedlo *rec)
       rec->locfix += rec->c[v] * rec->blx[v];
       for (int64_t k = a->begin[v]; k < a->end[v]; ++k) {
         const int32_t r = rec->rowmap[a->index[k]];
-        if (r < numcon) rec->lob[r] -= a->value[k] * (rec->blx[v] + rec->bux[v]) / 2;
+        if (r >= numcon) continue;
+        const double term = a->value[k] * (rec->blx[v] + rec->bux[v]) / 2;
+        rec->lob[r] -= term;
+        rec->lobsize[r] += std::fabs(term);
       }
     }
   }
@@ -512,6 +519,7 @@ void buildproblem(presolvedlo *rec)
       ++nz;
     } else if (r < numcon) {
       rec->lob[r] += rec->blc[i];
+      rec->lobsize[r] += std::fabs(rec->blc[i]);
     }
   }
   rec->numanz = nz;
@@ -750,6 +758,7 @@ int32_t presolvedlo_getnumcon(const presolvedlo *rec) { return rec->numcon; }
 int32_t presolvedlo_getnumvar(const presolvedlo *rec) { return rec->numvar; }
 int64_t presolvedlo_getnumanz(const presolvedlo *rec) { return rec->numanz; }
 double presolvedlo_getb(const presolvedlo *rec, int32_t i) { return rec->lob[i]; }
+double presolvedlo_getbsize(const presolvedlo *rec, int32_t i) { return rec->lobsize[i]; }
 double presolvedlo_getcfix(const presolvedlo *rec) { return rec->locfix; }
 
 double presolvedlo_getc(const presolvedlo *rec, int32_t j)

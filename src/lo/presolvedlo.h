@@ -95,6 +95,9 @@ int32_t presolvedlo_getnumcon(const presolvedlo *rec);
 int32_t presolvedlo_getnumvar(const presolvedlo *rec);
 int64_t presolvedlo_getnumanz(const presolvedlo *rec);
 double presolvedlo_getb(const presolvedlo *rec, int32_t i);
+// The size of the terms folded into b_i: Σ |a_ij x_j| over the columns
+// fixed and removed, plus the row's own bound where its slack went.
+double presolvedlo_getbsize(const presolvedlo *rec, int32_t i);
 double presolvedlo_getc(const presolvedlo *rec, int32_t j);
 double presolvedlo_getcfix(const presolvedlo *rec);
 double presolvedlo_getblx(const presolvedlo *rec, int32_t j);

@@ -1720,7 +1720,11 @@ double dsim_rounding_spread(simstate<R> &st)
 {
   const lopro &lp = st.lp;
   std::vector<double> terms(static_cast<size_t>(st.m));
-  for (int32_t i = 0; i < st.m; ++i) terms[i] = std::fabs(st.rhs[i]);
+  // A right-hand side into which fixed columns' terms were folded rounds
+  // as those terms do.
+  const bool folded = lp.bsize.size() == static_cast<size_t>(st.m);
+  for (int32_t i = 0; i < st.m; ++i)
+    terms[i] = folded ? std::fmax(std::fabs(st.rhs[i]), lp.bsize[i]) : std::fabs(st.rhs[i]);
   for (int32_t j = 0; j < st.nt; ++j) {
     const double v = std::fabs(tov(st.x[j]));
     if (j >= lp.n) {

@@ -131,6 +131,8 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
   lp.b.assign(in.b, in.b + m);
   for (int32_t i = 0; i < m; ++i)
     if (!std::isfinite(lp.b[i])) return false;
+  lp.bsize.clear();
+  if (in.bsize) lp.bsize.assign(in.bsize, in.bsize + m);
   for (int32_t j = 0; j < n; ++j) {
     lp.c[j] = in.c[j];
     lp.l[j] = in.bl[j];
@@ -152,6 +154,7 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
       lp.u[j] /= s;
     }
     for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
+    for (size_t i = 0; i < lp.bsize.size(); ++i) lp.bsize[i] *= lp.rscale[i];
   }
   lp.numanz_col = nz + m;
   lp.numpwl = lp.numpwlcol = 0;

@@ -25,13 +25,17 @@ template <class R>
 struct simfactor;
 
 // The caller's problem (borrowed): A by columns, ±infinity for an absent
-// bound.
+// bound. bsize (m entries, or null) is the size of the terms the caller
+// folded into each right-hand side, Σ |a_ij x_j| over the columns it fixed
+// and removed: a certificate's objective is judged against those terms,
+// whose rounding b carries although they are gone from A.
 struct simlp_input {
   int32_t m = 0, n = 0;
   const int64_t *colptr = nullptr;  // n + 1 starts
   const int32_t *sub = nullptr;
   const double *val = nullptr;
   const double *c = nullptr, *b = nullptr, *bl = nullptr, *bu = nullptr;
+  const double *bsize = nullptr;
 };
 
 // The bound stages of a view, from bound propagation over its rows: the
@@ -132,6 +136,7 @@ struct lopro {
   std::vector<double> rval;
   std::vector<double> c, l, u;         // ntot, scaled
   std::vector<double> b;               // m, scaled
+  std::vector<double> bsize;           // m, scaled (simlp_input::bsize), or empty
   std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
   int32_t rowwise_built = 0;           // 2 once rbeg, ridx, rval hold the row-wise copy
   int64_t numanz_col = 0;              // entries of the columns, logicals included

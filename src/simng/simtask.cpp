@@ -105,7 +105,8 @@ bool simtask_check_farkas(const simlp_input &in, simtask_result &res)
   double val = 0.0, size = 0.0, bad = 0.0;
   for (int32_t i = 0; i < in.m; ++i) {
     val += in.b[i] * res.y[i];
-    size += std::fabs(in.b[i] * res.y[i]);
+    const double terms = in.bsize ? std::fmax(std::fabs(in.b[i]), in.bsize[i]) : in.b[i];
+    size += std::fabs(terms * res.y[i]);
   }
   for (int32_t j = 0; j < in.n; ++j) {
     const double d = res.s[j];
@@ -334,6 +335,7 @@ bool load_problem(simtask &task, const simlp_input &in, bool borrow)
   const int64_t nz = in.colptr[in.n];
   if (task.new_problem(in.m, in.n, 0, nz) != SIM_RES_OK) return false;
   if (task.append_cons(in.m, in.b) != SIM_RES_OK) return false;
+  if (in.bsize && task.put_rhs_sizes(in.bsize) != SIM_RES_OK) return false;
   simtask_problem &p = task.problem;
   if (borrow) return borrow_columns(task, in);
   for (auto *v : {&p.c, &p.blx, &p.bux}) v->reserve(in.n);

@@ -104,7 +104,8 @@ int32_t simtask_optimize_warm(sysenvt *sys, const simlp_input &problem,
 // The checks a certificate passes on the caller's data before it is
 // handed out. A Farkas vector result.y (scaled to largest entry 1, result.s
 // set to -Aᵀy) holds when the dual objective of the ray over the finite
-// bounds is positive, clear of rounding beside the size of its terms, and
+// bounds is positive, clear of rounding beside the size of its terms (a
+// row's term counting the terms folded into its b, problem.bsize), and
 // the parts resting on infinite bounds are small beside it. A ray
 // result.x (scaled to largest entry 1) is judged column by column and row
 // by row: the entries that move a column towards a finite bound are set

@@ -252,6 +252,7 @@ simlp_input simtask_problem::input() const
   in.b = b.data();
   in.bl = blx.data();
   in.bu = bux.data();
+  if (bsize.size() == static_cast<size_t>(numcon)) in.bsize = bsize.data();
   return in;
 }
 
@@ -433,6 +434,7 @@ void simtask::append_cons_impl(int32_t count, const double *b)
     problem.b.push_back(b[k]);
     problem.consingleton.push_back(-1);
   }
+  if (count > 0) std::vector<double>().swap(problem.bsize);
   problem.numcon += count;
   problem.maxabs_state = 0;
   problem.invalidate_derived();
@@ -610,6 +612,26 @@ int32_t simtask::put_rhs(int32_t i, double value)
     if (!std::isfinite(value)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     problem.b[i] = value;
     info.ticks += 64;
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+int32_t simtask::put_rhs_sizes(const double *sizes)
+{
+  try {
+    check_mutable();
+    if (!sizes) {
+      std::vector<double>().swap(problem.bsize);
+      return SIM_RES_OK;
+    }
+    const int32_t m = problem.numcon;
+    for (int32_t i = 0; i < m; ++i)
+      if (!(sizes[i] >= 0.0 && sizes[i] < INF)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+    problem.bsize.assign(sizes, sizes + m);
+    problem.invalidate_derived();
+    info.ticks += 8 * static_cast<int64_t>(m);
     return SIM_RES_OK;
   } catch (...) {
     return sim_res_from_exception();

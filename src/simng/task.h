@@ -222,6 +222,9 @@ struct simtask_problem {
   int64_t numanz = 0, numanz_trm = 0, numanz_pwl = 0, anzroom = 0;
   double cfix = 0.0;
   std::vector<double> b;
+  // The size of the terms folded into each b (put_rhs_sizes): empty, or
+  // one per row; rows appended drop it.
+  std::vector<double> bsize;
   std::vector<int32_t> consingleton;  // singleton column of each row, -1 when none
   // The columns: costs, bounds and the entries by column. A one-call run
   // reads the caller's arrays in place (simtask_array::borrow).
@@ -578,6 +581,10 @@ struct simtask {
   int32_t put_bound(int32_t j, uint8_t haslower, double lower, uint8_t hasupper, double upper);
   // A right-hand side of a loaded problem, refused as put_bound is.
   int32_t put_rhs(int32_t i, double value);
+  // The sizes of the terms the caller folded into the right-hand sides
+  // (one per row, finite and nonnegative), which the certificate checks
+  // count with b; null drops them.
+  int32_t put_rhs_sizes(const double *sizes);
   int32_t put_cfix(double cfix);
   int32_t get_numcon() const { return problem.numcon; }
   int32_t get_numvar() const { return problem.numvar; }
