@@ -29,6 +29,7 @@
 // data with the fixed column's terms gone into the right-hand side, and
 // its certificate (duals of 6e9, dual objective 1e-6) failed the task's
 // check: the run ended with status unknown. Presolve off gives the ray.
+// The primal simplex met the same crossing at the end of its phase 1.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,6 +146,37 @@ TEST(LoColdPath, RerunWithoutPresolveGivesTheRayOfPresolveOff)
     EXPECT_LE(c.pviol, TOL * std::fabs(c.pobj));
     ZLM_deletetask(&t);
   }
+  ZLM_deleteenv(&env);
+}
+
+// The primal and the free simplex, presolve on and off: the rerun's primal
+// phase 1 ends on the crossing, whose Farkas vector holds only on the
+// optimizer's folded right-hand side. The engine judges it with the folded
+// terms' sizes, refuses it as the task's check does, and goes on to the
+// ray (it ended with status unknown).
+TEST(LoColdPath, FoldedCrossingGivesTheRayToThePrimalSimplex)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                   std::to_string(presolve));
+      ZLMtask_t t = readtask(env, "simng/rerun_fixed_column_crossing.mps.gz");
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
+      EXPECT_LT(c.pobj, -1e-6);
+      EXPECT_LE(c.pviol, TOL * std::fabs(c.pobj));
+      ZLM_deletetask(&t);
+    }
   ZLM_deleteenv(&env);
 }
 

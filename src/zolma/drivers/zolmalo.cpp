@@ -1013,6 +1013,8 @@ void lo_toproblem(const presolvedlo *plo, double sign, loproblem &p)
   p.bu.resize(n);
   p.b.resize(m);
   for (int32_t i = 0; i < m; ++i) p.b[i] = presolvedlo_getb(plo, i);
+  p.bsize.resize(m);
+  for (int32_t i = 0; i < m; ++i) p.bsize[i] = presolvedlo_getbsize(plo, i);
   p.colptr.assign(n + 1, 0);
   const int64_t nnz = presolvedlo_getnumanz(plo);
   p.sub.resize(nnz + 1);

@@ -41,6 +41,8 @@ struct loproblem {
   std::vector<double> c;
   double cfix = 0.0;
   std::vector<double> b;
+  // The size of the terms folded into each b (presolvedlo_getbsize); empty: none.
+  std::vector<double> bsize;
   std::vector<double> bl, bu;  // ±infinity for a missing bound
   std::vector<int64_t> colptr;  // n + 1 entries
   std::vector<int32_t> sub;
@@ -60,6 +62,7 @@ struct loproblem {
     std::vector<double>().swap(val);
     std::vector<double>().swap(c);
     std::vector<double>().swap(b);
+    std::vector<double>().swap(bsize);
     std::vector<int32_t>().swap(pieces);
     if (!bounds) return;
     std::vector<double>().swap(bl);

@@ -377,6 +377,12 @@ int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map
   for (int32_t i = 0; i < m; ++i) b[i] = p.b[i] * map.rowscale[i];
   if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->put_cfix(p.cfix));
   if (r == ZLM_RES_OK) r = lo_simres_code(task, engine->append_cons(m, b.data()));
+  // The sizes of the terms folded into b, in the rows' scale: the engine's
+  // certificate checks count them as the task's own check does.
+  if (r == ZLM_RES_OK && p.bsize.size() == static_cast<size_t>(m)) {
+    for (int32_t i = 0; i < m; ++i) b[i] = p.bsize[i] * map.rowscale[i];
+    r = lo_simres_code(task, engine->put_rhs_sizes(b.data()));
+  }
   // The added slacks: fixed at 0, entry -1 in their row.
   const double minus1 = -1.0;
   for (int32_t i = 0; i < m && r == ZLM_RES_OK; ++i) {
