@@ -2255,21 +2255,7 @@ bool psim_widen_pinned(simstate<R> &st)
     }
   if (rows.empty()) return false;
   const lopro &lp = st.lp;
-  std::vector<double> terms(static_cast<size_t>(st.m));
-  // A right-hand side into which fixed columns' terms were folded rounds
-  // as those terms do.
-  const bool folded = lp.bsize.size() == static_cast<size_t>(st.m);
-  for (int32_t i = 0; i < st.m; ++i)
-    terms[i] = folded ? std::fmax(std::fabs(st.rhs[i]), lp.bsize[i]) : std::fabs(st.rhs[i]);
-  for (int32_t j = 0; j < st.nt; ++j) {
-    const double v = std::fabs(tov(st.x[j]));
-    if (j >= lp.n) {
-      terms[j - lp.n] += v;
-      continue;
-    }
-    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
-      terms[lp.cidx[k]] += std::fabs(lp.cval[k]) * v;
-  }
+  const std::vector<double> terms = st.row_term_sizes();
   st.fac.work += 8 * static_cast<int64_t>(st.nt) + 4 * static_cast<int64_t>(lp.cidx.size());
   std::vector<R> rho(static_cast<size_t>(st.m));
   std::vector<double> wide(rows.size());

@@ -530,6 +530,27 @@ double simstate<R>::dual_residual() const
 }
 
 template <class R>
+std::vector<double> simstate<R>::row_term_sizes() const
+{
+  std::vector<double> terms(static_cast<size_t>(m));
+  // A right-hand side into which fixed columns' terms were folded rounds
+  // as those terms do.
+  const bool folded = lp.bsize.size() == static_cast<size_t>(m);
+  for (int32_t i = 0; i < m; ++i)
+    terms[i] = folded ? std::fmax(std::fabs(rhs[i]), lp.bsize[i]) : std::fabs(rhs[i]);
+  for (int32_t j = 0; j < nt; ++j) {
+    const double v = std::fabs(tov(x[j]));
+    if (j >= lp.n) {
+      terms[j - lp.n] += v;
+      continue;
+    }
+    for (int64_t k = lp.cbeg[j]; k < lp.cbeg[j + 1]; ++k)
+      terms[lp.cidx[k]] += std::fabs(lp.cval[k]) * v;
+  }
+  return terms;
+}
+
+template <class R>
 double simstate<R>::dual_viol(int32_t j) const
 {
   const double d = tov(s[j]);

@@ -456,6 +456,10 @@ struct simstate {
   // The largest |c_j − (a_jᵀy + s_j)| over the columns for the working
   // costs (0 without columns): how far s is from the reduced costs of y.
   double dual_residual() const;
+  // Per row, the size of its terms at x: |b_i| (or the size of the terms
+  // folded into b_i, if larger) plus Σ_k |a_ik·x_k| over the columns and
+  // the row's logical; the scale of the rounding a solve leaves on it.
+  std::vector<double> row_term_sizes() const;
   // The bounds of the gradient view for DUALGRADIENT g: the working bounds
   // for g below 2, the relaxed set for 2 (the working bounds while it is
   // not at hand); a g above 2 is SIM_RES_INTERNAL.
