@@ -601,17 +601,24 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   return out;
 }
 
+// The gap tolerance of the checks of an optimal answer (zolmaco_neargaptol)
+// with the conic tolerances; factor receives the near factor.
+static double conicgaptolerance(zlmtaskt *task, bool stalled, double *factor)
+{
+  return zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
+                            zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
+                            zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
+                            zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled,
+                            factor);
+}
+
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
 {
   const zolmacoobjerrort e = zolmaco_objectiveerror(task);
   if (!e.ok) return false;
   const double error = e.gap + e.primal + e.dual;
   double factor = 1.0;
-  const double tol =
-      zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
-                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
-                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
-                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled, &factor);
+  const double tol = conicgaptolerance(task, stalled, &factor);
   return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));
 }
 
@@ -640,11 +647,7 @@ bool zolmaco_primalkept(zlmtaskt *task, bool stalled)
   const double size = 1.0 + std::fmin(std::fabs(e.pobj), std::fabs(e.dobj));
   const double moved = std::fabs(e.pobj - zolmainfo_getdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ));
   double factor = 1.0;
-  const double tol =
-      zolmaco_neargaptol(zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_REL_GAP),
-                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_PFEAS),
-                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
-                         zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled, &factor);
+  const double tol = conicgaptolerance(task, stalled, &factor);
   return moved <= tol * (stalled ? factor : PRIMAL_MOVE_SLACK) * size;
 }
 
