@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/simlpinput.h"
 #include "cpub/test_env.h"
 #include "simng/lopro.h"
 #include "simng/simtask.h"
@@ -33,17 +34,8 @@ struct foldedproblem {
   // The fixed column's term and the row's own bound, both 4e7.
   std::vector<double> bsize{8e7, 0.0};
   simlp_input in;
-  explicit foldedproblem(bool sizes)
+  explicit foldedproblem(bool sizes) : in(zolmatest::simlpinput(2, ptr, sub, val, c, b, bl, bu))
   {
-    in.m = 2;
-    in.n = 3;
-    in.colptr = ptr.data();
-    in.sub = sub.data();
-    in.val = val.data();
-    in.c = c.data();
-    in.b = b.data();
-    in.bl = bl.data();
-    in.bu = bu.data();
     if (sizes) in.bsize = bsize.data();
   }
 };

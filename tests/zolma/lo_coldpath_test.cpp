@@ -123,42 +123,19 @@ TEST(LoColdPath, UndecidedReducedProblemIsSolvedAgainWithoutPresolve)
   ZLM_deleteenv(&env);
 }
 
-// Presolve on, the dual simplex: the rerun without presolve is the run with presolve off, and its
-// ray holds on the checker (rows within their recession cones, objective below zero).
-TEST(LoColdPath, RerunWithoutPresolveGivesTheRayOfPresolveOff)
+// The dual, primal and free simplex, presolve on and off, on a problem whose
+// crossing holds only on the optimizer's folded right-hand side: with
+// presolve the rerun without it is the run with presolve off; the primal
+// phase 1 ends on the crossing, whose Farkas vector the engine judges with
+// the folded terms' sizes and refuses as the task's check does (it ended
+// with status unknown). Every run ends with the ray, which holds on the
+// checker (rows within their recession cones, objective below zero).
+TEST(LoColdPath, FoldedCrossingGivesTheRayToEverySimplex)
 {
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-    SCOPED_TRACE("presolve " + std::to_string(presolve));
-    ZLMtask_t t = readtask(env, "simng/rerun_fixed_column_crossing.mps.gz");
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
-    ZLMrescodee trm = ZLM_RES_OK;
-    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
-    EXPECT_EQ(trm, ZLM_RES_OK);
-    const zolmatest::Problem p = zolmatest::gather(t);
-    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-    const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
-    EXPECT_LT(c.pobj, -1e-6);
-    EXPECT_LE(c.pviol, TOL * std::fabs(c.pobj));
-    ZLM_deletetask(&t);
-  }
-  ZLM_deleteenv(&env);
-}
-
-// The primal and the free simplex, presolve on and off: the rerun's primal
-// phase 1 ends on the crossing, whose Farkas vector holds only on the
-// optimizer's folded right-hand side. The engine judges it with the folded
-// terms' sizes, refuses it as the task's check does, and goes on to the
-// ray (it ended with status unknown).
-TEST(LoColdPath, FoldedCrossingGivesTheRayToThePrimalSimplex)
-{
-  ZLMenv_t env = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  for (const int32_t optimizer : {ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+  for (const int32_t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
                    std::to_string(presolve));
