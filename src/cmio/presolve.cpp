@@ -1201,9 +1201,14 @@ bool dualaggregatetest(work *w, int32_t i, int32_t only, double slack, double *s
       const double rmin = b > 0 ? b * yl : b * yu, rmax = b > 0 ? b * yu : b * yl;
       const double xl = w->lb[x], xu = w->ub[x];
       const double lo = a > 0 ? a * xl : a * xu, hi = a > 0 ? a * xu : a * xl;
-      // x = (e - b y) / a leaves its bounds by at most 1e-9.
-      const double tol = 1e-9 * std::fabs(a) + slack;
-      if (!(lo <= e - rmax + tol) || !(hi >= e - rmin - tol)) continue;
+      // x = (e - b y) / a leaves its bounds by at most 1e-9, divided by the
+      // scale of the row a bound came from: x >= 0.0625 of 1e6 x >= 62500
+      // left by 2.1e-10 missed that row by 2.1e-4.
+      const double sl = a > 0 ? w->lbscale[x] : w->ubscale[x];
+      const double su = a > 0 ? w->ubscale[x] : w->lbscale[x];
+      const double tlo = 1e-9 * std::fabs(a) / std::max(1.0, sl) + slack;
+      const double thi = 1e-9 * std::fabs(a) / std::max(1.0, su) + slack;
+      if (!(lo <= e - rmax + tlo) || !(hi >= e - rmin - thi)) continue;
       *side = e;
       *entry = t;
       return true;

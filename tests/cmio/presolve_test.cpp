@@ -1186,8 +1186,12 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // followed, and the problem was called infeasible. In singleton_tinyedge
 // the singleton row -1e-6 x1 = 3e-6 left by x0's fixing gave x1 <= -2,
 // whose term misses the side by 1.0000000000000002e-6, past the
-// tolerance, at the optimum's value. Every solution is judged by the
-// checker on the original rows.
+// tolerance, at the optimum's value. dualaggr_scaledbound was called
+// infeasible: x4 + x6 >= -2.9375000002, left by c0's cancelled terms, let
+// the dual aggregation take x6 = -2.9375000002 - x4, which leaves x6 >=
+// 0.0625 by 2.1e-10, within 1e-9, but that bound came from 1e6 x6 >=
+// 62500, which the point then missed by 2.1e-4. Every solution is judged
+// by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1223,6 +1227,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"substitute_loosenedeq.ptf", 4.5, true, true, true},
       {"parallel_tinyscale.ptf", 15.0, true},
       {"singleton_tinyedge.ptf", 15.0, true},
+      {"dualaggr_scaledbound.ptf", 19.65625, true},
   };
 
   ZLMenv_t env = nullptr;
