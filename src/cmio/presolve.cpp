@@ -286,9 +286,16 @@ const std::vector<int32_t> &rowsof(work *w, int32_t j)
 // + 3e-6 y = 9e-6 lets x + y reach 2.99999967, which 3e6 x + 3e6 y <=
 // 8999999 asks for, and x = 3 - y misses that row by 1; 3 x1 + 6 x4 = 0
 // lets x4 = 1 - 2.75e-12 at x1 = -2, which -3e6 x4 + 1e-6 x5 + ... =
-// -2999997.00001325 asks for, and x4 = -0.5 x1 lost it.
+// -2999997.00001325 asks for, and x4 = -0.5 x1 lost it. A finite bound
+// of x_j keeps the scale of the row it came from, which counts as such a
+// row: 5 x6 + 7 x7 = -10 taken as x6 = -2 - 1.4 x7 moved x6 >= -2 + 9e-12,
+// the bound of 1e6 x6 >= -1999999.999991, onto x7 exactly, where the
+// optimum needs x6 = -2 + 6e-12 with the equation's slack.
 bool outweighed(work *w, int32_t i, int32_t j, double aj)
 {
+  if ((std::isfinite(w->lb[j]) && w->lbscale[j] > 1e3 * std::fabs(aj)) ||
+      (std::isfinite(w->ub[j]) && w->ubscale[j] > 1e3 * std::fabs(aj)))
+    return true;
   for (int32_t r : rowsof(w, j))
     if (r != i && std::fabs(w->rval[r][entryof(w->rind[r], j)]) > 1e3 * std::fabs(aj)) return true;
   return false;
@@ -1765,9 +1772,14 @@ bool substitute(work *w, int32_t j)
   double xhi = aj > 0 ? (b - smin) / aj : (b - smax) / aj;
   if (std::isnan(xlo)) xlo = -inf;
   if (std::isnan(xhi)) xhi = inf;
+  // The bounds are implied to 1e-9, divided by the scale of the row a
+  // bound came from: x6 >= -2 + 9e-12 of 1e6 x6 >= -1999999.999991, met by
+  // the row's x6 >= -2 + 7e-13, would miss that row by 8e-6.
   const double l = w->lb[j], u = w->ub[j], slack = 0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj);
-  if (std::isfinite(l) && !(xlo >= l - 1e-9 * scale(l) - slack)) return false;
-  if (std::isfinite(u) && !(xhi <= u + 1e-9 * scale(u) + slack)) return false;
+  const double tl = 1e-9 * scale(l) / std::max(1.0, w->lbscale[j]);
+  const double tu = 1e-9 * scale(u) / std::max(1.0, w->ubscale[j]);
+  if (std::isfinite(l) && !(xlo >= l - tl - slack)) return false;
+  if (std::isfinite(u) && !(xhi <= u + tu + slack)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
   ZLMI_var_substituteobj(w, rec);
   killrow(w, i);
@@ -1907,6 +1919,7 @@ bool substitutefree(work *w, int32_t j, rowactivities *acts)
     const auto nr = static_cast<int64_t>(ind.size());
     const size_t p = entryof(ind, j);
     if (w->isint[j] && !keepsintegral(*w, r, p)) continue;
+    if (outweighed(w, r, j, w->rval[r][p])) continue;
     int64_t sr = 0;
     for (int32_t y : ind) sr += static_cast<int64_t>(w->colrows[y].size());
     if (nr * k - 2 * sc > allowance || nr * k - 2 * sr > allowance) continue;

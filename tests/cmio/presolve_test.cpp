@@ -1190,8 +1190,14 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // infeasible: x4 + x6 >= -2.9375000002, left by c0's cancelled terms, let
 // the dual aggregation take x6 = -2.9375000002 - x4, which leaves x6 >=
 // 0.0625 by 2.1e-10, within 1e-9, but that bound came from 1e6 x6 >=
-// 62500, which the point then missed by 2.1e-4. Every solution is judged
-// by the checker on the original rows.
+// 62500, which the point then missed by 2.1e-4. In subst_scaledbound the
+// optimum needs x6 = -2 + 6e-12 against c1's 1e6 x6 with the slack of c0's
+// 5 x6 = -10 - 7 x7 + ...; c0 taken as exact in x6 (the substitution of
+// x6 into c1, the aggregation of 5 x6 + 7 x7 = -10 or the implied free
+// singleton, each a thousand times finer than x6's bound from c1) left
+// x7 <= -5.4e-12 against c2's x7 >= -5e-13 at x2 = 0, and 18.99999695 was
+// reported optimal for 17. Every solution is judged by the checker on the
+// original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1228,6 +1234,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"parallel_tinyscale.ptf", 15.0, true},
       {"singleton_tinyedge.ptf", 15.0, true},
       {"dualaggr_scaledbound.ptf", 19.65625, true},
+      {"subst_scaledbound.ptf", 17.0, true},
   };
 
   ZLMenv_t env = nullptr;
