@@ -1516,10 +1516,15 @@ void rowstep(work *w, int32_t i)
       // An end whose term misses a side by more than the tolerance, as the
       // rows are judged, moves a unit in while another integer is left:
       // -1e-6 x = 3e-6 gave x <= -2, whose term misses the side by
-      // 1.0000000000000002e-6.
+      // 1.0000000000000002e-6. A miss of the tolerance to its rounding
+      // counts: the side left by cancelled fixed terms is exact only to
+      // theirs (3e-6 x0 + 1e-6 x1 >= -9e-6 at x0 = -3 gave 1e-6 x1 >= 0,
+      // which x1 = -1 misses by 1e-6, and the row as judged by
+      // 1.0000000000000006e-6).
+      const double reach = w->s.feastol * (1.0 - 1e-9);
       const auto misses = [&](double v) {
-        return (std::isfinite(lo) && lo - a * v > w->s.feastol) ||
-               (std::isfinite(up) && a * v - up > w->s.feastol);
+        return (std::isfinite(lo) && lo - a * v > reach) ||
+               (std::isfinite(up) && a * v - up > reach);
       };
       if (xl < xu && std::isfinite(xl) && misses(xl)) xl += 1.0;
       if (xl < xu && std::isfinite(xu) && misses(xu)) xu -= 1.0;

@@ -1196,8 +1196,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // x6 into c1, the aggregation of 5 x6 + 7 x7 = -10 or the implied free
 // singleton, each a thousand times finer than x6's bound from c1) left
 // x7 <= -5.4e-12 against c2's x7 >= -5e-13 at x2 = 0, and 18.99999695 was
-// reported optimal for 17. Every solution is judged by the checker on the
-// original rows.
+// reported optimal for 17. In singleton_cancelledside, 1e-6 x1 >= 0, left
+// by x0's fixing, gave x1 >= -1, which misses the row by the tolerance to
+// a rounding: c2 as judged missed it by 1.0000000000000006e-6. Every
+// solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1235,6 +1237,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"singleton_tinyedge.ptf", 15.0, true},
       {"dualaggr_scaledbound.ptf", 19.65625, true},
       {"subst_scaledbound.ptf", 17.0, true},
+      {"singleton_cancelledside.ptf", -9.0, true},
   };
 
   ZLMenv_t env = nullptr;
