@@ -1780,7 +1780,11 @@ bool substitute(work *w, int32_t j)
   // The bounds are implied to 1e-9, divided by the scale of the row a
   // bound came from: x6 >= -2 + 9e-12 of 1e6 x6 >= -1999999.999991, met by
   // the row's x6 >= -2 + 7e-13, would miss that row by 8e-6.
-  const double l = w->lb[j], u = w->ub[j], slack = 0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj);
+  // The loosened sides' slack in x_j counts only to 1e-9: the postsolve
+  // takes x_j at their middle, and 1e-9 of rounding in 2e-6 x4 put x4 4e-5
+  // past its bound there.
+  const double l = w->lb[j], u = w->ub[j];
+  const double slack = std::min(0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj), 1e-9);
   const double tl = 1e-9 * scale(l) / std::max(1.0, w->lbscale[j]);
   const double tu = 1e-9 * scale(u) / std::max(1.0, w->ubscale[j]);
   if (std::isfinite(l) && !(xlo >= l - tl - slack)) return false;

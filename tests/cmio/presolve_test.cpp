@@ -1198,8 +1198,12 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // x7 <= -5.4e-12 against c2's x7 >= -5e-13 at x2 = 0, and 18.99999695 was
 // reported optimal for 17. In singleton_cancelledside, 1e-6 x1 >= 0, left
 // by x0's fixing, gave x1 >= -1, which misses the row by the tolerance to
-// a rounding: c2 as judged missed it by 1.0000000000000006e-6. Every
-// solution is judged by the checker on the original rows.
+// a rounding: c2 as judged missed it by 1.0000000000000006e-6.
+// substitute_loosenedslack was called infeasible: the parallel c0 and c1,
+// left as -3e-6 x2 + 2e-6 x4 = -9e-6 to a rounding 1.8e-9 wide, let the
+// implied free singleton x4 leave its bounds by the half width over 2e-6,
+// 4.4e-4, and x4 at the middle of the sides missed its bound -4.5 by 4e-5.
+// Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
   const struct {
@@ -1238,6 +1242,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"dualaggr_scaledbound.ptf", 19.65625, true},
       {"subst_scaledbound.ptf", 17.0, true},
       {"singleton_cancelledside.ptf", -9.0, true},
+      {"substitute_loosenedslack.ptf", -49.25, true},
   };
 
   ZLMenv_t env = nullptr;
