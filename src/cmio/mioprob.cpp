@@ -1666,21 +1666,15 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   // bounds reached there l0, u0 and l1, u1): k = l0 + (l1 - l0) j.
   // Propagation leaves a continuous k a sliver about the value it pins (its
   // bounds loosened by a relative 1e-9 and the rounding error): a sliver of
-  // a relative 1e-8 counts as fixed. An end that is k's own bound (lk, uk
-  // before this probe) was not loosened and is the pinned value; a sliver
-  // between two propagated ends is taken at its middle.
-  auto ZLMI_probing_trysubst = [&](int32_t j, int32_t k, double lk, double uk, double l0, double u0,
-                                   double l1, double u1) {
+  // a relative 1e-8 counts as fixed, at its middle.
+  auto ZLMI_probing_trysubst = [&](int32_t j, int32_t k, double l0, double u0, double l1,
+                                   double u1) {
     const auto pinned = [&](double l, double u) {
       return p.isint[k] ? l == u : u - l <= 1e-8 * std::max(1.0, std::fabs(l));
     };
     if (!pinned(l0, u0) || !pinned(l1, u1)) return;
-    const auto value = [&](double l, double u) {
-      if (p.isint[k] || l == lk) return l;
-      return u == uk ? u : 0.5 * (l + u);
-    };
-    const double c0 = value(l0, u0);
-    const double f = value(l1, u1) - c0;
+    const double c0 = p.isint[k] ? l0 : 0.5 * (l0 + u0);
+    const double f = (p.isint[k] ? l1 : 0.5 * (l1 + u1)) - c0;
     if (!(std::fabs(f) > (p.isint[k] ? 0.0 : 1e-6))) return;
     if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) return;
     substituted[static_cast<size_t>(k)] = 1;
@@ -1734,7 +1728,6 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       const double u0k = ZLMI_probing_reachedub(nodes[0], k, ub[k]);
       const double u1k = ZLMI_probing_reachedub(nodes[1], k, ub[k]);
       const double nl = std::min(l0k, l1k), nu = std::max(u0k, u1k);
-      const double lk = lb[k], uk = ub[k];
       const bool wasfixed = lb[k] == ub[k];
       const bool raise = nl - lb[k] > t, lower = ub[k] - nu > t;
       const bool tightened = raise || lower;
@@ -1766,7 +1759,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       }
       // A substitution of k by j when k is fixed on each side.
       if (opt.ordered && lb[k] != ub[k] && !substituted[static_cast<size_t>(k)])
-        ZLMI_probing_trysubst(j, k, lk, uk, l0k, u0k, l1k, u1k);
+        ZLMI_probing_trysubst(j, k, l0k, u0k, l1k, u1k);
     }
     return !base.changed || repropagate();
   };

@@ -1284,11 +1284,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   1.79e-6 x5 - 1e-6 x6 <= -5.4066e-7 (1.7333e-6 x3 <= -1.799e-6 in the
 //   presolved second), cut off the optimum, with every cut and heuristic
 //   (6.1667 for 2.833332 without presolve, 13.275 for 21.675 with it).
-// - probing_sliver: 3e-6 x2 + x4 within 8.9e-10, x4's bounds 3e-6 apart, so
-//   probing x2 pins x4 to one of its bounds on each side, within a sliver of
-//   the row's loosened side. The substitution took each sliver's middle, and
-//   x2 = 0 then missed the row by about 1e-9 with x4 exact: with presolve and
-//   without cuts and heuristics 5 was called integer optimal for 0.
+// - probing_tinyterms: x3 - 1e6 x5 beside 2e-6 and 3e-6 terms in an equation
+//   leaves x5 a sliver of 3.4e-11 on each side of the probe on x3, which the
+//   probing substitution counts as fixed. Taken at an end of the sliver
+//   rather than its middle, the tiny terms had to make up the rest and x2
+//   went to -2 (33.1458 for 36.1458, with presolve and default cuts).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   enum cutset { none, defaults, every };  // every: heuristics and probing at level 3 too
@@ -1306,7 +1306,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"gmi_smallentry.ptf", 52.25, false, defaults},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
                {"lipro_nearsplit2.ptf", 21.675, true, every},
-               {"probing_sliver.ptf", 0.0, true, none}};
+               {"probing_tinyterms.ptf", 36.1458333, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
