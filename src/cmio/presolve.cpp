@@ -2205,6 +2205,17 @@ void parallelrows(work *w)
         double lo = keepk ? w->rlo[i] * r : w->rlo[k] / r;
         double up = keepk ? w->rup[i] * r : w->rup[k] / r;
         if (r < 0) std::swap(lo, up);
+        // The row that goes may carry in its sides the rounding of terms
+        // that cancelled there, which its scale magnifies in the kept row's
+        // units: with x0 = 3 fixed, x0 - 3e-6 x1 - 3e-6 x2 >= 2.999997 read
+        // -3e-6 (x1 + x2) >= -2.99999999997525e-6, which as 89054 (x1 + x2) <=
+        // 89053.9999993 cut x1 + x2 = 1 off. Where the kept row is over a
+        // thousand times the other's scale, the other's sides widen by a
+        // relative 1e-9, as propagated bounds do.
+        if ((keepk ? std::fabs(r) : 1.0 / std::fabs(r)) > 1000.0) {
+          lo -= 1e-9 * std::fabs(lo);
+          up += 1e-9 * std::fabs(up);
+        }
         const bool merged = keepk ? mergeparallel(w, k, i, lo, up, std::fabs(r))
                                   : mergeparallel(w, i, k, lo, up, 1.0 / std::fabs(r));
         if (!merged) return;

@@ -1183,7 +1183,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // parallel_tinyscale the parallel rows 1e-6 x1 + 1e-6 x2 = 5e-6 and
 // 7 x1 + 7 x2 >= 33 merged into the first, whose tolerance admits
 // x1 + x2 = 4, which the second misses by 5; once x2 was fixed, x1 >= 4
-// followed, and the problem was called infeasible. In singleton_tinyedge
+// followed, and the problem was called infeasible. In
+// parallel_cancelledside the side of x0 - 3e-6 x1 - 3e-6 x2 >= 2.999997, once
+// x0 = 3 was fixed, kept the rounding of the cancelled 3, which merged into
+// 89054 x1 + 89054 x2 <= 89831 as x1 + x2 <= 0.99999999999 (18 reported
+// optimal for 36). In singleton_tinyedge
 // the singleton row -1e-6 x1 = 3e-6 left by x0's fixing gave x1 <= -2,
 // whose term misses the side by 1.0000000000000002e-6, past the
 // tolerance, at the optimum's value. dualaggr_scaledbound was called
@@ -1243,6 +1247,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"subst_scaledbound.ptf", 17.0, true},
       {"singleton_cancelledside.ptf", -9.0, true},
       {"substitute_loosenedslack.ptf", -49.25, true},
+      {"parallel_cancelledside.ptf", 36.0, true},
   };
 
   ZLMenv_t env = nullptr;
