@@ -180,8 +180,10 @@ mathenvt *mathenv_create(sysenvt *env, bufenv *buffers)
   menv->blocksize = 8;
   fill_binding(menv->k, alternative_class(platform->processorclass));
   // Parallelism comes from the parallel-loop layer only: the BLAS leaves run
-  // on the thread that calls them.
-  openblas_set_num_threads(1);
+  // on the thread that calls them. Setting the count starts the BLAS's own
+  // thread pool anew in a forked child, which can fail under an
+  // address-space limit, so it is set only when it is not one already.
+  if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
   return menv;
 }
 

@@ -174,6 +174,11 @@ long peakresident()
 // touched more than touchkib KiB of memory on the way.
 std::string runlimited(const std::vector<HugeCase> &table, rlim_t bytes, long touchkib)
 {
+  // An environment made here first leaves the BLAS on one thread, so that
+  // the limited child starts no thread pool of its own.
+  ZLMenv_t first = nullptr;
+  if (ZLM_makeenv(&first, nullptr) != 0) return "no environment";
+  ZLM_deleteenv(&first);
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   const pid_t child = fork();
