@@ -1,6 +1,7 @@
 // The primal-dual simplex run of the linear optimizer on a badly scaled
 // problem: it works on the scaled basis-identification problem and hands
-// back a basic optimum in the problem's own units.
+// back a basic optimum in the problem's own units. Its certificates are
+// judged with the sizes of the terms folded into b.
 #include "task_fixture.h"
 
 #include "prslv/lo.h"
@@ -84,6 +85,55 @@ TEST_F(LoPdsRun, BadlyScaledProblemComesBackInItsOwnUnits)
         std::count(bas.var_act_sta.begin(), bas.var_act_sta.end(), LO_ACT_STA_BASIC) +
         std::count(bas.con_act_sta.begin(), bas.con_act_sta.end(), LO_ACT_STA_BASIC);
     EXPECT_EQ(basic, 2);
+  }
+}
+
+// min x with 3e-6·x = b, x ≥ −1, where b is what is left of a row
+// 1e7·z + 3e-6·x = 39999999.999997 once a column z fixed at 4 is folded
+// into it (bsize 4e7, the size of the folded term), plus an offset.
+// Without an offset the row asks for x a rounding of 4e7 below −1
+// (x = −1.00000025): on the row as given x = −1 meets it within rounding.
+loproblem foldedrow(double offset)
+{
+  loproblem p;
+  p.m = 1;
+  p.n = 1;
+  p.c = {1.0};
+  p.b = {39999999.999997 - 4e7 + offset};
+  p.bsize = {4e7};
+  p.bl = {-1.0};
+  p.bu = {inf};
+  p.colptr = {0, 1};
+  p.sub = {0};
+  p.val = {3e-6};
+  return p;
+}
+
+// The engine that judges the run's last basis counts the folded term in
+// the size of the row's Farkas vector, as the task's check does: the miss
+// that rounding of 4e7 leaves is no certificate (the run handed one out,
+// which the task's check then refused). A miss beyond that rounding is a
+// certificate still.
+TEST_F(LoPdsRun, CertificateOnAFoldedRowIsJudgedInTheFoldedTermsScale)
+{
+  for (const double offset : {0.0, -1e-2}) {
+    SCOPED_TRACE(offset);
+    const loproblem p = foldedrow(offset);
+    losolt bas;
+    const lo_progressctx silent{task, nullptr, 1, 0};
+    ASSERT_EQ(lo_pds_run(task, p, bas, &silent), ZLM_RES_OK);
+    if (offset == 0.0) {
+      EXPECT_NE(bas.status, LO_SOL_STA_PRIM_INFEAS_CER);
+      continue;
+    }
+    ASSERT_EQ(bas.status, LO_SOL_STA_PRIM_INFEAS_CER);
+    // The Farkas vector: y·a·x ≤ y·b fails for every x ≥ −1, by a margin
+    // beyond the rounding of the folded term.
+    ASSERT_EQ(bas.y.size(), 1u);
+    const double y = bas.y[0];
+    const double d = -3e-6 * y;  // the column's reduced cost along the ray
+    EXPECT_GT(d, 0.0);
+    EXPECT_GT(p.b[0] * y + p.bl[0] * d, 1e-10 * 4e7 * std::fabs(y));
   }
 }
 
