@@ -24,6 +24,10 @@ template <class K>
 struct pdsbreakheap {
   std::vector<K> break_key;
   std::vector<int32_t> break_heap, break_pos;
+  // The key of the variable in each slot, beside break_key: a sift
+  // compares slots, and reads them here in one array instead of through
+  // the variables they hold.
+  std::vector<K> slot_key;
   int64_t break_next = 1;
   int64_t work = 0;
 
@@ -32,6 +36,7 @@ struct pdsbreakheap {
   {
     break_key.assign(static_cast<size_t>(n), K(0.0));
     break_heap.assign(static_cast<size_t>(n) + 1, 0);
+    slot_key.assign(static_cast<size_t>(n) + 1, K(0.0));
     break_heap[0] = n;
     break_pos.assign(static_cast<size_t>(n), 0);
     break_next = 1;
@@ -85,6 +90,7 @@ struct pdsbreakheap {
       if (x > break_key[j]) {
         work += 256;
         break_key[j] = x;
+        slot_key[at] = x;
         pds_heapsift(at);
       } else {
         work += 128;
@@ -95,6 +101,7 @@ struct pdsbreakheap {
       break_heap[k] = j;
       break_pos[j] = static_cast<int32_t>(k);
       break_key[j] = x;
+      slot_key[k] = x;
       pds_heapsift(k);
     } else {
       work += 64;
@@ -114,6 +121,7 @@ struct pdsbreakheap {
     }
     work += 384;
     break_heap[at] = break_heap[last];
+    slot_key[at] = slot_key[last];
     break_pos[break_heap[at]] = static_cast<int32_t>(at);
     pds_heapsift(at);
   }
@@ -123,14 +131,16 @@ struct pdsbreakheap {
   {
     work += 192;
     break_key[j] = x;
+    slot_key[break_pos[j]] = x;
     pds_heapsift(break_pos[j]);
   }
 
 private:
-  const K &keyat(int64_t k) const { return break_key[break_heap[k]]; }
+  const K &keyat(int64_t k) const { return slot_key[k]; }
   void swapslots(int64_t a, int64_t b)
   {
     std::swap(break_heap[a], break_heap[b]);
+    std::swap(slot_key[a], slot_key[b]);
     break_pos[break_heap[a]] = static_cast<int32_t>(a);
     break_pos[break_heap[b]] = static_cast<int32_t>(b);
   }

@@ -178,42 +178,42 @@ struct pdsbreak {
   R lambda = 0.0;
 };
 
+// A flag per variable. Not a character type: its stores cannot alias
+// the run's other state, which the loops over the variables a step
+// reaches would otherwise load again after every flag they set.
+enum pdsflag : uint8_t { PDS_NO = 0, PDS_YES = 1 };
+
 // The candidates of a ratio test (index, pivot, room at λ) and the one that
 // blocks first: the smallest ratio room/|pivot|, the earlier candidate kept
 // on a tie. (Harris' two passes, the largest pivot among the ratios within
 // the tolerance, took on Netlib 46077 steps against 45977, without
 // presolve 65860 against 66009, on the dual form 65548 against 65568, and
 // 2787 against 2575 in the clean-up after the interior point.)
+// The choice is kept as the candidates come, so that a ratio test over a
+// long pivot row stores nothing per candidate.
 struct pdsratio {
-  std::vector<int32_t> idx;
-  std::vector<double> piv, room;
+  int32_t best = -1;
+  double first = INF;
   void clear()
   {
-    idx.clear();
-    piv.clear();
-    room.clear();
+    best = -1;
+    first = INF;
   }
   void add(int32_t i, double a, double r)
   {
-    idx.push_back(i);
-    piv.push_back(std::fabs(a));
-    room.push_back(r > 0.0 ? r : 0.0);  // fmax(r, 0), NaN included, without the call
+    const double room = r > 0.0 ? r : 0.0;  // fmax(r, 0), NaN included, without the call
+    const double t = room / std::fabs(a);
+    if (best < 0 || t < first) {
+      best = i;
+      first = t;
+    }
   }
   // The chosen index (−1 when there is no candidate) and its ratio.
   int32_t choose(double *step) const
   {
-    int32_t best = -1;
-    double first = INF;
-    for (size_t k = 0; k < idx.size(); ++k) {
-      const double t = room[k] / piv[k];
-      if (best < 0 || t < first) {
-        best = static_cast<int32_t>(k);
-        first = t;
-      }
-    }
     if (best < 0) return -1;
     *step = first;
-    return idx[best];
+    return best;
   }
 };
 
@@ -255,7 +255,7 @@ struct pds {
   // left it (primal: its value within its bounds; dual: the sign of reduced
   // cost its status needs), and how many of each flag are set. Both counts
   // at ntot: the basis at hand is optimal up to the final check.
-  std::vector<uint8_t> primal_feas, dual_feas;
+  std::vector<pdsflag> primal_feas, dual_feas;
   int64_t num_primal_feas = 0, num_dual_feas = 0;
   // Work units counted so far (they decide when progress reports and
   // heartbeats come, never a step), the work at which the next of each is
@@ -295,8 +295,8 @@ struct pds {
         alpha(l.ntot, 0.0),
         col(l.m, 0.0),
         mark(l.ntot, 0),
-        primal_feas(l.ntot, 0),
-        dual_feas(l.ntot, 0)
+        primal_feas(l.ntot, PDS_NO),
+        dual_feas(l.ntot, PDS_NO)
   {}
 
   // The tolerances and flag counts under the names the pricing and the
@@ -568,7 +568,7 @@ struct pds {
   // step sifts only the keys that rise.
   pdsbreakheap<R> heap;
   std::vector<int32_t> touched;
-  std::vector<uint8_t> istouched;
+  std::vector<pdsflag> istouched;
 
   // The heap's work since the last call, into the run's.
   void heapwork() { work += std::exchange(heap.work, 0); }
@@ -613,10 +613,10 @@ struct pds {
   void rebuild()
   {
     heap.reset(ntot);
-    istouched.assign(ntot, 0);
+    istouched.assign(ntot, PDS_NO);
     touched.clear();
-    std::fill(primal_feas.begin(), primal_feas.end(), uint8_t{0});
-    std::fill(dual_feas.begin(), dual_feas.end(), uint8_t{0});
+    std::fill(primal_feas.begin(), primal_feas.end(), PDS_NO);
+    std::fill(dual_feas.begin(), dual_feas.end(), PDS_NO);
     num_primal_feas = num_dual_feas = 0;
     for (int32_t j = 0; j < ntot; ++j) {
       if (status[j] == SIM_BS)
@@ -628,7 +628,7 @@ struct pds {
   void touch(int32_t j)
   {
     if (!istouched[j]) {
-      istouched[j] = 1;
+      istouched[j] = PDS_YES;
       touched.push_back(j);
     }
   }
@@ -638,7 +638,7 @@ struct pds {
   void refiletouched()
   {
     for (int32_t j : touched) {
-      istouched[j] = 0;
+      istouched[j] = PDS_NO;
       refile(j);
     }
     touched.clear();
@@ -929,7 +929,9 @@ struct pds {
   int32_t pds_isprimalfeasible(double tol, int32_t j) const
   {
     const double dx = tov(x[j].dot), lo = lp.l[j], up = lp.u[j];
-    return (lo == -INF || dx - lo >= -tol) && (up == INF || up - dx >= -tol);
+    // Evaluated whole, without branches: it runs for every variable a step
+    // reaches, on values whose outcome no predictor foresees.
+    return ((lo == -INF) | (dx - lo >= -tol)) & ((up == INF) | (up - dx >= -tol));
   }
   int32_t pds_isdualfeasible(double tol, int32_t j) const
   {
@@ -950,13 +952,13 @@ struct pds {
   // Refresh the feasibility flags of j, and their counts.
   void pds_updateprimalflag(int32_t j)
   {
-    const uint8_t now = pds_isprimalfeasible(tol_primal, j) ? 1 : 0;
+    const pdsflag now = pds_isprimalfeasible(tol_primal, j) ? PDS_YES : PDS_NO;
     num_primal_feas += now - primal_feas[j];
     primal_feas[j] = now;
   }
   void pds_updatedualflag(int32_t j)
   {
-    const uint8_t now = pds_isdualfeasible(tol_dual, j) ? 1 : 0;
+    const pdsflag now = pds_isdualfeasible(tol_dual, j) ? PDS_YES : PDS_NO;
     num_dual_feas += now - dual_feas[j];
     dual_feas[j] = now;
   }
