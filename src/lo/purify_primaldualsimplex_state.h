@@ -583,17 +583,27 @@ struct pds {
     heapwork();
   }
   // Evaluates j again (its conditions within the margin moved inside),
-  // files its breakpoint and refreshes its feasibility flags. The status
-  // picks the conditions, so the update of a basic variable (by its
-  // bounds) and of a nonbasic one (by its reduced cost) are one routine.
-  // Inlined like the breakpoint (4% fewer instructions on 25fv47).
+  // files its breakpoint and refreshes the feasibility flag that moves
+  // with its status: the primal one of a basic variable, whose value every
+  // step may move, the dual one of a nonbasic variable, whose reduced cost
+  // it may. The other flag changes with the status only (a nonbasic value
+  // stays where the status put it, a basic reduced cost is zero): the
+  // exchange and the bound flip refresh it where they set the status, and
+  // rebuild() for every variable. (Refreshing both here read the value and
+  // the bounds of every nonbasic variable a pivot row reached, a sixth of
+  // the refiling on fit2p.) The status picks the conditions, so the
+  // update of a basic variable (by its bounds) and of a nonbasic one (by
+  // its reduced cost) are one routine. Inlined like the breakpoint (4%
+  // fewer instructions on 25fv47).
   [[gnu::always_inline]] void refile(int32_t j)
   {
     const pdsbreak<R> bp = pds_breakpoint(j);
     work += 64;
     pds_heapupdate(bp.j >= 0 ? bp.lambda : R(0.0), j);
-    pds_updateprimalflag(j);
-    pds_updatedualflag(j);
+    if (status[j] == SIM_BS)
+      pds_updateprimalflag(j);
+    else
+      pds_updatedualflag(j);
   }
   // The breakpoint update of a basic variable (by its bounds) and of a
   // nonbasic one (by its reduced cost): both are refile().
@@ -619,10 +629,13 @@ struct pds {
     std::fill(dual_feas.begin(), dual_feas.end(), PDS_NO);
     num_primal_feas = num_dual_feas = 0;
     for (int32_t j = 0; j < ntot; ++j) {
-      if (status[j] == SIM_BS)
+      if (status[j] == SIM_BS) {
         pds_primalbreak(j);
-      else
+        pds_setdualflag(j);
+      } else {
         pds_dualbreak(j);
+        pds_setprimalflag(j);
+      }
     }
   }
   void touch(int32_t j)
@@ -913,6 +926,9 @@ struct pds {
     d[q] = {0.0, 0.0};
     where[p] = -1;
     status[p] = fixed(p) ? SIM_EQ : (side == 0 ? SIM_LL : SIM_UL);
+    // The flags the new statuses fix (refile() keeps the others).
+    pds_setdualflag(q);
+    pds_setprimalflag(p);
   }
 
   // The perturbation of condition (j, side).
@@ -1318,6 +1334,7 @@ struct pds {
         pds_updatebasics({other.dot - x[q].dot, other.bar - x[q].bar});
         x[q] = other;
         status[q] = dir > 0.0 ? SIM_UL : SIM_LL;
+        pds_setprimalflag(q);
         if (!istouched.empty()) touch(q);
         ++flips;
         clear();

@@ -289,6 +289,51 @@ TYPED_TEST(PdsState, ExchangedVariablesFiledWithoutMargin)
   EXPECT_GT(tov(s.hc[1]), 0.0);
 }
 
+// A pivot changes which flag of each of its two variables later steps
+// move: the leaving one's value now stays on its bound, the entering one's
+// reduced cost is zero. After the step every flag matches its variable
+// (the leaving variable was infeasible below its bound, the entering one
+// had a reduced cost of the wrong sign) and the counts are the numbers of
+// flags set.
+TYPED_TEST(PdsState, ExchangeLeavesEveryFlagExact)
+{
+  using R = TypeParam;
+  lopro lp = smallview();
+  lp.l = {0.0, 0.0, -INF, 0.0};
+  lp.u = {4.0, 1.0, INF, INF};
+  pds<R> s(lp, 1e-7, 1e-7, nullptr);
+  const uint8_t st[4] = {SIM_LL, SIM_LL, SIM_SB, SIM_BS};
+  for (int32_t j = 0; j < 4; ++j) s.status[j] = st[j];
+  s.head = {3};
+  s.where[3] = 0;
+  s.x[3] = {-1.0, 0.0};
+  s.d[0] = {-1.0, 0.0};
+  s.lambda = 0.5;
+  s.rebuild();
+  ASSERT_EQ(s.primal_feas[3], pdsdetail::PDS_NO);
+  ASSERT_EQ(s.dual_feas[0], pdsdetail::PDS_NO);
+  s.col = {R(1.0)};
+  s.clist = {0};
+  s.alpha[0] = 1.0;
+  s.alist = {0};
+  s.exchange(0, 0, 0, {R(1.0), R(0.0)});
+  s.clear();
+  s.refiletouched();
+  ASSERT_EQ(s.status[0], SIM_BS);
+  ASSERT_EQ(s.status[3], SIM_LL);
+  int64_t np = 0, nd = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(s.primal_feas[j], s.pds_isprimalfeasible(1e-7, j)) << j;
+    EXPECT_EQ(s.dual_feas[j], s.pds_isdualfeasible(1e-7, j)) << j;
+    np += s.primal_feas[j];
+    nd += s.dual_feas[j];
+  }
+  EXPECT_EQ(s.primal_feas[3], pdsdetail::PDS_YES);
+  EXPECT_EQ(s.dual_feas[0], pdsdetail::PDS_YES);
+  EXPECT_EQ(s.num_primal_feasible(), np);
+  EXPECT_EQ(s.num_dual_feasible(), nd);
+}
+
 // Doubling a primal slack moves the perturbed bound away by the room at λ
 // (the room doubles), nothing at λ = 0; a move past the limit is applied
 // and reported as trouble. Doubling a reduced-cost slope gives the cost
