@@ -123,19 +123,20 @@ TEST(LoColdPath, UndecidedReducedProblemIsSolvedAgainWithoutPresolve)
   ZLM_deleteenv(&env);
 }
 
-// The dual, primal and free simplex, presolve on and off, on a problem whose
-// crossing holds only on the optimizer's folded right-hand side: with
-// presolve the rerun without it is the run with presolve off; the primal
-// phase 1 ends on the crossing, whose Farkas vector the engine judges with
-// the folded terms' sizes and refuses as the task's check does (it ended
-// with status unknown). Every run ends with the ray, which holds on the
-// checker (rows within their recession cones, objective below zero).
+// The dual, primal, free and primal-dual simplex, presolve on and off, on a
+// problem whose crossing holds only on the optimizer's folded right-hand
+// side: with presolve the rerun without it is the run with presolve off;
+// the primal phase 1 (for the primal-dual simplex the engine's check of its
+// last basis) ends on the crossing, whose Farkas vector the engine judges
+// with the folded terms' sizes and refuses as the task's check does (it
+// ended with status unknown). Every run ends with the ray, which holds on
+// the checker (rows within their recession cones, objective below zero).
 TEST(LoColdPath, FoldedCrossingGivesTheRayToEverySimplex)
 {
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  for (const int32_t optimizer :
-       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+                                  ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX})
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
                    std::to_string(presolve));
