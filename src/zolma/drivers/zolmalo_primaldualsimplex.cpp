@@ -188,10 +188,7 @@ int32_t lo_pds_run(zlmtaskt *task, const loproblem &p, losolt &bas, lo_progressc
   // The run's view is the scaled problem in its own units; the engine
   // judges the run's final basis on p itself, with its own scaling, so
   // that the solution comes back in p's units.
-  // Its certificate checks count the terms folded into b as the task's
-  // check does.
-  simlp_input in = zolmasimng_loadproblem(p);
-  if (p.bsize.size() == static_cast<size_t>(p.m)) in.bsize = p.bsize.data();
+  const simlp_input in = zolmasimng_loadproblem(p);
   purify_pds_settings set;
   set.scale = zolmatask_getint(task, ZLM_IPAR_SIM_SCALING) != ZLM_SCALING_NONE;
   if (zolmatask_getint(task, ZLM_IPAR_SIM_PRECISION) == ZLM_SIM_PRECISION_EXTENDED)

@@ -90,6 +90,9 @@ simlp_input zolmasimng_loadproblem(const loproblem &p)
   in.b = p.b.data();
   in.bl = p.bl.data();
   in.bu = p.bu.data();
+  // Certificate checks count the terms folded into b as the task's check
+  // does.
+  if (p.bsize.size() == static_cast<size_t>(p.m)) in.bsize = p.bsize.data();
   return in;
 }
 
