@@ -1493,6 +1493,55 @@ double maxabscoef(const ZLMI_prob &p, int32_t j)
   return m;
 }
 
+// The value at which a continuous k that propagation pinned to a sliver on
+// one side of a probe can be fixed there, or NaN when it cannot. The rows
+// of k, over the bounds the other variables reached on that side (bounds(q,
+// &l, &u)) and k's own bounds lk, uk, leave k an interval without the
+// loosening of propagation. Fixing k in it moves each row's activity by up
+// to |a_k| times its width: that width is the freedom of the row's other
+// terms (a 1e6 k beside 2e-6 terms), which a fixed k takes away. k is fixed
+// at the interval's middle only when that move stays within 1e-9 and the
+// rounding of the row's terms.
+template <class Bounds>
+double slivervalue(const ZLMI_prob &p, int32_t k, double lk, double uk, const Bounds &bounds,
+                   int64_t *work)
+{
+  double lo = lk, up = uk, maxwidth = inf;
+  for (int64_t e = p.colbeg[k]; e < p.colbeg[k + 1]; ++e) {
+    const int32_t i = p.colind[e];
+    const double ak = p.colval[e];
+    if (!p.rowlinear[i]) return NAN;
+    // The least and most activity of the row's other terms, and their size.
+    double least = 0.0, most = 0.0, size = 0.0;
+    for (int64_t f = p.rowbeg[i]; f < p.rowbeg[i + 1]; ++f) {
+      const int32_t q = p.rowind[f];
+      if (q == k) continue;
+      double l = 0.0, u = 0.0;
+      bounds(q, &l, &u);
+      const double a = p.rowval[f];
+      least += a > 0 ? a * l : a * u;
+      most += a > 0 ? a * u : a * l;
+      size += std::fabs(a) * std::max(std::fabs(l), std::fabs(u));
+    }
+    *work += p.rowbeg[i + 1] - p.rowbeg[i];
+    // a_k k >= rlo - most and a_k k <= rup - least.
+    const double fromlo = (p.rlo[i] - most) / ak, fromup = (p.rup[i] - least) / ak;
+    if (ak > 0) {
+      if (std::isfinite(fromlo)) lo = std::max(lo, fromlo);
+      if (std::isfinite(fromup)) up = std::min(up, fromup);
+    } else {
+      if (std::isfinite(fromlo)) up = std::min(up, fromlo);
+      if (std::isfinite(fromup)) lo = std::max(lo, fromup);
+    }
+    const double side = std::max(std::isfinite(p.rlo[i]) ? std::fabs(p.rlo[i]) : 0.0,
+                                 std::isfinite(p.rup[i]) ? std::fabs(p.rup[i]) : 0.0);
+    const double rounding = 4.0 * std::numeric_limits<double>::epsilon() * (side + size);
+    maxwidth = std::min(maxwidth, (1e-9 + rounding) / std::fabs(ak));
+  }
+  if (!std::isfinite(lo) || !std::isfinite(up) || up - lo > maxwidth) return NAN;
+  return 0.5 * (lo + up);
+}
+
 // The binaries y that one row of x's column forces when x is fixed at v
 // over the bounds lb, ub: bit w of forced[y] is set for y forced to w, and
 // touched lists the binaries marked. These are the pairs of literals that
@@ -1666,15 +1715,25 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   // bounds reached there l0, u0 and l1, u1): k = l0 + (l1 - l0) j.
   // Propagation leaves a continuous k a sliver about the value it pins (its
   // bounds loosened by a relative 1e-9 and the rounding error): a sliver of
-  // a relative 1e-8 counts as fixed, at its middle.
-  auto ZLMI_probing_trysubst = [&](int32_t j, int32_t k, double l0, double u0, double l1,
-                                   double u1) {
+  // a relative 1e-8 counts as fixed, at the value its rows give it there
+  // (k's own bounds before the probe are lk, uk).
+  auto ZLMI_probing_trysubst = [&](int32_t j, int32_t k, double lk, double uk, double l0, double u0,
+                                   double l1, double u1) {
     const auto pinned = [&](double l, double u) {
       return p.isint[k] ? l == u : u - l <= 1e-8 * std::max(1.0, std::fabs(l));
     };
     if (!pinned(l0, u0) || !pinned(l1, u1)) return;
-    const double c0 = p.isint[k] ? l0 : 0.5 * (l0 + u0);
-    const double f = (p.isint[k] ? l1 : 0.5 * (l1 + u1)) - c0;
+    const auto value = [&](int32_t v, double l, double u) {
+      if (p.isint[k]) return l;
+      const auto bounds = [&](int32_t q, double *ql, double *qu) {
+        *ql = q == j ? v : ZLMI_probing_reachedlb(nodes[v], q, lb[q]);
+        *qu = q == j ? v : ZLMI_probing_reachedub(nodes[v], q, ub[q]);
+      };
+      return std::clamp(slivervalue(p, k, lk, uk, bounds, &work), l, u);
+    };
+    const double c0 = value(0, l0, u0), c1 = value(1, l1, u1);
+    if (std::isnan(c0) || std::isnan(c1)) return;
+    const double f = c1 - c0;
     if (!(std::fabs(f) > (p.isint[k] ? 0.0 : 1e-6))) return;
     if (std::fabs(f) * opt.theta > 1.0 && opt.theta * maxabscoef(p, k) > 1.0) return;
     substituted[static_cast<size_t>(k)] = 1;
@@ -1728,6 +1787,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       const double u0k = ZLMI_probing_reachedub(nodes[0], k, ub[k]);
       const double u1k = ZLMI_probing_reachedub(nodes[1], k, ub[k]);
       const double nl = std::min(l0k, l1k), nu = std::max(u0k, u1k);
+      const double lk = lb[k], uk = ub[k];
       const bool wasfixed = lb[k] == ub[k];
       const bool raise = nl - lb[k] > t, lower = ub[k] - nu > t;
       const bool tightened = raise || lower;
@@ -1759,7 +1819,7 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
       }
       // A substitution of k by j when k is fixed on each side.
       if (opt.ordered && lb[k] != ub[k] && !substituted[static_cast<size_t>(k)])
-        ZLMI_probing_trysubst(j, k, l0k, u0k, l1k, u1k);
+        ZLMI_probing_trysubst(j, k, lk, uk, l0k, u0k, l1k, u1k);
     }
     return !base.changed || repropagate();
   };

@@ -1288,7 +1288,19 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   leaves x5 a sliver of 3.4e-11 on each side of the probe on x3, which the
 //   probing substitution counts as fixed. Taken at an end of the sliver
 //   rather than its middle, the tiny terms had to make up the rest and x2
-//   went to -2 (33.1458 for 36.1458, with presolve and default cuts).
+//   went to -2 (33.1458 for 36.1458, with presolve and default cuts); taken
+//   at its middle, it held the tiny terms at one sum (20.479 without cuts
+//   and heuristics).
+// - probing_tinyfreedom: 1e6 x9 beside 3e-6 x6 and -2e-6 x7 in an equation:
+//   probing x5 pins x9 on each side to the freedom of x6 and x7, 3.7e-11
+//   wide. The substitution fixed x9 within it and so the tiny terms' sum,
+//   which x6 = -3, x7 = -2 of the optimum miss by 2e-6 (30.63 for 45.11,
+//   with presolve and without cuts and heuristics).
+// - probing_sliver: 3e-6 x2 + x4 within 8.9e-10, x4's bounds 3e-6 apart, so
+//   probing x2 pins x4 on each side to a point that a row side or x4's own
+//   bound makes, within a sliver of the loosened bounds. At the sliver's
+//   middle, x2 = 0 missed the row by about 1e-9 with x4 exact: 5 was called
+//   integer optimal for 0 (with presolve, without cuts and heuristics).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   enum cutset { none, defaults, every };  // every: heuristics and probing at level 3 too
@@ -1306,7 +1318,10 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"gmi_smallentry.ptf", 52.25, false, defaults},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
                {"lipro_nearsplit2.ptf", 21.675, true, every},
-               {"probing_tinyterms.ptf", 36.1458333, true, defaults}};
+               {"probing_tinyterms.ptf", 36.1458333, true, defaults},
+               {"probing_tinyterms.ptf", 36.1458333, true, none},
+               {"probing_tinyfreedom.ptf", 45.1105338, true, none},
+               {"probing_sliver.ptf", 0.0, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
