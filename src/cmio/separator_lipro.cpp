@@ -28,6 +28,10 @@
 // tiny is moved into the right-hand side over the variable's bounds; so
 // are the terms whose relaxation costs the least violation, while the
 // cut keeps nine tenths of its efficacy, which makes the cut sparser.
+// Before that, the cut's left-hand side is minimized over each side of the
+// split in a second child task (the relaxation over the global bounds):
+// its right-hand side is at most the lesser minimum, so the duals'
+// inaccuracy cannot make it cut off a point of either side.
 //
 // Stopping rules: at most 500 candidates per execution, spread evenly over
 // the candidates sorted by fractional part; a variable whose problem
@@ -40,6 +44,7 @@
 // that reached the iteration limit.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "cmio/include/separator.h"
@@ -47,6 +52,7 @@
 
 namespace {
 
+constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr int32_t maxcandidates = 500, simiterlimit = 500;
 constexpr int64_t iterbudget = 10000000;
 
@@ -79,9 +85,21 @@ bool feaseq(double a, double b, double tol)
   return std::fabs(a - b) <= tol * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
+// A child task, deleted with its owner.
+struct ownedtask {
+  ZLMtask_t t = nullptr;
+  ownedtask() = default;
+  ownedtask(const ownedtask &) = delete;
+  ownedtask &operator=(const ownedtask &) = delete;
+  ~ownedtask()
+  {
+    if (t) ZLM_deletetask(&t);
+  }
+};
+
 // The membership problem of one execution and its maps.
 struct cglp {
-  ZLMtask_t t = nullptr;
+  ownedtask task;
   std::vector<int32_t> rowmap;  // problem row of each child row
   std::vector<double> shift;    // sum of a_rj b_j over the left-out variables at their bounds b
   std::vector<double> moved;    // shift less the sum of a_rj x*_j over them
@@ -89,10 +107,6 @@ struct cglp {
   std::vector<int32_t> colpos;  // column of a variable, -2 left out at its lower bound, -1 upper
   std::vector<uint8_t> fa, fb, fc, fd;  // which term gave each bound
   int32_t whichsol = ZLM_SOL_BAS;       // the solution the last solve answered with
-  ~cglp()
-  {
-    if (t) ZLM_deletetask(&t);
-  }
 };
 
 // Builds the membership problem over the rows tight at x* and the
@@ -101,7 +115,7 @@ bool ZLMI_lipro_buildcglp(const ZLMI_sepdata &d, const ZLMI_lipro_data &ld, ZLMt
 {
   const ZLMI_prob &p = *d.prob;
   const double tol = d.s->feastol;
-  c->t = t;
+  c->task.t = t;
   c->colpos.assign(p.numvar, 0);
   for (int32_t j = 0; j < p.numvar; ++j) {
     // Of two bounds that both lie within the tolerance the nearer one.
@@ -183,6 +197,66 @@ bool interval(double *lo, double *hi)
   return true;
 }
 
+// The relaxation over the global bounds and the rows the membership
+// problem takes from, on which each derived cut is measured on both sides
+// of its split: the cut comes from the duals of the membership problem,
+// whose accuracy its large and tiny coefficients can spoil (1e6 beside
+// 1e-5 terms gave 0.00113 x0 - 0.00113 x1 - 1.1e-6 x3 >= 0.00115 where
+// the side x1 >= -8 reaches 2.4e-5), and the least value of its left-hand
+// side over either side bounds its right-hand side.
+bool ZLMI_lipro_buildcheck(const ZLMI_sepdata &d, const ZLMI_lipro_data &ld, ZLMtask_t t)
+{
+  const ZLMI_prob &p = *d.prob;
+  if (ZLM_appendvars(t, p.numvar)) return false;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (ZLM_putvarbound(t, j, boundkey(d.lb[j], d.ub[j]), d.lb[j], d.ub[j])) return false;
+  const int32_t rows = std::min(ld.baserows, p.numcon);
+  for (int32_t r = 0; r < rows; ++r) {
+    if (!p.rowlinear[r]) continue;
+    int32_t i = 0;
+    if (ZLM_getnumcon(t, &i) || ZLM_appendcons(t, 1)) return false;
+    const auto beg = p.rowbeg[r], len = p.rowbeg[r + 1] - beg;
+    if (ZLM_putarow(t, i, static_cast<int32_t>(len), p.rowind.data() + beg,
+                    p.rowval.data() + beg) ||
+        ZLM_putconbound(t, i, boundkey(p.rlo[r], p.rup[r]), p.rlo[r], p.rup[r]))
+      return false;
+  }
+  const std::pair<int32_t, int32_t> ipar[] = {{ZLM_IPAR_LOG, 0},
+                                              {ZLM_IPAR_PRESOLVE_USE, 0},
+                                              {ZLM_IPAR_NUM_THREADS, 1},
+                                              {ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX}};
+  for (auto [k, v] : ipar)
+    if (ZLM_putintparam(t, k, v)) return false;
+  return true;
+}
+
+// The least of gamma x over the side x_k <= F (up false) or x_k >= F + 1 of
+// the split, lowered by a relative 1e-9 for the solve's accuracy: +inf for
+// a side without a point, NaN when the solve tells neither.
+double ZLMI_lipro_sidemin(const ZLMI_sepdata &d, ZLMtask_t t, int32_t k, bool up,
+                          const std::vector<double> &gamma)
+{
+  const int32_t n = d.prob->numvar;
+  const double fl = std::floor(d.x[k]);
+  const double lo = up ? fl + 1.0 : d.lb[k], hi = up ? d.ub[k] : fl;
+  if (ZLM_putcslice(t, 0, n, gamma.data()) || ZLM_putvarbound(t, k, boundkey(lo, hi), lo, hi))
+    return NAN;
+  ZLMrescodee trm = ZLM_RES_OK;
+  const bool solved = ZLM_optimizetrm(t, &trm) == 0;
+  int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+  double pobj = NAN, dobj = NAN;
+  if (solved) {
+    ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta);
+    ZLM_getprimalobj(t, ZLM_SOL_BAS, &pobj);
+    ZLM_getdualobj(t, ZLM_SOL_BAS, &dobj);
+  }
+  if (ZLM_putvarbound(t, k, boundkey(d.lb[k], d.ub[k]), d.lb[k], d.ub[k])) return NAN;
+  if (solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) return inf;
+  if (solsta != ZLM_SOL_STA_OPTIMAL) return NAN;
+  const double z = std::min(pobj, dobj);
+  return z - 1e-9 * std::max(1.0, std::fabs(z));
+}
+
 // The bounds of candidate k's split and its objective, max y_k written as
 // min f (F + 1) - y_k. An empty interval (the point outside its own
 // relaxation) gives false.
@@ -192,7 +266,7 @@ bool ZLMI_lipro_setdisjunction(const ZLMI_sepdata &d, cglp *c, int32_t k)
   const double v = d.x[k], f = v - std::floor(v), g = 1.0 - f;
   // f * inf with f > 0 stays inf; x* - g inf likewise.
   const auto scaled = [](double s, double b) { return std::isfinite(b) ? s * b : b; };
-  ZLMtask_t t = c->t;
+  ZLMtask_t t = c->task.t;
   for (size_t i = 0; i < c->colmap.size(); ++i) {
     const int32_t j = c->colmap[i];
     const double up1 = scaled(f, d.lb[j]), dn1 = d.x[j] - scaled(g, d.ub[j]);
@@ -255,8 +329,8 @@ bool ZLMI_lipro_derivecut(const ZLMI_sepdata &d, ZLMI_bufferstore *store, const 
   slx.assign(nc, 0.0);
   sux.assign(nc, 0.0);
   const int32_t w = c.whichsol;
-  if (ZLM_getslc(c.t, w, slc.data()) || ZLM_getsuc(c.t, w, suc.data()) ||
-      ZLM_getslx(c.t, w, slx.data()) || ZLM_getsux(c.t, w, sux.data()))
+  if (ZLM_getslc(c.task.t, w, slc.data()) || ZLM_getsuc(c.task.t, w, suc.data()) ||
+      ZLM_getslx(c.task.t, w, slx.data()) || ZLM_getsux(c.task.t, w, sux.data()))
     return false;
   // A pair of duals is valid when neither is negative and not both are
   // positive; the smaller one (or a tiny one) is cleared.
@@ -417,10 +491,10 @@ int32_t ZLMI_lipro_addcut(ZLMI_separator *sep, const ZLMI_sepdata &d,
 enum class trial { done, iterlimit, lifebudget, execbudget, badstatus, error };
 
 trial ZLMI_lipro_trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, ZLMI_lipro_data *ld, cglp *c,
-                        int32_t k, bool first, int64_t *execsim, int64_t *execipm)
+                        ZLMtask_t check, int32_t k, bool first, int64_t *execsim, int64_t *execipm)
 {
   if (!ZLMI_lipro_setdisjunction(d, c, k)) return trial::error;
-  ZLMtask_t t = c->t;
+  ZLMtask_t t = c->task.t;
   const int32_t optimizer = first ? ZLM_OPTIMIZER_INTPNT : ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
   if (ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer)) return trial::error;
   if (first) {
@@ -459,7 +533,11 @@ trial ZLMI_lipro_trycut(ZLMI_separator *sep, const ZLMI_sepdata &d, ZLMI_lipro_d
       double beta = 0.0;
       if (ZLMI_lipro_derivecut(d, &sep->store, *c, k, dobj, &gamma, &beta)) {
         ++ld->derived;
-        if (ZLMI_lipro_addcut(sep, d, gamma, beta)) return trial::error;
+        const double down = ZLMI_lipro_sidemin(d, check, k, false, gamma);
+        const double up = ZLMI_lipro_sidemin(d, check, k, true, gamma);
+        if (!std::isnan(down) && !std::isnan(up) &&
+            ZLMI_lipro_addcut(sep, d, gamma, std::min({beta, down, up})))
+          return trial::error;
       }
     } else {
       ++ld->failures[k];
@@ -491,6 +569,8 @@ int32_t ZLMI_lipro_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int
     if (ZLM_getenv(d.task, &env) || ZLM_maketask(env, 0, 0, &t)) return 0;
     cglp c;
     if (!ZLMI_lipro_buildcglp(d, *ld, t, &c)) return 0;
+    ownedtask check;
+    if (ZLM_maketask(env, 0, 0, &check.t) || !ZLMI_lipro_buildcheck(d, *ld, check.t)) return 0;
     // A split within a thousand times the child's absolute tolerance of x*
     // is no candidate: the membership problem's bounds lie f or g times the
     // problem's apart, and its duals keep too little accuracy for a cut
@@ -512,7 +592,7 @@ int32_t ZLMI_lipro_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int
     for (int32_t j : ZLMI_lipro_positions(static_cast<int32_t>(cand.size()))) {
       if (budget >= 0 && sep->found >= budget) break;
       const int32_t k = cand[j].second;
-      const trial tr = ZLMI_lipro_trycut(sep, d, ld, &c, k, first, &execsim, &execipm);
+      const trial tr = ZLMI_lipro_trycut(sep, d, ld, &c, check.t, k, first, &execsim, &execipm);
       if (tr == trial::error) break;
       if (ld->attempts++ > 9998) {
         ld->enabled = false;
@@ -527,7 +607,7 @@ int32_t ZLMI_lipro_execute(ZLMI_separator *sep, const ZLMI_sepdata &d, bool, int
         break;
       }
       if (tr == trial::execbudget) break;
-      if (ZLM_putcj(c.t, c.colpos[k], 0.0)) break;
+      if (ZLM_putcj(c.task.t, c.colpos[k], 0.0)) break;
       first = false;
     }
   } catch (const std::bad_alloc &) {

@@ -1284,6 +1284,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   1.79e-6 x5 - 1e-6 x6 <= -5.4066e-7 (1.7333e-6 x3 <= -1.799e-6 in the
 //   presolved second), cut off the optimum, with every cut and heuristic
 //   (6.1667 for 2.833332 without presolve, 13.275 for 21.675 with it).
+// - lipro_tinyduals: 1e6 x4 and 1e6 x2 beside terms of 1e-5 and 3e-6 in
+//   equations. The duals of the membership problem of the split on x1 gave
+//   0.00113 x0 - 0.00113 x1 - 1.1e-6 x3 >= 0.00115, which the side x1 >= -8
+//   meets only down to 2.4e-5: the lift-and-project cut alone, without
+//   presolve and heuristics, called the problem infeasible (10.6354).
 // - probing_tinyterms: x3 - 1e6 x5 beside 2e-6 and 3e-6 terms in an equation
 //   leaves x5 a sliver of 3.4e-11 on each side of the probe on x3, which the
 //   probing substitution counts as fixed. Taken at an end of the sliver
@@ -1303,7 +1308,9 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   integer optimal for 0 (with presolve, without cuts and heuristics).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
-  enum cutset { none, defaults, every };  // every: heuristics and probing at level 3 too
+  // every: heuristics and probing at level 3 too; liftproject: that cut
+  // alone, without heuristics.
+  enum cutset { none, defaults, every, liftproject };
   const struct {
     const char *file;
     double optimum;
@@ -1321,7 +1328,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"probing_tinyterms.ptf", 36.1458333, true, defaults},
                {"probing_tinyterms.ptf", 36.1458333, true, none},
                {"probing_tinyfreedom.ptf", 45.1105338, true, none},
-               {"probing_sliver.ptf", 0.0, true, none}};
+               {"probing_sliver.ptf", 0.0, true, none},
+               {"lipro_tinyduals.ptf", 10.6353618, false, liftproject}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1336,7 +1344,10 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
       for (int32_t cut : {ZLM_IPAR_MIO_CUT_CLIQUE, ZLM_IPAR_MIO_CUT_CMIR, ZLM_IPAR_MIO_CUT_GMI,
                           ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER,
                           ZLM_IPAR_MIO_CUT_LIPRO})
-        ZLM_putintparam(task, cut, c.cuts == every ? ZLM_ON : ZLM_OFF);
+        ZLM_putintparam(task, cut,
+                        c.cuts == every || (c.cuts == liftproject && cut == ZLM_IPAR_MIO_CUT_LIPRO)
+                            ? ZLM_ON
+                            : ZLM_OFF);
       ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.cuts == every ? 3 : 0);
     }
     if (c.cuts == every) {
