@@ -1396,20 +1396,20 @@ int32_t ZLMI_cmir_roundrow(const ZLMI_settings &s, const ZLMI_prob &prob, const 
     // Small coefficients go with their bounds into the right-hand side: up
     // to small_tol / 1000 always (an infinite bound leaves no row), up to
     // small_tol where the bound is finite; a larger one, or one whose bound
-    // is infinite, stays.
+    // is infinite, stays. The coefficients are the row's own, so even one
+    // below 1e-12 is no rounding noise: 1e-13 z with z unbounded below lets
+    // the row's other terms grow without limit.
     ZLMI_sparserow &c = w.cut;
     for (size_t q = c.pos.size(); q-- > 0;) {
       const int32_t j = c.pos[q];
       const double v = c.val[j];
       if (std::fabs(v) > s.smalltol) continue;
       const double bd = v > 0 ? lb[j] : ub[j];
-      if (std::fabs(v) > 1e-12) {
-        if (!std::isfinite(bd)) {
-          if (std::fabs(v) <= s.smalltol / 1000) return 0;
-          continue;
-        }
-        c.rhs -= v * bd;
+      if (!std::isfinite(bd)) {
+        if (std::fabs(v) <= s.smalltol / 1000) return 0;
+        continue;
       }
+      c.rhs -= v * bd;
       dropentry(&c, q);
     }
     if (!std::isfinite(c.rhs) || c.pos.empty()) return 0;

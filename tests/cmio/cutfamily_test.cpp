@@ -249,6 +249,16 @@ TEST_F(CutFamily, RoundingOfOneRowWithItsComplementation)
        false,
        {},
        0},
+      // z -> -inf meets the row at any x0, x1: no cut may leave z out.
+      {"coefficient below 1e-12 at an infinite bound",
+       {2, 3, 0, 1e-13},
+       -inf,
+       4.5,
+       true,
+       {0, 0, 0, 1},
+       false,
+       {},
+       0},
   };
   for (const rowcase &c : cases) {
     SCOPED_TRACE(c.name);
