@@ -955,21 +955,32 @@ void eliminate(work *w, int32_t i, size_t p, double b)
 // a_k / a_j and b / a_j integral, so that integrality carries over, and
 // no other row of x_j outweighs the equation in x_j (outweighed).
 
-// Whether x_j = r - q x_k keeps the other rows of x_j: a row that holds
-// x_k as well and whose coefficient of x_k would cancel to a remainder
-// below 1e-9 of the terms that met is left to its rounding errors (the
-// remainder -1.25e-7 of -4e6 x1 + 4e6 x1 took the 1e-6 x6 of its row, and
-// x6's bounds with it).
-bool cancelkept(work *w, int32_t i, int32_t j, int32_t k, double q)
+// Whether replacing x_j, entry p of the equation i, by the rest of the
+// equation keeps the other rows of x_j: a row whose coefficient of another
+// entry would cancel to a remainder below a millionth of the terms that
+// met is left as it is. Such a remainder is less than the rows' feasibility
+// tolerance can tell apart: the remainder -1.25e-7 of -4e6 x1 + 4e6 x1 took
+// the 1e-6 x6 of its row, and x6's bounds with it; and -5.0000005e-5 x0 +
+// 0.44078859 x4 - 11.59572 x5 = 10.518228, with x5 replaced through an
+// equation 1e5 times larger, became -5e-12 x0 - 1.76e-7 x4 = -8.7e-7,
+// which the propagation took as exact and which fixed x0 at 0, where x0 = 1
+// met the original rows to 1.4e-11.
+bool cancelkept(work *w, int32_t i, size_t p)
 {
+  const int32_t j = w->rind[i][p];
+  const double aj = w->rval[i][p];
   for (int32_t r : rowsof(w, j)) {
     if (r == i) continue;
     const auto &ind = w->rind[r];
-    const auto at = std::find(ind.begin(), ind.end(), k);
-    if (at == ind.end()) continue;
-    const double ak = w->rval[r][static_cast<size_t>(at - ind.begin())];
-    const double t = -q * w->rval[r][entryof(ind, j)], c = ak + t;
-    if (c != 0.0 && std::fabs(c) < 1e-9 * std::max(std::fabs(ak), std::fabs(t))) return false;
+    const double alpha = w->rval[r][entryof(ind, j)];
+    for (size_t k = 0; k < w->rind[i].size(); ++k) {
+      if (k == p) continue;
+      const auto at = std::lower_bound(ind.begin(), ind.end(), w->rind[i][k]);
+      if (at == ind.end() || *at != w->rind[i][k]) continue;
+      const double ak = w->rval[r][static_cast<size_t>(at - ind.begin())];
+      const double t = -alpha / aj * w->rval[i][k], c = ak + t;
+      if (c != 0.0 && std::fabs(c) < 1e-6 * std::max(std::fabs(ak), std::fabs(t))) return false;
+    }
   }
   return true;
 }
@@ -1012,7 +1023,7 @@ bool aggregate(work *w, int32_t i)
     const double q = ak / aj, r = b / aj;
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    if (outweighed(w, i, j, aj) || !cancelkept(w, i, j, k, q) || !roundingkept(*w, j, k, q, r, ak))
+    if (outweighed(w, i, j, aj) || !cancelkept(w, i, t) || !roundingkept(*w, j, k, q, r, ak))
       continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
@@ -1945,7 +1956,7 @@ bool substitutefree(work *w, int32_t j, rowactivities *acts)
   double rowmax = 0.0;
   for (double v : w->rval[r]) rowmax = std::max(rowmax, std::fabs(v));
   if (std::fabs(a) < pivotratio * colmax && std::fabs(a) < pivotratio * rowmax) return false;
-  if (!ZLMI_presolve_substobjok(*w, r, bestpos)) return false;
+  if (!ZLMI_presolve_substobjok(*w, r, bestpos) || !cancelkept(w, r, bestpos)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, r, bestpos, b);
   ZLMI_var_substituteobj(w, rec);
   const std::vector<int32_t> others(col.begin(), col.end());

@@ -1207,6 +1207,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // left as -3e-6 x2 + 2e-6 x4 = -9e-6 to a rounding 1.8e-9 wide, let the
 // implied free singleton x4 leave its bounds by the half width over 2e-6,
 // 4.4e-4, and x4 at the middle of the sides missed its bound -4.5 by 4e-5.
+// In substitute_cancelledrow, x5 replaced through c0 left c2, 1e-5 times c0
+// but for a relative 4e-7, as -5e-12 x0 - 1.76e-7 x4 = -8.7e-7, the
+// remainders of cancelled terms, which the propagation took as exact: x0 was
+// fixed at 0, where x0 = 1 meets the original rows to 1.4e-11.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1248,6 +1252,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"singleton_cancelledside.ptf", -9.0, true},
       {"substitute_loosenedslack.ptf", -49.25, true},
       {"parallel_cancelledside.ptf", 36.0, true},
+      {"substitute_cancelledrow.ptf", -15.0388214514, true},
   };
 
   ZLMenv_t env = nullptr;
