@@ -697,11 +697,16 @@ void ZLMI_presolve_parallelsingletons(const ZLMI_domcols_problem &p, const ZLMI_
   });
   std::vector<char> gone(m, 0);
   // R2's core is x times R1's; R1 is an equation and exactly one of them
-  // has the singleton.
+  // has the singleton. Rows whose scales lie more than a thousandfold apart
+  // stay: each holds only to the feasibility tolerance in its own units,
+  // which the other's would take as exact (-5e-6 (x1 + x3) = -4.998887e-6,
+  // whose 3.4e-10 x6 fell below the zero tolerance, against -5 (x1 + x3) +
+  // 3.4e-4 x6 = -4.998887 fixed x6 at 0, and no integer point met the rest).
   auto ZLMI_presolve_parallelsingleton = [&](size_t r1, size_t r2, double x) {
     const splitrow &u = rows[r1], &v = rows[r2];
     const double b1 = (*p.rlo)[r1];
     if (b1 != (*p.rup)[r1] || !std::isfinite(b1) || (u.single < 0) == (v.single < 0)) return;
+    if (std::fabs(x) > 1e3 || std::fabs(x) < 1e-3) return;
     // R2's activity is c0 + coef * (the singleton).
     const int32_t j = u.single >= 0 ? u.single : v.single;
     const double coef = u.single >= 0 ? -x * u.a : v.a, c0 = x * b1;

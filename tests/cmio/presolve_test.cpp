@@ -1211,6 +1211,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // but for a relative 4e-7, as -5e-12 x0 - 1.76e-7 x4 = -8.7e-7, the
 // remainders of cancelled terms, which the propagation took as exact: x0 was
 // fixed at 0, where x0 = 1 meets the original rows to 1.4e-11.
+// parallelsingleton_tinyscale was called infeasible: c1, 1e-6 times c0 but
+// for its x6 term, which fell below the zero tolerance, was taken as exact
+// in c0's units, which fixed c0's singleton x6 at 0, and no integer point
+// met c0 then.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1253,6 +1257,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"substitute_loosenedslack.ptf", -49.25, true},
       {"parallel_cancelledside.ptf", 36.0, true},
       {"substitute_cancelledrow.ptf", -15.0388214514, true},
+      {"parallelsingleton_tinyscale.ptf", -2.7165421133, true},
   };
 
   ZLMenv_t env = nullptr;
