@@ -1296,7 +1296,11 @@ bool ZLMI_presolve_dualfixrow(work *w, int32_t i)
 // The real common divisor g / m of the coefficients of row i but entry
 // skip, all of integer variables: m the least common multiple of their
 // denominators (each at most 10000, m at most 1e6) and g the greatest
-// common divisor of the integers m a_k. false when there is none.
+// common divisor of the integers m a_k. false when there is none. Each
+// m a_k lies within 1e-10 of its integer: a denominator found to a relative
+// 1e-12 of a large product would leave it off by more (67190.729941237179
+// times 511 misses 34334463 by 2.8e-5), and the divisor's grid would miss
+// the values that the row's integers give its continuous variable.
 bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
 {
   *g = 0;
@@ -1314,7 +1318,7 @@ bool realdivisor(const work &w, int32_t i, size_t skip, int64_t *g, int64_t *m)
   for (size_t t = 0; t < w.rind[i].size(); ++t) {
     if (t == skip) continue;
     const double v = std::nearbyint(w.rval[i][t] * md);
-    if (std::fabs(v) > 1e9) return false;
+    if (std::fabs(v) > 1e9 || std::fabs(w.rval[i][t] * md - v) > 1e-10) return false;
     *g = std::gcd(*g, static_cast<int64_t>(std::fabs(v)));
   }
   return *g != 0;

@@ -1215,6 +1215,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // for its x6 term, which fell below the zero tolerance, was taken as exact
 // in c0's units, which fixed c0's singleton x6 at 0, and no integer point
 // met c0 then.
+// implint_nearfraction was called infeasible: 67190.729941237179, within a
+// relative 1e-12 of 34334463 / 511 but 5.4e-8 off it, put c1's x3 on a grid
+// of steps 1/511 that its value at the optimum missed by 5.6e-5 of a step.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1258,6 +1261,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"parallel_cancelledside.ptf", 36.0, true},
       {"substitute_cancelledrow.ptf", -15.0388214514, true},
       {"parallelsingleton_tinyscale.ptf", -2.7165421133, true},
+      {"implint_nearfraction.ptf", 19.9435511582, true},
   };
 
   ZLMenv_t env = nullptr;
