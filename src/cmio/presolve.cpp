@@ -1346,17 +1346,20 @@ bool onebinary(work *w, int32_t i, const activity &act)
   if (b != w->rup[i] || w->rind[i].size() < 3 || act.mninf > 0 || act.mxinf > 0) return false;
   const double tol = 1e-9 * std::max(scale(b), act.mag);
   if (std::fabs(act.mn + act.mx - 2.0 * b) > tol) return false;
+  // A term whose whole range lies within the tolerances is not held at an
+  // end by the equation (-x - P + 2e-9 z = -2 leaves z free in [-2, 2]),
+  // nor does it decide the others: with the rest fixed, 768125.59 x1 +
+  // 9.65e-5 x2 + ... = 768129.09 met the midpoint test to its tolerance
+  // 7.7e-4, and the row went, while only x2 = 0 meets it.
+  const double slight = tol + w->s.feastol * scale(b);
   size_t p = w->rind[i].size();
   for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
     const int32_t j = w->rind[i][t];
-    if (w->isint[j] && w->lb[j] == 0.0 && w->ub[j] == 1.0 &&
+    if (w->isint[j] && w->lb[j] == 0.0 && w->ub[j] == 1.0 && std::fabs(w->rval[i][t]) > slight &&
         std::fabs(std::fabs(w->rval[i][t]) + b - act.mx) <= tol)
       p = t;
   }
   if (p == w->rind[i].size()) return false;
-  // A term whose whole range lies within the tolerances is not held at an
-  // end by the equation (-x - P + 2e-9 z = -2 leaves z free in [-2, 2]).
-  const double slight = tol + w->s.feastol * scale(b);
   for (size_t t = 0; t < w->rind[i].size(); ++t) {
     const int32_t u = w->rind[i][t];
     if (t == p || w->lb[u] == w->ub[u]) continue;

@@ -1218,6 +1218,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // implint_nearfraction was called infeasible: 67190.729941237179, within a
 // relative 1e-12 of 34334463 / 511 but 5.4e-8 off it, put c1's x3 on a grid
 // of steps 1/511 that its value at the optimum missed by 5.6e-5 of a step.
+// onebinary_slightterm was called infeasible: with x0, x1, x3 and x4 fixed
+// by c0, x2's term 9.65e-5, within the tolerance 7.7e-4 of c0's midpoint
+// test, was taken as the binary that decides the row, which went; x2 = 1
+// followed from its cost, and the point missed c0 by 9.65e-5.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1262,6 +1266,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"substitute_cancelledrow.ptf", -15.0388214514, true},
       {"parallelsingleton_tinyscale.ptf", -2.7165421133, true},
       {"implint_nearfraction.ptf", 19.9435511582, true},
+      {"onebinary_slightterm.ptf", 11.0, true},
   };
 
   ZLMenv_t env = nullptr;
