@@ -629,9 +629,21 @@ void ZLMI_presolve_removefixed(work *w, int32_t j)
 // however small, is the one that row may need, and its bound may be a
 // rounding away from the point that row demands (-3 y >= 0.5625 gave
 // y <= -0.1875 + 3.3e-10, and -x + 2 y >= -0.375 forced y there, which
-// 2e6 y = -375000 then missed by 6.7e-4). Returns whether the row forced.
+// 2e6 y = -375000 then missed by 6.7e-4). Nor is a continuous variable
+// whose narrow bounds, not the room, keep it near its end, when they span
+// more than the tolerance in the units of one of its rows: its end is no
+// nearer to the point that row needs than the rest of them (x5 within 1e-9
+// of 1.45693833442 by its singleton row, forced to the end by x2 -
+// 300973.57 x5 = -438498.934, missed x2 - 300973.57 x5 + ... of a parallel
+// row by 3e-4). Returns whether the row forced.
 bool forcerow(work *w, int32_t i, bool atmin, double room)
 {
+  const auto spans = [w](int32_t j) {
+    for (int32_t r : rowsof(w, j))
+      if (std::fabs(w->rval[r][entryof(w->rind[r], j)]) * (w->ub[j] - w->lb[j]) > w->s.feastol)
+        return true;
+    return false;
+  };
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
     if (!(w->lb[j] < w->ub[j])) continue;
@@ -639,6 +651,7 @@ bool forcerow(work *w, int32_t i, bool atmin, double room)
     if (w->isint[j] ? a <= room : std::min(room / a, w->ub[j] - w->lb[j]) > 10.0 * w->s.feastol)
       return false;
     if (!w->isint[j] && outweighed(w, i, j, a)) return false;
+    if (!w->isint[j] && w->ub[j] - w->lb[j] < room / a && spans(j)) return false;
   }
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];

@@ -1222,6 +1222,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // by c0, x2's term 9.65e-5, within the tolerance 7.7e-4 of c0's midpoint
 // test, was taken as the binary that decides the row, which went; x2 = 1
 // followed from its cost, and the point missed c0 by 9.65e-5.
+// forcing_sliver was called infeasible: c0 left x5 within 1e-9 of its
+// value, and c1, forcing, took x5 at an end of that sliver, which c2,
+// parallel to c1 but for x2, missed by 3e-4 in its units.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1267,6 +1270,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"parallelsingleton_tinyscale.ptf", -2.7165421133, true},
       {"implint_nearfraction.ptf", 19.9435511582, true},
       {"onebinary_slightterm.ptf", 11.0, true},
+      {"forcing_sliver.ptf", -0.870815003254, true},
   };
 
   ZLMenv_t env = nullptr;
