@@ -2242,10 +2242,16 @@ void parallelrows(work *w)
         // -3e-6 (x1 + x2) >= -2.99999999997525e-6, which as 89054 (x1 + x2) <=
         // 89053.9999993 cut x1 + x2 = 1 off. Where the kept row is over a
         // thousand times the other's scale, the other's sides widen by a
-        // relative 1e-9, as propagated bounds do.
-        if ((keepk ? std::fabs(r) : 1.0 / std::fabs(r)) > 1000.0) {
-          lo -= 1e-9 * std::fabs(lo);
-          up += 1e-9 * std::fabs(up);
+        // relative 1e-9, as propagated bounds do, but by no more than a
+        // tenth of the feasibility tolerance in the other's units: a
+        // solution's rows are judged absolutely, and 52913.96 x0 + 2 x2 -
+        // 2 x4 - 4 x6 <= 52913.5, widened by 5.3e-5 and met at that end,
+        // was missed by as much.
+        const double ratio = keepk ? std::fabs(r) : 1.0 / std::fabs(r);
+        if (ratio > 1000.0) {
+          const double most = 0.1 * w->s.feastol * ratio;
+          lo -= std::min(1e-9 * std::fabs(lo), most);
+          up += std::min(1e-9 * std::fabs(up), most);
         }
         const bool merged = keepk ? mergeparallel(w, k, i, lo, up, std::fabs(r))
                                   : mergeparallel(w, i, k, lo, up, 1.0 / std::fabs(r));

@@ -1225,6 +1225,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // forcing_sliver was called infeasible: c0 left x5 within 1e-9 of its
 // value, and c1, forcing, took x5 at an end of that sliver, which c2,
 // parallel to c1 but for x2, missed by 3e-4 in its units.
+// parallel_widenedside was called infeasible: c0, parallel to c1 at a
+// ten-thousandth of its scale, joined c1 with its side widened by a
+// relative 1e-9, 5.3e-5 in c0's units; the point met c1 at that end and
+// missed c0 by as much.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1271,6 +1275,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"implint_nearfraction.ptf", 19.9435511582, true},
       {"onebinary_slightterm.ptf", 11.0, true},
       {"forcing_sliver.ptf", -0.870815003254, true},
+      {"parallel_widenedside.ptf", -158754.5, true},
   };
 
   ZLMenv_t env = nullptr;
