@@ -1351,13 +1351,19 @@ double ZLMI_con_getgcd(const work &w, int32_t i)
 // range (|a_P| = mx - b): P = 1 leaves the others the half of the range
 // that only their bounds at one end attain, P = 0 the other half. So every
 // other variable U follows P: U = ub - (ub - lb) P when a_U has a_P's sign,
-// U = lb + (ub - lb) P otherwise, and the row becomes an identity.
+// U = lb + (ub - lb) P otherwise, and the row becomes an identity. The
+// tests hold to a relative 1e-9 of the row's terms but to no more than a
+// tenth of the feasibility tolerance: the two points the row keeps miss it
+// by as much as the tests forgive, and a solution's rows are judged
+// absolutely (with x4 fixed at 3, 14.9999955 x1 + 102756.06 x4 - 14.9999985
+// x5 = 308238.176 passed with 3e-4, the tolerance of the fixed term, and
+// x1 = 1, x5 = 3 then missed it by 3e-6).
 bool onebinary(work *w, int32_t i, const activity &act)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_PROBING)) return false;
   const double b = w->rlo[i];
   if (b != w->rup[i] || w->rind[i].size() < 3 || act.mninf > 0 || act.mxinf > 0) return false;
-  const double tol = 1e-9 * std::max(scale(b), act.mag);
+  const double tol = std::min(1e-9 * std::max(scale(b), act.mag), 0.1 * w->s.feastol);
   if (std::fabs(act.mn + act.mx - 2.0 * b) > tol) return false;
   // A term whose whole range lies within the tolerances is not held at an
   // end by the equation (-x - P + 2e-9 z = -2 leaves z free in [-2, 2]),

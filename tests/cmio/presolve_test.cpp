@@ -1229,6 +1229,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // ten-thousandth of its scale, joined c1 with its side widened by a
 // relative 1e-9, 5.3e-5 in c0's units; the point met c1 at that end and
 // missed c0 by as much.
+// onebinary_fixedterm was called infeasible: with x4 fixed at 3 the row
+// met the midpoint test of x1 deciding x5 within 3e-4, the tolerance of
+// x4's term, and x5 = 2 + x1 replaced x5, whose x1 = 1, x5 = 3 misses the
+// row by 3e-6.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1276,6 +1280,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"onebinary_slightterm.ptf", 11.0, true},
       {"forcing_sliver.ptf", -0.870815003254, true},
       {"parallel_widenedside.ptf", -158754.5, true},
+      {"onebinary_fixedterm.ptf", -8.0, true},
   };
 
   ZLMenv_t env = nullptr;
