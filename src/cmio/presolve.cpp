@@ -2412,9 +2412,13 @@ bool parallelfix(work *w, int32_t p, int32_t q, double g)
 // With g = +-1 the cheaper direction of the shift that leaves every row
 // alone may fix one of them at a bound (parallelfix, both ways round).
 // Pairs still unfixed of one type, with c_t = g c_s, and continuous or with
-// g = +-1, merge into z = x_s + g x_t. Columns are compared within equal
-// hashes, each with at most 101 of the columns after it, and its scan ends
-// after 300 failed comparisons.
+// g = +-1, merge into z = x_s + g x_t, while g lies within [1e-3, 1e3]:
+// beyond, z holds the smaller term only to the rounding of the larger one
+// (x6 in [0.92, 2.92] merged with 5.3e4 times x7 in [-7.6e5, 7.6e5] into
+// a z of up to 4e10, held to 1e-5 at best, and the problem was called
+// infeasible). Columns are compared within equal hashes,
+// each with at most 101 of the columns after it, and its scan ends after
+// 300 failed comparisons.
 void parallelcols(work *w)
 {
   colentries cols;
@@ -2468,7 +2472,8 @@ void parallelcols(work *w)
         if (fixed(s) || fixed(t)) continue;
         const bool samecost =
             std::fabs(w->c[t] - g * w->c[s]) <= 1e-12 * std::max(std::fabs(w->c[t]), 1e-300);
-        if (samecost && w->isint[s] == w->isint[t] && (!w->isint[s] || unitratio(g))) {
+        if (samecost && w->isint[s] == w->isint[t] && (!w->isint[s] || unitratio(g)) &&
+            std::fabs(g) <= 1e3 && std::fabs(g) >= 1e-3) {
           ZLMI_var_merge(w, s, t, g);
           break;
         }

@@ -1233,6 +1233,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // met the midpoint test of x1 deciding x5 within 3e-4, the tolerance of
 // x4's term, and x5 = 2 + x1 replaced x5, whose x1 = 1, x5 = 3 misses the
 // row by 3e-6.
+// parallelcols_farratio was called infeasible: with x5 replaced through
+// c1, the columns of x6 and x7 in c2 were parallel at a ratio of 5.3e4 and
+// merged into one column of up to 4e10.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1281,6 +1284,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"forcing_sliver.ptf", -0.870815003254, true},
       {"parallel_widenedside.ptf", -158754.5, true},
       {"onebinary_fixedterm.ptf", -8.0, true},
+      {"parallelcols_farratio.ptf", -10.9191641691, true},
   };
 
   ZLMenv_t env = nullptr;
