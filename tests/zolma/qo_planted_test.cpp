@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -50,6 +52,7 @@ PlantedAnswer solveplanted(const zolmatest::PlantedQp &qp,
   ZLMtask_t task = nullptr;
   EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
   EXPECT_EQ(zolmatest::putplanted(task, qp), ZLM_RES_OK);
+  if (const char *file = std::getenv("ZOLMA_QP_WRITE")) ZLM_writedata(task, file);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), ZLM_RES_OK);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), ZLM_RES_OK);
   EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), ZLM_RES_OK);
@@ -435,6 +438,46 @@ TEST(QoPlanted, SingularQWithATinyPerturbation)
       ZLM_deleteenv(&env);
     }
   }
+}
+
+// The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
+// modes and the three forms, one line per run that is not optimal or is
+// wrong by the measures of optimalruns, and the shares at the end; run by
+// hand (ZOLMA_QP_WRITE names a file each task is written to first).
+TEST(QoPlanted, DISABLED_Sweep)
+{
+  const char *range = std::getenv("ZOLMA_QP_SWEEP");
+  unsigned first = 1, last = 200;
+  if (range) std::sscanf(range, "%u:%u", &first, &last);
+  int runs = 0, optimal = 0, wrongs = 0, unknown = 0, other = 0;
+  for (uint32_t seed = first; seed <= last; ++seed) {
+    const zolmatest::PlantedShape shape = shapeof(seed);
+    const zolmatest::PlantedQp qp = zolmatest::plantqp(seed, shape);
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF})
+      for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+        const PlantedAnswer a = solveplanted(qp, presolve, form, true);
+        ++runs;
+        const char *what = "UNKNOWN";
+        if (a.solsta == ZLM_SOL_STA_OPTIMAL) {
+          ++optimal;
+          if (a.error <= 1e-7 && a.relative.primal <= 1e-7 && a.relative.dual <= 1e-7) continue;
+          ++wrongs;
+          what = "WRONG";
+        } else if (a.solsta == ZLM_SOL_STA_UNKNOWN) {
+          ++unknown;
+        } else {
+          ++other;
+          what = "OTHER";
+        }
+        std::printf(
+            "%s seed %u n %d m %d presolve %d form %d solsta %d optimum %.12g error %.3g "
+            "primal %.3g dual %.3g gap %.3g\n",
+            what, seed, qp.n, qp.m, presolve, form, a.solsta, qp.optimum, a.error,
+            a.relative.primal, a.relative.dual, a.relative.gap);
+      }
+  }
+  std::printf("runs %d optimal %d wrong %d unknown %d other %d\n", runs, optimal, wrongs, unknown,
+              other);
 }
 
 }  // namespace
