@@ -440,6 +440,21 @@ TEST(QoPlanted, SingularQWithATinyPerturbation)
   }
 }
 
+// A run of the conic dual without presolve (seed 39150: 54 variables,
+// scaled) whose tightened run carried variables that no cost or row that
+// holds binds to 3e9: the terms c_j x_j came to 1.3e10 and its objective,
+// summed with the Haswell kernels, was 5.9e-7 off the exact sum at the
+// same x, which is 4.1e-7 of the optimum off the planted one; its bracket
+// and measures, on that sum, were within the tolerances, and it was called
+// optimal. An objective whose rounding exceeds the tolerance is not known
+// to be optimal, and the primal form's answer is taken: optimal at the
+// planted objective (a run that another BLAS kernel ends elsewhere may end
+// unknown, never with another answer).
+TEST(QoPlanted, AnObjectiveKnownOnlyPastTheToleranceIsNotOptimal)
+{
+  EXPECT_EQ(optimalruns({{39150, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}}), 1);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by

@@ -375,8 +375,11 @@ void addqx(int64_t got, const int32_t *qi, const int32_t *qj, const double *qv,
 }
 
 // The variables x of the stored interior solution and Q0 x of the task's
-// objective (n entries each); false when the task's data cannot be read.
-bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx)
+// objective (n entries each); terms (when given) receives the sum of the
+// magnitudes of the terms of x'Q0 x/2, sum_kl |q_kl x_k x_l| (halved on the
+// diagonal). False when the task's data cannot be read.
+bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx,
+                 double *terms = nullptr)
 {
   const int32_t n = task->numvar;
   x.assign(static_cast<size_t>(n), 0.0);
@@ -391,6 +394,11 @@ bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx
   if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
     return false;
   addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
+  if (terms) {
+    *terms = 0.0;
+    for (int64_t t = 0; t < got; ++t)
+      *terms += (qi[t] == qj[t] ? 0.5 : 1.0) * std::fabs(qv[t] * x[qi[t]] * x[qj[t]]);
+  }
   return true;
 }
 
@@ -2332,6 +2340,7 @@ qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d)
 // complementarity that the terms here keep apart.
 struct qobrackett {
   double above = 0.0, below = 0.0, pobj = 0.0;
+  double terms = 0.0;  // sum_j |c_j x_j| + sum_kl |q_kl x_k x_l| (halved on the diagonal)
 };
 
 bool objectivebracket(zlmtaskt *task, qobrackett &out)
@@ -2339,9 +2348,11 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
   const int32_t n = task->numvar, m = task->numcon;
   const int32_t k = ZLM_SOL_ITR;
   std::vector<double> x, g;
-  if (!objectiveqx(task, x, g)) return false;
+  qobrackett b;
+  if (!objectiveqx(task, x, g, &b.terms)) return false;
   std::vector<double> c(static_cast<size_t>(n), 0.0);
   if (n > 0 && ZLM_getc(task, c.data()) != ZLM_RES_OK) return false;
+  for (int32_t j = 0; j < n; ++j) b.terms += std::fabs(c[j] * x[j]);
   double pobj = 0.0;
   if (ZLM_getprimalobj(task, k, &pobj) != ZLM_RES_OK) return false;
   const double *yp = zolmasol_gety(task, k);
@@ -2377,7 +2388,6 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
     addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
     for (int32_t j = 0; j < n; ++j) g[j] -= y[i] * qx[j];
   }
-  qobrackett b;
   for (int32_t i = 0; i < m; ++i) {
     const qobracketpart p = bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i]);
     b.above += p.above;
@@ -2430,7 +2440,14 @@ constexpr double bracketrelax = maprelax;
 
 // Whether the objective of the stored interior solution lies within
 // bracketrelax times the gap tolerance of the optimum by objectivebracket,
-// on both sides.
+// on both sides, and can be known that closely: the rounding of its terms,
+// the unit roundoff times the sum of their magnitudes, within the same
+// tolerance. A generated QP of 54 variables (scaled), dual form without
+// presolve, was called optimal (with the Haswell BLAS kernels) with
+// variables that no cost or row that holds binds carried to 3e9: the terms
+// c_j x_j came to 1.3e10, and the objective summed from them, 5.5e-8 below
+// the optimum 1.579 with its bracket within the tolerance, was 6e-7 off
+// the exact sum at the same x, which lies 6.5e-7 below the optimum.
 bool objectivebracketholds(zlmtaskt *task)
 {
   qobrackett b;
@@ -2438,6 +2455,7 @@ bool objectivebracketholds(zlmtaskt *task)
   double factor = 1.0;
   const double tol =
       bracketrelax * gaptolerance(task, false, &factor) * std::max(1.0, std::fabs(b.pobj));
+  if (std::numeric_limits<double>::epsilon() * b.terms > tol) return false;
   return b.above <= tol && b.below <= tol;
 }
 
