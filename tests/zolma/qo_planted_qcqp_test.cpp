@@ -24,9 +24,9 @@ namespace {
 struct QcAnswer {
   ZLMrescodee res = ZLM_RES_OK;
   int32_t solsta = -1;
-  double error = 0.0;     // |objective - optimum| / max(1, |optimum|)
-  double viol = 0.0;      // largest row or bound violation over 1 + |bound|
-  double normviol = 0.0;  // largest violation over 1 + the largest finite bound
+  double error = 0.0;            // |objective - optimum| / max(1, |optimum|)
+  double viol = 0.0;             // largest row or bound violation over 1 + |bound|
+  double normviol = 0.0;         // largest violation over 1 + the largest finite bound
   double dual = 0.0, gap = 0.0;  // the checker's relative dual residual and gap
 };
 
@@ -377,10 +377,8 @@ TEST(QoPlantedQcqp, TheQuadraticRowsTakeTheirShareOfTheDualCorrection)
 // of the unscaled run's; with the Prescott kernels 4.3e-6 of the first,
 // 1.4e-6 of the one kept now, and with SkylakeX's the first is the
 // closest, 9.8e-7). The answer kept is the one closest to them, at the
-// planted objective, and when optimal it is right. Its ending depends on
-// the BLAS kernel's summation order: with Haswell's and Prescott's the run
-// kept is called optimal and the last clean-up's fit makes it so; with
-// AVX-512's the kept answer is unknown, which the clean-up does not take.
+// planted objective, and when optimal it is right (the last clean-up's fit
+// makes it so, see below).
 TEST(QoPlantedQcqp, AnAnswerNoRunMakesOptimalIsTheOneClosestToTheTolerances)
 {
   const QcAnswer a = solveqcqp(zolmatest::plantqcqp(9445u, zolmatest::qcshapeof(9445u)),
@@ -468,6 +466,22 @@ TEST(QoPlantedQcqp, TheFitOntoTheHeldQuadraticRowsPutsTheAnswerOnTheOptimum)
     expectright(a);
     EXPECT_LE(a.error, 1e-8);
   }
+}
+
+// Runs without presolve whose first answers, stalled and not called
+// optimal by their run (dual violations 138 to 378 times the allowance),
+// were closer to the tolerances than the unscaled runs' answers called
+// optimal (357 to 2100 times), so that the answer kept was one the last
+// clean-up does not start from, and each ended unknown with the AVX-512
+// BLAS kernels. The closest answer called optimal is cleaned up then, and
+// its fit puts each on the planted optimum; with another kernel's rounding
+// a run may end unknown, never with another answer, and most must be
+// optimal.
+TEST(QoPlantedQcqp, TheLastCleanUpTakesTheClosestAnswerCalledOptimal)
+{
+  EXPECT_GE(optimalruns({{1370, ZLM_SOLVE_FREE}, {9445, ZLM_SOLVE_FREE}, {16301, ZLM_SOLVE_FREE}},
+                        ZLM_PRESOLVE_MODE_OFF),
+            2);
 }
 
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per

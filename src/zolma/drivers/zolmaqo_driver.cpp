@@ -3551,10 +3551,19 @@ double worstratio(zlmtaskt *task)
 
 // The best answer of a sequence of runs that none passed: the largest
 // tolerance ratio of the answer kept (see worstratio), and whether a run's
-// answer has replaced the one the sequence started from.
+// answer has replaced the one the sequence started from. With withoptimal
+// set, the closest of the answers called optimal that did not replace the
+// one kept is held as well (optimal, with its ratio and its run's
+// termination code): the answer kept can be one that its run did not call
+// optimal, which the last clean-up does not start from (see
+// zolmaqo_optimize).
 struct qobestrun {
   double worst = HUGE_VAL;
   bool improved = false;
+  bool withoptimal = false;
+  double optimalworst = HUGE_VAL;
+  int32_t optimalcode = 0;
+  qosolutiont optimal;
 };
 
 // One more run of the conic problem with the settings sett; its answer,
@@ -3608,6 +3617,10 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
         best->improved = true;
         sol = std::move(again);
         r = r2;
+      } else if (best->withoptimal && worst < best->optimalworst) {
+        best->optimalworst = worst;
+        best->optimalcode = r2;
+        best->optimal = std::move(again);
       }
     }
   }
@@ -3827,10 +3840,11 @@ int32_t solvewithoutpresolve(zlmtaskt *task, qoconict &prob, qosolutiont &sol, i
 // conic dual), whichever form the answer kept so far comes from. The first
 // answer that passes the final test or is a certificate that holds replaces
 // the refused one (see runagain); otherwise the answer closest to the
-// tolerances is mapped back. Returns the termination code of the answer
-// kept; mr receives its mapping's code.
+// tolerances is mapped back, and best holds the closest answer called
+// optimal that was not kept (see qobestrun). Returns the termination code
+// of the answer kept; mr receives its mapping's code.
 int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
-                      int32_t &mr, bool firstdual)
+                      int32_t &mr, bool firstdual, qobestrun &best)
 {
   optsett plain = prob.sett;
   plain.scaling = 0;
@@ -3839,8 +3853,8 @@ int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t 
   const optsett tries[] = {plain, tightened(plain), other};
   const size_t count = other.solve_form == prob.sett.solve_form ? 2 : 3;
   int32_t code = r, taken = 0;
-  qobestrun best;
   best.worst = worstratio(task);
+  best.withoptimal = true;
   for (size_t k = 0; k < count && taken == 0; ++k)
     taken = runagain(task, prob, tries[k], sol, start, code, true, &best);
   if (taken > 0) {
@@ -3937,9 +3951,10 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // refine); one that still misses them is kept as unknown.
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0)
         mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
+      qobestrun unscaled;
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && prob.sett.scaling != 0 &&
           !keptanswer(task, sol))
-        r = solveunscaled(task, prob, sol, start, r, mr, firstdual);
+        r = solveunscaled(task, prob, sol, start, r, mr, firstdual, unscaled);
       // The answer kept after the unscaled runs may be another run's, closer
       // to the tolerances (see runagain): the last clean-up is made again
       // from it. Generated QCQPs of 97 and 86 variables without presolve
@@ -3948,6 +3963,28 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // Newton steps put them on the planted optimum.
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && !keptanswer(task, sol))
         mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
+      // The answer closest to the tolerances can be a stalled run's that
+      // the run itself did not call optimal, which the last clean-up does
+      // not start from; the closest of the unscaled runs' answers called
+      // optimal is cleaned up then, and replaces it only when that makes it
+      // one that zolmaqo_optimize keeps. Generated QCQPs of 61 to 82
+      // variables without presolve (AVX-512 BLAS kernels) kept their first
+      // runs' answers, stalled at dual violations 138 to 378 times the
+      // allowance, over unscaled runs' answers called optimal at 357 to
+      // 2100 times; from the latter the clean-up meets the final test at
+      // the planted objective.
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && !keptanswer(task, sol) &&
+          sol.solsta != ZLM_SOL_STA_OPTIMAL && std::isfinite(unscaled.optimalworst)) {
+        qosolutiont &c = unscaled.optimal;
+        mr = map_solution(task, prob, c);
+        if (mr == 0) mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, c); });
+        if (mr == 0 && keptanswer(task, c)) {
+          sol = std::move(c);
+          r = unscaled.optimalcode;
+        } else if (mr == 0) {
+          mr = map_solution(task, prob, sol);
+        }
+      }
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         if (!meetsfinaltest(task, sol.stalled != 0)) {
