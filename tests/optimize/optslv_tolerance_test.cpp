@@ -1,14 +1,22 @@
-// The deprecated interior-point path's optimal status on an ill-conditioned
-// LP, p2064 (26 rows, 23 columns, entries from 1e-7 to 1e7, right-hand
-// sides up to 4.9e6; its optimum 17.5049786088204, from an exact simplex).
-// Its primal form ended near optimal, through the iteration's relaxed test
+// The deprecated interior-point path's optimal status, judged by the
+// shared checker for each form with presolve on and off.
+//
+// p2064 (26 rows, 23 columns, entries from 1e-7 to 1e7, right-hand sides
+// up to 4.9e6; its optimum 17.5049786088204, from an exact simplex): its
+// primal form ended near optimal, through the iteration's relaxed test
 // under a large regularization, with a primal residual of 0.49 (5 times
 // the tolerance relative to the data) and a gap 6.5 times the tolerance on
 // the problem itself: the check on the problem, which allowed a hundred
 // times the tolerances, passed it as optimal with the objective off by
-// 7.6e-6. Each form, with presolve on and off, must now end optimal within
-// the tolerances, judged by the shared checker, or say that it did not
-// finish.
+// 7.6e-6. It must now end optimal within the tolerances or say that it did
+// not finish.
+//
+// fastend (19 rows, 30 columns, small integer data; optimum -1.75): with a
+// basis to identify, the iteration may end at its fast-convergence test,
+// relaxed a hundredfold; the check on the problem refused that answer, and
+// each further run (the tighter tolerances, the other form) stopped at the
+// same test again, so that the run ended stalled with its interior
+// solution unknown. It must end optimal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,45 +28,59 @@
 
 namespace {
 
-TEST(DeprecatedInteriorPoint, AnIllConditionedOptimumMeetsTheTolerances)
+struct Case {
+  const char *file;
+  double optimum;
+  int32_t basis;  // ZLM_IPAR_INTPNT_BASIS
+  bool finishes;  // optimal, or also allowed to say that it did not finish
+};
+
+const Case kCases[] = {
+    {"deprecated_p2064.mps", 17.5049786088204, ZLM_BI_NEVER, false},
+    {"deprecated_fastend.mps", -1.75, ZLM_BI_ALWAYS, true},
+};
+
+TEST(DeprecatedInteriorPoint, AnOptimumMeetsTheTolerances)
 {
-  const double optimum = 17.5049786088204;
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_p2064.mps";
-  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
-      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      const zolmatest::Problem p = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
-      ZLMrescodee trm = 0;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-      if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
-        const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
-        const zolmatest::Relative rel = zolmatest::relative(p, k);
-        EXPECT_EQ(trm, ZLM_RES_OK);
-        EXPECT_LE(rel.primal, 1e-8);
-        EXPECT_LE(rel.dual, 1e-8);
-        EXPECT_LE(rel.gap, 1e-8);
-        // The tolerances bound residuals and gap, not the distance to the
-        // optimum: with presolve, SkylakeX's kernels end 2.4e-8 off with
-        // every measure within 1e-8.
-        EXPECT_NEAR(k.pobj, optimum, 1e-7 * optimum);
-      } else {
-        // An unfinished run says so.
-        EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
-        EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+  for (const Case &c : kCases)
+    for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.file << ", form " << form << ", presolve " << presolve);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + c.file;
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        const zolmatest::Problem p = zolmatest::gather(task);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, c.basis), 0);
+        ZLMrescodee trm = 0;
+        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+        if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
+          const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
+          const zolmatest::Relative rel = zolmatest::relative(p, k);
+          EXPECT_EQ(trm, ZLM_RES_OK);
+          EXPECT_LE(rel.primal, 1e-8);
+          EXPECT_LE(rel.dual, 1e-8);
+          EXPECT_LE(rel.gap, 1e-8);
+          // The tolerances bound residuals and gap, not the distance to the
+          // optimum: p2064 with presolve, on SkylakeX's kernels, ends 2.4e-8
+          // off with every measure within 1e-8.
+          EXPECT_NEAR(k.pobj, c.optimum, 1e-7 * std::fabs(c.optimum));
+        } else {
+          // An unfinished run says so.
+          EXPECT_FALSE(c.finishes) << "solution status " << itr.solsta;
+          EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
+          EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+        }
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
       }
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
-    }
 }
 
 }  // namespace
