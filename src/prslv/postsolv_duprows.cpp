@@ -143,6 +143,15 @@ int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t 
 
   int32_t statusi, statusk;
   pick_statuses(ctx->mode == 1, s, matching, kstatus, &statusi, &statusk);
+  // A column slack s_i that turns basic while its row's own logical is
+  // basic: the two are one direction, so s_i takes the logical's place and
+  // row k needs a basic entry of its own. With no dual moved off s_i
+  // (delta 0) s_k, at its bound with no dual, is that entry.
+  if (ctx->mode == 1 && !si.isrow && ctx->skc[i] == ZLM_SK_BAS && statusi == ZLM_SK_BAS &&
+      statusk != ZLM_SK_BAS && delta == 0.0) {
+    ctx->skc[i] = ZLM_SK_FIX;
+    statusk = ZLM_SK_BAS;
+  }
   status_of(ctx, si) = statusi;
   lowerdual_of(ctx, si) = sl;
   upperdual_of(ctx, si) = su;
