@@ -1530,12 +1530,19 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     bas->solsta = 5;
   // A certificate maps like an optimum with every bound and cost zero.
   const double g = infeasfactor(bas->prosta);
-  // Every column of the dual form has the lower bound 0: a superbasic one
-  // at zero in a certificate's basis sits at that bound.
+  // Every column of the dual form but the free ones (the multipliers of
+  // rows whose bounds no item owns, an equation's) has the lower bound 0: a
+  // superbasic one at zero in a certificate's basis sits at that bound. A
+  // free one stays superbasic; taken to its lower bound, which its row has
+  // no owner of, it left the basis of 7 in 100 random unbounded LPs
+  // unmapped.
   std::vector<int32_t> bsk(od->bsk);
-  if (g == 0.0)
+  if (g == 0.0) {
+    std::vector<char> isfree(bsk.size(), 0);
+    for (int32_t k = od->nlow; k < od->nlow + od->nfree; ++k) isfree[od->vlist[k]] = 1;
     for (size_t q = 0; q < bsk.size(); ++q)
-      if (bsk[q] == SK_SB && std::fabs(od->bx[q]) <= 1e-9) bsk[q] = SK_LO;
+      if (bsk[q] == SK_SB && !isfree[q] && std::fabs(od->bx[q]) <= 1e-9) bsk[q] = SK_LO;
+  }
   const auto &bx = od->bx;
   const auto &by = od->by;
   // The coefficient of singleton jj in row i (false when it has none).
