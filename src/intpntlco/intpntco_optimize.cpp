@@ -1545,27 +1545,32 @@ void intpntco_fullstep(run &r, double a) {
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Terminating after full step.\n");
 }
 
+// Projection of quadratic or rotated cone k's part c of a vector onto its
+// dual cone (rotated heads as stored).
+void projectquadratic(const run &r, int32_t k, double *c)
+{
+  const intpntcot *st = r.st;
+  const int32_t len = st->conestart[k + 1] - st->conestart[k];
+  const bool rot = k >= st->numquad;
+  if (rot) rotate(c);
+  double d = 0.0;
+  for (int32_t i = 1; i < len; ++i) d += c[i] * c[i];
+  d = std::sqrt(d);
+  if (d < 1e-16) {
+    c[0] = std::fmax(c[0], 0.0);
+  } else if (!(d <= c[0])) {
+    const double alpha = std::fmax(0.0, (c[0] + d) / (2.0 * d));
+    c[0] = alpha * d;
+    for (int32_t i = 1; i < len; ++i) c[i] *= alpha;
+  }
+  if (rot) rotate(c);
+}
+
 // Projection of the cone part of v onto the dual cones (quadratic and
 // rotated quadratic cones).
 void projectdual(const run &r, double *v) {
   const intpntcot *st = r.st;
-  for (int32_t k = 0; k < r.nqr; ++k) {
-    const int32_t pos = st->conestart[k], len = st->conestart[k + 1] - pos;
-    double *c = v + pos;
-    const bool rot = k >= st->numquad;
-    if (rot) rotate(c);
-    double d = 0.0;
-    for (int32_t i = 1; i < len; ++i) d += c[i] * c[i];
-    d = std::sqrt(d);
-    if (d < 1e-16) {
-      c[0] = std::fmax(c[0], 0.0);
-    } else if (!(d <= c[0])) {
-      const double alpha = std::fmax(0.0, (c[0] + d) / (2.0 * d));
-      c[0] = alpha * d;
-      for (int32_t i = 1; i < len; ++i) c[i] *= alpha;
-    }
-    if (rot) rotate(c);
-  }
+  for (int32_t k = 0; k < r.nqr; ++k) projectquadratic(r, k, v + st->conestart[k]);
   // Exponential and power cones through the math library's projections; a
   // failed projection leaves the cone's entries as they are.
   for (int32_t k = r.nqr; k < st->numcone; ++k) {
@@ -1582,15 +1587,18 @@ void projectdual(const run &r, double *v) {
   }
 }
 
-// The dual slack of the iterate's multipliers at tau = t: w = t c - A'y -
-// B'yz - F'yfx.
-void dualslack(const run &r, double t, double *w)
+// The dual slack of the multipliers at tau = t, with aty = A'y: w = t c -
+// A'y - B'yz - F'yfx.
+void dualslack(const run &r, double t, const double *aty, double *w)
 {
   intpntcot *st = r.st;
-  for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - r.sc.auxdual[i];
+  for (int32_t i = 0; i < r.n; ++i) w[i] = t * st->objc[i] - aty[i];
   if (r.nb > 0) intpntco_bndmap(st, -1.0, st->bnddual, w, 1);
   for (int32_t k = 0; k < r.nfx; ++k) w[st->fixidx[k]] -= st->fixdual[k];
 }
+
+// The dual slack of the iterate's multipliers at tau = t.
+void dualslack(const run &r, double t, double *w) { dualslack(r, t, r.sc.auxdual, w); }
 
 // w += A'y + B'yz + F'yfx.
 void addmultipliers(const run &r, double *w)
@@ -1710,6 +1718,43 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   st->prosta = p;
   st->solsta = q;
   if (st->sett->loglevel >= 1) sysenv_printf(st->env, "Using c-Aty as final s\n");
+}
+
+// The cone duals of an optimal answer. The iterate's s on a quadratic or
+// rotated cone is formed as W lambda from the cone's scaled point; near the
+// cone's boundary W grows so ill-conditioned that s drifts from the dual
+// equations, and the end test, which measures the dual residual against the
+// largest cost, lets the drift pass. The dual slack rebuilt from the
+// multipliers, w = tau c - A'y - B'yz - F'yfx, projected onto the dual cone,
+// lies in the cone and is no farther from w than s is (the projection is
+// the nearest point of the cone), so it replaces s on each cone where it
+// meets the equations more closely; the objectives, those of x and the
+// multipliers, stay. A problem in its dual form whose presolve left a
+// rotated cone over three columns without rows (one cost of -53 among them)
+// ended with s up to 4.9e-7 off those columns' equations (over tau): the
+// way back solves the task's members of that cone from its rows, which put
+// them 3.5e-7 outside the task's cone and the objective 1.2e-6 off.
+void polishconeduals(run &r)
+{
+  intpntcot *st = r.st;
+  if (r.nqr == 0) return;
+  intpntco_mulAt(st, 0.0, r.taty, 1.0, st->y);
+  slackwork k(r);
+  dualslack(r, st->tau, r.taty, k.w);
+  double *p = intpntco_slice(st->mathenv, &k.wk, r.n);
+  intpntco_copy(p, k.w, r.n);
+  for (int32_t c = 0; c < r.nqr; ++c) {
+    const int32_t pos = st->conestart[c], len = st->conestart[c + 1] - pos;
+    double *s = st->spoint + pos - r.nl;
+    const double *w = k.w + pos;
+    projectquadratic(r, c, p + pos);
+    double kept = 0.0, projected = 0.0;
+    for (int32_t i = 0; i < len; ++i) {
+      kept = std::fmax(kept, std::fabs(s[i] - w[i]));
+      projected = std::fmax(projected, std::fabs(p[pos + i] - w[i]));
+    }
+    if (projected < kept) intpntco_copy(s, p + pos, len);
+  }
 }
 
 // On the infeasible side of the embedding (tau below kappa) the iterate
@@ -2862,6 +2907,7 @@ void intpntco_optimize(intpntcot *st)
       }
     }
   }
+  if (st->solsta == 1) polishconeduals(r);
   st->mathenv->k.freebuf(st->mathenv, __FILE__, __LINE__, reinterpret_cast<void **>(&r.block));
   intpntco_reportprogress(r, 7);
   if (st->info) sysenv_timerstart(st->env, &st->info->marks[1]);

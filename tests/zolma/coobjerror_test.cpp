@@ -212,16 +212,19 @@ TEST_P(CoObjectiveErrorFile, AnswerHeldAndVerified)
 
 INSTANTIATE_TEST_SUITE_P(Files, CoObjectiveErrorFile, ::testing::ValuesIn(kFileCases));
 
-// A second-order-cone problem whose eliminator freed 3 + 2 rows: the way
-// back carried the reduced rows' residuals into substituted variables of a
-// rotated cone (8..12), 3.5e-7 outside it, and moved the primal objective
-// by 1.2e-6 from a last iterate of gap 4e-11. The optimal status is kept
-// only for an answer at the planted optimum whose two objectives meet on
-// the task; otherwise the answer is unknown, never a certificate. Both
+// A second-order-cone problem whose eliminator freed 3 + 2 rows, solved in
+// its dual form: presolve left a rotated cone over three columns without
+// rows, whose duals the interior point's last iterate held 3.5e-7 (over
+// tau) off their equations, within a tolerance measured against the largest
+// cost (53). The way back solves the task's members of that cone from its
+// rows; they ended 3.5e-7 outside the cone and moved the primal objective by
+// 1.2e-6 from a last iterate of gap 4e-11, an answer the driver could only
+// call unknown. With the cone's duals taken from the projected dual slack
+// the answer is optimal at the planted objective, both cones held. Both
 // forms, as the front end may hand either to the optimizer.
 class CoObjectiveErrorWayBack : public EnvTaskTest {};
 
-TEST_F(CoObjectiveErrorWayBack, AnswerMovedByTheWayBackIsNotOptimal)
+TEST_F(CoObjectiveErrorWayBack, ConeDualsOffTheirEquationsDoNotMoveTheAnswer)
 {
   const double planted = -0.17835923065;
   for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_DUAL}) {
@@ -236,10 +239,7 @@ TEST_F(CoObjectiveErrorWayBack, AnswerMovedByTheWayBackIsNotOptimal)
     ZLMint32t trm = -1;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0) << form;
     const zolmatest::Solution s = zolmatest::fetch(task, p);
-    if (s.solsta != ZLM_SOL_STA_OPTIMAL) {
-      EXPECT_EQ(s.solsta, ZLM_SOL_STA_UNKNOWN) << form;
-      continue;
-    }
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << form;
     const Check r = check(p, s, 1.0, 1e-7);
     const zolmatest::Relative rel = zolmatest::relative(p, r);
     EXPECT_NEAR(r.pobj, planted, 1e-7 * (1.0 + std::fabs(planted))) << form;
