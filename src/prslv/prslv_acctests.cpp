@@ -561,16 +561,23 @@ int32_t prslv_exp_dual_tests(const prslv_settings *settings, prslv *p, prslv_sol
   double tols = settings->tols, s15 = tols * std::sqrt(tols);
   int32_t x[3] = {member(p, k, 0), member(p, k, 1), member(p, k, 2)};
   int32_t res = 0;
-  // Rows of x0 (no upper bound) and x2 (no lower bound).
-  for (int32_t q : {0, 2}) {
+  // Rows of the members whose reduced costs the dual cone signs: x0 (no
+  // upper bound) of both cones, with x2 (no lower bound) of the primal
+  // cone and x1 (no upper bound) of the dual cone. The dual cone's x2 has
+  // a free reduced cost (the primal cone's x2 is free): a singleton x2 of
+  // a dual cone in a ranged row had that row fixed at its lower side, which
+  // cut the optimum from -7.14 to -4.48.
+  const bool dual = type == AFCOCO_TYPE_DEXP;
+  for (int32_t q : {0, dual ? 1 : 2}) {
     int32_t j = x[q];
-    bool open = q == 0 ? !prslv_hasupper(p->bkx[j]) : !prslv_haslower(p->bkx[j]);
+    const bool grows = q < 2;
+    bool open = grows ? !prslv_hasupper(p->bkx[j]) : !prslv_haslower(p->bkx[j]);
     if (stats->status || work->varacc[j] != 1 || work->varnz[j] != 1 || !open) continue;
     int32_t i = 0;
     double a = 0.0;
     prslv_col_first_active(p, j, &i, &a);
     double yv = p->cx[j] / a;
-    bool up = q == 0 ? a > 0.0 : a < 0.0;
+    bool up = grows ? a > 0.0 : a < 0.0;
     res = prslv_row_dual_drop(settings, p, sol, stats, work, i, !up, yv, up, yv);
     if (res) return res;
   }

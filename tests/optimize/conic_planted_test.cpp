@@ -310,6 +310,12 @@ const FileCase kFiles[] = {
     // -2.2e-16. The primal form may answer the (verified) ill-posedness of
     // its cost-free free root.
     {"planted/dpow_dual_roundoff.ptf", -4.383727313, false},
+    // A dual exponential cone whose x2 (free) is a singleton of a ranged
+    // row: presolve read the sign of x2's reduced cost as the primal cone's
+    // and fixed the row at its lower side, which moved the optimum of the
+    // reduced problem to -4.48 (unknown on the task). The dual cone signs
+    // the reduced costs of x0 and x1 only.
+    {"planted/dexp_singleton_tail.ptf", -7.140579178},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
