@@ -70,9 +70,10 @@ struct measures {
   double pfeas, dfeas, dfeassc, dz, bndsc, gfeas, gapsc, pfeasinf, dfeasinf, gapm;
   double cx, by;
   double dsize;  // the largest term or multiplier of the linear and conic dual residual
-  // The residuals weighted by the point: y'(A x - b tau) over all rows and
-  // x'(A'y + s - c tau) over all columns and blocks, the first-order
-  // distances (times tau squared) of the two objectives from the optimum.
+  // The residuals weighted by the point: sum |y_i (A x - b tau)_i| over all
+  // rows (term by term) and x'(A'y + s - c tau) over all columns and
+  // blocks, the first-order distances (times tau squared) of the two
+  // objectives from the optimum.
   double yrp, xrd;
   // The largest primal residual of the problem as handed in (the set-up's
   // row and column factors undone; the scaled one without them) and the
@@ -275,16 +276,17 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   for (int32_t i = 0; i < nfx; ++i) fx = std::fmax(fx, std::fabs(p.x[st->fixidx[i]]));
   out.pfeasinf = std::fmax(pinf, fx);
   for (int32_t i = 0; i < m; ++i) rp[i] = ax[i] - p.tau * st->rhsb[i];
-  double pf = amax(m, rp), yrp = dotp(m, p.y, rp);
+  double pf = amax(m, rp), yrp = 0.0;
+  for (int32_t i = 0; i < m; ++i) yrp += std::fabs(p.y[i] * rp[i]);
   for (int32_t i = 0; i < nb; ++i) {
     const double e = rz[i] - p.tau * st->bndval[i];
     pf = std::fmax(pf, std::fabs(e));
-    yrp += p.yz[i] * e;
+    yrp += std::fabs(p.yz[i] * e);
   }
   for (int32_t i = 0; i < nfx; ++i) {
     const double e = p.x[st->fixidx[i]] - p.tau * st->fixval[i];
     pf = std::fmax(pf, std::fabs(e));
-    yrp += p.yfx[i] * e;
+    yrp += std::fabs(p.yfx[i] * e);
   }
   out.pfeas = pf;
   out.yrp = yrp;
@@ -964,8 +966,13 @@ void classifypoint(const intpntcot *st, const intpntco_iter &sc, double nx, doub
 // point. So a point inside the wide margin but outside the strict one
 // passes only when the test before (previous: its movement) found the
 // point close already, within kSettledBefore; at a stall the movement is
-// that of the same point. Only the optimal status is withdrawn. Returns the
-// movement.
+// that of the same point. The primal residuals count term by term, sum
+// |y_i (A x - b tau)_i|, as the conic driver bounds the objective's error on
+// the task: a planted problem with a dual exponential cone, without
+// presolve, ended at its fourth iterate with y'r of -3e-10 beside terms of
+// 2.5e-5 (a dual of 8e3 on a row missed by 1.5e-9), and the driver called
+// the answer unknown; one more iteration meets both, 4e-13 from the
+// optimum. Only the optimal status is withdrawn. Returns the movement.
 double requiresettled(const intpntcot *st, const measures &m, double tau, double factor,
                       double previous, int32_t *prosta, int32_t *solsta)
 {
@@ -975,7 +982,7 @@ double requiresettled(const intpntcot *st, const measures &m, double tau, double
   const double w = objectivefactor(st);
   const double cfix = st->cfix * w + st->sett->objoffset, tolrelgap = st->sett->tolrelgap;
   const double moved =
-      w * ((std::fabs(m.yrp) + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau);
+      w * ((m.yrp + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau);
   if (*solsta != 1 || !(tolrelgap > 0.0)) return moved;
   const double size =
       1.0 + std::fmin(std::fabs(cfix + w * m.cx / tau), std::fabs(cfix + w * m.by / tau));

@@ -316,6 +316,11 @@ const FileCase kFiles[] = {
     // reduced problem to -4.48 (unknown on the task). The dual cone signs
     // the reduced costs of x0 and x1 only.
     {"planted/dexp_singleton_tail.ptf", -7.140579178},
+    // Without presolve the run ended at an iterate whose rows' residuals
+    // met their duals (one of 8e3) with terms of 2.5e-5 that cancelled to
+    // 3e-10: the end test passed it, the driver's bound on the objective's
+    // error did not (unknown).
+    {"planted/dexp_row_terms.ptf", -3.458236477},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
