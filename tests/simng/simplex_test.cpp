@@ -214,6 +214,7 @@ struct Outcome {
   Small problem;
   int32_t solsta;
   double optimum;
+  const char *file = nullptr;  // read instead of the problem when given
 };
 
 const Outcome kOutcomes[] = {
@@ -265,16 +266,27 @@ const Outcome kOutcomes[] = {
       {{1, 1, 0}, {1, 0, 1}}},
      ZLM_SOL_STA_OPTIMAL,
      9.0},
+    // Fifteen rows with entries from 1e-5 to 4e6, infeasible by a violation
+    // of 1.9e-6 that a single row carries; the dual loop in double-double
+    // froze it as a rounding and ended without an answer.
+    {"marginal_infeasible",
+     {},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     0.0,
+     "simng/marginal_infeasible.ptf.gz"},
 };
 
-class Outcomes : public ::testing::TestWithParam<std::tuple<Outcome, int32_t>> {};
+class Outcomes : public ::testing::TestWithParam<std::tuple<Outcome, int32_t, int32_t>> {};
 
 TEST_P(Outcomes, StatusAndCertificateHold)
 {
-  const auto [o, optimizer] = GetParam();
+  const auto [o, optimizer, precision] = GetParam();
   Task t;
-  load(t.task, o.problem);
-  t.use(optimizer);
+  if (o.file)
+    ASSERT_EQ(ZLM_readdata(t.task, (std::string(ZOLMA_TEST_DATA_DIR) + "/" + o.file).c_str()), 0);
+  else
+    load(t.task, o.problem);
+  t.use(optimizer, precision);
   const Problem p = zolmatest::gather(t.task);
   EXPECT_EQ(t.solve(), ZLM_RES_OK);
   ASSERT_EQ(t.solsta(), o.solsta);
@@ -301,10 +313,12 @@ TEST_P(Outcomes, StatusAndCertificateHold)
 INSTANTIATE_TEST_SUITE_P(
     Simplex, Outcomes,
     ::testing::Combine(::testing::ValuesIn(kOutcomes),
-                       ::testing::Values(ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX)),
+                       ::testing::Values(ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX),
+                       ::testing::Values(ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED)),
     [](const auto &info) {
       return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dual" : "_primal");
+             (std::get<1>(info.param) == ZLM_OPTIMIZER_DUAL_SIMPLEX ? "_dual" : "_primal") +
+             (std::get<2>(info.param) == ZLM_SIM_PRECISION_EXTENDED ? "_extended" : "");
     });
 
 // An assignment problem with many equal costs: every basis is highly
