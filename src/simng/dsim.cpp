@@ -1752,23 +1752,28 @@ bool dsim_widen_pinned(simstate<R> &st, int32_t p, double delta)
 
 // The residual test of the certificate of row r (rho holding row r of the
 // basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
-// other basic column. It holds when the largest error, at least 2⁻⁵² (in
-// double-double 2⁻¹⁰⁴, the error measured in that type), is below
-// d·TOL_INFEAS for the row's violation d. (With the double floor, no
-// violation below 2.2e-6 passed in double-double either: the loop froze the
-// row as a rounding and ended without an answer on problems infeasible by
-// that much.)
+// other basic column. It holds when the largest error, at least 2⁻⁵², is
+// below d·TOL_INFEAS for the row's violation d. In double-double the error
+// is measured in that type, at least 2⁻¹⁰⁴, and the floor no longer stands
+// for the rounding of the data, which are doubles: d must also pass the
+// size of the row's terms, Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|), times
+// TOL_INFEAS, the test the certificate meets on the caller's data. (With
+// the double floor no violation below 2.2e-6 passed in double-double: the
+// loop froze the row as a rounding and ended without an answer on problems
+// infeasible by that much.)
 template <class R>
-bool dsim_certificate_holds(const simstate<R> &st, int32_t r, double d)
+bool dsim_certificate_holds(simstate<R> &st, int32_t r, double d)
 {
-  constexpr double floor = sizeof(R) == sizeof(double) ? 0x1p-52 : 0x1p-104;
+  const double tol = st.set.dpar[SIM_DPAR_TOL_INFEAS];
+  constexpr bool r64 = sizeof(R) == sizeof(double);
+  if (!r64 && !(0x1p52 * dsim_rounding_spread(st) * tol < d)) return false;
   double w = 0.0;
   for (int32_t i = 0; i < st.m; ++i) {
     const int32_t k = st.head[i];
     const double e = tov(lopro_dot(st.lp, k, st.rho.data()) - R(i == r ? 1.0 : 0.0));
     w = std::max(w, std::fabs(e));
   }
-  return std::max(w, floor) < d * st.set.dpar[SIM_DPAR_TOL_INFEAS];
+  return std::max(w, r64 ? 0x1p-52 : 0x1p-104) < d * tol;
 }
 
 }  // namespace

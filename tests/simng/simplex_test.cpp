@@ -274,6 +274,15 @@ const Outcome kOutcomes[] = {
      ZLM_SOL_STA_PRIM_INFEAS_CER,
      0.0,
      "simng/marginal_infeasible.ptf.gz"},
+    // 55 rows with entries from 1e-6 to 1e6 whose rows are infeasible by
+    // 3.8e-7 in exact arithmetic, less than the feasibility tolerance: the
+    // dual loop in double-double must not take the violation of 7e-18 it
+    // sees there for a certificate.
+    {"marginal_feasible",
+     {},
+     ZLM_SOL_STA_OPTIMAL,
+     -38.37037037037037,
+     "simng/marginal_feasible.ptf.gz"},
 };
 
 class Outcomes : public ::testing::TestWithParam<std::tuple<Outcome, int32_t, int32_t>> {};
