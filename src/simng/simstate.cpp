@@ -9,6 +9,7 @@
 
 #include "simng/import/sparsemat.h"
 #include "simng/siminfo.h"
+#include "simng/siminit.h"
 
 namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -389,6 +390,7 @@ void simstate<R>::complete_basis(int32_t nb)
 {
   for (int32_t k = nb; k < m; ++k) head[k] = -1;
   fachead.clear();
+  bool swapped = false;
   const int32_t r = fac.recompute_strict(lp, head.data());
   if (r == SIM_TRM_SINGULAR) {
     int32_t count = 0;
@@ -402,11 +404,31 @@ void simstate<R>::complete_basis(int32_t nb)
       head[pos[k]] = slack[k];
       where[slack[k]] = pos[k];
     }
+    // The logicals are the engine's own, fixed at 0: the caller sees its
+    // columns only, and a logical left in the basis until the end leaves
+    // it a basis short of a column. A row given its logical takes instead
+    // its first caller column with a single entry there and a range, when
+    // that column is nonbasic; the two are parallel, so the basis stays as
+    // regular, and it is factored anew.
+    if (count > 0) {
+      std::vector<int32_t> single(m);
+      int64_t ticks = 0;
+      siminit_singleton_rows(lp, lo.data(), up.data(), single.data(), &ticks);
+      fac.work += ticks;
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t q = single[slack[k] - lp.n];
+        if (q < 0 || where[q] >= 0) continue;
+        where[slack[k]] = -1;
+        head[pos[k]] = q;
+        where[q] = pos[k];
+        swapped = true;
+      }
+    }
   } else if (r != SIM_TRM_OK) {
     SIM_RAISE(sys, SIM_RES_INTERNAL);
   }
   if (std::find(head.begin(), head.end(), -1) != head.end()) SIM_RAISE(sys, SIM_RES_INTERNAL);
-  fachead = head;
+  if (!swapped) fachead = head;
 }
 
 template <class R>
