@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,8 +170,8 @@ long peakresident()
   return usage.ru_maxrss;
 }
 
-// Runs the table on a fresh task in a child process whose address space is
-// limited to bytes; the mismatches as text, and a fault when the calls
+// Runs the table on a fresh task in a child process whose address space may
+// grow by bytes; the mismatches as text, and a fault when the calls
 // touched more than touchkib KiB of memory on the way.
 std::string runlimited(const std::vector<HugeCase> &table, rlim_t bytes, long touchkib)
 {
@@ -184,7 +185,15 @@ std::string runlimited(const std::vector<HugeCase> &table, rlim_t bytes, long to
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    const rlimit limit{bytes, bytes};
+    // The limit counts from what the child holds already (the libraries'
+    // thread pools, sized by the machine, among it).
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{held + bytes, held + bytes};
     ZLMenv_t env = nullptr;
     ZLMtask_t task = nullptr;
     std::string faults;
@@ -221,8 +230,8 @@ TEST(HugeCountLimited, CountsBeyondTheAddressSpaceLimitAreRefusedBeforeTheFill)
 {
   // The sanitizer's shadow memory needs the whole address space.
   if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
-  // Each of these would be granted block by block within 1 GiB of address
-  // space and then filled past it.
+  // Each of these would be granted block by block within 256 MiB of address
+  // space beyond what the child holds, and then filled past it.
   const ZLMrescodee space = ZLM_RES_ERR_SPACE;
   const int64_t many = int64_t{1} << 26;
   const std::vector<HugeCase> table = {
@@ -241,7 +250,7 @@ TEST(HugeCountLimited, CountsBeyondTheAddressSpaceLimitAreRefusedBeforeTheFill)
       {"putmaxnumacc", putmaxnumacc, many, space},
       {"putmaxnumdomain", putmaxnumdomain, many, space},
   };
-  EXPECT_EQ(runlimited(table, rlim_t{1} << 30, 128 << 10), "");
+  EXPECT_EQ(runlimited(table, rlim_t{256} << 20, 128 << 10), "");
 }
 
 }  // namespace
