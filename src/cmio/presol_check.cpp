@@ -61,7 +61,12 @@ bool droptiny(ZLMI_prob *p, int32_t i, const ZLMI_settings &s, int64_t *end)
       const double amin = a > 0 ? a * l : a * u, amax = a > 0 ? a * u : a * l;
       if (std::isfinite(p->rup[i])) p->rup[i] -= amin;
       if (std::isfinite(p->rlo[i])) p->rlo[i] -= amax;
-    } else if (std::fabs(a) > s.zerotol) {
+    } else if (a != 0.0) {
+      // Any other coefficient stays, however small: dropped without a
+      // widening of the sides, a term of 2.5e-11 times a free column at 5e5
+      // moves the row by 1.3e-5, and one of 2.8e-10 on a column of [-3, 5]
+      // in an equation scaled to 1e-5 moves the columns that the equation
+      // ties to others far more than the tolerance allows.
       continue;
     }
     removeentry(p, k, end);

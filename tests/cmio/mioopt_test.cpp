@@ -1306,6 +1306,16 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   bound makes, within a sliver of the loosened bounds. At the sliver's
 //   middle, x2 = 0 missed the row by about 1e-9 with x4 exact: 5 was called
 //   integer optimal for 0 (with presolve, without cuts and heuristics).
+// - checkprob_tinyfree, checkprob_tinyfree2: an equation scaled to 1e-5
+//   holds -2.5e-11 (3.3e-10) times a free column. The problem check dropped
+//   the term as within the zero tolerance: the free column went to 5e5 and
+//   the integer optimal point missed the equation by 1.3e-5 at -2591684 for
+//   -23320210; the second was called infeasible. In every setting, presolve
+//   off included.
+// - checkprob_tinyscaled: -2.8e-10 x3 on x3 in [-3, 5] in an equation scaled
+//   to 1e-5 that another equation ties to x6: dropped, the term moved x6 by
+//   6e-6 and the other equation by 6.5e-3, and the problem was called
+//   infeasible in every setting.
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject: that cut
@@ -1329,7 +1339,12 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"probing_tinyterms.ptf", 36.1458333, true, none},
                {"probing_tinyfreedom.ptf", 45.1105338, true, none},
                {"probing_sliver.ptf", 0.0, true, none},
-               {"lipro_tinyduals.ptf", 10.6353618, false, liftproject}};
+               {"lipro_tinyduals.ptf", 10.6353618, false, liftproject},
+               {"checkprob_tinyfree.ptf", -23320210.2059, false, none},
+               {"checkprob_tinyfree.ptf", -23320210.2059, true, defaults},
+               {"checkprob_tinyfree2.ptf", 2.0, false, none},
+               {"checkprob_tinyscaled.ptf", 41439.5100186, false, none},
+               {"checkprob_tinyscaled.ptf", 41439.5100186, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
