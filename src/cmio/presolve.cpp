@@ -2111,16 +2111,22 @@ void redundantbounds(work *w)
         // 5e-10 of the row above the point x3 = 4, x5 = -4, which the
         // coefficient 2e-6 made 2.5e-4 in x5's units, and the optimum was
         // lost. A bound moved less far is implied all the same.
+        // A residual is the row's activity less the term of x at its bound,
+        // so it keeps the rounding of that term too: x4 >= 44.00000000006
+        // from 6.715 x3 + 300000 x4 <= 13200040.29 read the residual 40.29
+        // off 3e11 + 40.29 at x4 <= 1e6 as 40.28998, and the row was left
+        // infeasible at x3 = 6.
         double least = inf;
         for (size_t k = 0; k < ind.size(); ++k)
           if (k != pos && w->lb[ind[k]] != w->ub[ind[k]])
             least = std::min(least, std::fabs(w->rval[i][k]));
-        const auto pad = [&](double side, double r, double t) {
-          const double err = 0x1p-50 * (std::fabs(side) + std::fabs(r) + std::fabs(a * t));
+        const auto pad = [&](double side, double r, double bound, double t) {
+          const double term = std::isfinite(bound) ? std::fabs(a * bound) : 0.0;
+          const double err = 0x1p-50 * (std::fabs(side) + std::fabs(r) + term + std::fabs(a * t));
           return err > 0.1 * w->s.feastol * least ? err / std::fabs(a) : 0.0;
         };
-        if (std::isfinite(h)) h += sa * pad(lo, rmin, h);
-        if (std::isfinite(v)) v -= sa * pad(up, rmax, v);
+        if (std::isfinite(h)) h += sa * pad(lo, rmin, a > 0 ? l : u, h);
+        if (std::isfinite(v)) v -= sa * pad(up, rmax, a > 0 ? u : l, v);
       }
       if (a > 0) {
         d = std::min(d, v);

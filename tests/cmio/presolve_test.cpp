@@ -1236,6 +1236,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // parallelcols_farratio was called infeasible: with x5 replaced through
 // c1, the columns of x6 and x7 in c2 were parallel at a ratio of 5.3e4 and
 // merged into one column of up to 4e10.
+// redundbound_cancelledresidual lost its optimum x1 = 6: the bound only
+// the cost asks for, x2 >= 44.00000000006, took c0's residual without x2
+// as 40.28998 off the activity 3e11 + 40.29 at x2's upper bound, and c0
+// missed x1 = 6 by 2e-5.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1285,6 +1289,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"parallel_widenedside.ptf", -158754.5, true},
       {"onebinary_fixedterm.ptf", -8.0, true},
       {"parallelcols_farratio.ptf", -10.9191641691, true},
+      {"redundbound_cancelledresidual.ptf", -381.99999999989, true, true},
   };
 
   ZLMenv_t env = nullptr;
