@@ -63,8 +63,10 @@ bool readcode(int fd, int32_t *code)
 }
 
 // The response code of read() run in a child with limited address space;
-// -1 when the child did not end normally (a crash or a signal).
-int64_t boundedread(const std::function<int32_t()> &read)
+// -1 when the child did not end normally (a crash or a signal). With
+// peak_kib, the child's peak resident memory in KiB (what it shares with
+// this process from the fork included).
+int64_t boundedread(const std::function<int32_t()> &read, long *peak_kib = nullptr)
 {
   int fds[2];
   if (pipe(fds) != 0) return -2;
@@ -86,7 +88,9 @@ int64_t boundedread(const std::function<int32_t()> &read)
   const bool got = pid > 0 && readcode(fds[0], &code);
   close(fds[0]);
   int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
+  rusage usage{};
+  if (pid > 0) wait4(pid, &status, 0, &usage);
+  if (peak_kib) *peak_kib = usage.ru_maxrss;
   if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return code;
 }
@@ -131,6 +135,30 @@ TEST_F(ReaderLimitsTest, CbfCountsBeyondTheFileEndAtItsEnd)
   for (const std::string &t : texts)
     cases.push_back({"count.cbf", t.c_str(), ZLM_RES_ERR_END_OF_FILE});
   run(cases);
+}
+
+// A PTF variable block whose head line alone declares its members: a block
+// of more members than the process can hold (2^31 - 1 members of a cone, or
+// a semidefinite block of order 65535) is refused with the out-of-memory
+// code before the reader's tables grow towards it, so the child's memory
+// stays near what it had from the fork.
+TEST_F(ReaderLimitsTest, PtfBlocksBeyondTheMachineAreRefusedAtOnce)
+{
+  if (!kAddressLimit) GTEST_SKIP() << "needs the address-space limit of the bounded read";
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  const long kSlackKib = 128 * 1024;
+  const char *blocks[] = {"QUAD(2147483647)", "PSD(65535)"};
+  for (const char *block : blocks) {
+    SCOPED_TRACE(block);
+    const std::string path = tmpfile("block.ptf");
+    writetext(path, std::string("Task t\nObjective obj\n    Minimize\nVariables\n    x [") + block +
+                        "]\n");
+    long peak = 0;
+    EXPECT_EQ(boundedread([&] { return ZLM_readdata(task, path.c_str()); }, &peak),
+              ZLM_RES_ERR_SPACE);
+    EXPECT_LT(peak, self.ru_maxrss + kSlackKib) << "peak KiB of the read";
+  }
 }
 
 // Inputs that once brought a reader down, kept in tests/data/crashers: a

@@ -7,8 +7,11 @@
 // (string parameters are not taken from a file). At the end of the input
 // every used name must be defined and every solution block must list as
 // many values as its block has items.
+#include <cstdint>
+#include <new>
 #include <string_view>
 
+#include "cpub/mialloc.h"
 #include "zolma.h"
 #include "zolma/formats/zolmarptf.h"
 #include "zolma/messages/resreport.h"
@@ -17,6 +20,12 @@
 namespace {
 
 const char *const EOL = "Expected end-of-line";
+
+// What one nameless member of a variable block costs the model: its value in
+// the name map and the map's item (name start, flag, terminator), and its
+// entry in the variable store (name index, bound kind, two values).
+constexpr size_t ANONYMOUS_MEMBER_BYTES =
+    sizeof(int64_t) + sizeof(uint64_t) + 2 + sizeof(int64_t) + sizeof(int32_t) + 2 * sizeof(double);
 
 using view = std::string_view;
 
@@ -191,6 +200,11 @@ struct section_parser {
     t.skip_continuation(l, reached);
     const uint32_t mline = reached;
     if (mline <= l) {
+      // A head line alone declares its members: a size the machine cannot
+      // hold is refused before the model grows, not after it has taken the
+      // memory piece by piece.
+      if (!mialloc_fits(static_cast<size_t>(members), ANONYMOUS_MEMBER_BYTES))
+        throw std::bad_alloc();
       const int64_t first = m.variable_names.add_anonymous_values(members);
       for (int64_t k = 0; k < members; ++k)
         m.variable_names.value(first + k) = m.variable_blocks.add_variable(first + k, bound_free, 0, 0);
