@@ -83,16 +83,31 @@ int32_t checkduplicates(zlmtaskt *task, int32_t dim, int64_t nz, const int32_t *
     increasing = int64_t{subj[t]} * dim + subi[t] > int64_t{subj[t - 1]} * dim + subi[t - 1];
   if (increasing) return ZLM_RES_OK;
   int32_t r = ZLM_RES_OK;
-  const int64_t worksize = 5 * nz + 2 * int64_t{dim};
+  // The bucket sort's work grows with the order; a matrix of few entries
+  // in a large order is sorted by comparison instead.
+  const bool bybuckets = int64_t{dim} <= nz;
+  const int64_t worksize = bybuckets ? 5 * nz + 2 * int64_t{dim} : 0;
   auto *rows = ZOLMABUF_ALLOC(task, nz, int32_t, &r);
   auto *cols = ZOLMABUF_ALLOC(task, nz, int32_t, &r);
   auto *pos = ZOLMABUF_ALLOC(task, nz, int64_t, &r);
-  auto *work = ZOLMABUF_ALLOC(task, worksize, int32_t, &r);
+  auto *work = bybuckets ? ZOLMABUF_ALLOC(task, worksize, int32_t, &r) : nullptr;
   if (r == ZLM_RES_OK) {
-    std::copy(subi, subi + nz, rows);
-    std::copy(subj, subj + nz, cols);
     for (int64_t t = 0; t < nz; ++t) pos[t] = t;
-    sort_intkeyspairs(task->sys, dim, dim, nz, cols, rows, pos, 0, worksize, work);
+    if (bybuckets) {
+      std::copy(subi, subi + nz, rows);
+      std::copy(subj, subj + nz, cols);
+      sort_intkeyspairs(task->sys, dim, dim, nz, cols, rows, pos, 0, worksize, work);
+    } else {
+      std::sort(pos, pos + nz, [&](int64_t a, int64_t b) {
+        return subj[a] != subj[b]   ? subj[a] < subj[b]
+               : subi[a] != subi[b] ? subi[a] < subi[b]
+                                    : a < b;
+      });
+      for (int64_t t = 0; t < nz; ++t) {
+        rows[t] = subi[pos[t]];
+        cols[t] = subj[pos[t]];
+      }
+    }
     for (int64_t t = 0; t + 1 < nz; ++t) {
       if (rows[t] != rows[t + 1] || cols[t] != cols[t + 1]) continue;
       int64_t e = t + 1;
@@ -165,8 +180,7 @@ ZLMrescodee ZLM_appendsparsesymmat(ZLMtask_t task, ZLMint32t dim, ZLMint64t nz,
 
 ZLMrescodee ZLM_appendsparsesymmatlist(ZLMtask_t task, ZLMint32t num, const ZLMint32t *dims,
                                        const ZLMint64t *nz, const ZLMint32t *subi,
-                                       const ZLMint32t *subj, const ZLMrealt *valij,
-                                       ZLMint64t *idx)
+                                       const ZLMint32t *subj, const ZLMrealt *valij, ZLMint64t *idx)
 {
   if (num <= 0) return ZLM_RES_OK;
   if (const int32_t r = zolmadat_checktask(task)) return r;

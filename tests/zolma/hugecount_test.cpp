@@ -52,6 +52,14 @@ const Call putmaxnumcone = [](ZLMtask_t t, int64_t n) { return ZLM_putmaxnumcone
 const Call putmaxnumbarvar = [](ZLMtask_t t, int64_t n) {
   return ZLM_putmaxnumbarvar(t, clamp32(n));
 };
+// Three entries of a symmetric matrix of order n, out of order, the first
+// and the last at one place: the duplicate, whatever the order.
+const Call appendsymmatrepeat = [](ZLMtask_t t, int64_t n) {
+  const ZLMint32t subi[3] = {5, 1, 5}, subj[3] = {2, 0, 2};
+  const ZLMrealt val[3] = {1.0, 2.0, 3.0};
+  ZLMint64t idx = -1;
+  return ZLM_appendsparsesymmat(t, clamp32(n), 3, subi, subj, val, &idx);
+};
 
 // What the task holds; a refused call changes none of it.
 struct Counts {
@@ -249,6 +257,7 @@ TEST(HugeCountLimited, CountsBeyondTheAddressSpaceLimitAreRefusedBeforeTheFill)
       {"appenddjcs", appenddjcs, many, space},
       {"putmaxnumacc", putmaxnumacc, many, space},
       {"putmaxnumdomain", putmaxnumdomain, many, space},
+      {"appendsparsesymmat", appendsymmatrepeat, INT32_MAX, ZLM_RES_ERR_SYM_MAT_DUPLICATE},
   };
   EXPECT_EQ(runlimited(table, rlim_t{256} << 20, 128 << 10), "");
 }
