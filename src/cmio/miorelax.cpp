@@ -1170,7 +1170,12 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     // A hot start is solved without scaling: a node needs few iterations,
     // and computing the scale factors would cost more than all of them.
     // When that leaves too many nodes undecided the relaxation scales again.
-    const bool unscaled = attempt <= fromroot && !so.varsta.empty() && rx->unscaledhot;
+    // A precise solve (the polish of the incumbent) always scales: unscaled,
+    // a reduced cost of 5.7e-12 on the slack of a row with a 6.5e6 entry
+    // passes the dual tolerance, yet moving that slack by 1.6e10 is worth 0.09
+    // of objective, which the incumbent with its integers fixed then misses.
+    const bool unscaled =
+        attempt <= fromroot && !so.varsta.empty() && rx->unscaledhot && !rx->precise;
     so.settings.scale = unscaled || attempt == loose ? 0 : 1;
     ZLMI_simopt_solve(&so, left);
     sol->stop = so.trm;

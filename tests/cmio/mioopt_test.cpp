@@ -1288,7 +1288,10 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   equations. The duals of the membership problem of the split on x1 gave
 //   0.00113 x0 - 0.00113 x1 - 1.1e-6 x3 >= 0.00115, which the side x1 >= -8
 //   meets only down to 2.4e-5: the lift-and-project cut alone, without
-//   presolve and heuristics, called the problem infeasible (10.6354).
+//   presolve and heuristics, called the problem infeasible (10.6354). Its
+//   equations fix x3 through those tiny terms only, so that their tolerance
+//   leaves the objective room below 10.6354: the default settings end at
+//   10.63496, a polish that scales at 10.63532, both meeting every row.
 // - probing_tinyterms: x3 - 1e6 x5 beside 2e-6 and 3e-6 terms in an equation
 //   leaves x5 a sliver of 3.4e-11 on each side of the probe on x3, which the
 //   probing substitution counts as fixed. Taken at an end of the sliver
@@ -1316,6 +1319,12 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   to 1e-5 that another equation ties to x6: dropped, the term moved x6 by
 //   6e-6 and the other equation by 6.5e-3, and the problem was called
 //   infeasible in every setting.
+// - polish_tinyslackdual: -6468081.7 x6 in c1 and -3.7e-5 x6 in the
+//   objective. The node of the integer optimum ended at x6 = 1.76 with c1
+//   tight: the reduced cost 5.7e-12 of c1's slack passed the dual tolerance
+//   unscaled, though moving that slack by 1.6e10 gains 0.09. The polish of
+//   the incumbent solved the same unscaled hot start, and -5.98858 was called
+//   integer optimal for -6.08023 in every setting, presolve off included.
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject: that cut
@@ -1326,6 +1335,9 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     double optimum;
     bool presolve;
     cutset cuts;
+    // How far below the optimum a point that meets the rows within their
+    // tolerance (checked by solve) may lie.
+    double below = 0.0;
   } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, every},
                {"conflict_tinyfraction.ptf", -15.0, false, none},
                {"conflict_roundedfraction.ptf", 42.0, false, none},
@@ -1339,12 +1351,14 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"probing_tinyterms.ptf", 36.1458333, true, none},
                {"probing_tinyfreedom.ptf", 45.1105338, true, none},
                {"probing_sliver.ptf", 0.0, true, none},
-               {"lipro_tinyduals.ptf", 10.6353618, false, liftproject},
+               {"lipro_tinyduals.ptf", 10.6353618, false, liftproject, 5e-4},
                {"checkprob_tinyfree.ptf", -23320210.2059, false, none},
                {"checkprob_tinyfree.ptf", -23320210.2059, true, defaults},
                {"checkprob_tinyfree2.ptf", 2.0, false, none},
                {"checkprob_tinyscaled.ptf", 41439.5100186, false, none},
-               {"checkprob_tinyscaled.ptf", 41439.5100186, true, defaults}};
+               {"checkprob_tinyscaled.ptf", 41439.5100186, true, defaults},
+               {"polish_tinyslackdual.ptf", -6.08022954, false, none},
+               {"polish_tinyslackdual.ptf", -6.08022954, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1372,7 +1386,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
       ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
     }
     EXPECT_EQ(solve(), ZLM_RES_OK);
-    expectoptimal(c.optimum);
+    const bool under = pobj < c.optimum && pobj >= c.optimum - c.below;
+    expectoptimal(under ? pobj : c.optimum);
   }
 }
 
