@@ -1077,6 +1077,38 @@ void reloadfromroot(ZLMI_relax *rx, const noderetry &retry, const double *lb, co
   ZLMI_simopt_setbasis(&so, retry.root);
 }
 
+// Whether an optimal answer of an unscaled run stays dual feasible once the
+// rows are scaled to a largest entry of 1: a row's slack can move where its
+// reduced cost improves the objective, and that reduced cost times the
+// row's largest entry exceeds the engine's dual tolerance. Unscaled, a row
+// with an entry of 6.5e6 and a reduced cost of 5.7e-12 on its free slack
+// passes, yet moving that slack by 1.6e10 is worth 0.09 of objective.
+bool dualfeasiblescaled(const ZLMI_simopt &so)
+{
+  const auto n = static_cast<size_t>(so.n);
+  const size_t cols = so.s.size();
+  if (so.x.size() != cols || so.lb.size() != cols || so.ub.size() != cols || cols < n ||
+      so.colptr.size() < n + 1)
+    return true;
+  const double told = so.settings.dpar[SIM_DPAR_TOL_S], tolx = so.settings.tol_x;
+  std::vector<size_t> doubtful;
+  for (size_t k = n; k < cols; ++k) {
+    const double d = so.s[k];
+    if ((d > 0.0 && so.x[k] > so.lb[k] + tolx) || (d < 0.0 && so.x[k] < so.ub[k] - tolx))
+      doubtful.push_back(k);
+  }
+  if (doubtful.empty()) return true;
+  std::vector<double> rowmax(cols - n, 0.0);
+  for (size_t j = 0; j < n; ++j)
+    for (int64_t e = so.colptr[j]; e < so.colptr[j + 1]; ++e) {
+      double &r = rowmax[static_cast<size_t>(so.sub[static_cast<size_t>(e)])];
+      r = std::max(r, std::fabs(so.val[static_cast<size_t>(e)]));
+    }
+  for (const size_t k : doubtful)
+    if (std::fabs(so.s[k]) * rowmax[k - n] > told) return false;
+  return true;
+}
+
 // Keeps what an undecided run of the simplex engine showed (ZLMI_relaxsol's
 // weakinfeas, candx, candobj and candbound), for a linear relaxation.
 void noteundecided(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
@@ -1190,6 +1222,13 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
         ++rx->unscaledfails;
       if (rx->unscaledtries >= 100 && 10 * rx->unscaledfails > rx->unscaledtries)
         rx->unscaledhot = false;
+    }
+    // An unscaled answer whose duals the scaling would reject is tried
+    // again scaled, from scratch.
+    if (so.solsta == SIM_SOLSTA_OPTIMAL && unscaled && !dualfeasiblescaled(so)) {
+      ++rx->unscaledfails;
+      so.varsta.clear();
+      continue;
     }
     if (so.solsta == SIM_SOLSTA_OPTIMAL) {
       readsimplex(rx, sol);

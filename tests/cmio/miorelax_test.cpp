@@ -500,6 +500,45 @@ TEST_F(Relax, InfeasibleNodesLeaveValidDualRayRows)
   }
 }
 
+// A hot start is solved unscaled; its answer must still be optimal in the
+// view of scaled rows. Here c1 has -6468081.7 x6 and the objective
+// -3.7e-5 x6: with c1 tight at x6 = 1.76 the reduced cost of c1's slack is
+// 5.7e-12, within the dual tolerance, yet moving that slack lets x6 reach
+// 2481 and gains 0.09 of objective.
+TEST_F(Relax, HotStartsMeetTheDualToleranceOfScaledRows)
+{
+  Lp lp;
+  lp.c = {-1, 4, -2, 6, 3, -4, -3.6966926924165446e-05, 1};
+  lp.lb = {0, 1, 0, 0, 0, 0, -inf, -inf};
+  lp.ub = {1, 3, 5, 1, 1, 1, inf, inf};
+  lp.isint = {1, 1, 1, 1, 1, 1, 0, 0};
+  lp.rows = {{0, 0, -2.5, -3, 0, 4, 0.5, 2259.2244365975475},
+             {-4, 0, 1, 0, 0, 0, -6468081.736670837, -3},
+             {5, 0, 6.252181920393416e-05, 0, -0.5, 4, 0, -5}};
+  lp.rlo = {-inf, -inf, -inf};
+  lp.rup = {1254, -11392654.25, -0.05713085624669212};
+  load(lp);
+  std::vector<double> lb(prob.lb), ub(prob.ub);
+  ZLMI_relaxsol root;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &root), 0);
+  ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
+  // The integers fixed one by one at the optimum's values, each node hot
+  // from the one before: each bounds the last, whose optimum is -6.0802295.
+  const double at[6] = {0, 1, 5, 0, 0, 0};
+  const double optimum = -6.08022954;
+  ZLMI_relaxsol node = root;
+  for (int32_t j : {0, 5, 1, 2, 3, 4}) {
+    SCOPED_TRACE(j);
+    lb[j] = ub[j] = at[j];
+    ZLMI_relaxsol next;
+    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &node.basis, &next), 0);
+    ASSERT_EQ(next.status, ZLMI_RELAX_OPTIMAL);
+    EXPECT_LE(next.objval, optimum + 1e-6);
+    node = next;
+  }
+  EXPECT_NEAR(node.objval, optimum, 1e-6);
+}
+
 // Cut rows change the relaxation as rows of the problem would, leave with
 // their removal, and stored bases of either shape remain valid starts.
 TEST_F(Relax, CutRowsActLikeRows)
