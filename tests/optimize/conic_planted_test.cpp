@@ -321,6 +321,12 @@ const FileCase kFiles[] = {
     // 3e-10: the end test passed it, the driver's bound on the objective's
     // error did not (unknown).
     {"planted/dexp_row_terms.ptf", -3.458236477},
+    // Costs from 1e-8 to 3e-3 against a point of size 2e4: the dual form
+    // stalled 2.6e-5 above the optimum 4.03e-3, its dual residuals meeting
+    // the point with terms that summed to 6e-4 but cancelled to nearly
+    // nothing, and the stall's near test called it optimal. The dual form
+    // may answer unknown.
+    {"planted/pexp_dual_stall_cancelled.ptf", 0.00403419118, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -508,10 +508,12 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
                                n > 0 ? rx.data() : nullptr,
                                nb > 0 ? rbar.data() : nullptr) != ZLM_RES_OK))
     return out;
-  double residual = 0.0;
+  double residual = 0.0, residualterms = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     primal += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j]));
-    residual += (rx[j] - slx[j] + sux[j] - snx[j]) * xx[j];
+    const double term = (rx[j] - slx[j] + sux[j] - snx[j]) * xx[j];
+    residual += term;
+    residualterms += std::fabs(term);
     const int32_t bk = task->bkx[j];
     const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
     const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
@@ -582,8 +584,11 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     // The packed lower triangle holds each off-diagonal entry once; the
     // inner product counts it twice.
     for (int32_t c = 0; c < d; ++c)
-      for (int32_t i = c; i < d; ++i, ++p)
-        residual += (i == c ? 1.0 : 2.0) * (rbar[p] - bars[p]) * barx[p];
+      for (int32_t i = c; i < d; ++i, ++p) {
+        const double term = (i == c ? 1.0 : 2.0) * (rbar[p] - bars[p]) * barx[p];
+        residual += term;
+        residualterms += std::fabs(term);
+      }
     double primalcone = 0.0, dualcone = 0.0;
     if ((pv[j] > 0.0 && !negativepart(task, s, x, d, 1.0, &primalcone)) ||
         (dv[j] > 0.0 && !negativepart(task, x, s, d, sense, &dualcone)))
@@ -591,8 +596,9 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     primal += primalcone;
     dual += dualcone;
   }
-  dual += std::fabs(residual);
   out.ok = true;
+  out.dualterms = dual + residualterms;
+  dual += std::fabs(residual);
   out.pobj = pobj;
   out.dobj = dobj;
   out.gap = std::fabs(pobj - dobj);
@@ -616,7 +622,15 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
 {
   const zolmacoobjerrort e = zolmaco_objectiveerror(task);
   if (!e.ok) return false;
-  const double error = e.gap + e.primal + e.dual;
+  // A converged run drove its residuals down together, and their signed
+  // product with the point is the dual objective's error. A stalled one
+  // did not: its residuals are whatever the last iterate left, and their
+  // cancellation is luck. Costs from 1e-8 to 3e-3 against a point of size
+  // 2e4 stalled in the dual form with terms |r_j x_j| summing to 6e-4 that
+  // cancelled to far below the near tolerance 1e-5, and the answer was
+  // 2.6e-5 above its optimum 4.03e-3. A stalled answer is held to the sum
+  // of the terms.
+  const double error = e.gap + e.primal + (stalled ? e.dualterms : e.dual);
   double factor = 1.0;
   const double tol = conicgaptolerance(task, stalled, &factor);
   return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));

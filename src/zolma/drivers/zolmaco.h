@@ -74,8 +74,9 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *prob);
 // Whether the task's interior solution, which the optimizer calls optimal,
 // has its objective within the near gap tolerance of the optimum: the gap
 // plus what the points' violations can move the two objectives by. A
-// stalled answer is held to the near factor as set; a converged one to at
-// least the default factor.
+// stalled answer is held to the near factor as set, with its dual
+// residuals bounded term by term; a converged one to at least the default
+// factor.
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // Whether the way back kept the primal objective of the optimizer's last
 // iterate: c'x + cfix of the task's interior solution within the relative
@@ -94,12 +95,13 @@ bool zolmaco_primalkept(zlmtaskt *task, bool stalled);
 // matrices' negative parts with the other matrix, and a scalar variable
 // by the sign misses of its bound duals times |x_j|. The dual residuals of
 // all variables, scalar and semidefinite, count by one inner product with
-// the point, <r, x> + <R, barX>. With the two objectives and the
-// absolute gap. ok is false when the
-// solution's measures are not available.
+// the point, <r, x> + <R, barX>; dualterms is dual with that product
+// bounded term by term instead, sum |r_j x_j| + sum |R_p barX_p|, which no
+// cancellation can hide. With the two objectives and the absolute gap. ok
+// is false when the solution's measures are not available.
 struct zolmacoobjerrort {
   bool ok = false;
-  double pobj = 0.0, dobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0;
+  double pobj = 0.0, dobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0, dualterms = 0.0;
 };
 zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task);
 // The relative gap tolerance of the checks of an optimal answer: the gap
