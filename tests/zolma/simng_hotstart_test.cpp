@@ -11,6 +11,8 @@
 #include "zolma/zolmasol.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +246,68 @@ TEST_F(HotSimplex, RefinementIsAnnouncedAfterAnOptimalRun)
     EXPECT_EQ(solsta(), ZLM_SOL_STA_OPTIMAL);
     EXPECT_EQ(sink.all().find("Simplex solution refinement started.\n") != std::string::npos,
               refine == 1);
+  }
+}
+
+// A near unbounded, badly scaled problem whose stored basis sends the
+// double-double dual simplex to a point that its scaled tests call optimal
+// at -1.05e17, 4e6 off a row of the task (the problem's optimum is -9.1e10;
+// within the tolerances its rays descend). An answer that misses the task's
+// rows is not optimal: with the precision boost the task is solved from
+// the start, which finds the ray, and without it the run stops undecided.
+TEST_F(TaskTest, HotOptimumIsJudgedOnTheTasksData)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/hotstart/nearunbounded_hot.task.gz";
+  for (int32_t boost : {1, 0}) {
+    SCOPED_TRACE(boost);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, ZLM_SIM_PRECISION_EXTENDED), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION_BOOST, boost), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    ZLMint32t sta = ZLM_SOL_STA_UNKNOWN;
+    ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &sta), 0);
+    ZLMint32t m = 0, n = 0;
+    ASSERT_EQ(ZLM_getnumcon(t, &m), 0);
+    ASSERT_EQ(ZLM_getnumvar(t, &n), 0);
+    double bmax = 0.0;
+    const auto size = [&](ZLMint32t bk, double bl, double bu) {
+      if (bk != ZLM_BK_FR && bk != ZLM_BK_UP) bmax = std::max(bmax, std::fabs(bl));
+      if (bk != ZLM_BK_FR && bk != ZLM_BK_LO) bmax = std::max(bmax, std::fabs(bu));
+    };
+    for (ZLMint32t i = 0; i < m; ++i) {
+      ZLMint32t bk;
+      double bl, bu;
+      ASSERT_EQ(ZLM_getconbound(t, i, &bk, &bl, &bu), 0);
+      size(bk, bl, bu);
+    }
+    for (ZLMint32t j = 0; j < n; ++j) {
+      ZLMint32t bk;
+      double bl, bu;
+      ASSERT_EQ(ZLM_getvarbound(t, j, &bk, &bl, &bu), 0);
+      size(bk, bl, bu);
+    }
+    double pobj, pcon, pvar, pbar, pcone, pitg, dobj, dcon, dvar, dbar, dcone;
+    ASSERT_EQ(ZLM_getsolutioninfo(t, ZLM_SOL_BAS, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
+                                  &dcon, &dvar, &dbar, &dcone),
+              0);
+    if (boost) {
+      EXPECT_EQ(sta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      EXPECT_LT(pobj, 0.0);
+      EXPECT_LE(std::max(pcon, pvar), 1e-9);
+    } else {
+      EXPECT_EQ(sta, ZLM_SOL_STA_UNKNOWN);
+      EXPECT_EQ(trm, ZLM_RES_TRM_NUMERICAL_PROBLEM);
+    }
+    // Whatever the status, an optimum meets the rows and bounds.
+    if (sta == ZLM_SOL_STA_OPTIMAL) EXPECT_LE(std::max(pcon, pvar), 1e-5 * (1.0 + bmax));
+    EXPECT_EQ(ZLM_deletetask(&t), 0);
   }
 }
 

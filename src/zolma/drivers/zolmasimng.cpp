@@ -1011,6 +1011,65 @@ bool gapholds(int32_t m, int32_t n, const double *c, double cfix, const int32_t 
   return std::fabs(pobj - dobj) <= OPT_GAP * (1.0 + std::fmin(std::fabs(pobj), std::fabs(dobj)));
 }
 
+// The share of the tolerances an optimum may miss on the task's data by:
+// room for the scaling and the transformation the engine's own tests see
+// through; a tolerance below RESIDUAL_FLOOR is judged at the floor.
+constexpr double RESIDUAL_FACTOR = 10.0;
+constexpr double RESIDUAL_FLOOR = 1e-12;
+
+// Whether the basic solution (x, and y, slc, suc, slx, sux in minimization
+// form) meets the rows, the bounds and the dual equations of the problem
+// (a, c and the bounds) within RESIDUAL_FACTOR times the basis tolerances:
+// the bound violations measured against 1 plus the largest finite bound,
+// the dual ones against 1 plus the largest cost. A run that the engine's
+// scaling leaves near unbounded can pass its own tests at 1e-12 with a
+// point 2e9 off a row of the task. NaN residuals fail.
+bool residualshold(zlmtaskt *task, int32_t m, int32_t n, const spmatt *a, const double *c,
+                   const int32_t *bkc, const double *blc, const double *buc, const int32_t *bkx,
+                   const double *blx, const double *bux, const double *xx, const double *y,
+                   const double *slc, const double *suc, const double *slx, const double *sux)
+{
+  double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
+  const auto side = [&](int32_t bk, double l, double u, double v, double sl, double su) {
+    if (haslower(bk)) {
+      pviol = std::fmax(pviol, l - v);
+      bmax = std::fmax(bmax, std::fabs(l));
+    } else {
+      dviol = std::fmax(dviol, std::fabs(sl));
+    }
+    if (hasupper(bk)) {
+      pviol = std::fmax(pviol, v - u);
+      bmax = std::fmax(bmax, std::fabs(u));
+    } else {
+      dviol = std::fmax(dviol, std::fabs(su));
+    }
+    dviol = std::fmax(dviol, std::fmax(-sl, -su));
+  };
+  std::vector<double> act(static_cast<size_t>(m) + 1, 0.0);
+  bool nan = false;
+  for (int32_t j = 0; j < n; ++j) {
+    double d = c[j] - slx[j] + sux[j];
+    for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
+      act[a->index[q]] += a->value[q] * xx[j];
+      d -= a->value[q] * y[a->index[q]];
+    }
+    side(bkx[j], blx[j], bux[j], xx[j], slx[j], sux[j]);
+    dviol = std::fmax(dviol, std::fabs(d));
+    cmax = std::fmax(cmax, std::fabs(c[j]));
+    nan = nan || std::isnan(d) || std::isnan(xx[j]);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    side(bkc[i], blc[i], buc[i], act[i], slc[i], suc[i]);
+    dviol = std::fmax(dviol, std::fabs(y[i] - slc[i] + suc[i]));
+    nan = nan || std::isnan(act[i]) || std::isnan(y[i]);
+  }
+  const auto allowed = [task](int32_t param) {
+    return RESIDUAL_FACTOR * std::fmax(zolmatask_getdou(task, param), RESIDUAL_FLOOR);
+  };
+  return !nan && pviol / (1.0 + bmax) <= allowed(ZLM_DPAR_BASIS_TOL_X) &&
+         dviol / (1.0 + cmax) <= allowed(ZLM_DPAR_BASIS_TOL_S);
+}
+
 // The basic solution's nine arrays as a hot start: kept before the
 // presolve path writes its answer over them, so that the direct path can
 // start where that path started.
@@ -1184,6 +1243,22 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
       snapnonbasic(m, n, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
                    zolmasol_getskc(task, s), zolmasol_getskx(task, s), zolmasol_getxc(task, s),
                    zolmasol_getxx(task, s));
+    // An optimum is promised on the task's data: one that misses its rows,
+    // bounds or dual equations there beyond the tolerances is an unfinished
+    // answer, with the status unknown. After a hot start the task is then
+    // solved from the start (zolmasimng_solvetask).
+    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL &&
+        !residualshold(task, m, n, a, c.data(), bkc.data(), blc.data(), buc.data(), bkx.data(),
+                       blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_gety(task, s),
+                       zolmasol_getslc(task, s), zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
+                       zolmasol_getsux(task, s))) {
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The simplex optimum does not meet the tolerances on the task: it is kept "
+                   "with status unknown.\n");
+      zolmasol_setprosta(task, s, ZLM_PRO_STA_UNKNOWN);
+      zolmasol_setsolsta(task, s, ZLM_SOL_STA_UNKNOWN);
+      if (trm == ZLM_RES_OK) trm = ZLM_RES_TRM_NUMERICAL_PROBLEM;
+    }
     if (r == ZLM_RES_OK) r = trm;
   }
   spmat_destroy(&a);
