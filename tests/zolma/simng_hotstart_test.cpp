@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -253,18 +254,22 @@ TEST_F(HotSimplex, RefinementIsAnnouncedAfterAnOptimalRun)
 // double-double dual simplex to a point that its scaled tests call optimal
 // at -1.05e17, 4e6 off a row of the task (the problem's optimum is -9.1e10;
 // within the tolerances its rays descend). An answer that misses the task's
-// rows is not optimal: with the precision boost the task is solved from
-// the start, which finds the ray, and without it the run stops undecided.
+// rows is not optimal, whether the presolve ran or not: with the precision
+// boost the task is solved from the start, which finds the ray, and
+// without it the run stops undecided.
 TEST_F(TaskTest, HotOptimumIsJudgedOnTheTasksData)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/hotstart/nearunbounded_hot.task.gz";
-  for (int32_t boost : {1, 0}) {
-    SCOPED_TRACE(boost);
+  for (auto [presolve, boost] : {std::pair{ZLM_PRESOLVE_MODE_OFF, 1},
+                                 {ZLM_PRESOLVE_MODE_OFF, 0},
+                                 {ZLM_PRESOLVE_MODE_ON, 1},
+                                 {ZLM_PRESOLVE_MODE_ON, 0}}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve << " boost " << boost);
     ZLMtask_t t = nullptr;
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
     ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, ZLM_SIM_PRECISION_EXTENDED), 0);
     ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION_BOOST, boost), 0);

@@ -1215,14 +1215,23 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                          blx.data(), bux.data(), zolmasol_getxx(task, s));
       return false;
     };
-    // An optimum whose duals postsolve recovered for rows of tiny entries
-    // can carry a gap their residuals multiply: it is not reported either.
+    // An optimum is promised on the task's data: its rows, bounds and dual
+    // equations within the tolerances (residualshold), and an objective gap
+    // within OPT_GAP, which the duals postsolve recovered for rows of tiny
+    // entries can miss by what their residuals multiply.
+    const auto residualsfail = [&]() {
+      return !residualshold(task, m, n, a, c.data(), bkc.data(), blc.data(), buc.data(), bkx.data(),
+                            blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_gety(task, s),
+                            zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
+                            zolmasol_getslx(task, s), zolmasol_getsux(task, s));
+    };
     const auto optimumfails = [&]() {
       return solsta == ZLM_SOL_STA_OPTIMAL &&
-             !gapholds(m, n, c.data(), task->cfix, bkc.data(), blc.data(), buc.data(), bkx.data(),
-                       blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_getslc(task, s),
-                       zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
-                       zolmasol_getsux(task, s));
+             (!gapholds(m, n, c.data(), task->cfix, bkc.data(), blc.data(), buc.data(), bkx.data(),
+                        blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_getslc(task, s),
+                        zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
+                        zolmasol_getsux(task, s)) ||
+              residualsfail());
     };
     if (r == ZLM_RES_OK && presolve && (certfails() || optimumfails())) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
@@ -1243,15 +1252,10 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
       snapnonbasic(m, n, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
                    zolmasol_getskc(task, s), zolmasol_getskx(task, s), zolmasol_getxc(task, s),
                    zolmasol_getxx(task, s));
-    // An optimum is promised on the task's data: one that misses its rows,
-    // bounds or dual equations there beyond the tolerances is an unfinished
-    // answer, with the status unknown. After a hot start the task is then
-    // solved from the start (zolmasimng_solvetask).
-    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL &&
-        !residualshold(task, m, n, a, c.data(), bkc.data(), blc.data(), buc.data(), bkx.data(),
-                       blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_gety(task, s),
-                       zolmasol_getslc(task, s), zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
-                       zolmasol_getsux(task, s))) {
+    // An optimum that still misses its rows, bounds or dual equations is an
+    // unfinished answer, with the status unknown. After a hot start the
+    // task is then solved from the start (zolmasimng_solvetask).
+    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL && residualsfail()) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
                    "The simplex optimum does not meet the tolerances on the task: it is kept "
                    "with status unknown.\n");
