@@ -30,10 +30,14 @@ constexpr double kInf = 1e30;
 // bound duals' signs relative to 1 + max(1, |A|max, |c|max), and the
 // duality gap relative to max(1, min(|P|, |D|)), against the feasibility
 // and gap tolerances. The iteration judged its own scaled standard form,
-// whose row and column factors move the residuals on the problem itself
-// (greenbea's dual residual is 15 times the tolerance here after a strict
-// end there): an answer of its strict test is allowed a hundred times the
-// tolerances. An answer of its relaxed test (near: a hundred times the
+// whose row and column factors move the feasibility residuals on the
+// problem itself (greenbea's dual residual is 15 times the tolerance here
+// after a strict end there): an answer of its strict test is allowed a
+// hundred times the feasibility tolerances. The scaling leaves the
+// objective values alone, so the gap must meet its tolerance itself: a
+// random LP of 60 rows ended its strict test with the gap 4.3 and the
+// primal residual 28 times the tolerances on the problem, its objective
+// off by 3e-7. An answer of its relaxed test (near: a hundred times the
 // feasibility tolerances and the gap's) is only near optimal and must meet
 // the tolerances themselves: p2064's primal form ended so with its primal
 // residual 5 and its gap 6.5 times the tolerances on the problem and its
@@ -117,7 +121,7 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
       std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
   return prel <= slack * std::max(sett->tolpfeas, 1e-10) &&
          drel <= slack * std::max(sett->toldfeas, 1e-10) &&
-         grel <= slack * std::max(sett->tolrelgap, 1e-10);
+         grel <= std::max(sett->tolrelgap, 1e-10);
 }
 
 // Whether every nonbasic entry of a basic solution has a status its bound

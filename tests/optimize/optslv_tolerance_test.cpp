@@ -83,4 +83,48 @@ TEST(DeprecatedInteriorPoint, AnOptimumMeetsTheTolerances)
       }
 }
 
+// A random LP of 60 rows (optimum 114.25, from an exact simplex): its
+// primal form's strict end of the iteration left the gap 4.3 and the
+// primal residual 28 times the tolerances on the problem itself, the
+// objective 3e-7 off, and was passed as optimal. The feasibility residuals
+// of a strict end may exceed the tolerances on the problem, whose scale
+// the iteration's own does not see, but the objective values are the
+// problem's own: the gap must meet its tolerance. (With presolve the
+// answer now ends 2.2e-8 off.)
+TEST(DeprecatedInteriorPoint, AnOptimumClosesTheGap)
+{
+  constexpr double optimum = 114.25;
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_loose_optimal.mps.gz";
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ZLMrescodee trm = 0;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      if (itr.solsta != ZLM_SOL_STA_OPTIMAL) {
+        EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
+        EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+        continue;
+      }
+      const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
+      const zolmatest::Relative rel = zolmatest::relative(p, k);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      EXPECT_LE(rel.primal, 1e-6);
+      EXPECT_LE(rel.dual, 1e-6);
+      EXPECT_LE(rel.gap, 1e-8);
+      EXPECT_NEAR(k.pobj, optimum, 1e-7 * optimum);
+    }
+}
+
 }  // namespace
