@@ -1134,7 +1134,11 @@ bool ZLMI_con_isdivisible(const work &w, int32_t i, size_t p)
 // b - a_p ub_p <= sum_{k != p} a_k x_k <= b - a_p lb_p (sides exchanged for
 // a_p < 0). A singleton whose bounds the equation implies anyway is left
 // to the column pass, which drops the row as well. The pivot must not be
-// small against the row's largest coefficient.
+// small against the row's largest coefficient, nor outweighed by the scale
+// of a bound it brings into the row: 3.5 x6 = 13.76 - 0.5 x0 + 2 x4 with
+// x6 <= 3.9316932 from 1.44e6 x6 <= 5668113.5 gave the row the side
+// 2.5e-7 <= 0.5 x0 - 2 x4, whose tolerance is a thousandth of the bound's
+// row in x6, and the problem was called infeasible.
 bool multiaggregate(work *w, int32_t i)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION)) return false;
@@ -1146,7 +1150,7 @@ bool multiaggregate(work *w, int32_t i)
   for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
     const int32_t j = w->rind[i][t];
     if (w->conic[j] || w->lb[j] == w->ub[j] || rowsof(w, j).size() != 1) continue;
-    if (std::fabs(w->rval[i][t]) < 1e-3 * amax) continue;
+    if (std::fabs(w->rval[i][t]) < 1e-3 * amax || outweighed(w, i, j, w->rval[i][t])) continue;
     if (w->isint[j] && !ZLMI_con_isdivisible(*w, i, t)) continue;
     p = t;
   }

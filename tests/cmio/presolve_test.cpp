@@ -1240,6 +1240,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // the cost asks for, x2 >= 44.00000000006, took c0's residual without x2
 // as 40.28998 off the activity 3e11 + 40.29 at x2's upper bound, and c0
 // missed x1 = 6 by 2e-5.
+// multiaggr_scaledbound was called infeasible: the multi-aggregation of
+// 3.5 x6 = 13.76 - 0.5 x0 + 2 x4 took in x6 <= 3.9316932 from c0's
+// 1.44e6 x6 as the side 2.5e-7 <= 0.5 x0 - 2 x4, a thousand times finer
+// than c0 in x6. At x0 = x4 = 0, the optimum, c0 holds within its
+// tolerance only (by 0.1 on a side of 5.7e6).
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1290,6 +1295,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"onebinary_fixedterm.ptf", -8.0, true},
       {"parallelcols_farratio.ptf", -10.9191641691, true},
       {"redundbound_cancelledresidual.ptf", -381.99999999989, true, true},
+      {"multiaggr_scaledbound.ptf", -6.79507967490, false},
   };
 
   ZLMenv_t env = nullptr;
