@@ -40,6 +40,35 @@ const Case kCases[] = {
     {"deprecated_fastend.mps", -1.75, ZLM_BI_ALWAYS, true},
 };
 
+// The deprecated interior point's run on a file in one solve form and
+// presolve setting, with the given basis identification (or the default
+// for a negative one): the problem as read, its interior solution and the
+// termination code.
+struct DeprecatedRun {
+  zolmatest::Problem p;
+  zolmatest::Solution itr;
+  ZLMrescodee trm = -1;
+};
+
+void rundeprecated(const std::string &path, int32_t form, int32_t presolve, int32_t basis,
+                   DeprecatedRun &run)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  run.p = zolmatest::gather(task);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+  if (basis >= 0) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+  ASSERT_EQ(ZLM_optimizetrm(task, &run.trm), 0);
+  run.itr = zolmatest::fetch(task, run.p, ZLM_SOL_ITR);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+}
+
 TEST(DeprecatedInteriorPoint, AnOptimumMeetsTheTolerances)
 {
   for (const Case &c : kCases)
@@ -48,19 +77,11 @@ TEST(DeprecatedInteriorPoint, AnOptimumMeetsTheTolerances)
         SCOPED_TRACE(testing::Message()
                      << c.file << ", form " << form << ", presolve " << presolve);
         const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + c.file;
-        ZLMenv_t env = nullptr;
-        ZLMtask_t task = nullptr;
-        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        const zolmatest::Problem p = zolmatest::gather(task);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, c.basis), 0);
-        ZLMrescodee trm = 0;
-        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-        const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+        DeprecatedRun run;
+        ASSERT_NO_FATAL_FAILURE(rundeprecated(path, form, presolve, c.basis, run));
+        const zolmatest::Problem &p = run.p;
+        const zolmatest::Solution &itr = run.itr;
+        const ZLMrescodee trm = run.trm;
         if (itr.solsta == ZLM_SOL_STA_OPTIMAL) {
           const zolmatest::Check k = zolmatest::check(p, itr, 1.0, 1e-7);
           const zolmatest::Relative rel = zolmatest::relative(p, k);
@@ -78,8 +99,6 @@ TEST(DeprecatedInteriorPoint, AnOptimumMeetsTheTolerances)
           EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
           EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
         }
-        ZLM_deletetask(&task);
-        ZLM_deleteenv(&env);
       }
 }
 
@@ -98,20 +117,11 @@ TEST(DeprecatedInteriorPoint, AnOptimumClosesTheGap)
   for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
       SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      const zolmatest::Problem p = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      ZLMrescodee trm = 0;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
+      DeprecatedRun run;
+      ASSERT_NO_FATAL_FAILURE(rundeprecated(path, form, presolve, -1, run));
+      const zolmatest::Problem &p = run.p;
+      const zolmatest::Solution &itr = run.itr;
+      const ZLMrescodee trm = run.trm;
       if (itr.solsta != ZLM_SOL_STA_OPTIMAL) {
         EXPECT_EQ(itr.solsta, ZLM_SOL_STA_UNKNOWN);
         EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
