@@ -53,6 +53,17 @@ ZLMtask_t readtask(ZLMenv_t env, const std::string &file)
   return t;
 }
 
+// The task of file set for a cold run of optimizer on one thread with the
+// given presolve.
+ZLMtask_t coldtask(ZLMenv_t env, const std::string &file, int32_t optimizer, int32_t presolve)
+{
+  ZLMtask_t t = readtask(env, file);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+  EXPECT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+  return t;
+}
+
 // Cold runs with presolve, the three simplex optimizers and either sense: a basic solution written
 // as optimal holds on the checker with its gap within the basis tolerance, else it is a certificate
 // that holds.
@@ -64,10 +75,8 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
        {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
     for (const int32_t sense : {ZLM_OBJECTIVE_SENSE_MINIMIZE, ZLM_OBJECTIVE_SENSE_MAXIMIZE}) {
       SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " sense " + std::to_string(sense));
-      ZLMtask_t t = readtask(env, "simng/hot_presolve_gap.task.gz");
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ZLMtask_t t =
+          coldtask(env, "simng/hot_presolve_gap.task.gz", optimizer, ZLM_PRESOLVE_MODE_ON);
       ASSERT_EQ(ZLM_putobjsense(t, sense), 0);
       ZLMrescodee trm = ZLM_RES_OK;
       ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
@@ -100,10 +109,8 @@ TEST(LoColdPath, UndecidedReducedProblemIsSolvedAgainWithoutPresolve)
   for (const int32_t optimizer :
        {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
     SCOPED_TRACE("optimizer " + std::to_string(optimizer));
-    ZLMtask_t t = readtask(env, "simng/presolved_rounding_infeasible.mps.gz");
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
-    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ZLMtask_t t = coldtask(env, "simng/presolved_rounding_infeasible.mps.gz", optimizer,
+                           ZLM_PRESOLVE_MODE_ON);
     ZLMrescodee trm = ZLM_RES_OK;
     ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
     EXPECT_EQ(trm, ZLM_RES_OK);
@@ -140,10 +147,7 @@ TEST(LoColdPath, FoldedCrossingGivesTheRayToEverySimplex)
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
                    std::to_string(presolve));
-      ZLMtask_t t = readtask(env, "simng/rerun_fixed_column_crossing.mps.gz");
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ZLMtask_t t = coldtask(env, "simng/rerun_fixed_column_crossing.mps.gz", optimizer, presolve);
       ZLMrescodee trm = ZLM_RES_OK;
       ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
       EXPECT_EQ(trm, ZLM_RES_OK);
