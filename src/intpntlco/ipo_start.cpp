@@ -5,6 +5,7 @@
 // status: optimal, primal infeasible (certificate in y, s) or dual
 // infeasible (certificate in x). The evaluation answers 7 for a point with
 // a negative complementarity measure.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -235,6 +236,36 @@ double fixedrowsdobj(const ipoauxt *w)
   return by / p->tau + p->cfix;
 }
 
+// The dual slack that fits y best as a Farkas certificate: on a linear
+// entry the nonnegative part of −(Aᵀy)_j, so that only a positive (Aᵀy)_j
+// is left as residual; a free entry keeps no slack; the entries of a
+// quadratic or rotated cone keep the iterate's. The iterate's own slack
+// carries τ·c besides: as τ shrinks with the whole point on a problem
+// infeasible by a small margin, that term stays a fixed part of b'y while
+// the fitted slack's residual goes down with the solve's error. Returns
+// ‖Aᵀy + s'‖∞ (NaN when any entry is), never above that of the iterate's
+// slack; writes s' into out when it is given.
+double fittedfarkas(const ipoauxt *w, double *out)
+{
+  const ipoprobt *p = w->prob;
+  double v = 0.0;
+  for (int32_t g = 0; g < p->G; ++g) {
+    const uint32_t type = p->type[g];
+    if (type > IPO_CONE_ROTQ) continue;
+    const int32_t first = p->offset[g], last = first + p->count[g] * p->dim[g];
+    for (int32_t j = first; j < last; ++j) {
+      const double a = w->Aty[j];
+      const double sj = type == IPO_CONE_FREE     ? 0.0
+                        : type == IPO_CONE_LINEAR ? (a < 0.0 ? -a : 0.0)
+                                                  : p->s[j];
+      const double e = std::fabs(a + sj);
+      if (!(e <= v)) v = e;
+      if (out) out[j] = sj;
+    }
+  }
+  return v;
+}
+
 }  // namespace
 
 void ipo_checkterm(ipoauxt *w, double r, double rcert)
@@ -257,10 +288,15 @@ void ipo_checkterm(ipoauxt *w, double r, double rcert)
     tbound = (std::fabs(w->cx) + e / (1.0 - e) * w->cxabs) * D[IPO_DPAR_TOLINFEAS] * rcert;
     t = w->raymaxp / tbound;
   }
+  double farkas = w->raymaxd;
   if (w->by > 0) {
     double e = (static_cast<double>(p->m1) + p->m2 + p->m3) * kEps;
     ubound = D[IPO_DPAR_TOLINFEAS] * rcert * (w->by + e / (1.0 - e) * w->byabs);
-    u = w->raymaxd / ubound;
+    // The fitted slack can leave no residual at all; it is tried only when
+    // b'y itself is positive beyond the rounding of its sum, which the
+    // iterate's τ·c otherwise stands in for.
+    if (w->by > e / (1.0 - e) * w->byabs) farkas = nanmin(farkas, fittedfarkas(w, nullptr));
+    u = farkas / ubound;
   }
   double mn = std::isnan(t) ? u : std::fmin(t, u);
   mn = std::fmin(mn, 1.0);
@@ -280,8 +316,25 @@ void ipo_checkterm(ipoauxt *w, double r, double rcert)
   double q = 0.0;
   if (found == IPO_SOLSTA_DUAL_INFEAS && p->rayjudge)
     q = p->rayjudge(p->judgehandle, w->Ax1, w->Ax2) / tbound;
-  else if (found == IPO_SOLSTA_PRIMAL_INFEAS && p->farkasjudge)
-    q = p->farkasjudge(p->judgehandle, w->Aty, p->s, p->y1) / ubound;
+  double *fitted = nullptr;
+  if (found == IPO_SOLSTA_PRIMAL_INFEAS && farkas < w->raymaxd) {
+    // The certificate handed out is the one tested: y with the fitted
+    // slack. Without room for it there is none.
+    int32_t st = 0;
+    fitted = ipo_scratch_alloc(p, p->n, &st);
+    if (!fitted) {
+      p->solsta = IPO_SOLSTA_NONE;
+      return;
+    }
+    fittedfarkas(w, fitted);
+  }
+  const double *cert = fitted ? fitted : p->s;
+  if (found == IPO_SOLSTA_PRIMAL_INFEAS && p->farkasjudge)
+    q = p->farkasjudge(p->judgehandle, w->Aty, cert, p->y1) / ubound;
+  if (fitted) {
+    if (q <= 1.0) std::copy(fitted, fitted + p->n, p->s);
+    ipo_scratch_free(p, &fitted);
+  }
   if (q <= 1.0) return;
   p->solsta = IPO_SOLSTA_NONE;
   w->withheld = std::isnan(q) ? 1e300 : q;

@@ -83,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
 // to the task meets the optimizer's test of a certificate there at its
 // widest (tolinfeas times the near factor, times b'y), beyond the rounding
 // of each column's sum (its terms' count times the unit roundoff times the
-// sum of their sizes), with and without the reductions.
+// sum of their sizes), with and without the reductions. lpfarkas84
+// (infeasible by a small margin, b'y near 2e-5 at the end): the whole point
+// shrinks with τ, and the iterate's dual slack keeps τ·c, a fixed part of
+// b'y, while y is a certificate once each slack is fitted to it (the
+// nonnegative part of −Aᵀy); judged with the iterate's slack the run
+// stalled without one.
 struct FarkasCase {
   const char *name;
   const char *file;
@@ -138,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         FarkasCase{"SlackResidual5", "lpfarkas5.mps.gz", ZLM_PRESOLVE_MODE_ON},
         FarkasCase{"SlackResidual5AsItStands", "lpfarkas5.mps.gz", ZLM_PRESOLVE_MODE_OFF},
         FarkasCase{"SmallColumnScale243", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_ON},
-        FarkasCase{"SmallColumnScale243AsItStands", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_OFF}));
+        FarkasCase{"SmallColumnScale243AsItStands", "lpfarkas243.mps.gz", ZLM_PRESOLVE_MODE_OFF},
+        FarkasCase{"SmallMarginAsItStands84", "lpfarkas84.mps.gz", ZLM_PRESOLVE_MODE_OFF}));
 
 // Badly scaled primal infeasible LPs on which the interior point stalls
 // short of a certificate (gen3_500, gen3_755: duals growing to 1e22). The

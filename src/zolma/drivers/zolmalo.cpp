@@ -1395,6 +1395,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     return again("The ray of the reduced problem does not hold on the task");
   if (looseray && !noreduce && changed && !stopped)
     return again("The certificate of the reduced problem misses the task's data");
+  // A certificate that does not hold on the task leaves the problem as
+  // undecided as no claim would: the run stalled short of one unless the
+  // other solution decides it (a Farkas vector of a row infeasible by
+  // 4e-17 of its right-hand side met the optimizer's test exactly, its
+  // objective no larger than the rounding of its products).
+  if (badray && f == ZLM_RES_OK && !decided(task, ZLM_SOL_ITR) && !decided(task, ZLM_SOL_BAS))
+    f = ZLM_RES_TRM_STALL;
   if (looseray) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The interior-point certificate misses the task's data beyond the optimizer's "
