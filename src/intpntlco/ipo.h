@@ -119,7 +119,8 @@ typedef double (*ipo_judgefunc)(void *handle, double tau, double pobj, double do
 typedef double (*ipo_rayjudgefunc)(void *handle, const double *Ax1, const double *Ax2);
 
 // Judge of a certificate of primal infeasibility on the caller's own data:
-// (handle, Aᵀy and s of the optimizer's n columns, y₁) → the largest amount
+// (handle, Aᵀy and the certificate's dual slack s of the optimizer's n
+// columns, the iterate's or the one fitted to y, y₁) → the largest amount
 // by which a column's |Aᵀy + s| in the caller's units exceeds the rounding
 // of its products, the counterpart of the optimizer's own largest residual
 // of a certificate. The termination test holds it to the bound it holds its
@@ -164,6 +165,9 @@ struct ipoprobt {
   int32_t solsta;
   int32_t *side;
   int64_t sidelen;
+  // On a certificate of primal infeasibility s is the slack the test
+  // took with y: the iterate's, or the nonnegative part of −Aᵀy on the
+  // linear entries (zero on the free ones).
   double *x, *s;
   double *y1, *y2, *y3;
   double tau, kappa;
