@@ -2120,10 +2120,18 @@ void redundantbounds(work *w)
         // from 6.715 x3 + 300000 x4 <= 13200040.29 read the residual 40.29
         // off 3e11 + 40.29 at x4 <= 1e6 as 40.28998, and the row was left
         // infeasible at x3 = 6.
+        // Only a continuous column takes the rounding up by a small move;
+        // with integers only besides x, the row meets the bound with the
+        // rounding in full, which counts in the row's own units: x5 >=
+        // 2.42012129647 from 648705.65 x5 <= 2430779.23 - 430416.44 x2 at
+        // x2 <= 2 sat 1.3e-10 above the end the row allows at x2 = 2, which
+        // the row then missed by 8.6e-5, and the problem was called
+        // infeasible.
         double least = inf;
         for (size_t k = 0; k < ind.size(); ++k)
-          if (k != pos && w->lb[ind[k]] != w->ub[ind[k]])
+          if (k != pos && w->lb[ind[k]] != w->ub[ind[k]] && !w->isint[ind[k]])
             least = std::min(least, std::fabs(w->rval[i][k]));
+        if (std::isinf(least)) least = 1.0;
         const auto pad = [&](double side, double r, double bound, double t) {
           const double term = std::isfinite(bound) ? std::fabs(a * bound) : 0.0;
           const double err = 0x1p-50 * (std::fabs(side) + std::fabs(r) + term + std::fabs(a * t));

@@ -1245,6 +1245,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // 1.44e6 x6 as the side 2.5e-7 <= 0.5 x0 - 2 x4, a thousand times finer
 // than c0 in x6. At x0 = x4 = 0, the optimum, c0 holds within its
 // tolerance only (by 0.1 on a side of 5.7e6).
+// redundbound_integerrest was called infeasible: the bound only the cost
+// asks for, x5 >= 2.42012129647 from c0 over the integer x2 <= 2, kept the
+// rounding of the residual of x5's term at its upper bound 2237961.2, which
+// no continuous column of c0 could take up: x2 = 2 followed from c1, and
+// c0 was missed by 8.6e-5.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1296,6 +1301,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"parallelcols_farratio.ptf", -10.9191641691, true},
       {"redundbound_cancelledresidual.ptf", -381.99999999989, true, true},
       {"multiaggr_scaledbound.ptf", -6.79507967490, false},
+      {"redundbound_integerrest.ptf", 2.0, true},
   };
 
   ZLMenv_t env = nullptr;
