@@ -1361,7 +1361,12 @@ double ZLMI_con_getgcd(const work &w, int32_t i)
 // by as much as the tests forgive, and a solution's rows are judged
 // absolutely (with x4 fixed at 3, 14.9999955 x1 + 102756.06 x4 - 14.9999985
 // x5 = 308238.176 passed with 3e-4, the tolerance of the fixed term, and
-// x1 = 1, x5 = 3 then missed it by 3e-6).
+// x1 = 1, x5 = 3 then missed it by 3e-6). Nor may another row outweigh
+// one of the others (outweighed): the equation holds within its tolerance
+// only, which leaves U that slack beyond the end it follows, and a row of
+// a thousand times U's coefficient needs it (x5 put at its end by -x2 + 4
+// x4 - 5 x5 = 7.842 missed 164261.02 x5 + 4 x2 - 5 x1 = -68705.18 by
+// 1.6e-4 at x2 = 0 and at x2 = 1, and the problem was called infeasible).
 bool onebinary(work *w, int32_t i, const activity &act)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_CON_PROBING)) return false;
@@ -1387,6 +1392,7 @@ bool onebinary(work *w, int32_t i, const activity &act)
     const int32_t u = w->rind[i][t];
     if (t == p || w->lb[u] == w->ub[u]) continue;
     if (w->conic[u] || std::fabs(w->rval[i][t]) * (w->ub[u] - w->lb[u]) <= slight) return false;
+    if (outweighed(w, i, u, w->rval[i][t])) return false;
   }
   const int32_t jp = w->rind[i][p];
   const bool pos = w->rval[i][p] > 0;

@@ -1250,6 +1250,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // rounding of the residual of x5's term at its upper bound 2237961.2, which
 // no continuous column of c0 could take up: x2 = 2 followed from c1, and
 // c0 was missed by 8.6e-5.
+// onebinary_outweighed was called infeasible: c2's midpoint test put x5 at
+// the end x2 decides, 1e-9 from the value c6 gives it, which c0's 164261
+// x5 turned into 1.6e-4 at both values of x2.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1302,6 +1305,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"redundbound_cancelledresidual.ptf", -381.99999999989, true, true},
       {"multiaggr_scaledbound.ptf", -6.79507967490, false},
       {"redundbound_integerrest.ptf", 2.0, true},
+      {"onebinary_outweighed.ptf", 16.4516277679, true},
   };
 
   ZLMenv_t env = nullptr;
