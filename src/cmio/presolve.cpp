@@ -2064,10 +2064,16 @@ double relchange(double diff, double v, double r, double eps)
 // x > e stays feasible and no dearer with x lowered to e, so the upper
 // bound may become e (rounded up for an integer); with c <= 0 the lower
 // bound may become d likewise. Only changes of more than one hundredth
-// count. The columns go from the last to the first; the activities of a
-// column's rows are brought up to date after each change: the numbers of
-// infinite terms at once, the finite part of an end once it is read, which
-// happens only while that end has at most one infinite term.
+// count, and none to a bound beyond 1e9 in magnitude: such a bound is a
+// choice among solutions, not an implication, and the next one may build
+// on it. Two columns of zero cost whose rows let each go further the
+// further the other went chased each other that way (x6 >= -8471 let x7 <=
+// -6.5e9, which let x6 >= 5.3e13, ... up to x6 >= 1.1e305), and the rows,
+// left to cancel terms of that size, lost the optimum. The columns go from
+// the last to the first; the activities of a column's rows are brought up
+// to date after each change: the numbers of infinite terms at once, the
+// finite part of an end once it is read, which happens only while that end
+// has at most one infinite term.
 void redundantbounds(work *w)
 {
   if (!w->on(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND)) return;
@@ -2097,7 +2103,7 @@ void redundantbounds(work *w)
       stale[i][end ? 1 : 0] = 1;
     }
   };
-  const double eps = w->s.zerotol, nudge = 0x1p-51;
+  const double eps = w->s.zerotol, nudge = 0x1p-51, farthest = 1e9;
   for (int32_t j = w->n; j-- > 0;) {
     if (!w->colalive[j] || w->conic[j] || w->lb[j] == w->ub[j]) continue;
     const std::vector<int32_t> &rows = rowsof(w, j);
@@ -2159,7 +2165,7 @@ void redundantbounds(work *w)
     if (c >= 0) {
       double t = std::max(std::min(w->ub[j], e), w->lb[j]);
       if (w->isint[j]) t = std::min(std::ceil(t - nudge), w->ub[j]);
-      if (std::isfinite(t) && t < w->ub[j] - eps &&
+      if (std::fabs(t) <= farthest && t < w->ub[j] - eps &&
           relchange(w->ub[j] - t, t, w->ub[j], eps) > 0.01) {
         w->ub[j] = t;
         w->count(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);
@@ -2169,7 +2175,7 @@ void redundantbounds(work *w)
     if (c <= 0) {
       double t = std::min(std::max(w->lb[j], d), w->ub[j]);
       if (w->isint[j]) t = std::max(std::floor(t + nudge), w->lb[j]);
-      if (std::isfinite(t) && t > w->lb[j] + eps &&
+      if (std::fabs(t) <= farthest && t > w->lb[j] + eps &&
           relchange(t - w->lb[j], w->lb[j], t, eps) > 0.01) {
         w->lb[j] = t;
         w->count(ZLMI_PRESOLVETYPE_VAR_REDUNDANCY_BOUND);

@@ -1253,6 +1253,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // onebinary_outweighed was called infeasible: c2's midpoint test put x5 at
 // the end x2 decides, 1e-9 from the value c6 gives it, which c0's 164261
 // x5 turned into 1.6e-4 at both values of x2.
+// redundbound_chase lost its optimum x1 = 1: the bounds that only the cost
+// asks for of the costless x6 and x7 built on each other through c0 and
+// c2 up to x6 >= 1.1e305, and -1.00036 was reported optimal for -6.00036.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1306,6 +1309,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"multiaggr_scaledbound.ptf", -6.79507967490, false},
       {"redundbound_integerrest.ptf", 2.0, true},
       {"onebinary_outweighed.ptf", 16.4516277679, true},
+      {"redundbound_chase.ptf", -6.00036004830, true, true, true},
   };
 
   ZLMenv_t env = nullptr;
