@@ -475,12 +475,23 @@ private:
 // coefficient times half the crossing (3e6 y >= 9000001 and 0.01 y <= 0.03
 // meeting halfway missed the first by 0.5), and x <= -0.437500000002 of a
 // row of 4.67 x, met there, missed 1e6 x >= -437500 by 2e-6. Bounds of the
-// same scale meet halfway.
+// same scale meet halfway. A continuous variable's bound that a row of a
+// larger scale repeats to that row's tolerance takes on its scale, though
+// the bound stays: the row then binds there as much as the bound does
+// (x4 >= 0.29045197880499357, which the cost alone asked for, sat 2.6e-16
+// above the end of 176351.25 x4 >= 51221.57, and the singleton column x4,
+// substituted by its loosened equation as if within 1e-9 of its bound in
+// the units of the bound's own scale 4, came back at the equation's middle,
+// 1.1e-10 below, which missed that row by 1.9e-5).
 void tighten(work *w, int32_t j, double lo, double up, int32_t kind, double scale = 1.0)
 {
   if (w->isint[j]) {
     lo = std::ceil(lo - w->s.feastol);
     up = std::floor(up + w->s.feastol);
+  } else {
+    const double reach = w->s.feastol / scale;
+    if (scale > w->lbscale[j] && lo <= w->lb[j] && lo > w->lb[j] - reach) w->lbscale[j] = scale;
+    if (scale > w->ubscale[j] && up >= w->ub[j] && up < w->ub[j] + reach) w->ubscale[j] = scale;
   }
   bool newlo = false, newup = false;
   const double oldlo = w->lbscale[j], oldup = w->ubscale[j];
@@ -1511,9 +1522,12 @@ void rowstep(work *w, int32_t i)
   // rows of a solution are judged absolutely, and a side dropped by a
   // relative slack lets through points that miss it by more
   // (2e-6 x - 2e6 y <= -3999999.999994 with x <= 5 and y >= 2 misses it
-  // by 4e-6 at x = 5, y = 2).
+  // by 4e-6 at x = 5, y = 2). A row of one entry keeps its sides for the
+  // bound it gives its column, which takes on the row's scale there where
+  // the row repeats the bound (tighten).
   const auto reach = [&](double side) { return std::min(1e-12 * scale(side), 0.1 * w->s.feastol); };
-  const bool sides = w->on(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
+  const bool single = w->rind[i].size() == 1 && w->on(ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING);
+  const bool sides = w->on(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION) && !single;
   if (sides && std::isfinite(lo) && act.mninf == 0 && act.mn >= lo - reach(lo)) {
     lo = -inf;
     w->count(ZLMI_PRESOLVETYPE_CON_BOUND_REDUNDANCY_DETECTION);
@@ -1829,13 +1843,15 @@ bool substitute(work *w, int32_t j)
   // the row's x6 >= -2 + 7e-13, would miss that row by 8e-6.
   // The loosened sides' slack in x_j counts only to 1e-9: the postsolve
   // takes x_j at their middle, and 1e-9 of rounding in 2e-6 x4 put x4 4e-5
-  // past its bound there.
+  // past its bound there. It counts divided by the bound's scale as well:
+  // 1.1e-10 past x4 >= 0.2904519788, the end of 176351.25 x4 >= 51221.57,
+  // missed that row by 1.9e-5.
   const double l = w->lb[j], u = w->ub[j];
   const double slack = std::min(0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj), 1e-9);
-  const double tl = 1e-9 * scale(l) / std::max(1.0, w->lbscale[j]);
-  const double tu = 1e-9 * scale(u) / std::max(1.0, w->ubscale[j]);
-  if (std::isfinite(l) && !(xlo >= l - tl - slack)) return false;
-  if (std::isfinite(u) && !(xhi <= u + tu + slack)) return false;
+  const double tl = (1e-9 * scale(l) + slack) / std::max(1.0, w->lbscale[j]);
+  const double tu = (1e-9 * scale(u) + slack) / std::max(1.0, w->ubscale[j]);
+  if (std::isfinite(l) && !(xlo >= l - tl)) return false;
+  if (std::isfinite(u) && !(xhi <= u + tu)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
   ZLMI_var_substituteobj(w, rec);
   killrow(w, i);

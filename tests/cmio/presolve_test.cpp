@@ -1256,6 +1256,11 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // redundbound_chase lost its optimum x1 = 1: the bounds that only the cost
 // asks for of the costless x6 and x7 built on each other through c0 and
 // c2 up to x6 >= 1.1e305, and -1.00036 was reported optimal for -6.00036.
+// subst_repeatedbound was called infeasible: x4 >= 0.2904519788, which the
+// cost alone asked for, made c0, -176351.25 x4 + x5 <= -14242.5 with x5
+// fixed, redundant to 2.6e-16, and the singleton column x4, substituted by
+// c3 loosened by x2's cancelled term, came back at c3's middle, 1.1e-10
+// below that bound, which missed c0 by 1.9e-5.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1310,6 +1315,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"redundbound_integerrest.ptf", 2.0, true},
       {"onebinary_outweighed.ptf", 16.4516277679, true},
       {"redundbound_chase.ptf", -6.00036004830, true, true, true},
+      {"subst_repeatedbound.ptf", -1.0, true},
   };
 
   ZLMenv_t env = nullptr;
