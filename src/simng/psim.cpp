@@ -620,6 +620,12 @@ struct psim_loop {
   // The watch perturbed the bounds once: a stall that outlives that
   // perturbation is for good.
   bool watch_perturbed = false;
+  // A phase-2 exchange that took a column passed over for its small entry
+  // across a bound, for the objective it gained (crossed), and whether
+  // such an exchange has since sent the run back to phase 1: from then on
+  // phase 2 trades no feasibility for objective.
+  bool crossed = false;
+  bool p2_keeps_bounds = false;
   bool psim_watch_phase1();
   void psim_restore_bounds();
   double rand01();
@@ -787,6 +793,8 @@ void psim_loop<R>::psim_phase1_cost()
       psim_phase1_verify())
     return;
   const bool p1 = ninfeas > 0;
+  if (p1 && !phase1 && crossed) p2_keeps_bounds = true;
+  crossed = false;
   if (stale || p1 != phase1) {
     dirty.clear();
     if (!p1) ds = 1.0;
@@ -1934,20 +1942,27 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // lower the sum of infeasibilities (a flip that raises it, undone by
     // the next flip, for ever). (Rerunning every phase-2 exchange with such
     // a crossing took greenbea 8688 primal iterations against 8529 without
-    // presolve, pilot87 8204 against 8184.) The bounds the chains moved
-    // still stand here: a basic piece that passes its own hands its row on.
+    // presolve, pilot87 8204 against 8184.) Once an exchange that crossed
+    // sent the run back to phase 1, every crossing of phase 2 runs the test
+    // again: on a generated LP with costs up to 8e5 and entries from 1e-7
+    // to 3e8, without presolve, a phase-2 exchange gained 4e4 for rows 0.14
+    // out of their bounds, the phase-1 exchange after it undid it, and the
+    // pair repeated for 20000 iterations. The bounds the chains moved still
+    // stand here: a basic piece that passes its own hands its row on.
     const double piv_least = a.pivtol_abs;
     if ((rres.kind == psim_step_result::FLIP || rres.kind == psim_step_result::EXCHANGE) &&
         piv > std::max(piv_floor, piv_least) && !ratio_work.watch.empty()) {
       const double step = rres.kind == psim_step_result::FLIP ? delta : rres.theta;
       S.kernel_ticks += 16 * static_cast<int64_t>(clist.size());
-      if (psim_step<R>::small_entry_blocks(rin, step, piv_least) &&
-          (phase1 ? psim_step<R>::infeas_change(rin, step) >= 0.0
-                  : rres.kind == psim_step_result::FLIP ||
-                        psim_step<R>::infeas_change(rin, step) >= std::fabs(dq) * step)) {
-        psim_term_unextend();
-        a.pivtol_rel *= 0.01;
-        continue;
+      if (psim_step<R>::small_entry_blocks(rin, step, piv_least)) {
+        if (phase1 ? psim_step<R>::infeas_change(rin, step) >= 0.0
+                   : rres.kind == psim_step_result::FLIP || p2_keeps_bounds ||
+                         psim_step<R>::infeas_change(rin, step) >= std::fabs(dq) * step) {
+          psim_term_unextend();
+          a.pivtol_rel *= 0.01;
+          continue;
+        }
+        crossed = !phase1;
       }
     }
     psim_term_unextend();

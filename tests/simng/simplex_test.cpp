@@ -215,6 +215,7 @@ struct Outcome {
   int32_t solsta;
   double optimum;
   const char *file = nullptr;  // read instead of the problem when given
+  int32_t iterations = 0;      // more is a stall (0: no bound)
 };
 
 const Outcome kOutcomes[] = {
@@ -283,6 +284,11 @@ const Outcome kOutcomes[] = {
      ZLM_SOL_STA_OPTIMAL,
      -38.37037037037037,
      "simng/marginal_feasible.ptf.gz"},
+    // 13 rows with entries from 1e-7 to 3e8 and costs up to 8e5, unbounded.
+    // A primal exchange that gained 4e4 left two rows 0.14 out of their
+    // bounds through entries passed over as small, the phase-1 exchange
+    // after it undid it, and the pair repeated for 20000 iterations.
+    {"phase_cycle", {}, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, "simng/primal_phase_cycle.ptf.gz", 200},
 };
 
 class Outcomes : public ::testing::TestWithParam<std::tuple<Outcome, int32_t, int32_t>> {};
@@ -299,6 +305,7 @@ TEST_P(Outcomes, StatusAndCertificateHold)
   const Problem p = zolmatest::gather(t.task);
   EXPECT_EQ(t.solve(), ZLM_RES_OK);
   ASSERT_EQ(t.solsta(), o.solsta);
+  if (o.iterations > 0) EXPECT_LE(t.iterations(), o.iterations);
   const Solution s = zolmatest::fetch(t.task, p, ZLM_SOL_BAS);
   const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   if (o.solsta == ZLM_SOL_STA_OPTIMAL) {
