@@ -18,6 +18,14 @@
 // four threads ends its hot run and its cold solve on a numerical problem
 // without a certificate that holds.
 //
+// hot_presolve_cancellation: 46 rows of entries from 1e-11 to 2e9. Presolve
+// substitutes a free column of optimal value 0.005 through a row whose
+// terms are near 5e7; postsolve gives that column the rounding of the
+// terms, the rows it enters miss their bounds by 3e-8 and the objective is
+// 6.8e-9 of its size off the optimum that the run without presolve finds
+// to 1e-13 (the basic point of its basis in exact arithmetic). The hot run
+// makes the point anew from the postsolved basis on the task's rows.
+//
 // hot_presolve_gap: four rows, one an equality of entries from 2e-7 to
 // 1e-5 that no point meets within 1.2e-7 of its bounds. Presolve takes the
 // rest for rounding and postsolve gives that row a dual near 6400, so its
@@ -37,6 +45,7 @@ namespace {
 struct Case {
   const char *file;
   int32_t optimizer, presolve, scaling;
+  double optimum = 0.0;  // when given, the hot run reaches it within 1e-11 of its size
 };
 
 const Case CASES[] = {
@@ -50,6 +59,10 @@ const Case CASES[] = {
      ZLM_SCALING_NONE},
     {"hot_free_noanswer.task.gz", ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_OFF,
      ZLM_SCALING_FREE},
+    {"hot_presolve_cancellation.task.gz", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON,
+     ZLM_SCALING_FREE, 429.587433939972},
+    {"hot_presolve_cancellation.task.gz", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON,
+     ZLM_SCALING_FREE, 429.587433939972},
 };
 
 const double TOL = 1e-6;
@@ -111,6 +124,7 @@ TEST(HotResidual, RoundingResidualEndsAtTheColdOptimum)
     EXPECT_EQ(trm, ZLM_RES_OK) << what;
     const double hot = judgedoptimum(t, what + " hot");
     EXPECT_NEAR(hot, reference, TOL * (1.0 + std::fabs(reference))) << what;
+    if (k.optimum != 0.0) EXPECT_NEAR(hot, k.optimum, 1e-11 * std::fabs(k.optimum)) << what;
     ZLM_deletetask(&cold);
     ZLM_deletetask(&t);
   }

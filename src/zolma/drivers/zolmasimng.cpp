@@ -990,13 +990,24 @@ bool rayholds(int32_t m, int32_t n, const spmatt *a, const double *c, const int3
 // reported.
 constexpr double OPT_GAP = 1e-6;
 
+// The share of the objectives' size by which those of a postsolved optimum
+// may differ before the point is made anew from its basis on the task's own
+// rows. Postsolve derives a value through the row it was substituted by,
+// and when that row's terms are far larger than the value, the value
+// carries their rounding into its other rows: a free column of value 0.005
+// substituted through a row of terms near 5e7 came back 2e-9 off, the rows
+// it enters missed their bounds by 3e-8, and the objectives of the answer
+// differed by 1.5e-7 of their size (6.8e-9 the primal one off the
+// optimum), where the run without presolve is exact to 1e-13.
+constexpr double REFINE_GAP = 1e-9;
+
 // Whether the objectives of the basic solution (x, and the duals slc, suc,
 // slx, sux in minimization form) on the problem (c, cfix and the bounds)
-// agree within OPT_GAP of the smaller one's size.
+// agree within gap (OPT_GAP unless given) of the smaller one's size.
 bool gapholds(int32_t m, int32_t n, const double *c, double cfix, const int32_t *bkc,
               const double *blc, const double *buc, const int32_t *bkx, const double *blx,
               const double *bux, const double *xx, const double *slc, const double *suc,
-              const double *slx, const double *sux)
+              const double *slx, const double *sux, double gap = OPT_GAP)
 {
   double pobj = cfix, dobj = cfix;
   for (int32_t j = 0; j < n; ++j) {
@@ -1008,7 +1019,7 @@ bool gapholds(int32_t m, int32_t n, const double *c, double cfix, const int32_t 
     if (haslower(bkc[i])) dobj += slc[i] * blc[i];
     if (hasupper(bkc[i])) dobj -= suc[i] * buc[i];
   }
-  return std::fabs(pobj - dobj) <= OPT_GAP * (1.0 + std::fmin(std::fabs(pobj), std::fabs(dobj)));
+  return std::fabs(pobj - dobj) <= gap * (1.0 + std::fmin(std::fabs(pobj), std::fabs(dobj)));
 }
 
 // The share of the tolerances an optimum may miss on the task's data by:
@@ -1188,9 +1199,9 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
   }
   if (r == ZLM_RES_OK) {
     int32_t prosta = 0, solsta = 0, trm = 0;
-    const auto run = [&](decltype(&zolmasimng_directpath) path) {
+    const auto run = [&](decltype(&zolmasimng_directpath) path, int32_t start_h) {
       return path(task, timer, sign, m, n, c.data(), task->cfix, a, bkc.data(), blc.data(),
-                  buc.data(), bkx.data(), blx.data(), bux.data(), h, &prosta, &solsta,
+                  buc.data(), bkx.data(), blx.data(), bux.data(), start_h, &prosta, &solsta,
                   zolmasol_getskc(task, s), zolmasol_getskx(task, s), zolmasol_getxc(task, s),
                   zolmasol_getxx(task, s), zolmasol_gety(task, s), zolmasol_getslc(task, s),
                   zolmasol_getsuc(task, s), zolmasol_getslx(task, s), zolmasol_getsux(task, s),
@@ -1198,7 +1209,8 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
     };
     r = run(!presolve ? zolmasimng_directpath
             : h != 0  ? zolmasimng_presolvepath
-                      : presolvedcoldpath);
+                      : presolvedcoldpath,
+            h);
     // A certificate that a reduction concluded at its own scale (a bound a
     // rounding past its tolerance on a badly scaled row, an entry taken for
     // zero) can fail on the task's data, a Farkas vector or a ray alike:
@@ -1225,13 +1237,14 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                             zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
                             zolmasol_getslx(task, s), zolmasol_getsux(task, s));
     };
+    const auto gapfails = [&](double gap) {
+      return !gapholds(m, n, c.data(), task->cfix, bkc.data(), blc.data(), buc.data(), bkx.data(),
+                       blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_getslc(task, s),
+                       zolmasol_getsuc(task, s), zolmasol_getslx(task, s), zolmasol_getsux(task, s),
+                       gap);
+    };
     const auto optimumfails = [&]() {
-      return solsta == ZLM_SOL_STA_OPTIMAL &&
-             (!gapholds(m, n, c.data(), task->cfix, bkc.data(), blc.data(), buc.data(), bkx.data(),
-                        blx.data(), bux.data(), zolmasol_getxx(task, s), zolmasol_getslc(task, s),
-                        zolmasol_getsuc(task, s), zolmasol_getslx(task, s),
-                        zolmasol_getsux(task, s)) ||
-              residualsfail());
+      return solsta == ZLM_SOL_STA_OPTIMAL && (gapfails(OPT_GAP) || residualsfail());
     };
     if (r == ZLM_RES_OK && presolve && (certfails() || optimumfails())) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
@@ -1241,7 +1254,16 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                        : "The certificate of the presolved problem does not hold on the task: "
                          "the simplex runs on the problem without presolve.\n");
       start.restore(task);
-      r = run(zolmasimng_directpath);
+      r = run(zolmasimng_directpath, h);
+    } else if (r == ZLM_RES_OK && presolve && solsta == ZLM_SOL_STA_OPTIMAL &&
+               gapfails(REFINE_GAP)) {
+      // The postsolved basis starts the engine on the task's own rows: its
+      // factor gives the point again, and the few iterations a point that
+      // moved may need.
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The objectives of the presolved optimum differ on the task: the simplex "
+                   "makes the point anew from its basis without presolve.\n");
+      r = run(zolmasimng_directpath, ZLM_SIM_HOTSTART_STATUS_KEYS);
     }
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
