@@ -289,6 +289,14 @@ const Outcome kOutcomes[] = {
     // bounds through entries passed over as small, the phase-1 exchange
     // after it undid it, and the pair repeated for 20000 iterations.
     {"phase_cycle", {}, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, "simng/primal_phase_cycle.ptf.gz", 200},
+    // 30 rows with entries from 3e-5 to 2.5e4, infeasible in exact arithmetic
+    // by a Farkas value of 1e-6 at a dual of norm 3e-2; the dual simplex
+    // ended on a numerical problem.
+    {"scaled_infeasible_margin",
+     {},
+     ZLM_SOL_STA_PRIM_INFEAS_CER,
+     0.0,
+     "simng/scaled_infeasible_margin.mps.gz"},
 };
 
 class Outcomes : public ::testing::TestWithParam<std::tuple<Outcome, int32_t, int32_t>> {};
