@@ -620,12 +620,13 @@ struct psim_loop {
   // The watch perturbed the bounds once: a stall that outlives that
   // perturbation is for good.
   bool watch_perturbed = false;
-  // A phase-2 exchange that took a column passed over for its small entry
-  // across a bound, for the objective it gained (crossed), and whether
-  // such an exchange has since sent the run back to phase 1: from then on
-  // phase 2 trades no feasibility for objective.
-  bool crossed = false;
-  bool p2_keeps_bounds = false;
+  // The entering column of the last iteration when it was a phase-2
+  // exchange that took a column passed over for its small entry across a
+  // bound, for the objective it gained (else -1), and the last such column
+  // whose exchange sent the run back to phase 1: that one trades no more
+  // feasibility for objective.
+  int32_t crossed = -1;
+  int32_t undone = -1;
   bool psim_watch_phase1();
   void psim_restore_bounds();
   double rand01();
@@ -793,8 +794,8 @@ void psim_loop<R>::psim_phase1_cost()
       psim_phase1_verify())
     return;
   const bool p1 = ninfeas > 0;
-  if (p1 && !phase1 && crossed) p2_keeps_bounds = true;
-  crossed = false;
+  if (p1 && !phase1 && crossed >= 0) undone = crossed;
+  crossed = -1;
   if (stale || p1 != phase1) {
     dirty.clear();
     if (!p1) ds = 1.0;
@@ -1942,27 +1943,32 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
     // lower the sum of infeasibilities (a flip that raises it, undone by
     // the next flip, for ever). (Rerunning every phase-2 exchange with such
     // a crossing took greenbea 8688 primal iterations against 8529 without
-    // presolve, pilot87 8204 against 8184.) Once an exchange that crossed
-    // sent the run back to phase 1, every crossing of phase 2 runs the test
-    // again: on a generated LP with costs up to 8e5 and entries from 1e-7
-    // to 3e8, without presolve, a phase-2 exchange gained 4e4 for rows 0.14
-    // out of their bounds, the phase-1 exchange after it undid it, and the
-    // pair repeated for 20000 iterations. The bounds the chains moved still
-    // stand here: a basic piece that passes its own hands its row on.
+    // presolve, pilot87 8204 against 8184.) A column whose crossing
+    // exchange sent the run back to phase 1 runs the test again whenever it
+    // would cross beyond the primal tolerance once more: on a generated LP
+    // with costs up to 8e5 and entries from 1e-7 to 3e8, without presolve,
+    // a phase-2 exchange gained 4e4 for rows 0.14 out of their bounds, the
+    // phase-1 exchange after it undid it, and the pair repeated for 20000
+    // iterations. (Rerunning every crossing of phase 2 once one had been
+    // undone led a generated LP with values up to 4e9 to a basis where two
+    // columns traded places for ever on reduced costs of 2e-12.) The bounds
+    // the chains moved still stand here: a basic piece that passes its own
+    // hands its row on.
     const double piv_least = a.pivtol_abs;
     if ((rres.kind == psim_step_result::FLIP || rres.kind == psim_step_result::EXCHANGE) &&
         piv > std::max(piv_floor, piv_least) && !ratio_work.watch.empty()) {
       const double step = rres.kind == psim_step_result::FLIP ? delta : rres.theta;
       S.kernel_ticks += 16 * static_cast<int64_t>(clist.size());
       if (psim_step<R>::small_entry_blocks(rin, step, piv_least)) {
-        if (phase1 ? psim_step<R>::infeas_change(rin, step) >= 0.0
-                   : rres.kind == psim_step_result::FLIP || p2_keeps_bounds ||
-                         psim_step<R>::infeas_change(rin, step) >= std::fabs(dq) * step) {
+        const double rise = psim_step<R>::infeas_change(rin, step);
+        if (phase1 ? rise >= 0.0
+                   : rres.kind == psim_step_result::FLIP || rise >= std::fabs(dq) * step ||
+                         (q == undone && rise > S.tp * xs * xr)) {
           psim_term_unextend();
           a.pivtol_rel *= 0.01;
           continue;
         }
-        crossed = !phase1;
+        if (!phase1) crossed = q;
       }
     }
     psim_term_unextend();
