@@ -89,7 +89,11 @@ constexpr double PIVOT_TOL = 1e-8;
 constexpr double PIVOT_AGREE64 = 0.0001220703125;
 constexpr double PIVOT_AGREE128 = 1.4901161193847656e-08;
 // Column replacements between two factorizations at most, beside the rule
-// by the work per update (refactordue()).
+// by the work per update (refactordue()). Each factorization also renews
+// the values and the breakpoints, and the run is the shorter for it: by
+// the rule alone pilot87 takes 12110 steps against 9638 and a quarter
+// more time; every 50 or 70 replacements takes as many steps as 100 and
+// more time.
 constexpr int32_t REFACTOR = 100;
 // Relative size of the perturbation every condition gets beside what makes
 // it hold at λ = 1.
@@ -1586,6 +1590,9 @@ struct pds {
     nextbeat = set.heartbeat;
     setup(current);
     while (true) {
+      // The values and the breakpoints are renewed with the factor: carried
+      // over by the updates alone (the factor renewed by the work rule
+      // only), fit2p, pilot87 and greenbea need a second set-up.
       if (refactordue()) {
         refactor();
         rebuild();
