@@ -851,9 +851,13 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     // the dual form, whose residuals are the problem's other side) is
     // looser than the check on the problem. The same form is solved once
     // more with feasibility tolerances a hundred times tighter, and judged
-    // by the caller's tolerances.
+    // by the caller's tolerances. It ends at those tolerances: its
+    // fast-convergence end, relaxed a hundredfold, would stop it at the
+    // refused point again (a random LP whose strict end left its gap at
+    // 1.8e-7 on the problem ended unknown so).
     again.tolpfeas *= 0.01;
     again.toldfeas *= 0.01;
+    again.usefast = 0;
     const int32_t before = info->iter;
     term = run(env, &again, lpin, sol, info, progress, handle, bi, sett);
     info->iter += before;

@@ -17,6 +17,14 @@
 // each further run (the tighter tolerances, the other form) stopped at the
 // same test again, so that the run ended stalled with its interior
 // solution unknown. It must end optimal.
+//
+// gap_unfinished (15 rows, 37 columns, small integer data; optimum 30.25): with
+// presolve, the primal form's strict end left residuals of 1.5e-6 on the
+// problem and its gap 1.8e-7, which the check refused; the run with the
+// tighter tolerances then stopped at the same point through the
+// fast-convergence test, relaxed a hundredfold, and the dual form as well,
+// so that the run ended stalled with its interior solution unknown. It
+// must end optimal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +46,7 @@ struct Case {
 const Case kCases[] = {
     {"deprecated_p2064.mps", 17.5049786088204, ZLM_BI_NEVER, false},
     {"deprecated_fastend.mps", -1.75, ZLM_BI_ALWAYS, true},
+    {"deprecated_gap_unfinished.mps.gz", 30.25, ZLM_BI_ALWAYS, true},
 };
 
 // The deprecated interior point's run on a file in one solve form and
