@@ -523,6 +523,10 @@ int32_t dualform(const optlpt *lp, optitrsolt *sol, optdatt *od, const analysis 
   od->acbegin[nc] = static_cast<int64_t>(od->acindex.size());
   od->ndrow = mc;
   od->ndcol = nq;
+  // The inverse maps: the basic restore finds the LP column of a dual row
+  // whose slack the identification left basic through them.
+  for (int32_t i = 0; i < m; ++i) od->rowinv[od->rowmap[i]] = i;
+  for (int32_t j = 0; j < n; ++j) od->colinv[od->colmap[j]] = j;
   od->sk.assign(nc, 0);
   od->sku.assign(nu, 0);
   return 0;

@@ -131,7 +131,8 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
 bool atbounds(const optlpt *lp, const optitrsolt *bas)
 {
   const double g = bas->solsta == 5 || bas->solsta == 6 ? 0.0 : 1.0;
-  // The columns a ray moves along without being basic are superbasic.
+  // The columns a ray moves along without being basic are superbasic, and
+  // so are the rows whose logical it moves along.
   const bool ray = bas->solsta == 6;
   const auto fits = [g](int32_t sk, int32_t bk, double lo, double up, double v) {
     const auto near = [v, g](double b) {
@@ -147,7 +148,9 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
     }
   };
   for (int32_t i = 0; i < lp->m; ++i)
-    if (!fits(bas->skc[i], lp->bkc[i], lp->blc[i], lp->buc[i], bas->xc[i])) return false;
+    if (!(ray && bas->skc[i] == 2) &&
+        !fits(bas->skc[i], lp->bkc[i], lp->blc[i], lp->buc[i], bas->xc[i]))
+      return false;
   for (int32_t j = 0; j < lp->n; ++j)
     if (!(ray && bas->skx[j] == 2) &&
         !fits(bas->skx[j], lp->bkx[j], lp->blx[j], lp->bux[j], bas->xx[j]))

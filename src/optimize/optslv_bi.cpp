@@ -311,6 +311,7 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       }
     }
     spmat_destroy(&A);
+    const bool ray = biinfo->solsta == 6;
     if (term >= 40) term = 7;
     optslv_checkterm(env, term);
     // Back to the record's form: the crash's shift into the duals, the
@@ -344,9 +345,11 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
                    : sk == PURIF_SK_UP ? (flip ? SK_LO : SK_UP)
                    : sk == PURIF_SK_FX ? SK_LO
                                        : sk;
-      double xj = (b[i] - xc[i]) / a;
-      if (od->bsk[j] == SK_LO) xj = blx[j];
-      if (od->bsk[j] == SK_UP) xj = bux[j];
+      // A ray's bounds and right-hand sides are zero.
+      const double g = ray ? 0.0 : 1.0;
+      double xj = (g * b[i] - xc[i]) / a;
+      if (od->bsk[j] == SK_LO) xj = g * blx[j];
+      if (od->bsk[j] == SK_UP) xj = g * bux[j];
       od->bx[j] = xj * v[j];
       // The column's bound duals are the row's, through its entry.
       const double l = flip ? suc[i] : slc[i], u = flip ? slc[i] : suc[i];

@@ -213,47 +213,64 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
   }
 }
 
-// An unbounded LP (50 rows, 22 columns, equations among them) whose ray the
-// dual form finds: a free multiplier of an equation, superbasic at zero in
-// the identified basis, was taken for a column at its lower bound, which
-// no item of its row owns, and the basic certificate did not map. It is
-// now a basis of the problem, as a basic certificate the checker accepts,
-// with presolve on and off.
-TEST(DeprecatedCertificates, AFreeMultiplierOfTheDualFormKeepsTheBasicRay)
+// Unbounded LPs whose basic ray the path's identification must give, in
+// every solve form with presolve on and off: a basis of the problem with
+// one basic entry per row, and a ray the checker accepts.
+//
+// free_multiplier_ray (50 rows, 22 columns, equations among them): the
+// dual form's free multiplier of an equation, superbasic at zero in the
+// identified basis, was taken for a column at its lower bound, which no
+// item of its row owns, and the basic certificate did not map.
+//
+// basic_ray_1040, _1051, _1061 (random unbounded LPs of 13 to 46 rows;
+// 63 of 999 such LPs had their rays refused): the primal form's columns
+// that stand in for their rows' slacks took their ray values from the
+// right-hand sides and bounds of the problem, not from the ray's zero ones
+// (a ray off by 20 on its rows); a row whose logical the ray moves along
+// without being basic was taken for a row off its bound; and the dual
+// form's map from its rows back to the problem's columns was never built,
+// so that a dual row with a basic slack was taken for column 0.
+TEST(DeprecatedCertificates, AnUnboundedProblemHasABasicRay)
 {
-  const std::string path =
-      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_free_multiplier_ray.mps";
-  const zolmatest::Problem p = zolmatest::readproblem(path);
-  for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
-    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
-    ZLMenv_t env = nullptr;
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
-    ASSERT_EQ(ZLM_optimize(task), 0);
-    ZLMbooleant defined = 0;
-    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-    ASSERT_TRUE(defined);
-    const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
-    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-    // A ray: rows and bounds in their recession cones, an improving slope.
-    const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
-    EXPECT_LT(c.pobj, -1e-9);
-    EXPECT_LE(c.pviol, 1e-9 * std::fabs(c.pobj));
-    std::vector<int32_t> skc(p.numcon), skx(p.numvar);
-    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
-    int32_t basic = 0;
-    for (int32_t k : skc) basic += k == ZLM_SK_BAS;
-    for (int32_t k : skx) basic += k == ZLM_SK_BAS;
-    EXPECT_EQ(basic, p.numcon);
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
+  for (const char *file :
+       {"deprecated_free_multiplier_ray.mps", "deprecated_basic_ray_1040.mps.gz",
+        "deprecated_basic_ray_1051.mps.gz", "deprecated_basic_ray_1061.mps.gz"}) {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+    const zolmatest::Problem p = zolmatest::readproblem(path);
+    for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+        SCOPED_TRACE(testing::Message() << file << ", form " << form << ", presolve " << presolve);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+        ASSERT_TRUE(defined);
+        const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        ASSERT_EQ(bas.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+        // A ray: rows and bounds in their recession cones, an improving
+        // slope.
+        const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
+        EXPECT_LT(c.pobj, -1e-9);
+        EXPECT_LE(c.pviol, 1e-9 * std::fabs(c.pobj));
+        std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        int32_t basic = 0;
+        for (int32_t k : skc) basic += k == ZLM_SK_BAS;
+        for (int32_t k : skx) basic += k == ZLM_SK_BAS;
+        EXPECT_EQ(basic, p.numcon);
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
   }
 }
 
