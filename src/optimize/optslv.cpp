@@ -164,7 +164,11 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
 // objective over the bounds. Dual infeasibility (status 6): a ray x with
 // activities xc = A x inside every bound's recession cone and cᵀx + ccᵀxc
 // negative. Violations are judged relative to the certificate's
-// objective.
+// objective alone, as the iteration's own test judges its residuals: the
+// size of the duals widens nothing (a Farkas vector of size 1e6 whose
+// objective was 1 and whose dual equations missed by 3.3e-7 proved
+// infeasibility only for points of size below 3e6; it passed when large
+// duals widened the tolerance a hundredfold).
 bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
 {
   const int32_t m = lp->m, n = lp->n;
@@ -173,7 +177,7 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
   const auto haslo = [](int32_t bk) { return bk == BK_LO || bk == BK_RA || bk == BK_FX; };
   const auto hasup = [](int32_t bk) { return bk == BK_UP || bk == BK_RA || bk == BK_FX; };
   if (sol->solsta == 5) {
-    double obj = 0.0, size = 0.0;
+    double obj = 0.0;
     const auto duals = [&](int32_t bk, double bl, double bu, double sl, double su) {
       viol = std::max({viol, -sl, -su});
       if (haslo(bk))
@@ -184,7 +188,6 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
         obj -= su * bu;
       else
         viol = std::max(viol, std::fabs(su));
-      size = std::max({size, std::fabs(sl), std::fabs(su)});
     };
     for (int32_t j = 0; j < n; ++j) {
       double t = sol->slx[j] - sol->sux[j];
@@ -197,10 +200,7 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
       viol = std::max(viol, std::fabs(sol->y[i] - sol->slc[i] + sol->suc[i]));
       duals(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
     }
-    // Large duals widen the tolerance, by a hundred at most: beyond that a
-    // ray of duals of size 1e3 passed with A'y off by 9e-6 per unit of
-    // its objective.
-    return obj > 0.0 && viol <= tol * obj * std::min(std::max(1.0, size / obj), 100.0);
+    return obj > 0.0 && viol <= tol * obj;
   }
   if (sol->solsta == 6) {
     double obj = 0.0;
@@ -235,6 +235,31 @@ void rayactivities(const optlpt *lp, optitrsolt *sol)
   for (int32_t j = 0; j < lp->n; ++j)
     for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
       sol->xc[lp->A->index[e]] += lp->A->value[e] * sol->xx[j];
+}
+
+// A Farkas vector's bound duals are those its row duals y call for: each
+// column's net bound dual −(Aᵀy)ⱼ and each row's y_i on the side of the
+// bound it needs (none where that bound is missing, which the check then
+// sees as a residual). The iteration carries its bound duals along with a
+// residual of the size of its last step: a vector of size 1e6 whose
+// objective was 1 left Aᵀy + slx − sux off by 3.3e-7; taking them from y
+// makes the dual equations hold to rounding wherever a bound allows, and
+// the objective over the bounds says whether y proves infeasibility.
+void farkasduals(const optlpt *lp, optitrsolt *sol)
+{
+  const auto split = [](int32_t bk, double d, double *sl, double *su) {
+    const bool lo = bk == BK_LO || bk == BK_RA || bk == BK_FX;
+    const bool up = bk == BK_UP || bk == BK_RA || bk == BK_FX;
+    *sl = d > 0.0 && lo ? d : 0.0;
+    *su = d < 0.0 && up ? -d : 0.0;
+  };
+  for (int32_t j = 0; j < lp->n; ++j) {
+    double d = 0.0;
+    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+      d -= lp->A->value[e] * sol->y[lp->A->index[e]];
+    split(lp->bkx[j], d, &sol->slx[j], &sol->sux[j]);
+  }
+  for (int32_t i = 0; i < lp->m; ++i) split(lp->bkc[i], sol->y[i], &sol->slc[i], &sol->suc[i]);
 }
 
 // The standard form of the record as the iteration takes it: the columns
@@ -597,6 +622,7 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     sk = od->sk;
   }
   optdat_restore(&lp, od, sol);
+  if (sol->solsta == 5) farkasduals(&lp, sol);
   if (sol->solsta == 6) rayactivities(&lp, sol);
   const bool holds = sol->solsta == 1 ? verified(&lp, judge, sol, info->relaxed != 0)
                      : sol->solsta == 5 || sol->solsta == 6 ? certified(&lp, judge, sol)
@@ -808,6 +834,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     info->rejected = 1;
     if (term == 0) term = 6;
   }
+  if (sol->solsta == 5) farkasduals(&lp, sol);
   if (sol->solsta == 6) rayactivities(&lp, sol);
   if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, judge, sol)) {
     // Not a certificate of the problem itself.
