@@ -1160,6 +1160,9 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
     return 1;
   }
   const double e = sett->tolinfeas, sigma = rho * e;
+  // A τ below the relaxed tolerance also makes a certificate, unless the
+  // residuals alone are to decide.
+  const bool smalltau = p.tau <= sigma && sett->residualcert == 0;
   if (log >= 11) sysenv_printf(st.sys, "Infeas. check. by: %e cx: %e\n", st.by - st.uv, st.cx);
   const double bnorm = std::max(st.nb, st.nuu);
   const auto weight = [&](double q) {
@@ -1175,8 +1178,8 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
       sysenv_printf(st.sys, "Dual infeas. check. tol: %.2e rel: %.2e rtemp: %.2e\n", e,
                     st.pfeasinff / (-st.cx), t);
     }
-    dualcert = e * (-st.cx) > t * st.pfeasinff ||
-               (p.tau <= sigma && -st.cx >= p.tau * std::sqrt(sigma) * st.nc);
+    dualcert =
+        e * (-st.cx) > t * st.pfeasinff || (smalltau && -st.cx >= p.tau * std::sqrt(sigma) * st.nc);
   }
   bool primalcert = false;
   const double by = st.by - st.uv;
@@ -1187,8 +1190,7 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
                     "Primal infeasibility check: by: %e  eps: %e. dfeasinff: %e rtemp: %e "
                     "Checking: %e by*eps >= dfeasinff*rtemp: %e\n",
                     by, e, st.dfeasinff, t, e * by, t * st.dfeasinff);
-    primalcert =
-        e * by >= t * st.dfeasinff || (p.tau <= sigma && by >= p.tau * std::sqrt(sigma) * bnorm);
+    primalcert = e * by >= t * st.dfeasinff || (smalltau && by >= p.tau * std::sqrt(sigma) * bnorm);
     if (primalcert && dualcert && st.pfeasinff / (-st.cx) <= st.dfeasinff / by) primalcert = false;
   }
   if (primalcert) {

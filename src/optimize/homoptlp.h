@@ -87,6 +87,12 @@ struct homoptlp_settings {
   // sets it for the dual form, whose free variables are the problem's
   // free duals and whose primal residuals are the problem's dual ones.
   int32_t conerefine = 0;
+  // Nonzero: an infeasibility certificate is found by its residuals alone
+  // (the infeasibility tolerance against its objective); the test that
+  // takes a τ below the tolerance for an answer, which does not bound the
+  // residuals, is left out. The driver sets it for the run after a
+  // certificate that the problem refused.
+  int32_t residualcert = 0;
   // Nonzero: the deprecated path's driver presolves the problem first (with
   // the presolve settings of its record when it has one) and postsolves the
   // interior solution.

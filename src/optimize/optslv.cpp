@@ -862,6 +862,20 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   // runs stopped again after 4 or 5 iterations with residuals near 1e-6.)
   homoptlp_settings base = *sett;
   if (info->rejected && info->relaxed) base.usefast = 0;
+  const bool certrefused = info->certrejected != 0;
+  if (certrefused) {
+    // A certificate that the problem refused: the iteration's test of a
+    // small τ, which does not bound the residuals, ended it (random
+    // infeasible LPs ended so with their free columns' A'y off by 3e-8 to
+    // 2e-4 of the objective). The same form is solved once more taking
+    // certificates by their residuals alone, so that its iteration goes on
+    // to reduce them; one such LP then ends off by 1e-10.
+    homoptlp_settings residual = base;
+    residual.residualcert = 1;
+    const int32_t before = info->iter;
+    term = run(env, &residual, lpin, sol, info, progress, handle, bi);
+    info->iter += before;
+  }
   homoptlp_settings again = base;
   if (info->rejected && info->dualform && sett->solveform == 0) {
     // The dual form's optimum maps to a primal point that misses the
@@ -922,7 +936,7 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
     info->iter += before;
     dualtried = true;
   }
-  if (info->certrejected && !dualtried) {
+  if ((info->certrejected || (certrefused && sol->solsta == 0)) && !dualtried) {
     // The primal form's certificate missed the check on the problem
     // itself: its iteration stopped on a direction that is a ray only to
     // about 1e-7, short of the check's 100 times the infeasibility

@@ -132,41 +132,59 @@ TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
   }
 }
 
-// An infeasible LP (10 rows, 38 columns) whose interior certificate, a
-// Farkas vector of size 1e6 with objective 1, came with bound duals that
-// left A'y + slx - sux off by 3.3e-7: the check on the problem passed it
-// because large duals widened its tolerance a hundredfold. Its row duals
-// prove the problem infeasible; the bound duals they call for make the dual
-// equations hold to the infeasibility tolerance (100 times
-// ZLM_DPAR_INTPNT_TOL_INFEAS) relative to the objective, in every form with
-// presolve on and off.
+// Infeasible LPs whose interior certificates must hold to the
+// infeasibility tolerance (100 times ZLM_DPAR_INTPNT_TOL_INFEAS) relative
+// to their objective.
+//
+// weak_farkas (10 rows, 38 columns), in every form with presolve on and
+// off: its Farkas vector, of size 1e6 with objective 1, came with bound
+// duals that left A'y + slx - sux off by 3.3e-7, and the check on the
+// problem passed it because large duals widened its tolerance a
+// hundredfold. Its row duals prove the problem infeasible; the bound duals
+// they call for make the dual equations hold.
+//
+// residual_farkas (a random infeasible LP of 20 rows), with the default
+// form and presolve: the iteration ended at its test of a small tau with
+// the free columns' A'y off by 1.6e-7 of the objective, in both forms; the
+// check refused both, and the interior solution was unknown. The run that
+// takes certificates by their residuals alone ends off by 1e-10.
 TEST(DeprecatedCertificates, AFarkasVectorHoldsToTheInfeasibilityTolerance)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_weak_farkas.mps.gz";
-  const zolmatest::Problem p = zolmatest::readproblem(path);
-  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
-      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      double tolinfeas = 0.0;
-      ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_INTPNT_TOL_INFEAS, &tolinfeas), 0);
-      ASSERT_EQ(ZLM_optimize(task), 0);
-      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-      ASSERT_EQ(itr.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-      const zolmatest::Check k = zolmatest::check(p, itr, 0.0, 1e-9);
-      EXPECT_GT(k.dobj, 0.0);
-      EXPECT_LE(k.dviol, 100.0 * tolinfeas * k.dobj);
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
-    }
+  struct Farkas {
+    const char *file;
+    bool everyform;  // else the default form and presolve only
+  };
+  for (const Farkas &f : {Farkas{"deprecated_weak_farkas.mps.gz", true},
+                          Farkas{"deprecated_residual_farkas.mps.gz", false}}) {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + f.file;
+    const zolmatest::Problem p = zolmatest::readproblem(path);
+    for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+        if (!f.everyform && (form != ZLM_SOLVE_FREE || presolve != ZLM_PRESOLVE_MODE_FREE))
+          continue;
+        SCOPED_TRACE(testing::Message()
+                     << f.file << ", form " << form << ", presolve " << presolve);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        double tolinfeas = 0.0;
+        ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_INTPNT_TOL_INFEAS, &tolinfeas), 0);
+        ASSERT_EQ(ZLM_optimize(task), 0);
+        const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+        ASSERT_EQ(itr.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+        const zolmatest::Check k = zolmatest::check(p, itr, 0.0, 1e-9);
+        EXPECT_GT(k.dobj, 0.0);
+        EXPECT_LE(k.dviol, 100.0 * tolinfeas * k.dobj);
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
+  }
 }
 
 // Certificates whose basis identification left no basis: an unbounded
