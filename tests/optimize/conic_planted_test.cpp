@@ -8,8 +8,10 @@
 //
 // Longer runs: ZOLMA_PLANTED_SEEDS sets the seeds per family (default 6),
 // ZOLMA_PLANTED_FIRST the first of them (default 1), ZOLMA_PLANTED_PARAMS
-// adds settings ("NAME=VALUE;..."), and
-// ZOLMA_PLANTED_KEEP names a folder that receives each failing task.
+// adds settings ("NAME=VALUE;..."),
+// ZOLMA_PLANTED_KEEP names a folder that receives each failing task, and
+// ZOLMA_PLANTED_TALLY prints each instance's solution status ("tally NAME
+// STATUS") so that the unknown answers of a run can be counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,6 +210,11 @@ std::string run(const Options &o, const std::string &name, bool answer)
     const ZLMrescodee rc = ZLM_optimizetrm(task, &trm);
     verdict =
         rc != ZLM_RES_OK ? "optimize returned " + std::to_string(rc) : judge(task, in, answer);
+    if (std::getenv("ZOLMA_PLANTED_TALLY") != nullptr) {
+      ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+      ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
+      std::printf("tally %s %d\n", name.c_str(), (int)solsta);
+    }
     const char *keep = std::getenv("ZOLMA_PLANTED_KEEP");
     if (!verdict.empty() && keep != nullptr) {
       const std::string file = std::string(keep) + "/" + name + ".ptf";
