@@ -2613,6 +2613,20 @@ int32_t step(run &r) {
         optinfo_putint(st->info, OPTINFO_INT_FIRSTRETRY, r.sc.iter);
       return st->solsta == 0 ? 1 : 0;
     }
+    // The higher-order term of the exponential and power cones can turn
+    // the corrected direction into one along which the gap grows at every
+    // step length; repeated as it stood, it failed again with the same
+    // factorization, and with the regularization raised twice the run
+    // stalled (a planted exponential-cone problem under one BLAS kernel, at
+    // its iteration 8 with the residuals 4.5e-5, 1.1e-5 off the optimum).
+    // Before the regularization is raised, the iteration is tried once more
+    // without the corrector, as the short-step rule below would. The first
+    // repeated attempt keeps it: going without it there stalled two planted
+    // problems under another kernel that the corrected attempt solved.
+    if (st->numexp + st->numpow > 0 && r.corrector) {
+      r.corrector = 0;
+      return st->solsta == 0 ? 1 : 0;
+    }
     if (st->regabs < 1.0 && r.raises <= 1) {
       st->regabs = std::fmax(1000.0 * st->regabs, 1e-12);
       if (log >= 4) sysenv_printf(st->env, "Increasing regularization: %e.\n", st->regabs);

@@ -334,6 +334,11 @@ const FileCase kFiles[] = {
     // nothing, and the stall's near test called it optimal. The dual form
     // may answer unknown.
     {"planted/pexp_dual_stall_cancelled.ptf", 0.00403419118, false},
+    // Under one BLAS kernel the corrected direction of iteration 8 raised
+    // the gap at every step length, and so did its repeated attempt and the
+    // two with the regularization raised: the run stalled 1.1e-5 off the
+    // optimum (unknown).
+    {"planted/pexp_retry_gap_increase.ptf", 16.114048},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
