@@ -990,17 +990,6 @@ bool rayholds(int32_t m, int32_t n, const spmatt *a, const double *c, const int3
 // reported.
 constexpr double OPT_GAP = 1e-6;
 
-// The share of the objectives' size by which those of a postsolved optimum
-// may differ before the point is made anew from its basis on the task's own
-// rows. Postsolve derives a value through the row it was substituted by,
-// and when that row's terms are far larger than the value, the value
-// carries their rounding into its other rows: a free column of value 0.005
-// substituted through a row of terms near 5e7 came back 2e-9 off, the rows
-// it enters missed their bounds by 3e-8, and the objectives of the answer
-// differed by 1.5e-7 of their size (6.8e-9 the primal one off the
-// optimum), where the run without presolve is exact to 1e-13.
-constexpr double REFINE_GAP = 1e-9;
-
 // Whether the objectives of the basic solution (x, and the duals slc, suc,
 // slx, sux in minimization form) on the problem (c, cfix and the bounds)
 // agree within gap (OPT_GAP unless given) of the smaller one's size.
@@ -1256,7 +1245,7 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
       start.restore(task);
       r = run(zolmasimng_directpath, h);
     } else if (r == ZLM_RES_OK && presolve && solsta == ZLM_SOL_STA_OPTIMAL &&
-               gapfails(REFINE_GAP)) {
+               gapfails(ZOLMASIMNG_REFINE_GAP)) {
       // The postsolved basis starts the engine on the task's own rows: its
       // factor gives the point again, and the few iterations a point that
       // moved may need.

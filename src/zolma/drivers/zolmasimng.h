@@ -41,6 +41,18 @@ struct simngcbt {
   double sign = 1.0;
 };
 
+// The share of the objectives' size by which those of a postsolved optimum
+// may differ before the point is made anew from its basis on the task's own
+// rows, by the hot-started driver and the LO driver alike. Postsolve
+// derives a value through the row it was substituted by, and when that
+// row's terms are far larger than the value, the value carries their
+// rounding into its other rows: a free column of value 0.005 substituted
+// through a row of terms near 5e7 came back 2e-9 off, the rows it enters
+// missed their bounds by 3e-8, and the objectives of the answer differed by
+// 1.5e-7 of their size (6.8e-9 the primal one off the optimum), where the
+// run without presolve is exact to 1e-13.
+constexpr double ZOLMASIMNG_REFINE_GAP = 1e-9;
+
 int32_t zolmasimng_solvetask(zlmtaskt *task);
 
 // The direct path over the driver's working copies (minimization form; a
