@@ -8,6 +8,14 @@
 // their size apart, inside the tenfold basis tolerance the driver allowed
 // the gap. Without presolve the simplex proves the problem infeasible.
 //
+// hot_presolve_cancellation (shared with the hot-start tests): 46 rows of
+// entries from 1e-11 to 2e9. Presolve substitutes a free column of optimal
+// value 0.005 through a row whose terms are near 5e7; postsolve gives that
+// column the rounding of the terms, the rows it enters miss their bounds
+// by 3e-8 and the objectives are 5e-7 of their size apart, inside the gap
+// the check allows, while the basic point of the postsolved basis in exact
+// arithmetic is the optimum 429.587433939972.
+//
 // lo_freesimplex_twostops: six rows on which the free simplex's dual and
 // primal members, run side by side, both end with a numerical problem.
 // Each member dropped its last basic solution, so the run left none,
@@ -95,6 +103,42 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
         EXPECT_GT(sign * c.dobj, 1e-9);
         EXPECT_LE(c.dviol, TOL * (1.0 + std::fabs(c.dobj)));
       }
+      ZLM_deletetask(&t);
+    }
+  ZLM_deleteenv(&env);
+}
+
+// Cold runs with presolve, the three simplex optimizers: an optimum that postsolve gave the
+// rounding of a substitution is the exact basic point of its basis, to 1e-11 of its size.
+TEST(LoColdPath, PostsolvedOptimumIsTheBasicPointOfItsBasis)
+{
+  struct Case {
+    const char *file;
+    double optimum;
+  };
+  const Case cases[] = {{"simng/hot_presolve_cancellation.task.gz", 429.587433939972}};
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const Case &k : cases)
+    for (const int32_t optimizer :
+         {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+      SCOPED_TRACE(std::string(k.file) + " optimizer " + std::to_string(optimizer));
+      ZLMtask_t t = coldtask(env, k.file, optimizer, ZLM_PRESOLVE_MODE_ON);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+      const zolmatest::Relative rel = zolmatest::relative(p, c);
+      EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
+      EXPECT_NEAR(c.pobj, k.optimum, 1e-11 * std::fabs(k.optimum));
+      EXPECT_NEAR(c.dobj, k.optimum, 1e-11 * std::fabs(k.optimum));
+      std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
+      ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
       ZLM_deletetask(&t);
     }
   ZLM_deleteenv(&env);

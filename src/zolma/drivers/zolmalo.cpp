@@ -30,6 +30,7 @@
 #include "zolma/drivers/zolmalo_private.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmaray.h"
+#include "zolma/drivers/zolmasimng.h"
 #include "zolma/messages/resreport.h"
 #include "zolma/messages/zolmalog.h"
 #include "zolma/zolmaa.h"
@@ -636,10 +637,10 @@ bool decided(zlmtaskt *task, int32_t which)
 // Postsolves level 0's slot into the root LO and writes it into the task;
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
-// problem. *obj receives the primal objective of a solution written as
-// optimal, NaN otherwise. badray is set when a dual infeasibility
-// certificate mapped back does not improve the task's objective beyond
-// rounding (raydescends with ZLM_DPAR_INTPNT_TOL_INFEAS). Such a ray
+// problem. *figures receives the residuals of a solution written as
+// optimal, a primal objective of NaN otherwise. badray is set when a dual
+// infeasibility certificate mapped back does not improve the task's
+// objective beyond rounding (raydescends with ZLM_DPAR_INTPNT_TOL_INFEAS). Such a ray
 // certifies nothing (a reduction that merged columns whose costs agree only
 // to its tolerance can turn the sign of a long ray's objective, or leave it
 // at -9e-12 beside a norm of 8e4), and the slot is written with status
@@ -648,9 +649,10 @@ bool decided(zlmtaskt *task, int32_t which)
 // descends, but not within its own test on the task's data (raywithin), or
 // its certificate of primal infeasibility misses that test (farkaswithin).
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
-                   bool *suspect, double *obj, bool *badray, bool *looseray)
+                   bool *suspect, residuals *figures, bool *badray, bool *looseray)
 {
-  *obj = std::numeric_limits<double>::quiet_NaN();
+  *figures = residuals{};
+  figures->pobj = std::numeric_limits<double>::quiet_NaN();
   const lolevelsol &slot = basic ? root.bas : root.itr;
   const int32_t which = basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;
   if (!slot.mapped) {
@@ -728,7 +730,7 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
         res.item <= SUSPECT_ITEM_RESIDUAL))
     *suspect = true;
-  *obj = res.pobj;
+  *figures = res;
   return w;
 }
 
@@ -1294,12 +1296,16 @@ bool simplexoptimizer(int32_t optimizer)
 // on a problem that presolve had reduced or a solution of such a problem
 // failed its check on the task's problem; with the same reductions and
 // with exact set when the basic solution of a simplex run whose scales
-// were not powers of two failed its check.
+// were not powers of two failed its check; as a hot start from the basic
+// solution written, without reductions, with refine set when that solution
+// of a simplex run on a reduced problem holds but its objectives differ by
+// more than ZOLMASIMNG_REFINE_GAP of their size.
 int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
-                   bool announce, bool exactscales, bool *retry, bool *exact)
+                   bool announce, bool exactscales, bool *retry, bool *exact, bool *refine)
 {
   *retry = false;
   *exact = false;
+  *refine = false;
   auto ctx = std::make_unique<lodrivert>();
   ctx->starttick = t0;
   ctx->noreduce = noreduce;
@@ -1362,10 +1368,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // Each slot answers for itself: a basic solution that passes its own
   // check keeps its status beside a spoilt interior point it came from.
   bool suspect[2] = {false, false}, badray = false, looseray = false;
-  double itrobj = 0.0, basobj = 0.0;
-  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrobj, &badray, &looseray);
+  residuals itrres, basres;
+  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrres, &badray, &looseray);
   if (f == ZLM_RES_OK)
-    f = finishslot(task, root, 1, rowof, &suspect[1], &basobj, &badray, &looseray);
+    f = finishslot(task, root, 1, rowof, &suspect[1], &basres, &badray, &looseray);
+  const double itrobj = itrres.pobj, basobj = basres.pobj;
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
   // again: an undecided or suspect interior point beside it only loses its
@@ -1451,6 +1458,19 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     // With neither solution left to decide the problem the run stalled.
     if (f == ZLM_RES_OK && !decided(task, ZLM_SOL_ITR) && !decided(task, ZLM_SOL_BAS))
       f = ZLM_RES_TRM_STALL;
+  }
+  // A simplex optimum of a reduced problem that holds on the task can still
+  // carry the rounding of a substitution that postsolve undid; its basis
+  // starts the simplex on the task's own rows, whose factor gives the point
+  // again, with the few iterations a point that moved may need.
+  if (f == ZLM_RES_OK && !noreduce && changed && basicholds && !stopped &&
+      simplexoptimizer(optimizer) && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+      basres.gap > ZOLMASIMNG_REFINE_GAP) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The objectives of the basic solution mapped back differ on the task: the simplex "
+                 "makes the point anew from its basis without presolve.\n");
+    *retry = *refine = true;
+    return e;
   }
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
@@ -1561,23 +1581,27 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
   task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
   task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
-    bool noreduce = hotstart, exactscales = false, retry = false, exact = false;
-    int32_t r =
-        solvechain(task, optimizer, t0, noreduce, hotstart, announce, exactscales, &retry, &exact);
+    bool noreduce = hotstart, exactscales = false, retry = false, exact = false, refine = false;
+    int32_t r = solvechain(task, optimizer, t0, noreduce, hotstart, announce, exactscales, &retry,
+                           &exact, &refine);
     // A simplex basis failed its check for its scales: the chain runs again
     // with scales of powers of two. The optimizer could not decide the
     // reduced or dual problem, or its solution failed the check on the
     // task's problem: the problem is solved once more as it stands, in the
     // primal form and without presolve reductions. Each retry turns one of
-    // the two on, so there are three runs at most.
+    // the two on, so there are three runs at most. A basic optimum whose
+    // objectives differ beyond the refinement gap is the hot start of the
+    // run without reductions.
     // The information items count the work and the time of all runs.
     while (retry) {
       if (exact)
         exactscales = true;
       else
         noreduce = true;
+      const bool from = refine;
       const runcounts before = runcounts::take(task);
-      r = solvechain(task, optimizer, t0, noreduce, false, announce, exactscales, &retry, &exact);
+      r = solvechain(task, optimizer, t0, noreduce, from, announce, exactscales, &retry, &exact,
+                     &refine);
       before.addto(task);
     }
     return r;
