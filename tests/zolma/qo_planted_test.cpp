@@ -328,6 +328,24 @@ TEST(QoPlanted, AConvergedAnswerOffItsRowsIsFittedOnTheRowsThatHold)
   EXPECT_LE(a.relative.dual, 1e-7);
 }
 
+// Runs whose conic dual was solved without presolve and whose clean-up's
+// Newton step, its held set unsettled after its last pass, let a boxed
+// variable that holds at the optimum move past its bound (seed 23889:
+// 4e-5, seed 24802: 3.7e-4, seed 264: 1.7e-4) with its dual taken to zero:
+// the gaps closed below 1e-12, the crossings were within 2 times the
+// normwise primal tolerance, and the answers were called optimal 7.5e-7,
+// 2.1e-6 and 1.1e-7 below the planted objective. Priced at the duals the
+// answer had there, such a step is refused, and each ends optimal at the
+// planted objective (a run that another BLAS kernel ends elsewhere may end
+// unknown, never with another answer).
+TEST(QoPlanted, ANewtonStepThatCrossesABoundThatHoldsIsRefused)
+{
+  EXPECT_GE(optimalruns({{23889, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {24802, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {264, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}}),
+            2);
+}
+
 // A degenerate draw with scaled rows and a Q of low rank (seed 8512: 172
 // variables, 213 rows, row duals up to 6e7), dual form without presolve:
 // the answer kept left a ranged row that holds at the planted optimum 0.017

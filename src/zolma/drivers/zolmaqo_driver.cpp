@@ -1658,7 +1658,13 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     if (const int32_t r = ZLM_getc(task, rd.data())) return -r;
   for (double &v : rd) v *= sense;
   const double csize = norminf(rd.data(), n);
+  // The objective c'x + x'Q0 x/2 at x (negated for a maximization), from
+  // c and c + Q0 x.
+  double objective = 0.0;
+  for (int32_t j = 0; j < n; ++j) objective += 0.5 * rd[j] * x[j];
   if (const int32_t r = addquadratic(task, -1, sense, x, &ht, &rd)) return -r;
+  for (int32_t j = 0; j < n; ++j) objective += 0.5 * rd[j] * x[j];
+  const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
   // The gradients of the task's rows (by row) and their activities.
   qotriplets gt;
   std::vector<double> act(mm, 0.0);
@@ -1685,6 +1691,20 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   }
   const qorows grad = rowsoftriplets(m, gt);
   const double ptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
+  // The side of the bounds l, u that a value v of key bk lies past by more
+  // than the tolerance of the bound's own size: 1 the lower, 2 the upper, 0
+  // none.
+  const auto crossed = [ptol](int32_t bk, double l, double u, double v) -> char {
+    if (haslower(bk) && v < l - ptol * (1.0 + std::fabs(l))) return 1;
+    if (hasupper(bk) && v > u + ptol * (1.0 + std::fabs(u))) return 2;
+    return 0;
+  };
+  // Row i's activity after the move dx, to first order.
+  const auto rowafter = [&act, &grad](int32_t i, const std::vector<double> &dx) {
+    double to = act[i];
+    for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) to += grad.val[e] * dx[grad.col[e]];
+    return to;
+  };
   // The rows that hold and the variables at a bound, by qoprojector's
   // test: side 1 at the lower bound (or fixed), 2 at the upper one, 0
   // free. A quadratic row compares its distance from the bound with its
@@ -1885,12 +1905,8 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
           now = 0;
         else if (side[j] == 0 && once && freed[j] != 0)
           now = 0;
-        else if (side[j] == 0 && haslower(bk) &&
-                 to < task->blx[j] - ptol * (1.0 + std::fabs(task->blx[j])))
-          now = 1;
-        else if (side[j] == 0 && hasupper(bk) &&
-                 to > task->bux[j] + ptol * (1.0 + std::fabs(task->bux[j])))
-          now = 2;
+        else if (side[j] == 0)
+          now = crossed(bk, task->blx[j], task->bux[j], to);
         if (side[j] != 0 && now == 0) freed[j] = 1;
         more = more || now != side[j];
         side[j] = now;
@@ -1909,16 +1925,39 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       for (int32_t i = 0; i < m; ++i) {
         const int32_t bk = task->bkc[i];
         if (rowside[i] != 0 || bk == ZLM_BK_FR || (once && rowfreed[i] != 0)) continue;
-        double to = act[i];
-        for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e) to += grad.val[e] * dx[grad.col[e]];
-        if (haslower(bk) && to < task->blc[i] - ptol * (1.0 + std::fabs(task->blc[i])))
-          rowside[i] = 1;
-        else if (hasupper(bk) && to > task->buc[i] + ptol * (1.0 + std::fabs(task->buc[i])))
-          rowside[i] = 2;
+        rowside[i] = crossed(bk, task->blc[i], task->buc[i], rowafter(i, dx));
         more = more || rowside[i] != 0;
       }
     }
     if (more) continue;
+    // The sets settle when no pass is left, or when once keeps free what a
+    // pass freed, also with a variable or row that moves past its bound.
+    // Its dual in the step is zero, the gap closes, and the normwise primal
+    // tolerance can hide the crossing, whose cost is the bound's multiplier
+    // at the optimum times it: the step does not apply when the crossings
+    // priced at the duals the answer had there come to more than the gap
+    // tolerance of the objective. Generated QPs of 73 to 163 variables,
+    // their conic duals solved, were cleaned up with a boxed variable 4e-5
+    // to 3.7e-4 past a bound whose dual the step had taken (within 2 times
+    // the tolerance of norms of 7e3 to 1.8e4), and called optimal 1.1e-7 to
+    // 2.1e-6 below the optimum.
+    double cost = 0.0;
+    for (int32_t j = 0; j < n; ++j)
+      if (side[j] == 0)
+        if (const char past = crossed(task->bkx[j], task->blx[j], task->bux[j], x[j] + dx[j]))
+          cost += dscale * (past == 1 ? sol.slx[j] * (task->blx[j] - x[j] - dx[j])
+                                      : sol.sux[j] * (x[j] + dx[j] - task->bux[j]));
+    for (int32_t i = 0; i < m; ++i)
+      if (rowside[i] == 0 && task->bkc[i] != ZLM_BK_FR) {
+        const double to = rowafter(i, dx);
+        // A quadratic row's dual is its y, signed as in the held-set test.
+        const bool quad = prob.conemap[i + 1] != 0;
+        const double sl = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
+        const double su = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
+        if (const char past = crossed(task->bkc[i], task->blc[i], task->buc[i], to))
+          cost += dscale * (past == 1 ? sl * (task->blc[i] - to) : su * (to - task->buc[i]));
+      }
+    if (cost > gaptol * std::max(1.0, std::fabs(objective))) return 0;
     mv.dx = std::move(dx);
     mv.dsl.assign(nn, 0.0);
     mv.dsu.assign(nn, 0.0);
