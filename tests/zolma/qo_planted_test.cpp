@@ -346,6 +346,25 @@ TEST(QoPlanted, ANewtonStepThatCrossesABoundThatHoldsIsRefused)
             2);
 }
 
+// Presolved runs whose answers kept a variable at a bound with a dual of
+// the wrong sign (seed 10396: a boxed variable at its lower bound, 1275
+// below its value at the optimum, dual -4.6e-6; seed 15729: an upper bound
+// 51 above it, dual 1.5e-5), both within 1e-9 of the reduced costs' size:
+// the objective's bracket took their terms at the distance from the bound
+// they sat at, and the answers were called optimal 2.1e-7 and 1.3e-7 above
+// the planted objective. Priced at the other bound, or at the value where
+// there is none, they are refused, and the runs end optimal at the planted
+// objective (a run that another BLAS kernel ends elsewhere may end
+// unknown, never with another answer).
+TEST(QoPlanted, ADualOfTheWrongSignIsPricedAtTheFarSide)
+{
+  EXPECT_GE(optimalruns({{10396, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {10396, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {15729, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {15729, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL}}),
+            2);
+}
+
 // A degenerate draw with scaled rows and a Q of low rank (seed 8512: 172
 // variables, 213 rows, row duals up to 6e7), dual form without presolve:
 // the answer kept left a ranged row that holds at the planted optimum 0.017

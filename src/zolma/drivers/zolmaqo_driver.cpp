@@ -379,7 +379,7 @@ void addqx(int64_t got, const int32_t *qi, const int32_t *qj, const double *qv,
 // magnitudes of the terms of x'Q0 x/2, sum_kl |q_kl x_k x_l| (halved on the
 // diagonal). False when the task's data cannot be read.
 bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx,
-                 double *terms = nullptr)
+                 double *terms = nullptr, std::vector<double> *qxsize = nullptr)
 {
   const int32_t n = task->numvar;
   x.assign(static_cast<size_t>(n), 0.0);
@@ -398,6 +398,13 @@ bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx
     *terms = 0.0;
     for (int64_t t = 0; t < got; ++t)
       *terms += (qi[t] == qj[t] ? 0.5 : 1.0) * std::fabs(qv[t] * x[qi[t]] * x[qj[t]]);
+  }
+  if (qxsize) {
+    std::vector<double> ax(x), aq(qv);
+    for (double &v : ax) v = std::fabs(v);
+    for (double &v : aq) v = std::fabs(v);
+    qxsize->assign(static_cast<size_t>(n), 0.0);
+    addqx(got, qi.data(), qj.data(), aq.data(), ax, *qxsize);
   }
   return true;
 }
@@ -2338,21 +2345,32 @@ struct qobracketpart {
   double above = 0.0, below = 0.0;
 };
 
-qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d)
+qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d, double rounding)
 {
   qobracketpart part;
   const bool lo = haslower(bk) && std::isfinite(l), up = hasupper(bk) && std::isfinite(u);
-  // The side the sign points to, or the nearer bound when the other one
-  // is nearer: the answer is then taken to be as close to x* as to that
-  // bound (a far bound, 1e5 from x* = 10, gave the tiny reduced-cost
-  // residual of an exact answer a term of 1e-6).
+  // The side the sign points to bounds x* on that side, and d (v - x*) by
+  // d times the distance to that bound; without a bound there the value
+  // stands in for that distance. Only for a multiplier no larger than the
+  // rounding of its own equation the nearer bound stands in when it is
+  // nearer: the answer is then taken to be as close to x* as to that bound
+  // (a far bound, 1e5 from x* = 10, gave the tiny reduced-cost residual of
+  // an exact answer a term of 1e-6). For a larger multiplier of the wrong
+  // sign the nearer bound says nothing of x*: presolved generated QPs of
+  // 198 and 164 variables were called optimal 2.1e-7 and 1.3e-7 above
+  // their optimum with a variable at a bound 1275 and 51 from its value at
+  // the optimum, whose dual of the wrong sign (4.6e-6 and 1.5e-5, 3e-10
+  // and 6e-10 of the reduced costs' size) had its term taken at its
+  // distance from that bound, 1.6e-3 and 0.
   const double tolower = lo ? std::fabs(v - l) : HUGE_VAL;
   const double toupper = up ? std::fabs(u - v) : HUGE_VAL;
   const double nearer = std::min({tolower, toupper, std::fabs(v)});
+  const double fromlower = lo ? v - l : std::fabs(v), fromupper = up ? u - v : std::fabs(v);
+  const bool tiny = std::fabs(d) <= rounding;
   if (d > 0.0)
-    part.above = lo ? std::min(d * (v - l), d * nearer) : d * nearer;
+    part.above = d * (tiny ? std::min(fromlower, nearer) : fromlower);
   else if (d < 0.0)
-    part.above = up ? std::min(-d * (u - v), -d * nearer) : -d * nearer;
+    part.above = -d * (tiny ? std::min(fromupper, nearer) : fromupper);
   const double past = std::max({0.0, lo ? l - v : 0.0, up ? v - u : 0.0});
   part.below = std::fabs(d) * past;
   return part;
@@ -2386,12 +2404,15 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
 {
   const int32_t n = task->numvar, m = task->numcon;
   const int32_t k = ZLM_SOL_ITR;
-  std::vector<double> x, g;
+  std::vector<double> x, g, gsize;
   qobrackett b;
-  if (!objectiveqx(task, x, g, &b.terms)) return false;
+  if (!objectiveqx(task, x, g, &b.terms, &gsize)) return false;
   std::vector<double> c(static_cast<size_t>(n), 0.0);
   if (n > 0 && ZLM_getc(task, c.data()) != ZLM_RES_OK) return false;
   for (int32_t j = 0; j < n; ++j) b.terms += std::fabs(c[j] * x[j]);
+  // gsize: the sum of the magnitudes of the terms of g, whose rounding
+  // bounds what a multiplier can be known to.
+  for (int32_t j = 0; j < n; ++j) gsize[j] += std::fabs(c[j]);
   double pobj = 0.0;
   if (ZLM_getprimalobj(task, k, &pobj) != ZLM_RES_OK) return false;
   const double *yp = zolmasol_gety(task, k);
@@ -2408,7 +2429,10 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
   for (int32_t j = 0; j < n; ++j) {
     int32_t nz = 0;
     if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
-    for (int32_t t = 0; t < nz; ++t) g[j] -= y[sub[t]] * val[t];
+    for (int32_t t = 0; t < nz; ++t) {
+      g[j] -= y[sub[t]] * val[t];
+      gsize[j] += std::fabs(y[sub[t]] * val[t]);
+    }
   }
   // A quadratic row's gradient has Q_i x besides a_i.
   std::vector<int32_t> qi, qj;
@@ -2425,16 +2449,20 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
       return false;
     qx.assign(static_cast<size_t>(n), 0.0);
     addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
-    for (int32_t j = 0; j < n; ++j) g[j] -= y[i] * qx[j];
+    for (int32_t j = 0; j < n; ++j) {
+      g[j] -= y[i] * qx[j];
+      gsize[j] += std::fabs(y[i] * qx[j]);
+    }
   }
   for (int32_t i = 0; i < m; ++i) {
-    const qobracketpart p = bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i]);
+    const qobracketpart p = bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i], 0.0);
     b.above += p.above;
     b.below += p.below;
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = task->bkx[j];
-    const qobracketpart p = bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j]);
+    const qobracketpart p = bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j],
+                                        64.0 * std::numeric_limits<double>::epsilon() * gsize[j]);
     b.above += p.above;
     b.below += p.below;
     if (haslower(bk) && x[j] < task->blx[j]) dx[j] = task->blx[j] - x[j];
