@@ -328,22 +328,27 @@ TEST(QoPlanted, AConvergedAnswerOffItsRowsIsFittedOnTheRowsThatHold)
   EXPECT_LE(a.relative.dual, 1e-7);
 }
 
-// Runs whose conic dual was solved without presolve and whose clean-up's
-// Newton step, its held set unsettled after its last pass, let a boxed
-// variable that holds at the optimum move past its bound (seed 23889:
-// 4e-5, seed 24802: 3.7e-4, seed 264: 1.7e-4) with its dual taken to zero:
-// the gaps closed below 1e-12, the crossings were within 2 times the
-// normwise primal tolerance, and the answers were called optimal 7.5e-7,
-// 2.1e-6 and 1.1e-7 below the planted objective. Priced at the duals the
-// answer had there, such a step is refused, and each ends optimal at the
-// planted objective (a run that another BLAS kernel ends elsewhere may end
+// Runs whose conic dual was solved and whose clean-up's Newton step, its
+// held set unsettled after its last pass or with a freed variable kept
+// free, let a boxed variable that holds at the optimum move past its bound
+// (seed 23889: 4e-5, seed 24802: 3.7e-4, seed 264: 1.7e-4, seed 8252:
+// 4.8e-5) with its dual taken to zero: the gaps closed below 1e-12, the
+// crossings were within 2 times the normwise primal tolerance, and the
+// answers were called optimal 7.5e-7, 2.1e-6, 1.1e-7 and 1.6e-7 below the
+// planted objective. Priced at the duals the run had there, such a step is
+// no answer, and each ends optimal at the planted objective; seeds 6520
+// and 22306, whose next steps from such a step put them on their optimum,
+// stay optimal (a run that another BLAS kernel ends elsewhere may end
 // unknown, never with another answer).
-TEST(QoPlanted, ANewtonStepThatCrossesABoundThatHoldsIsRefused)
+TEST(QoPlanted, ANewtonStepThatCrossesABoundThatHoldsIsNoAnswer)
 {
   EXPECT_GE(optimalruns({{23889, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
                          {24802, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
-                         {264, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE}}),
-            2);
+                         {264, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
+                         {8252, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {6520, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {22306, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}),
+            4);
 }
 
 // Presolved runs whose answers kept a variable at a bound with a dual of

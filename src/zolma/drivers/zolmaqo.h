@@ -113,6 +113,11 @@ struct qosolutiont {
   // 1 when the run ended on its stall exit: the near factor as set then
   // widens the checks of an optimal answer (see zolmaqo_mapsolution).
   int32_t stalled = 0;
+  // The duals of the task's rows (lower, upper: 2 i, 2 i + 1) and columns
+  // (2 m + 2 j, 2 m + 2 j + 1) as the run gave them, which every change of
+  // the answer carries along: the clean-up prices a bound that its steps
+  // cross at them.
+  std::vector<double> rundual;
 };
 
 // Maps the conic answer into the task's interior solution: activities in

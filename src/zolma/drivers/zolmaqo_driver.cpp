@@ -194,6 +194,20 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
   }
   zolmaqo_putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
   sol.solveddual = info->solvedual;
+  // The duals of the task's rows and columns as the run gave them, kept
+  // through every change of the answer (see quadrow_newton).
+  // A quadratic row's dual is its y, signed as in the held-set test.
+  const int32_t tm = task->numcon, tn = task->numvar;
+  sol.rundual.assign(2 * static_cast<size_t>(tm) + 2 * static_cast<size_t>(tn), 0.0);
+  for (int32_t i = 0; i < tm && p.numcon >= tm; ++i) {
+    const bool quad = p.conemap[i + 1] != 0;
+    sol.rundual[2 * i] = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
+    sol.rundual[2 * i + 1] = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
+  }
+  for (int32_t j = 0; j < tn && p.numvar >= tn; ++j) {
+    sol.rundual[2 * tm + 2 * j] = sol.slx[j];
+    sol.rundual[2 * tm + 2 * j + 1] = sol.sux[j];
+  }
   SYSENV_FREE(task->sys, info);
   return zolmadef_coderesponse(__FILE__, __LINE__, task, kind);
 }
@@ -1643,8 +1657,10 @@ std::vector<char> independentrows(const qorows &grad, const std::vector<int32_t>
 // (F'F - Q with an eigenvalue of -2.9e-11 on a term of norm 1.3e5, at
 // |x| = 8e3, put a generated QCQP's row 2e-3 past its bound). once keeps
 // free what a pass has freed (see below). Returns 1
-// when a change is given, 0 when it does not apply, or a response code
-// (negated) when the task's data cannot be read.
+// when a change is given, 2 when the change given crosses bounds at a cost
+// (see below) and serves only as the start of the next step, 0 when it
+// does not apply, or a response code (negated) when the task's data cannot
+// be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                        qonewtonfactor &factor, qomovet &mv, bool relative, double stalled,
                        bool independent, bool feasibility = false, bool once = false)
@@ -1941,19 +1957,28 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     // pass freed, also with a variable or row that moves past its bound.
     // Its dual in the step is zero, the gap closes, and the normwise primal
     // tolerance can hide the crossing, whose cost is the bound's multiplier
-    // at the optimum times it: the step does not apply when the crossings
-    // priced at the duals the answer had there come to more than the gap
-    // tolerance of the objective. Generated QPs of 73 to 163 variables,
-    // their conic duals solved, were cleaned up with a boxed variable 4e-5
-    // to 3.7e-4 past a bound whose dual the step had taken (within 2 times
-    // the tolerance of norms of 7e3 to 1.8e4), and called optimal 1.1e-7 to
-    // 2.1e-6 below the optimum.
+    // at the optimum times it. Each crossing is priced at the larger of its
+    // dual in the answer and in the run's own answer (a step before may
+    // have taken it to zero): when they come to more than the gap tolerance
+    // of the objective, the step is no answer (2), though the next step
+    // from it, which holds what it crossed, may be. Generated QPs of 57 to
+    // 163 variables, their conic duals solved, were cleaned up with a boxed
+    // variable 4e-5 to 3.7e-4 past a bound that holds at the optimum (within
+    // 2 times the tolerance of norms of 7e3 to 1.8e4), and called optimal
+    // 1.1e-7 to 2.1e-6 below the optimum; refused outright, such steps left
+    // others of 125 and 126 variables, which the next step puts on their
+    // optimum, unknown.
+    const auto price = [&sol](double d, size_t at) {
+      return std::max(d, at < sol.rundual.size() ? sol.rundual[at] : 0.0);
+    };
     double cost = 0.0;
     for (int32_t j = 0; j < n; ++j)
       if (side[j] == 0)
         if (const char past = crossed(task->bkx[j], task->blx[j], task->bux[j], x[j] + dx[j]))
-          cost += dscale * (past == 1 ? sol.slx[j] * (task->blx[j] - x[j] - dx[j])
-                                      : sol.sux[j] * (x[j] + dx[j] - task->bux[j]));
+          cost += dscale * (past == 1 ? price(sol.slx[j], 2 * mm + 2 * static_cast<size_t>(j)) *
+                                            (task->blx[j] - x[j] - dx[j])
+                                      : price(sol.sux[j], 2 * mm + 2 * static_cast<size_t>(j) + 1) *
+                                            (x[j] + dx[j] - task->bux[j]));
     for (int32_t i = 0; i < m; ++i)
       if (rowside[i] == 0 && task->bkc[i] != ZLM_BK_FR) {
         const double to = rowafter(i, dx);
@@ -1962,15 +1987,17 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         const double sl = quad ? std::max(sol.y[i], 0.0) : sol.slc[i];
         const double su = quad ? std::max(-sol.y[i], 0.0) : sol.suc[i];
         if (const char past = crossed(task->bkc[i], task->blc[i], task->buc[i], to))
-          cost += dscale * (past == 1 ? sl * (task->blc[i] - to) : su * (to - task->buc[i]));
+          cost += dscale * (past == 1
+                                ? price(sl, 2 * static_cast<size_t>(i)) * (task->blc[i] - to)
+                                : price(su, 2 * static_cast<size_t>(i) + 1) * (to - task->buc[i]));
       }
-    if (cost > gaptol * std::max(1.0, std::fabs(objective))) return 0;
+    const int32_t given = cost > gaptol * std::max(1.0, std::fabs(objective)) ? 2 : 1;
     mv.dx = std::move(dx);
     mv.dsl.assign(nn, 0.0);
     mv.dsu.assign(nn, 0.0);
     mv.dslc.assign(mm, 0.0);
     mv.dsuc.assign(mm, 0.0);
-    if (feasibility) return 1;
+    if (feasibility) return given;
     // The new duals, in the answer's terms: a row or variable at one of its
     // bounds takes all of its dual on that side (the other side's, which
     // the run leaves at the size of its complementarity, goes to zero), a
@@ -2003,7 +2030,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       const double v = sol.slx[j] - sol.sux[j] + left[j] / dscale;
       put(side[j], task->bkx[j] == ZLM_BK_FX, v, sol.slx[j], sol.sux[j], mv.dsl[j], mv.dsu[j]);
     }
-    return 1;
+    return given;
   }
   return 0;
 }
@@ -2744,7 +2771,9 @@ int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dpro
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
-    out.push_back(placedterms(prob, cur, false));
+    // A step that left a costly crossing is no answer, but the next step
+    // from it holds what it crossed.
+    if (qn == 1) out.push_back(placedterms(prob, cur, false));
   }
   return 0;
 }
