@@ -1078,11 +1078,16 @@ void reloadfromroot(ZLMI_relax *rx, const noderetry &retry, const double *lb, co
 }
 
 // Whether an optimal answer of an unscaled run stays dual feasible once the
-// rows are scaled to a largest entry of 1: a row's slack can move where its
-// reduced cost improves the objective, and that reduced cost times the
-// row's largest entry exceeds the engine's dual tolerance. Unscaled, a row
-// with an entry of 6.5e6 and a reduced cost of 5.7e-12 on its free slack
-// passes, yet moving that slack by 1.6e10 is worth 0.09 of objective.
+// rows are scaled to a largest entry of 1, and then the columns: a column
+// (a row's slack or a variable) can move where its reduced cost improves
+// the objective, and that reduced cost in the scaled view (times the row's
+// largest entry for a slack, over the column's largest scaled entry for a
+// variable) exceeds the engine's dual tolerance. Unscaled, a row with an
+// entry of 6.5e6 and a reduced cost of 5.7e-12 on its free slack passes,
+// yet moving that slack by 1.6e10 is worth 0.09 of objective; a basic
+// variable whose only entry is 1.1e-5 keeps a reduced cost of 8.5e-11 across
+// a range of 5.3e5, 4.5e-5 of objective, where the scaled run prices
+// another variable in.
 bool dualfeasiblescaled(const ZLMI_simopt &so)
 {
   const auto n = static_cast<size_t>(so.n);
@@ -1092,20 +1097,34 @@ bool dualfeasiblescaled(const ZLMI_simopt &so)
     return true;
   const double told = so.settings.dpar[SIM_DPAR_TOL_S], tolx = so.settings.tol_x;
   std::vector<size_t> doubtful;
-  for (size_t k = n; k < cols; ++k) {
+  for (size_t k = 0; k < cols; ++k) {
     const double d = so.s[k];
     if ((d > 0.0 && so.x[k] > so.lb[k] + tolx) || (d < 0.0 && so.x[k] < so.ub[k] - tolx))
       doubtful.push_back(k);
   }
   if (doubtful.empty()) return true;
+  const auto entries = [&so](size_t j) {
+    return std::pair(static_cast<size_t>(so.colptr[j]), static_cast<size_t>(so.colptr[j + 1]));
+  };
   std::vector<double> rowmax(cols - n, 0.0);
   for (size_t j = 0; j < n; ++j)
-    for (int64_t e = so.colptr[j]; e < so.colptr[j + 1]; ++e) {
-      double &r = rowmax[static_cast<size_t>(so.sub[static_cast<size_t>(e)])];
-      r = std::max(r, std::fabs(so.val[static_cast<size_t>(e)]));
+    for (auto [e, end] = entries(j); e < end; ++e) {
+      double &r = rowmax[static_cast<size_t>(so.sub[e])];
+      r = std::max(r, std::fabs(so.val[e]));
     }
-  for (const size_t k : doubtful)
-    if (std::fabs(so.s[k]) * rowmax[k - n] > told) return false;
+  for (const size_t k : doubtful) {
+    double scaled = std::fabs(so.s[k]);
+    if (k >= n) {
+      scaled *= rowmax[k - n];
+    } else {
+      double colmax = 0.0;
+      for (auto [e, end] = entries(k); e < end; ++e)
+        if (const double r = rowmax[static_cast<size_t>(so.sub[e])]; r > 0.0)
+          colmax = std::max(colmax, std::fabs(so.val[e]) / r);
+      if (colmax > 0.0) scaled /= colmax;
+    }
+    if (scaled > told) return false;
+  }
   return true;
 }
 

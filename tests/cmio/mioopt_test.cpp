@@ -1325,6 +1325,12 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   unscaled, though moving that slack by 1.6e10 gains 0.09. The polish of
 //   the incumbent solved the same unscaled hot start, and -5.98858 was called
 //   integer optimal for -6.08023 in every setting, presolve off included.
+// - hotstart_widerangedual: 1.1e-5 x7 in c2 alone, and presolve bounds x7
+//   to [2032677, 2562944]. The node x1 >= -2 hot-started unscaled to x7
+//   basic with a reduced cost of 8.5e-11 (its dual objective 4.5e-5 below
+//   its primal one) and x3 = 0; its integral point closed it by the primal
+//   objective, and -3.863e-4 was called integer optimal for -4.163e-4 (with
+//   presolve, without cuts and heuristics).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject: that cut
@@ -1358,7 +1364,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"checkprob_tinyscaled.ptf", 41439.5100186, false, none},
                {"checkprob_tinyscaled.ptf", 41439.5100186, true, defaults},
                {"polish_tinyslackdual.ptf", -6.08022954, false, none},
-               {"polish_tinyslackdual.ptf", -6.08022954, true, defaults}};
+               {"polish_tinyslackdual.ptf", -6.08022954, true, defaults},
+               {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();

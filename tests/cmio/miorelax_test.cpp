@@ -501,42 +501,76 @@ TEST_F(Relax, InfeasibleNodesLeaveValidDualRayRows)
 }
 
 // A hot start is solved unscaled; its answer must still be optimal in the
-// view of scaled rows. Here c1 has -6468081.7 x6 and the objective
-// -3.7e-5 x6: with c1 tight at x6 = 1.76 the reduced cost of c1's slack is
-// 5.7e-12, within the dual tolerance, yet moving that slack lets x6 reach
-// 2481 and gains 0.09 of objective.
-TEST_F(Relax, HotStartsMeetTheDualToleranceOfScaledRows)
+// view of scaled rows and columns. Each case fixes integers one by one at
+// the optimum's values, each node hot from the one before: each bounds the
+// last, whose optimum is given.
+// - A slack: c1 has -6468081.7 x6 and the objective -3.7e-5 x6. With c1
+//   tight at x6 = 1.76 the reduced cost of c1's slack is 5.7e-12, within
+//   the dual tolerance, yet moving that slack lets x6 reach 2481 and gains
+//   0.09 of objective.
+// - A variable: x7 enters c2 with 1.1e-5 alone, across [2032677, 2562944].
+//   With x1 fixed at -2 the hot start ended with x7 basic and a reduced
+//   cost of 8.5e-11 on it, within the dual tolerance, its dual objective
+//   4.5e-5 below its primal one, x3 = 0 where x3 = 1 gains 3e-5.
+TEST_F(Relax, HotStartsMeetTheDualToleranceOfScaledRowsAndColumns)
 {
-  Lp lp;
-  lp.c = {-1, 4, -2, 6, 3, -4, -3.6966926924165446e-05, 1};
-  lp.lb = {0, 1, 0, 0, 0, 0, -inf, -inf};
-  lp.ub = {1, 3, 5, 1, 1, 1, inf, inf};
-  lp.isint = {1, 1, 1, 1, 1, 1, 0, 0};
-  lp.rows = {{0, 0, -2.5, -3, 0, 4, 0.5, 2259.2244365975475},
-             {-4, 0, 1, 0, 0, 0, -6468081.736670837, -3},
-             {5, 0, 6.252181920393416e-05, 0, -0.5, 4, 0, -5}};
-  lp.rlo = {-inf, -inf, -inf};
-  lp.rup = {1254, -11392654.25, -0.05713085624669212};
-  load(lp);
-  std::vector<double> lb(prob.lb), ub(prob.ub);
-  ZLMI_relaxsol root;
-  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &root), 0);
-  ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
-  // The integers fixed one by one at the optimum's values, each node hot
-  // from the one before: each bounds the last, whose optimum is -6.0802295.
-  const double at[6] = {0, 1, 5, 0, 0, 0};
-  const double optimum = -6.08022954;
-  ZLMI_relaxsol node = root;
-  for (int32_t j : {0, 5, 1, 2, 3, 4}) {
-    SCOPED_TRACE(j);
-    lb[j] = ub[j] = at[j];
-    ZLMI_relaxsol next;
-    ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &node.basis, &next), 0);
-    ASSERT_EQ(next.status, ZLMI_RELAX_OPTIMAL);
-    EXPECT_LE(next.objval, optimum + 1e-6);
-    node = next;
+  struct Case {
+    const char *name;
+    Lp lp;
+    std::vector<std::pair<int32_t, double>> fixings;
+    double optimum;
+  };
+  Case cases[2];
+  {
+    Case &c = cases[0];
+    c.name = "slack";
+    c.lp.c = {-1, 4, -2, 6, 3, -4, -3.6966926924165446e-05, 1};
+    c.lp.lb = {0, 1, 0, 0, 0, 0, -inf, -inf};
+    c.lp.ub = {1, 3, 5, 1, 1, 1, inf, inf};
+    c.lp.isint = {1, 1, 1, 1, 1, 1, 0, 0};
+    c.lp.rows = {{0, 0, -2.5, -3, 0, 4, 0.5, 2259.2244365975475},
+                 {-4, 0, 1, 0, 0, 0, -6468081.736670837, -3},
+                 {5, 0, 6.252181920393416e-05, 0, -0.5, 4, 0, -5}};
+    c.lp.rlo = {-inf, -inf, -inf};
+    c.lp.rup = {1254, -11392654.25, -0.05713085624669212};
+    c.fixings = {{0, 0}, {5, 0}, {1, 1}, {2, 5}, {3, 0}, {4, 0}};
+    c.optimum = -6.08022954;
   }
-  EXPECT_NEAR(node.objval, optimum, 1e-6);
+  {
+    Case &c = cases[1];
+    c.name = "variable";
+    c.lp.c = {2, 0, 0, -2.9960072528869247e-05, 4, 0, -8.753310799157294e-05, 0};
+    c.lp.lb = {0, -3, 0, 0, 0, -inf, 0, 2032676.9821700745};
+    c.lp.ub = {1, -2, 0, 1, 1, inf, inf, 2562943.9609193928};
+    c.lp.isint = {1, 1, 1, 1, 1, 0, 0, 0};
+    c.lp.rows = {{0, 0, 0, 0, 0, 1, -0.0006516576245504135, 0},
+                 {-2.5, 0, 0, 0, -4, 3, 5, 0},
+                 {2, 5, 0, 4, 5, 0, 0, 1.131512660694889e-05}};
+    c.lp.rlo = {-1.1915281685718522, -inf, 19.00001640430159};
+    c.lp.rup = {-0.05317344496577053, 18.5, 19.00001640430159};
+    c.fixings = {{1, -2}};
+    c.optimum = -4.16260429e-04;
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    load(c.lp);
+    std::vector<double> lb(prob.lb), ub(prob.ub);
+    ZLMI_relaxsol root;
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &root), 0);
+    ASSERT_EQ(root.status, ZLMI_RELAX_OPTIMAL);
+    ZLMI_relaxsol node = root;
+    for (const auto &[j, v] : c.fixings) {
+      SCOPED_TRACE(j);
+      lb[j] = ub[j] = v;
+      ZLMI_relaxsol next;
+      ASSERT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &node.basis, &next), 0);
+      ASSERT_EQ(next.status, ZLMI_RELAX_OPTIMAL);
+      EXPECT_LE(next.objval, c.optimum + 1e-6);
+      node = next;
+    }
+    EXPECT_NEAR(node.objval, c.optimum, 1e-6);
+    EXPECT_NEAR(node.bound, node.objval, 1e-9);
+  }
 }
 
 // Cut rows change the relaxation as rows of the problem would, leave with
