@@ -350,6 +350,16 @@ bool withingap(const ZLMI_zlmi *o, double bound)
 
 using nodebounds = ZLMI_nodebounds;
 
+// The optimum that an optimal relaxation's answer vouches for. An
+// interior-point answer's primal objective: its bound lies ten times the
+// optimizer's gap tolerance below it, which near an objective of 0 never
+// meets the relative gap tolerance. A simplex answer's bound, the smaller
+// of its two objectives: reduced costs within the dual tolerance on wide
+// ranges can leave its primal objective far above the optimum (8.5e-11 on a
+// basic variable across 5.3e5 left an integral point 4.5e-5 above the
+// node's optimum of -4.16e-4, and the node closed by that point lost it).
+double relaxoptimum(const ZLMI_relaxsol &sol) { return sol.hasbasis ? sol.bound : sol.objval; }
+
 // Whether the node's bounds fix every integer variable.
 bool integersfixed(const ZLMI_prob &p, const nodebounds &b)
 {
@@ -1768,10 +1778,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // A feasible point made from the relaxation's bounds the node from above
   // and the relaxation from below. The node closes when the two meet within
   // the gap tolerances; when the point is as good as the relaxation's own,
-  // within the gap tolerances of the relaxation's primal objective (whose
-  // distance to the bound the relaxation's own tolerances allow: near an
-  // objective of 0 an interior-point bound never meets the relative gap
-  // tolerance); or when every integer variable is fixed, so that the
+  // within the gap tolerances of the optimum the relaxation vouches for
+  // (relaxoptimum); or when every integer variable is fixed, so that the
   // relaxation is the node's problem itself (an outer-approximated point of
   // such a node that violates a cone is answered by the conic optimizer).
   // Otherwise the node is split at the relaxation's values: a relaxation
@@ -1786,8 +1794,8 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // rounding of an integer variable that a large coefficient scales) is not
   // counted; otherwise an exhausted tree would report a bound that misses
   // the gap tolerances of its optimal solution.
-  if ((accepted || tied) &&
-      (withingap(o, bound) || gapholds(o, pointobj, sol.objval) || integersfixed(o->prob, b))) {
+  if ((accepted || tied) && (withingap(o, bound) || gapholds(o, pointobj, relaxoptimum(sol)) ||
+                             integersfixed(o->prob, b))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     if (withingap(o, bound)) o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
