@@ -480,6 +480,11 @@ bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
   const double f0 = ZLMI_fracpart(b);
   if (!(f0 > w.par.frac_min && f0 < w.par.frac_max)) return false;
   ZLMI_sparserow_mir(w, s, mult, b, f0);
+  // The size of the terms each coefficient is summed from, so that the
+  // noise of their cancellation can be told from a coefficient.
+  ZLMI_sparserow &terms = w.scratch;
+  terms.clear();
+  for (int32_t p : w.cut.pos) terms.add(p, std::fabs(w.cut.val[p]));
   // Slacks are replaced by their rows.
   for (size_t q = 0; q < w.cut.pos.size();) {
     const int32_t p = w.cut.pos[q];
@@ -490,16 +495,21 @@ bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
     const double v = w.cut.val[p];
     dropentry(&w.cut, q);
     const int32_t i = p - w.n;
+    const auto replace = [&](int32_t j, double a) {
+      w.cut.add(j, v * a);
+      terms.add(j, std::fabs(v * a));
+    };
     if (i < w.m) {
-      for (int64_t k = pr.rowbeg[i]; k < pr.rowbeg[i + 1]; ++k)
-        w.cut.add(pr.rowind[k], v * pr.rowval[k]);
+      for (int64_t k = pr.rowbeg[i]; k < pr.rowbeg[i + 1]; ++k) replace(pr.rowind[k], pr.rowval[k]);
     } else {
       const ZLMI_cut *c = (*w.cutrows)[i - w.m];
-      for (size_t k = 0; k < c->ind.size(); ++k) w.cut.add(c->ind[k], v * c->val[k]);
+      for (size_t k = 0; k < c->ind.size(); ++k) replace(c->ind[k], c->val[k]);
     }
   }
-  // Tiny coefficients are relaxed away with the bounds; below 1e-12 one
-  // without the bound goes as the noise of the slacks' cancellation.
+  // Tiny coefficients are relaxed away with the bounds. One without the
+  // bound goes only as the noise of the slacks' cancellation, within the
+  // rounding of its terms: 4.4e-13 on a variable without an upper bound at
+  // 4.7e6 held 2e-6 of the cut, which its removal cut off the optimum by.
   for (size_t q = w.cut.pos.size(); q-- > 0;) {
     const int32_t p = w.cut.pos[q];
     const double v = w.cut.val[p];
@@ -507,7 +517,7 @@ bool ZLMI_cmir_round(ZLMI_cmir_work &w, double s, double mult)
     const double bd = v > 0 ? w.LB[p] : w.UB[p];
     if (std::isfinite(bd))
       w.cut.rhs -= v * bd;
-    else if (std::fabs(v) > 1e-12)
+    else if (std::fabs(v) > 1e-12 || std::fabs(v) > 16.0 * roundingof(terms.val[p]))
       return false;
     dropentry(&w.cut, q);
   }

@@ -1331,11 +1331,16 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   its primal one) and x3 = 0; its integral point closed it by the primal
 //   objective, and -3.863e-4 was called integer optimal for -4.163e-4 (with
 //   presolve, without cuts and heuristics).
+// - cmir_tinyunbounded: 300000 x3 = 1.4e12 in c2 and 3e-7 x3 in c0, x3
+//   without an upper bound. A CMIR cut came out with -4.4e-13 x3, dropped as
+//   the noise of its rows' cancellation though x3 = 4.7e6 makes it 2e-6, and
+//   -0.1475 x0 - 0.4371 x2 <= -3.7099269 cut off the optimum: the problem was
+//   called infeasible (without presolve and heuristics).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
-  // every: heuristics and probing at level 3 too; liftproject: that cut
-  // alone, without heuristics.
-  enum cutset { none, defaults, every, liftproject };
+  // every: heuristics and probing at level 3 too; liftproject, cmir: that
+  // cut alone, without heuristics.
+  enum cutset { none, defaults, every, liftproject, cmir };
   const struct {
     const char *file;
     double optimum;
@@ -1365,7 +1370,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"checkprob_tinyscaled.ptf", 41439.5100186, true, defaults},
                {"polish_tinyslackdual.ptf", -6.08022954, false, none},
                {"polish_tinyslackdual.ptf", -6.08022954, true, defaults},
-               {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none}};
+               {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none},
+               {"cmir_tinyunbounded.ptf", 14223402.67, false, cmir}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1377,13 +1383,13 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                     c.presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
     ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
     if (c.cuts != defaults) {
+      const int32_t alone = c.cuts == liftproject ? ZLM_IPAR_MIO_CUT_LIPRO
+                            : c.cuts == cmir      ? ZLM_IPAR_MIO_CUT_CMIR
+                                                  : -1;
       for (int32_t cut : {ZLM_IPAR_MIO_CUT_CLIQUE, ZLM_IPAR_MIO_CUT_CMIR, ZLM_IPAR_MIO_CUT_GMI,
                           ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, ZLM_IPAR_MIO_CUT_KNAPSACK_COVER,
                           ZLM_IPAR_MIO_CUT_LIPRO})
-        ZLM_putintparam(task, cut,
-                        c.cuts == every || (c.cuts == liftproject && cut == ZLM_IPAR_MIO_CUT_LIPRO)
-                            ? ZLM_ON
-                            : ZLM_OFF);
+        ZLM_putintparam(task, cut, c.cuts == every || cut == alone ? ZLM_ON : ZLM_OFF);
       ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, c.cuts == every ? 3 : 0);
     }
     if (c.cuts == every) {
