@@ -430,6 +430,42 @@ bool ZLMI_simopt_removecuts(ZLMI_simopt *so, int32_t num, const int32_t *which)
   return true;
 }
 
+namespace {
+
+// Whether the point of the last solve (x of every column, slacks included)
+// meets the relaxation within tol: each column within its bounds, relative
+// to the bound, and each row's a x - s = 0 relative to its activity s. The
+// rows carry their sides on their slacks and a right-hand side of 0, so
+// that the engine's check, which measures a row's residual against its
+// right-hand side, asks for an absolute tol: a row whose side is 3.4e12,
+// where neighbouring doubles lie 4.9e-4 apart, is never met, and every
+// relaxation of such a problem ended without a status.
+bool meetsrows(const ZLMI_simopt *so, double tol)
+{
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  const auto ucols = static_cast<size_t>(cols);
+  if (so->x.size() != ucols || so->lb.size() < ucols || so->ub.size() < ucols ||
+      so->colptr.size() <= static_cast<size_t>(so->n))
+    return false;
+  for (size_t j = 0; j < ucols; ++j) {
+    const double v = so->x[j], l = so->lb[j], u = so->ub[j];
+    if (!std::isfinite(v) || l - v > tol * (1.0 + std::fabs(l)) ||
+        v - u > tol * (1.0 + std::fabs(u)))
+      return false;
+  }
+  std::vector<double> ax(static_cast<size_t>(rows), 0.0);
+  for (int32_t j = 0; j < so->n; ++j)
+    for (int64_t k = so->colptr[j]; k < so->colptr[j + 1]; ++k)
+      ax[static_cast<size_t>(so->sub[k])] += so->val[k] * so->x[j];
+  for (int32_t i = 0; i < rows; ++i) {
+    const double s = so->x[static_cast<size_t>(so->n + i)];
+    if (std::fabs(ax[i] - s) > tol * (1.0 + std::fabs(s))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
 {
   invalidate(so);
@@ -541,6 +577,13 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   so->dobj = r.dobj;
   if (r.colsta.size() == static_cast<size_t>(full.n) + static_cast<size_t>(full.m))
     so->varsta = std::move(r.colsta);
+  // A point the engine's check left without a status is optimal when it
+  // meets the rows against their activities, its duals passed that check,
+  // and its two objectives agree.
+  if (so->res == SIM_RES_OK && so->solsta == SIM_SOLSTA_UNKNOWN && r.dviol <= set.tol_check &&
+      std::fabs(so->pobj - so->dobj) <= set.tol_check * (1.0 + std::fabs(so->pobj)) &&
+      meetsrows(so, set.tol_check))
+    so->solsta = SIM_SOLSTA_OPTIMAL;
   so->basisvalid = so->solsta == SIM_SOLSTA_OPTIMAL &&
                    so->varsta.size() == static_cast<size_t>(full.n) + static_cast<size_t>(full.m);
   if (so->verbose) ZLMI_simopt_printresult(so);

@@ -1336,6 +1336,12 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   the noise of its rows' cancellation though x3 = 4.7e6 makes it 2e-6, and
 //   -0.1475 x0 - 0.4371 x2 <= -3.7099269 cut off the optimum: the problem was
 //   called infeasible (without presolve and heuristics).
+// - relax_hugesides: 1e6 x3 in three equations whose sides are 3e12, where
+//   neighbouring doubles lie 4.9e-4 apart. No relaxation's row ever met the
+//   simplex engine's check, which held a row's residual to an absolute 1e-6
+//   (its right-hand side is 0, the sides lying on its slack), every node
+//   stayed undecided, and the search ended on a numerical problem with its
+//   optimal point found (presolve on or off, without cuts and heuristics).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject, cmir: that
@@ -1371,7 +1377,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"polish_tinyslackdual.ptf", -6.08022954, false, none},
                {"polish_tinyslackdual.ptf", -6.08022954, true, defaults},
                {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none},
-               {"cmir_tinyunbounded.ptf", 14223402.67, false, cmir}};
+               {"cmir_tinyunbounded.ptf", 14223402.67, false, cmir},
+               {"relax_hugesides.ptf", -21032491.49, false, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
