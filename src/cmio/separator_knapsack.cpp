@@ -35,6 +35,9 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// The rounding of a term of size a as it moves into a right-hand side.
+double roundingof(double a) { return std::numeric_limits<double>::epsilon() * a; }
+
 bool isbinary(const ZLMI_sepdata &d, int32_t j)
 {
   return d.prob->isint[j] && d.lb[j] == 0.0 && d.ub[j] == 1.0;
@@ -81,13 +84,20 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
 // binaries, sum_j w_j y_j <= capacity with y_j = x_j, or 1 - x_j for an item
 // whose w_j (the scaled coefficient) is negative; false when it gives none.
 // cutoff is set when the knapsack has no point at all (its capacity below 0
-// by more than the feasibility tolerance): no point within the global
-// bounds satisfies the inequality.
+// by more than the feasibility tolerance and the rounding of b, err to start
+// with and then that of the terms moved into it): no point within the
+// global bounds satisfies the inequality. An aggregated row whose terms all
+// cancelled kept 3.8e-16 x2 <= -1.5e-4, the rounding of sides of 2.7e13,
+// and the node of the optimum was cut off.
 bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
-                         const double *val, int64_t nz, double sign, double b,
+                         const double *val, int64_t nz, double sign, double b, double err,
                          std::vector<std::pair<int32_t, double>> *knapsack, double *capacity,
                          bool *cutoff)
 {
+  const auto intoside = [&b, &err](double term) {
+    b -= term;
+    err += roundingof(std::fabs(term) + std::fabs(b));
+  };
   if (!std::isfinite(b)) return false;
   const double b0 = b;
   std::vector<std::pair<int32_t, double>> &bin = *knapsack;
@@ -97,7 +107,7 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
     const double a = sign * val[k];
     if (a == 0.0) continue;
     if (d.lb[j] == d.ub[j]) {
-      b -= a * d.lb[j];
+      intoside(a * d.lb[j]);
     } else if (isbinary(d, j)) {
       bin.push_back({j, a});
     } else {
@@ -114,11 +124,11 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
         }
       }
       if (best) {
-        b -= a * best->k;
+        intoside(a * best->k);
         bin.push_back({best->z, a * best->d});
       } else {
         if (!std::isfinite(bd)) return false;
-        b -= a * bd;
+        intoside(a * bd);
       }
     }
   }
@@ -135,8 +145,8 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
   bin.erase(std::remove_if(bin.begin(), bin.end(), [](const auto &e) { return e.second == 0.0; }),
             bin.end());
   for (auto &[j, a] : bin)
-    if (a < 0) b -= a;  // complemented: a x = a + |a| (1 - x)
-  if (b < -d.s->feastol * std::max(1.0, std::fabs(b0))) {
+    if (a < 0) intoside(a);  // complemented: a x = a + |a| (1 - x)
+  if (b < -d.s->feastol * std::max(1.0, std::fabs(b0)) - err) {
     *cutoff = true;
     return false;
   }
@@ -161,18 +171,20 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
   return true;
 }
 
-// The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b with
-// integral weights and capacity (ZLMI_con_toknapsack, then the weights and
-// the capacity rounded down, which keeps it a relaxation); false when it
-// gives none or cannot be violated. cutoff as for the conversion.
+// The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b, b with
+// the rounding err, with integral weights and capacity (ZLMI_con_toknapsack,
+// then the weights and the capacity rounded down, which keeps it a
+// relaxation); false when it gives none or cannot be violated. cutoff as
+// for the conversion.
 bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
-                         const double *val, int64_t nz, double sign, double b,
+                         const double *val, int64_t nz, double sign, double b, double err,
                          std::vector<ZLMI_knapitem> *items, int64_t *cap, bool *cutoff)
 {
   items->clear();
   std::vector<std::pair<int32_t, double>> bin;
   double capacity = 0.0;
-  if (!ZLMI_con_toknapsack(d, vb, ind, val, nz, sign, b, &bin, &capacity, cutoff)) return false;
+  if (!ZLMI_con_toknapsack(d, vb, ind, val, nz, sign, b, err, &bin, &capacity, cutoff))
+    return false;
   const double capd = std::floor(capacity + 1e-6);
   if (!(std::fabs(capd) <= 2147483647.0)) return false;
   *cap = static_cast<int64_t>(capd);
@@ -206,15 +218,16 @@ struct attempt {
   bool done() const { return *result == ZLMI_SEPARATORRES_CUT_OFF || budgetreached(); }
 };
 
-// The knapsack of sum sign rval x_rind <= b and its lifted covers; the cuts
-// handed over in *ncuts; an error code.
+// The knapsack of sum sign rval x_rind <= b, b with the rounding err, and
+// its lifted covers; the cuts handed over in *ncuts; an error code.
 int32_t ZLMI_knapsack_separate(attempt *at, const int32_t *rind, const double *rval, int64_t nz,
-                               double sign, double b, int32_t *ncuts)
+                               double sign, double b, double err, int32_t *ncuts)
 {
   *ncuts = 0;
   int64_t cap = 0, rhs = 0;
   bool cutoff = false;
-  if (!ZLMI_knapsack_build(at->d, at->vb, rind, rval, nz, sign, b, &at->items, &cap, &cutoff)) {
+  if (!ZLMI_knapsack_build(at->d, at->vb, rind, rval, nz, sign, b, err, &at->items, &cap,
+                           &cutoff)) {
     if (cutoff) *at->result = ZLMI_SEPARATORRES_CUT_OFF;
     return 0;
   }
@@ -261,6 +274,7 @@ struct aggregation {
   ZLMI_separray<char> inlist, used, elim, tried;
   std::vector<int32_t> list, usedlist, elimlist, triedlist;
   double rhs = 0.0, mmax = 1.0, mmin = 1.0;
+  double err = 0.0;  // the rounding rhs carries from the sides added
   int64_t work = 0;
 
   // Every array of one execution is lent by the store.
@@ -409,7 +423,7 @@ struct aggregation {
     elimlist.clear();
     triedlist.clear();
     usedlist.clear();
-    rhs = 0.0;
+    rhs = err = 0.0;
     mmax = mmin = 1.0;
   }
 
@@ -429,6 +443,7 @@ struct aggregation {
     const double f = s < m ? lambda : -lambda;
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) addentry(p.rowind[k], f * p.rowval[k]);
     rhs += lambda * sidebound(s);
+    err += roundingof(std::fabs(lambda * sidebound(s)) + std::fabs(rhs));
     work += p.rowbeg[i + 1] - p.rowbeg[i];
     if (!used[s]) {
       used[s] = 1;
@@ -637,7 +652,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
           val.push_back(w.agg[j]);
         }
       return ZLMI_knapsack_separate(&at, ind.data(), val.data(), static_cast<int64_t>(ind.size()),
-                                    1.0, w.rhs, nc);
+                                    1.0, w.rhs, w.err, nc);
     };
     // Up to five aggregation steps from the current aggregated row, each
     // tried as a knapsack; r counts the cuts of this start. A success counts
@@ -690,7 +705,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
           const int64_t k0 = p.rowbeg[i];
           if (int32_t e = ZLMI_knapsack_separate(&at, p.rowind.data() + k0, p.rowval.data() + k0,
                                                  p.rowbeg[i + 1] - k0, side == i ? 1.0 : -1.0,
-                                                 w.sidebound(side), &r))
+                                                 w.sidebound(side), 0.0, &r))
             return e;
           if (at.done()) return 0;
           if (r > 0) ++w.succ[side];
@@ -725,7 +740,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
       if (pass == 1) {
         if (int32_t e = ZLMI_knapsack_separate(&at, objind.data(), objval.data(),
                                                static_cast<int64_t>(objind.size()), -1.0,
-                                               p.cfix - d.bound, &r))
+                                               p.cfix - d.bound, 0.0, &r))
           return e;
         if (at.done()) return 0;
         K += r;

@@ -1342,11 +1342,16 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   (its right-hand side is 0, the sides lying on its slack), every node
 //   stayed undecided, and the search ended on a numerical problem with its
 //   optimal point found (presolve on or off, without cuts and heuristics).
+// - knapsack_cancelledsides: sides of 2.7e13 and 2.7e7 (times 1e6) in rows
+//   that the knapsack cover separator aggregated until every term but
+//   3.8e-16 x2 cancelled, leaving -1.5e-4 of their rounding as the side: the
+//   knapsack without points cut the root off, and the problem was called
+//   infeasible (without presolve and heuristics, with the default cuts).
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject, cmir: that
-  // cut alone, without heuristics.
-  enum cutset { none, defaults, every, liftproject, cmir };
+  // cut alone, without heuristics; quiet: the default cuts without them.
+  enum cutset { none, defaults, every, liftproject, cmir, quiet };
   const struct {
     const char *file;
     double optimum;
@@ -1378,7 +1383,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"polish_tinyslackdual.ptf", -6.08022954, true, defaults},
                {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none},
                {"cmir_tinyunbounded.ptf", 14223402.67, false, cmir},
-               {"relax_hugesides.ptf", -21032491.49, false, none}};
+               {"relax_hugesides.ptf", -21032491.49, false, none},
+               {"knapsack_cancelledsides.ptf", 243939939.5, false, quiet}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1389,7 +1395,9 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
                     c.presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
     ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
-    if (c.cuts != defaults) {
+    if (c.cuts == quiet) {
+      ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
+    } else if (c.cuts != defaults) {
       const int32_t alone = c.cuts == liftproject ? ZLM_IPAR_MIO_CUT_LIPRO
                             : c.cuts == cmir      ? ZLM_IPAR_MIO_CUT_CMIR
                                                   : -1;
