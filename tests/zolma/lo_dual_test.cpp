@@ -16,9 +16,12 @@ struct DualCase {
   const char *file;  // under the zolma test data, free MPS
   double pfeas, dfeas;
   double optimum;
+  bool presolve = false;
+  // The objective's allowed error, relative.
+  double objtol = 1e-7;
 };
 
-// Solves the case in the dual form without presolve, with and without basis
+// Solves the case in the dual form (presolve as the case says), with and without basis
 // identification: the interior solution must be the dual form's answer and
 // meet the tolerances on the task (the driver allows ten times the
 // interior point's; the gap tolerance is 1e-8).
@@ -35,7 +38,8 @@ void expect_dual_form_answer(const DualCase &k)
     const zolmatest::Problem p = zolmatest::gather(task);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    if (!k.presolve)
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_PFEAS, k.pfeas), 0);
@@ -51,7 +55,7 @@ void expect_dual_form_answer(const DualCase &k)
     if (itr.solsta != ZLM_SOL_STA_OPTIMAL) continue;
     const zolmatest::Check c = zolmatest::check(p, itr, 1.0, 1e-6);
     const zolmatest::Relative rel = zolmatest::relative(p, c);
-    EXPECT_NEAR(c.pobj, k.optimum, 1e-7 * std::abs(k.optimum));
+    EXPECT_NEAR(c.pobj, k.optimum, k.objtol * std::abs(k.optimum));
     EXPECT_LE(rel.primal, 10 * k.pfeas);
     EXPECT_LE(rel.dual, 10 * k.dfeas);
     EXPECT_LE(rel.gap, 1e-7);
@@ -71,11 +75,22 @@ void expect_dual_form_answer(const DualCase &k)
 // the task's reduced costs, were held to the primal tolerance and its
 // reduced costs to the dual one, the other way round from the task's check,
 // which then refused the answer.
+//
+// presolved_slack, with presolve: the root level substitutes x1 (entry
+// -28672 in r6) out through r6 onto r6's slack, a doubleton block, and
+// dualizes what is left. The interior point leaves a residual of 3.7e-9 on
+// the dual's row of that slack column; the block's undo meets x1's
+// equation through r6's dual and leaves the residual with the slack, whose
+// bound duals are r6's duals on the task: x1's reduced cost came back as
+// 1.05e-4 with both its bound duals 0. Its primal residual of 5e-6 on rows
+// with entries of 3e4 leaves the objective 1.5e-7 above the optimum.
 TEST(LoDualForm, InteriorSolutionMeetsTheTolerancesOnTheTask)
 {
   const DualCase cases[] = {
       {"slack residual on large entries", "lo_dual_gen3055.mps.gz", 1e-8, 1e-8, 51.0},
       {"tolerances of the two sides apart", "lo_dual_gen59.mps.gz", 1e-6, 1e-12, -22.01969717},
+      {"residual left on a block root that is a slack", "lo_dual_presolved_slack.mps.gz", 1e-8,
+       1e-8, -17.0, true, 1e-6},
   };
   for (const DualCase &k : cases) expect_dual_form_answer(k);
 }

@@ -121,92 +121,96 @@ int32_t loaddual(sysenvt *sys, const lodual &d, presolvedlo *plo)
   return res;
 }
 
-// Once the dual is loaded the dualizer reads the copied matrix only for the
-// fixed columns (their activities when a solution is mapped back), and the
-// way back reads it for the columns of one entry (their reduced costs, see
-// balancesingletons): the other columns' entries go back before the dual
-// level is presolved, and the dual's rows are not to be asked for from here
-// on.
+// The interior point run on the dual meets its rows, the reduced costs of
+// the problem below, to a residual of the size of its tolerance: a column
+// j of the problem below leaves c_j − a_jᵀy − slx_j + sux_j of that size.
+// On a row's slack that is no longer the column's alone: the row's duals
+// go back to the task as the slack's bound duals slx − sux, not as y, and
+// the residual enters every column of the row times its entry. A slack
+// residual of 7.6e-13 on a row with entries of 3.4e7 grew a column's 1.9e-6
+// to 3.5e-5 on the task. Nor is a column of more entries safe: postsolve
+// below hands its residual on. The undo of a doubleton block meets the
+// substituted column's equation through the block row's dual and leaves
+// the residual with the root column, which may be a row's slack that
+// carried the substituted column's entries: a residual of 3.7e-9 there
+// came back to the task as a reduced cost of 1.05e-4 on a column with an
+// entry of 28672 in that row.
+//
+// So the bound duals of a column absorb its residual: the dual of the
+// bound on the wrong side gives way as far as it stays nonnegative, the
+// dual on the right side takes the rest. A column of one entry, a slack
+// already, takes the rest on an infinite side too (a dual on a missing
+// bound is a dual violation of the residual's own size, where the residual
+// on the row would have been that size times the row's entries); a longer
+// column only on a finite side, the rest staying its residual. A change
+// moves the dual objective by the finite bounds: the columns of one entry
+// come first, then the others by the complementarity their change adds
+// (the dual added times the distance to its bound, next to nothing for a
+// column at the bound, less than nothing where a dual gives way), each
+// taken while the gap left stays within the gap tolerance, or no wider
+// than the gap before. The dual record keeps every column's entries for
+// this.
 bool fixedcolumn(const lodual &d, int32_t j)
 {
   constexpr double inf = std::numeric_limits<double>::infinity();
   return d.blx[j] > -inf && d.bux[j] < inf && d.blx[j] == d.bux[j];
 }
 
-void keepcolumns(lodual &d)
-{
-  const int32_t n = d.problem.numvar;
-  auto kept = [&](int32_t j) { return d.colnz[j] == 1 || fixedcolumn(d, j); };
-  int64_t total = 0;
-  for (int32_t j = 0; j < n; ++j)
-    if (kept(j)) total += d.colnz[j];
-  std::vector<int32_t> sub(total + 1);
-  std::vector<double> val(total + 1);
-  int64_t at = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const int64_t from = d.colptr[j];
-    d.colptr[j] = at;
-    if (!kept(j)) {
-      d.colnz[j] = 0;
-      continue;
-    }
-    std::copy(d.sub.begin() + from, d.sub.begin() + from + d.colnz[j], sub.begin() + at);
-    std::copy(d.val.begin() + from, d.val.begin() + from + d.colnz[j], val.begin() + at);
-    at += d.colnz[j];
-  }
-  d.sub.swap(sub);
-  d.val.swap(val);
-  d.problem.acolsub = d.sub.data();
-  d.problem.acolval = d.val.data();
-}
+struct dualshift {
+  int32_t j;
+  bool single;
+  double dl, du, moved, cost;
+};
 
-// The interior point run on the dual meets its rows, the reduced costs of
-// the problem below, to a residual of the size of its tolerance: a column
-// j of the problem below leaves c_j − a_jᵀy − slx_j + sux_j of that size.
-// On a column of one entry, a row's slack, that is no longer the column's
-// alone: the row's duals go back to the task as the slack's bound duals
-// slx − sux, not as y, and the residual enters every column of the row
-// times its entry. A slack residual of 7.6e-13 on a row with entries of
-// 3.4e7 grew a column's 1.9e-6 to 3.5e-5 on the task. The bound duals of
-// such a column absorb its residual: the dual of the bound on the wrong side
-// gives way as far as it stays nonnegative, the dual on the right side takes
-// the rest, on an infinite side too (a dual on a missing bound is a dual
-// violation of the residual's own size, where the residual on the row would
-// have been that size times the row's entries). The change moves the dual
-// objective by the finite bounds; it is taken while the gap it leaves stays
-// within the gap tolerance, or no wider than the gap before.
-void balancesingletons(zlmtaskt *task, const lodual &d, losolt &out)
+void balanceresiduals(zlmtaskt *task, const lodual &d, losolt &out)
 {
   const dualizelo_problem &p = d.problem;
-  std::vector<double> slx = out.slx, sux = out.sux;
-  double pobj = p.cfix, dobj = p.cfix, moved = 0.0;
+  double pobj = p.cfix, dobj = p.cfix;
   for (int32_t i = 0; i < p.numcon; ++i) dobj += d.b[i] * out.y[i];
+  std::vector<dualshift> shifts;
   for (int32_t j = 0; j < p.numvar; ++j) {
-    pobj += p.c[j] * out.xx[j];
-    if (std::isfinite(d.blx[j])) dobj += d.blx[j] * slx[j];
-    if (std::isfinite(d.bux[j])) dobj -= d.bux[j] * sux[j];
-    if (d.colnz[j] != 1 || fixedcolumn(d, j)) continue;
-    const int64_t e = d.colptr[j];
-    const double r = p.c[j] - d.val[e] * out.y[d.sub[e]] - slx[j] + sux[j];
-    double dl = 0.0, du = 0.0;
+    const double x = out.xx[j], sl = out.slx[j], su = out.sux[j];
+    pobj += p.c[j] * x;
+    const bool haslo = std::isfinite(d.blx[j]), hasup = std::isfinite(d.bux[j]);
+    if (haslo) dobj += d.blx[j] * sl;
+    if (hasup) dobj -= d.bux[j] * su;
+    const int32_t nz = d.colnz[j];
+    if (fixedcolumn(d, j) || nz == 0) continue;
+    double r = p.c[j] - sl + su;
+    for (int64_t e = d.colptr[j]; e < d.colptr[j] + nz; ++e) r -= d.val[e] * out.y[d.sub[e]];
+    const bool anyside = nz == 1;
+    dualshift s{j, anyside, 0.0, 0.0, 0.0, 0.0};
     if (r > 0.0) {
-      du = -std::fmin(std::fmax(sux[j], 0.0), r);
-      dl = r + du;
+      s.du = -std::fmin(std::fmax(su, 0.0), r);
+      if (haslo || anyside) s.dl = r + s.du;
     } else if (r < 0.0) {
-      dl = -std::fmin(std::fmax(slx[j], 0.0), -r);
-      du = dl - r;
+      s.dl = -std::fmin(std::fmax(sl, 0.0), -r);
+      if (hasup || anyside) s.du = s.dl - r;
     }
-    if (dl != 0.0 && std::isfinite(d.blx[j])) moved += dl * d.blx[j];
-    if (du != 0.0 && std::isfinite(d.bux[j])) moved -= du * d.bux[j];
-    slx[j] += dl;
-    sux[j] += du;
+    if (s.dl == 0.0 && s.du == 0.0) continue;
+    if (s.dl != 0.0 && haslo) {
+      s.moved += s.dl * d.blx[j];
+      s.cost += s.dl * (x - d.blx[j]);
+    }
+    if (s.du != 0.0 && hasup) {
+      s.moved -= s.du * d.bux[j];
+      s.cost += s.du * (d.bux[j] - x);
+    }
+    shifts.push_back(s);
   }
+  std::stable_sort(shifts.begin(), shifts.end(), [](const dualshift &a, const dualshift &b) {
+    return a.single != b.single ? a.single : a.cost < b.cost;
+  });
   const double tolgap = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
-  const double gap = std::fabs(pobj - dobj), after = std::fabs(pobj - dobj - moved);
-  // NaN leaves the solution as it is.
-  if (!(after <= std::fmax(gap, tolgap * std::fmax(1.0, std::fabs(pobj))))) return;
-  out.slx.swap(slx);
-  out.sux.swap(sux);
+  const double limit = std::fmax(std::fabs(pobj - dobj), tolgap * std::fmax(1.0, std::fabs(pobj)));
+  double diff = pobj - dobj;
+  for (const dualshift &s : shifts) {
+    // NaN leaves the column as it is.
+    if (!(std::fabs(diff - s.moved) <= limit)) continue;
+    diff -= s.moved;
+    out.slx[s.j] += s.dl;
+    out.sux[s.j] += s.du;
+  }
 }
 
 int32_t formdual(zlmtaskt *task, lodrivert &ctx)
@@ -232,7 +236,6 @@ int32_t formdual(zlmtaskt *task, lodrivert &ctx)
   if (!plo) return resreport_err_space(__FILE__, __LINE__, task);
   const int32_t r = lo_presolvedlo_code(__LINE__, task, loaddual(task->sys, *level.dual, plo));
   if (r != ZLM_RES_OK) return r;
-  keepcolumns(*level.dual);
   lo_presolve_settings(task, plo, 1, 1);
   if (ctx.noreduce) presolvedlo_putipar(plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
   int32_t dual = 0, fold = 0;
@@ -299,7 +302,7 @@ int32_t undualize(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out
         sysenv_fatal(task->sys, __FILE__, __LINE__, "No solution to primal\n");
       out.status = primal.solsta;
       for (int32_t i = 0; i < p.numcon; ++i) out.y[i] = slc[i] - suc[i];
-      if (!is_basic && out.status == LO_SOL_STA_OPTIMAL) balancesingletons(task, *level.dual, out);
+      if (!is_basic && out.status == LO_SOL_STA_OPTIMAL) balanceresiduals(task, *level.dual, out);
     }
   }
   task->dinfprivate[ZOLMA_PDINF_CURRENT_UNDUALIZER_TIME] = osutil_tickstosec(osutil_elapsed(t));
