@@ -83,7 +83,10 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
 // The inequality sum_k sign val[k] x_ind[k] <= b as a knapsack over
 // binaries, sum_j w_j y_j <= capacity with y_j = x_j, or 1 - x_j for an item
 // whose w_j (the scaled coefficient) is negative; false when it gives none.
-// cutoff is set when the knapsack has no point at all (its capacity below 0
+// slack is how far a point that meets the rows within their tolerance may
+// exceed b: the knapsack keeps room for it, since a cover of the exact side
+// can cut off such a point when the side is the small rest of cancelled
+// large terms. cutoff is set when the knapsack has no point at all (its capacity below 0
 // by more than the feasibility tolerance and the rounding of b, err to start
 // with and then that of the terms moved into it): no point within the
 // global bounds satisfies the inequality. An aggregated row whose terms all
@@ -91,8 +94,8 @@ void findvarbounds(const ZLMI_sepdata &d, varbounds *vb)
 // and the node of the optimum was cut off.
 bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
                          const double *val, int64_t nz, double sign, double b, double err,
-                         std::vector<std::pair<int32_t, double>> *knapsack, double *capacity,
-                         bool *cutoff)
+                         double slack, std::vector<std::pair<int32_t, double>> *knapsack,
+                         double *capacity, bool *cutoff)
 {
   const auto intoside = [&b, &err](double term) {
     b -= term;
@@ -100,6 +103,7 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
   };
   if (!std::isfinite(b)) return false;
   const double b0 = b;
+  b += slack;
   std::vector<std::pair<int32_t, double>> &bin = *knapsack;
   bin.clear();
   for (int64_t k = 0; k < nz; ++k) {
@@ -174,16 +178,17 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
 // The knapsack of the inequality sum_k sign val[k] x_ind[k] <= b, b with
 // the rounding err, with integral weights and capacity (ZLMI_con_toknapsack,
 // then the weights and the capacity rounded down, which keeps it a
-// relaxation); false when it gives none or cannot be violated. cutoff as
+// relaxation); false when it gives none or cannot be violated. slack and cutoff as
 // for the conversion.
 bool ZLMI_knapsack_build(const ZLMI_sepdata &d, const varbounds &vb, const int32_t *ind,
                          const double *val, int64_t nz, double sign, double b, double err,
-                         std::vector<ZLMI_knapitem> *items, int64_t *cap, bool *cutoff)
+                         double slack, std::vector<ZLMI_knapitem> *items, int64_t *cap,
+                         bool *cutoff)
 {
   items->clear();
   std::vector<std::pair<int32_t, double>> bin;
   double capacity = 0.0;
-  if (!ZLMI_con_toknapsack(d, vb, ind, val, nz, sign, b, err, &bin, &capacity, cutoff))
+  if (!ZLMI_con_toknapsack(d, vb, ind, val, nz, sign, b, err, slack, &bin, &capacity, cutoff))
     return false;
   const double capd = std::floor(capacity + 1e-6);
   if (!(std::fabs(capd) <= 2147483647.0)) return false;
@@ -218,15 +223,16 @@ struct attempt {
   bool done() const { return *result == ZLMI_SEPARATORRES_CUT_OFF || budgetreached(); }
 };
 
-// The knapsack of sum sign rval x_rind <= b, b with the rounding err, and
-// its lifted covers; the cuts handed over in *ncuts; an error code.
+// The knapsack of sum sign rval x_rind <= b, b with the rounding err (and
+// which points within the rows' tolerance exceed by up to slack), and its
+// lifted covers; the cuts handed over in *ncuts; an error code.
 int32_t ZLMI_knapsack_separate(attempt *at, const int32_t *rind, const double *rval, int64_t nz,
-                               double sign, double b, double err, int32_t *ncuts)
+                               double sign, double b, double err, double slack, int32_t *ncuts)
 {
   *ncuts = 0;
   int64_t cap = 0, rhs = 0;
   bool cutoff = false;
-  if (!ZLMI_knapsack_build(at->d, at->vb, rind, rval, nz, sign, b, err, &at->items, &cap,
+  if (!ZLMI_knapsack_build(at->d, at->vb, rind, rval, nz, sign, b, err, slack, &at->items, &cap,
                            &cutoff)) {
     if (cutoff) *at->result = ZLMI_SEPARATORRES_CUT_OFF;
     return 0;
@@ -275,6 +281,9 @@ struct aggregation {
   std::vector<int32_t> list, usedlist, elimlist, triedlist;
   double rhs = 0.0, mmax = 1.0, mmin = 1.0;
   double err = 0.0;  // the rounding rhs carries from the sides added
+  // slack: how far a point within the rows' tolerance may exceed rhs, the
+  // multipliers' sum times the feasibility tolerance.
+  double slack = 0.0;
   int64_t work = 0;
 
   // Every array of one execution is lent by the store.
@@ -423,7 +432,7 @@ struct aggregation {
     elimlist.clear();
     triedlist.clear();
     usedlist.clear();
-    rhs = err = 0.0;
+    rhs = err = slack = 0.0;
     mmax = mmin = 1.0;
   }
 
@@ -444,6 +453,7 @@ struct aggregation {
     for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) addentry(p.rowind[k], f * p.rowval[k]);
     rhs += lambda * sidebound(s);
     err += roundingof(std::fabs(lambda * sidebound(s)) + std::fabs(rhs));
+    slack += lambda * d.s->feastol;
     work += p.rowbeg[i + 1] - p.rowbeg[i];
     if (!used[s]) {
       used[s] = 1;
@@ -630,6 +640,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
     // terms that c x leaves out).
     std::vector<int32_t> objind;
     std::vector<double> objval;
+    const double objslack = d.s->feastol * std::max(1.0, std::fabs(p.cfix - d.bound));
     if (std::isfinite(d.bound) && !p.quadobj)
       for (int32_t j = 0; j < p.numvar; ++j)
         if (p.c[j] != 0.0) {
@@ -652,7 +663,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
           val.push_back(w.agg[j]);
         }
       return ZLMI_knapsack_separate(&at, ind.data(), val.data(), static_cast<int64_t>(ind.size()),
-                                    1.0, w.rhs, w.err, nc);
+                                    1.0, w.rhs, w.err, w.slack, nc);
     };
     // Up to five aggregation steps from the current aggregated row, each
     // tried as a knapsack; r counts the cuts of this start. A success counts
@@ -705,7 +716,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
           const int64_t k0 = p.rowbeg[i];
           if (int32_t e = ZLMI_knapsack_separate(&at, p.rowind.data() + k0, p.rowval.data() + k0,
                                                  p.rowbeg[i + 1] - k0, side == i ? 1.0 : -1.0,
-                                                 w.sidebound(side), 0.0, &r))
+                                                 w.sidebound(side), 0.0, d.s->feastol, &r))
             return e;
           if (at.done()) return 0;
           if (r > 0) ++w.succ[side];
@@ -740,7 +751,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
       if (pass == 1) {
         if (int32_t e = ZLMI_knapsack_separate(&at, objind.data(), objval.data(),
                                                static_cast<int64_t>(objind.size()), -1.0,
-                                               p.cfix - d.bound, 0.0, &r))
+                                               p.cfix - d.bound, 0.0, objslack, &r))
           return e;
         if (at.done()) return 0;
         K += r;
@@ -748,6 +759,7 @@ int32_t ZLMI_separator_knapsackcover_execute(ZLMI_separator *sep, const ZLMI_sep
       w.clear();
       for (size_t q = 0; q < objind.size(); ++q) w.addentry(objind[q], -objval[q]);
       w.rhs = p.cfix - d.bound;
+      w.slack = objslack;
       if (int32_t e = aggregate(false, -1, binelim, countmode, scaled, &r, &stop)) return e;
     }
   } catch (const std::bad_alloc &) {

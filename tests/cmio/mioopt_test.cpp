@@ -1347,6 +1347,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   3.8e-16 x2 cancelled, leaving -1.5e-4 of their rounding as the side: the
 //   knapsack without points cut the root off, and the problem was called
 //   infeasible (without presolve and heuristics, with the default cuts).
+// - knapsack_cancelledrows: c3 nearly three times c0, with 1.9e6 x5 and
+//   5.6e6 x5. Their aggregation left -8e-7 x0 + 4e-7 x1 + 7e-7 x4 <=
+//   -8.00006e-7, whose exact side the optimum misses by 6e-12; the knapsack
+//   cover x0 >= 1 of that side cut it off: -19.41 was called integer optimal
+//   for -29.41 with the default cuts, presolve on or off.
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject, cmir: that
@@ -1384,7 +1389,9 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none},
                {"cmir_tinyunbounded.ptf", 14223402.67, false, cmir},
                {"relax_hugesides.ptf", -21032491.49, false, none},
-               {"knapsack_cancelledsides.ptf", 243939939.5, false, quiet}};
+               {"knapsack_cancelledsides.ptf", 243939939.5, false, quiet},
+               {"knapsack_cancelledrows.ptf", -29.4109190581, false, defaults},
+               {"knapsack_cancelledrows.ptf", -29.4109190581, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
