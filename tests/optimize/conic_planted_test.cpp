@@ -298,6 +298,7 @@ struct FileCase {
   const char *file;
   double optimum;
   bool answer = true;  // the optimum is required (else only no wrong answer)
+  Twin twin = Twin::optimal;
 };
 
 const FileCase kFiles[] = {
@@ -339,6 +340,11 @@ const FileCase kFiles[] = {
     // two with the regularization raised: the run stalled 1.1e-5 off the
     // optimum (unknown).
     {"planted/pexp_retry_gap_increase.ptf", 16.114048},
+    // Unbounded, with power-cone, positive and zero ACCs: the dual form
+    // stalled at a point of size 7e12 whose multipliers missed the
+    // optimizer's ray test by 47 times (the ACCs' slacks), while the point
+    // on the task was a ray within 1.4e-12 of its objective (unknown).
+    {"planted/accs_stalled_ray.ptf", 0.0, true, Twin::unbounded},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
@@ -362,6 +368,7 @@ TEST(PlantedFiles, AnswerTheirOptimum)
       EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
       planted::Instance in;
       in.optimum = fc.optimum;
+      in.twin = fc.twin;
       EXPECT_EQ(judge(task, in, fc.answer), "");
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);

@@ -365,6 +365,49 @@ int32_t rayactivities(zlmtaskt *task)
   return zolmaco_evalactivities(task, k, zolmasol_getxc(task, k), 0.0, nullptr, nullptr, nullptr);
 }
 
+// A run that stalled while its point grew along a direction of descent
+// leaves, on the task, a point that scaled down may be a ray. In the dual
+// form that ray is the optimizer's multiplier y, and the optimizer judges
+// it by its dual residual, which includes the slacks the reformulation
+// gave the ACCs; the way back recomputes the ACCs from the task's rows
+// instead. A planted unbounded problem with power-cone, positive and zero
+// ACCs stalled so: the optimizer's measure was 4.7e-8 of its objective
+// against the 1e-9 of its relaxed test, while the task's point, of size
+// 7e12 and objective -2.8e9, missed its rows by 1.4e-12 of the objective.
+// The point divided by its largest entry is judged as any certificate is
+// (zolmaco_certholds) and kept only when it passes; otherwise the point
+// goes back as it was. True when kept.
+bool stalledray(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  if (zolmasol_getsolsta(task, k) != ZLM_SOL_STA_UNKNOWN) return false;
+  const int32_t n = task->numvar;
+  const int64_t nbar = task->numbarvar > 0 ? zolmadat_getlenbarvartot(task) : 0;
+  if (nbar > 0 && zolmasol_syncbarx(task, k) != ZLM_RES_OK) return false;
+  double *xx = zolmasol_getxx(task, k), *xc = zolmasol_getxc(task, k);
+  double *barx = nbar > 0 ? zolmasol_getbarx(task, k) : nullptr;
+  double size = 0.0;
+  for (int32_t j = 0; j < n; ++j) size = std::fmax(size, std::fabs(xx[j]));
+  for (int64_t t = 0; t < nbar; ++t) size = std::fmax(size, std::fabs(barx[t]));
+  if (!(size > 1.0) || !std::isfinite(size)) return false;
+  const int32_t prosta = zolmasol_getprosta(task, k);
+  std::vector<double> keptx(xx, xx + n), keptc(xc, xc + task->numcon);
+  std::vector<double> keptbar(barx, barx + nbar);
+  for (int32_t j = 0; j < n; ++j) xx[j] /= size;
+  for (int64_t t = 0; t < nbar; ++t) barx[t] /= size;
+  zolmasol_setprosta(task, k, ZLM_PRO_STA_DUAL_INFEAS);
+  zolmasol_setsolsta(task, k, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  if (rayactivities(task) == ZLM_RES_OK &&
+      zolmaco_certholds(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS)))
+    return true;
+  std::copy(keptx.begin(), keptx.end(), xx);
+  std::copy(keptc.begin(), keptc.end(), xc);
+  std::copy(keptbar.begin(), keptbar.end(), barx);
+  zolmasol_setprosta(task, k, prosta);
+  zolmasol_setsolsta(task, k, ZLM_SOL_STA_UNKNOWN);
+  return false;
+}
+
 int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 {
   optsett sett;
@@ -418,6 +461,7 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
+  if (r == ZLM_RES_TRM_STALL && s == ZLM_RES_OK) stalledray(task);
   return r ? r : s;
 }
 
