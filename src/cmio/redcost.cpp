@@ -72,30 +72,32 @@ namespace {
 // whose value sits at a bound, G = +1 at its lower, -1 at its upper: the
 // largest H with d_k - H G alpha_k of the sign of each nonbasic position's
 // bound (alpha_k = -val_k, the coefficient of x_k in x_w). Stops at 0 once
-// H cannot exceed threshold. tiny tells whether entries too small to take
-// part were passed over.
+// H cannot exceed threshold.
+//
+// A small entry takes part like any other: the position behind it may
+// range far enough to move w by a unit all the same (a slack moving a
+// variable through a row of 4e6 and 0.5 gave w an entry of 4e-11 and no
+// cost). When both the entry and the position's reduced cost are within
+// 1e-6 of 0, the row proves no cost at all, and an entry within 1e-10 of 0,
+// whose sign is lost in its rounding, limits H in either direction.
 double impliedcost(const std::vector<int32_t> &ind, const std::vector<double> &val, int32_t w,
-                   double G, const std::vector<uint8_t> &sta, const double *dk, double threshold,
-                   bool *tiny)
+                   double G, const std::vector<uint8_t> &sta, const double *dk, double threshold)
 {
   double H = inf;
-  *tiny = false;
   for (size_t e = 0; e < ind.size(); ++e) {
     const int32_t k = ind[e];
     if (k == w) continue;
     const double N = -G * val[e];
     const uint8_t st = sta[k];
-    if (st == SIM_EQ) continue;
-    if (std::fabs(N) <= 1e-10) {
-      *tiny = true;
-      continue;
-    }
+    if (st == SIM_EQ || N == 0.0) continue;
     if (sim_colsta_basic(st) || st == SIM_SB) return 0.0;
+    if (std::fabs(N) <= 1e-6 && std::fabs(dk[e]) <= 1e-6) return 0.0;
     // At its lower bound (moving up) a position with N > 0 lets w leave
     // its bound; at its upper bound one with N < 0.
-    if ((st == SIM_LL && N > 0) || (st == SIM_UL && N < 0)) {
-      const double d = st == SIM_LL ? std::max(dk[e], 0.0) : std::min(dk[e], 0.0);
-      H = std::min(H, d / N);
+    const bool up = st == SIM_LL;
+    if (std::fabs(N) <= 1e-10 || (up ? N > 0 : N < 0)) {
+      const double d = up ? std::max(dk[e], 0.0) : std::max(-dk[e], 0.0);
+      H = std::min(H, d / std::fabs(N));
       if (H <= threshold) return 0.0;
     }
   }
@@ -153,14 +155,12 @@ int32_t ZLMI_redcost_basic(ZLMI_relax *relax, const ZLMI_prob &p, const ZLMI_set
       dk[e] = inrange ? redcost(static_cast<size_t>(ind[e])) : 0.0;
     }
     if (!inrange) continue;
-    bool tiny = false;
-    const double H = impliedcost(ind, val, w, G, sol.basis, dk.data(), threshold, &tiny);
+    const double H = impliedcost(ind, val, w, G, sol.basis, dk.data(), threshold);
     if (H <= threshold) continue;
     if (std::isfinite(H)) {
       implied->push_back({w, G * H, x});
       continue;
     }
-    if (tiny) continue;
     // No column lets w leave its bound: G x_w <= G xbar_w, while every
     // nonbasic position whose move pushes w across moves at most
     // |xbar_w - bound| / |N| before w crosses its bound.

@@ -1352,6 +1352,13 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   -8.00006e-7, whose exact side the optimum misses by 6e-12; the knapsack
 //   cover x0 >= 1 of that side cut it off: -19.41 was called integer optimal
 //   for -29.41 with the default cuts, presolve on or off.
+// - redcost_tinyentry (and its presolved copy _reduced): x4 basic at the
+//   root at 3.9999993 below its upper bound 4, its tableau row with an
+//   entry of 4.2e-11 on c0's slack, which moves x4 through x6 (4.1e6 x4 and
+//   0.5 x6 in c1) at no cost. Reduced-cost fixing passed the entry over,
+//   implied a cost of 7.2e6 per unit and, with any incumbent, set x4 >= 4
+//   for the whole tree: 12 (1.5 without heuristics) was called integer
+//   optimal for -2.000003, presolve on or off.
 TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 {
   // every: heuristics and probing at level 3 too; liftproject, cmir: that
@@ -1391,7 +1398,10 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"relax_hugesides.ptf", -21032491.49, false, none},
                {"knapsack_cancelledsides.ptf", 243939939.5, false, quiet},
                {"knapsack_cancelledrows.ptf", -29.4109190581, false, defaults},
-               {"knapsack_cancelledrows.ptf", -29.4109190581, true, defaults}};
+               {"knapsack_cancelledrows.ptf", -29.4109190581, true, defaults},
+               {"redcost_tinyentry.ptf", -2.000003, true, defaults},
+               {"redcost_tinyentry_reduced.ptf", -2.000003, false, defaults},
+               {"redcost_tinyentry_reduced.ptf", -2.000003, false, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -222,6 +223,44 @@ TEST_F(MioRedcostRandom, NeverCutsOffAPointBelowTheCutoff)
   EXPECT_GT(changes, 100);
   EXPECT_GT(implied, 10);
   EXPECT_GT(fixed, 0);
+}
+
+// redcost_tinyentry_reduced: at the root x4 is basic at 3.9999993 below its
+// upper bound 4, and its tableau row gives c0's slack, which moves x6 and
+// through c1's 4.1e6 x4 and 0.5 x6 moves x4 at no cost, an entry of only
+// 4.2e-11. Passed over, the other entries implied a cost of 7.2e6 per unit
+// and, with the incumbent 12, x4 >= 4: the optimum -2.000003 at x4 = 3 was
+// cut off. Every bound change of the basic pass must keep that point.
+TEST_F(MioRedcostRandom, TinyTableauEntryKeepsTheOptimum)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/redcost_tinyentry_reduced.ptf";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ZLMI_prob prob;
+  ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
+  const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  ZLMI_relax *relax = nullptr;
+  ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), ZLMI_RES_OK);
+  const std::vector<double> lb(prob.lb), ub(prob.ub);
+  ZLMI_relaxsol sol;
+  ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), ZLMI_RES_OK);
+  ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
+  // The optimum, x6 from the equality c1; it meets the rows exactly.
+  std::vector<double> x = {3, 1, 0, -2, 3, 0, 0, 1.0000006};
+  x[6] = 2.0 * (4.6327980624667486e-05 * 3 + 4 + 4101721.9596593464 * 3 -
+                0.0022743118639618953 * 1.0000006 - 16406889);
+  ASSERT_NEAR(ZLMI_prob_linobj(prob, x.data()), -2.000003, 1e-9);
+  for (double cutoff : {12.0, 1.5, -1.9}) {
+    SCOPED_TRACE(cutoff);
+    std::vector<ZLMI_redcostbasic> imp;
+    std::vector<ZLMI_bndchg> out;
+    ASSERT_EQ(ZLMI_redcost_basic(relax, prob, s, sol, lb.data(), ub.data(), s.zerotol, &imp, &out),
+              ZLMI_RES_OK);
+    for (const ZLMI_redcostbasic &r : imp)
+      ZLMI_redcost_fixvar(r, sol.bound, cutoff, lb[r.j], ub[r.j], &out);
+    expectkeeps({x}, prob, lb, ub, cutoff, out);
+  }
+  ZLMI_relax_free(&relax);
 }
 
 // Whole solves of random problems, the search fixing by reduced costs at
