@@ -21,6 +21,36 @@
 
 namespace {
 
+// One run of the deprecated interior-point path on a problem file: its
+// environment and task, freed with the run. open() reads the file and sets
+// the optimizer, the solve form, the presolve mode and, when asked, basis
+// identification always; the test sets what else it needs and optimizes.
+struct DeprecatedRun {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+
+  DeprecatedRun() = default;
+  DeprecatedRun(const DeprecatedRun &) = delete;
+  DeprecatedRun &operator=(const DeprecatedRun &) = delete;
+  ~DeprecatedRun()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+
+  void open(const std::string &path, int32_t form, int32_t presolve, bool identify)
+  {
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    if (identify) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+  }
+};
+
 struct Case {
   const char *name;
   bool infeasible;  // also primal infeasible: a dual ray answers as well
@@ -95,20 +125,12 @@ TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
       for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
         SCOPED_TRACE(testing::Message()
                      << c.name << ", form " << form << ", presolve " << presolve);
-        ZLMenv_t env = nullptr;
-        ZLMtask_t task = nullptr;
-        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+        DeprecatedRun r;
+        ASSERT_NO_FATAL_FAILURE(r.open(path, form, presolve, true));
         ZLMrescodee trm = 0;
-        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
         EXPECT_EQ(trm, ZLM_RES_OK);
-        const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+        const zolmatest::Solution s = zolmatest::fetch(r.task, p, ZLM_SOL_ITR);
         const zolmatest::Check k = zolmatest::check(p, s, 0.0, tol);
         const double sgn = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
         if (s.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
@@ -126,8 +148,6 @@ TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
           EXPECT_LT(sgn * k.pobj, -tol);
           EXPECT_LE(k.pviol, tol * (1.0 + std::fabs(k.pobj)));
         }
-        ZLM_deletetask(&task);
-        ZLM_deleteenv(&env);
       }
   }
 }
@@ -164,25 +184,16 @@ TEST(DeprecatedCertificates, AFarkasVectorHoldsToTheInfeasibilityTolerance)
           continue;
         SCOPED_TRACE(testing::Message()
                      << f.file << ", form " << form << ", presolve " << presolve);
-        ZLMenv_t env = nullptr;
-        ZLMtask_t task = nullptr;
-        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        DeprecatedRun r;
+        ASSERT_NO_FATAL_FAILURE(r.open(path, form, presolve, false));
         double tolinfeas = 0.0;
-        ASSERT_EQ(ZLM_getdouparam(task, ZLM_DPAR_INTPNT_TOL_INFEAS, &tolinfeas), 0);
-        ASSERT_EQ(ZLM_optimize(task), 0);
-        const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+        ASSERT_EQ(ZLM_getdouparam(r.task, ZLM_DPAR_INTPNT_TOL_INFEAS, &tolinfeas), 0);
+        ASSERT_EQ(ZLM_optimize(r.task), 0);
+        const zolmatest::Solution itr = zolmatest::fetch(r.task, p, ZLM_SOL_ITR);
         ASSERT_EQ(itr.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
         const zolmatest::Check k = zolmatest::check(p, itr, 0.0, 1e-9);
         EXPECT_GT(k.dobj, 0.0);
         EXPECT_LE(k.dviol, 100.0 * tolinfeas * k.dobj);
-        ZLM_deletetask(&task);
-        ZLM_deleteenv(&env);
       }
   }
 }
@@ -231,27 +242,20 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
     const zolmatest::Problem p = zolmatest::readproblem(path);
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
       SCOPED_TRACE(testing::Message() << c.name << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
+      DeprecatedRun r;
+      ASSERT_NO_FATAL_FAILURE(r.open(path, ZLM_SOLVE_FREE, presolve, true));
       ZLMrescodee trm = 0;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
-      const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+      const zolmatest::Solution itr = zolmatest::fetch(r.task, p, ZLM_SOL_ITR);
       EXPECT_EQ(itr.solsta, c.solsta);
       ZLMbooleant defined = 0;
-      ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+      ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
       if (defined) {
-        const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
         const bool ray = bas.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER;
         std::vector<int32_t> skc(p.numcon), skx(p.numvar);
-        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        ASSERT_EQ(ZLM_getskc(r.task, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(r.task, ZLM_SOL_BAS, skx.data()), 0);
         int32_t basic = 0;
         const auto judge = [&](int32_t k, int32_t bk, bool column) {
           basic += k == ZLM_SK_BAS;
@@ -262,8 +266,6 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
         for (int32_t j = 0; j < p.numvar; ++j) judge(skx[j], p.bkx[j], true);
         EXPECT_EQ(basic, p.numcon);
       }
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
     }
   }
 }
@@ -295,21 +297,13 @@ TEST(DeprecatedCertificates, AnUnboundedProblemHasABasicRay)
     for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
       for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
         SCOPED_TRACE(testing::Message() << file << ", form " << form << ", presolve " << presolve);
-        ZLMenv_t env = nullptr;
-        ZLMtask_t task = nullptr;
-        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_ALWAYS), 0);
-        ASSERT_EQ(ZLM_optimize(task), 0);
+        DeprecatedRun r;
+        ASSERT_NO_FATAL_FAILURE(r.open(path, form, presolve, true));
+        ASSERT_EQ(ZLM_optimize(r.task), 0);
         ZLMbooleant defined = 0;
-        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+        ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
         ASSERT_TRUE(defined);
-        const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
         ASSERT_EQ(bas.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
         // A ray: rows and bounds in their recession cones, an improving
         // slope.
@@ -317,14 +311,12 @@ TEST(DeprecatedCertificates, AnUnboundedProblemHasABasicRay)
         EXPECT_LT(c.pobj, -1e-9);
         EXPECT_LE(c.pviol, 1e-9 * std::fabs(c.pobj));
         std::vector<int32_t> skc(p.numcon), skx(p.numvar);
-        ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
-        ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+        ASSERT_EQ(ZLM_getskc(r.task, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(r.task, ZLM_SOL_BAS, skx.data()), 0);
         int32_t basic = 0;
         for (int32_t k : skc) basic += k == ZLM_SK_BAS;
         for (int32_t k : skx) basic += k == ZLM_SK_BAS;
         EXPECT_EQ(basic, p.numcon);
-        ZLM_deletetask(&task);
-        ZLM_deleteenv(&env);
       }
   }
 }

@@ -108,15 +108,22 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
   ZLM_deleteenv(&env);
 }
 
-// Cold runs with presolve, the three simplex optimizers: an optimum that postsolve gave the
-// rounding of a substitution is the exact basic point of its basis, to 1e-11 of its size.
-TEST(LoColdPath, PostsolvedOptimumIsTheBasicPointOfItsBasis)
+// Cold runs with presolve, the three simplex optimizers; each answer is the optimum with a basis
+// that holds:
+// - hot_presolve_cancellation: an optimum that postsolve gave the rounding of a substitution is
+//   the exact basic point of its basis, both objectives to 1e-11 of its size;
+// - presolved_rounding_infeasible: a reduced problem the optimizer leaves undecided is solved
+//   again as it stands.
+TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
 {
   struct Case {
     const char *file;
     double optimum;
+    double reltol;  // of the primal objective, and of the dual one too when exact is set
+    bool exact;
   };
-  const Case cases[] = {{"simng/hot_presolve_cancellation.task.gz", 429.587433939972}};
+  const Case cases[] = {{"simng/hot_presolve_cancellation.task.gz", 429.587433939972, 1e-11, true},
+                        {"simng/presolved_rounding_infeasible.mps.gz", 4.71998675e7, 1e-6, false}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Case &k : cases)
@@ -133,44 +140,14 @@ TEST(LoColdPath, PostsolvedOptimumIsTheBasicPointOfItsBasis)
       const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
       const zolmatest::Relative rel = zolmatest::relative(p, c);
       EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
-      EXPECT_NEAR(c.pobj, k.optimum, 1e-11 * std::fabs(k.optimum));
-      EXPECT_NEAR(c.dobj, k.optimum, 1e-11 * std::fabs(k.optimum));
+      EXPECT_NEAR(c.pobj, k.optimum, k.reltol * std::fabs(k.optimum));
+      if (k.exact) EXPECT_NEAR(c.dobj, k.optimum, k.reltol * std::fabs(k.optimum));
       std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
       ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
       ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
       EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
       ZLM_deletetask(&t);
     }
-  ZLM_deleteenv(&env);
-}
-
-// Presolve on, the three simplex optimizers: a reduced problem the optimizer leaves undecided is
-// solved again as it stands, and the answer is the optimum with a basis that holds.
-TEST(LoColdPath, UndecidedReducedProblemIsSolvedAgainWithoutPresolve)
-{
-  ZLMenv_t env = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  for (const int32_t optimizer :
-       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
-    SCOPED_TRACE("optimizer " + std::to_string(optimizer));
-    ZLMtask_t t = coldtask(env, "simng/presolved_rounding_infeasible.mps.gz", optimizer,
-                           ZLM_PRESOLVE_MODE_ON);
-    ZLMrescodee trm = ZLM_RES_OK;
-    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
-    EXPECT_EQ(trm, ZLM_RES_OK);
-    const zolmatest::Problem p = zolmatest::gather(t);
-    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-    const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
-    const zolmatest::Relative rel = zolmatest::relative(p, c);
-    EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
-    EXPECT_NEAR(c.pobj, 4.71998675e7, 1e-6 * 4.71998675e7);
-    std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
-    ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
-    ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
-    EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
-    ZLM_deletetask(&t);
-  }
   ZLM_deleteenv(&env);
 }
 
