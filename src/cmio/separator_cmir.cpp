@@ -1045,9 +1045,26 @@ void setup(ZLMI_cmir_work &w, const ZLMI_sepdata &d, const ZLMI_prob &rows, cons
   if (ZLMI_cmirwork_create(&w, w.store, N)) throw std::bad_alloc();
 }
 
+// How far the objective may fall below the relaxation's bound at a point
+// that meets its rows and bounds within the feasibility tolerance: what
+// that tolerance buys at the relaxation's duals and reduced costs. Without
+// them the bound is taken as given. (The presolved rows of cmir_parallelrows are
+// nearly parallel in x0 and x4: met exactly they stop at x0 = 0.46 with the
+// bound 2845530, but within 1e-6 of a row whose dual is 3.4e16 x0 = 1
+// reaches 5362346, which the cut of the bounded objective row cut off.)
+double tolerancegain(const ZLMI_sepdata &d)
+{
+  const ZLMI_prob &p = *d.prob;
+  double sum = 0.0;
+  for (int32_t i = 0; d.rowdual && i < p.numcon; ++i) sum += std::fabs(d.rowdual[i]);
+  for (int32_t j = 0; d.redcost && j < p.numvar; ++j) sum += std::fabs(d.redcost[j]);
+  return d.s->feastol * sum;
+}
+
 // The problem's rows with the objective as the last row, bounded above by
-// the incumbent's cutoff and below by the relaxation's bound; the
-// activities and duals of the rows follow.
+// the incumbent's cutoff and below by the relaxation's bound, less what
+// the tolerances let a solution gain on it; the activities and duals of
+// the rows follow.
 void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *act,
                      std::vector<double> *dual)
 {
@@ -1061,7 +1078,7 @@ void addobjectiverow(const ZLMI_sepdata &d, ZLMI_prob *q, std::vector<double> *a
       cx += p.c[j] * d.x[j];
     }
   q->rowbeg.push_back(static_cast<int64_t>(q->rowind.size()));
-  q->rlo.push_back(std::isfinite(d.bound) ? d.bound - p.cfix : -inf);
+  q->rlo.push_back(std::isfinite(d.bound) ? d.bound - p.cfix - tolerancegain(d) : -inf);
   q->rup.push_back(std::isfinite(d.cutoff) ? d.cutoff - p.cfix : inf);
   q->rowlinear.push_back(1);
   ++q->numcon;

@@ -1336,6 +1336,13 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   the noise of its rows' cancellation though x3 = 4.7e6 makes it 2e-6, and
 //   -0.1475 x0 - 0.4371 x2 <= -3.7099269 cut off the optimum: the problem was
 //   called infeasible (without presolve and heuristics).
+// - cmir_parallelrows: presolve leaves three rows over x0 binary and x3, x4
+//   continuous that are nearly parallel in x0 and x4 (8 x0 - 1e6 x3 + 1e-6 x4
+//   in a range of 1e-9, -0.4995 x0 - 3e-4 x3 + 1e-6 x4 = 0.0763528). Met
+//   exactly they stop at x0 = 0.46, the root's bound 2845530; met within
+//   their tolerance x0 = 1 reaches 5362346. The CMIR cut of the objective row
+//   bounded by the root's bound cut that optimum off by a whole unit, and
+//   715999 was called integer optimal (CMIR alone, without heuristics).
 // - relax_hugesides: 1e6 x3 in three equations whose sides are 3e12, where
 //   neighbouring doubles lie 4.9e-4 apart. No relaxation's row ever met the
 //   simplex engine's check, which held a row's residual to an absolute 1e-6
@@ -1395,6 +1402,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"polish_tinyslackdual.ptf", -6.08022954, true, defaults},
                {"hotstart_widerangedual.ptf", -4.162604290668e-04, true, none},
                {"cmir_tinyunbounded.ptf", 14223402.67, false, cmir},
+               {"cmir_parallelrows.ptf", 5362345.854041, true, cmir},
                {"relax_hugesides.ptf", -21032491.49, false, none},
                {"knapsack_cancelledsides.ptf", 243939939.5, false, quiet},
                {"knapsack_cancelledrows.ptf", -29.4109190581, false, defaults},
