@@ -28,6 +28,13 @@
 // ended with a numerical problem and status unknown. The problem as it
 // stands has an optimum (4.71998675e7).
 //
+// twice_fixed_column: three rows, two of them equalities that fix x6, by
+// 4.87e-5 x6 beside -3 x0 and by -6770 x6, consistently to 3e-10 of the
+// first row only. The dual simplex's check, in its scaled units, missed the
+// first row by 4.6e-8, and the run ended with a numerical problem and
+// status unknown at the optimum -39.193544345 (presolve on and off); the
+// primal simplex ends the same way at -33.19, with x5 at its wrong bound.
+//
 // rerun_fixed_column_crossing: unbounded along x0 and x5 (a ray of
 // objective -5), and infeasible only within rounding: a row of 1e7 on a
 // column fixed at 4 and 3e-6 on another, right-hand side 4e7 - 3e-6, pins
@@ -146,6 +153,40 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
       ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
       ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
       EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
+      ZLM_deletetask(&t);
+    }
+  ZLM_deleteenv(&env);
+}
+
+// The three simplex optimizers, presolve on and off: a basis the optimizer
+// leaves without a status is optimal when it meets the basis tolerances on
+// the task, and only then; the dual and the free simplex reach the optimum.
+TEST(LoColdPath, UndecidedBasisThatHoldsOnTheTaskIsOptimal)
+{
+  const double optimum = -39.193544345;
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                   std::to_string(presolve));
+      ZLMtask_t t = coldtask(env, "simng/twice_fixed_column.ptf.gz", optimizer, presolve);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+      if (optimizer != ZLM_OPTIMIZER_PRIMAL_SIMPLEX) EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+        const zolmatest::Relative rel = zolmatest::relative(p, c);
+        EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
+        EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
+        std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
+        ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+        EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
+      }
       ZLM_deletetask(&t);
     }
   ZLM_deleteenv(&env);

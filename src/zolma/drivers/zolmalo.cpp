@@ -452,6 +452,28 @@ allowance slotallowance(zlmtaskt *task, int32_t basic)
           bound(ZLM_DPAR_INTPNT_TOL_REL_GAP)};
 }
 
+// Whether a basis the optimizer left without a status, with the residuals
+// res as the task holds it, is optimal: within the basis tolerances
+// themselves, not the room a solution the optimizer called optimal has for
+// what its scaling saw through, and each item within the tightest
+// feasibility tolerance the task asks of its linear optimizers (the
+// interior point's), relative to its own data. The simplex judges its
+// basis in its scaled units, where a row of entries 3 and 4.9e-5 on the
+// column that two rows fix (consistently to 3e-10) was missed by 4.6e-8,
+// and the task's row by 3.4e-10: the run ended without a status, with and
+// without presolve. A point of an infeasible problem that overshoots a
+// column's box [0, 3] by 4.6e-7 meets the tolerances measured against the
+// largest bound, 2.4e9, but not that column's own.
+bool judgedbasis(zlmtaskt *task, const residuals &res)
+{
+  const allowance most = slotallowance(task, 1);
+  const double x = most.primal / SUSPECT_FACTOR, s = most.dual / SUSPECT_FACTOR;
+  const double item =
+      std::fmin(x, std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS), TOLERANCE_FLOOR));
+  // NaN residuals fail.
+  return res.primal <= x && res.dual <= s && res.gap <= most.gap && res.item <= item;
+}
+
 void releasescratch(zlmtaskt *task);
 
 // A residual of a certificate on a side without a finite bound is taken
@@ -648,8 +670,10 @@ bool decided(zlmtaskt *task, int32_t which)
 // farkasholds on the task. looseray is set when the interior point's ray
 // descends, but not within its own test on the task's data (raywithin), or
 // its certificate of primal infeasibility misses that test (farkaswithin).
+// With judge, a basis the optimizer left without a status is judged on the
+// task as it is written (judgedbasis).
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
-                   bool *suspect, residuals *figures, bool *badray, bool *looseray)
+                   bool judge, bool *suspect, residuals *figures, bool *badray, bool *looseray)
 {
   *figures = residuals{};
   figures->pobj = std::numeric_limits<double>::quiet_NaN();
@@ -702,8 +726,11 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   // An optimal solution is checked as it is written, on the values the
   // task receives.
   const bool optimal = out.status == LO_SOL_STA_OPTIMAL;
+  const bool undecidedbasis =
+      judge && basic && out.status == LO_SOL_STA_UNKNOWN && taskbasis(task, out);
   residuals res;
-  const int32_t w = writesolution(task, which, out, rowof, optimal ? &res : nullptr);
+  const int32_t w =
+      writesolution(task, which, out, rowof, optimal || undecidedbasis ? &res : nullptr);
   // A certificate of primal infeasibility is judged as the task holds it:
   // a reduction that concludes infeasibility from a test at its own scale
   // can hand back a Farkas vector whose objective is not positive at all
@@ -724,6 +751,14 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   if (!basic && w == ZLM_RES_OK && zolmasol_getsolsta(task, which) == ZLM_SOL_STA_PRIM_INFEAS_CER &&
       !farkaswithin(task, which, tolinfeas * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL)))
     *looseray = true;
+  if (w == ZLM_RES_OK && undecidedbasis && judgedbasis(task, res)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basis left without a status meets the basis tolerances on the task: it is "
+                 "optimal.\n");
+    zolmasol_setprosta(task, which, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+    zolmasol_setsolsta(task, which, ZLM_SOL_STA_OPTIMAL);
+    *figures = res;
+  }
   if (w != ZLM_RES_OK || !optimal) return w;
   const allowance most = slotallowance(task, basic);
   // NaN residuals fail the check as well.
@@ -1369,9 +1404,14 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // check keeps its status beside a spoilt interior point it came from.
   bool suspect[2] = {false, false}, badray = false, looseray = false;
   residuals itrres, basres;
-  int32_t f = finishslot(task, root, 0, rowof, &suspect[0], &itrres, &badray, &looseray);
+  // A basis left without a status is judged on the task unless the run
+  // stopped at a limit, where it stays the point the run reached.
+  const bool judge = d != ZLM_RES_TRM_USER_CALLBACK && d != ZLM_RES_TRM_MAX_TIME &&
+                     d != ZLM_RES_TRM_MAX_TICKS && d != ZLM_RES_TRM_MAX_ITERATIONS &&
+                     d != ZLM_RES_TRM_OBJECTIVE_RANGE;
+  int32_t f = finishslot(task, root, 0, rowof, false, &suspect[0], &itrres, &badray, &looseray);
   if (f == ZLM_RES_OK)
-    f = finishslot(task, root, 1, rowof, &suspect[1], &basres, &badray, &looseray);
+    f = finishslot(task, root, 1, rowof, judge, &suspect[1], &basres, &badray, &looseray);
   const double itrobj = itrres.pobj, basobj = basres.pobj;
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
