@@ -1361,6 +1361,32 @@ double ZLMI_con_getgcd(const work &w, int32_t i)
   return static_cast<double>(g) / static_cast<double>(m);
 }
 
+// Whether another row of x_u loses its points when x_u = d + m x_P exactly:
+// with x_P at either value and x_u at its end there, the row's other terms
+// over their bounds must still reach its sides. The ends are bounds that
+// propagation loosened, which the midpoint test forgives: x7 pinned 3.2e-9
+// past what 7.2e-6 x3 + 8.1e-5 x6 + x7 = 3.25 reaches with x6 in its
+// bounds asked x6 to move by 4e-5, and the reduced problem had no point.
+bool pinnedoff(const work &w, int32_t i, int32_t u, int32_t jp, double d, double m)
+{
+  for (int32_t r : w.colrows[u]) {
+    if (r == i || !w.rowalive[r]) continue;
+    for (int32_t v = 0; v < 2; ++v) {
+      double lo = 0.0, up = 0.0;
+      for (size_t k = 0; k < w.rind[r].size(); ++k) {
+        const int32_t q = w.rind[r][k];
+        const double a = w.rval[r][k];
+        const double l = q == u ? d + m * v : q == jp ? v : w.lb[q];
+        const double h = q == u ? d + m * v : q == jp ? v : w.ub[q];
+        lo += a > 0 ? a * l : a * h;
+        up += a > 0 ? a * h : a * l;
+      }
+      if (lo > w.rup[r] || up < w.rlo[r]) return true;
+    }
+  }
+  return false;
+}
+
 // An equation of at least three entries whose side b is the midpoint of
 // its activity range [mn, mx], with a binary P that alone spans half the
 // range (|a_P| = mx - b): P = 1 leaves the others the half of the range
@@ -1407,6 +1433,13 @@ bool onebinary(work *w, int32_t i, const activity &act)
   }
   const int32_t jp = w->rind[i][p];
   const bool pos = w->rval[i][p] > 0;
+  for (size_t t = 0; t < w->rind[i].size(); ++t) {
+    const int32_t u = w->rind[i][t];
+    if (t == p || w->lb[u] == w->ub[u]) continue;
+    const bool same = (w->rval[i][t] > 0) == pos;
+    const double l = w->lb[u], up = w->ub[u];
+    if (pinnedoff(*w, i, u, jp, same ? up : l, same ? l - up : up - l)) return false;
+  }
   std::vector<std::pair<int32_t, bool>> others;
   for (size_t t = 0; t < w->rind[i].size(); ++t)
     if (t != p) others.push_back({w->rind[i][t], (w->rval[i][t] > 0) == pos});

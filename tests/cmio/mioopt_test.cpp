@@ -1309,6 +1309,11 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   bound makes, within a sliver of the loosened bounds. At the sliver's
 //   middle, x2 = 0 missed the row by about 1e-9 with x4 exact: 5 was called
 //   integer optimal for 0 (with presolve, without cuts and heuristics).
+// - onebinary_pinnedend: -0.5 x3 - 4 x5 + 2 x7 = 0.99998 puts x5 and x7 at
+//   ends of their bounds at either value of x3, and presolve pinned them
+//   there, x7 at a bound 3.2e-9 past what 7.2e-6 x3 + 8.1e-5 x6 + x7 = 3.25
+//   reaches with x6 in its bounds: x6 had to move by 4e-5, and the problem
+//   was called infeasible (with presolve and the default cuts).
 // - checkprob_tinyfree, checkprob_tinyfree2: an equation scaled to 1e-5
 //   holds -2.5e-11 (3.3e-10) times a free column. The problem check dropped
 //   the term as within the zero tolerance: the free column went to 5e5 and
@@ -1392,6 +1397,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"probing_tinyterms.ptf", 36.1458333, true, none},
                {"probing_tinyfreedom.ptf", 45.1105338, true, none},
                {"probing_sliver.ptf", 0.0, true, none},
+               {"onebinary_pinnedend.ptf", -2.515594461, true, defaults},
                {"lipro_tinyduals.ptf", 10.6353618, false, liftproject, 5e-4},
                {"checkprob_tinyfree.ptf", -23320210.2059, false, none},
                {"checkprob_tinyfree.ptf", -23320210.2059, true, defaults},
