@@ -115,27 +115,34 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
   ZLM_deleteenv(&env);
 }
 
-// Cold runs with presolve, the three simplex optimizers; each answer is the optimum with a basis
-// that holds:
+// Cold runs with presolve, the three simplex optimizers unless a case names
+// its own; each answer is the optimum with a basis that holds:
 // - hot_presolve_cancellation: an optimum that postsolve gave the rounding of a substitution is
 //   the exact basic point of its basis, both objectives to 1e-11 of its size;
+// - intpnt_bi_cancellation: so is the basis that the identification found for the interior
+//   point, postsolved through a free column's row of terms near 5e7;
 // - presolved_rounding_infeasible: a reduced problem the optimizer leaves undecided is solved
 //   again as it stands.
 TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
 {
+  const std::vector<int32_t> simplex = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+                                        ZLM_OPTIMIZER_FREE_SIMPLEX};
+  const std::vector<int32_t> intpnt = {ZLM_OPTIMIZER_INTPNT};
   struct Case {
     const char *file;
     double optimum;
     double reltol;  // of the primal objective, and of the dual one too when exact is set
     bool exact;
+    std::vector<int32_t> optimizers;
   };
-  const Case cases[] = {{"simng/hot_presolve_cancellation.task.gz", 429.587433939972, 1e-11, true},
-                        {"simng/presolved_rounding_infeasible.mps.gz", 4.71998675e7, 1e-6, false}};
+  const Case cases[] = {
+      {"simng/hot_presolve_cancellation.task.gz", 429.587433939972, 1e-11, true, simplex},
+      {"simng/intpnt_bi_cancellation.mps.gz", 429.587433939972, 1e-11, true, intpnt},
+      {"simng/presolved_rounding_infeasible.mps.gz", 4.71998675e7, 1e-6, false, simplex}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Case &k : cases)
-    for (const int32_t optimizer :
-         {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    for (const int32_t optimizer : k.optimizers) {
       SCOPED_TRACE(std::string(k.file) + " optimizer " + std::to_string(optimizer));
       ZLMtask_t t = coldtask(env, k.file, optimizer, ZLM_PRESOLVE_MODE_ON);
       ZLMrescodee trm = ZLM_RES_OK;
@@ -144,6 +151,12 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
       const zolmatest::Problem p = zolmatest::gather(t);
       const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
       ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      // The interior point keeps its own solution beside the basis made anew.
+      if (optimizer == ZLM_OPTIMIZER_INTPNT) {
+        ZLMbooleant itr = 0;
+        ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_ITR, &itr), 0);
+        EXPECT_TRUE(itr);
+      }
       const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
       const zolmatest::Relative rel = zolmatest::relative(p, c);
       EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);

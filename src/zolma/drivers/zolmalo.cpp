@@ -1333,8 +1333,9 @@ bool simplexoptimizer(int32_t optimizer)
 // with exact set when the basic solution of a simplex run whose scales
 // were not powers of two failed its check; as a hot start from the basic
 // solution written, without reductions, with refine set when that solution
-// of a simplex run on a reduced problem holds but its objectives differ by
-// more than ZOLMASIMNG_REFINE_GAP of their size.
+// of a simplex run or of the interior point's basis identification on a
+// reduced problem holds but its objectives differ by more than
+// ZOLMASIMNG_REFINE_GAP of their size.
 int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
                    bool announce, bool exactscales, bool *retry, bool *exact, bool *refine)
 {
@@ -1500,11 +1501,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
       f = ZLM_RES_TRM_STALL;
   }
   // A simplex optimum of a reduced problem that holds on the task can still
-  // carry the rounding of a substitution that postsolve undid; its basis
+  // carry the rounding of a substitution that postsolve undid, and so can
+  // the basis the identification found for an interior point; that basis
   // starts the simplex on the task's own rows, whose factor gives the point
   // again, with the few iterations a point that moved may need.
   if (f == ZLM_RES_OK && !noreduce && changed && basicholds && !stopped &&
-      simplexoptimizer(optimizer) && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+      (simplexoptimizer(optimizer) || optimizer == ZLM_OPTIMIZER_INTPNT) &&
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
       basres.gap > ZOLMASIMNG_REFINE_GAP) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The objectives of the basic solution mapped back differ on the task: the simplex "
@@ -1598,6 +1601,39 @@ struct runcounts {
   }
 };
 
+// The interior solution of a task, set aside while a run that would
+// overwrite it makes the basic one anew, and put back after it (also when
+// the run throws).
+class keptinterior {
+public:
+  keptinterior() = default;
+  keptinterior(const keptinterior &) = delete;
+  keptinterior &operator=(const keptinterior &) = delete;
+  ~keptinterior()
+  {
+    if (task_) restore(task_);
+  }
+  void keep(zlmtaskt *task)
+  {
+    task_ = task;
+    sol_ = task->sol[ZLM_SOL_ITR];
+    task->sol[ZLM_SOL_ITR] = zolmasol_solution{};
+    task->sol[ZLM_SOL_ITR].prosta = ZLM_PRO_STA_UNKNOWN;
+    task->sol[ZLM_SOL_ITR].solsta = ZLM_SOL_STA_UNKNOWN;
+  }
+  void restore(zlmtaskt *task)
+  {
+    if (!task_) return;
+    zolmasol_delete(task, ZLM_SOL_ITR);
+    task->sol[ZLM_SOL_ITR] = sol_;
+    task_ = nullptr;
+  }
+
+private:
+  zlmtaskt *task_ = nullptr;
+  zolmasol_solution sol_{};
+};
+
 }  // namespace
 
 int32_t lo_optimize(zlmtaskt *task)
@@ -1632,18 +1668,26 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // the two on, so there are three runs at most. A basic optimum whose
     // objectives differ beyond the refinement gap is the hot start of the
     // run without reductions.
+    // The basis that the identification found for an interior point is made
+    // anew by the primal simplex; the interior solution stays as it was.
     // The information items count the work and the time of all runs.
+    keptinterior interior;
     while (retry) {
       if (exact)
         exactscales = true;
       else
         noreduce = true;
       const bool from = refine;
+      if (from && optimizer == ZLM_OPTIMIZER_INTPNT) {
+        interior.keep(task);
+        optimizer = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
+      }
       const runcounts before = runcounts::take(task);
       r = solvechain(task, optimizer, t0, noreduce, from, announce, exactscales, &retry, &exact,
                      &refine);
       before.addto(task);
     }
+    interior.restore(task);
     return r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
