@@ -79,6 +79,23 @@ ZLMtask_t coldtask(ZLMenv_t env, const std::string &file, int32_t optimizer, int
   return t;
 }
 
+// The basic solution s of task t on p is an optimum: within TOL on the
+// checker, its primal objective within reltol of optimum (and its dual one
+// too when both is set), with a basis that holds.
+void expectbasicoptimum(ZLMtask_t t, const zolmatest::Problem &p, const zolmatest::Solution &s,
+                        double optimum, double reltol, bool both)
+{
+  const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+  const zolmatest::Relative rel = zolmatest::relative(p, c);
+  EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
+  EXPECT_NEAR(c.pobj, optimum, reltol * std::fabs(optimum));
+  if (both) EXPECT_NEAR(c.dobj, optimum, reltol * std::fabs(optimum));
+  std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
+  ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+  EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
+}
+
 // Cold runs with presolve, the three simplex optimizers and either sense: a basic solution written
 // as optimal holds on the checker with its gap within the basis tolerance, else it is a certificate
 // that holds.
@@ -157,15 +174,7 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
         ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_ITR, &itr), 0);
         EXPECT_TRUE(itr);
       }
-      const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
-      const zolmatest::Relative rel = zolmatest::relative(p, c);
-      EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
-      EXPECT_NEAR(c.pobj, k.optimum, k.reltol * std::fabs(k.optimum));
-      if (k.exact) EXPECT_NEAR(c.dobj, k.optimum, k.reltol * std::fabs(k.optimum));
-      std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
-      ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
-      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
-      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
+      expectbasicoptimum(t, p, s, k.optimum, k.reltol, k.exact);
       ZLM_deletetask(&t);
     }
   ZLM_deleteenv(&env);
@@ -189,17 +198,8 @@ TEST(LoColdPath, UndecidedBasisThatHoldsOnTheTaskIsOptimal)
       ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
       const zolmatest::Problem p = zolmatest::gather(t);
       const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-      const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
       if (optimizer != ZLM_OPTIMIZER_PRIMAL_SIMPLEX) EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-      if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
-        const zolmatest::Relative rel = zolmatest::relative(p, c);
-        EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
-        EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
-        std::vector<ZLMint32t> skc(p.blc.size()), skx(p.blx.size());
-        ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
-        ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
-        EXPECT_EQ(zolmatest::check_basis(p, skc, skx, s, 1e-6), "");
-      }
+      if (s.solsta == ZLM_SOL_STA_OPTIMAL) expectbasicoptimum(t, p, s, optimum, 1e-8, false);
       ZLM_deletetask(&t);
     }
   ZLM_deleteenv(&env);
