@@ -1814,14 +1814,27 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
     const int32_t q = od->rowmap[i];
     if (q < nq && bsk[q] == SK_SB) bas->skc[i] = SK_BS;
   }
-  // Activities: basic rows at theirs, the others at their bounds.
+  // Activities: basic rows at theirs, the others at their bounds. A ray
+  // moves a row whose multiplier's column the Farkas vector of the dual
+  // form leaves with a reduced cost of its own although it is basic (the
+  // one it proves infeasible, or each of those a phase-1 simplex priced):
+  // such a row leaves its bound into its side and stays superbasic at its
+  // activity, as a column the ray moves does.
+  const bool ray = bas->solsta == 6;
   activities(&act);
   for (int32_t i = 0; i < m; ++i) {
     double v = 0.0;
-    if (bas->skc[i] == SK_BS || bas->skc[i] == SK_SB || !rowbound(i, &v))
+    if (bas->skc[i] == SK_BS || bas->skc[i] == SK_SB || !rowbound(i, &v)) {
       bas->xc[i] = act[i];
-    else
+    } else if (ray && bas->skc[i] == SK_LO && lp->bkc[i] == BK_LO && act[i] > 1e-9) {
+      bas->skc[i] = SK_SB;
+      bas->xc[i] = act[i];
+    } else if (ray && bas->skc[i] == SK_UP && lp->bkc[i] == BK_UP && act[i] < -1e-9) {
+      bas->skc[i] = SK_SB;
+      bas->xc[i] = act[i];
+    } else {
       bas->xc[i] = v;
+    }
   }
   return 0;
 }

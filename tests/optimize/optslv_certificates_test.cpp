@@ -287,11 +287,19 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
 // without being basic was taken for a row off its bound; and the dual
 // form's map from its rows back to the problem's columns was never built,
 // so that a dual row with a basic slack was taken for column 0.
+//
+// basic_ray_1086, _1194 (random unbounded LPs of 49 and 47 rows; 12 of 999
+// such LPs had their rays refused): the dual form's Farkas vector leaves a
+// reduced cost on basic columns (the one it proves infeasible, or each of
+// those its phase-1 simplex priced), and the rows of those multipliers,
+// which the ray moves off their bounds, were put at their bounds; their
+// activities missed by 4e-4 to 4e-3 of the ray's slope.
 TEST(DeprecatedCertificates, AnUnboundedProblemHasABasicRay)
 {
   for (const char *file :
        {"deprecated_free_multiplier_ray.mps", "deprecated_basic_ray_1040.mps.gz",
-        "deprecated_basic_ray_1051.mps.gz", "deprecated_basic_ray_1061.mps.gz"}) {
+        "deprecated_basic_ray_1051.mps.gz", "deprecated_basic_ray_1061.mps.gz",
+        "deprecated_basic_ray_1086.mps.gz", "deprecated_basic_ray_1194.mps.gz"}) {
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
     const zolmatest::Problem p = zolmatest::readproblem(path);
     for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
