@@ -356,6 +356,20 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
       od->bw1[j] = std::fabs(a) * l / v[j];
       od->bw2[j] = std::fabs(a) * u / v[j];
     }
+    // A Farkas vector proves infeasibility with each nonbasic column of
+    // two bounds at the one whose dual it uses. The purification's test of
+    // infeasibility lets such a column range over both of its bounds, so
+    // that the vector may use the upper one of a column whose status says
+    // LO; the bound duals follow the vector's signs, but the restore takes
+    // them from the statuses (a column at LO with an upper dual of 0.042
+    // gave its lower bound a negative dual, and the basic certificate was
+    // refused).
+    if (biinfo->solsta == 5)
+      for (int32_t q = 0; q < n; ++q) {
+        if (bkx[q] != BK_RA || (od->bsk[q] != SK_LO && od->bsk[q] != SK_UP)) continue;
+        if (od->bw2[q] > od->bw1[q]) od->bsk[q] = SK_UP;
+        if (od->bw1[q] > od->bw2[q]) od->bsk[q] = SK_LO;
+      }
   } catch (const std::bad_alloc &) {
     term = 1;
   }

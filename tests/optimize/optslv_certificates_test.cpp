@@ -270,9 +270,10 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
   }
 }
 
-// Unbounded LPs whose basic ray the path's identification must give, in
-// every solve form with presolve on and off: a basis of the problem with
-// one basic entry per row, and a ray the checker accepts.
+// Unbounded and infeasible LPs whose basic certificate the path's
+// identification must give, in every solve form with presolve on and off:
+// a basis of the problem with one basic entry per row, and a ray or a
+// Farkas vector the checker accepts.
 //
 // free_multiplier_ray (50 rows, 22 columns, equations among them): the
 // dual form's free multiplier of an equation, superbasic at zero in the
@@ -294,17 +295,31 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
 // those its phase-1 simplex priced), and the rows of those multipliers,
 // which the ray moves off their bounds, were put at their bounds; their
 // activities missed by 4e-4 to 4e-3 of the ray's slope.
-TEST(DeprecatedCertificates, AnUnboundedProblemHasABasicRay)
+//
+// basic_farkas_1330 (a random infeasible LP of 19 rows), presolved: the
+// Farkas vector of the primal form used the upper bound of a column of two
+// bounds whose status said LO, and the restore, which takes a column's
+// bound duals from its status, gave its lower bound a dual of -0.042.
+TEST(DeprecatedCertificates, AnUnboundedOrInfeasibleProblemHasABasicCertificate)
 {
-  for (const char *file :
-       {"deprecated_free_multiplier_ray.mps", "deprecated_basic_ray_1040.mps.gz",
-        "deprecated_basic_ray_1051.mps.gz", "deprecated_basic_ray_1061.mps.gz",
-        "deprecated_basic_ray_1086.mps.gz", "deprecated_basic_ray_1194.mps.gz"}) {
-    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+  struct Basic {
+    const char *file;
+    int32_t solsta;
+  };
+  const int32_t ray = ZLM_SOL_STA_DUAL_INFEAS_CER, farkas = ZLM_SOL_STA_PRIM_INFEAS_CER;
+  for (const Basic &b : {Basic{"deprecated_free_multiplier_ray.mps", ray},
+                         Basic{"deprecated_basic_ray_1040.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_1051.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_1061.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_1086.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_1194.mps.gz", ray},
+                         Basic{"deprecated_basic_farkas_1330.mps.gz", farkas}}) {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + b.file;
     const zolmatest::Problem p = zolmatest::readproblem(path);
     for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
       for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
-        SCOPED_TRACE(testing::Message() << file << ", form " << form << ", presolve " << presolve);
+        SCOPED_TRACE(testing::Message()
+                     << b.file << ", form " << form << ", presolve " << presolve);
         DeprecatedRun r;
         ASSERT_NO_FATAL_FAILURE(r.open(path, form, presolve, true));
         ASSERT_EQ(ZLM_optimize(r.task), 0);
@@ -312,12 +327,18 @@ TEST(DeprecatedCertificates, AnUnboundedProblemHasABasicRay)
         ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
         ASSERT_TRUE(defined);
         const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
-        ASSERT_EQ(bas.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-        // A ray: rows and bounds in their recession cones, an improving
-        // slope.
+        ASSERT_EQ(bas.solsta, b.solsta);
         const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
-        EXPECT_LT(c.pobj, -1e-9);
-        EXPECT_LE(c.pviol, 1e-9 * std::fabs(c.pobj));
+        if (b.solsta == ray) {
+          // Rows and bounds in their recession cones, an improving slope.
+          EXPECT_LT(c.pobj, -1e-9);
+          EXPECT_LE(c.pviol, 1e-9 * std::fabs(c.pobj));
+        } else {
+          // Dual equations without c and bound duals of the right signs,
+          // a positive objective over the bounds.
+          EXPECT_GT(c.dobj, 1e-9);
+          EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+        }
         std::vector<int32_t> skc(p.numcon), skx(p.numvar);
         ASSERT_EQ(ZLM_getskc(r.task, ZLM_SOL_BAS, skc.data()), 0);
         ASSERT_EQ(ZLM_getskx(r.task, ZLM_SOL_BAS, skx.data()), 0);
