@@ -560,7 +560,7 @@ int32_t homslv_solve(const homoptlp_env *env, const homoptlp_settings *sett, opt
 // when those are to be ignored; if feasible not from a certificate.
 bool identifies(const optslvsettingst *bs, int32_t term, int32_t solsta)
 {
-  if (term == 1 || term == 3 || term == 4 || term == 5) return false;
+  if (optslv_endsrun(term)) return false;
   switch (bs->basis) {
   case 0: return false;
   case 2:
@@ -642,7 +642,7 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     // Running out of space and a stop end the run; an identification that
     // ended without a basis (its iteration limit, numerical trouble) leaves
     // the interior solution's code alone.
-    if (term == 0 && (r == 1 || r == 3 || r == 4 || r == 5)) term = r;
+    if (term == 0 && optslv_endsrun(r)) term = r;
   }
   info->bidone = bidone ? 1 : 0;
   if (bidone)

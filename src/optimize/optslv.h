@@ -160,6 +160,14 @@ int32_t optslv_bi_relay(void *context, int32_t code, const purif_info *info);
 // A fatal error unless 0 <= code < 40 (the internal termination codes).
 void optslv_checkterm(sysenvt *env, int32_t code);
 
+// Whether the termination code ends the run: out of space (1) or a stop
+// (3 time, 4 ticks, 5 the user); the iteration limit and numerical
+// trouble leave room for what follows.
+inline bool optslv_endsrun(int32_t code)
+{
+  return code == 1 || code == 3 || code == 4 || code == 5;
+}
+
 // Returns code when it is 0 (success) or 1 (out of space); any other code
 // is a fatal error.
 int32_t optslv_checkspace(sysenvt *env, int32_t code);

@@ -302,8 +302,10 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
     if (prosta == 4 || prosta == 6) h = 0.0;
     if (prosta == 5) {
       h = 0.0;
-      if (biinfo->prosta != 5 && term == 0) {
-        // No ray from the primal phase: both phases from the same start.
+      if (biinfo->prosta != 5 && !optslv_endsrun(term)) {
+        // No ray from the primal phase: both phases from the same start,
+        // also when its clean phase ended at the iteration limit or in
+        // numerical trouble.
         param.mode = 0;
         purif_optimize(env, &param, &prob, &in, &res, biinfo, &ctx, optslv_bi_relay);
         term = biinfo->termcode;

@@ -296,6 +296,11 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
 // which the ray moves off their bounds, were put at their bounds; their
 // activities missed by 4e-4 to 4e-3 of the ray's slope.
 //
+// basic_ray_1557 (a random unbounded LP of 42 rows), in the primal form:
+// the primal phase found no ray and its clean phase ran into the
+// iteration limit, after which the run with both phases, which finds one,
+// was left out.
+//
 // basic_farkas_1330 (a random infeasible LP of 19 rows), presolved: the
 // Farkas vector of the primal form used the upper bound of a column of two
 // bounds whose status said LO, and the restore, which takes a column's
@@ -313,6 +318,7 @@ TEST(DeprecatedCertificates, AnUnboundedOrInfeasibleProblemHasABasicCertificate)
                          Basic{"deprecated_basic_ray_1061.mps.gz", ray},
                          Basic{"deprecated_basic_ray_1086.mps.gz", ray},
                          Basic{"deprecated_basic_ray_1194.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_1557.mps.gz", ray},
                          Basic{"deprecated_basic_farkas_1330.mps.gz", farkas}}) {
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + b.file;
     const zolmatest::Problem p = zolmatest::readproblem(path);
