@@ -289,7 +289,7 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
 // form's map from its rows back to the problem's columns was never built,
 // so that a dual row with a basic slack was taken for column 0.
 //
-// basic_ray_1086, _1194 (random unbounded LPs of 49 and 47 rows; 12 of 999
+// basic_ray_1086, _1194 (random unbounded LPs of 49 and 47 rows; 8 of 1998
 // such LPs had their rays refused): the dual form's Farkas vector leaves a
 // reduced cost on basic columns (the one it proves infeasible, or each of
 // those its phase-1 simplex priced), and the rows of those multipliers,
