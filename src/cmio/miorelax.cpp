@@ -1010,6 +1010,61 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   return ZLMI_RES_OK;
 }
 
+// The dualloss of the last optimal simplex answer (see ZLMI_relaxsol). The
+// objective of a point x is the sum of s_k x_k over the columns k, slacks
+// included, with s = c - A'y (a slack's entry is -1: its reduced cost is
+// y_i, its value the row's activity). A nonbasic column at its lower bound
+// with s_k < 0 can rise by as much as its range, one at its upper with
+// s_k > 0 fall as far, and a basic one with s_k != 0 move either way, each
+// losing |s_k| per unit against the bound. A slack moves within its row's
+// sides and the activities that the bounds allow: c3: -3 x3 + 2936 x4 <=
+// -469 at its side with the dual 8.3e-11 of the wrong sign and a free x4
+// let the row fall without end, and a point of objective 3 beat the cutoff
+// 3.345 with x2 = 2 where the reduced cost 4 of x2 had fixed it at 1.
+double dualloss(const ZLMI_simopt &so)
+{
+  const size_t n = static_cast<size_t>(so.n);
+  if (!so.built || so.colptr.size() <= n) return inf;
+  const size_t cols = so.colptr.size() - 1;
+  if (so.s.size() < cols || so.x.size() < cols || so.varsta.size() < cols || so.lb.size() < cols ||
+      so.ub.size() < cols)
+    return inf;
+  // The rows' activity ranges over the bounds, made on first need.
+  std::vector<double> amin, amax;
+  auto activities = [&] {
+    amin.assign(cols - n, 0.0);
+    amax.assign(cols - n, 0.0);
+    for (size_t j = 0; j < n; ++j)
+      for (int64_t k = so.colptr[j]; k < so.colptr[j + 1]; ++k) {
+        const double a = so.val[k];
+        if (a == 0.0) continue;
+        const auto i = static_cast<size_t>(so.sub[k]);
+        amin[i] += a > 0 ? a * so.lb[j] : a * so.ub[j];
+        amax[i] += a > 0 ? a * so.ub[j] : a * so.lb[j];
+      }
+  };
+  double loss = 0.0;
+  for (size_t k = 0; k < cols; ++k) {
+    const double d = so.s[k];
+    const uint8_t st = so.varsta[k];
+    const bool lower = st == SIM_LL, upper = st == SIM_UL;
+    // Only a cost against the way the column can move loses.
+    if (d == 0.0 || st == SIM_EQ || (lower && d > 0) || (upper && d < 0)) continue;
+    double lo = so.lb[k], up = so.ub[k];
+    if (k >= n) {
+      if (amin.empty()) activities();
+      lo = std::max(lo, amin[k - n]);
+      up = std::min(up, amax[k - n]);
+    }
+    // The column's value: its bound when nonbasic.
+    const double at = lower ? so.lb[k] : upper ? so.ub[k] : so.x[k];
+    const double move = d > 0 ? at - lo : up - at;
+    if (!(move < inf)) return inf;
+    loss += std::fabs(d) * std::max(move, 0.0);
+  }
+  return loss;
+}
+
 // Reads an optimal simplex answer.
 void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
@@ -1025,6 +1080,7 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   sol->bound = std::min(so.pobj, so.dobj) + p.cfix;
   sol->basis = so.varsta;
   sol->hasbasis = true;
+  sol->dualloss = dualloss(so);
 }
 
 // The row multipliers of a trusted infeasibility certificate, one per row
@@ -1347,6 +1403,7 @@ void clearsol(ZLMI_relaxsol *sol)
 {
   sol->status = ZLMI_RELAX_UNKNOWN;
   sol->hasbasis = false;
+  sol->dualloss = 0.0;
   sol->dualbound = false;
   sol->basis.clear();
   sol->y.clear();

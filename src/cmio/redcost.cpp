@@ -18,11 +18,14 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 double scale(double v) { return std::max(1.0, std::fabs(v)); }
 
 // How far the objective may rise above z before it reaches the cutoff,
-// widened by a relative margin for the inexact duals; negative when z
-// already lies beyond it.
-double allowedrise(double z, double cutoff)
+// given that the duals behind z miss by loss (the answer's dualloss): the
+// gap widened by a relative margin for the inexact duals, or by the loss
+// where it is larger; negative when z already lies beyond the cutoff, +inf
+// when the duals prove nothing.
+double allowedrise(double z, double loss, double cutoff)
 {
-  return (cutoff - z) * (1.0 + 1e-6) + 1e-6 * scale(cutoff);
+  const double gap = cutoff - z;
+  return gap + std::max(gap * 1e-6 + 1e-6 * scale(cutoff), loss);
 }
 
 // Whether a continuous bound moving from old to v moves far enough to be
@@ -39,8 +42,8 @@ int32_t ZLMI_redcost_nonbasic(const ZLMI_prob &p, const ZLMI_settings &s, const 
                               std::vector<ZLMI_bndchg> *out)
 {
   if (!std::isfinite(cutoff) || static_cast<int32_t>(sol.redcost.size()) < p.numvar) return 0;
-  const double rise = allowedrise(sol.bound, cutoff);
-  if (rise < 0) return 0;
+  const double rise = allowedrise(sol.bound, sol.dualloss, cutoff);
+  if (!(rise >= 0 && rise < inf)) return 0;
   int32_t tightened = 0;
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (lb[j] == ub[j]) continue;
@@ -183,12 +186,12 @@ int32_t ZLMI_redcost_basic(ZLMI_relax *relax, const ZLMI_prob &p, const ZLMI_set
   return ZLMI_RES_OK;
 }
 
-bool ZLMI_redcost_fixvar(const ZLMI_redcostbasic &r, double z, double cutoff, double lb, double ub,
-                         std::vector<ZLMI_bndchg> *out)
+bool ZLMI_redcost_fixvar(const ZLMI_redcostbasic &r, double z, double loss, double cutoff,
+                         double lb, double ub, std::vector<ZLMI_bndchg> *out)
 {
   if (!std::isfinite(cutoff) || std::fabs(r.a) < 1e-6 || !std::isfinite(r.a)) return false;
-  const double rise = allowedrise(z, cutoff);
-  if (rise < 0) return false;
+  const double rise = allowedrise(z, loss, cutoff);
+  if (!(rise >= 0 && rise < inf)) return false;
   if (r.a > 0) {
     // x_w <= xbar_w + rise / a.
     const double o = std::max(std::floor(r.x + rise / r.a + 1e-6), lb);
@@ -214,7 +217,7 @@ int32_t ZLMI_redcost_fix(const ZLMI_prob &p, const ZLMI_settings &s, const ZLMI_
   const size_t first = out->size();
   ZLMI_redcost_nonbasic(p, s, sol, lb, ub, cutoff, out);
   for (const ZLMI_redcostbasic &r : implied)
-    ZLMI_redcost_fixvar(r, sol.bound, cutoff, lb[r.j], ub[r.j], out);
+    ZLMI_redcost_fixvar(r, sol.bound, sol.dualloss, cutoff, lb[r.j], ub[r.j], out);
   out->insert(out->end(), fixed.begin(), fixed.end());
   return static_cast<int32_t>(out->size() - first);
 }

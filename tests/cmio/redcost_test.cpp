@@ -44,6 +44,7 @@ TEST(MioRedcost, NonbasicCases)
     // The expected change: none, or the new lower and upper bound.
     bool changed;
     double lo, up;
+    double loss = 0.0;  // what the duals fail to prove
   };
   const double rise5 = 5.0;  // cutoff - bound in most cases
   const std::vector<nbcase> cases = {
@@ -62,6 +63,11 @@ TEST(MioRedcost, NonbasicCases)
       {"infinite cutoff", true, 0, 10, 2, 0, inf, false, 0, 0},
       {"a bound beyond the cutoff", true, 0, 10, 2, 6, rise5, false, 0, 0},
       {"fixed variables are left alone", true, 3, 3, 2, 0, rise5, false, 0, 0},
+      {"a loss of the duals widens the gap: 5 + 1 at 2 per unit", true, 0, 10, 2, 0, rise5, true,
+       -inf, 3, 1.0},
+      {"a loss within the margin for inexact duals: as without", true, 0, 10, 1, 0, 3, true, -inf,
+       3, 1e-9},
+      {"duals that prove nothing fix nothing", true, 0, 10, 2, 0, rise5, false, 0, 0, inf},
   };
   const ZLMI_settings s;
   for (const nbcase &c : cases) {
@@ -69,7 +75,8 @@ TEST(MioRedcost, NonbasicCases)
     Dense d;
     d.addvar(1, c.l, c.u, c.integer);
     const ZLMI_prob p = toprob(d);
-    const ZLMI_relaxsol sol = answer(c.bound, {c.d});
+    ZLMI_relaxsol sol = answer(c.bound, {c.d});
+    sol.dualloss = c.loss;
     std::vector<ZLMI_bndchg> out;
     const int32_t n = ZLMI_redcost_nonbasic(p, s, sol, &c.l, &c.u, c.cutoff, &out);
     ASSERT_EQ(out.size(), c.changed ? 1u : 0u);
@@ -96,6 +103,7 @@ TEST(MioRedcost, ImpliedReducedCostCases)
     double a, x, l, u, z, cutoff;
     bool changed;
     double lo, up;
+    double loss = 0.0;
   };
   const std::vector<fixcase> cases = {
       {"at its lower bound, rise 5 at 2 per unit", 2, 0, 0, 10, 0, 5, true, -inf, 2},
@@ -106,12 +114,14 @@ TEST(MioRedcost, ImpliedReducedCostCases)
       {"below 1e-6 it says nothing", 1e-7, 0, 0, 1, 0, 1e-8, false, 0, 0},
       {"infinite: left to the ratio test's own fixing", inf, 0, 0, 1, 0, 5, false, 0, 0},
       {"no cutoff", 2, 0, 0, 10, 0, inf, false, 0, 0},
+      {"a loss of the duals widens the gap", -2, 10, 0, 10, 0, 5, true, 7, inf, 1.0},
+      {"duals that prove nothing", 2, 0, 0, 10, 0, 5, false, 0, 0, inf},
   };
   for (const fixcase &c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<ZLMI_bndchg> out;
     const bool changed =
-        ZLMI_redcost_fixvar(ZLMI_redcostbasic{0, c.a, c.x}, c.z, c.cutoff, c.l, c.u, &out);
+        ZLMI_redcost_fixvar(ZLMI_redcostbasic{0, c.a, c.x}, c.z, c.loss, c.cutoff, c.l, c.u, &out);
     EXPECT_EQ(changed, c.changed);
     ASSERT_EQ(out.size(), c.changed ? 1u : 0u);
     if (!c.changed) continue;
@@ -119,8 +129,6 @@ TEST(MioRedcost, ImpliedReducedCostCases)
     EXPECT_EQ(out[0].up, c.up);
   }
 }
-
-class MioRedcostRandom : public TaskFixture {};
 
 // A random pure integer problem: n variables in small boxes, m rows of
 // small integer coefficients with sides that the box centre meets, integer
@@ -148,6 +156,31 @@ Dense randomproblem(std::mt19937 &rng, int32_t n, int32_t m)
   return d;
 }
 
+// randomproblem with a free continuous y tied to one integer x_a by an
+// equation M x_a - 3 x_b - 0.5 y = r of a large M, and a row bounding y
+// from above: the slack of that row moves x_a through y by an entry of
+// about 1 / (M * 5900) in x_a's tableau row, at no cost, and a dual of
+// that row within the tolerance, of either sign, weighs on a point by its
+// activity, which y can push as far as M.
+Dense chainproblem(std::mt19937 &rng)
+{
+  std::uniform_int_distribution<int32_t> nvar(3, 5), ncon(1, 3), pick(0, 2), exponent(2, 6);
+  Dense d = randomproblem(rng, nvar(rng), ncon(rng));
+  const auto n = static_cast<int32_t>(d.c.size());
+  const int32_t a = pick(rng) % n;
+  const double M = 4.1 * std::pow(10.0, exponent(rng)), r = std::floor(M * 0.5 * d.ub[a]);
+  const int32_t y = d.addvar(0.0, -inf, inf, false);
+  std::vector<double> eq(n + 1, 0.0), bound(n + 1, 0.0);
+  eq[a] = M;
+  eq[(a + 1) % n] = -3;
+  eq[y] = -0.5;
+  d.addrow(eq, r, r);
+  bound[y] = 2936.13;
+  bound[(a + 2) % n] = -3;
+  d.addrow(bound, -inf, -469.25);
+  return d;
+}
+
 // Every bound change holds for every point of the box lb, ub among the
 // feasible points whose objective lies below the cutoff.
 void expectkeeps(const std::vector<std::vector<double>> &points, const ZLMI_prob &p,
@@ -166,63 +199,93 @@ void expectkeeps(const std::vector<std::vector<double>> &points, const ZLMI_prob
   }
 }
 
+class MioRedcostRandom : public TaskFixture {
+protected:
+  struct counts {
+    int64_t boxes = 0, changes = 0, implied = 0, fixed = 0;
+  };
+
+  // Both passes on trials problems of make, each solved in the root box and
+  // in boxes of a node, for several cutoffs: every bound change keeps the
+  // enumerated points.
+  template <class Make>
+  counts keepsthepoints(std::mt19937 &rng, int32_t trials, Make make)
+  {
+    counts k;
+    for (int32_t trial = 0; trial < trials; ++trial) {
+      SCOPED_TRACE(trial);
+      const Dense d = make();
+      ZLM_deletetask(&task);
+      EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
+      ZLMI_prob prob;
+      EXPECT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
+      const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+      ZLMI_relax *relax = nullptr;
+      EXPECT_EQ(ZLMI_relax_create(task, prob, s, &relax), ZLMI_RES_OK);
+      if (!relax) return k;
+      const Enumerated e = enumerate(toprob(d));
+      for (int32_t box = 0; box < 4; ++box) {
+        // The root box, then boxes of a node: some bounds pulled in.
+        std::vector<double> lb(d.lb), ub(d.ub);
+        for (int32_t j = 0; box > 0 && j < prob.numvar; ++j) {
+          std::uniform_int_distribution<int32_t> pull(0, 3);
+          if (pull(rng) == 0 && lb[j] < ub[j]) lb[j] += 1;
+          if (pull(rng) == 0 && lb[j] < ub[j]) ub[j] -= 1;
+        }
+        ZLMI_relaxsol sol;
+        EXPECT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), ZLMI_RES_OK);
+        if (sol.status != ZLMI_RELAX_OPTIMAL) continue;
+        ++k.boxes;
+        // Cutoffs from just above the bound to above the best point.
+        std::uniform_real_distribution<double> above(0.0, 6.0);
+        const double cutoffs[] = {sol.bound + 0.5, sol.bound + above(rng),
+                                  std::isfinite(e.best) ? e.best + 1.0 : sol.bound + 2.0};
+        for (double cutoff : cutoffs) {
+          std::vector<ZLMI_redcostbasic> imp;
+          std::vector<ZLMI_bndchg> fix, out;
+          EXPECT_EQ(
+              ZLMI_redcost_basic(relax, prob, s, sol, lb.data(), ub.data(), s.zerotol, &imp, &fix),
+              ZLMI_RES_OK);
+          ZLMI_redcost_fix(prob, s, sol, lb.data(), ub.data(), cutoff, imp, fix, &out);
+          k.implied += static_cast<int64_t>(imp.size());
+          k.fixed += static_cast<int64_t>(fix.size());
+          k.changes += static_cast<int64_t>(out.size());
+          expectkeeps(e.solutions, prob, lb, ub, cutoff, out);
+        }
+      }
+      ZLMI_relax_free(&relax);
+    }
+    return k;
+  }
+};
+
 TEST_F(MioRedcostRandom, NeverCutsOffAPointBelowTheCutoff)
 {
   std::mt19937 rng(20261220);
-  int64_t changes = 0, implied = 0, fixed = 0, boxes = 0;
-  for (int32_t trial = 0; trial < 150; ++trial) {
-    SCOPED_TRACE(trial);
-    std::uniform_int_distribution<int32_t> nvar(3, 6), ncon(2, 4);
-    const Dense d = randomproblem(rng, nvar(rng), ncon(rng));
-    ZLM_deletetask(&task);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    load(d, ZLM_OBJECTIVE_SENSE_MINIMIZE);
-    ZLMI_prob prob;
-    ASSERT_EQ(miomain_buildfromtask(task, &prob), ZLMI_RES_OK);
-    const ZLMI_settings s = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
-    ZLMI_relax *relax = nullptr;
-    ASSERT_EQ(ZLMI_relax_create(task, prob, s, &relax), ZLMI_RES_OK);
-    const Enumerated e = enumerate(toprob(d));
-    for (int32_t box = 0; box < 4; ++box) {
-      // The root box, then boxes of a node: some bounds pulled in.
-      std::vector<double> lb(d.lb), ub(d.ub);
-      for (int32_t j = 0; box > 0 && j < prob.numvar; ++j) {
-        std::uniform_int_distribution<int32_t> pull(0, 3);
-        if (pull(rng) == 0 && lb[j] < ub[j]) lb[j] += 1;
-        if (pull(rng) == 0 && lb[j] < ub[j]) ub[j] -= 1;
-      }
-      ZLMI_relaxsol sol;
-      ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), ZLMI_RES_OK);
-      if (sol.status != ZLMI_RELAX_OPTIMAL) continue;
-      ++boxes;
-      // Cutoffs from just above the bound to above the best point.
-      std::uniform_real_distribution<double> above(0.0, 6.0);
-      const double cutoffs[] = {sol.bound + 0.5, sol.bound + above(rng),
-                                std::isfinite(e.best) ? e.best + 1.0 : sol.bound + 2.0};
-      for (double cutoff : cutoffs) {
-        std::vector<ZLMI_bndchg> out;
-        ZLMI_redcost_nonbasic(prob, s, sol, lb.data(), ub.data(), cutoff, &out);
-        std::vector<ZLMI_redcostbasic> imp;
-        std::vector<ZLMI_bndchg> fix;
-        ASSERT_EQ(
-            ZLMI_redcost_basic(relax, prob, s, sol, lb.data(), ub.data(), s.zerotol, &imp, &fix),
-            ZLMI_RES_OK);
-        for (const ZLMI_redcostbasic &r : imp)
-          ZLMI_redcost_fixvar(r, sol.bound, cutoff, lb[r.j], ub[r.j], &out);
-        implied += static_cast<int64_t>(imp.size());
-        fixed += static_cast<int64_t>(fix.size());
-        out.insert(out.end(), fix.begin(), fix.end());
-        changes += static_cast<int64_t>(out.size());
-        expectkeeps(e.solutions, prob, lb, ub, cutoff, out);
-      }
-    }
-    ZLMI_relax_free(&relax);
-  }
+  std::uniform_int_distribution<int32_t> nvar(3, 6), ncon(2, 4);
+  const counts k =
+      keepsthepoints(rng, 150, [&] { return randomproblem(rng, nvar(rng), ncon(rng)); });
   // The cases reach every part of both passes.
-  EXPECT_GT(boxes, 300);
-  EXPECT_GT(changes, 100);
-  EXPECT_GT(implied, 10);
-  EXPECT_GT(fixed, 0);
+  EXPECT_GT(k.boxes, 300);
+  EXPECT_GT(k.changes, 100);
+  EXPECT_GT(k.implied, 10);
+  EXPECT_GT(k.fixed, 0);
+}
+
+// The same on problems whose basic integers have tableau rows with tiny
+// entries on positions without cost, and whose duals of the wrong sign
+// within the tolerance sit on rows of a huge activity range (trials 460
+// and 526: a point of objective 3 below the cutoff 3.345 had x2 = 2, fixed
+// at 1 by its reduced cost 4, while c3: -3 x3 + 2936.13 x4 <= -469.25 had
+// the dual 8.3e-11 and a free x4 that paid the point 1 back).
+TEST_F(MioRedcostRandom, TinyTableauEntriesAndWrongSignDualsCutOffNoPoint)
+{
+  std::mt19937 rng(99);
+  const counts k = keepsthepoints(rng, 600, [&] { return chainproblem(rng); });
+  EXPECT_GT(k.boxes, 1000);
+  EXPECT_GT(k.changes, 100);
+  EXPECT_GT(k.implied, 100);
 }
 
 // redcost_tinyentry_reduced: at the root x4 is basic at 3.9999993 below its
@@ -257,7 +320,7 @@ TEST_F(MioRedcostRandom, TinyTableauEntryKeepsTheOptimum)
     ASSERT_EQ(ZLMI_redcost_basic(relax, prob, s, sol, lb.data(), ub.data(), s.zerotol, &imp, &out),
               ZLMI_RES_OK);
     for (const ZLMI_redcostbasic &r : imp)
-      ZLMI_redcost_fixvar(r, sol.bound, cutoff, lb[r.j], ub[r.j], &out);
+      ZLMI_redcost_fixvar(r, sol.bound, sol.dualloss, cutoff, lb[r.j], ub[r.j], &out);
     expectkeeps({x}, prob, lb, ub, cutoff, out);
   }
   ZLMI_relax_free(&relax);

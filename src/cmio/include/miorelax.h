@@ -56,6 +56,15 @@ struct ZLMI_relaxsol {
   // when unknown.
   std::vector<double> y;
   bool hasbasis = false;        // basis holds the optimal basis (simplex answers only)
+  // What the duals of an optimal simplex answer fail to prove: every point
+  // of the solved bounds that meets the rows has an objective of at least
+  // bound - dualloss plus, for each nonbasic column (row slacks: the rows'
+  // activities), its reduced cost of the right sign times its move off its
+  // bound. The reduced costs of the wrong sign, within the dual tolerance,
+  // and those of basic columns count here with the farthest move of their
+  // columns the other way; +inf when such a column can move without end.
+  // 0 for other answers.
+  double dualloss = 0.0;
   bool dualbound = false;       // an unfinished trial whose bound holds (ZLMI_relax_solvetrial)
   // Values of the auxiliary columns of lifted cones (ZLMI_relax_liftcones),
   // aux[k] that of column numvar + k; empty without lifting.

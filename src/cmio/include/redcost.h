@@ -2,11 +2,14 @@
 // whose objective lies below the cutoff meets, read off the optimal
 // solution of the node's linear relaxation.
 //
-// With z the relaxation's bound and d_k the reduced costs of the optimal
-// basis (variables and row slacks), every point x of the relaxation has
-// objective z + sum_k d_k (x_k - xbar_k) at least, the sum over the
-// nonbasic positions, each of which can only move away from the bound it
-// sits on. Two passes use it:
+// With z the relaxation's bound less what its duals fail to prove (the
+// answer's dualloss: reduced costs of the wrong sign within the tolerance,
+// times how far their positions can move) and d_k the reduced costs of the
+// optimal basis (variables and row slacks), every point x of the
+// relaxation's box that meets its rows has objective z + sum_k d_k (x_k -
+// xbar_k) at least, the sum over the nonbasic positions whose d_k has the
+// right sign, each of which can only move away from the bound it sits on.
+// Where the loss is infinite, nothing is fixed. Two passes use it:
 //
 // - the nonbasic pass: a variable at its lower bound with d > 0 moves at
 //   most (cutoff - z) / d before the objective reaches the cutoff (at its
@@ -78,11 +81,12 @@ int32_t ZLMI_redcost_basic(ZLMI_relax *relax, const ZLMI_prob &p, const ZLMI_set
                            double threshold, std::vector<ZLMI_redcostbasic> *implied,
                            std::vector<ZLMI_bndchg> *fixed);
 
-// Applies an implied reduced cost with the relaxation bound z and the
-// cutoff to the bounds lb, ub of its variable: the tightened bound, when
-// there is one, is appended to out. Returns whether there was.
-bool ZLMI_redcost_fixvar(const ZLMI_redcostbasic &r, double z, double cutoff, double lb, double ub,
-                         std::vector<ZLMI_bndchg> *out);
+// Applies an implied reduced cost with the relaxation bound z, what its
+// duals fail to prove (loss, the answer's dualloss) and the cutoff to the
+// bounds lb, ub of its variable: the tightened bound, when there is one, is
+// appended to out. Returns whether there was.
+bool ZLMI_redcost_fixvar(const ZLMI_redcostbasic &r, double z, double loss, double cutoff,
+                         double lb, double ub, std::vector<ZLMI_bndchg> *out);
 
 // The fixings of a node's optimal relaxation sol over its bounds lb, ub
 // with the cutoff: the nonbasic pass, then the implied reduced costs of its
