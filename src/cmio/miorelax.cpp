@@ -1010,17 +1010,96 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   return ZLMI_RES_OK;
 }
 
+// The smallest and largest a x of each row of a simplex problem over the
+// structural bounds lo, up: their finite parts and the numbers of their
+// infinite terms.
+struct rowsums {
+  std::vector<double> lo, up;
+  std::vector<int32_t> nlo, nup;
+};
+
+rowsums activities(const ZLMI_simopt &so, const std::vector<double> &lo,
+                   const std::vector<double> &up)
+{
+  const size_t n = static_cast<size_t>(so.n), rows = so.colptr.size() - 1 - n;
+  rowsums r{std::vector<double>(rows, 0.0), std::vector<double>(rows, 0.0),
+            std::vector<int32_t>(rows, 0), std::vector<int32_t>(rows, 0)};
+  for (size_t j = 0; j < n; ++j)
+    for (int64_t k = so.colptr[j]; k < so.colptr[j + 1]; ++k) {
+      const double a = so.val[k];
+      if (a == 0.0) continue;
+      const auto i = static_cast<size_t>(so.sub[k]);
+      const double least = a > 0 ? a * lo[j] : a * up[j], most = a > 0 ? a * up[j] : a * lo[j];
+      if (std::isinf(least))
+        ++r.nlo[i];
+      else
+        r.lo[i] += least;
+      if (std::isinf(most))
+        ++r.nup[i];
+      else
+        r.up[i] += most;
+    }
+  return r;
+}
+
+// How far each column of a simplex problem ranges over the points of its
+// bounds that meet its rows: a structural column within its bounds, an
+// infinite one tightened by what its rows allow with the others' bounds (x4
+// free in 4.1e6 x1 - 3 x2 - 0.5 x4 = 2.05e6 stays within 4.1e6 + 12), a
+// slack within its sides and the activities those bounds allow.
+void columnranges(const ZLMI_simopt &so, std::vector<double> *lo, std::vector<double> *up)
+{
+  const size_t n = static_cast<size_t>(so.n), cols = so.colptr.size() - 1;
+  lo->assign(so.lb.begin(), so.lb.begin() + cols);
+  up->assign(so.ub.begin(), so.ub.begin() + cols);
+  const rowsums r = activities(so, *lo, *up);
+  std::vector<double> l(lo->begin(), lo->begin() + n), u(up->begin(), up->begin() + n);
+  for (size_t j = 0; j < n; ++j) {
+    if (std::isfinite((*lo)[j]) && std::isfinite((*up)[j])) continue;
+    for (int64_t k = so.colptr[j]; k < so.colptr[j + 1]; ++k) {
+      const double a = so.val[k];
+      if (a == 0.0) continue;
+      const auto i = static_cast<size_t>(so.sub[k]);
+      const double least = a > 0 ? a * (*lo)[j] : a * (*up)[j];
+      const double most = a > 0 ? a * (*up)[j] : a * (*lo)[j];
+      // The least and the most the row's other terms reach.
+      const int32_t otherlo = r.nlo[i] - (std::isinf(least) ? 1 : 0);
+      const int32_t otherup = r.nup[i] - (std::isinf(most) ? 1 : 0);
+      const double restlo = otherlo > 0 ? -inf : r.lo[i] - (std::isinf(least) ? 0.0 : least);
+      const double restup = otherup > 0 ? inf : r.up[i] - (std::isinf(most) ? 0.0 : most);
+      // a x_j within [bottom, top], widened for the rounding of the sums.
+      const double L = so.lb[n + i], U = so.ub[n + i];
+      const double top = U - restlo + 1e-9 * (1.0 + std::fabs(U) + std::fabs(restlo));
+      const double bottom = L - restup - 1e-9 * (1.0 + std::fabs(L) + std::fabs(restup));
+      if (a > 0) {
+        if (std::isfinite(top)) u[j] = std::min(u[j], top / a);
+        if (std::isfinite(bottom)) l[j] = std::max(l[j], bottom / a);
+      } else {
+        if (std::isfinite(top)) l[j] = std::max(l[j], top / a);
+        if (std::isfinite(bottom)) u[j] = std::min(u[j], bottom / a);
+      }
+    }
+  }
+  const rowsums t = activities(so, l, u);
+  std::copy(l.begin(), l.end(), lo->begin());
+  std::copy(u.begin(), u.end(), up->begin());
+  for (size_t i = 0; i + n < cols; ++i) {
+    if (t.nlo[i] == 0) (*lo)[n + i] = std::max((*lo)[n + i], t.lo[i]);
+    if (t.nup[i] == 0) (*up)[n + i] = std::min((*up)[n + i], t.up[i]);
+  }
+}
+
 // The dualloss of the last optimal simplex answer (see ZLMI_relaxsol). The
 // objective of a point x is the sum of s_k x_k over the columns k, slacks
 // included, with s = c - A'y (a slack's entry is -1: its reduced cost is
 // y_i, its value the row's activity). A nonbasic column at its lower bound
 // with s_k < 0 can rise by as much as its range, one at its upper with
 // s_k > 0 fall as far, and a basic one with s_k != 0 move either way, each
-// losing |s_k| per unit against the bound. A slack moves within its row's
-// sides and the activities that the bounds allow: c3: -3 x3 + 2936 x4 <=
-// -469 at its side with the dual 8.3e-11 of the wrong sign and a free x4
-// let the row fall without end, and a point of objective 3 beat the cutoff
-// 3.345 with x2 = 2 where the reduced cost 4 of x2 had fixed it at 1.
+// losing |s_k| per unit against the bound, over the ranges of
+// columnranges: c3: -3 x3 + 2936 x4 <= -469 at its side with the dual
+// 8.3e-11 of the wrong sign, and x4 free but for its equation, let the row
+// fall by 1.2e10, a loss of 1; left out, a point of objective 3 beat the
+// cutoff 3.345 with x2 = 2 where the reduced cost 4 of x2 had fixed it at 1.
 double dualloss(const ZLMI_simopt &so)
 {
   const size_t n = static_cast<size_t>(so.n);
@@ -1029,20 +1108,8 @@ double dualloss(const ZLMI_simopt &so)
   if (so.s.size() < cols || so.x.size() < cols || so.varsta.size() < cols || so.lb.size() < cols ||
       so.ub.size() < cols)
     return inf;
-  // The rows' activity ranges over the bounds, made on first need.
-  std::vector<double> amin, amax;
-  auto activities = [&] {
-    amin.assign(cols - n, 0.0);
-    amax.assign(cols - n, 0.0);
-    for (size_t j = 0; j < n; ++j)
-      for (int64_t k = so.colptr[j]; k < so.colptr[j + 1]; ++k) {
-        const double a = so.val[k];
-        if (a == 0.0) continue;
-        const auto i = static_cast<size_t>(so.sub[k]);
-        amin[i] += a > 0 ? a * so.lb[j] : a * so.ub[j];
-        amax[i] += a > 0 ? a * so.ub[j] : a * so.lb[j];
-      }
-  };
+  // The ranges of the columns, made on first need.
+  std::vector<double> lo, up;
   double loss = 0.0;
   for (size_t k = 0; k < cols; ++k) {
     const double d = so.s[k];
@@ -1050,15 +1117,10 @@ double dualloss(const ZLMI_simopt &so)
     const bool lower = st == SIM_LL, upper = st == SIM_UL;
     // Only a cost against the way the column can move loses.
     if (d == 0.0 || st == SIM_EQ || (lower && d > 0) || (upper && d < 0)) continue;
-    double lo = so.lb[k], up = so.ub[k];
-    if (k >= n) {
-      if (amin.empty()) activities();
-      lo = std::max(lo, amin[k - n]);
-      up = std::min(up, amax[k - n]);
-    }
+    if (lo.empty()) columnranges(so, &lo, &up);
     // The column's value: its bound when nonbasic.
     const double at = lower ? so.lb[k] : upper ? so.ub[k] : so.x[k];
-    const double move = d > 0 ? at - lo : up - at;
+    const double move = d > 0 ? at - lo[k] : up[k] - at;
     if (!(move < inf)) return inf;
     loss += std::fabs(d) * std::max(move, 0.0);
   }
@@ -1080,7 +1142,19 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   sol->bound = std::min(so.pobj, so.dobj) + p.cfix;
   sol->basis = so.varsta;
   sol->hasbasis = true;
+  // A finite loss beyond the rounding of the bound lowers the bound itself:
+  // the node's points are held to it (a point of objective 12 in a node
+  // whose answer had the bound 13 would have been cut off by a cutoff of
+  // 13); what is left within it stays for reduced-cost fixing. An infinite
+  // loss leaves the bound as the answer gives it: a relaxation of free
+  // integers under outer approximation, whose objective t >= 0 is bounded
+  // all the same, had tiny duals of the wrong sign on cut rows of free
+  // columns at most nodes, and without their bounds the search never ended.
   sol->dualloss = dualloss(so);
+  if (sol->dualloss > 1e-6 * std::max(1.0, std::fabs(sol->bound)) && sol->dualloss < inf) {
+    sol->bound -= sol->dualloss;
+    sol->dualloss = 0.0;
+  }
 }
 
 // The row multipliers of a trusted infeasibility certificate, one per row

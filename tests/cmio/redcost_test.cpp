@@ -181,6 +181,14 @@ Dense chainproblem(std::mt19937 &rng)
   return d;
 }
 
+bool inbox(const std::vector<double> &x, const std::vector<double> &lb,
+           const std::vector<double> &ub)
+{
+  for (size_t j = 0; j < x.size(); ++j)
+    if (x[j] < lb[j] || x[j] > ub[j]) return false;
+  return true;
+}
+
 // Every bound change holds for every point of the box lb, ub among the
 // feasible points whose objective lies below the cutoff.
 void expectkeeps(const std::vector<std::vector<double>> &points, const ZLMI_prob &p,
@@ -188,9 +196,7 @@ void expectkeeps(const std::vector<std::vector<double>> &points, const ZLMI_prob
                  const std::vector<ZLMI_bndchg> &changes)
 {
   for (const std::vector<double> &x : points) {
-    bool inbox = true;
-    for (int32_t j = 0; j < p.numvar; ++j) inbox = inbox && x[j] >= lb[j] && x[j] <= ub[j];
-    if (!inbox || ZLMI_prob_linobj(p, x.data()) >= cutoff) continue;
+    if (!inbox(x, lb, ub) || ZLMI_prob_linobj(p, x.data()) >= cutoff) continue;
     for (const ZLMI_bndchg &c : changes)
       EXPECT_TRUE(x[c.j] >= c.lo && x[c.j] <= c.up)
           << "a point of objective " << ZLMI_prob_linobj(p, x.data()) << " below the cutoff "
@@ -206,8 +212,8 @@ protected:
   };
 
   // Both passes on trials problems of make, each solved in the root box and
-  // in boxes of a node, for several cutoffs: every bound change keeps the
-  // enumerated points.
+  // in boxes of a node, for several cutoffs: the relaxation's bound and
+  // every bound change keep the enumerated points.
   template <class Make>
   counts keepsthepoints(std::mt19937 &rng, int32_t trials, Make make)
   {
@@ -237,6 +243,11 @@ protected:
         EXPECT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), ZLMI_RES_OK);
         if (sol.status != ZLMI_RELAX_OPTIMAL) continue;
         ++k.boxes;
+        // The relaxation's bound holds for every point of the box.
+        for (const std::vector<double> &x : e.solutions)
+          if (inbox(x, lb, ub))
+            EXPECT_GE(ZLMI_prob_linobj(prob, x.data()),
+                      sol.bound - 1e-6 * std::max(1.0, std::fabs(sol.bound)));
         // Cutoffs from just above the bound to above the best point.
         std::uniform_real_distribution<double> above(0.0, 6.0);
         const double cutoffs[] = {sol.bound + 0.5, sol.bound + above(rng),
@@ -278,7 +289,9 @@ TEST_F(MioRedcostRandom, NeverCutsOffAPointBelowTheCutoff)
 // within the tolerance sit on rows of a huge activity range (trials 460
 // and 526: a point of objective 3 below the cutoff 3.345 had x2 = 2, fixed
 // at 1 by its reduced cost 4, while c3: -3 x3 + 2936.13 x4 <= -469.25 had
-// the dual 8.3e-11 and a free x4 that paid the point 1 back).
+// the dual 8.3e-11 and x4, free but for its equation, paid the point 1
+// back; trial 64: a point of objective 12 in a box whose relaxation had
+// the bound 13).
 TEST_F(MioRedcostRandom, TinyTableauEntriesAndWrongSignDualsCutOffNoPoint)
 {
   std::mt19937 rng(99);

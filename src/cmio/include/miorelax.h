@@ -61,9 +61,12 @@ struct ZLMI_relaxsol {
   // bound - dualloss plus, for each nonbasic column (row slacks: the rows'
   // activities), its reduced cost of the right sign times its move off its
   // bound. The reduced costs of the wrong sign, within the dual tolerance,
-  // and those of basic columns count here with the farthest move of their
+  // and those of basic columns count with the farthest move of their
   // columns the other way; +inf when such a column can move without end.
-  // 0 for other answers.
+  // A finite loss beyond the rounding of the bound (1e-6 relative) is taken
+  // off the bound itself and dualloss keeps the loss within it; an infinite
+  // one stays here and leaves the bound as the answer gives it. 0 for other
+  // answers.
   double dualloss = 0.0;
   bool dualbound = false;       // an unfinished trial whose bound holds (ZLMI_relax_solvetrial)
   // Values of the auxiliary columns of lifted cones (ZLMI_relax_liftcones),
