@@ -1127,6 +1127,14 @@ double dualloss(const ZLMI_simopt &so)
   return loss;
 }
 
+// The bound that duals of the objective z and the loss prove: z less a
+// finite loss beyond its rounding, z itself for a loss within it or an
+// infinite one (see readsimplex).
+double provedbound(double z, double loss)
+{
+  return loss > 1e-6 * std::max(1.0, std::fabs(z)) && loss < inf ? z - loss : z;
+}
+
 // Reads an optimal simplex answer.
 void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
@@ -1151,8 +1159,9 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   // all the same, had tiny duals of the wrong sign on cut rows of free
   // columns at most nodes, and without their bounds the search never ended.
   sol->dualloss = dualloss(so);
-  if (sol->dualloss > 1e-6 * std::max(1.0, std::fabs(sol->bound)) && sol->dualloss < inf) {
-    sol->bound -= sol->dualloss;
+  const double bound = provedbound(sol->bound, sol->dualloss);
+  if (bound != sol->bound) {
+    sol->bound = bound;
     sol->dualloss = 0.0;
   }
 }
@@ -1324,6 +1333,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   // The final check on the unscaled problem still decides what the last
   // run's point is.
   enum { hot, fromroot, scratch, precise, loose, attempts };
+  bool resumed = false;
   for (int32_t attempt = hot; attempt < (trial ? fromroot : attempts); ++attempt) {
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
     if (attempt > hot && timelimit >= 0 && left <= 0) break;
@@ -1395,11 +1405,21 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     }
     // Stopped at the cutoff: the dual objective, which passed it, bounds
     // every point of the relaxation, and the duals that give it stay for
-    // the conflict of the cutoff.
+    // the conflict of the cutoff. Less the loss of its duals it may no
+    // longer pass (the dual objective 6 of a box that held a point of -3
+    // against the cutoff -2.5): the solve then goes on without the cutoff.
     if (so.trm == ZLMI_SIMTRM_OBJECTIVE_RANGE && so.solsta == SIM_SOLSTA_DUAL_FEAS &&
         std::isfinite(so.dobj)) {
+      const double bound = provedbound(so.dobj + so.prob->cfix, dualloss(so));
+      if (cutoff < inf && bound < cutoff && !resumed) {
+        resumed = true;
+        so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ] = maxdualobj;
+        so.settings.ipar[SIM_IPAR_MAX_DUAL_OBJ_NA] = maxdualobjna;
+        --attempt;
+        continue;
+      }
       sol->dualbound = true;
-      sol->bound = so.dobj + so.prob->cfix;
+      sol->bound = bound;
       if (rx->numaux == 0) sol->y = so.y;
       break;
     }

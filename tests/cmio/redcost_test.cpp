@@ -208,14 +208,15 @@ void expectkeeps(const std::vector<std::vector<double>> &points, const ZLMI_prob
 class MioRedcostRandom : public TaskFixture {
 protected:
   struct counts {
-    int64_t boxes = 0, changes = 0, implied = 0, fixed = 0;
+    int64_t boxes = 0, changes = 0, implied = 0, fixed = 0, stops = 0;
   };
 
   // Both passes on trials problems of make, each solved in the root box and
   // in boxes of a node, for several cutoffs: the relaxation's bound and
-  // every bound change keep the enumerated points.
+  // every bound change keep the enumerated points, and withcutoff, so do
+  // the relaxation's stops at each cutoff.
   template <class Make>
-  counts keepsthepoints(std::mt19937 &rng, int32_t trials, Make make)
+  counts keepsthepoints(std::mt19937 &rng, int32_t trials, Make make, bool withcutoff = false)
   {
     counts k;
     for (int32_t trial = 0; trial < trials; ++trial) {
@@ -253,6 +254,20 @@ protected:
         const double cutoffs[] = {sol.bound + 0.5, sol.bound + above(rng),
                                   std::isfinite(e.best) ? e.best + 1.0 : sol.bound + 2.0};
         for (double cutoff : cutoffs) {
+          if (withcutoff) {
+            // The relaxation solved again against the cutoff: a stop at
+            // the cutoff holds for every point.
+            ZLMI_relaxsol stopped;
+            ZLMI_relax_setcutoff(relax, cutoff);
+            EXPECT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &stopped), ZLMI_RES_OK);
+            if (ZLMI_babjob_relaxhitcutoff(stopped)) {
+              ++k.stops;
+              for (const std::vector<double> &x : e.solutions)
+                if (inbox(x, lb, ub))
+                  EXPECT_GE(ZLMI_prob_linobj(prob, x.data()),
+                            cutoff - 1e-6 * std::max(1.0, std::fabs(cutoff)));
+            }
+          }
           std::vector<ZLMI_redcostbasic> imp;
           std::vector<ZLMI_bndchg> fix, out;
           EXPECT_EQ(
@@ -299,6 +314,17 @@ TEST_F(MioRedcostRandom, TinyTableauEntriesAndWrongSignDualsCutOffNoPoint)
   EXPECT_GT(k.boxes, 1000);
   EXPECT_GT(k.changes, 100);
   EXPECT_GT(k.implied, 100);
+}
+
+// The chain family solved against each cutoff as well (trial 62: a box
+// holding a point of objective 9 stopped at the cutoff 9.49999 with a dual
+// objective that the loss of its duals brought below it).
+TEST_F(MioRedcostRandom, CutoffStopsHoldForThePointsOfTheBox)
+{
+  std::mt19937 rng(116);
+  const counts k = keepsthepoints(
+      rng, 100, [&] { return chainproblem(rng); }, true);
+  EXPECT_GT(k.stops, 0);
 }
 
 // redcost_tinyentry_reduced: at the root x4 is basic at 3.9999993 below its
