@@ -291,8 +291,10 @@ struct rowpropagator {
     if (several && (upper ? box.ub[j] == inf && bound > 1e6 : box.lb[j] == -inf && bound < -1e6))
       return true;
     bool crossed = false;
+    const int64_t before = changes;
     err = tightenbound(&box, s, j, bound, error, upper, row + box.rowoffset, &crossed, &changes);
     if (crossed) conflictvar = j;
+    if (!box.tolerant && !box.prob->isint[j] && (crossed || changes != before)) box.exact = true;
     return err == ZLMI_RES_OK && !crossed;
   }
 
@@ -369,8 +371,9 @@ struct rowpropagator {
       // A point meets the row within the feasibility tolerance, so an
       // integer's bound keeps that slack, which a small coefficient makes
       // wide (3e-9 x >= 1e-12 holds at x = 0); taken absolute, so that the
-      // rows of large sides still bound their integers.
-      const double tol = p.isint[j] ? s.feastol / std::fabs(a) : 0.0;
+      // rows of large sides still bound their integers. A continuous
+      // variable's bound keeps it in a tolerant box.
+      const double tol = p.isint[j] || box.tolerant ? s.feastol / std::fabs(a) : 0.0;
       if (useup) {
         const double rest = ZLMI_con_residualminact(mn, s, a, l, u);
         if (std::isfinite(rest) &&
@@ -1446,7 +1449,7 @@ void markall(ZLMI_propbox *box)
 // which keeps long chains of small tightenings in check; false when the
 // bounds are proved infeasible. stable, when given, tells whether every
 // queued row was propagated, so that all rows are stable on the bounds.
-bool propagatemarked(const ZLMI_settings &s, ZLMI_propbox *box, int64_t *changed, bool *stable)
+bool propagateonce(const ZLMI_settings &s, ZLMI_propbox *box, int64_t *changed, bool *stable)
 {
   const int64_t budget = 20 * static_cast<int64_t>(box->prob->numcon) + 1000;
   char infeasible = 0;
@@ -1455,6 +1458,45 @@ bool propagatemarked(const ZLMI_settings &s, ZLMI_propbox *box, int64_t *changed
     *stable = infeasible == 0 &&
               std::find(box->modified.begin(), box->modified.end(), 1) == box->modified.end();
   return infeasible == 0;
+}
+
+// The same on the exact windows of the continuous variables, which give
+// the tightest bounds. But rows that agree only within their tolerance
+// leave such windows empty: 4.87e-5 x6 and 6770 x6 in two rows fix x6 at
+// values 6.6e-6 apart, and the rows still hold both at x6 = -0.13440928
+// to 3.2e-10. So when the bounds are proved infeasible after an exact
+// window moved or crossed a continuous bound, the bound changes of the
+// propagation are taken back (by the box's trail, or one of its own), and
+// it runs again over every row with each window keeping the feasibility
+// tolerance: only that proves the bounds infeasible, and its bounds hold
+// every point that meets the rows within the tolerance.
+bool propagatemarked(const ZLMI_settings &s, ZLMI_propbox *box, int64_t *changed, bool *stable)
+{
+  ZLMI_proptrail own;
+  ZLMI_proptrail *trail = box->trail ? box->trail : &own;
+  box->trail = trail;
+  const size_t mark = trail->entries.size();
+  const int32_t conflictrow = trail->conflictrow, conflictvar = trail->conflictvar;
+  box->tolerant = box->exact = false;
+  int64_t count = 0;
+  bool feasible = propagateonce(s, box, &count, stable);
+  if (!feasible && box->exact) {
+    for (size_t k = trail->entries.size(); k-- > mark;) {
+      const ZLMI_propentry &e = trail->entries[k];
+      (e.islower ? box->lb : box->ub)[e.j] = e.oldbound;
+    }
+    trail->entries.resize(mark);
+    trail->conflictrow = conflictrow;
+    trail->conflictvar = conflictvar;
+    markall(box);
+    box->tolerant = true;
+    count = 0;
+    feasible = propagateonce(s, box, &count, stable);
+    box->tolerant = false;
+  }
+  if (trail == &own) box->trail = nullptr;
+  if (changed) *changed += count;
+  return feasible;
 }
 
 }  // namespace

@@ -1415,7 +1415,16 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"knapsack_cancelledrows.ptf", -29.4109190581, true, defaults},
                {"redcost_tinyentry.ptf", -2.000003, true, defaults},
                {"redcost_tinyentry_reduced.ptf", -2.000003, false, defaults},
-               {"redcost_tinyentry_reduced.ptf", -2.000003, false, none}};
+               {"redcost_tinyentry_reduced.ptf", -2.000003, false, none},
+               // Rows that agree on a continuous variable only within their
+               // tolerance (4.87e-5 x6 and 6770 x6; 8.4e-4 x6 and 1e-5 x6):
+               // their exact windows leave the variable no value. Without
+               // the presolve the root relaxation, which holds the rows to
+               // the feasibility tolerance, meets them at x2 = -3 with misses
+               // of 3e-7 for -49.17.
+               {"propagate_tolerantwindow.ptf", -39.1935443, true, defaults},
+               {"propagate_tolerantwindow.ptf", -39.1935443, false, defaults, 10.0},
+               {"propagate_tolerantwindow2.ptf", 8.49936775, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();

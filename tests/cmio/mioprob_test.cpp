@@ -335,6 +335,44 @@ TEST(MioProb, IntegerBoundsKeepTheRowsTolerance)
   }
 }
 
+// A continuous variable's windows are exact, but rows that meet each other
+// only within their tolerance prove no infeasibility: 1e-3 x = 1e-3 holds
+// within 1e-6 for x in [0.999, 1.001], so x >= 1.0005 beside it leaves a
+// point and x >= 1.01 none, in propagation and in probing (over a binary
+// y in a row that never binds). The middle of x's bounds meets the rows
+// within the tolerance; the windows widen only when the exact ones are
+// empty.
+TEST(MioProb, ContinuousWindowsProveInfeasibilityOnlyBeyondTheRowsTolerance)
+{
+  struct Case {
+    const char *name;
+    double side;
+    bool feasible;
+    double width;  // the most that x's bounds may lie apart
+  };
+  const Case cases[] = {
+      {"exact windows meet", 1.0, true, 1e-8},
+      {"windows meet within the tolerance", 1.0005, true, 1e-3},
+      {"windows miss beyond the tolerance", 1.01, false, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLMI_prob p = makeprob({{1e-3, 0}, {1, 0}, {1, -1}}, {1e-3, c.side, -inf}, {1e-3, inf, 10},
+                           {-10, 0}, {10, 1}, {0, 1});
+    std::vector<double> lb(p.lb), ub(p.ub);
+    EXPECT_EQ(ZLMI_prob_propagate(p, settings, lb.data(), ub.data(), nullptr), c.feasible);
+    if (c.feasible) {
+      EXPECT_LE(lb[0], ub[0]);
+      EXPECT_LE(ub[0] - lb[0], c.width);
+      const std::vector<double> middle = {0.5 * (lb[0] + ub[0]), lb[1]};
+      EXPECT_LE(ZLMI_prob_maxviol(p, middle.data()), settings.feastol);
+    }
+    lb = p.lb;
+    ub = p.ub;
+    EXPECT_EQ(ZLMI_prob_probe(p, settings, lb.data(), ub.data(), 1000000, nullptr), c.feasible);
+  }
+}
+
 // The propagation record of a row: x + y <= 1 over x, y in [0, 5] and a
 // third variable outside the row. A pass that tightens adds 3 / 2 to the
 // score and sets counted idle passes to 0; one that tightens nothing adds

@@ -933,6 +933,11 @@ struct ZLMI_propbox {
   bool changed = false;  // a row was marked modified since this was cleared
   ZLMI_proptrail *trail = nullptr;
   int32_t rowoffset = 0;
+  // Whether a row's window of a continuous variable keeps the feasibility
+  // tolerance, as an integer's does; false for the exact windows. exact
+  // tells whether an exact window moved or crossed a continuous bound.
+  bool tolerant = false;
+  bool exact = false;
 };
 
 // Sets up the box on the bounds, no row marked, every row's record fresh
