@@ -764,14 +764,19 @@ ZLMI_objprop *makecutoff(const ZLMI_zlmi *o, ZLMI_propbox *box)
 // added to *cutoffchanges), until nothing is queued. With a stable box
 // (slb, sub) on which every problem row is stable and that holds lb, ub,
 // only the rows of the variables whose bounds differ from it start in the
-// queue; otherwise every row. The learned rows always start in it.
-bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
-                  const double *slb, const double *sub, symstage *sym, int64_t *cutoffchanges)
+// queue; otherwise every row. The learned rows always start in it. The
+// rows' windows of continuous variables keep the feasibility tolerance in
+// a tolerant run; *exact tells whether an exact window moved or crossed a
+// continuous bound.
+bool propagateboxonce(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
+                      const double *slb, const double *sub, symstage *sym, int64_t *cutoffchanges,
+                      bool tolerant, bool *exact)
 {
   const ZLMI_prob &p = o->prob;
   ZLMI_propbox box;
   if (ZLMI_propbox_init(&box, p, &o->conflicts.compiled, lb, ub)) throw std::bad_alloc();
   box.trail = trail;
+  box.tolerant = tolerant;
   ZLMI_propbox_setextraintonly(&box, !p.cones.empty() && !o->s.conicouterapprox);
   for (int32_t j = 0; slb && j < p.numvar; ++j)
     if (lb[j] != slb[j] || ub[j] != sub[j]) ZLMI_propbox_markcolumn(&box, j);
@@ -797,7 +802,36 @@ bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *tr
   if (cut) *cutoffchanges += cut->changes;
   ZLMI_objprop_free(&cut);
   if (r) throw std::bad_alloc();
+  *exact = box.exact;
   return infeasible == 0;
+}
+
+// The same on the exact windows of the continuous variables; but they
+// prove the bounds infeasible only when the windows that keep the rows'
+// feasibility tolerance do too (as in the rows' propagation of the
+// problem, mioprob.cpp): then the bounds and the trail go back to where
+// the propagation began, and it runs again over every row on those
+// windows. A run with the symmetry stage, which keeps its own record of
+// the bounds it saw, is not run again.
+bool propagatebox(const ZLMI_zlmi *o, double *lb, double *ub, ZLMI_proptrail *trail,
+                  const double *slb, const double *sub, symstage *sym, int64_t *cutoffchanges)
+{
+  const auto n = static_cast<size_t>(o->prob.numvar);
+  const std::vector<double> startlb(lb, lb + n), startub(ub, ub + n);
+  const size_t mark = trail ? trail->entries.size() : 0;
+  const int32_t conflictrow = trail ? trail->conflictrow : -1;
+  const int32_t conflictvar = trail ? trail->conflictvar : -1;
+  bool exact = false;
+  if (propagateboxonce(o, lb, ub, trail, slb, sub, sym, cutoffchanges, false, &exact)) return true;
+  if (!exact || sym) return false;
+  std::copy(startlb.begin(), startlb.end(), lb);
+  std::copy(startub.begin(), startub.end(), ub);
+  if (trail) {
+    trail->entries.resize(mark);
+    trail->conflictrow = conflictrow;
+    trail->conflictvar = conflictvar;
+  }
+  return propagateboxonce(o, lb, ub, trail, nullptr, nullptr, nullptr, cutoffchanges, true, &exact);
 }
 
 // Starts a node's bounds lb, ub from the propagated global box slb, sub:
@@ -3245,22 +3279,38 @@ void zlmi_propagate_global(ZLMI_zlmi *o)
   o->changedseen = o->changedvars.size();
   // Only points below the cutoff matter to the search, and the cutoff only
   // falls: its row tightens the box for every later node.
-  ZLMI_objprop *cut = makecutoff(o, &box);
-  ZLMI_propstages stages;
-  stages.objcutoff = ZLMI_objprop_stage(cut);
   char infeasible = 0;
-  const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
-  const int32_t r = crossed
-                        ? ZLMI_RES_OK
-                        : ZLMI_propagate_marked(o->s, &box, &stages, &infeasible, nullptr, budget);
-  if (cut) {
-    b.cutoffchanges += cut->changes;
-    o->stats.globalcutoffbounds += cut->changes;
+  auto run = [&](ZLMI_propbox *into) {
+    ZLMI_objprop *cut = makecutoff(o, into);
+    ZLMI_propstages stages;
+    stages.objcutoff = ZLMI_objprop_stage(cut);
+    const int64_t budget = 20 * static_cast<int64_t>(p.numcon) + 1000;
+    const int32_t r = ZLMI_propagate_marked(o->s, into, &stages, &infeasible, nullptr, budget);
+    if (cut) {
+      b.cutoffchanges += cut->changes;
+      o->stats.globalcutoffbounds += cut->changes;
+    }
+    ZLMI_objprop_free(&cut);
+    if (r) throw std::bad_alloc();
+  };
+  // The exact windows of the continuous variables prove the box empty only
+  // when the windows that keep the rows' feasibility tolerance do too (as
+  // in the rows' propagation of the problem): the box then runs again over
+  // every row from where it began, its bounds from those windows.
+  const std::vector<double> startlb = b.lb, startub = b.ub;
+  if (!crossed) run(&box);
+  ZLMI_propbox again;
+  if (infeasible && box.exact) {
+    b.lb = startlb;
+    b.ub = startub;
+    if (ZLMI_propbox_init(&again, p, nullptr, b.lb.data(), b.ub.data())) throw std::bad_alloc();
+    again.tolerant = true;
+    for (int32_t i = 0; i < p.numcon; ++i) again.modified[i] = p.rowlinear[i];
+    infeasible = 0;
+    run(&again);
   }
-  ZLMI_objprop_free(&cut);
-  if (r) throw std::bad_alloc();
-  const bool finished =
-      std::find(box.modified.begin(), box.modified.end(), 1) == box.modified.end();
+  const std::vector<char> &left = again.prob ? again.modified : box.modified;
+  const bool finished = std::find(left.begin(), left.end(), 1) == left.end();
   b.valid = !crossed && !infeasible && finished;
   // The global bounds (with the incumbent's reduced-cost fixings) and the
   // cutoff, which only falls, hold for every point a later node could

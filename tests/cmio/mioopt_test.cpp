@@ -1419,12 +1419,14 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // Rows that agree on a continuous variable only within their
                // tolerance (4.87e-5 x6 and 6770 x6; 8.4e-4 x6 and 1e-5 x6):
                // their exact windows leave the variable no value. Without
-               // the presolve the root relaxation, which holds the rows to
-               // the feasibility tolerance, meets them at x2 = -3 with misses
-               // of 3e-7 for -49.17.
+               // the presolve the relaxations, which hold the rows to the
+               // feasibility tolerance, meet them at x2 = -3 with misses of
+               // 3e-7 for -49.17.
                {"propagate_tolerantwindow.ptf", -39.1935443, true, defaults},
                {"propagate_tolerantwindow.ptf", -39.1935443, false, defaults, 10.0},
-               {"propagate_tolerantwindow2.ptf", 8.49936775, true, defaults}};
+               {"propagate_tolerantwindow.ptf", -39.1935443, false, none, 10.0},
+               {"propagate_tolerantwindow2.ptf", 8.49936775, true, defaults},
+               {"propagate_tolerantwindow2.ptf", 8.49936775, false, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
