@@ -552,6 +552,25 @@ double absorbterm(work *w, int32_t i, double t)
   return err;
 }
 
+// The side v less the term alpha b / a of a substituted column, to the
+// rounding of the result: the remainders of the product and the quotient
+// (exact by fma) and of the subtraction join it. A side of 1.5e12 less a
+// term as large keeps the difference to its own rounding, where the plain
+// arithmetic keeps the rounding of the operands, 2^-52 of 1.5e12: c1's side
+// -1498692824982 less 0.3 of c0's 4995642749984 came out 13.199951171875
+// for 13.2, whose miss of 4.9e-5 no entry of 2e-6 x1 + 1.06e-5 x2 could
+// take up.
+double lessquotient(double v, double alpha, double b, double a)
+{
+  const double p = alpha * b, q = p / a;
+  if (!std::isfinite(p) || !std::isfinite(q)) return v - q;
+  const double pe = std::fma(alpha, b, -p);  // alpha b = p + pe
+  const double qe = std::fma(-q, a, p);      // p = q a + qe
+  const double d = v - q, z = d - v;
+  const double de = (v - (d - z)) - (q + z);  // v - q = d + de
+  return d + (de - (qe + pe) / a);
+}
+
 // Moves row i's sides out by the rounding error err that fixed columns'
 // terms left in them, where the row's remaining coefficients would magnify
 // it: -2e6 x0 + 3 x2 + 2e-6 x3 + 1e-6 x4 >= -6000002.999995437 with x0
@@ -2051,8 +2070,8 @@ bool substitutefree(work *w, int32_t j, rowactivities *acts)
     const auto &tind = w->rind[t];
     const size_t q = entryof(tind, j);
     const double alpha = w->rval[t][q];
-    if (std::isfinite(w->rlo[t])) w->rlo[t] -= alpha * b / a;
-    if (std::isfinite(w->rup[t])) w->rup[t] -= alpha * b / a;
+    if (std::isfinite(w->rlo[t])) w->rlo[t] = lessquotient(w->rlo[t], alpha, b, a);
+    if (std::isfinite(w->rup[t])) w->rup[t] = lessquotient(w->rup[t], alpha, b, a);
     dropentry(w, t, q, true);
     for (size_t s = 0; s < rec.ind.size(); ++s) addterm(w, t, rec.ind[s], -alpha / a * rec.val[s]);
   }

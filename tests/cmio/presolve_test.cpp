@@ -1261,6 +1261,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // fixed, redundant to 2.6e-16, and the singleton column x4, substituted by
 // c3 loosened by x2's cancelled term, came back at c3's middle, 1.1e-10
 // below that bound, which missed c0 by 1.9e-5.
+// substfree_cancelledside was called infeasible: the free x3 replaced
+// through c0 left c1 with the side -1498692824982 less 0.3 of c0's
+// 4995642749984 to the rounding of the operands, 13.199951171875 for 13.2,
+// which 3.3 x0 at x0 = 4 left to 2e-6 x1 + 1.06e-5 x2, short of it by 2.2e-5.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1316,6 +1320,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"onebinary_outweighed.ptf", 16.4516277679, true},
       {"redundbound_chase.ptf", -6.00036004830, true, true, true},
       {"subst_repeatedbound.ptf", -1.0, true},
+      {"substfree_cancelledside.ptf", -29973865.75, true},
   };
 
   ZLMenv_t env = nullptr;
