@@ -583,8 +583,13 @@ double lessquotient(double v, double alpha, double b, double a)
 // coefficient of a free column left in the row, both sides move out by it,
 // an equation's as well: the row then admits what the original admitted to
 // its rounding, and a point of the reduced problem misses the original row
-// by no more than that, which the sides take up to a tenth of the
-// tolerance in all.
+// by no more than that, a rounding of the row's terms, which the check of a
+// point against the original rows grants the row's sum (n + 1 times 2^-52
+// of its terms' sizes, of which the absorbed term is one). Held to a tenth
+// of the tolerance in all, the sides lost points: x3 fixed at
+// 110049.27293070819 by 1e4 x3 = 1100492729.3070819 left -2.172 x0 + 1e6 x3
+// = 110049272937.2242 as -2.172 x0 = 6.5160064697 for 6.516, 3e-6 past
+// x0 = -3 in x0's units, and x0 >= -3, x0 <= -4 followed.
 void loosensides(work *w, int32_t i, double err)
 {
   if (!(err > 0.0)) return;
@@ -594,8 +599,6 @@ void loosensides(work *w, int32_t i, double err)
     if (w->lb[j] != w->ub[j]) least = std::min(least, std::fabs(w->rval[i][k]));
   }
   if (!(err > 0.1 * w->s.feastol * least)) return;
-  err = std::min(err, 0.1 * w->s.feastol - w->sideslack[i]);
-  if (!(err > 0.0)) return;
   w->sideslack[i] += err;
   if (std::isfinite(w->rlo[i])) w->rlo[i] -= err;
   if (std::isfinite(w->rup[i])) w->rup[i] += err;

@@ -1265,6 +1265,10 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // through c0 left c1 with the side -1498692824982 less 0.3 of c0's
 // 4995642749984 to the rounding of the operands, 13.199951171875 for 13.2,
 // which 3.3 x0 at x0 = 4 left to 2e-6 x1 + 1.06e-5 x2, short of it by 2.2e-5.
+// fixed_hugecancelledside was called infeasible: x3, fixed by c2 at
+// 110049.27293070819, left c0's -2.172 x0 + 1e6 x3 = 110049272937.2242 as
+// -2.172 x0 = 6.5160064697, 3e-6 past x0 = -3 in x0's units, which the
+// sides, moved out by a tenth of the tolerance at most, did not take up.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1321,6 +1325,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"redundbound_chase.ptf", -6.00036004830, true, true, true},
       {"subst_repeatedbound.ptf", -1.0, true},
       {"substfree_cancelledside.ptf", -29973865.75, true},
+      {"fixed_hugecancelledside.ptf", -109976.891931, false},
   };
 
   ZLMenv_t env = nullptr;
