@@ -2,8 +2,10 @@
 // the task and judged by the shared checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/checker.h"
 #include "common/envtask.h"
@@ -133,6 +135,40 @@ TEST(LoDualForm, ReducedDualMeetsTheTolerancesAtTheTasksSizes)
       EXPECT_LE(rel.dual, 1e-7);
       EXPECT_LE(rel.gap, 1e-7);
     }
+}
+
+// A primal infeasible LP whose dual level the presolve decides: its basic
+// ray leaves the entering multiplier (x330's lower bound dual, 1/3 along
+// the ray) nonbasic off its bound, which the mapping read as an active
+// bound and made x330 nonbasic: the primal basis lacked one basic entry,
+// the repair found no certificate from there and the basic solution came
+// back unknown beside the interior certificate. Every optimizer of the
+// dual form now hands back the basic certificate.
+TEST(LoDualForm, BasicRayOfTheDualGivesTheBasicCertificate)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/lo_dual_basic_ray.mps.gz";
+  for (const ZLMint32t opt :
+       {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX}) {
+    SCOPED_TRACE(opt);
+    EnvTask et;
+    ZLMtask_t task = et.task;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+    EXPECT_GT(c.dobj, 0.0);
+    EXPECT_LE(c.dviol, 1e-9 * std::max(1.0, c.dobj));
+    std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+    const auto basic = std::count(skc.begin(), skc.end(), ZLM_SK_BAS) +
+                       std::count(skx.begin(), skx.end(), ZLM_SK_BAS);
+    EXPECT_EQ(basic, p.numcon);
+  }
 }
 
 }  // namespace

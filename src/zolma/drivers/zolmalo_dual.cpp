@@ -268,13 +268,24 @@ int32_t undualize(zlmtaskt *task, lolevelt &level, int32_t is_basic, losolt &out
       upper[i] = -std::max(-dual.y[i], 0.0);
     }
     // An unfinished solution's statuses may name bounds of the reduced
-    // problem only; the dual problem's own bounds decide.
+    // problem only; the dual problem's own bounds decide. A basic
+    // certificate's nonbasic multiplier off its bound is the ray's entering
+    // one, which moves along the ray from its bound: it is nonbasic at that
+    // bound, so that its column or row in the problem below is basic in
+    // the certificate's basis (taken as active there, the basis lacked that
+    // one basic entry).
     if (dual.status != LO_SOL_STA_OPTIMAL) {
+      const bool ray = is_basic && (dual.status == LO_SOL_STA_PRIM_INFEAS_CER ||
+                                    dual.status == LO_SOL_STA_DUAL_INFEAS_CER);
       std::vector<double> bl(cols), bu(cols);
       dualizelo_getvarboundslice(dlo, 0, cols, bl.data(), bu.data());
-      for (int32_t j = 0; j < cols; ++j)
-        if (dual.var_act_sta[j] != LO_ACT_STA_BASIC)
-          dual.var_act_sta[j] = lo_boundstatus(bl[j], bu[j], dual.var_act_sta[j], dual.xx[j]);
+      for (int32_t j = 0; j < cols; ++j) {
+        int32_t &st = dual.var_act_sta[j];
+        if (st == LO_ACT_STA_BASIC) continue;
+        st = lo_boundstatus(bl[j], bu[j],
+                            ray && st == LO_ACT_STA_PRIMAL_INTERIOR ? LO_ACT_STA_ON_LOW : st,
+                            dual.xx[j]);
+      }
     }
     dualizelo_sol sol;
     sol.is_basic = is_basic;
