@@ -828,6 +828,93 @@ void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, i
   J.gtol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
 }
 
+// The optimizer's point as it stands, kept while a continuation runs on
+// the same record, and put back when the continuation proves nothing.
+struct ipopoint {
+  std::vector<double> x, s, y1, y2, y3;
+  std::vector<int32_t> side;
+  double tau = 0.0, kappa = 0.0;
+  int32_t solsta = IPO_SOLSTA_NONE;
+
+  void take(const ipoform &f, const ipoprobt &ip)
+  {
+    x = f.x;
+    s = f.s;
+    y1 = f.y1;
+    y2 = f.y2;
+    y3 = f.y3;
+    side = f.side;
+    tau = ip.tau;
+    kappa = ip.kappa;
+    solsta = ip.solsta;
+  }
+  void put(ipoform &f, ipoprobt &ip) const
+  {
+    std::copy(x.begin(), x.end(), f.x.begin());
+    std::copy(s.begin(), s.end(), f.s.begin());
+    std::copy(y1.begin(), y1.end(), f.y1.begin());
+    std::copy(y2.begin(), y2.end(), f.y2.begin());
+    std::copy(y3.begin(), y3.end(), f.y3.begin());
+    std::copy(side.begin(), side.end(), f.side.begin());
+    ip.tau = tau;
+    ip.kappa = kappa;
+    ip.solsta = solsta;
+  }
+};
+
+double dot(const std::vector<double> &a, const std::vector<double> &b, size_t n)
+{
+  double t = 0.0;
+  for (size_t k = 0; k < n; ++k) t += a[k] * b[k];
+  return t;
+}
+
+// A run that stalls without a status where τ has shrunk below κ and
+// b'y > 0 stands on a point that leans towards a certificate of primal
+// infeasibility it could not sharpen: the iterate shrinks with τ, and its
+// dual residual without the τ·c term, Aᵀy + s, stays the size of τ·c, as
+// far from the optimizer's certificate test as the dual objective is from
+// growing beyond the costs (a problem infeasible by 1e-4 stalled at
+// τ = 1e-8 with |Aᵀy + s| at 2e-3 of b'y, where the test asks for 1e-8).
+// Such a certificate rests on A, b and the bounds alone: the optimizer goes
+// on from its own start with the costs left out, where Aᵀy + s is the dual
+// residual itself. Only a certificate counts; it passes the same tests and
+// judges, and the task's check after. Otherwise the stalled point is the
+// answer as before. (The same with b and the bound rows' sides left out
+// for a ray, c'x < 0, did not help: the ray of a problem whose equality
+// row kept τ·b converged to the zero point of the cone instead.)
+// *iterations adds those of the continuation. True when a certificate came
+// out.
+bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, int32_t *ipor, int32_t *iterations)
+{
+  if (ip.solsta != IPO_SOLSTA_NONE || !(ip.tau < ip.kappa) ||
+      (*ipor != IPO_RESP_STALL && *ipor != IPO_RESP_NUMERICAL_FAILURE))
+    return false;
+  const double by = dot(f.b1, f.y1, static_cast<size_t>(f.m1)) +
+                    dot(f.b2, f.y2, static_cast<size_t>(f.m2)) +
+                    dot(f.b3, f.y3, static_cast<size_t>(f.m3));
+  if (!(by > 0.0)) return false;
+  ZLM_echotask(task, ZLM_STREAM_LOG,
+               "The interior point stalled near a certificate of primal infeasibility: it goes on "
+               "without the costs.\n");
+  ipopoint stalled;
+  stalled.take(f, ip);
+  std::vector<double> costs(f.c.size(), 0.0);
+  f.c.swap(costs);
+  ip.c = f.c.data();
+  ip.tau = 1.0;
+  const int32_t r = ipo_optimize(&ip);
+  *iterations += ipo_getintstat(&ip, 2);
+  f.c.swap(costs);
+  ip.c = f.c.data();
+  if (r == IPO_RESP_OK && ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS) {
+    *ipor = r;
+    return true;
+  }
+  stalled.put(f, ip);
+  return false;
+}
+
 int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release,
                   lo_progressctx *pc)
 {
@@ -936,14 +1023,19 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.judge = unscaledjudge::judge;
     ip.rayjudge = unscaledjudge::rayjudge;
     ip.farkasjudge = unscaledjudge::farkasjudge;
-    const int32_t ipor = ipo_optimize(&ip);
+    int32_t ipor = ipo_optimize(&ip);
+    int32_t iterations = ipo_getintstat(&ip, 2);
+    if (progress.stop == 0) continuefarkas(task, f, ip, &ipor, &iterations);
     // A stop asked for by the progress callback ends the run however the
     // optimizer left it: one inside a factorization comes back as a failed
     // factorization, and is the time (or user) limit all the same.
     code = ipor != IPO_RESP_OK && ipor != IPO_RESP_SPACE && progress.stop != 0
                ? lo_progress_trmcode(task, progress.stop)
                : mapresponse(task, ipor);
-    if (!(pc && pc->silent)) lo_intpnt_info(task, p.dualized, ip);
+    if (!(pc && pc->silent)) {
+      lo_intpnt_info(task, p.dualized, ip);
+      task->iinf[ZLM_IINF_INTPNT_ITER] = iterations;
+    }
     // The status as it holds for the task's problem: a certificate of the
     // dual form proves the other infeasibility of the primal.
     task->iinfprivate[ZOLMA_PIINF_INTPNT_SOLUTION_STATUS] =
