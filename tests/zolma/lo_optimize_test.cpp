@@ -1506,30 +1506,37 @@ TEST_F(LoOptimize, PrimalDualSimplexStartsFromTheSetUpsBasis)
   EXPECT_EQ(basic, p.m);
 }
 
-// A problem infeasible by a margin of 1e-4, without presolve: the interior
-// point shrank with τ and stalled at τ = 1e-8, where |Aᵀy + s| was 2e-3 of
-// b'y (the size of τ·c), far from its certificate test, and the interior
-// solution was unknown. It goes on without the costs and the Farkas vector
-// comes out, by the checker, with and without basis identification.
+// Problems infeasible by small margins, without presolve, where the
+// interior point shrank with τ and stalled without a status:
+// - margin 1e-4: stalled at τ = 1e-8, where |Aᵀy + s| was 2e-3 of b'y (the
+//   size of τ·c), far from its certificate test;
+// - stalled at τ = 1e-11; going on without the costs it stalls in its turn,
+//   and the last test at the near factor takes its Farkas vector.
+// Each goes on without the costs and the Farkas vector comes out, by the
+// checker, with and without basis identification.
 TEST_F(LoOptimize, StalledRunNearAFarkasVectorGoesOnWithoutTheCosts)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_farkas.mps.gz";
-  for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
-    SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    const zolmatest::Problem p = zolmatest::gather(task);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
-    ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
-    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
-    EXPECT_GT(c.dobj, 0.0);
-    EXPECT_LE(c.dviol, 1e-8 * c.dobj);
-  }
+  for (const char *file : {"ipm_stalled_farkas.mps.gz", "ipm_stalled_farkas_near.mps.gz"})
+    for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
+      SCOPED_TRACE(std::string(file) +
+                   (basis == ZLM_BI_ALWAYS ? ", with basis identification" : ", without"));
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+      ASSERT_EQ(ZLM_deletetask(&task), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-8 * c.dobj);
+    }
 }
 
 }  // namespace

@@ -907,7 +907,11 @@ bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, int32_t *ipor, int
   *iterations += ipo_getintstat(&ip, 2);
   f.c.swap(costs);
   ip.c = f.c.data();
-  if (r == IPO_RESP_OK && ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS) {
+  // A certificate that the last test at the near factor took when the
+  // continuation stalled in its turn counts as the first run's would; a
+  // stop asked for meanwhile leaves the stalled point.
+  if (ip.solsta == IPO_SOLSTA_PRIMAL_INFEAS && r != IPO_RESP_SPACE && r != IPO_RESP_CALLBACK_STOP &&
+      r != IPO_RESP_STOP) {
     *ipor = r;
     return true;
   }
