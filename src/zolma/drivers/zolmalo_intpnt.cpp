@@ -883,9 +883,11 @@ double dot(const std::vector<double> &a, const std::vector<double> &b, size_t n)
 // answer as before. (The same with b and the bound rows' sides left out
 // for a ray, c'x < 0, did not help: the ray of a problem whose equality
 // row kept τ·b converged to the zero point of the cone instead.)
-// *iterations adds those of the continuation. True when a certificate came
-// out.
-bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, int32_t *ipor, int32_t *iterations)
+// *iterations adds those of the continuation; log tells whether the run may
+// write to the log (not a secondary member of a concurrent run). True when
+// a certificate came out.
+bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, bool log, int32_t *ipor,
+                    int32_t *iterations)
 {
   if (ip.solsta != IPO_SOLSTA_NONE || !(ip.tau < ip.kappa) ||
       (*ipor != IPO_RESP_STALL && *ipor != IPO_RESP_NUMERICAL_FAILURE))
@@ -894,9 +896,10 @@ bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, int32_t *ipor, int
                     dot(f.b2, f.y2, static_cast<size_t>(f.m2)) +
                     dot(f.b3, f.y3, static_cast<size_t>(f.m3));
   if (!(by > 0.0)) return false;
-  ZLM_echotask(task, ZLM_STREAM_LOG,
-               "The interior point stalled near a certificate of primal infeasibility: it goes on "
-               "without the costs.\n");
+  if (log)
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The interior point stalled near a certificate of primal infeasibility: it goes "
+                 "on without the costs.\n");
   ipopoint stalled;
   stalled.take(f, ip);
   std::vector<double> costs(f.c.size(), 0.0);
@@ -1029,7 +1032,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.farkasjudge = unscaledjudge::farkasjudge;
     int32_t ipor = ipo_optimize(&ip);
     int32_t iterations = ipo_getintstat(&ip, 2);
-    if (progress.stop == 0) continuefarkas(task, f, ip, &ipor, &iterations);
+    if (progress.stop == 0) continuefarkas(task, f, ip, !(pc && pc->silent), &ipor, &iterations);
     // A stop asked for by the progress callback ends the run however the
     // optimizer left it: one inside a factorization comes back as a failed
     // factorization, and is the time (or user) limit all the same.
