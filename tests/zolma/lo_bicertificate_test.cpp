@@ -226,6 +226,29 @@ TEST_F(BiCertificate, PrimalSimplexOnTheDualFormGivesTheCertificate)
   }
 }
 
+// A problem infeasible by 1e-4 against rows with entries of 1e5 and bounds
+// of 8e3, by the default optimizer. Without presolve the interior point
+// ends optimal in its scaled tolerances, which the task's check refuses;
+// the clean-up after it passed over the Farkas vectors its engine found
+// from the pushed basis, and its last run, from the crash basis, ended
+// without a status: the basic solution was unknown. The primal simplex
+// from that run's basis finds the certificate.
+TEST_F(BiCertificate, CleanUpWithoutAStatusGoesOnToTheCertificate)
+{
+  const std::string file =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/bi_cleanup_passed_certificate.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, file.c_str()), 0);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+  const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+  EXPECT_GT(c.dobj, 0.0);
+  EXPECT_LE(c.dviol, 1e-9 * std::max(1.0, c.dobj));
+}
+
 // An optimal basic solution after the interior point carries its bound
 // duals by status: a column at its lower bound has them all in slx, one at
 // its upper bound all in sux, a basic one at most one of the two.

@@ -547,6 +547,40 @@ bool scaledcertificate(const simlp_input &in, const std::vector<double> &rs,
   return purify_certificateholds(scaled.in, t);
 }
 
+// A clean-up that ended without a status can have passed over a
+// certificate of its engine: it seeks an optimum, and its last run, from
+// the engine's crash basis, has the last word. The primal simplex goes on
+// once more from that run's basis; a certificate it ends with counts when
+// it holds in lo's units or on p (the write-back judges it once more on the
+// task). A problem infeasible by 1e-4 against rows with entries of 1e5 and
+// bounds of 8e3: the engine's runs from the pushed basis each ended with a
+// Farkas vector, the one from the crash basis without a status; 42 primal
+// iterations from there gave the certificate. Its iterations count as the
+// clean-up's.
+bool lastcertificate(sysenvt *sys, const simlp_input &in, const std::vector<double> &rs,
+                     const std::vector<double> &cs, const purify_settings &set, simtask_result &res,
+                     purify_stats &stats)
+{
+  if (res.solsta != SIM_SOLSTA_UNKNOWN ||
+      res.colsta.size() != static_cast<size_t>(in.n) + static_cast<size_t>(in.m))
+    return false;
+  simtask_settings s;
+  s.algorithm = SIM_ALG_PRIMAL;
+  s.scale = set.scale;
+  s.max_iter = set.max_iter;
+  s.tol_x = set.tol_x;
+  s.tol_s = set.tol_s;
+  const int64_t t0 = osutil_now();
+  simtask_result t;
+  const int32_t r = simtask_optimize(sys, in, s, res.colsta.data(), t);
+  stats.iter64 += t.iter;
+  stats.time64 += osutil_tickstosec(osutil_elapsed(t0));
+  if (r != SIM_RES_OK) return false;
+  if (!scaledcertificate(in, rs, cs, t) && !purify_certificateholds(in, t)) return false;
+  res = std::move(t);
+  return true;
+}
+
 }  // namespace
 
 int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, losolt &bas,
@@ -611,7 +645,8 @@ int32_t lo_identifybasis(zlmtaskt *task, const loproblem &p, const losolt &itr, 
                        res, &verified, stats);
       if (certificate) unscaleresult(rs, cs, res);
       if (!certificate && !verified && r == PURIFY_RES_OK)
-        verified = scaledcertificate(in, rs, cs, res);
+        verified = scaledcertificate(in, rs, cs, res) ||
+                   lastcertificate(task->sys, in, rs, cs, set, res, stats);
     } catch (const std::bad_alloc &) {
       r = PURIFY_RES_SPACE;
     }
