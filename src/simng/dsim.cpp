@@ -1735,15 +1735,17 @@ double dsim_rounding_spread(simstate<R> &st)
 // in exact arithmetic too), and the only proof of infeasibility is too
 // weak to hold. As the working primal tolerance grows fourfold after a
 // fresh point that moved, p's tolerance widens to four or 16 times its
-// own, or to that rounding when δ needs it (a setback), and the loop goes
-// on without the row; true when it widened. A column widens no further
-// than that, however often its row comes back.
+// own, or to that rounding when δ needs it, or else to four times δ
+// within the room the caller's check allows p (simstate::pinned_width; a
+// setback), and the loop goes on without the row; true when it widened. A
+// column widens no further than that, however often its row comes back.
 template <class R>
 bool dsim_widen_pinned(simstate<R> &st, int32_t p, double delta)
 {
   const double own = p < st.lp.n ? st.tp * std::min(1.0, 1.0 / st.lp.cscale[p]) : st.tp;
   double wide = delta <= 4.0 * own ? 4.0 * own : 16.0 * own;
-  if (!(delta <= wide)) wide = std::max(wide, 2.0 * dsim_rounding_spread(st));
+  if (!(delta <= wide))
+    wide = st.pinned_width(p, delta, std::max(wide, 2.0 * dsim_rounding_spread(st)));
   if (!(delta <= wide) || st.tpc[p] >= wide) return false;
   st.tpc[p] = wide;
   ++st.setbacks;

@@ -156,6 +156,12 @@ bool lopro_build(lopro &lp, const simlp_input &in, bool scale, bool rows)
     for (int32_t i = 0; i < m; ++i) lp.b[i] *= lp.rscale[i];
     for (size_t i = 0; i < lp.bsize.size(); ++i) lp.bsize[i] *= lp.rscale[i];
   }
+  lp.room.clear();
+  if (in.xroom && in.rroom) {
+    lp.room.resize(lp.ntot);
+    for (int32_t j = 0; j < n; ++j) lp.room[j] = in.xroom[j] / lp.cscale[j];
+    for (int32_t i = 0; i < m; ++i) lp.room[n + i] = in.rroom[i] * lp.rscale[i];
+  }
   lp.numanz_col = nz + m;
   lp.numpwl = lp.numpwlcol = 0;
   lp.pwlfirst.clear();

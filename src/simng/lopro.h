@@ -28,7 +28,10 @@ struct simfactor;
 // bound. bsize (m entries, or null) is the size of the terms the caller
 // folded into each right-hand side, Σ |a_ij x_j| over the columns it fixed
 // and removed: a certificate's objective is judged against those terms,
-// whose rounding b carries although they are gone from A.
+// whose rounding b carries although they are gone from A. xroom (n) and
+// rroom (m), both or neither, are the widest violation the caller's own
+// check of a point allows each column's bounds and each row's equation
+// (lopro::room).
 struct simlp_input {
   int32_t m = 0, n = 0;
   const int64_t *colptr = nullptr;  // n + 1 starts
@@ -36,6 +39,7 @@ struct simlp_input {
   const double *val = nullptr;
   const double *c = nullptr, *b = nullptr, *bl = nullptr, *bu = nullptr;
   const double *bsize = nullptr;
+  const double *xroom = nullptr, *rroom = nullptr;
 };
 
 // The bound stages of a view, from bound propagation over its rows: the
@@ -137,6 +141,12 @@ struct lopro {
   std::vector<double> c, l, u;         // ntot, scaled
   std::vector<double> b;               // m, scaled
   std::vector<double> bsize;           // m, scaled (simlp_input::bsize), or empty
+  // ntot, scaled, or empty: the caller's room (simlp_input::xroom, rroom)
+  // for each column and, on its logical, for each row's residual. The
+  // engine's own tolerances stay far inside it; only a basic column that
+  // its rows pin beyond its bound may take up to it
+  // (simstate::pinned_width).
+  std::vector<double> room;
   std::vector<double> rscale, cscale;  // scaled A = diag(rscale) A diag(cscale)
   int32_t rowwise_built = 0;           // 2 once rbeg, ridx, rval hold the row-wise copy
   int64_t numanz_col = 0;              // entries of the columns, logicals included

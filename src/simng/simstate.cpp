@@ -573,6 +573,13 @@ std::vector<double> simstate<R>::row_term_sizes() const
 }
 
 template <class R>
+double simstate<R>::pinned_width(int32_t j, double delta, double w) const
+{
+  if (delta <= w || lp.room.size() != static_cast<size_t>(nt) || !(delta <= lp.room[j])) return w;
+  return std::fmin(4.0 * delta, lp.room[j]);
+}
+
+template <class R>
 double simstate<R>::dual_viol(int32_t j) const
 {
   const double d = tov(s[j]);

@@ -460,6 +460,12 @@ struct simstate {
   // folded into b_i, if larger) plus Σ_k |a_ik·x_k| over the columns and
   // the row's logical; the scale of the rounding a solve leaves on it.
   std::vector<double> row_term_sizes() const;
+  // The tolerance that basic column j, which its rows pin delta beyond its
+  // bound (the rounding of large terms, or rows that fix it and agree only
+  // within the caller's tolerance), widens to, given the engine's own
+  // widening w: w when it covers delta; otherwise, when the caller's room
+  // for j (lp.room) does, four times delta within that room; else w.
+  double pinned_width(int32_t j, double delta, double w) const;
   // The bounds of the gradient view for DUALGRADIENT g: the working bounds
   // for g below 2, the relaxed set for 2 (the working bounds while it is
   // not at hand); a g above 2 is SIM_RES_INTERNAL.

@@ -337,7 +337,10 @@ bool load_problem(simtask &task, const simlp_input &in, bool borrow)
   if (task.append_cons(in.m, in.b) != SIM_RES_OK) return false;
   if (in.bsize && task.put_rhs_sizes(in.bsize) != SIM_RES_OK) return false;
   simtask_problem &p = task.problem;
-  if (borrow) return borrow_columns(task, in);
+  const auto room = [&task, &in] {
+    return !in.xroom || !in.rroom || task.put_feas_room(in.xroom, in.rroom) == SIM_RES_OK;
+  };
+  if (borrow) return borrow_columns(task, in) && room();
   for (auto *v : {&p.c, &p.blx, &p.bux}) v->reserve(in.n);
   p.colptr.reserve(static_cast<size_t>(in.n) + 1);
   if (nz > 0) {
@@ -354,7 +357,7 @@ bool load_problem(simtask &task, const simlp_input &in, bool borrow)
                         in.bl[j], hu, in.bu[j], 0, 0, 1) != SIM_RES_OK)
       return false;
   }
-  return true;
+  return room();
 }
 
 }  // namespace

@@ -253,6 +253,10 @@ simlp_input simtask_problem::input() const
   in.bl = blx.data();
   in.bu = bux.data();
   if (bsize.size() == static_cast<size_t>(numcon)) in.bsize = bsize.data();
+  if (xroom.size() == static_cast<size_t>(numvar) && rroom.size() == static_cast<size_t>(numcon)) {
+    in.xroom = xroom.data();
+    in.rroom = rroom.data();
+  }
   return in;
 }
 
@@ -612,6 +616,29 @@ int32_t simtask::put_rhs(int32_t i, double value)
     if (!std::isfinite(value)) SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
     problem.b[i] = value;
     info.ticks += 64;
+    return SIM_RES_OK;
+  } catch (...) {
+    return sim_res_from_exception();
+  }
+}
+
+int32_t simtask::put_feas_room(const double *cols, const double *rows)
+{
+  try {
+    check_mutable();
+    if (!cols || !rows) {
+      std::vector<double>().swap(problem.xroom);
+      std::vector<double>().swap(problem.rroom);
+      return SIM_RES_OK;
+    }
+    const int32_t n = problem.numvar, m = problem.numcon;
+    const auto valid = [](double v) { return v >= 0.0 && v < INF; };
+    if (!std::all_of(cols, cols + n, valid) || !std::all_of(rows, rows + m, valid))
+      SIM_RAISE(env.sysenv, SIM_RES_INVALID_PARAM);
+    problem.xroom.assign(cols, cols + n);
+    problem.rroom.assign(rows, rows + m);
+    problem.invalidate_derived();
+    info.ticks += 8 * static_cast<int64_t>(n + m);
     return SIM_RES_OK;
   } catch (...) {
     return sim_res_from_exception();

@@ -225,6 +225,10 @@ struct simtask_problem {
   // The size of the terms folded into each b (put_rhs_sizes): empty, or
   // one per row; rows appended drop it.
   std::vector<double> bsize;
+  // The caller's room for each column and each row (put_feas_room):
+  // empty, or one per column and one per row, which count only while the
+  // problem keeps the sizes they were given for.
+  std::vector<double> xroom, rroom;
   std::vector<int32_t> consingleton;  // singleton column of each row, -1 when none
   // The columns: costs, bounds and the entries by column. A one-call run
   // reads the caller's arrays in place (simtask_array::borrow).
@@ -585,6 +589,13 @@ struct simtask {
   // (one per row, finite and nonnegative), which the certificate checks
   // count with b; null drops them.
   int32_t put_rhs_sizes(const double *sizes);
+  // The widest violation the caller's own check of a point allows each
+  // column's bounds (numvar values) and each row's equation (numcon
+  // values), in the problem's units, finite and nonnegative: the engine's
+  // tolerances stay its own, but a basic column that the rounding of large
+  // terms pins beyond its bound may widen its tolerance up to that room
+  // (the caller judges the point on its own data). Null drops them.
+  int32_t put_feas_room(const double *cols, const double *rows);
   int32_t put_cfix(double cfix);
   int32_t get_numcon() const { return problem.numcon; }
   int32_t get_numvar() const { return problem.numvar; }

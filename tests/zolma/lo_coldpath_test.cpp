@@ -180,9 +180,15 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
   ZLM_deleteenv(&env);
 }
 
-// The three simplex optimizers, presolve on and off: a basis the optimizer
-// leaves without a status is optimal when it meets the basis tolerances on
-// the task, and only then; the dual and the free simplex reach the optimum.
+// The three simplex optimizers, presolve on and off, on two rows that fix
+// one column (4.87e-5 x6 beside -3 x0, and -6770 x6) consistently to
+// 3.4e-10 on the task: a basis the optimizer leaves without a status is
+// optimal when it meets the basis tolerances on the task, and only then,
+// and every one of them reaches the optimum. The primal simplex's phase 1
+// ended 1.18e-5 short in its scaled units, far past its own tolerance but
+// within the room the task's check allows the row there; it widens the
+// row's tolerance into that room (it stopped at -33.19 with status unknown
+// and a column at its wrong bound).
 TEST(LoColdPath, UndecidedBasisThatHoldsOnTheTaskIsOptimal)
 {
   const double optimum = -39.193544345;
@@ -196,10 +202,11 @@ TEST(LoColdPath, UndecidedBasisThatHoldsOnTheTaskIsOptimal)
       ZLMtask_t t = coldtask(env, "simng/twice_fixed_column.ptf.gz", optimizer, presolve);
       ZLMrescodee trm = ZLM_RES_OK;
       ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+      EXPECT_EQ(trm, ZLM_RES_OK);
       const zolmatest::Problem p = zolmatest::gather(t);
       const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-      if (optimizer != ZLM_OPTIMIZER_PRIMAL_SIMPLEX) EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-      if (s.solsta == ZLM_SOL_STA_OPTIMAL) expectbasicoptimum(t, p, s, optimum, 1e-8, false);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      expectbasicoptimum(t, p, s, optimum, 1e-8, false);
       ZLM_deletetask(&t);
     }
   ZLM_deleteenv(&env);

@@ -433,6 +433,16 @@ struct allowance {
   double primal, dual, gap;
 };
 
+}  // namespace
+
+double lo_basis_item_tolerance(zlmtaskt *task)
+{
+  return std::fmin(std::fmax(zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X), TOLERANCE_FLOOR),
+                   std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS), TOLERANCE_FLOOR));
+}
+
+namespace {
+
 allowance slotallowance(zlmtaskt *task, int32_t basic)
 {
   auto bound = [&](int32_t param) {
@@ -468,10 +478,9 @@ bool judgedbasis(zlmtaskt *task, const residuals &res)
 {
   const allowance most = slotallowance(task, 1);
   const double x = most.primal / SUSPECT_FACTOR, s = most.dual / SUSPECT_FACTOR;
-  const double item =
-      std::fmin(x, std::fmax(zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_PFEAS), TOLERANCE_FLOOR));
   // NaN residuals fail.
-  return res.primal <= x && res.dual <= s && res.gap <= most.gap && res.item <= item;
+  return res.primal <= x && res.dual <= s && res.gap <= most.gap &&
+         res.item <= lo_basis_item_tolerance(task);
 }
 
 void releasescratch(zlmtaskt *task);

@@ -161,8 +161,15 @@ struct lo_simmap {
 // ZLM_IPAR_SIM_SCALING, ZLM_IPAR_SIM_PRECISION and ZLM_IPAR_SIM_DETECT_PWL
 // (ZLM_RES_ERR_SPACE when memory is short).
 int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map);
+// The tightest residual the check of a basis without a status allows each
+// row and column of the task, relative to one plus the size of its own
+// bounds: the basis tolerance ZLM_DPAR_BASIS_TOL_X, or the interior
+// point's ZLM_DPAR_INTPNT_TOL_PFEAS when that is tighter.
+double lo_basis_item_tolerance(zlmtaskt *task);
 // Loads p through map into an engine with no problem yet (rows scaled,
-// added slacks, then the columns, chain members as consecutive pieces).
+// added slacks, then the columns, chain members as consecutive pieces),
+// with the room the task's check allows each item when p is not a dual
+// form.
 struct simtask;
 int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map, simtask *engine);
 // The engine's settings from the task's parameters: algorithm, bound

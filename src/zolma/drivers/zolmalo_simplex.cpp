@@ -342,6 +342,41 @@ int32_t lo_simplex_putsettings(zlmtaskt *task, int32_t silent, int32_t primal, d
   return r;
 }
 
+namespace {
+
+// The room the task's check of a basis allows each engine item, in the
+// engine's units: half of lo_basis_item_tolerance as an absolute residual
+// of each of p's rows and columns, the tightest form of the check's own
+// (which grows with the size of an item's bounds), leaving room for what
+// mapping back and several items add up. A row's residual sits on one
+// basic unit column, its added slack or the engine's logical, in the row's
+// scale. A column's excess counts against its bounds and, once the
+// solution is snapped to them, in each of its rows. (Relative to the size
+// of the rows' sides, the room let a row fixed at 2.4e9 of an infeasible
+// problem be missed by 1.1.)
+int32_t putroom(zlmtaskt *task, const loproblem &p, const lo_simmap &map, simtask *engine)
+{
+  const double tol = 0.5 * lo_basis_item_tolerance(task);
+  std::vector<double> rows, cols;
+  try {
+    rows.resize(map.m);
+    cols.resize(map.numcol);
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+  for (int32_t t = 0; t < map.numadded; ++t) cols[t] = tol * map.rowscale[map.added[t]];
+  for (int32_t j = 0; j < map.n; ++j) {
+    double room = tol;
+    for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k)
+      if (p.val[k] != 0.0) room = std::fmin(room, tol / std::fabs(p.val[k]));
+    cols[map.numadded + j] = room / std::fabs(map.colscale[j]);
+  }
+  for (int32_t i = 0; i < map.m; ++i) rows[i] = tol * map.rowscale[i];
+  return lo_simres_code(task, engine->put_feas_room(cols.data(), rows.data()));
+}
+
+}  // namespace
+
 int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map, simtask *engine)
 {
   const int32_t m = map.m, n = map.n;
@@ -418,6 +453,7 @@ int32_t lo_simplex_load(zlmtaskt *task, const loproblem &p, const lo_simmap &map
   }
   if (r == ZLM_RES_OK)
     zolmasys_assert(task, __FILE__, __LINE__, engine->get_numvar() == map.numcol);
+  if (r == ZLM_RES_OK && !p.dualized) r = putroom(task, p, map, engine);
   return r;
 }
 
