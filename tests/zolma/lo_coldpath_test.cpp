@@ -137,7 +137,10 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
 // - hot_presolve_cancellation: an optimum that postsolve gave the rounding of a substitution is
 //   the exact basic point of its basis, both objectives to 1e-11 of its size;
 // - intpnt_bi_cancellation: so is the basis that the identification found for the interior
-//   point, postsolved through a free column's row of terms near 5e7;
+//   point, postsolved through a free column's row of terms near 5e7; the simplex makes the
+//   point anew from that basis on the problem as it stands, whose seven fixed columns the
+//   root LO folds into its right-hand sides (the hot start was dropped for them, and the run
+//   took 157 iterations from a crash basis);
 // - presolved_rounding_infeasible: a reduced problem the optimizer leaves undecided is solved
 //   again as it stands.
 TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
@@ -151,10 +154,11 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
     double reltol;  // of the primal objective, and of the dual one too when exact is set
     bool exact;
     std::vector<int32_t> optimizers;
+    int32_t maxiter = -1;  // the most simplex iterations of the whole run, -1 for any
   };
   const Case cases[] = {
       {"simng/hot_presolve_cancellation.task.gz", 429.587433939972, 1e-11, true, simplex},
-      {"simng/intpnt_bi_cancellation.mps.gz", 429.587433939972, 1e-11, true, intpnt},
+      {"simng/intpnt_bi_cancellation.mps.gz", 429.587433939972, 1e-11, true, intpnt, 10},
       {"simng/presolved_rounding_infeasible.mps.gz", 4.71998675e7, 1e-6, false, simplex}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
@@ -175,6 +179,12 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
         EXPECT_TRUE(itr);
       }
       expectbasicoptimum(t, p, s, k.optimum, k.reltol, k.exact);
+      if (k.maxiter >= 0) {
+        int32_t primal = 0, dual = 0;
+        ASSERT_EQ(ZLM_getintinf(t, ZLM_IINF_SIM_PRIMAL_ITER, &primal), 0);
+        ASSERT_EQ(ZLM_getintinf(t, ZLM_IINF_SIM_DUAL_ITER, &dual), 0);
+        EXPECT_LE(primal + dual, k.maxiter);
+      }
       ZLM_deletetask(&t);
     }
   ZLM_deleteenv(&env);

@@ -794,8 +794,16 @@ bool softcode(int32_t r) { return !lo_res_is_error(r); }
 
 // The task's basic solution as engine statuses of the root LO's columns
 // and row logicals (a row with a slack column carries its status there).
+// Without reductions the root LO keeps the task's columns in their order,
+// but for the fixed ones when dropfixed is set: the presolve folds their
+// terms into the right-hand sides, and the other columns take the statuses
+// of theirs. Then a column whose bounds differ from its task column's, or a
+// count that does not come out, leaves the start empty: the columns are not
+// the task's. (With the fixed columns gone the hot start was dropped, and
+// the refinement of an interior point's basis ran 157 iterations from a
+// crash basis where its basis was optimal.)
 std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
-                                       const std::vector<int32_t> &rowof)
+                                       const std::vector<int32_t> &rowof, bool dropfixed)
 {
   auto engine = [](int32_t sk) -> uint8_t {
     switch (sk) {
@@ -810,8 +818,15 @@ std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
   std::vector<uint8_t> sta(static_cast<size_t>(p.n + p.m), SIM_EQ);
   const int32_t *skx = zolmasol_getskx(task, ZLM_SOL_BAS),
                 *skc = zolmasol_getskc(task, ZLM_SOL_BAS);
-  for (int32_t j = 0; j < numvar; ++j) sta[j] = engine(skx[j]);
-  int32_t s = numvar;
+  int32_t s = 0;
+  for (int32_t j = 0; j < numvar; ++j) {
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    if (dropfixed && l == u) continue;
+    // (Bounds that cross by less than the tolerance meet in p.)
+    if (s == p.n || (dropfixed && !(l > u) && (p.bl[s] != l || p.bu[s] != u))) return {};
+    sta[s++] = engine(skx[j]);
+  }
   for (int32_t i = 0; i < numcon; ++i) {
     const int32_t k = rowof[i];
     if (k == numcon) continue;
@@ -821,6 +836,7 @@ std::vector<uint8_t> hotstart_statuses(zlmtaskt *task, const loproblem &p,
     else if (skc[i] == ZLM_SK_BAS)
       sta[p.n + k] = SIM_BS;
   }
+  if (dropfixed && s != p.n) return {};
   return sta;
 }
 
@@ -841,7 +857,8 @@ int32_t presolvestage(zlmtaskt *task, lodrivert &ctx)
   lolevelt &root = ctx.levels[0];
   lo_presolve_settings(task, root.plo, dualreq, foldreq);
   // Without reductions the root LO keeps the task's columns in their order
-  // and scale (a hot start's statuses name them): no chains either.
+  // and scale, less the fixed ones (a hot start's statuses name them): no
+  // chains either.
   if (ctx.noreduce) {
     presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_MAX_NUM_REDUCTIONS, 0);
     presolvedlo_putipar(root.plo, PRESOLVEDLO_IPAR_DETECT_CHAINS, 0);
@@ -908,9 +925,10 @@ int32_t optimizestage(zlmtaskt *task, lodrivert &ctx, int32_t optimizer)
       const lolevelt &root = ctx.levels[0];
       std::vector<uint8_t> start;
       if (ctx.hotstart && ctx.numlevels == 1 && zolmasol_isdefined(task, ZLM_SOL_BAS) &&
-          p.n == presolvedlo_getnumappendedvar(root.plo) &&
+          p.n <= presolvedlo_getnumappendedvar(root.plo) &&
           p.m == presolvedlo_getnumappendedcon(root.plo))
-        start = hotstart_statuses(task, p, ctx.rowof);
+        start =
+            hotstart_statuses(task, p, ctx.rowof, p.n < presolvedlo_getnumappendedvar(root.plo));
       const uint8_t *from = start.empty() ? nullptr : start.data();
       // The run raises the begin and end codes and stores its solution
       // status itself.
