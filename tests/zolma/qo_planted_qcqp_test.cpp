@@ -484,6 +484,25 @@ TEST(QoPlantedQcqp, TheLastCleanUpTakesTheClosestAnswerCalledOptimal)
             2);
 }
 
+// Seed 7716 (53 variables, a linear objective over a flat optimal face,
+// degenerate and scaled) stalled with the Prescott BLAS kernels with the
+// reduced costs 131 times the allowance off. The Newton steps of the
+// clean-up held everything their steps carried past a bound, and where the
+// guessed sets left a direction without curvature the steps grew from 0.34
+// to 3e7; three of its four runs ended unknown. The steps whose passes hold
+// what blocks them first put each run on the planted optimum (the other
+// kernels reach it without them).
+TEST(QoPlantedQcqp, TheNewtonStepsHoldWhatBlocksThemFirst)
+{
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(7716, zolmatest::qcshapeof(7716));
+  for (const QcRun &run : kRuns) {
+    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+    SCOPED_TRACE(describe(7716, g, run));
+    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+    expectright(a);
+  }
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

@@ -497,6 +497,22 @@ TEST(QoPlanted, AnObjectiveKnownOnlyPastTheToleranceIsNotOptimal)
   EXPECT_EQ(optimalruns({{39150, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}}), 1);
 }
 
+// Runs without presolve that stalled (seed 19510 in the dual form, 21414
+// in the primal form; 189 and 106 variables, scaled and degenerate) with
+// the AVX-512 BLAS kernels, whose answers after every other run kept the
+// objective's bracket 24 and 28 times the tolerance: the Newton steps of
+// the clean-up, holding everything their steps carried past a bound, held
+// and freed the sets in turn, and they ended unknown. The steps whose
+// passes hold what blocks them first end both optimal at the planted
+// objective (the other kernels converge without them; a run that another
+// BLAS kernel ends elsewhere may end unknown, never with another answer).
+TEST(QoPlanted, TheNewtonStepsHoldWhatBlocksThemFirst)
+{
+  EXPECT_GE(optimalruns({{19510, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL},
+                         {21414, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}),
+            2);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by

@@ -1656,14 +1656,31 @@ std::vector<char> independentrows(const qorows &grad, const std::vector<int32_t>
 // whose rounding can leave the run's point past a row that its cone holds
 // (F'F - Q with an eigenvalue of -2.9e-11 on a term of norm 1.3e5, at
 // |x| = 8e3, put a generated QCQP's row 2e-3 past its bound). once keeps
-// free what a pass has freed (see below). Returns 1
+// free what a pass has freed (see below). With blocking set, a pass holds
+// of the variables and rows that its step carries past a bound only those
+// that the step reaches first (the smallest share of the step that takes
+// one onto its bound, as the ratio test of an active-set method takes
+// it): where the guessed sets leave the movers a direction without
+// curvature, the step along it is as large as the rounding of the system
+// makes it, and the items that such a step crosses say little of the
+// sets. A generated QCQP of 53 variables with a linear objective and a
+// flat optimal face (a degenerate draw), its run in the dual form
+// without presolve stalled with the reduced costs 131 times the allowance
+// off under the Prescott BLAS kernels, had passes whose steps grew from
+// 0.34 to 3e7 as they held what the steps crossed; the passes that hold
+// what blocks first put it on its planted optimum. Such passes add one
+// item at a time, and run up to twenty; and a dual whose wrong sign is
+// within the rounding of a degenerate bound (below a tenth of the dual
+// tolerance) keeps its bound held with the dual at zero, where freeing it
+// let the next step cross it again and the passes cycle. Returns 1
 // when a change is given, 2 when the change given crosses bounds at a cost
 // (see below) and serves only as the start of the next step, 0 when it
 // does not apply, or a response code (negated) when the task's data cannot
 // be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                        qonewtonfactor &factor, qomovet &mv, bool relative, double stalled,
-                       bool independent, bool feasibility = false, bool once = false)
+                       bool independent, bool feasibility = false, bool once = false,
+                       bool blocking = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
@@ -1688,6 +1705,12 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   if (const int32_t r = addquadratic(task, -1, sense, x, &ht, &rd)) return -r;
   for (int32_t j = 0; j < n; ++j) objective += 0.5 * rd[j] * x[j];
   const double gaptol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_REL_GAP);
+  // With blocking set, a dual of the wrong sign frees its bound or row only
+  // beyond a tenth of the dual tolerance on the reduced costs' size (see
+  // reducedcostscale); below it the dual goes to zero with the bound held.
+  const double wrongsign = blocking ? 0.1 * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) *
+                                          (1.0 + norminf(rd.data(), n))
+                                    : 0.0;
   // The gradients of the task's rows (by row) and their activities.
   qotriplets gt;
   std::vector<double> act(mm, 0.0);
@@ -1795,7 +1818,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   // variables in the dual form held 117 to 145 rows over about 100 movers
   // in turn, and the last step carried a row that holds at the optimum
   // 0.021 past its bound.
-  const int32_t passes = once ? 20 : 6;
+  const int32_t passes = once || blocking ? 20 : 6;
   std::vector<char> freed(nn, 0), rowfreed(mm, 0);
   for (int32_t pass = 0; pass < passes; ++pass) {
     std::vector<int32_t> movers, held, posof(nn, -1);
@@ -1916,6 +1939,30 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         left[grad.col[e]] -= step[nm + c] * grad.val[e];
     }
     bool more = false;
+    // The share of the step at which an item that crosses a bound reaches
+    // it: 0 for one already past it.
+    const auto reach = [&crossed](int32_t bk, double l, double u, double v, double to) {
+      const char past = crossed(bk, l, u, to);
+      if (past == 0) return HUGE_VAL;
+      const double room = past == 1 ? v - l : u - v, move = past == 1 ? v - to : to - v;
+      return room <= 0.0 ? 0.0 : room / move;
+    };
+    double first = HUGE_VAL;
+    if (blocking) {
+      for (int32_t j = 0; j < n; ++j)
+        if (side[j] == 0 && !(once && freed[j] != 0))
+          first =
+              std::min(first, reach(task->bkx[j], task->blx[j], task->bux[j], x[j], x[j] + dx[j]));
+      for (int32_t i = 0; i < m; ++i)
+        if (rowside[i] == 0 && task->bkc[i] != ZLM_BK_FR && !(once && rowfreed[i] != 0))
+          first = std::min(
+              first, reach(task->bkc[i], task->blc[i], task->buc[i], act[i], rowafter(i, dx)));
+    }
+    const auto blocks = [&](int32_t bk, double l, double u, double v, double to) -> char {
+      const char past = crossed(bk, l, u, to);
+      if (!blocking || past == 0) return past;
+      return reach(bk, l, u, v, to) <= first * (1.0 + 1e-9) ? past : 0;
+    };
     if (pass < passes - 1) {
       for (int32_t j = 0; j < n; ++j) {
         const int32_t bk = task->bkx[j];
@@ -1924,12 +1971,12 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         // The bound's dual in the task's terms after the step.
         const double d = dscale * (sol.slx[j] - sol.sux[j]) + left[j];
         char now = side[j];
-        if (!feasibility && ((side[j] == 1 && d < 0.0) || (side[j] == 2 && d > 0.0)))
+        if (!feasibility && ((side[j] == 1 && d < -wrongsign) || (side[j] == 2 && d > wrongsign)))
           now = 0;
         else if (side[j] == 0 && once && freed[j] != 0)
           now = 0;
         else if (side[j] == 0)
-          now = crossed(bk, task->blx[j], task->bux[j], to);
+          now = blocks(bk, task->blx[j], task->bux[j], x[j], to);
         if (side[j] != 0 && now == 0) freed[j] = 1;
         more = more || now != side[j];
         side[j] = now;
@@ -1939,7 +1986,8 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         const int32_t bk = task->bkc[i];
         if (bk == ZLM_BK_FX || feasibility) continue;
         const double v = sol.y[i] + step[nm + c] / dscale;
-        if ((rowside[i] == 1 && v < 0.0) || (rowside[i] == 2 && v > 0.0)) {
+        if ((rowside[i] == 1 && v < -wrongsign / dscale) ||
+            (rowside[i] == 2 && v > wrongsign / dscale)) {
           rowside[i] = 0;
           rowfreed[i] = 1;
           more = true;
@@ -1948,7 +1996,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       for (int32_t i = 0; i < m; ++i) {
         const int32_t bk = task->bkc[i];
         if (rowside[i] != 0 || bk == ZLM_BK_FR || (once && rowfreed[i] != 0)) continue;
-        rowside[i] = crossed(bk, task->blc[i], task->buc[i], rowafter(i, dx));
+        rowside[i] = blocks(bk, task->blc[i], task->buc[i], act[i], rowafter(i, dx));
         more = more || rowside[i] != 0;
       }
     }
@@ -2759,7 +2807,7 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
                       const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false,
                       double stalled = 1e-12, bool independent = false, bool feasibility = false,
-                      bool once = false, bool equilibrate = false)
+                      bool once = false, bool equilibrate = false, bool blocking = false)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
@@ -2767,7 +2815,7 @@ int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dpro
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
     const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative, stalled,
-                                      independent, feasibility, once);
+                                      independent, feasibility, once, blocking);
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
@@ -3231,14 +3279,22 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
   // from the relative one when none of the first is kept (see
   // quadrow_newton), then those from the relative one whose solves end on
   // a refinement with the first shift that stalls within 1e-6 (see
-  // solvesparse), and last those from the relative one on the held rows of
-  // independent gradients only (see independentrows).
+  // solvesparse), then those from the relative one on the held rows of
+  // independent gradients only (see independentrows), and last those whose
+  // passes hold only what blocks their step first, from the plain and the
+  // relative test (see quadrow_newton): generated QPs of 189 and 106
+  // variables without presolve (AVX-512 BLAS kernels), whose runs in the
+  // dual and the primal form stalled and whose answers the other runs left
+  // with the objective's bracket 24 and 28 times the tolerance, ended
+  // unknown, and those steps put them on their optimum.
   bool mapped = false, found = false;
-  for (int32_t round = 0; round < 4; ++round) {
+  for (int32_t round = 0; round < 6; ++round) {
     std::vector<qosolutiont> steps;
     const double stalltol = round == 2 ? 1e-6 : 1e-12;
-    if (const int32_t r =
-            newtonanswers(task, prob, dprob, sol, steps, round > 0, stalltol, round == 3))
+    if (const int32_t r = round < 4 ? newtonanswers(task, prob, dprob, sol, steps, round > 0,
+                                                    stalltol, round == 3)
+                                    : newtonanswers(task, prob, dprob, sol, steps, round == 5,
+                                                    1e-12, false, false, false, false, true))
       return r;
     size_t best = steps.size();
     double bestdviol = HUGE_VAL;
@@ -3416,7 +3472,28 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       from = placedterms(prob, fits.back(), true);
     }
   }
-  return steps.empty() && onto.empty() && !fitted ? 0 : map_solution(task, prob, sol);
+  // Last, the Newton steps whose passes hold only what blocks their step
+  // first (see quadrow_newton), with the plain and the relative test of
+  // the rows and bounds that hold, and each again with the passes that
+  // keep free what they freed; the first answer that passes the final
+  // test with a smaller primal or dual violation replaces the one kept.
+  std::vector<qosolutiont> blocked;
+  for (int32_t kind = 0; kind < 4; ++kind)
+    if (const int32_t r = newtonanswers(task, prob, dprob, sol, blocked, kind % 2 != 0, 1e-12,
+                                        false, false, kind >= 2, false, true))
+      return r;
+  for (qosolutiont &c : blocked) {
+    if (const int32_t r = map_solution(task, prob, c)) return r;
+    const qomeasuret after = measure(task);
+    if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
+        keptoptimal(task, stalled, sol.solveddual != 0)) {
+      sol = std::move(c);
+      return 0;
+    }
+  }
+  return steps.empty() && onto.empty() && !fitted && blocked.empty()
+             ? 0
+             : map_solution(task, prob, sol);
 }
 
 }  // namespace
