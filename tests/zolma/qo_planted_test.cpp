@@ -513,6 +513,26 @@ TEST(QoPlanted, TheNewtonStepsHoldWhatBlocksThemFirst)
             2);
 }
 
+// Presolved runs whose answers meet the rows but lie above the optimum
+// (seed 20221: 1.5e-5, seed 25765: 2.5e-5, in every form; seed 6520:
+// 7.9e-6 in the dual form with the Haswell kernels), their duals of the
+// wrong sign and the objective's bracket 247 to 277 times the tolerance:
+// no change or run with presolve made them optimal, and they ended unknown.
+// Solved without presolve, each ends optimal at the planted objective (a
+// run that another BLAS kernel ends elsewhere may end unknown, never with
+// another answer).
+TEST(QoPlanted, APresolvedAnswerThatNoRunKeepsIsSolvedWithoutPresolve)
+{
+  EXPECT_GE(optimalruns({{20221, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {20221, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {20221, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
+                         {25765, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {25765, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {25765, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL},
+                         {6520, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL}}),
+            7);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by

@@ -3993,34 +3993,20 @@ int32_t solvewithoutpresolve(zlmtaskt *task, qoconict &prob, qosolutiont &sol, i
   return r2;
 }
 
-// An answer that no change or run above made one that zolmaqo_optimize keeps
-// (optimal and passing the final test, or a certificate that holds) is solved
-// once more without the interior point's scaling of the rows and columns: as
-// handed in, then at the tightened tolerances (see refine), then in the other
-// form. The scaling balances the conic form's entries, which the rows y = F x
-// of the quadratic terms and a scaled draw's rows and columns (factors up to
-// 10^2.5) spread wide apart, and the scaled run can stall with its own
-// residuals far below the tolerances while its answer, scaled back, misses
-// them on the task: a generated QCQP of 95 variables and 7 quadratic rows
-// without presolve stalled at primal and dual residuals of 1.5e-18 and 1e-10
-// on the scaled form, its answer 7 times the primal, 79 times the dual and 60
-// times the gap tolerance off on the task after every change and run above.
-// Of 43200 runs of generated QCQPs with a planted optimum, 28 ended unknown
-// (22 of them without presolve), and of 14400 runs of generated QPs 2; the
-// runs without the scaling make 17 and 1 of them optimal at the planted
-// objective, and leave every other answer as it was. The other form is the
-// one the first run did not solve (firstdual tells whether that was the
-// conic dual), whichever form the answer kept so far comes from. The first
-// answer that passes the final test or is a certificate that holds replaces
-// the refused one (see runagain); otherwise the answer closest to the
-// tolerances is mapped back, and best holds the closest answer called
+// The runs of an answer that no change or run above made one that
+// zolmaqo_optimize keeps (optimal and passing the final test, or a
+// certificate that holds) with the settings plain: as handed in, then at
+// the tightened tolerances (see refine), then in the other form, the one
+// the first run did not solve (firstdual tells whether that was the conic
+// dual), whichever form the answer kept so far comes from. The first
+// answer that passes the final test or is a certificate that holds
+// replaces the refused one (see runagain); otherwise the answer closest to
+// the tolerances is mapped back, and best holds the closest answer called
 // optimal that was not kept (see qobestrun). Returns the termination code
 // of the answer kept; mr receives its mapping's code.
-int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
-                      int32_t &mr, bool firstdual, qobestrun &best)
+int32_t solvewith(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+                  int32_t &mr, bool firstdual, qobestrun &best, const optsett &plain)
 {
-  optsett plain = prob.sett;
-  plain.scaling = 0;
   optsett other = plain;
   other.solve_form = firstdual ? 1 : -1;
   const optsett tries[] = {plain, tightened(plain), other};
@@ -4037,6 +4023,50 @@ int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t 
   if (taken < 0) return code;  // memory ran out
   mr = map_solution(task, prob, sol);
   return best.improved ? code : r;
+}
+
+// An answer that no change or run above made one that zolmaqo_optimize keeps
+// is solved once more without the interior point's scaling of the rows and
+// columns (see solvewith). The scaling balances the conic form's entries,
+// which the rows y = F x of the quadratic terms and a scaled draw's rows and
+// columns (factors up to 10^2.5) spread wide apart, and the scaled run can
+// stall with its own residuals far below the tolerances while its answer,
+// scaled back, misses them on the task: a generated QCQP of 95 variables
+// and 7 quadratic rows without presolve stalled at primal and dual
+// residuals of 1.5e-18 and 1e-10 on the scaled form, its answer 7 times the
+// primal, 79 times the dual and 60 times the gap tolerance off on the task
+// after every change and run above. Of 43200 runs of generated QCQPs with a
+// planted optimum, 28 ended unknown (22 of them without presolve), and of
+// 14400 runs of generated QPs 2; the runs without the scaling make 17 and 1
+// of them optimal at the planted objective, and leave every other answer as
+// it was.
+int32_t solveunscaled(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+                      int32_t &mr, bool firstdual, qobestrun &best)
+{
+  optsett plain = prob.sett;
+  plain.scaling = 0;
+  return solvewith(task, prob, sol, start, r, mr, firstdual, best, plain);
+}
+
+// A presolved run whose answer no change or run above made one that
+// zolmaqo_optimize keeps is solved once more without presolve (see
+// solvewith). Presolve of the
+// conic form can give an answer that is no optimum however well its run
+// converged: generated QPs of 140, 112 and 125 variables (scaled,
+// degenerate) were solved to points that meet the rows but lie 1.5e-5,
+// 2.5e-5 and 7.9e-6 above their optimum, with duals of the wrong sign
+// whose bracket of the objective is 247 to 277 times the tolerance, and
+// ended unknown in every form (the third in the dual form only); without
+// presolve they end on their optimum, the third in the primal form.
+// Returns the termination code of the answer kept; mr receives its
+// mapping's code.
+int32_t solveunpresolved(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
+                         int32_t &mr, bool firstdual)
+{
+  optsett plain = prob.sett;
+  plain.presolve_use = ZLM_PRESOLVE_MODE_OFF;
+  qobestrun best;
+  return solvewith(task, prob, sol, start, r, mr, firstdual, best, plain);
 }
 
 // Whether the stored interior solution is one that zolmaqo_optimize keeps:
@@ -4157,6 +4187,15 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
         } else if (mr == 0) {
           mr = map_solution(task, prob, sol);
         }
+      }
+      // A presolved run whose answer is still not kept is solved without
+      // presolve (see solveunpresolved), and the last clean-up is made
+      // again from the answer kept then.
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
+          prob.sett.presolve_use != ZLM_PRESOLVE_MODE_OFF && !keptanswer(task, sol)) {
+        r = solveunpresolved(task, prob, sol, start, r, mr, firstdual);
+        if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && !keptanswer(task, sol))
+          mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
       }
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
