@@ -204,7 +204,9 @@ TEST(DeprecatedCertificates, AFarkasVectorHoldsToTheInfeasibilityTolerance)
 // left a column with a lower bound superbasic. Such a basic solution is no
 // longer stored; the interior solution holds the certificate. A basic
 // solution, when there is one, has one basic entry per row, no unknown key
-// and superbasic keys only on free items (or on the columns of a ray).
+// and superbasic keys only on free items or in a ray, where the item the
+// ray moves along off its basis, a column or a row's logical, is
+// superbasic.
 TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
 {
   struct Basic {
@@ -257,13 +259,13 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
         ASSERT_EQ(ZLM_getskc(r.task, ZLM_SOL_BAS, skc.data()), 0);
         ASSERT_EQ(ZLM_getskx(r.task, ZLM_SOL_BAS, skx.data()), 0);
         int32_t basic = 0;
-        const auto judge = [&](int32_t k, int32_t bk, bool column) {
+        const auto judge = [&](int32_t k, int32_t bk) {
           basic += k == ZLM_SK_BAS;
           EXPECT_NE(k, ZLM_SK_UNK);
-          if (k == ZLM_SK_SUPBAS && !(ray && column)) EXPECT_EQ(bk, ZLM_BK_FR);
+          if (k == ZLM_SK_SUPBAS && !ray) EXPECT_EQ(bk, ZLM_BK_FR);
         };
-        for (int32_t i = 0; i < p.numcon; ++i) judge(skc[i], p.bkc[i], false);
-        for (int32_t j = 0; j < p.numvar; ++j) judge(skx[j], p.bkx[j], true);
+        for (int32_t i = 0; i < p.numcon; ++i) judge(skc[i], p.bkc[i]);
+        for (int32_t j = 0; j < p.numvar; ++j) judge(skx[j], p.bkx[j]);
         EXPECT_EQ(basic, p.numcon);
       }
     }
@@ -301,6 +303,14 @@ TEST(DeprecatedCertificates, ABasicCertificateComesWithABasisOrNotAtAll)
 // iteration limit, after which the run with both phases, which finds one,
 // was left out.
 //
+// basic_ray_1435, _scaled_344 (random unbounded LPs of 16 and 6 rows; 6
+// of 2000 such LPs lost their basic rays, and one of badly scaled ones),
+// presolved: the reduced problem is settled before any iteration and the
+// basis is identified on the problem itself, whose ray moves along a
+// row's logical that is not in its basis. That row is superbasic at the
+// ray's activity, and the basic solution was refused as one without a
+// basis.
+//
 // basic_farkas_1330 (a random infeasible LP of 19 rows), presolved: the
 // Farkas vector of the primal form used the upper bound of a column of two
 // bounds whose status said LO, and the restore, which takes a column's
@@ -319,6 +329,8 @@ TEST(DeprecatedCertificates, AnUnboundedOrInfeasibleProblemHasABasicCertificate)
                          Basic{"deprecated_basic_ray_1086.mps.gz", ray},
                          Basic{"deprecated_basic_ray_1194.mps.gz", ray},
                          Basic{"deprecated_basic_ray_1557.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_1435.mps.gz", ray},
+                         Basic{"deprecated_basic_ray_scaled_344.mps.gz", ray},
                          Basic{"deprecated_basic_farkas_1330.mps.gz", farkas}}) {
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + b.file;
     const zolmatest::Problem p = zolmatest::readproblem(path);

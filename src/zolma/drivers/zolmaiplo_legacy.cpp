@@ -498,19 +498,21 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
     return stopped;
   }
   // A basic solution has one basic entry per row and a status for every
-  // item, superbasic only for a free one (or, in a ray, for a column it
-  // moves along); another count is told in the log, and a solution without
+  // item, superbasic only for a free one or in a ray, whose nonbasic item
+  // that it moves along (a column or a row's logical, as the path's
+  // standard form gives a row its slack's status) is superbasic at its
+  // value; another count is told in the log, and a solution without
   // such a basis is not stored (a certificate of the primal phase alone
   // came back with no basic entry at all, one of the dual phase with
   // bounded columns superbasic; the interior solution holds it already).
   int32_t nbasic = 0, unknown = 0;
   const bool ray = info.solsta == 6;
-  const auto count = [&](int32_t k, int32_t bk, bool column) {
+  const auto count = [&](int32_t k, int32_t bk) {
     nbasic += k == PURIF_SK_BS;
-    unknown += k == PURIF_SK_UN || (k == PURIF_SK_SB && bk != ZLM_BK_FR && !(ray && column));
+    unknown += k == PURIF_SK_UN || (k == PURIF_SK_SB && bk != ZLM_BK_FR && !ray);
   };
-  for (int32_t i = 0; i < m; ++i) count(skc[i], task->bkc[i], false);
-  for (int32_t j = 0; j < n; ++j) count(skx[j], task->bkx[j], true);
+  for (int32_t i = 0; i < m; ++i) count(skc[i], task->bkc[i]);
+  for (int32_t j = 0; j < n; ++j) count(skx[j], task->bkx[j]);
   if (nbasic != m)
     ZLM_echotask(task, ZLM_STREAM_MSG,
                  "Incorrect number of basis variables. Got %d but expected %d prosta: %d solsta: "
