@@ -1135,6 +1135,22 @@ double provedbound(double z, double loss)
   return loss > 1e-6 * std::max(1.0, std::fabs(z)) && loss < inf ? z - loss : z;
 }
 
+// The dual tolerance of the engine's scaled view for pricing again an
+// answer whose duals do not prove its bound within the gap.
+constexpr double repricetol = 1e-12;
+
+// Whether the duals of the last optimal simplex answer prove its bound
+// within the search's gap tolerances: what they miss (its dualloss) stays
+// below a tenth of the gap the search may close with. An answer of fixed
+// integers missing by more ends the search with an incumbent that better
+// points of the same integers beat.
+bool provesgap(const ZLMI_settings &s, const ZLMI_simopt &so)
+{
+  const double z = std::min(so.pobj, so.dobj) + so.prob->cfix;
+  const double gap = std::max(s.absgaptol, s.relgaptol * std::max(std::fabs(z), s.relgapconst));
+  return dualloss(so) <= 0.1 * std::max(gap, 0.0);
+}
+
 // Reads an optimal simplex answer.
 void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 {
@@ -1333,7 +1349,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   // The final check on the unscaled problem still decides what the last
   // run's point is.
   enum { hot, fromroot, scratch, precise, loose, attempts };
-  bool resumed = false;
+  bool resumed = false, repriced = false;
   for (int32_t attempt = hot; attempt < (trial ? fromroot : attempts); ++attempt) {
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
     if (attempt > hot && timelimit >= 0 && left <= 0) break;
@@ -1388,6 +1404,23 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       ++rx->unscaledfails;
       so.varsta.clear();
       continue;
+    }
+    // An optimal answer whose duals miss by more than the gap allows is
+    // priced once more from its basis with a far tighter dual tolerance: a
+    // root stopped with the dual of c3 (a row of -2.5e6 x6) of the wrong
+    // sign by 4.4e-10, within the tolerance, while the vertex one iteration
+    // on, 3.6e6 along c3's slack, was better by 1.6e-3 (1.4e-4 relative)
+    // at the same integers; the search closed on the worse one.
+    if (so.solsta == SIM_SOLSTA_OPTIMAL && !repriced && !provesgap(rx->settings, so)) {
+      repriced = true;
+      const double tols = so.settings.tol_s;
+      so.settings.tol_s = std::min(tols, repricetol);
+      so.hotstart_basis = true;
+      ZLMI_simopt_solve(&so, timelimit < 0 ? -1.0 : std::max(0.0, timelimit - since(t0)));
+      so.settings.tol_s = tols;
+      sol->stop = so.trm;
+      sol->iterations += so.iter;
+      sol->simplexiterations += so.iter;
     }
     if (so.solsta == SIM_SOLSTA_OPTIMAL) {
       readsimplex(rx, sol);

@@ -1426,7 +1426,11 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"propagate_tolerantwindow.ptf", -39.1935443, false, defaults, 10.0},
                {"propagate_tolerantwindow.ptf", -39.1935443, false, none, 10.0},
                {"propagate_tolerantwindow2.ptf", 8.49936775, true, defaults},
-               {"propagate_tolerantwindow2.ptf", 8.49936775, false, none}};
+               {"propagate_tolerantwindow2.ptf", 8.49936775, false, none},
+               // The root's dual of c3 had the wrong sign by 4.4e-10, within
+               // the tolerance, over a slack range of 3.6e6: -11.3905848 at
+               // x0 = 2, x1 = 1 was called optimal, 1.6e-3 short.
+               {"relax_wrongsignslack.ptf", -11.392181525, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();

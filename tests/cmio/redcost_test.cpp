@@ -249,17 +249,24 @@ protected:
           if (inbox(x, lb, ub))
             EXPECT_GE(ZLMI_prob_linobj(prob, x.data()),
                       sol.bound - 1e-6 * std::max(1.0, std::fabs(sol.bound)));
-        // Cutoffs from just above the bound to above the best point.
+        // Cutoffs from just above the bound to above the best point, and
+        // one below the bound, which a solve from the optimal basis stops
+        // at straight away unless the loss of its duals brings its dual
+        // objective below it.
         std::uniform_real_distribution<double> above(0.0, 6.0);
         const double cutoffs[] = {sol.bound + 0.5, sol.bound + above(rng),
-                                  std::isfinite(e.best) ? e.best + 1.0 : sol.bound + 2.0};
+                                  std::isfinite(e.best) ? e.best + 1.0 : sol.bound + 2.0,
+                                  sol.bound - 0.5};
         for (double cutoff : cutoffs) {
           if (withcutoff) {
-            // The relaxation solved again against the cutoff: a stop at
-            // the cutoff holds for every point.
+            // The relaxation solved again against the cutoff, from
+            // scratch: a stop at the cutoff holds for every point. (From
+            // the optimal basis the solve ends at once, without a stop.)
             ZLMI_relaxsol stopped;
+            const ZLMI_relaxbasis scratch;
             ZLMI_relax_setcutoff(relax, cutoff);
-            EXPECT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &stopped), ZLMI_RES_OK);
+            EXPECT_EQ(ZLMI_relax_solve_from(relax, lb.data(), ub.data(), -1.0, &scratch, &stopped),
+                      ZLMI_RES_OK);
             if (ZLMI_babjob_relaxhitcutoff(stopped)) {
               ++k.stops;
               for (const std::vector<double> &x : e.solutions)
@@ -324,7 +331,7 @@ TEST_F(MioRedcostRandom, CutoffStopsHoldForThePointsOfTheBox)
   std::mt19937 rng(116);
   const counts k = keepsthepoints(
       rng, 100, [&] { return chainproblem(rng); }, true);
-  EXPECT_GT(k.stops, 0);
+  EXPECT_GT(k.stops, 0) << k.boxes;
 }
 
 // redcost_tinyentry_reduced: at the root x4 is basic at 3.9999993 below its
