@@ -22,6 +22,7 @@
 #include "cmio/include/mioopt.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/miotree.h"
+#include "cmio/include/redcost.h"
 #include "zolma.h"
 #include "zolma/zolmainfo.h"
 
@@ -227,32 +228,23 @@ bool cutpoint(const ZLMI_relaxsol &sol)
   return sol.status == ZLMI_RELAX_OPTIMAL || sol.status == ZLMI_RELAX_CONEVIOLATED;
 }
 
-// Tightens the global bounds of the integer variables by the reduced costs
-// of the relaxation sol: a solution at or below the cutoff moves x_j from
-// the bound it sits on by at most (cutoff - bound) / |d_j| (the slack
-// widened by a relative margin for inexact duals). The number of bounds
-// tightened.
+// Tightens the global bounds of the integer variables by the nonbasic
+// reduced-cost fixing of the relaxation sol over the global bounds (which
+// leaves them as they are where its duals prove nothing); the changes of
+// continuous variables are dropped. The number of bounds tightened.
 int32_t rootredcostfix(ZLMI_zlmi *o, const ZLMI_relaxsol &sol)
 {
   const ZLMI_prob &p = o->prob;
-  const double cutoff = zlmi_getcutoff(o);
-  if (!o->s.redcostfixing || !std::isfinite(cutoff) ||
-      static_cast<int32_t>(sol.redcost.size()) < p.numvar)
-    return 0;
-  const double gap = (cutoff - sol.bound) * (1.0 + 1e-6) + 1e-6 * std::max(1.0, std::fabs(cutoff));
-  if (gap < 0) return 0;
+  if (!o->s.redcostfixing) return 0;
+  std::vector<ZLMI_bndchg> changes;
+  ZLMI_redcost_nonbasic(p, o->s, sol, o->glb.data(), o->gub.data(), zlmi_getcutoff(o), &changes);
   int32_t tightened = 0;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    double &l = o->glb[j], &u = o->gub[j];
-    const double d = sol.redcost[j];
-    if (!p.isint[j] || l == u || std::fabs(d) <= 1e-7) continue;
-    if (d > 0 && std::isfinite(l)) {
-      const double nu = std::floor(l + gap / d + o->s.roundtol);
-      if (nu < u) u = nu, ++tightened;
-    } else if (d < 0 && std::isfinite(u)) {
-      const double nl = std::ceil(u - gap / -d - o->s.roundtol);
-      if (nl > l) l = nl, ++tightened;
-    }
+  for (const ZLMI_bndchg &c : changes) {
+    const int32_t j = c.j;
+    if (!p.isint[j]) continue;
+    o->glb[j] = std::max(o->glb[j], c.lo);
+    o->gub[j] = std::min(o->gub[j], c.up);
+    ++tightened;
   }
   return tightened;
 }
