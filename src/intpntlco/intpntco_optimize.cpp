@@ -1795,6 +1795,20 @@ void polishconeduals(run &r)
 // shrank with by near 0.73 cx (the gap a quarter of -cx) while its ray's
 // ratio stalled at 3e-11, until the whole point was 1e-8 of its size and
 // the run ended unknown.
+//
+// A y already measured at an iteration before whose projected measure
+// meets the plain tolerance (ratio at most tolinfeas) is judged at once,
+// halving or not: the loop's own test measures y by the iterate's slack,
+// which at such a point is no better than the rounding of A'y, while the
+// projected slack shows y a ray. A planted unbounded problem with rotated
+// cones and ACCs, in its dual form, met 3.5e-13 so at iteration 11 against
+// an own measure 1.2e-9 of b'y; the next iterate shrank b'y from 1.3e-3 to
+// 7.7e-8 with the rounding of A'y unchanged, 2e-5 of it on the problem as
+// handed in, and the run shrank on into a stall that ended unknown. The y
+// of the first iterate with b'y > 0 on that side is not judged so: an LP
+// with bounds near 1e11 and an objective cut met 3.8e-13 at the iterate
+// where b'y turned positive (2.4e-3 beside c'x = -1.1e-2), a y that the
+// front end, charging its residuals at those bounds, refused.
 bool certificatesettled(run &r)
 {
   intpntcot *st = r.st;
@@ -1807,7 +1821,7 @@ bool certificatesettled(run &r)
     double cert = 0.0;
     if (certificatemeasure(r, slackwork(r), &cert)) {
       const double q = cert / sc.by;
-      settled = q <= room && q > 0.5 * r.certbest;
+      settled = (q <= ei && std::isfinite(r.certbest)) || (q <= room && q > 0.5 * r.certbest);
       r.certbest = std::fmin(r.certbest, q);
     }
   }

@@ -345,6 +345,11 @@ const FileCase kFiles[] = {
     // optimizer's ray test by 47 times (the ACCs' slacks), while the point
     // on the task was a ray within 1.4e-12 of its objective (unknown).
     {"planted/accs_stalled_ray.ptf", 0.0, true, Twin::unbounded},
+    // Unbounded, with rotated cones and ACCs: the dual form's y met the
+    // plain tolerance by its projected slack at iteration 11 while it was
+    // still halving its ratio, and the run went on shrinking the point
+    // until A'y was 2e-5 of b'y and it stalled (unknown).
+    {"planted/rotated_settled_ray.ptf", 0.0, true, Twin::unbounded},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
