@@ -111,10 +111,13 @@ struct run {
   double certbest = std::numeric_limits<double>::infinity();
   double raybest = std::numeric_limits<double>::infinity();
   // The smallest ratio on the task of a settled certificate's residual to
-  // its objective met at the iterations before settledrayiter, and at it.
+  // its objective met at the iterations before settledrayiter, and at it;
+  // whether the last settled iteration before it did not halve the least
+  // ratio of those before it.
   double settledray = std::numeric_limits<double>::infinity();
   double settledraynow = std::numeric_limits<double>::infinity();
   int32_t settledrayiter = -1;
+  bool settledraystuck = false;
   // Two further direction sets of the extra correctors: the correcting
   // direction and the candidate.
   double *cdir[2][10];
@@ -1068,18 +1071,24 @@ double requireunscaled(const intpntcot *st, const measures &m, double tau, doubl
 // end refused (unknown); iterated on, the ninth ends with a ray whose
 // residual on the task is 1e-15. A settled ray whose ratio on the task no
 // longer halves from one iteration to the next (settledbest, the least
-// ratio of the iterations before) is judged at the widened level after
-// all: iterated on it does not reach the plain one. The objective-cut
+// ratio of the iterations before), and did not at the settled iteration
+// before either (stuck), is judged at the widened level after all:
+// iterated on it does not reach the plain one. The objective-cut
 // chainsing_1000_2 under some BLAS kernels settled at 5.2e-6 on the task,
 // then met 1.4e-6, 2.6e-6 and 4e-6 to 8e-6 until it stalled, where the
-// relaxed test took the ray at 5.5e-6 and the front end kept it.
+// relaxed test took the ray at 5.5e-6 and the front end kept it. One
+// iterate that fails to halve is not enough: a planted infeasible problem
+// with rotated cones, in its dual form under one BLAS kernel, settled at
+// 1.09e-6 and met 1.52e-6 next, which the widened level took and the front
+// end refused (unknown); iterated on, the iterate after that met 7e-14.
 constexpr double kRayLevel = 1e-6;
 constexpr double kUnscaledRayRoom = 100.0;
 
 // Returns the ray's ratio on the task (NaN when the test does not apply).
 double requireunscaledray(const intpntcot *st, const measures &m, double factor, int32_t *prosta,
                           int32_t *solsta, bool settled = false,
-                          double settledbest = std::numeric_limits<double>::infinity())
+                          double settledbest = std::numeric_limits<double>::infinity(),
+                          bool stuck = false)
 {
   const double none = std::numeric_limits<double>::quiet_NaN();
   if (!st->rowscale || (*solsta != 5 && *solsta != 6)) return none;
@@ -1091,7 +1100,7 @@ double requireunscaledray(const intpntcot *st, const measures &m, double factor,
   const double obj = *solsta == 5 ? m.by : -m.cx * objectivefactor(st);
   const double ratio = res / obj;
   double room = wide;
-  if (settled && !(ratio > 0.5 * settledbest))
+  if (settled && (!(ratio > 0.5 * settledbest) || !stuck))
     room = std::fmax(factor * kUnscaledRayRoom * ti, kRayLevel);
   if (res <= room * obj) return ratio;
   *prosta = 0;
@@ -1107,11 +1116,14 @@ void requireunscaledray(run &r, double factor, bool certonly, int32_t *prosta, i
     return;
   }
   if (r.sc.iter != r.settledrayiter) {
+    if (r.settledraynow >= 0.0 && std::isfinite(r.settledraynow))
+      r.settledraystuck = r.settledraynow > 0.5 * r.settledray;
     r.settledray = std::fmin(r.settledray, r.settledraynow);
     r.settledraynow = std::numeric_limits<double>::infinity();
     r.settledrayiter = r.sc.iter;
   }
-  const double ratio = requireunscaledray(r.st, r.meas, factor, prosta, solsta, true, r.settledray);
+  const double ratio = requireunscaledray(r.st, r.meas, factor, prosta, solsta, true, r.settledray,
+                                          r.settledraystuck);
   if (ratio >= 0.0) r.settledraynow = std::fmin(r.settledraynow, ratio);
 }
 

@@ -350,6 +350,11 @@ const FileCase kFiles[] = {
     // still halving its ratio, and the run went on shrinking the point
     // until A'y was 2e-5 of b'y and it stalled (unknown).
     {"planted/rotated_settled_ray.ptf", 0.0, true, Twin::unbounded},
+    // Infeasible, with rotated cones: under the Haswell BLAS kernel the dual
+    // form's settled ray met 1.09e-6 of its objective on the task and 1.52e-6
+    // at the next iterate, which the optimizer's widened level took and the
+    // front end refused (unknown); the iterate after that met 7e-14.
+    {"planted/rotated_stuck_ray.ptf", 0.0, true, Twin::infeasible},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
