@@ -355,6 +355,12 @@ const FileCase kFiles[] = {
     // at the next iterate, which the optimizer's widened level took and the
     // front end refused (unknown); the iterate after that met 7e-14.
     {"planted/rotated_stuck_ray.ptf", 0.0, true, Twin::infeasible},
+    // Bounded, with semidefinite entries near 1e7: a stalled run's point,
+    // scaled down, was taken for a certificate of dual infeasibility whose
+    // objective -1.1e-9 was a cancellation and whose row residual was 24
+    // times that, let pass by the first-order charge of that residual.
+    // Any form may answer unknown.
+    {"planted/sdp_cancelled_ray.ptf", -1.901422144, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

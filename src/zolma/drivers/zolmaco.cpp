@@ -712,6 +712,10 @@ bool zolmaco_primalkept(zlmtaskt *task, bool stalled)
 // The least objective a certificate needs relative to the rounding its
 // terms can carry (below).
 constexpr double RAY_OBJECTIVE_FLOOR = 1e-12;
+// The largest residual of a certificate relative to its objective that
+// charging its residuals can let pass: the near factor's default times the
+// least infeasibility level of 1e-6.
+constexpr double RAY_CHARGE_LIMIT = 1e-3;
 
 // The largest entry of the ray of solution k: its dual part for a primal
 // certificate, its primal variables for a dual one; -1 when the norms
@@ -982,6 +986,16 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
     viol = std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
   }
   viol = std::fmax(viol, extraviol);
+  // The charges below judge residuals beyond eps of the objective by what
+  // correcting them costs, column by column to first order; they make no
+  // certificate of a residual beyond RAY_CHARGE_LIMIT of its objective. A
+  // feasible, bounded semidefinite problem with entries near 1e7 got a
+  // certificate of dual infeasibility whose objective -1.1e-9 was the
+  // cancellation of terms near 0.5 and whose row residual was 2.6e-8, 24
+  // times that: moving its linear column to correct the row cost 5e-11,
+  // but broke the equation row beside it, which only the semidefinite
+  // variables could mend at a cost of 4e-9.
+  if (!(viol <= RAY_CHARGE_LIMIT * obj)) return false;
   // A feasible exponential-cone problem without presolve, t >= e^20 fixed
   // by its cone and a row w - t >= -1e10, got a certificate of objective
   // 0.16 with a dual residual of 3e-10: on points of size 1e10 the
