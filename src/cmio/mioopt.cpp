@@ -1658,6 +1658,97 @@ int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
   return ZLMI_RES_OK;
 }
 
+// Whether the multipliers of an infeasible linear answer (ZLMI_relaxsol's
+// y, positive on a lower side, the cut rows after the rows) prove that no
+// point of the node's box meets the rows: their combination of the rows
+// must stay below its side over the whole box, every column counted with
+// its own coefficient. The engine may take a column's tiny combined
+// coefficient as zero: -0.5 times a row with -2e-6 x6 and -1 times one with
+// 1e-6 x6 + 1e-11 x7 leave -1e-11 x7, which a free x7 drives to any value,
+// and the node of the optimum was closed as infeasible. Nonlinear answers,
+// and answers without multipliers, are taken as they are.
+bool certificateholds(const ZLMI_zlmi *o, const nodebounds &b, const ZLMI_relaxsol &sol,
+                      const std::vector<const ZLMI_cut *> &cuts)
+{
+  const ZLMI_prob &p = o->prob;
+  const std::vector<double> &y = sol.y;
+  if (p.nonlinear() || y.empty()) return true;
+  if (y.size() != static_cast<size_t>(p.numcon) + cuts.size()) return false;
+  // q: the combined coefficients; mag: the magnitudes of their terms.
+  std::vector<long double> q(static_cast<size_t>(p.numvar), 0.0L), mag(q);
+  long double side = 0.0L, scale = 0.0L;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const double yi = y[i];
+    if (yi == 0.0) continue;
+    const double r = yi > 0.0 ? p.rlo[i] : p.rup[i];
+    if (!std::isfinite(r) || !std::isfinite(yi) || !p.rowlinear[i]) return false;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      q[p.rowind[k]] += static_cast<long double>(yi) * p.rowval[k];
+      mag[p.rowind[k]] += std::fabs(static_cast<long double>(yi) * p.rowval[k]);
+    }
+    side += static_cast<long double>(yi) * r;
+    scale += std::fabs(static_cast<long double>(yi) * r);
+  }
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    const double yi = y[static_cast<size_t>(p.numcon) + k];
+    if (yi == 0.0) continue;
+    // A cut has no lower side.
+    if (yi > 0.0 || !std::isfinite(yi)) return false;
+    const ZLMI_cut &cut = *cuts[k];
+    for (size_t e = 0; e < cut.ind.size(); ++e) {
+      q[cut.ind[e]] += static_cast<long double>(yi) * cut.val[e];
+      mag[cut.ind[e]] += std::fabs(static_cast<long double>(yi) * cut.val[e]);
+    }
+    side += static_cast<long double>(yi) * cut.up;
+    scale += std::fabs(static_cast<long double>(yi) * cut.up);
+  }
+  // The combination's largest value over the box. A column without a
+  // bound on the combination's side counts only when its terms do not
+  // cancel to within the rounding of the multipliers (10 times and once a
+  // row that hold 0.5 x5 and -5 x5 leave 1e-16 x5 of a free x5).
+  long double top = 0.0L;
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    if (q[j] == 0.0L) continue;
+    const double v = q[j] > 0.0L ? b.ub[j] : b.lb[j];
+    if (!std::isfinite(v) && std::fabs(q[j]) <= 1e-12L * mag[j]) continue;
+    if (!std::isfinite(v)) return false;
+    top += q[j] * v;
+    scale += std::fabs(q[j] * v);
+  }
+  // The margin must pass the rounding of the sums.
+  return side - top > 1e-12L * scale;
+}
+
+// The cut rows of a node's relaxation: the root's, then the node's own.
+std::vector<const ZLMI_cut *> relaxcuts(const ZLMI_zlmi *o, const ZLMI_node &node)
+{
+  std::vector<const ZLMI_cut *> cuts;
+  if (o->cutgen) cuts.assign(o->cutgen->rows.cuts.begin(), o->cutgen->rows.cuts.end());
+  if (node.cuts) cuts.insert(cuts.end(), node.cuts->cuts.begin(), node.cuts->cuts.end());
+  return cuts;
+}
+
+// Closes a leaf, every integer variable fixed, by the relaxation solved
+// with its tolerances at 1e-12 when that answer is optimal and its point
+// meets the problem: the leaf's problem is then its relaxation itself.
+int32_t closebyprecise(ZLMI_zlmi *o, nodework &w, bool *closed)
+{
+  *closed = false;
+  if (o->prob.nonlinear() || !integersfixed(o->prob, w.b)) return ZLMI_RES_OK;
+  ZLMI_relaxsol sol;
+  if (int32_t r = ZLMI_relax_setprecise(o->relax, true)) return r;
+  int32_t r = solvecounted(o, w.b.lb.data(), w.b.ub.data(), &sol);
+  if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
+  if (r != ZLMI_RES_OK || sol.status != ZLMI_RELAX_OPTIMAL) return r;
+  bool accepted = false, tied = false;
+  if (int32_t rr = offersolution(o, sol.x, &accepted, &tied)) return rr;
+  if (accepted || tied) {
+    w.status = ZLMI_NODESTA_SOL_CUTOFF;
+    *closed = true;
+  }
+  return ZLMI_RES_OK;
+}
+
 // Completes a node's evaluation (ZLMI_node_evaluate) on the round's thread,
 // in the order of selection, with what it shares with the other jobs: the
 // learned rows and inferences, the relaxation's counters, the cutoff and
@@ -1701,8 +1792,18 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   }
 
   if (sol.status == ZLMI_RELAX_INFEAS) {
-    learndualray(o, job, w, true);
-    return ZLMI_RES_OK;
+    if (certificateholds(o, b, sol, relaxcuts(o, node))) {
+      learndualray(o, job, w, true);
+      return ZLMI_RES_OK;
+    }
+    // A certificate that the node's box does not bear out decides nothing:
+    // the node is split as after an unfinished answer.
+    w.status = ZLMI_NODESTA_UNKNOWN;
+    if (requeuedontime(o, w)) return ZLMI_RES_OK;
+    if (splitdomain(o, job, node, b, nullptr)) return ZLMI_RES_OK;
+    bool closed = false;
+    if (int32_t r = closebyprecise(o, w, &closed); r != ZLMI_RES_OK || closed) return r;
+    return decideleaf(o, w);
   }
   if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL && w.status == ZLMI_NODESTA_OBJ_CUTOFF) {

@@ -1430,7 +1430,11 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // The root's dual of c3 had the wrong sign by 4.4e-10, within
                // the tolerance, over a slack range of 3.6e6: -11.3905848 at
                // x0 = 2, x1 = 1 was called optimal, 1.6e-3 short.
-               {"relax_wrongsignslack.ptf", -11.392181525, true, defaults}};
+               {"relax_wrongsignslack.ptf", -11.392181525, true, defaults},
+               // The relaxation's certificate leaves -1e-11 x7 of a free x7
+               // out; the root was closed as infeasible at a heuristic's
+               // -5603535.66. The rows' tolerance lets x7 lower the objective.
+               {"certificate_tinyfree.ptf", -8175132.77888, true, defaults, 1e3}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1462,6 +1466,33 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     EXPECT_EQ(solve(), ZLM_RES_OK);
     const bool under = pobj < c.optimum && pobj >= c.optimum - c.below;
     expectoptimal(under ? pobj : c.optimum);
+  }
+}
+
+// A certificate that leaves a column's tiny combined coefficient out closes
+// nothing. certificate_tinyfree2 (max -10357235.6712 at x0 = 0, x1 = 1,
+// x2 = x3 = 0, x6 = 2589310.34): the certificates of its leaves leave
+// 9.67e-12 x6 of x6 >= 0 out, and the problem was called infeasible. Its
+// leaves' certificates do not bear out: the search may end on numerical
+// trouble with them undecided, but with the optimum found.
+TEST_F(MioOpt, CertificateThatDropsATinyTermClosesNothing)
+{
+  for (const bool presolve : {true, false}) {
+    SCOPED_TRACE(presolve);
+    TearDown();
+    SetUp();
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/certificate_tinyfree2.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                    presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
+    const int32_t r = solve();
+    EXPECT_TRUE(r == ZLM_RES_OK || r == ZLM_RES_TRM_NUMERICAL_PROBLEM) << r;
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_FEAS);
+    EXPECT_TRUE(sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL || sol.solsta == ZLM_SOL_STA_PRIM_FEAS);
+    EXPECT_NEAR(pobj, -10357235.6712, 1e-6 * 10357235.6712);
   }
 }
 
