@@ -114,6 +114,9 @@ void fetchroot(prslv *p, prslv_work *work, const prslv_gatherview *view, prslv_g
 struct blockbounds {
   double lo, up;
   int32_t lsrc, usrc;  // r, an L_k, or numvar
+  // |b / c| of each bound's L_k (1 for r's own): a move of x_r by d moves
+  // x_{L_k} by d b / c.
+  double lscale = 1.0, uscale = 1.0;
 };
 
 void blocktighten(blockbounds *bb, int32_t l, int32_t bkl, double bll, double bul, double b,
@@ -124,12 +127,15 @@ void blocktighten(blockbounds *bb, int32_t l, int32_t bkl, double bll, double bu
   int32_t none = -1;
   bool same = (b >= 0.0 && c >= 0.0) || (b <= 0.0 && c <= 0.0);
   bool nolo = bb->lsrc == none, noup = bb->usrc == none;
+  double scale = std::fabs(b / c);
+  auto takelo = [&](double v) { bb->lo = v, bb->lsrc = l, bb->lscale = scale; };
+  auto takeup = [&](double v) { bb->up = v, bb->usrc = l, bb->uscale = scale; };
   if (same) {
-    if (prslv_hasupper(bkl) && (nolo || qq > bb->lo)) bb->lo = qq, bb->lsrc = l;
-    if (prslv_haslower(bkl) && (noup || pp < bb->up)) bb->up = pp, bb->usrc = l;
+    if (prslv_hasupper(bkl) && (nolo || qq > bb->lo)) takelo(qq);
+    if (prslv_haslower(bkl) && (noup || pp < bb->up)) takeup(pp);
   } else {
-    if (prslv_hasupper(bkl) && (noup || qq < bb->up)) bb->up = qq, bb->usrc = l;
-    if (prslv_haslower(bkl) && (nolo || pp > bb->lo)) bb->lo = pp, bb->lsrc = l;
+    if (prslv_hasupper(bkl) && (noup || qq < bb->up)) takeup(qq);
+    if (prslv_haslower(bkl) && (nolo || pp > bb->lo)) takelo(pp);
   }
 }
 
@@ -351,6 +357,7 @@ int32_t prslv_doubletonblock(const prslv_settings *settings, prslv *p, prslv_sol
   ints[2] = bb.usrc >= 0 ? bb.usrc : p->numvar;
   bool haslo = bb.lsrc >= 0, hasup = bb.usrc >= 0;
   int32_t key = haslo && hasup ? BK_RA : haslo ? BK_LO : hasup ? BK_UP : BK_FR;
+  root->boundscale = std::max(bb.lscale, bb.uscale);
   int32_t kept = rebuildroot(p, work, root, key, bb.lo, bb.up, nout, outlist);
   work->varnz[r] = kept;
   if (kept == 1) prslv_marklist_add(&work->marks, r);

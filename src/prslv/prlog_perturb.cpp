@@ -137,18 +137,21 @@ int32_t prslv_perturbvar(const prslv_settings *settings, prslv *p, prslv_stats *
 }
 
 int32_t prslv_chkcrossvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, int32_t j)
+                          prslv_stats *stats, prslv_work *work, int32_t j, double scale)
 {
   if (p->bkx[j] != BK_RA) return PRSLV_OK;
   double gap = p->bux[j] - p->blx[j];
   if (gap >= 0.0) return PRSLV_OK;
-  if (-gap <= settings->tol_primal_perturbation) {
+  // The crossing as the bounds' sources see it: the midpoint violates each
+  // of them by at most half of it.
+  double cross = -gap * std::max(scale, 1.0);
+  if (cross <= settings->tol_primal_perturbation) {
     // Both bounds move to the midpoint, the upper one first.
     int32_t r = prslv_perturbvar(settings, p, stats, work, j, -gap / 2.0);
     if (r == PRSLV_OK && stats->status == 0)
       r = prslv_perturbvar(settings, p, stats, work, j, gap / 2.0);
     return r;
   }
-  if (-gap > settings->tolx) return certify_crossed(settings, p, sol, stats, j);
+  if (cross > settings->tolx) return certify_crossed(settings, p, sol, stats, j);
   return PRSLV_OK;
 }

@@ -90,10 +90,14 @@ int32_t prslv_perturbvar(const prslv_settings *settings, prslv *p, prslv_stats *
                          prslv_work *work, int32_t j, double x);
 // A ranged variable whose bounds cross: by at most tol_primal_perturbation
 // both bounds move to the midpoint (two PERTURBVAR records); by more than
-// tolx the problem is primal infeasible (status 4, certificate). 0, a push
-// result, or 1 when the certificate cannot be set up.
+// tolx the problem is primal infeasible (status 4, certificate). scale is
+// the largest factor by which a move of j's bounds moves the bounds they
+// were taken from (1 for j's own): the crossing is measured there, for a
+// bound that a row of entries near 500 gave x_j carries that row's
+// violation magnified 500 times. 0, a push result, or 1 when the
+// certificate cannot be set up.
 int32_t prslv_chkcrossvar(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                          prslv_stats *stats, prslv_work *work, int32_t j);
+                          prslv_stats *stats, prslv_work *work, int32_t j, double scale = 1.0);
 
 // ---- Singleton constraints (SINGLETONCON).
 
@@ -293,6 +297,10 @@ struct prslv_rootcol {
   int32_t *rows;
   double *vals;
   int32_t *bits;
+  // Set by the block: the largest factor |b_k / c_k| by which a move of
+  // the root's new bounds moves the bound of the L_k it came from (1 for
+  // the root's own), the scale prslv_chkcrossvar measures a crossing in.
+  double boundscale = 1.0;
 };
 // Substitutes the m variables ls[k] out through the equalities rows[k],
 // each holding the root r and ls[k] only. linear (per variable, may be

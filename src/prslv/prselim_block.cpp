@@ -224,7 +224,8 @@ int32_t eliminate_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t nst
   prselim_write_col(p, s, R, root.n, root.rows, root.vals);
   run->budget.nnz += root.n - S;
   bitvec_clearlisted(root.n, root.bits, root.rows);
-  if (run->stats->status == 0) res = prslv_chkcrossvar(run->settings, p, run->sol, run->stats, w, R);
+  if (run->stats->status == 0)
+    res = prslv_chkcrossvar(run->settings, p, run->sol, run->stats, w, R, root.boundscale);
   if (res == 0 && run->stats->status == 0) res = settle_root(run, R);
   return res;
 }

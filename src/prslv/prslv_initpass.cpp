@@ -51,14 +51,19 @@ int32_t sweep_row(const prslv_settings *settings, prslv *p, prslv_sol *sol, prsl
   return 0;
 }
 
-// A ranged or fixed column after a block: crossing bounds are checked and
-// bounds that meet within tolx fix it.
+// A ranged or fixed column after a block: crossing bounds are checked in
+// the scale of the bounds they came from, and bounds that meet within tolx
+// fix it.
 int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                    prslv_work *work, int32_t s)
+                    prslv_work *work, int32_t s, double boundscale)
 {
   if (p->bkx[s] != BK_RA && p->bkx[s] != BK_FX) return 0;
   double d = p->bux[s] - p->blx[s];
-  if (d < -settings->tolx) return prslv_chkcrossvar(settings, p, sol, stats, work, s);
+  if (d < 0.0) {
+    int32_t r = prslv_chkcrossvar(settings, p, sol, stats, work, s, boundscale);
+    if (r || stats->status) return r;
+    d = p->bux[s] - p->blx[s];
+  }
   if (p->bkx[s] == BK_FX || d > settings->tolx) return 0;
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[s] - a->begin[s]);
@@ -158,7 +163,7 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
       bitvec_clearlisted(root.n, bits, rows);
       SYSENV_ASSERT(env, spmat_truncvec(a, s, root.n) == 1);
       SYSENV_ASSERT(env, spmat_truncvec(a, H, 0) == 1);
-      r = settle_root(settings, p, sol, stats, work, s);
+      r = settle_root(settings, p, sol, stats, work, s, root.boundscale);
     }
     STKBUF_POP(stkbuf, outl);
     STKBUF_POP(stkbuf, bits);

@@ -57,4 +57,59 @@ TEST_F(PresolveCertificate, FarkasVectorThatFailsOnTheTaskIsNotHandedOut)
     }
 }
 
+// An LP infeasible by 1e-4 in a side of 18.0001: after a doubleton block
+// two rows of entries 166 and 498 give the root column bounds that cross by
+// 2e-7, the rows' own violation of 1e-4 in the column's units. With the
+// default perturbation tolerance the presolve certifies the infeasibility
+// alone, with no optimizer iteration, instead of moving both bounds to
+// their midpoint, which left a point missing a row by 5e-5 labelled
+// optimal. The checker judges each certificate.
+TEST_F(PresolveCertificate, InfeasibilityThatPresolveSettlesIsCertifiedOnTheTask)
+{
+  struct Row {
+    double perturbation;  // ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION, 0 default
+    bool presolved;       // the presolve decides the problem alone
+  };
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/presolve_crossed_block.mps.gz";
+  for (const Row &row : {Row{0.0, true}})
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
+      SCOPED_TRACE(std::to_string(row.perturbation) + " " + std::to_string(opt));
+      ZLM_deletetask(&task);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), ZLM_RES_OK);
+      if (row.perturbation > 0.0)
+        ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION,
+                                  row.perturbation),
+                  ZLM_RES_OK);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      ZLMint32t iterations = 0;
+      for (ZLMint32t item :
+           {ZLM_IINF_INTPNT_ITER, ZLM_IINF_SIM_PRIMAL_ITER, ZLM_IINF_SIM_DUAL_ITER}) {
+        ZLMint32t count = 0;
+        ASSERT_EQ(ZLM_getintinf(task, item, &count), ZLM_RES_OK);
+        iterations += count;
+      }
+      if (row.presolved) EXPECT_EQ(iterations, 0);
+      bool certified = false;
+      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), ZLM_RES_OK);
+        if (!defined) continue;
+        SCOPED_TRACE(which);
+        const zolmatest::Solution s = zolmatest::fetch(task, p, which);
+        EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+        if (s.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+        certified = true;
+        const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+        EXPECT_GT(c.dobj, 0.0);
+        EXPECT_LE(c.dviol, 1e-8 * c.dobj);
+      }
+      EXPECT_TRUE(certified);
+    }
+}
+
 }  // namespace
