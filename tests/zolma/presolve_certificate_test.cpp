@@ -63,7 +63,10 @@ TEST_F(PresolveCertificate, FarkasVectorThatFailsOnTheTaskIsNotHandedOut)
 // default perturbation tolerance the presolve certifies the infeasibility
 // alone, with no optimizer iteration, instead of moving both bounds to
 // their midpoint, which left a point missing a row by 5e-5 labelled
-// optimal. The checker judges each certificate.
+// optimal. With a tolerance of 1e-3 the presolve may absorb the crossing
+// and settle the problem, but its point meets no optimal status on the
+// task: the problem is solved again without presolve. The checker judges
+// each certificate.
 TEST_F(PresolveCertificate, InfeasibilityThatPresolveSettlesIsCertifiedOnTheTask)
 {
   struct Row {
@@ -71,7 +74,7 @@ TEST_F(PresolveCertificate, InfeasibilityThatPresolveSettlesIsCertifiedOnTheTask
     bool presolved;       // the presolve decides the problem alone
   };
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/presolve_crossed_block.mps.gz";
-  for (const Row &row : {Row{0.0, true}})
+  for (const Row &row : {Row{0.0, true}, Row{1e-3, false}})
     for (ZLMint32t opt : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
       SCOPED_TRACE(std::to_string(row.perturbation) + " " + std::to_string(opt));
       ZLM_deletetask(&task);

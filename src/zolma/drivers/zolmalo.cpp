@@ -431,6 +431,7 @@ constexpr double SUSPECT_ITEM_RESIDUAL = 1e-2;
 
 struct allowance {
   double primal, dual, gap;
+  double item = SUSPECT_ITEM_RESIDUAL;
 };
 
 }  // namespace
@@ -460,6 +461,22 @@ allowance slotallowance(zlmtaskt *task, int32_t basic)
   }
   return {bound(ZLM_DPAR_INTPNT_TOL_PFEAS), bound(ZLM_DPAR_INTPNT_TOL_DFEAS),
           bound(ZLM_DPAR_INTPNT_TOL_REL_GAP)};
+}
+
+// The allowance of a solution the presolve settled alone: no optimizer's
+// scaled tests stood between it and the task's data, and the presolve
+// moves a bound only within its perturbation tolerance in that bound's own
+// units, so it is held to the tolerances themselves, each row and column
+// too. A presolve that moved the bounds of a column taken from a row of
+// entries near 500 by 1e-7 missed that row by 5e-5, a residual of 2.6e-6
+// against its side of 18, within the room an optimizer's solution has.
+allowance settledallowance(zlmtaskt *task, int32_t basic)
+{
+  allowance most = slotallowance(task, basic);
+  most.primal /= SUSPECT_FACTOR;
+  most.dual /= SUSPECT_FACTOR;
+  most.item = most.primal;
+  return most;
 }
 
 // Whether a basis the optimizer left without a status, with the residuals
@@ -680,9 +697,11 @@ bool decided(zlmtaskt *task, int32_t which)
 // descends, but not within its own test on the task's data (raywithin), or
 // its certificate of primal infeasibility misses that test (farkaswithin).
 // With judge, a basis the optimizer left without a status is judged on the
-// task as it is written (judgedbasis).
+// task as it is written (judgedbasis). With settled, the solution is the
+// presolve's alone (settledallowance).
 int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vector<int32_t> &rowof,
-                   bool judge, bool *suspect, residuals *figures, bool *badray, bool *looseray)
+                   bool judge, bool settled, bool *suspect, residuals *figures, bool *badray,
+                   bool *looseray)
 {
   *figures = residuals{};
   figures->pobj = std::numeric_limits<double>::quiet_NaN();
@@ -769,10 +788,10 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     *figures = res;
   }
   if (w != ZLM_RES_OK || !optimal) return w;
-  const allowance most = slotallowance(task, basic);
+  const allowance most = settled ? settledallowance(task, basic) : slotallowance(task, basic);
   // NaN residuals fail the check as well.
   if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
-        res.item <= SUSPECT_ITEM_RESIDUAL))
+        res.item <= most.item))
     *suspect = true;
   *figures = res;
   return w;
@@ -1437,9 +1456,11 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const bool judge = d != ZLM_RES_TRM_USER_CALLBACK && d != ZLM_RES_TRM_MAX_TIME &&
                      d != ZLM_RES_TRM_MAX_TICKS && d != ZLM_RES_TRM_MAX_ITERATIONS &&
                      d != ZLM_RES_TRM_OBJECTIVE_RANGE;
-  int32_t f = finishslot(task, root, 0, rowof, false, &suspect[0], &itrres, &badray, &looseray);
+  int32_t f =
+      finishslot(task, root, 0, rowof, false, top.solved, &suspect[0], &itrres, &badray, &looseray);
   if (f == ZLM_RES_OK)
-    f = finishslot(task, root, 1, rowof, judge, &suspect[1], &basres, &badray, &looseray);
+    f = finishslot(task, root, 1, rowof, judge, top.solved, &suspect[1], &basres, &badray,
+                   &looseray);
   const double itrobj = itrres.pobj, basobj = basres.pobj;
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
