@@ -170,9 +170,11 @@ int32_t prslv_doubletonsubst(const prslv_settings *settings, prslv *p, prslv_sol
     kept_subst(settings, p, sol, i, j1, j2, b, b.samesign, t0, t1);
   for (int32_t k = 0; k < n; ++k)
     if (p->bkc[rows[k]] != BK_FR) prslv_markset_add(&work->marks, rows[k]);
-  // A ranged x_j1 may now cross or be fixed.
+  // A ranged x_j1 may now cross or be fixed; a bound taken from x_j2 moves
+  // with x_j1 by a1 / a2 times as much.
   if ((p->bkx[j1] != BK_FX && p->bkx[j1] != BK_RA) || stats->status) return PRSLV_OK;
-  r = prslv_chkcrossvar(settings, p, sol, stats, work, j1);
+  bool from2 = b.lsrc == PRSLV_DS_J2 || b.usrc == PRSLV_DS_J2;
+  r = prslv_chkcrossvar(settings, p, sol, stats, work, j1, from2 ? std::fabs(a1 / a2) : 1.0);
   if (r || stats->status) return r;
   if (p->bux[j1] - p->blx[j1] <= settings->tolx)
     return prslv_removefixvar(settings, p, sol, stats, work, j1, n, rows, vals,

@@ -183,6 +183,26 @@ TEST(DoubletonSubst, NarrowResultIsFixedRightAfter)
   expect_recovers(f, lp, true, "narrow", 1e-6);
 }
 
+TEST(DoubletonSubst, CrossingIsMeasuredInTheUnitsOfTheBoundItCameFrom)
+{
+  // 500 x0 + x1 = 0 with x1 <= -500 - 1e-4 gives x0 >= 1 + 2e-7 beside its
+  // own x0 <= 1: a crossing of 2e-7 in x0's units, within the perturbation
+  // tolerance, but x1's bound is missed by 1e-4. The problem is infeasible.
+  Lp lp = lp_of({{BK_FX, 0, 0, 0}}, {{BK_RA, 0, 1, 1}, {BK_RA, -1000, -500 - 1e-4, 0}},
+                {{{0, 500}}, {{0, 1}}});
+  PresolveFixture f(lp);
+  int32_t refused = -1;
+  ASSERT_EQ(subst(f, 0, 0, 1, 500, 1, &refused), 0);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(f.stats().primal_perturbations, 0);
+  ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+  Solution cert = f.kept();
+  ASSERT_EQ(run_postsolve(f, cert, false, ZLM_SOL_STA_PRIM_INFEAS_CER), 0);
+  CertCheck c = primal_certificate(lp, cert);
+  EXPECT_LE(c.residual, 1e-12);
+  EXPECT_GT(c.value, 0.0);
+}
+
 TEST(DoubletonSubst, ReductionLimitChangesNothing)
 {
   Lp lp = lp_of({{BK_FX, 4, 4, 0}}, {{BK_RA, 0, 10, 1}, {BK_RA, 0, 1, 0}}, {{{0, 1}}, {{0, 2}}});
