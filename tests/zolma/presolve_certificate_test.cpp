@@ -26,20 +26,34 @@ const Case CASES[] = {
     {"scaled_presolve_negdual.opf.gz", 22.420455599},
 };
 
+// Reads the LP file of the test data's lp folder into a new *task (free MPS
+// when freemps), gathers it into *p and optimizes it with the optimizer
+// opt, after the settings that set puts on the task.
+template <class Settings>
+void solvelp(ZLMenv_t env, ZLMtask_t *task, const std::string &file, bool freemps, ZLMint32t opt,
+             zolmatest::Problem *p, Settings set)
+{
+  ZLM_deletetask(task);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, task), ZLM_RES_OK);
+  if (freemps)
+    ASSERT_EQ(ZLM_putintparam(*task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), ZLM_RES_OK);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+  ASSERT_EQ(ZLM_readdata(*task, path.c_str()), ZLM_RES_OK);
+  *p = zolmatest::gather(*task);
+  ASSERT_EQ(ZLM_putintparam(*task, ZLM_IPAR_OPTIMIZER, opt), ZLM_RES_OK);
+  set(*task);
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(*task, &trm), ZLM_RES_OK);
+}
+
 TEST_F(PresolveCertificate, FarkasVectorThatFailsOnTheTaskIsNotHandedOut)
 {
   for (const Case &k : CASES)
     for (ZLMint32t opt : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
                           ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_OPTIMIZER_INTPNT}) {
       SCOPED_TRACE(std::string(k.file) + " " + std::to_string(opt));
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + k.file;
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
-      const zolmatest::Problem p = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), ZLM_RES_OK);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      zolmatest::Problem p;
+      ASSERT_NO_FATAL_FAILURE(solvelp(env, &task, k.file, false, opt, &p, [](ZLMtask_t) {}));
       bool optimal = false;
       for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
         ZLMbooleant defined = 0;
@@ -73,22 +87,17 @@ TEST_F(PresolveCertificate, InfeasibilityThatPresolveSettlesIsCertifiedOnTheTask
     double perturbation;  // ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION, 0 default
     bool presolved;       // the presolve decides the problem alone
   };
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/presolve_crossed_block.mps.gz";
   for (const Row &row : {Row{0.0, true}, Row{1e-3, false}})
     for (ZLMint32t opt : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_DUAL_SIMPLEX}) {
       SCOPED_TRACE(std::to_string(row.perturbation) + " " + std::to_string(opt));
-      ZLM_deletetask(&task);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), ZLM_RES_OK);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
-      const zolmatest::Problem p = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), ZLM_RES_OK);
-      if (row.perturbation > 0.0)
-        ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION,
-                                  row.perturbation),
-                  ZLM_RES_OK);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      zolmatest::Problem p;
+      ASSERT_NO_FATAL_FAILURE(
+          solvelp(env, &task, "presolve_crossed_block.mps.gz", true, opt, &p, [&](ZLMtask_t t) {
+            if (row.perturbation > 0.0)
+              ASSERT_EQ(ZLM_putdouparam(t, ZLM_DPAR_PRESOLVE_TOL_PRIMAL_INFEAS_PERTURBATION,
+                                        row.perturbation),
+                        ZLM_RES_OK);
+          }));
       ZLMint32t iterations = 0;
       for (ZLMint32t item :
            {ZLM_IINF_INTPNT_ITER, ZLM_IINF_SIM_PRIMAL_ITER, ZLM_IINF_SIM_DUAL_ITER}) {

@@ -3404,6 +3404,24 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       return 0;
     }
   }
+  // The first answer of cs that passes the final test with a smaller
+  // primal or dual violation replaces sol; *taken tells whether one did.
+  // Returns 0 or a response code.
+  const auto takefirstkept = [&](std::vector<qosolutiont> &cs, bool *taken) -> int32_t {
+    *taken = false;
+    for (qosolutiont &c : cs) {
+      if (const int32_t r = map_solution(task, prob, c)) return r;
+      const qomeasuret after = measure(task);
+      if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
+          keptoptimal(task, stalled, sol.solveddual != 0)) {
+        sol = std::move(c);
+        *taken = true;
+        return 0;
+      }
+    }
+    return 0;
+  };
+  bool taken = false;
   // The steps onto the rows that hold with the duals kept (see
   // quadrow_newton), and from the last of them the Newton steps of the
   // clean-up's four kinds (see cleanup): the first of these that passes
@@ -3420,15 +3438,7 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
         return r;
     for (qosolutiont &c : fromonto) onto.push_back(std::move(c));
   }
-  for (qosolutiont &c : onto) {
-    if (const int32_t r = map_solution(task, prob, c)) return r;
-    const qomeasuret after = measure(task);
-    if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
-        keptoptimal(task, stalled, sol.solveddual != 0)) {
-      sol = std::move(c);
-      return 0;
-    }
-  }
+  if (const int32_t r = takefirstkept(onto, &taken); r != 0 || taken) return r;
   // Last, the fit of x onto the rows that hold, quadratic ones included,
   // and of the signed duals (see activesetfit), from the plain test of the
   // rows and bounds that hold and from the relative one, each with the
@@ -3459,16 +3469,8 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       if (const int32_t r = newtonanswers(task, prob, dprob, fits[0], fits, relative, 1e-12, false,
                                           false, once, equilibrate))
         return r;
-      for (qosolutiont &c : fits) {
-        if (const int32_t r = map_solution(task, prob, c)) return r;
-        fitted = true;
-        const qomeasuret after = measure(task);
-        if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
-            keptoptimal(task, stalled, sol.solveddual != 0)) {
-          sol = std::move(c);
-          return 0;
-        }
-      }
+      fitted = true;
+      if (const int32_t r = takefirstkept(fits, &taken); r != 0 || taken) return r;
       from = placedterms(prob, fits.back(), true);
     }
   }
@@ -3482,15 +3484,7 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
     if (const int32_t r = newtonanswers(task, prob, dprob, sol, blocked, kind % 2 != 0, 1e-12,
                                         false, false, kind >= 2, false, true))
       return r;
-  for (qosolutiont &c : blocked) {
-    if (const int32_t r = map_solution(task, prob, c)) return r;
-    const qomeasuret after = measure(task);
-    if ((after.pviol < before.pviol || after.dviol < before.dviol) &&
-        keptoptimal(task, stalled, sol.solveddual != 0)) {
-      sol = std::move(c);
-      return 0;
-    }
-  }
+  if (const int32_t r = takefirstkept(blocked, &taken); r != 0 || taken) return r;
   return steps.empty() && onto.empty() && !fitted && blocked.empty()
              ? 0
              : map_solution(task, prob, sol);
