@@ -33,6 +33,7 @@
 #include "cmio/include/orbitope.h"
 #include "cmio/include/presol_check.h"
 #include "cmio/include/redcost.h"
+#include "cmio/include/simopt.h"
 #include "cmio/include/symmetry.h"
 #include "cpub/cotton.h"
 #include "zolma.h"
@@ -1702,19 +1703,10 @@ bool certificateholds(const ZLMI_zlmi *o, const nodebounds &b, const ZLMI_relaxs
     side += static_cast<long double>(yi) * cut.up;
     scale += std::fabs(static_cast<long double>(yi) * cut.up);
   }
-  // The combination's largest value over the box. A column without a
-  // bound on the combination's side counts only when its terms do not
-  // cancel to within the rounding of the multipliers (10 times and once a
-  // row that hold 0.5 x5 and -5 x5 leave 1e-16 x5 of a free x5).
+  // The combination's largest value over the box.
   long double top = 0.0L;
-  for (int32_t j = 0; j < p.numvar; ++j) {
-    if (q[j] == 0.0L) continue;
-    const double v = q[j] > 0.0L ? b.ub[j] : b.lb[j];
-    if (!std::isfinite(v) && std::fabs(q[j]) <= 1e-12L * mag[j]) continue;
-    if (!std::isfinite(v)) return false;
-    top += q[j] * v;
-    scale += std::fabs(q[j] * v);
-  }
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!ZLMI_certificate_addcolumn(q[j], mag[j], b.lb[j], b.ub[j], &top, &scale)) return false;
   // The margin must pass the rounding of the sums.
   return side - top > 1e-12L * scale;
 }

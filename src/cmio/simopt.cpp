@@ -590,28 +590,47 @@ int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit)
   return so->res;
 }
 
+bool ZLMI_certificate_addcolumn(long double q, long double mag, double lb, double ub,
+                                long double *top, long double *scale)
+{
+  if (q == 0.0L) return true;
+  const double v = q > 0.0L ? ub : lb;
+  if (std::isfinite(v)) {
+    *top += q * v;
+    *scale += std::fabs(q * v);
+    return true;
+  }
+  // 10 times and once a row that hold 0.5 x5 and -5 x5 leave 1e-16 x5 of a
+  // free x5: rounding, not a term.
+  return std::fabs(q) <= 1e-12L * mag;
+}
+
 bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol)
 {
   if (so->solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER) return false;
-  const int32_t cols = so->n + numrows(so);
-  if (so->s.size() != static_cast<size_t>(cols)) return false;
-  double d = 0.0, bad = 0.0, big = 0.0;
+  const int32_t rows = numrows(so), cols = so->n + rows;
+  const size_t ucols = static_cast<size_t>(cols);
+  if (!so->built || so->y.size() != static_cast<size_t>(rows) || so->lb.size() < ucols ||
+      so->ub.size() < ucols || so->colptr.size() <= ucols)
+    return false;
+  // The engine's reduced costs may take a tiny combined coefficient as
+  // zero (-1/30 times one row and once another left 9.67e-12 of a column
+  // unbounded above): each is formed again from y, with its terms' size.
+  // Their negation is the combination that stays below zero on the box.
+  long double top = 0.0L, scale = 0.0L, big = 0.0L;
   for (int32_t j = 0; j < cols; ++j) {
-    const double v = so->s[j];
-    big = std::max(big, std::fabs(v));
-    if (v > 0.0) {
-      if (so->lb[j] > -inf)
-        d += so->lb[j] * v;
-      else
-        bad = std::max(bad, v);
-    } else if (v < 0.0) {
-      if (so->ub[j] < inf)
-        d += so->ub[j] * v;
-      else
-        bad = std::max(bad, -v);
+    long double q = 0.0L, mag = 0.0L;
+    for (int64_t k = so->colptr[j]; k < so->colptr[j + 1]; ++k) {
+      const long double t = static_cast<long double>(so->val[k]) * so->y[so->sub[k]];
+      q += t;
+      mag += std::fabs(t);
     }
+    if (!std::isfinite(static_cast<double>(mag))) return false;
+    big = std::max(big, std::fabs(q));
+    if (!ZLMI_certificate_addcolumn(q, mag, so->lb[j], so->ub[j], &top, &scale)) return false;
   }
-  return d > 0.0 && d >= 1000.0 * bad && d >= tol * big;
+  const long double d = -top;
+  return d > 0.0L && d > 1e-12L * scale && d >= tol * big;
 }
 
 namespace {

@@ -1472,9 +1472,10 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
 // A certificate that leaves a column's tiny combined coefficient out closes
 // nothing. certificate_tinyfree2 (max -10357235.6712 at x0 = 0, x1 = 1,
 // x2 = x3 = 0, x6 = 2589310.34): the certificates of its leaves leave
-// 9.67e-12 x6 of x6 >= 0 out, and the problem was called infeasible. Its
-// leaves' certificates do not bear out: the search may end on numerical
-// trouble with them undecided, but with the optimum found.
+// 9.67e-12 x6 of x6 >= 0 out, and the problem was called infeasible. The
+// relaxation refuses such a certificate and goes on to one that holds:
+// when the search only refused them, six leaves (exactly infeasible) stayed
+// undecided and it ended on numerical trouble at the optimum.
 TEST_F(MioOpt, CertificateThatDropsATinyTermClosesNothing)
 {
   for (const bool presolve : {true, false}) {
@@ -1488,10 +1489,9 @@ TEST_F(MioOpt, CertificateThatDropsATinyTermClosesNothing)
     ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_ROOT_CUT_ROUNDS, 0);
     ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
                     presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
-    const int32_t r = solve();
-    EXPECT_TRUE(r == ZLM_RES_OK || r == ZLM_RES_TRM_NUMERICAL_PROBLEM) << r;
+    EXPECT_EQ(solve(), ZLM_RES_OK);
     EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_FEAS);
-    EXPECT_TRUE(sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL || sol.solsta == ZLM_SOL_STA_PRIM_FEAS);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
     EXPECT_NEAR(pobj, -10357235.6712, 1e-6 * 10357235.6712);
   }
 }

@@ -135,9 +135,19 @@ bool ZLMI_simopt_removecuts(ZLMI_simopt *so, int32_t num, const int32_t *which);
 // rounds of iterations so that the time is looked at between them. Returns
 // the simtask_res of the last round.
 int32_t ZLMI_simopt_solve(ZLMI_simopt *so, double timelimit);
-// The Farkas vector of an infeasible answer is trusted when its dual
-// objective d is positive, at least 1000 times the dual violation resting
-// on infinite bounds and not small beside the reduced costs.
+// One column's part in the largest value, over a box lb..ub, of a
+// combination of rows that is to prove them infeasible: q its combined
+// coefficient, mag the sum of the magnitudes of q's terms. Adds q times the
+// bound on q's side to *top and its size to *scale. false when that bound
+// is infinite and q is more than the rounding of its terms (1e-12 of mag):
+// the combination then reaches any value.
+bool ZLMI_certificate_addcolumn(long double q, long double mag, double lb, double ub,
+                                long double *top, long double *scale);
+// The Farkas vector of an infeasible answer is trusted when its
+// combination [A -I]ᵀy, formed again from the columns, leaves no term of a
+// column without a bound on its side beyond the rounding of that term, and
+// its margin over the box, d, is positive, passes the rounding of its sums
+// and is not small beside the combined coefficients (tol of the largest).
 bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol);
 // The Lagrangian bound of the last solve's row duals y over the current
 // bounds: the least of (c - [A -I]ᵀy)ᵀx over the box of the columns and
