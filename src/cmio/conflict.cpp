@@ -1026,14 +1026,18 @@ bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const dou
 {
   const double t = s.minboundchange;
   if (static_cast<int32_t>(y.size()) < p.numcon) return false;
-  std::vector<double> q(p.numvar, 0.0);
+  // q: the combined coefficients; mag: the magnitudes of their terms.
+  std::vector<double> q(p.numvar, 0.0), mag(q);
   double r = 0.0;
   for (int32_t i = 0; i < p.numcon; ++i) {
     const double yi = y[i];
     if (std::fabs(yi) <= t) continue;
     const double side = yi > 0 ? p.rlo[i] : p.rup[i];
     if (!std::isfinite(side) || !p.rowlinear[i]) return false;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) q[p.rowind[k]] += yi * p.rowval[k];
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      q[p.rowind[k]] += yi * p.rowval[k];
+      mag[p.rowind[k]] += std::fabs(yi * p.rowval[k]);
+    }
     r += yi * side;
   }
   if (cuts && y.size() == static_cast<size_t>(p.numcon) + cuts->size())
@@ -1042,7 +1046,10 @@ bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const dou
       if (std::fabs(yi) <= t) continue;
       if (yi > 0) return false;  // a cut has no lower side
       const ZLMI_cut &cut = *(*cuts)[k];
-      for (size_t e = 0; e < cut.ind.size(); ++e) q[cut.ind[e]] += yi * cut.val[e];
+      for (size_t e = 0; e < cut.ind.size(); ++e) {
+        q[cut.ind[e]] += yi * cut.val[e];
+        mag[cut.ind[e]] += std::fabs(yi * cut.val[e]);
+      }
       r += yi * cut.up;
     }
   out->ind.clear();
@@ -1052,12 +1059,16 @@ bool ZLMI_conflict_dualray(const ZLMI_prob &p, const ZLMI_settings &s, const dou
     if (std::fabs(q[j]) > t) {
       out->ind.push_back(j);
       out->val.push_back(q[j]);
-    } else if (q[j] > s.dualraytol) {
-      if (std::isinf(gub[j])) return false;
-      r -= q[j] * gub[j];
-    } else if (q[j] < -s.dualraytol) {
-      if (std::isinf(glb[j])) return false;
-      r -= q[j] * glb[j];
+    } else if (q[j] != 0.0) {
+      // A small term leaves the row through the global bound on its side.
+      // Without that bound the row does not hold unless the term is the
+      // rounding of its parts: 1e-13 x1 of an x1 unbounded above, left out
+      // of x0 + 1e-13 x1 >= 1, cuts off x0 = 0.5, x1 = 5e12.
+      const double bound = q[j] > 0 ? gub[j] : glb[j];
+      if (std::isfinite(bound))
+        r -= q[j] * bound;
+      else if (std::fabs(q[j]) > 1e-12 * mag[j])
+        return false;
     }
   }
   // Dense rows lose continuous terms whose variable the node left at the

@@ -498,15 +498,18 @@ TEST(Conflict, DualRayNeedsTheSidesItsMultipliersUse)
 // with y's global lower bound (-5e-7 y >= -5e-7 lb), and without one there
 // is no row. At lower bound 0 the rounding of -x >= -0.5 gives -x >= 0; at
 // lower bound -1e6 the relaxed row -x >= -1 holds at x = 1 (as the problem
-// does with y = -1e6), so there is no row.
+// does with y = -1e6), so there is no row. A term below the ray tolerance
+// (1e-13 y) is no different: dropped without y's bound, the row would cut
+// off x = 1, y = -1e13.
 TEST(Conflict, DualRayRelaxesTinyTermsWithGlobalBounds)
 {
   struct Case {
-    double ylo;
+    double coef, ylo;
     bool derived;
   };
-  for (const Case &c : {Case{0.0, true}, Case{-1e6, false}, Case{-inf, false}}) {
-    SCOPED_TRACE(c.ylo);
+  for (const Case &c : {Case{5e-7, 0.0, true}, Case{5e-7, -1e6, false}, Case{5e-7, -inf, false},
+                        Case{1e-13, 0.0, true}, Case{1e-13, -inf, false}}) {
+    SCOPED_TRACE(testing::Message() << c.coef << " " << c.ylo);
     ZLMI_prob p;
     p.numvar = 2;
     p.numcon = 1;
@@ -516,7 +519,7 @@ TEST(Conflict, DualRayRelaxesTinyTermsWithGlobalBounds)
     p.isint = {1, 0};
     p.rowbeg = {0, 2};
     p.rowind = {0, 1};
-    p.rowval = {1, 5e-7};
+    p.rowval = {1, c.coef};
     p.rlo = {-inf};
     p.rup = {0.5};
     p.rowlinear = {1};
