@@ -206,8 +206,11 @@ int32_t prslv_mergeduprows(const prslv_settings *settings, prslv *p, prslv_sol *
   prslvstk_commit(p, settings, stats, &ints, &dbls);
   stats->dup_cons += 1;
 
-  r = si.isrow ? prslv_row_check(settings, p, sol, stats, work, acolt, i)
-               : prslv_chkcrossvar(settings, p, sol, stats, work, si.idx);
+  // A move of s_i's new bound by d moves the bound of s_k it came from by
+  // d rho_i / rho_k: a crossing is measured there too.
+  double scale = std::fabs(rhoi / rhok);
+  r = si.isrow ? prslv_row_check(settings, p, sol, stats, work, acolt, i, scale)
+               : prslv_chkcrossvar(settings, p, sol, stats, work, si.idx, scale);
   if (r || stats->status) return r;
   if (settings->update_primal || settings->update_dual)
     keep_merge(settings, p, sol, i, k, si, sk, b, c);

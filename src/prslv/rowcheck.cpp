@@ -39,16 +39,18 @@ void certify_crossed_row(const prslv_settings *settings, const prslv *p, prslv_s
 
 // A ranged row with buc < blc: an equality at the midpoint, or a certificate.
 int32_t crossed_row(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
-                    prslv_work *work, int32_t i)
+                    prslv_work *work, int32_t i, double scale)
 {
   double v = p->blc[i] - p->buc[i];
   double mid = (p->blc[i] + p->buc[i]) / 2.0;
-  if (v <= settings->tol_primal_perturbation) {
+  // The crossing as the bounds' sources see it.
+  double cross = v * std::max(scale, 1.0);
+  if (cross <= settings->tol_primal_perturbation) {
     stats->primal_perturbations += 1;
     stats->primal_perturbation += std::fabs(v);
     return prslv_fixconval(settings, p, sol, stats, work, i, mid);
   }
-  if (v <= settings->tolx || v <= 1e-10 * std::fabs(mid))
+  if (cross <= settings->tolx || v <= 1e-10 * std::fabs(mid))
     return prslv_fixconval(settings, p, sol, stats, work, i, mid);
   prslv_printf(settings, p, 1, "Problem is primal infeasible : %d\n", i);
   prslv_dumpcon(settings, p, 0, 0, PRSLV_DUMP_INFEASIBLE, i, p->bkc[i], p->blc[i], p->buc[i]);
@@ -75,11 +77,12 @@ int32_t relax_if_small(const prslv_settings *settings, prslv *p, prslv_sol *sol,
 }  // namespace
 
 int32_t prslv_row_check(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                        prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i)
+                        prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i,
+                        double scale)
 {
   double tolx = settings->tolx, tp = settings->tol_primal_perturbation;
   if (p->bkc[i] == BK_RA && p->buc[i] < p->blc[i]) {
-    int32_t r = crossed_row(settings, p, sol, stats, work, i);
+    int32_t r = crossed_row(settings, p, sol, stats, work, i, scale);
     if (r || stats->status) return r;
   }
   int32_t bk = p->bkc[i];

@@ -16,8 +16,11 @@
 // its upper bound, or whose finite largest activity lies below its lower
 // bound, by more than tolx is perturbed or certified infeasible. The
 // activity bounds of the row are recomputed from acolt before the verdict.
+// scale is the largest factor by which a move of i's bounds moves the bounds
+// they were taken from (1 for i's own): a crossing is measured there.
 int32_t prslv_row_check(const prslv_settings *settings, prslv *p, prslv_sol *sol,
-                        prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i);
+                        prslv_stats *stats, prslv_work *work, const spmatt *acolt, int32_t i,
+                        double scale = 1.0);
 
 // Constraint singleton i (its one active entry a in column j): when the
 // bound it puts on x_j misses a bound of x_j by more than tolx but at most

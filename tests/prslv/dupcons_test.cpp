@@ -206,6 +206,52 @@ TEST(PrslvDupCons, ContradictingRowsAreACertificate)
   EXPECT_EQ(basic.skc, (std::vector<int32_t>{ZLM_SK_BAS, ZLM_SK_BAS}));
 }
 
+// A bound that the merge moves onto the kept slack through a ratio of 500
+// and that crosses its other bound by 2e-7, within the perturbation
+// tolerance, misses the bound it came from by 1e-4: the problem is
+// infeasible. x0, x2 in [-1000, 1000].
+TEST(PrslvDupCons, CrossingIsMeasuredInTheUnitsOfTheBoundItCameFrom)
+{
+  struct Case {
+    const char *name;
+    int32_t bkc0, bkc1;
+    double blc0, buc0, blc1, buc1;
+    double lo1, up1, a1;  // x1's bounds and its entry in the row it is the slack of
+    int32_t si, sk;
+  } cases[] = {
+      // c0: x0 + x2 + 500 x1 = 0 with x1 in [0, 1], c1: x0 + x2 <= -500 - 1e-4:
+      // c1's bound gives x1 >= 1 + 2e-7.
+      {"column slack kept", BK_FX, BK_UP, 0.0, 0.0, -kInf, -500.0 - 1e-4, 0.0, 1.0, 500.0, 2 + 1,
+       1},
+      // c0: x0 + x2 in [-1, 10], c1: x0 + x2 + 0.002 x1 = 0 with x1 in
+      // [500 + 1e-4, 1000]: x1's bound gives c0 <= -1 - 2e-7.
+      {"row slack kept", BK_RA, BK_FX, -1.0, 10.0, 0.0, 0.0, 500.0 + 1e-4, 1000.0, 0.002, 0, 2 + 1},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    int32_t row1 = t.sk == 1 ? 0 : 1;  // the row x1 is in
+    Lp lp;
+    lp.bkc = {t.bkc0, t.bkc1};
+    lp.blc = {t.blc0, t.blc1};
+    lp.buc = {t.buc0, t.buc1};
+    lp.cc = {0.0, 0.0};
+    lp.bkx = {BK_RA, BK_RA, BK_RA};
+    lp.blx = {-1000.0, t.lo1, -1000.0};
+    lp.bux = {1000.0, t.up1, 1000.0};
+    lp.cx = {0.0, 0.0, 0.0};
+    lp.cols = {{{0, 1.0}, {1, 1.0}}, {{row1, t.a1}}, {{0, 1.0}, {1, 1.0}}};
+    PresolveFixture f(lp);
+    ASSERT_EQ(merge(f, 0, 1, 1.0, 1.0, t.si, t.sk), 0);
+    EXPECT_EQ(f.stats().primal_perturbations, 0);
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+    Solution cert = f.kept();
+    ASSERT_EQ(run_postsolve(f, cert, false, ZLM_SOL_STA_PRIM_INFEAS_CER), 0);
+    double value = 0.0;
+    EXPECT_LE(farkas_violation(lp, cert, &value), 1e-12);
+    EXPECT_GT(value, 0.0);
+  }
+}
+
 TEST(PrslvDupCons, RefusedPushChangesNothing)
 {
   Lp lp = two_parallel_rows(1.0, BK_UP, -kInf, 4.0, 2.0, BK_LO, 2.0, kInf, -1.0, 0.0);
