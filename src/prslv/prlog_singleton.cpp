@@ -93,14 +93,15 @@ int32_t better_empty_row(const prslv_settings *settings, const prslv *p, const p
 
 // The implied bounds (t, l, u) after the tolerance clamps of a contradiction
 // within tolx in the constraint's units. Answers false when the
-// contradiction is real.
+// contradiction is real: one within tolx in x_j's units is a miss |a| times
+// that in the constraint's, 9e-9 beside an entry 1e4 misses it by 9e-5.
 bool clamp_contradiction(const prslv_settings *settings, const prslv *p, int32_t i, int32_t j,
                          double a, int32_t t, double *l, double *u)
 {
   sysenvt *env = p->sysenv;
   double tolx = settings->tolx;
   int32_t bkc = p->bkc[i], bkx = p->bkx[j];
-  if (prslv_hasupper(t) && prslv_haslower(bkx) && *u < p->blx[j] - tolx) {
+  if (prslv_hasupper(t) && prslv_haslower(bkx) && *u < p->blx[j]) {
     double viol;
     if (a >= 0.0) {
       SYSENV_ASSERT(env, prslv_hasupper(bkc));
@@ -110,10 +111,10 @@ bool clamp_contradiction(const prslv_settings *settings, const prslv *p, int32_t
       viol = p->blc[i] - a * p->blx[j];
     }
     if (viol > tolx) return false;
-    *u = p->blx[j];
+    if (*u < p->blx[j] - tolx) *u = p->blx[j];
     return true;
   }
-  if (prslv_haslower(t) && prslv_hasupper(bkx) && *l > p->bux[j] + tolx) {
+  if (prslv_haslower(t) && prslv_hasupper(bkx) && *l > p->bux[j]) {
     double viol;
     if (a >= 0.0) {
       SYSENV_ASSERT(env, prslv_haslower(bkc));
@@ -123,7 +124,7 @@ bool clamp_contradiction(const prslv_settings *settings, const prslv *p, int32_t
       viol = a * p->bux[j] - p->buc[i];
     }
     if (viol > tolx) return false;
-    *l = p->bux[j];
+    if (*l > p->bux[j] + tolx) *l = p->bux[j];
   }
   return true;
 }
@@ -306,7 +307,7 @@ int32_t prslv_infeascon(int line, prslv *p, const prslv_settings *settings, prsl
   int32_t hasup = side_bound(p, i, j, a, true, &up);
   int32_t haslo = side_bound(p, i, j, a, false, &lo);
   SYSENV_ASSERT(env, hasup != 0 && haslo != 0);
-  SYSENV_ASSERT(env, lo > up + settings->tolx);
+  SYSENV_ASSERT(env, lo > up);
   prslv_dumpcon(settings, p, 1, 0, PRSLV_DUMP_SINGLETON, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpvar(settings, p, 1, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
   double h;

@@ -99,6 +99,37 @@ TEST(PrslvSingletonCon, ContradictionIsACertificate)
   }
 }
 
+// An implied bound that crosses one of x0's by 9e-9, within tolx in x0's
+// units, beside an entry 1e4 misses the constraint by 9e-5: a certificate,
+// not x0 fixed between the two.
+TEST(PrslvSingletonCon, ContradictionIsMeasuredInTheConstraintsUnits)
+{
+  struct Case {
+    double a;
+    int32_t bk;
+    double bl, bu, l0, u0;
+  } cases[] = {
+      {1e4, BK_UP, -kInf, 1e4 - 9e-5, 1.0, 3.0},
+      {-1e4, BK_LO, -1e4 + 9e-5, kInf, 1.0, 3.0},
+      {1e4, BK_LO, 1e4 + 9e-5, kInf, 0.0, 1.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "a " << c.a << " bk " << c.bk);
+    Lp lp = singleton_lp(c.a, c.bk, c.bl, c.bu, c.l0, c.u0);
+    PresolveFixture f(lp);
+    Solution basic(2, 2);
+    bind_basic(&f.sol(), &basic);
+    ASSERT_EQ(reduce_singleton(f), 0);
+    EXPECT_EQ(f.stats().primal_perturbations, 0);
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+    for (const Solution *s : {&f.kept(), &basic}) {
+      double value = 0.0;
+      EXPECT_LE(farkas_violation(lp, *s, &value), 1e-12);
+      EXPECT_GT(value, 0.0);
+    }
+  }
+}
+
 // min -x0 + x1 + cc0 (2 x0), c0: 2 x0 <= 6, c1: x0 + x1 >= 1: x0 gets the
 // upper bound 3 and the cost -1 + 2 cc0. Optimum x = (3, 0), y = (-0.5, 0).
 TEST(PrslvSingletonCon, HistoryRecoversTheOptimum)
