@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/checker.h"
 #include "common/envtask.h"
@@ -25,6 +27,20 @@ const Case CASES[] = {
     {"scaled_presolve_certificate.opf.gz", 23.078342647408},
     {"scaled_presolve_negdual.opf.gz", 22.420455599},
 };
+
+// The interior and basic solutions that the last optimize left defined on
+// task, each with its kind.
+std::vector<std::pair<ZLMint32t, zolmatest::Solution>> definedsolutions(ZLMtask_t task,
+                                                                        const zolmatest::Problem &p)
+{
+  std::vector<std::pair<ZLMint32t, zolmatest::Solution>> out;
+  for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+    ZLMbooleant defined = 0;
+    EXPECT_EQ(ZLM_solutiondef(task, which, &defined), ZLM_RES_OK);
+    if (defined) out.emplace_back(which, zolmatest::fetch(task, p, which));
+  }
+  return out;
+}
 
 // Reads the LP file of the test data's lp folder into a new *task (free MPS
 // when freemps), gathers it into *p and optimizes it with the optimizer
@@ -55,12 +71,8 @@ TEST_F(PresolveCertificate, FarkasVectorThatFailsOnTheTaskIsNotHandedOut)
       zolmatest::Problem p;
       ASSERT_NO_FATAL_FAILURE(solvelp(env, &task, k.file, false, opt, &p, [](ZLMtask_t) {}));
       bool optimal = false;
-      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
-        ZLMbooleant defined = 0;
-        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), ZLM_RES_OK);
-        if (!defined) continue;
+      for (const auto &[which, s] : definedsolutions(task, p)) {
         SCOPED_TRACE(which);
-        const zolmatest::Solution s = zolmatest::fetch(task, p, which);
         EXPECT_NE(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
         if (s.solsta != ZLM_SOL_STA_OPTIMAL) continue;
         optimal = true;
@@ -107,12 +119,8 @@ TEST_F(PresolveCertificate, InfeasibilityThatPresolveSettlesIsCertifiedOnTheTask
       }
       if (row.presolved) EXPECT_EQ(iterations, 0);
       bool certified = false;
-      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
-        ZLMbooleant defined = 0;
-        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), ZLM_RES_OK);
-        if (!defined) continue;
+      for (const auto &[which, s] : definedsolutions(task, p)) {
         SCOPED_TRACE(which);
-        const zolmatest::Solution s = zolmatest::fetch(task, p, which);
         EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
         if (s.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
         certified = true;
