@@ -686,10 +686,22 @@ bool forcerow(work *w, int32_t i, bool atmin, double room)
     if (!w->isint[j] && outweighed(w, i, j, a)) return false;
     if (!w->isint[j] && w->ub[j] - w->lb[j] < room / a && spans(j)) return false;
   }
+  // The row's activity at the forced end passes its side by excess (none
+  // when it falls short within the tolerance). A continuous column of this
+  // row only, whose cost prefers the other end, goes there while the
+  // excess covers its move: the row still holds, and the cost is not lost
+  // (x4 in [2, 2.0000003] of cost 3, forced by a row whose end passed its
+  // side by 3e-7, was fixed at 2.0000003 above the optimum 0 by 9e-7).
+  const double side = atmin ? w->rup[i] : w->rlo[i];
+  double excess = std::max(0.0, room - w->s.feastol * scale(side));
   for (size_t k = 0; k < w->rind[i].size(); ++k) {
     const int32_t j = w->rind[i][k];
     const bool low = (w->rval[i][k] > 0) == atmin;
-    const double v = low ? w->lb[j] : w->ub[j];
+    const double move = std::fabs(w->rval[i][k]) * (w->ub[j] - w->lb[j]);
+    const bool costlier = low ? w->c[j] < 0 : w->c[j] > 0;
+    const bool other = !w->isint[j] && costlier && rowsof(w, j).size() == 1 && move <= excess;
+    if (other) excess -= move;
+    const double v = low != other ? w->lb[j] : w->ub[j];
     tighten(w, j, v, v, ZLMI_PRESOLVETYPE_VAR_FIXING);
   }
   killrow(w, i);

@@ -1269,6 +1269,9 @@ TEST_F(MioPresolveTask, TinyContinuousCoefficientsKeepTheRows)
 // 110049.27293070819, left c0's -2.172 x0 + 1e6 x3 = 110049272937.2242 as
 // -2.172 x0 = 6.5160064697, 3e-6 past x0 = -3 in x0's units, which the
 // sides, moved out by a tenth of the tolerance at most, did not take up.
+// forcing_narrowcost ended 9e-7 above its optimum 0 with its bound claimed
+// there: the forcing row c2, whose end passed its side by 3e-7, fixed x4
+// in [2, 2.0000003] of cost 3 at its upper end.
 // Every solution is judged by the checker on the original rows.
 TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
 {
@@ -1278,6 +1281,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
     bool withoutpresolve;  // the unpresolved run ends in a numerical problem
     bool noheuristics = false;  // a heuristic's point would hide a lost optimum
     bool nocuts = false;        // so would the root's cuts
+    double near = 1e-5;         // the objective's room, relative to max(1, |optimum|)
   } cases[] = {
       {"nearfix_hugecoef.ptf", -17.874997, true},
       {"nearfix_hugecoef2.ptf", -27.25, true},
@@ -1326,6 +1330,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
       {"subst_repeatedbound.ptf", -1.0, true},
       {"substfree_cancelledside.ptf", -29973865.75, true},
       {"fixed_hugecancelledside.ptf", -109976.891931, false},
+      {"forcing_narrowcost.ptf", 0.0, true, false, false, 1e-9},
   };
 
   ZLMenv_t env = nullptr;
@@ -1350,7 +1355,7 @@ TEST(MioPresolve, HugeAndTinyCoefficientsKeepTheOptimum)
         const zolmatest::Check k = zolmatest::check(prob, sol, 1.0, 1e-6);
         EXPECT_LE(k.pviol, 1e-6);
         EXPECT_LE(k.intviol, 1e-5);
-        EXPECT_NEAR(k.pobj, c.optimum, 1e-5 * std::max(1.0, std::fabs(c.optimum)));
+        EXPECT_NEAR(k.pobj, c.optimum, c.near * std::max(1.0, std::fabs(c.optimum)));
       }
       ZLM_deletetask(&task);
     }
