@@ -1079,6 +1079,46 @@ TEST_F(LoTask, AHoldingBasisEndsTheSolveAfterOneRun)
   }
 }
 
+// An infeasible LP whose reduced problem stalls the interior point short of
+// a status: the basis identification of that point finds the Farkas
+// vector, which holds on the task. That certificate is what a second run
+// without presolve would give again (it gave the same after 12 more
+// interior iterations), so the solve ends after one run, with the basic
+// certificate the checker confirms.
+TEST_F(LoTask, AHoldingBasicCertificateEndsTheSolveAfterOneRun)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_basic_farkas.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  std::string log;
+  ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+  std::vector<ZLMint32t> seen;
+  ASSERT_EQ(ZLM_putcallbackfunc(
+                task,
+                [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                   const ZLMint64t *) -> ZLMint32t {
+                  static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
+                  return 0;
+                },
+                &seen),
+            0);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  // The interior point's stall is the run's termination.
+  EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), ZLM_CALLBACK_BEGIN_PRESOLVE), 1) << log;
+  EXPECT_EQ(log.find("without presolve"), std::string::npos) << log;
+  const zolmatest::Solution itr = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+  EXPECT_NE(itr.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(bas.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << log;
+  const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
+  EXPECT_GT(c.dobj, 0.0);
+  EXPECT_LE(c.dviol, 1e-8 * c.dobj);
+}
+
 // A simplex run on a folded problem: the simplex items are the simplex
 // run's, and the clean-up that the basis identification after unfolding
 // runs is counted in the unfolding's own items (its two precisions and

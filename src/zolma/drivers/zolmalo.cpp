@@ -180,6 +180,9 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
 struct residuals {
   double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
   double item = 0.0;
+  // A certificate that passed its checks on the task and was written with
+  // its status.
+  bool certificate = false;
 };
 
 // The gap a solution rounded to double may keep, in units of the double
@@ -686,7 +689,8 @@ bool decided(zlmtaskt *task, int32_t which)
 // the last slot postsolved takes the root's presolved object with it.
 // suspect is set when an optimal solution fails its check on the task's
 // problem. *figures receives the residuals of a solution written as
-// optimal, a primal objective of NaN otherwise. badray is set when a dual
+// optimal, a primal objective of NaN otherwise, and whether a certificate
+// was written with its status. badray is set when a dual
 // infeasibility certificate mapped back does not improve the task's
 // objective beyond rounding (raydescends with ZLM_DPAR_INTPNT_TOL_INFEAS). Such a ray
 // certifies nothing (a reduction that merged columns whose costs agree only
@@ -787,6 +791,9 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     zolmasol_setsolsta(task, which, ZLM_SOL_STA_OPTIMAL);
     *figures = res;
   }
+  if (w == ZLM_RES_OK &&
+      (out.status == LO_SOL_STA_PRIM_INFEAS_CER || out.status == LO_SOL_STA_DUAL_INFEAS_CER))
+    figures->certificate = decided(task, which);
   if (w != ZLM_RES_OK || !optimal) return w;
   const allowance most = settled ? settledallowance(task, basic) : slotallowance(task, basic);
   // NaN residuals fail the check as well.
@@ -1465,9 +1472,12 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (f == ZLM_RES_OK && g != ZLM_RES_OK) f = g;
   // A basic solution that passes its check is what a rerun would give
   // again: an undecided or suspect interior point beside it only loses its
-  // status. An undecided one without such a basis is solved again also when
-  // its basis identification failed, but not after a stop.
-  const bool basicholds = !suspect[1] && !std::isnan(basobj);
+  // status, and so does an interior certificate that misses the task. So
+  // is a basic certificate that holds on the task (a basis identification
+  // of a stalled interior point that found the Farkas vector). An undecided
+  // interior point without such a basis is solved again also when its basis
+  // identification failed, but not after a stop.
+  const bool basicholds = !suspect[1] && (!std::isnan(basobj) || basres.certificate);
   const bool rerun = !noreduce && changed && !basicholds;
   // A simplex basis that fails its check for what its scales rounded away
   // fails it again on a rerun with the same scales, also without presolve:
@@ -1487,9 +1497,9 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   };
   if (undecided && rerun && !stopped)
     return again("The optimizer left the reduced problem undecided");
-  if (badray && !noreduce && !stopped)
+  if (badray && !noreduce && !basicholds && !stopped)
     return again("The ray of the reduced problem does not hold on the task");
-  if (looseray && !noreduce && changed && !stopped)
+  if (looseray && !noreduce && changed && !basicholds && !stopped)
     return again("The certificate of the reduced problem misses the task's data");
   // A certificate that does not hold on the task leaves the problem as
   // undecided as no claim would: the run stalled short of one unless the
