@@ -168,8 +168,22 @@ prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *e
   if (b.lowerbinding) lo = implo, haslo = true;
   if (b.upperbinding) up = impup, hasup = true;
   if (haslo && hasup) {
-    b.bk = std::fabs(lo - up) <= settings->tolx ? BK_FX : BK_RA;
-    if (b.bk == BK_FX) up = lo;
+    // Bounds that cross are judged where the point misses: an implied bound
+    // beside the variable's own misses its constraint by |a| times the
+    // crossing (9e-9 beside an entry 1e4 is a miss of 9e-5), so the variable
+    // is fixed at its own bound only when that miss is within tolx, and
+    // else the constraint contradicts it.
+    double tolx = settings->tolx, cross = lo - up;
+    bool oneimplied = b.lowerbinding != b.upperbinding;
+    if (cross > 0.0 && oneimplied) {
+      b.contradicts = std::fabs(a) * cross > tolx;
+      b.bk = b.contradicts ? BK_RA : BK_FX;
+      if (b.bk == BK_FX) lo = up = b.lowerbinding ? up : lo;
+    } else {
+      b.contradicts = cross > tolx;
+      b.bk = std::fabs(cross) <= tolx ? BK_FX : BK_RA;
+      if (b.bk == BK_FX) up = lo;
+    }
   } else {
     SYSENV_ASSERT(env, haslo || hasup);
     b.bk = haslo ? BK_LO : BK_UP;
@@ -215,7 +229,7 @@ int32_t prslv_singletoncons(const prslv_settings *settings, prslv *p, prslv_sol 
         prslv_singletonbounds(settings, env, p->bkc[l], p->blc[l], p->buc[l], a, bkx, blx, bux);
     seen[t] = b;
     last[h] = t;
-    if (b.bk == BK_RA && b.lo > b.up + settings->tolx) {
+    if (b.contradicts) {
       if (prslv_infeascon(__LINE__, p, settings, sol, stats, l, h, a)) return PRSLV_SPACE;
       continue;
     }

@@ -230,12 +230,16 @@ int32_t prslv_removefixvars(const prslv_settings *settings, prslv *p, prslv_sol 
 
 // The bounds that singleton constraint (bkc, blc, buc) with entry a implies
 // on a variable with (bkx, blx, bux), kept where strictly tighter: the new
-// key (BK_FX with both bounds at the lower when they meet within tolx), the
-// bounds, and which sides the constraint gave.
+// key (BK_FX with both bounds at the lower when they meet within tolx, at
+// the variable's own when an implied bound crosses it by a miss of the
+// constraint within tolx), the bounds, which sides the constraint gave, and
+// whether it contradicts the variable's bounds beyond tolx (then BK_RA with
+// the crossed bounds).
 struct prslv_sglbounds {
   int32_t bk;
   double lo, up;
   bool lowerbinding, upperbinding;
+  bool contradicts;
 };
 prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *env, int32_t bkc,
                                       double blc, double buc, double a, int32_t bkx, double blx,

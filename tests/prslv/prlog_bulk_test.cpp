@@ -259,6 +259,46 @@ TEST(SingletonCons, EmptyListAndInfeasibleSingletonRecordNothing)
   EXPECT_EQ(f.lp().bkc[0], BK_LO);
 }
 
+// A singleton's bound that crosses one of its variable's by 9e-9, within
+// tolx in the variable's units, beside an entry 1e4 misses the row by 9e-5
+// in the row's own: the problem is infeasible, x0 is not fixed at its own
+// bound (where the row stays missed). Crossings that miss the row within
+// tolx fix the variable at its own bound, whatever they are in its units.
+TEST(SingletonCons, CrossingIsMeasuredInTheRowsUnits)
+{
+  struct Case {
+    double a;
+    int32_t bk;
+    double bl, bu, l0, u0;
+    bool infeasible;
+  } cases[] = {
+      {1e4, BK_UP, -kInf, 1e4 - 9e-5, 1.0, 3.0, true},
+      {-1e4, BK_LO, -1e4 + 9e-5, kInf, 1.0, 3.0, true},
+      {1e4, BK_LO, 1e4 + 9e-5, kInf, 0.0, 1.0, true},
+      {1.0, BK_UP, -kInf, 1.0 - 9e-9, 1.0, 3.0, false},
+      // A crossing of 1e-5 beside an entry 1e-4 misses the row by 1e-9.
+      {1e-4, BK_UP, -kInf, 1e-4 * (1.0 - 1e-5), 1.0, 3.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "a " << c.a << " bk " << c.bk);
+    Lp lp = lp_of({{c.bk, c.bl, c.bu, 0}, {BK_LO, 1, kInf, 0}},
+                  {{BK_RA, c.l0, c.u0, -1}, {BK_RA, 0, 10, 1}}, {{{0, c.a}, {1, 1}}, {{1, 1}}});
+    PresolveFixture f(lp);
+    ASSERT_EQ(singletons(f, {0}, {0}, {c.a}), 0);
+    if (c.infeasible) {
+      EXPECT_EQ(f.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
+      EXPECT_EQ(f.p()->stk_num, 0);
+      continue;
+    }
+    ASSERT_EQ(f.stats().status, 0);
+    EXPECT_EQ(f.lp().bkx[0], BK_FX);
+    // The fixed value meets the row and x0's bounds within tolx.
+    const double x = f.lp().blx[0];
+    EXPECT_LE(c.a * x - c.bu, 1e-8);
+    EXPECT_GE(x, c.l0 - 1e-8);
+  }
+}
+
 TEST(FixEmptyVar, CostMovesIntoTheConstantAndComesBackAsDual)
 {
   const double inf = kInf;
