@@ -155,6 +155,14 @@ int32_t runevent(const purify_pds_settings &set, const purify_pds_stats &stats, 
   return set.progress(set.handle, st);
 }
 
+// Whether a solution status is a conclusion of the run: an optimum or a
+// certificate of infeasibility.
+bool concluded(int32_t solsta)
+{
+  return solsta == SIM_SOLSTA_OPTIMAL || solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
+         solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
+}
+
 int32_t optimize(sysenvt *sys, const simlp_input &in, const purify_pds_settings &set,
                  simtask_result &res, purify_pds_stats &stats, const uint8_t *from, lopro *view,
                  purify_handover *hand, int32_t *reply)
@@ -214,7 +222,11 @@ int32_t optimize(sysenvt *sys, const simlp_input &in, const purify_pds_settings 
   if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;
   if (limited || r == SIM_RES_MAX_ITER) return PURIFY_RES_MAX_ITER;
   if (r != SIM_RES_OK && r != SIM_RES_STALL) return PURIFY_RES_INVALID;
-  return PURIFY_RES_OK;
+  // Success is a conclusion: an optimum or a certificate the engine
+  // verified. A check that ended without one (its own numerical trouble or
+  // a stall) leaves the basis reached with status unknown, the run's
+  // numerical trouble.
+  return concluded(res.solsta) ? PURIFY_RES_OK : PURIFY_RES_UNSTABLE;
 }
 
 }  // namespace

@@ -347,12 +347,16 @@ TEST(PrimalDualSimplex, PivotLostToCancellationIsRefused)
       set.boost = boost;
       simtask_result res;
       purify_pds_stats stats;
-      ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats, from.data()), PURIFY_RES_OK)
-          << what;
-      if (c.unknownallowed)
-        EXPECT_TRUE(res.solsta == SIM_SOLSTA_OPTIMAL || res.solsta == SIM_SOLSTA_UNKNOWN) << what;
-      else
-        ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
+      const int32_t r = purify_optimize_pds(sys, data.in, set, res, stats, from.data());
+      // Success is a conclusion; a check that ends without one hands the
+      // basis back as numerical trouble.
+      if (c.unknownallowed && res.solsta == SIM_SOLSTA_UNKNOWN) {
+        EXPECT_EQ(r, PURIFY_RES_UNSTABLE) << what;
+        ASSERT_EQ(res.colsta.size(), 5u) << what;
+        continue;
+      }
+      ASSERT_EQ(r, PURIFY_RES_OK) << what;
+      ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << what;
       EXPECT_EQ(stats.restarts, boost) << what;
       EXPECT_EQ(stats.setups, 2 + boost) << what;
       // Some thirty refusals per set-up: the perturbation doubles with each.
