@@ -1607,9 +1607,10 @@ struct pds {
         istouched.clear();
         enterfree();
         dropslacks();
-        // A basis that fails the final check gets one more set-up; the
-        // engine's check finishes from one that fails again.
-        if (num_setups >= MAX_SETUPS || holds()) {
+        // A basis that fails the final check gets one more set-up; one
+        // that fails it again ends the run in numerical trouble (the
+        // engine's check finishes from it), never as an optimum.
+        if (holds()) {
           // The final steps moved variables without updating their flags.
           countinfeasible();
           return report(set, before) ? limited(PDS_OPTIMAL) : PDS_STOPPED;

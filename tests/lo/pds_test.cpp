@@ -504,6 +504,49 @@ TEST(PrimalDualSimplex, TroubleDumpsTheVariable)
   sysenv_destroy(&sys);
 }
 
+// A basis that fails the final check after its second set-up ends the run
+// in numerical trouble, never as an optimum: with both tolerances 0 the
+// values computed afresh from the factor miss a condition by rounding each
+// time (two parallel columns, x2 and x6, and an explicit zero entry). The
+// engine's check then finishes from that basis to the verified optimum, and
+// with the precision boost the double-double repetition runs.
+TEST(PrimalDualSimplex, FinalCheckFailedTwiceIsTrouble)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k{"rounding",
+                3,
+                {{{0, 2.59}, {1, 2.59}, {2, 1.11}},
+                 {{1, 1.85}, {2, -0.37}},
+                 {{0, 1.11}, {1, 1.48}, {2, 0.74}},
+                 {{0, -1.11}, {1, 0.74}, {2, -0.74}},
+                 {{0, -1.11}, {1, -0.0}, {2, 1.85}},
+                 {{1, 1.85}, {2, -0.37}}},
+                {-0.13, -0.52, 0.26, 0.65, -0.26, -0.52},
+                {0.21, 0.27, 0.09},
+                {0, 0, 0, 0, 0, 0},
+                {1.1, 1, INF, 1.1, 1.4, 1},
+                SIM_SOLSTA_OPTIMAL,
+                0.0};
+  const Input data(k);
+  for (const int32_t boost : {0, 1}) {
+    purify_pds_settings set;
+    set.tol_x = 0.0;
+    set.tol_s = 0.0;
+    set.boost = boost;
+    simtask_result res;
+    purify_pds_stats stats;
+    ASSERT_EQ(purify_optimize_pds(sys, data.in, set, res, stats), PURIFY_RES_OK) << boost;
+    EXPECT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << boost;
+    EXPECT_EQ(stats.restarts, boost) << boost;
+    if (!boost) {
+      EXPECT_EQ(stats.setups, 2);
+      EXPECT_EQ(stats.outcome, PURIFY_PDS_TROUBLE);
+    }
+  }
+  sysenv_destroy(&sys);
+}
+
 // A progress answer stops the run with no solution; an iteration limit
 // hands back the basis reached as a basic solution with status unknown.
 TEST(PrimalDualSimplex, StopAndIterationLimit)
