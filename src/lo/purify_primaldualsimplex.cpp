@@ -216,7 +216,23 @@ int32_t optimize(sysenvt *sys, const simlp_input &in, const purify_pds_settings 
   s.scale = set.scale;
   s.statetype = set.statetype;
   s.max_iter = limited ? 0 : set.max_iter;
-  const int32_t r = simtask_optimize(sys, in, s, start.data(), res);
+  int32_t r = simtask_optimize(sys, in, s, start.data(), res);
+  // A check that ends without a conclusion goes on once by the other
+  // algorithm from the basis it reached: rows with entries from 1e-2 to
+  // 5e9 and a unique feasible point left the dual check from the run's
+  // final basis without a status, the primal simplex from there found the
+  // optimum.
+  if (!limited && (r == SIM_RES_OK || r == SIM_RES_STALL) && !concluded(res.solsta)) {
+    s.algorithm = s.algorithm == SIM_ALG_PRIMAL ? SIM_ALG_DUAL : SIM_ALG_PRIMAL;
+    if (s.max_iter >= 0) s.max_iter = std::max<int64_t>(0, s.max_iter - res.iter);
+    if (res.colsta.size() == start.size()) start = res.colsta;
+    simtask_result again;
+    r = simtask_optimize(sys, in, s, start.data(), again);
+    again.iter += res.iter;
+    again.iter_dual += res.iter_dual;
+    again.iter_primal += res.iter_primal;
+    res = std::move(again);
+  }
   stats.checkiter = res.iter;
   stats.checktime = osutil_tickstosec(osutil_elapsed(t0));
   if (r == SIM_RES_SPACE) return PURIFY_RES_SPACE;

@@ -547,6 +547,44 @@ TEST(PrimalDualSimplex, FinalCheckFailedTwiceIsTrouble)
   sysenv_destroy(&sys);
 }
 
+// Rows with entries from 3e-2 to 5e9 and a unique feasible point
+// (x1 = 1.37e-7, x2 = 3.75e-5, x3 = -22992.9; the optimum 4085.59242590835
+// by exact arithmetic): the run's final basis leaves the dual check without
+// a status, and the check goes on by the primal simplex from the basis it
+// reached to the optimum. A check that ends without a conclusion is never a
+// success.
+TEST(PrimalDualSimplex, CheckWithoutAConclusionGoesOnByTheOtherAlgorithm)
+{
+  sysenvt *sys = sysenv_create(1, 0, -1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const Small k{"badly scaled",
+                3,
+                {{{0, -0.03279308810144671}, {1, 4734840044.1866617}, {2, 4751986.2608930152}},
+                 {{0, 235926560.79808927}},
+                 {{0, 0.38468551607558493}, {1, 0.028106711319348332}}},
+                {0.04948817216525303, -0.18019976264281601, -0.17768917806151452},
+                {0.14738524101948064, 0.3257723064253219, 0.64892249441061201},
+                {-INF, 0.0, -INF},
+                {INF, 1.1266174172247285, INF},
+                SIM_SOLSTA_OPTIMAL,
+                4085.59242590835};
+  const Input data(k);
+  for (const int32_t margin : {1, 0}) {
+    purify_pds_settings set;
+    set.margin = margin;
+    simtask_result res;
+    purify_pds_stats stats;
+    const int32_t r = purify_optimize_pds(sys, data.in, set, res, stats);
+    ASSERT_EQ(r, PURIFY_RES_OK) << margin;
+    ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL) << margin;
+    double obj = 0.0;
+    for (size_t j = 0; j < k.c.size(); ++j) obj += k.c[j] * res.x[j];
+    EXPECT_NEAR(obj, k.optimum, 1e-8 * k.optimum) << margin;
+    EXPECT_NEAR(res.x[1], 3.74913e-05, 1e-9) << margin;
+  }
+  sysenv_destroy(&sys);
+}
+
 // A progress answer stops the run with no solution; an iteration limit
 // hands back the basis reached as a basic solution with status unknown.
 TEST(PrimalDualSimplex, StopAndIterationLimit)
