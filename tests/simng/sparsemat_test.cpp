@@ -127,8 +127,9 @@ using NumberTypes = ::testing::Types<R64, R128>;
 TYPED_TEST_SUITE(SparsematProducts, NumberTypes);
 
 // Every branch of both products and of the view's product gives the
-// dense α: one listed row, a few rows (sparse accumulation, with and
-// without the disjoint set), many rows (dense accumulation, column order).
+// dense α: no listed row (every entry of ρ dropped as noise), one listed
+// row, a few rows (sparse accumulation, with and without the disjoint
+// set), many rows (dense accumulation, column order).
 TYPED_TEST(SparsematProducts, AgreeWithTheDenseProduct)
 {
   using R = TypeParam;
@@ -137,7 +138,7 @@ TYPED_TEST(SparsematProducts, AgreeWithTheDenseProduct)
     const lopro &lp = rv.lp;
     ASSERT_EQ(lp.idslack, 40);
     const sparsemat_rows rows{lp.m, lp.rbeg.data(), lp.ridx.data(), lp.rval.data()};
-    for (int32_t nz : {1, 2, 5, 12, 40}) {
+    for (int32_t nz : {0, 1, 2, 5, 12, 40}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " nz " + std::to_string(nz));
       random_rho<R> rho(lp.m, lp.ntot, nz, seed * 100 + nz);
       std::vector<int32_t> cols(lp.ntot), map(lp.n, 0);

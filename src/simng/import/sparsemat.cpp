@@ -52,6 +52,11 @@ void rowwise(int32_t ncols, const sparsemat_rows &rows, const int32_t *disjoint,
     *anz = cnt;
     return;
   }
+  // Every entry of ρ dropped as noise: the row is empty.
+  if (rhonz == 0) {
+    *anz = 0;
+    return;
+  }
   int64_t touched = 0;
   for (int32_t k = 0; k < rhonz; ++k) touched += rows.rbeg[rholist[k] + 1] - rows.rbeg[rholist[k]];
   ticks += 68 * static_cast<int64_t>(rhonz);
