@@ -126,12 +126,9 @@ struct run {
   int32_t corrector, centering, retry, numcorr, raises;
   double nx, ny, gapsc;
   measures meas;
-  // The iterate that met the termination test on the scaled problem and
-  // missed it on the problem as handed in by the least (bestmiss times what
-  // that test allows), with its scaling and the objective movement measured
-  // at it. A run with semidefinite blocks keeps instead the iterate that
-  // passes the termination test at the smallest widening of its tolerances
-  // up to the relaxed level (bestmiss that factor), blocks included.
+  // The iterate that passes the termination test at the smallest widening
+  // of its tolerances up to the relaxed level (bestmiss that factor), with
+  // its scaling and the objective movement measured at it.
   point best{};
   intpntco_iter bestsc{};
   double bestmiss = std::numeric_limits<double>::infinity();
@@ -1237,30 +1234,6 @@ void copypoint(const run &r, const point &from, point &to)
   to.kappa = from.kappa;
 }
 
-// The iterate is kept as the best one seen when the termination test
-// accepted it on the scaled problem (status and objectives settled, x in
-// its cones) and only the residuals of the problem as handed in withdrew
-// it, by less than those of the one kept before. Near the end of a run on
-// a problem whose rows carry large factors the scaled residuals stop
-// falling well above what those rows need; the iteration then goes on
-// until its steps fail, and its last iterate can be far worse than one
-// met before: a planted QP (conic primal form, no presolve, a row factor
-// of 2^26) came within 19 times the allowance at iteration 22 with scaled
-// residuals of 3e-10, and the iterate it stalled at (32) missed it by 1.3e4
-// times, its rows about 60 off.
-void keepifbest(run &r, double miss)
-{
-  intpntcot *st = r.st;
-  if (r.nsdp > 0 || !(miss > 1.0) || !(miss < r.bestmiss)) return;
-  int32_t p = 1, q = 1;
-  requireincone(r, st->xpoint, st->tau, 1.0, &p, &q);
-  if (q != 1) return;
-  r.bestmiss = miss;
-  r.bestsettled = r.settledcur;
-  copyscaling(r, r.sc, r.bestsc);
-  copypoint(r, iterate(r), r.best);
-}
-
 // Whether the iterate passes the termination test with its tolerances
 // widened by factor, the statuses of the run left alone. The objective
 // movement before is taken as that of the same point, as at a stall.
@@ -1278,22 +1251,40 @@ bool passesat(run &r, double factor)
   return solsta == 1;
 }
 
-// The iterate of a run with semidefinite blocks is kept when the end test
-// passes it at a smaller widening of its tolerances (in steps of
-// kNearStep up to the relaxed level) than the one kept before. A problem
-// without a strictly feasible point drives tau to zero and the dual
-// multipliers up; its residuals over tau stop short of the strict test
-// and, once the dual norm has grown, grow again until the steps fail: a
-// random semidefinite problem (three blocks, eight rows) passed the test
-// within about 100 times its tolerances at iteration 27 and stalled at 70
-// with a dual residual of 7e-4 and a dual norm of 4e7, a point the relaxed
-// test still passed and the driver's check on the task turned down.
+// The iterate is kept as the best one seen when the end test passes it at
+// a smaller widening of its tolerances (in steps of kNearStep up to the
+// relaxed level) than the one kept before; a stalled run is judged at the
+// one of the last iterate and the kept one that passes at the smaller
+// widening. Near the end of a run the iterate can pass the end test on the
+// scaled problem and still miss it on the objective's error or on the
+// problem as handed in, and the iteration then goes on until its steps
+// fail, its last iterate far worse than one met before:
+// - a planted QP (conic primal form, no presolve, a row factor of 2^26)
+//   came within 19 times the allowance at iteration 22 with scaled
+//   residuals of 3e-10, and the iterate it stalled at (32) missed it by
+//   1.3e4 times, its rows about 60 off;
+// - a problem without a strictly feasible point drives tau to zero and the
+//   dual multipliers up; its residuals over tau stop short of the strict
+//   test and, once the dual norm has grown, grow again until the steps
+//   fail: a random semidefinite problem (three blocks, eight rows) passed
+//   the test within about 100 times its tolerances at iteration 27 and
+//   stalled at 70 with a dual residual of 7e-4 and a dual norm of 4e7, a
+//   point the relaxed test still passed and the driver's check on the task
+//   turned down;
+// - a QCQP in its conic primal form under the Haswell kernel, its duals
+//   near 1e7, passed the end test within 6 times its tolerances at
+//   iteration 24; the steps after it cut a gap already at 1e-20 while the
+//   primal residual grew, as the residual test lets it, to its tolerance,
+//   which through those duals put the objective's error bound 1.7e4 times
+//   beyond its margin, and the run stalled there, its rows 1.5e4 times
+//   beyond what the task allows (unknown).
 constexpr double kNearStep = 1.25;
 
 void keepifnear(run &r)
 {
-  if (r.nsdp == 0) return;
   const double top = r.st->sett->tolnearrel;
+  // Most iterates of a run pass at no level: one test tells.
+  if (!(std::fmin(kNearStep, top) < r.bestmiss) || !passesat(r, top)) return;
   for (double f = kNearStep; f < r.bestmiss; f *= kNearStep) {
     const double level = std::fmin(f, top);
     if (!(level < r.bestmiss)) return;
@@ -1313,7 +1304,7 @@ void keepifnear(run &r)
 // smaller one than that).
 bool nearerbest(run &r)
 {
-  if (r.nsdp == 0 || !std::isfinite(r.bestmiss)) return false;
+  if (!std::isfinite(r.bestmiss)) return false;
   const double kept = r.bestmiss;
   keepifnear(r);
   return r.bestmiss == kept;
@@ -1329,18 +1320,15 @@ void intpntco_testtermination(run &r, double factor) {
   r.settledprev = r.settledcur;
   r.settledcur =
       requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
-  const double miss = requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
+  requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
   requireunscaledray(st, r.meas, factor, &st->prosta, &st->solsta);
   requirerayobjective(st, r.meas, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
-  if (factor == 1.0 && st->solsta == 0) {
-    keepifbest(r, miss);
-    keepifnear(r);
-  }
+  if (factor == 1.0 && st->solsta == 0) keepifnear(r);
   intpntco_timerend(st, 17, &t);
 }
 
-// Makes the best iterate kept (see keepifbest) the current one, its
+// Makes the best iterate kept (see keepifnear) the current one, its
 // residuals measured again. False when there is none.
 bool restorebest(run &r)
 {
@@ -2916,10 +2904,10 @@ void intpntco_optimize(intpntcot *st)
   if (st->runstatus == INTPNTCO_NUMERICAL && st->solsta == 0 && code == 0) {
     intpntco_testtermination(r, st->sett->tolnearrel);
     if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
-    // A run with semidefinite blocks ends at whichever of the last iterate
-    // and the kept one passes at the smaller widening; the front end judges
-    // the answer again on the task, and a last iterate that passes only at
-    // the relaxed level (its dual residual grown) it turns down.
+    // The run ends at whichever of the last iterate and the kept one passes
+    // at the smaller widening; the front end judges the answer again on the
+    // task, and a last iterate that passes only at the relaxed level (its
+    // residuals grown) it turns down.
     if (st->solsta == 1 && nearerbest(r)) st->prosta = st->solsta = 0;
     if (st->solsta == 0 && restorebest(r)) {
       intpntco_testtermination(r, st->sett->tolnearrel);

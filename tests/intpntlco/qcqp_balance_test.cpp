@@ -35,6 +35,13 @@ const Case kCases[] = {
     {"qcqp1345.opf.gz", 115370.20866612},
     {"qcqp1562.opf.gz", -322662.48389114},
     {"qcqp2876.opf.gz", -126992.8192375},
+    // Under the Haswell kernel the conic primal form, its duals near 1e7,
+    // met the objective's error bound within 6 times its level at iteration
+    // 24; the steps after it let the primal residual grow to its tolerance
+    // and the run stalled 22 iterations later on a point whose rows missed
+    // by 1.5e4 times what the task allows, and that point came back
+    // (unknown). The best iterate met is what a stall returns.
+    {"qcqp25091.task.gz", -207251.50643},
 };
 
 const double kTol = 1e-6;
