@@ -361,6 +361,12 @@ const FileCase kFiles[] = {
     // times that, let pass by the first-order charge of that residual.
     // Any form may answer unknown.
     {"planted/sdp_cancelled_ray.ptf", -1.901422144, false},
+    // Repeated exponential-cone ACCs of the smallest shapes: the dual form
+    // passed the end test within 2.5 times its tolerances at iteration 12,
+    // and the steps after it met the scaled test while the dual residual on
+    // the task grew to 3e-5; the run stalled there, the driver refused that
+    // last iterate and the answer was unknown.
+    {"planted/dexp_dual_stall_kept.ptf", -1.358753057},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
