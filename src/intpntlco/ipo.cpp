@@ -500,15 +500,49 @@ int32_t startpoint(ipoauxt *w)
   return r;
 }
 
+// A point of the run kept aside with its activity sides, put back with
+// the scaling made again from x and s and with its measures.
+struct heldpoint {
+  std::vector<double> x, s, y1, y2, y3;
+  std::vector<int32_t> side;
+  double tau = 0.0, kappa = 0.0;
+
+  void take(const ipoprobt *p)
+  {
+    x.assign(p->x, p->x + p->n);
+    s.assign(p->s, p->s + p->n);
+    y1.assign(p->y1, p->y1 + p->m1);
+    y2.assign(p->y2, p->y2 + p->m2);
+    y3.assign(p->y3, p->y3 + p->m3);
+    side.assign(p->side, p->side + p->sidelen);
+    tau = p->tau;
+    kappa = p->kappa;
+  }
+  int32_t put(ipoauxt *w) const
+  {
+    ipoprobt *p = w->prob;
+    std::copy(x.begin(), x.end(), p->x);
+    std::copy(s.begin(), s.end(), p->s);
+    std::copy(y1.begin(), y1.end(), p->y1);
+    std::copy(y2.begin(), y2.end(), p->y2);
+    std::copy(y3.begin(), y3.end(), p->y3);
+    std::copy(side.begin(), side.end(), p->side);
+    p->tau = tau;
+    p->kappa = kappa;
+    ipo_cones_setscaling(w, p->x, p->s, w->eta, w->w, w->lambda);
+    const int32_t r = ipo_evalresiduals(w);
+    if (!r) ipo_publish(w);
+    return r;
+  }
+};
+
 // The best optimal point the caller's judge turned down: the answer when
 // the iterations that go on from it end without one that the judge takes.
 struct heldoptimum {
   bool held = false, taken = false;
   double measure = 0.0;
   int32_t since = 0;  // iterations since the measure last halved
-  std::vector<double> x, s, y1, y2, y3;
-  std::vector<int32_t> side;
-  double tau = 0.0, kappa = 0.0;
+  heldpoint pt;
 };
 
 // An optimal point goes on to the caller's judge. One that it turns down
@@ -531,14 +565,7 @@ bool judgeoptimum(ipoauxt *w, heldoptimum &best)
     best.held = true;
     best.measure = q;
     best.since = 0;
-    best.x.assign(p->x, p->x + p->n);
-    best.s.assign(p->s, p->s + p->n);
-    best.y1.assign(p->y1, p->y1 + p->m1);
-    best.y2.assign(p->y2, p->y2 + p->m2);
-    best.y3.assign(p->y3, p->y3 + p->m3);
-    best.side.assign(p->side, p->side + p->sidelen);
-    best.tau = p->tau;
-    best.kappa = p->kappa;
+    best.pt.take(p);
   } else if (++best.since >= kJudgeRounds) {
     return true;
   }
@@ -549,21 +576,31 @@ bool judgeoptimum(ipoauxt *w, heldoptimum &best)
 // Puts the held optimum back as the run's answer, with its measures.
 int32_t restoreoptimum(ipoauxt *w, const heldoptimum &best)
 {
-  ipoprobt *p = w->prob;
-  std::copy(best.x.begin(), best.x.end(), p->x);
-  std::copy(best.s.begin(), best.s.end(), p->s);
-  std::copy(best.y1.begin(), best.y1.end(), p->y1);
-  std::copy(best.y2.begin(), best.y2.end(), p->y2);
-  std::copy(best.y3.begin(), best.y3.end(), p->y3);
-  std::copy(best.side.begin(), best.side.end(), p->side);
-  p->tau = best.tau;
-  p->kappa = best.kappa;
-  ipo_cones_setscaling(w, p->x, p->s, w->eta, w->w, w->lambda);
-  const int32_t r = ipo_evalresiduals(w);
-  if (!r) ipo_publish(w);
-  p->solsta = IPO_SOLSTA_OPTIMAL;
+  const int32_t r = best.pt.put(w);
+  w->prob->solsta = IPO_SOLSTA_OPTIMAL;
   return r;
 }
+
+// The iterate whose certificate measure (ray or Farkas vector, at factor
+// 1) was the smallest of the run, held once it is within the near factor.
+// A run that ends without a status has often gone past its best point:
+// the iterates of an LP infeasible by a margin of 1e-4 met the Farkas test
+// at 23 times its bound at iteration 37 and stalled at 3.5e4 times it
+// three iterations later, beyond the near factor of 1e4.
+struct heldcertificate {
+  bool held = false;
+  double measure = 0.0;
+  heldpoint pt;
+
+  void consider(const ipoauxt *w)
+  {
+    const double m = w->certmeasure;
+    if (!(m <= w->prob->param.dpar[IPO_DPAR_NEARFACTOR]) || (held && !(m < measure))) return;
+    held = true;
+    measure = m;
+    pt.take(w->prob);
+  }
+};
 
 // A ray that the caller's judge withheld (ipo_checkterm): the iterations
 // go on, which sharpen it by the step's factor each, while its measure
@@ -586,7 +623,8 @@ bool raystalled(const ipoauxt *w, withheldray &held)
   return ++held.since >= kJudgeRounds;
 }
 
-int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray &cert)
+int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray &cert,
+                      heldcertificate &held)
 {
   ipoprobt *p = w->prob;
   const ipoparamt &par = p->param;
@@ -601,6 +639,7 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray 
       // ray met its test at 6.5 times the tolerance, and the ray mapped
       // back missed the task's rows by 1e-3 beside 1.5e-4 allowed.
       ipo_checkterm(w, relax ? par.dpar[IPO_DPAR_RELAXFACTOR] : 1.0, 1.0);
+      if (p->solsta == IPO_SOLSTA_NONE) held.consider(w);
       if (p->solsta == IPO_SOLSTA_OPTIMAL && p->judge) judgeoptimum(w, best);
       if (raystalled(w, cert)) {
         // The test at the near factor, judged too, is the last word on it.
@@ -662,11 +701,37 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray 
   }
 }
 
+// A run that stalled without a status (r) while a certificate was held: the
+// point it ended on is tested at the near factor first, as the run's last
+// test does; when that decides nothing, the held point is, with the
+// caller's judges. A certificate there is the answer; otherwise the run
+// ends on its last point as before.
+int32_t answerheld(ipoauxt *w, const heldcertificate &held, int32_t r)
+{
+  ipoprobt *p = w->prob;
+  const double near = p->param.dpar[IPO_DPAR_NEARFACTOR];
+  if (w->measured) {
+    ipo_checkterm(w, near, near);
+    if (p->solsta != IPO_SOLSTA_NONE) return r;
+  }
+  heldpoint last;
+  last.take(p);
+  if (!held.pt.put(w)) {
+    ipo_checkterm(w, near, near);
+    if (p->solsta == IPO_SOLSTA_PRIMAL_INFEAS || p->solsta == IPO_SOLSTA_DUAL_INFEAS)
+      return IPO_RESP_OK;
+  }
+  p->solsta = IPO_SOLSTA_NONE;
+  last.put(w);
+  return r;
+}
+
 int32_t iterate(ipoauxt *w, iterstate &it)
 {
   heldoptimum best;
   withheldray cert;
-  int32_t r = iteratejudged(w, it, best, cert);
+  heldcertificate held;
+  int32_t r = iteratejudged(w, it, best, cert, held);
   // Iterations that went on from a withheld ray and then stalled
   // end with a certificate, not a stall, when the test at the near factor
   // (judged too) takes the point they reached.
@@ -682,7 +747,10 @@ int32_t iterate(ipoauxt *w, iterstate &it)
   // Whatever ended the iterations after a turned-down optimum (a stall, a
   // limit, a certificate, the judge's measure no longer improving), the
   // run answers with that optimum, as it would have without the judge.
-  if (best.held && !best.taken) r = restoreoptimum(w, best);
+  if (best.held && !best.taken) return restoreoptimum(w, best);
+  if (held.held && w->prob->solsta == IPO_SOLSTA_NONE &&
+      (r == IPO_RESP_STALL || r == IPO_RESP_NUMERICAL_FAILURE))
+    r = answerheld(w, held, r);
   return r;
 }
 

@@ -162,6 +162,11 @@ struct ipoauxt {
   // measure there (the ratio to the test's bound, above 1), 0 when none
   // was withheld.
   double withheld;
+  // The last termination test's certificate measure at factor 1: the
+  // smaller ratio of the ray's and the Farkas vector's residual to their
+  // bound without the factor (the factor the test would take the better of
+  // the two at, before the caller's judges), 1e30 when neither applies.
+  double certmeasure;
 };
 
 // Work record (ipo_aux.cpp).

@@ -1539,4 +1539,35 @@ TEST_F(LoOptimize, StalledRunNearAFarkasVectorGoesOnWithoutTheCosts)
     }
 }
 
+// A problem infeasible by a margin of 1e-4, solved in its dual form on one
+// thread: the dual's run and the primal's without presolve stalled, and the
+// primal's continuation without the costs met the Farkas test at 1.2 times
+// its bound, then went on past that point and stalled at 3.5e4 times it,
+// beyond the near factor, and the interior solution was unknown. The best
+// certificate the iterations met is the answer, by the checker, with and
+// without basis identification.
+TEST_F(LoOptimize, StalledRunAnswersWithTheBestCertificateItMet)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_farkas_past.mps.gz";
+  for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
+    SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+    EXPECT_GT(c.dobj, 0.0);
+    EXPECT_LE(c.dviol, 1e-8 * c.dobj);
+  }
+}
+
 }  // namespace
