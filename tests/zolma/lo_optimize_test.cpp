@@ -1570,4 +1570,32 @@ TEST_F(LoOptimize, StalledRunAnswersWithTheBestCertificateItMet)
   }
 }
 
+// An unbounded problem without presolve: the interior point stalled at
+// τ = 3e-11, its ray keeping τ·b on an equality row that no slack takes up,
+// 7e-8 of c'x where the test asks for 1e-8, and the interior solution was
+// unknown. The ray projected onto A d = 0 is the answer, by the checker,
+// with and without basis identification.
+TEST_F(LoOptimize, StalledRunNearARayProjectsItOntoTheRows)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_ray.mps.gz";
+  for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
+    SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+    EXPECT_LT(c.pobj, 0.0);
+    EXPECT_LE(c.pviol, 1e-8 * -c.pobj);
+  }
+}
+
 }  // namespace

@@ -922,6 +922,120 @@ bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, bool log, int32_t 
   return false;
 }
 
+// The ray of a run that stalls without a status where τ has shrunk below κ
+// and c'x < 0: the iterate x leans towards a ray it could not sharpen, its
+// rows keeping τ·b (the rows of an unbounded LP without presolve missed an
+// equality row by 7e-8 of c'x at τ = 3e-11, where the test asks for 1e-8,
+// and no slack takes that up). The structural part d of x is projected
+// onto A d = 0 with the weights d_k², so that an entry near zero stays near
+// zero: d − W Aᵀ z with (A W Aᵀ) z = A d, solved by conjugate gradients
+// with the diagonal as preconditioner. Boxed and symmetric columns move
+// no ray and start at 0; a one-sided entry that the projection takes below
+// zero is cut off and the projection made again, a few rounds at most.
+// The outcome is the run's certificate only when it meets the optimizer's
+// test of a ray at the near factor, against −c'd, in the optimizer's units
+// and in those of the problem before its scaling (the rows' residuals
+// divided by their scales); the task's check follows. True when the ray
+// went into f.x.
+bool projectray(const intpntsetup &S, ipoform &f, ipoprobt &ip, int32_t *ipor)
+{
+  if (ip.solsta != IPO_SOLSTA_NONE || !(ip.tau < ip.kappa) ||
+      (*ipor != IPO_RESP_STALL && *ipor != IPO_RESP_NUMERICAL_FAILURE))
+    return false;
+  const colmap &cm = S.cm;
+  const ownedspmat &A = S.A1;
+  const auto n = static_cast<int32_t>(S.sc.size());
+  const auto m = static_cast<int32_t>(S.r.size());
+  const int32_t K = S.K;
+  std::vector<double> d(n, 0.0), wt(n, 0.0);
+  double cd = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const colclass cl = cm.cls(j);
+    if (cl == BOXED || cl == SYMMETRIC) continue;
+    const int32_t k = K + cm.perm[j];
+    d[j] = f.x[k];
+    cd += f.c[k] * d[j];
+  }
+  if (!(cd < 0.0)) return false;
+  const auto column = [&](int32_t j, auto &&fn) {
+    const int32_t col = cm.perm[j];
+    for (int64_t e = A.begin[col]; e < A.end[col]; ++e) fn(A.index[e], A.value[e]);
+  };
+  // A W Aᵀ v into out.
+  std::vector<double> t(n);
+  const auto normal = [&](const std::vector<double> &v, std::vector<double> &out) {
+    std::fill(out.begin(), out.end(), 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      double a = 0.0;
+      column(j, [&](int32_t i, double v1) { a += v1 * v[i]; });
+      t[j] = wt[j] * a;
+      if (t[j] != 0.0) column(j, [&](int32_t i, double v1) { out[i] += v1 * t[j]; });
+    }
+  };
+  const double near = ip.param.dpar[IPO_DPAR_TOLINFEAS] * ip.param.dpar[IPO_DPAR_NEARFACTOR];
+  std::vector<double> res(m), z(m), g(m), h(m), q(m), diag(m);
+  const auto inner = [m](const std::vector<double> &a, const std::vector<double> &b) {
+    double v = 0.0;
+    for (int32_t i = 0; i < m; ++i) v += a[i] * b[i];
+    return v;
+  };
+  const int32_t maxcg = std::min(1000, 2 * m + 10);
+  for (int32_t round = 0; round < 4; ++round) {
+    // The residual A d and how far it is from the test.
+    std::fill(res.begin(), res.end(), 0.0);
+    std::fill(diag.begin(), diag.end(), 0.0);
+    cd = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      wt[j] = d[j] * d[j];
+      cd += f.c[K + cm.perm[j]] * d[j];
+      column(j, [&](int32_t i, double v1) {
+        res[i] += v1 * d[j];
+        diag[i] += v1 * v1 * wt[j];
+      });
+    }
+    double miss = 0.0;
+    for (int32_t i = 0; i < m; ++i)
+      miss = std::fmax(miss, std::fabs(res[i]) * std::fmax(1.0, 1.0 / S.r[i]));
+    if (!(cd < 0.0)) return false;
+    if (miss <= near * -cd) break;
+    if (round == 3) return false;
+    // Preconditioned conjugate gradients on (A W Aᵀ) z = A d.
+    std::fill(z.begin(), z.end(), 0.0);
+    g = res;
+    for (int32_t i = 0; i < m; ++i) h[i] = diag[i] > 0.0 ? g[i] / diag[i] : 0.0;
+    std::vector<double> pdir = h;
+    double gh = inner(g, h);
+    const double stop = 1e-28 * inner(res, res);
+    for (int32_t it = 0; it < maxcg && gh > 0.0; ++it) {
+      normal(pdir, q);
+      const double pq = inner(pdir, q);
+      if (!(pq > 0.0)) break;
+      const double alpha = gh / pq;
+      for (int32_t i = 0; i < m; ++i) {
+        z[i] += alpha * pdir[i];
+        g[i] -= alpha * q[i];
+      }
+      if (!(inner(g, g) > stop)) break;
+      for (int32_t i = 0; i < m; ++i) h[i] = diag[i] > 0.0 ? g[i] / diag[i] : 0.0;
+      const double next = inner(g, h);
+      for (int32_t i = 0; i < m; ++i) pdir[i] = h[i] + next / gh * pdir[i];
+      gh = next;
+    }
+    // d − W Aᵀ z, the one-sided entries cut off at zero.
+    for (int32_t j = 0; j < n; ++j) {
+      double a = 0.0;
+      column(j, [&](int32_t i, double v1) { a += v1 * z[i]; });
+      d[j] -= wt[j] * a;
+      if (cm.cls(j) == ONESIDED && d[j] < 0.0) d[j] = 0.0;
+    }
+  }
+  for (int32_t k = 0; k < K; ++k) f.x[static_cast<size_t>(k)] = 0.0;
+  for (int32_t j = 0; j < n; ++j) f.x[static_cast<size_t>(K + cm.perm[j])] = d[j];
+  ip.solsta = IPO_SOLSTA_DUAL_INFEAS;
+  *ipor = IPO_RESP_OK;
+  return true;
+}
+
 int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *release,
                   lo_progressctx *pc)
 {
@@ -1033,6 +1147,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     int32_t ipor = ipo_optimize(&ip);
     int32_t iterations = ipo_getintstat(&ip, 2);
     if (progress.stop == 0) continuefarkas(task, f, ip, !(pc && pc->silent), &ipor, &iterations);
+    if (progress.stop == 0) projectray(S, f, ip, &ipor);
     // A stop asked for by the progress callback ends the run however the
     // optimizer left it: one inside a factorization comes back as a failed
     // factorization, and is the time (or user) limit all the same.
