@@ -5,6 +5,7 @@
 // own violation measures, which recompute the residuals from the data.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,12 +20,14 @@
 
 namespace {
 
+// A name of this process's own: runs of the tests under several kernels
+// at once must not write over each other's files.
 std::string tmpfile(const std::string &name)
 {
   const char *dir = std::getenv("ZOLMA_TEST_TMP");
   std::filesystem::path p = dir ? dir : std::filesystem::temp_directory_path().string();
   std::filesystem::create_directories(p);
-  return (p / name).string();
+  return (p / (std::to_string(getpid()) + "_" + name)).string();
 }
 
 struct Answer {
@@ -66,12 +69,17 @@ Answer solve(const std::string &path, int32_t form)
   return a;
 }
 
-std::string writecbf(const std::string &name, const std::string &text)
-{
-  const std::string path = tmpfile(name);
-  std::ofstream(path) << text;
-  return path;
-}
+// A problem file written for one test and removed after it.
+struct scratchfile {
+  std::string path;
+  scratchfile(const std::string &name, const std::string &text) : path(tmpfile(name))
+  {
+    std::ofstream(path) << text;
+  }
+  ~scratchfile() { std::filesystem::remove(path); }
+  scratchfile(const scratchfile &) = delete;
+  scratchfile &operator=(const scratchfile &) = delete;
+};
 
 struct Case {
   const char *name;
@@ -218,8 +226,8 @@ TEST(SdpDual, InequalityFormSolvedInTheDualAgreesWithTheProblemAsItStands)
                         {"mixed.cbf", kMixed, NAN}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = writecbf(c.name, c.cbf);
-    const Answer d = solve(path, ZLM_SOLVE_FREE), p = solve(path, ZLM_SOLVE_PRIMAL);
+    const scratchfile file(c.name, c.cbf);
+    const Answer d = solve(file.path, ZLM_SOLVE_FREE), p = solve(file.path, ZLM_SOLVE_PRIMAL);
     EXPECT_EQ(d.rc, 0);
     EXPECT_EQ(d.dualsolved, 1);
     EXPECT_EQ(p.dualsolved, 0);
@@ -281,7 +289,7 @@ DCOORD
 1
 0 1 1 1
 )";
-  const Answer a = solve(writecbf("lmi_infeasible.cbf", infeasible), ZLM_SOLVE_FREE);
+  const Answer a = solve(scratchfile("lmi_infeasible.cbf", infeasible).path, ZLM_SOLVE_FREE);
   EXPECT_EQ(a.dualsolved, 1);
   EXPECT_EQ(a.prosta, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(a.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
@@ -290,7 +298,7 @@ DCOORD
   ASSERT_EQ(a.doty.size(), 3u);
   EXPECT_GT(a.doty[0], 0.0);
   EXPECT_NEAR(a.doty[2], 0.0, 1e-8 * std::fabs(a.doty[0]));
-  const Answer b = solve(writecbf("lmi_unbounded.cbf", unbounded), ZLM_SOLVE_FREE);
+  const Answer b = solve(scratchfile("lmi_unbounded.cbf", unbounded).path, ZLM_SOLVE_FREE);
   EXPECT_EQ(b.dualsolved, 1);
   EXPECT_EQ(b.prosta, ZLM_PRO_STA_DUAL_INFEAS);
   EXPECT_EQ(b.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
@@ -327,14 +335,14 @@ TEST(SdpDual, PublicInstances)
 // behind.
 TEST(SdpDual, AllocationFailuresEndCleanly)
 {
-  const std::string path = writecbf("lmi_alloc.cbf", kWithRow);
+  const scratchfile file("lmi_alloc.cbf", kWithRow);
   int32_t failures = 0;
   for (int64_t limit = 0;; limit += limit < 400 ? 1 : 13) {
     ZLMenv_t env = nullptr;
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_makeenvdebug(&env, -1, ""), 0);
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ASSERT_EQ(ZLM_readdata(task, file.path.c_str()), 0);
     task->sys->mm->alloclimit = limit;
     const int32_t r = ZLM_optimize(task);
     task->sys->mm->alloclimit = -1;
