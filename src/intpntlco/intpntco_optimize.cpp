@@ -37,17 +37,7 @@ constexpr double kSettledBefore = 1000.0;
 // Growth a step may give a primal residual inside its tolerance: up to a
 // tenth of the tolerance always, beyond that up to ten times the current
 // residual. A step that spent the whole tolerance at once could hand the end
-// test a point 50 times less feasible than the one before it. An iterate
-// that met the end test on the scaled problem and was withdrawn only by the
-// tests after it (the objective's error, the problem as handed in, the
-// cones) gets no room: its residuals are what those tests judge, and a step
-// that lets them grow leads away from the end. A QCQP in its conic primal
-// form under the Haswell kernel, its duals near 1e7, met the scaled test
-// with a primal residual of 8.5e-9 at iteration 25; the steps after it cut
-// a gap already at 1e-20 while the residual grew tenfold at a time to its
-// tolerance, 1.9e-6, which through those duals put the objective's error
-// 1.7e4 times beyond its margin, and the run stalled there 22 iterations
-// later. Without the room it ends at iteration 25 within the tolerances.
+// test a point 50 times less feasible than the one before it.
 constexpr double kGrowthRoom = 0.1;
 constexpr double kGrowthFactor = 10.0;
 
@@ -136,10 +126,6 @@ struct run {
   int32_t corrector, centering, retry, numcorr, raises;
   double nx, ny, gapsc;
   measures meas;
-  // Whether the iterate met the end test on the scaled problem at the head
-  // of the iteration (before the tests of the objective's error, the
-  // problem as handed in and the cones withdrew it).
-  bool scaledmet = false;
   // The iterate that passes the termination test at the smallest widening
   // of its tolerances up to the relaxed level (bestmiss that factor), with
   // its scaling and the objective movement measured at it.
@@ -1331,7 +1317,6 @@ void intpntco_testtermination(run &r, double factor) {
   intpntco_timerbegin(st, &t);
   classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, sc.dfeas, sc.dz, sc.pfeasinf,
                 sc.dfeasinf, st->tau, factor, &st->prosta, &st->solsta);
-  if (factor == 1.0) r.scaledmet = st->solsta == 1;
   r.settledprev = r.settledcur;
   r.settledcur =
       requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
@@ -2538,8 +2523,7 @@ trialresult trial(run &r, double a) {
   const double nb = 1.0 / sc.rnrmb - 1.0, nc = 1.0 / sc.rnrmc - 1.0;
   const double nbc = 1.0 / sc.rnrmbc - 1.0;
   const double ptol = tp.tau * (2.0 + nb) * sett->tolpfeas;
-  const double proom =
-      r.scaledmet ? 0.0 : std::fmin(ptol, std::fmax(kGrowthRoom * ptol, kGrowthFactor * sc.pfeas));
+  const double proom = std::fmin(ptol, std::fmax(kGrowthRoom * ptol, kGrowthFactor * sc.pfeas));
   bool ok = tm.pfeas <= std::fmax(f * sc.pfeas, proom);
   // d1: the current dual residual through the trial's inverse scalings.
   measures cm;

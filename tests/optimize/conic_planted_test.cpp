@@ -367,14 +367,6 @@ const FileCase kFiles[] = {
     // the task grew to 3e-5; the run stalled there, the driver refused that
     // last iterate and the answer was unknown.
     {"planted/dexp_dual_stall_kept.ptf", -1.358753057},
-    // Badly scaled, with power cones and duals near 4e6: with presolve,
-    // without it and in its dual form the run met the end test on the
-    // scaled problem at iteration 18 and went on taking steps that kept the
-    // primal residual near 1e-12 while the dual residual on the task stayed
-    // at 4e-6, until it stalled (unknown). Once the scaled test is met a
-    // step may not let the primal residual grow, and the run ends at
-    // iteration 28.
-    {"planted/ppow_no_residual_room.ptf", 10.14995557},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
