@@ -1544,8 +1544,9 @@ TEST_F(LoOptimize, StalledRunNearAFarkasVectorGoesOnWithoutTheCosts)
 // primal's continuation without the costs met the Farkas test at 1.2 times
 // its bound, then went on past that point and stalled at 3.5e4 times it,
 // beyond the near factor, and the interior solution was unknown. The best
-// certificate the iterations met is the answer, by the checker, with and
-// without basis identification.
+// certificate the iterations met is the answer, by the checker. With basis
+// identification the basic certificate of the reduced problem holds on the
+// task and ends the solve: that one is judged there.
 TEST_F(LoOptimize, StalledRunAnswersWithTheBestCertificateItMet)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_farkas_past.mps.gz";
@@ -1562,7 +1563,8 @@ TEST_F(LoOptimize, StalledRunAnswersWithTheBestCertificateItMet)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
     ZLMrescodee trm = ZLM_RES_OK;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    const int32_t which = basis == ZLM_BI_ALWAYS ? ZLM_SOL_BAS : ZLM_SOL_ITR;
+    const zolmatest::Solution s = zolmatest::fetch(task, p, which);
     ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
     const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
     EXPECT_GT(c.dobj, 0.0);
