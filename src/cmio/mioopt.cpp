@@ -1659,56 +1659,15 @@ int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
   return ZLMI_RES_OK;
 }
 
-// Whether the multipliers of an infeasible linear answer (ZLMI_relaxsol's
-// y, positive on a lower side, the cut rows after the rows) prove that no
-// point of the node's box meets the rows: their combination of the rows
-// must stay below its side over the whole box, every column counted with
-// its own coefficient. The engine may take a column's tiny combined
-// coefficient as zero: -0.5 times a row with -2e-6 x6 and -1 times one with
-// 1e-6 x6 + 1e-11 x7 leave -1e-11 x7, which a free x7 drives to any value,
-// and the node of the optimum was closed as infeasible. Nonlinear answers,
-// and answers without multipliers, are taken as they are.
+// Whether the multipliers of an infeasible linear answer prove that no
+// point of the node's box meets its rows (ZLMI_relax_certificateholds).
+// Nonlinear answers, and answers without multipliers, are taken as they
+// are.
 bool certificateholds(const ZLMI_zlmi *o, const nodebounds &b, const ZLMI_relaxsol &sol,
                       const std::vector<const ZLMI_cut *> &cuts)
 {
-  const ZLMI_prob &p = o->prob;
-  const std::vector<double> &y = sol.y;
-  if (p.nonlinear() || y.empty()) return true;
-  if (y.size() != static_cast<size_t>(p.numcon) + cuts.size()) return false;
-  // q: the combined coefficients; mag: the magnitudes of their terms.
-  std::vector<long double> q(static_cast<size_t>(p.numvar), 0.0L), mag(q);
-  long double side = 0.0L, scale = 0.0L;
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    const double yi = y[i];
-    if (yi == 0.0) continue;
-    const double r = yi > 0.0 ? p.rlo[i] : p.rup[i];
-    if (!std::isfinite(r) || !std::isfinite(yi) || !p.rowlinear[i]) return false;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-      q[p.rowind[k]] += static_cast<long double>(yi) * p.rowval[k];
-      mag[p.rowind[k]] += std::fabs(static_cast<long double>(yi) * p.rowval[k]);
-    }
-    side += static_cast<long double>(yi) * r;
-    scale += std::fabs(static_cast<long double>(yi) * r);
-  }
-  for (size_t k = 0; k < cuts.size(); ++k) {
-    const double yi = y[static_cast<size_t>(p.numcon) + k];
-    if (yi == 0.0) continue;
-    // A cut has no lower side.
-    if (yi > 0.0 || !std::isfinite(yi)) return false;
-    const ZLMI_cut &cut = *cuts[k];
-    for (size_t e = 0; e < cut.ind.size(); ++e) {
-      q[cut.ind[e]] += static_cast<long double>(yi) * cut.val[e];
-      mag[cut.ind[e]] += std::fabs(static_cast<long double>(yi) * cut.val[e]);
-    }
-    side += static_cast<long double>(yi) * cut.up;
-    scale += std::fabs(static_cast<long double>(yi) * cut.up);
-  }
-  // The combination's largest value over the box.
-  long double top = 0.0L;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (!ZLMI_certificate_addcolumn(q[j], mag[j], b.lb[j], b.ub[j], &top, &scale)) return false;
-  // The margin must pass the rounding of the sums.
-  return side - top > 1e-12L * scale;
+  if (o->prob.nonlinear() || sol.y.empty()) return true;
+  return ZLMI_relax_certificateholds(o->prob, b.lb.data(), b.ub.data(), sol.y, cuts);
 }
 
 // The cut rows of a node's relaxation: the root's, then the node's own.

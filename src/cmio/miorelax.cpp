@@ -43,6 +43,7 @@
 #include <limits>
 #include <new>
 
+#include "cmio/include/cut.h"
 #include "cmio/include/miores.h"
 #include "cmio/include/opti.h"
 #include "cmio/include/separator.h"
@@ -459,12 +460,12 @@ namespace {
 
 // The row multipliers of the child's infeasibility certificate, slc - suc
 // per row (the child has no cut rows), with the sign of the simplex ones.
-int32_t readchildcertificate(ZLMI_relax *rx, ZLMI_relaxsol *sol)
+int32_t readchildcertificate(ZLMI_relax *rx, std::vector<double> *y)
 {
   std::vector<double> suc;
-  if (int32_t r = ZLMI_opti_getslcvec(rx->opti, &sol->y)) return r;
+  if (int32_t r = ZLMI_opti_getslcvec(rx->opti, y)) return r;
   if (int32_t r = ZLMI_opti_getsucvec(rx->opti, &suc)) return r;
-  for (size_t i = 0; i < sol->y.size(); ++i) sol->y[i] -= suc[i];
+  for (size_t i = 0; i < y->size(); ++i) (*y)[i] -= suc[i];
   return ZLMI_RES_OK;
 }
 
@@ -933,9 +934,18 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
       ok = conicmarginholds(t);
     }
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
-    sol->weakinfeas = sol->weakinfeas || (rx->linear && weak);
     if (ok && rx->linear)
-      if (int32_t rr = readchildcertificate(rx, sol)) return rr;
+      if (int32_t rr = readchildcertificate(rx, &sol->y)) return rr;
+    // A weak certificate closes a leaf as infeasible with no further check
+    // (ZLMI_relaxsol's weakinfeas): it counts only when its multipliers
+    // prove on the node's box that no point meets the rows. The child's
+    // judgement weighs the dual objective against the violations alone.
+    if (weak && !p.nonlinear()) {
+      std::vector<double> y;
+      if (int32_t rr = readchildcertificate(rx, &y)) return rr;
+      if (ZLMI_relax_certificateholds(p, rx->bl.data(), rx->bu.data(), y, {}))
+        sol->weakinfeas = true;
+    }
   }
   if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER && !curvedray(t) && !loosened)
     sol->status = ZLMI_RELAX_UNBOUNDED;
@@ -1648,6 +1658,51 @@ int32_t ZLMI_relax_setmode(ZLMI_relax *rx, int32_t mode)
     return ZLMI_RES_ERR_MIO_INTERNAL;
   rx->usesimplex = mode == ZLMI_RELAXMODE_SIMPLEX;
   return ZLMI_RES_OK;
+}
+
+// The engine may take a column's tiny combined coefficient as zero: -0.5
+// times a row with -2e-6 x6 and -1 times one with 1e-6 x6 + 1e-11 x7 leave
+// -1e-11 x7, which a free x7 drives to any value, and the node of the
+// optimum was closed as infeasible: each column is formed again here.
+bool ZLMI_relax_certificateholds(const ZLMI_prob &p, const double *lb, const double *ub,
+                                 const std::vector<double> &y,
+                                 const std::vector<const ZLMI_cut *> &cuts)
+{
+  if (y.size() != static_cast<size_t>(p.numcon) + cuts.size()) return false;
+  // q: the combined coefficients; mag: the magnitudes of their terms.
+  std::vector<long double> q(static_cast<size_t>(p.numvar), 0.0L), mag(q);
+  long double side = 0.0L, scale = 0.0L;
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    const double yi = y[i];
+    if (yi == 0.0) continue;
+    const double r = yi > 0.0 ? p.rlo[i] : p.rup[i];
+    if (!std::isfinite(r) || !std::isfinite(yi) || !p.rowlinear[i]) return false;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      q[p.rowind[k]] += static_cast<long double>(yi) * p.rowval[k];
+      mag[p.rowind[k]] += std::fabs(static_cast<long double>(yi) * p.rowval[k]);
+    }
+    side += static_cast<long double>(yi) * r;
+    scale += std::fabs(static_cast<long double>(yi) * r);
+  }
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    const double yi = y[static_cast<size_t>(p.numcon) + k];
+    if (yi == 0.0) continue;
+    // A cut has no lower side.
+    if (yi > 0.0 || !std::isfinite(yi)) return false;
+    const ZLMI_cut &cut = *cuts[k];
+    for (size_t e = 0; e < cut.ind.size(); ++e) {
+      q[cut.ind[e]] += static_cast<long double>(yi) * cut.val[e];
+      mag[cut.ind[e]] += std::fabs(static_cast<long double>(yi) * cut.val[e]);
+    }
+    side += static_cast<long double>(yi) * cut.up;
+    scale += std::fabs(static_cast<long double>(yi) * cut.up);
+  }
+  // The combination's largest value over the box.
+  long double top = 0.0L;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!ZLMI_certificate_addcolumn(q[j], mag[j], lb[j], ub[j], &top, &scale)) return false;
+  // The margin must pass the rounding of the sums.
+  return side - top > 1e-12L * scale;
 }
 
 int32_t ZLMI_relax_numcuts(const ZLMI_relax *rx) { return ZLMI_simopt_numcuts(&rx->simopt); }

@@ -26,6 +26,7 @@
 struct zlmtaskt;
 struct ZLMI_relax;
 struct ZLMI_cone;
+struct ZLMI_cut;
 
 enum ZLMI_relaxsta_e : int32_t {
   ZLMI_RELAX_OPTIMAL = 0,    // solved: bound, x and reduced costs valid
@@ -125,6 +126,16 @@ void ZLMI_relax_free(ZLMI_relax **relax);
 // 0, which the child's cone implies, instead of a cone without an interior
 // point whose dual optimum is not attained.
 const std::vector<ZLMI_powerrow> &ZLMI_relax_powerrows(const ZLMI_relax *relax);
+// Whether the row multipliers y of an infeasible linear answer (ZLMI_relaxsol's
+// y: one per row of prob, then one per cut row of cuts, positive on a lower
+// side) prove that no point of the box [lb, ub] meets the rows: their
+// combination of the rows must stay below its side over the whole box,
+// every column counted with its own coefficient, by more than the rounding
+// of its sums (in long double). False for multipliers of another size, on
+// a row that is not linear or on an infinite side.
+bool ZLMI_relax_certificateholds(const ZLMI_prob &prob, const double *lb, const double *ub,
+                                 const std::vector<double> &y,
+                                 const std::vector<const ZLMI_cut *> &cuts);
 // The relaxation mode: which engine solves the relaxations. A linear
 // relaxation starts on the simplex engine; conic and quadratic ones have
 // only the child task.
