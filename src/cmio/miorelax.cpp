@@ -1099,6 +1099,25 @@ void columnranges(const ZLMI_simopt &so, std::vector<double> *lo, std::vector<do
   }
 }
 
+// Whether the reduced cost d of column k of a simplex problem lies within
+// the rounding of the terms that form it, c_k less its entries times the
+// row duals (1e-14 of their magnitudes), as the engine's reduced costs of
+// basic columns do: the free integers of a lattice under outer
+// approximation, basic, had 1e-16 beside terms of size 1 at most nodes,
+// and a loss made infinite by them left every node without a bound, so
+// that the search never ended. Rounding, not a cost, as in a
+// certificate's combined coefficients (ZLMI_certificate_addcolumn); the
+// cost -5e-13 of a free column beside row duals of 1 is a cost.
+bool roundingcost(const ZLMI_simopt &so, size_t k, double d)
+{
+  double mag = k < so.c.size() ? std::fabs(so.c[k]) : 0.0;
+  for (int64_t e = so.colptr[k]; e < so.colptr[k + 1]; ++e) {
+    const auto i = static_cast<size_t>(so.sub[e]);
+    if (i < so.y.size()) mag += std::fabs(so.val[e] * so.y[i]);
+  }
+  return std::fabs(d) <= 1e-14 * mag;
+}
+
 // The dualloss of the last optimal simplex answer (see ZLMI_relaxsol). The
 // objective of a point x is the sum of s_k x_k over the columns k, slacks
 // included, with s = c - A'y (a slack's entry is -1: its reduced cost is
@@ -1131,18 +1150,26 @@ double dualloss(const ZLMI_simopt &so)
     // The column's value: its bound when nonbasic.
     const double at = lower ? so.lb[k] : upper ? so.ub[k] : so.x[k];
     const double move = d > 0 ? at - lo[k] : up[k] - at;
-    if (!(move < inf)) return inf;
+    if (!(move < inf)) {
+      if (roundingcost(so, k, d)) continue;
+      return inf;
+    }
     loss += std::fabs(d) * std::max(move, 0.0);
   }
   return loss;
 }
 
-// The bound that duals of the objective z and the loss prove: z less a
-// finite loss beyond its rounding, z itself for a loss within it or an
-// infinite one (see readsimplex).
-double provedbound(double z, double loss)
+// The bound that the duals of a simplex answer of objective z (constant
+// included) and their loss prove: z less a finite loss beyond its
+// rounding, z itself for a loss within it. Duals that a column's cost of
+// the wrong sign drives without end (an infinite loss) prove nothing of z:
+// the Lagrangian bound of the row duals, each kept to the sides its row
+// has, stands in, -inf when it leaves a cost on a column without a bound
+// that way, and the node keeps what its parent proved.
+double provedbound(const ZLMI_simopt &so, double z, double loss)
 {
-  return loss > 1e-6 * std::max(1.0, std::fabs(z)) && loss < inf ? z - loss : z;
+  if (!(loss < inf)) return std::min(z, ZLMI_simopt_lagrangebound(&so) + so.prob->cfix);
+  return loss > 1e-6 * std::max(1.0, std::fabs(z)) ? z - loss : z;
 }
 
 // The dual tolerance of the engine's scaled view for pricing again an
@@ -1180,15 +1207,14 @@ void readsimplex(ZLMI_relax *rx, ZLMI_relaxsol *sol)
   // the node's points are held to it (a point of objective 12 in a node
   // whose answer had the bound 13 would have been cut off by a cutoff of
   // 13); what is left within it stays for reduced-cost fixing. An infinite
-  // loss leaves the bound as the answer gives it: a relaxation of free
-  // integers under outer approximation, whose objective t >= 0 is bounded
-  // all the same, had tiny duals of the wrong sign on cut rows of free
-  // columns at most nodes, and without their bounds the search never ended.
+  // loss leaves the bound that the row duals prove without the reduced
+  // costs (provedbound), and stays, so that reduced-cost fixing leaves the
+  // node alone.
   sol->dualloss = dualloss(so);
-  const double bound = provedbound(sol->bound, sol->dualloss);
+  const double bound = provedbound(so, sol->bound, sol->dualloss);
   if (bound != sol->bound) {
     sol->bound = bound;
-    sol->dualloss = 0.0;
+    if (sol->dualloss < inf) sol->dualloss = 0.0;
   }
 }
 
@@ -1453,7 +1479,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     // against the cutoff -2.5): the solve then goes on without the cutoff.
     if (so.trm == ZLMI_SIMTRM_OBJECTIVE_RANGE && so.solsta == SIM_SOLSTA_DUAL_FEAS &&
         std::isfinite(so.dobj)) {
-      const double bound = provedbound(so.dobj + so.prob->cfix, dualloss(so));
+      const double bound = provedbound(so, so.dobj + so.prob->cfix, dualloss(so));
       if (cutoff < inf && bound < cutoff && !resumed) {
         resumed = true;
         so.settings.dpar[SIM_DPAR_MAX_DUAL_OBJ] = maxdualobj;

@@ -1001,3 +1001,33 @@ TEST_F(Relax, LiftedRotatedConeReachesItsOptimum)
 }
 
 }  // namespace
+
+// Duals of an optimal answer whose cost of the wrong sign, within the dual
+// tolerance, sits on a column that can move without end prove no bound:
+// x0 = x1 free with the cost -5e-13 on x0 goes down without end, and the
+// answer at x0 = 0 had kept its bound 0.5 (x2 = 0.5), above the point
+// x0 = x1 = 1e14 of objective -49.5. With x1 boxed the loss is finite and
+// the bound comes down by it.
+TEST_F(Relax, WrongSignCostOnAnEndlessColumnProvesNoBound)
+{
+  const struct {
+    double x1lb, x1ub;
+    double far;  // x0 = x1 = far is a point of the box
+  } cases[] = {{-inf, inf, 1e14}, {-1e13, 1e13, 1e13}};
+  for (const auto &c : cases) {
+    Lp lp;
+    lp.c = {-5e-13, 0.0, 1.0};
+    lp.lb = {-inf, c.x1lb, 0.0};
+    lp.ub = {inf, c.x1ub, 3.0};
+    lp.isint = {0, 0, 1};
+    lp.rows = {{1.0, -1.0, 0.0}, {1.0, -1.0, 1.0}};
+    lp.rlo = {0.0, 0.5};
+    lp.rup = {0.0, inf};
+    load(lp);
+    std::vector<double> lb(prob.lb), ub(prob.ub);
+    ZLMI_relaxsol sol;
+    ASSERT_EQ(ZLMI_relax_solve(relax, lb.data(), ub.data(), -1.0, &sol), 0);
+    ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL) << c.far;
+    EXPECT_LE(sol.bound, 0.5 - 5e-13 * c.far) << c.far;
+  }
+}
