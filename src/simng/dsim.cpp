@@ -1711,12 +1711,12 @@ int32_t dsim_pivot_row_count(const simstate<R> &st)
   return c;
 }
 
-// The rounding that the terms of the rows in ρ_r (row r of the basis
-// inverse, st.rho over st.rholist) leave on the basic value of row r:
-// ε·Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|) with ε = 2⁻⁵² in both number
-// types, since the data are doubles.
+// The size of the terms of the rows in ρ_r (row r of the basis inverse,
+// st.rho over st.rholist) on the basic value of row r,
+// Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|): times ε = 2⁻⁵² (in both number
+// types, since the data are doubles), the rounding they leave on it.
 template <class R>
-double dsim_rounding_spread(simstate<R> &st)
+double dsim_row_spread(simstate<R> &st)
 {
   const lopro &lp = st.lp;
   const std::vector<double> terms = st.row_term_sizes();
@@ -1724,7 +1724,7 @@ double dsim_rounding_spread(simstate<R> &st)
   for (int32_t i : st.rholist) spread += std::fabs(tov(st.rho[i])) * terms[i];
   st.fac.work += 8 * static_cast<int64_t>(st.nt) + 4 * static_cast<int64_t>(lp.cidx.size()) +
                  4 * static_cast<int64_t>(st.rholist.size());
-  return 0x1p-52 * spread;
+  return spread;
 }
 
 // A leaving row that no column serves and whose certificate fails its
@@ -1736,16 +1736,16 @@ double dsim_rounding_spread(simstate<R> &st)
 // weak to hold. As the working primal tolerance grows fourfold after a
 // fresh point that moved, p's tolerance widens to four or 16 times its
 // own, or to that rounding when δ needs it, or else to four times δ
-// within the room the caller's check allows p (simstate::pinned_width; a
-// setback), and the loop goes on without the row; true when it widened. A
-// column widens no further than that, however often its row comes back.
+// within the room the caller's check allows p or within the digits of the
+// rows (simstate::pinned_width; a setback), and the loop goes on without
+// the row; true when it widened. A column widens no further than that,
+// however often its row comes back.
 template <class R>
 bool dsim_widen_pinned(simstate<R> &st, int32_t p, double delta)
 {
   const double own = p < st.lp.n ? st.tp * std::min(1.0, 1.0 / st.lp.cscale[p]) : st.tp;
   double wide = delta <= 4.0 * own ? 4.0 * own : 16.0 * own;
-  if (!(delta <= wide))
-    wide = st.pinned_width(p, delta, std::max(wide, 2.0 * dsim_rounding_spread(st)));
+  if (!(delta <= wide)) wide = st.pinned_width(p, delta, wide, dsim_row_spread(st));
   if (!(delta <= wide) || st.tpc[p] >= wide) return false;
   st.tpc[p] = wide;
   ++st.setbacks;
@@ -1768,7 +1768,7 @@ bool dsim_certificate_holds(simstate<R> &st, int32_t r, double d)
 {
   const double tol = st.set.dpar[SIM_DPAR_TOL_INFEAS];
   constexpr bool r64 = sizeof(R) == sizeof(double);
-  if (!r64 && !(0x1p52 * dsim_rounding_spread(st) * tol < d)) return false;
+  if (!r64 && !(dsim_row_spread(st) * tol < d)) return false;
   double w = 0.0;
   for (int32_t i = 0; i < st.m; ++i) {
     const int32_t k = st.head[i];

@@ -2261,13 +2261,15 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 // basis inverse, ε = 2⁻⁵² since the data are doubles), the rounding of
 // large terms pins them there and the claim would not hold on the data.
 // So it is when a miss lies within the room the caller's own check of the
-// point allows the column (simstate::pinned_width): two rows that fix one
-// column agree only to their rounding, which the scaling of the rows can
-// blow up far past the engine's tolerance. Their tolerances widen to cover
-// the misses (four or 16 times their own, that rounding, or four times the
-// miss within the caller's room; a setback), as in the dual loop, and phase
-// 1 goes on; true when they widened. Only a few such rows are looked at,
-// and a column widens no further than that.
+// point allows the column, or within the digits of its rows
+// (simstate::pinned_width): two rows that fix one column agree only to
+// their rounding, which the scaling of the rows can blow up far past the
+// engine's tolerance, or to the digits they were written with, a share of
+// their terms far too small for the data to prove them apart. Their tolerances
+// widen to cover the misses (four or 16 times their own, that rounding, or
+// four times the miss within the larger room; a setback), as in the dual
+// loop, and phase 1 goes on; true when they widened. Only a few such rows
+// are looked at, and a column widens no further than that.
 template <class R>
 bool psim_widen_pinned(simstate<R> &st)
 {
@@ -2296,7 +2298,7 @@ bool psim_widen_pinned(simstate<R> &st)
       double spread = 0.0;
       for (int32_t i = 0; i < st.m; ++i) spread += std::fabs(tov(rho[i])) * terms[i];
       st.fac.work += 4 * static_cast<int64_t>(st.m);
-      w = st.pinned_width(p, delta, std::max(w, 2.0 * 0x1p-52 * spread));
+      w = st.pinned_width(p, delta, w, spread);
     }
     if (!(delta <= w) || st.tpc[p] >= w) return false;
     wide[k] = w;

@@ -573,10 +573,14 @@ std::vector<double> simstate<R>::row_term_sizes() const
 }
 
 template <class R>
-double simstate<R>::pinned_width(int32_t j, double delta, double w) const
+double simstate<R>::pinned_width(int32_t j, double delta, double w, double spread) const
 {
-  if (delta <= w || lp.room.size() != static_cast<size_t>(nt) || !(delta <= lp.room[j])) return w;
-  return std::fmin(4.0 * delta, lp.room[j]);
+  const double engine = w;
+  w = std::max(w, 2.0 * 0x1p-52 * spread);
+  if (delta <= w) return w;
+  double room = std::fmin(SIM_PINNED_DATA_SHARE * spread, 16.0 * engine);
+  if (lp.room.size() == static_cast<size_t>(nt)) room = std::max(room, lp.room[j]);
+  return delta <= room ? std::fmin(4.0 * delta, room) : w;
 }
 
 template <class R>

@@ -36,6 +36,15 @@ inline double sim_xorshift_draw(uint64_t &w)
   return static_cast<double>((w * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
 }
 
+// The share of the size of its row's terms by which the rows that pin a
+// basic column may disagree and still be taken to meet: data written in
+// decimal carry about 12 significant digits, and rows that fix one column
+// twice, each rounded so, agree to no more. (A Farkas vector must clear a
+// hundred times that share on the caller's data, so a row that misses by
+// more and proves nothing stays apart: a row fixed at 2.4e9 missed by 1.1
+// keeps its run without an answer.)
+constexpr double SIM_PINNED_DATA_SHARE = 1e-12;
+
 // Outcomes of an algorithm loop.
 enum simloop : int32_t {
   SIMLOOP_OPTIMAL = 0,
@@ -462,10 +471,17 @@ struct simstate {
   std::vector<double> row_term_sizes() const;
   // The tolerance that basic column j, which its rows pin delta beyond its
   // bound (the rounding of large terms, or rows that fix it and agree only
-  // within the caller's tolerance), widens to, given the engine's own
-  // widening w: w when it covers delta; otherwise, when the caller's room
-  // for j (lp.room) does, four times delta within that room; else w.
-  double pinned_width(int32_t j, double delta, double w) const;
+  // within the caller's tolerance or the digits of the data), widens to,
+  // given the engine's own widening w and the size of the terms of j's
+  // row, spread = Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|) over row r of the
+  // basis inverse: w or twice the rounding of those terms (2ε·spread) when
+  // it covers delta; otherwise, when the caller's room for j (lp.room) or
+  // SIM_PINNED_DATA_SHARE·spread, at most 16 w, covers delta, four times
+  // delta within the larger of the two; else w. (Beyond 16 w a miss is
+  // more the conditioning of the basis, through large entries of ρ_r, than
+  // the digits of the rows: a column held 1.4e-6 beyond its bound, 5e-14 of
+  // a spread of 2.9e7, left an answer 8e-6 of its size off the optimum.)
+  double pinned_width(int32_t j, double delta, double w, double spread) const;
   // The bounds of the gradient view for DUALGRADIENT g: the working bounds
   // for g below 2, the relaxed set for 2 (the working bounds while it is
   // not at hand); a g above 2 is SIM_RES_INTERNAL.
