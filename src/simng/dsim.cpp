@@ -1711,17 +1711,17 @@ int32_t dsim_pivot_row_count(const simstate<R> &st)
   return c;
 }
 
-// The size of the terms of the rows in ρ_r (row r of the basis inverse,
-// st.rho over st.rholist) on the basic value of row r,
-// Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|): times ε = 2⁻⁵² (in both number
-// types, since the data are doubles), the rounding they leave on it.
+// The spread of the terms of the rows in ρ_r (row r of the basis inverse,
+// st.rho over st.rholist) on the basic value of row r: its terms,
+// Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|), times ε = 2⁻⁵² (in both number
+// types, since the data are doubles) the rounding they leave on it.
 template <class R>
-double dsim_row_spread(simstate<R> &st)
+simpinned_spread dsim_row_spread(simstate<R> &st)
 {
   const lopro &lp = st.lp;
   const std::vector<double> terms = st.row_term_sizes();
-  double spread = 0.0;
-  for (int32_t i : st.rholist) spread += std::fabs(tov(st.rho[i])) * terms[i];
+  simpinned_spread spread;
+  for (int32_t i : st.rholist) spread.add(tov(st.rho[i]), terms[i]);
   st.fac.work += 8 * static_cast<int64_t>(st.nt) + 4 * static_cast<int64_t>(lp.cidx.size()) +
                  4 * static_cast<int64_t>(st.rholist.size());
   return spread;
@@ -1768,7 +1768,7 @@ bool dsim_certificate_holds(simstate<R> &st, int32_t r, double d)
 {
   const double tol = st.set.dpar[SIM_DPAR_TOL_INFEAS];
   constexpr bool r64 = sizeof(R) == sizeof(double);
-  if (!r64 && !(dsim_row_spread(st) * tol < d)) return false;
+  if (!r64 && !(dsim_row_spread(st).terms * tol < d)) return false;
   double w = 0.0;
   for (int32_t i = 0; i < st.m; ++i) {
     const int32_t k = st.head[i];

@@ -2295,8 +2295,8 @@ bool psim_widen_pinned(simstate<R> &st)
       std::fill(rho.begin(), rho.end(), R(0.0));
       rho[r] = 1.0;
       st.fac.btran(rho.data());
-      double spread = 0.0;
-      for (int32_t i = 0; i < st.m; ++i) spread += std::fabs(tov(rho[i])) * terms[i];
+      simpinned_spread spread;
+      for (int32_t i = 0; i < st.m; ++i) spread.add(tov(rho[i]), terms[i]);
       st.fac.work += 4 * static_cast<int64_t>(st.m);
       w = st.pinned_width(p, delta, w, spread);
     }

@@ -573,12 +573,12 @@ std::vector<double> simstate<R>::row_term_sizes() const
 }
 
 template <class R>
-double simstate<R>::pinned_width(int32_t j, double delta, double w, double spread) const
+double simstate<R>::pinned_width(int32_t j, double delta, double w,
+                                 const simpinned_spread &spread) const
 {
-  const double engine = w;
-  w = std::max(w, 2.0 * 0x1p-52 * spread);
+  w = std::max(w, 2.0 * 0x1p-52 * spread.terms);
   if (delta <= w) return w;
-  double room = std::fmin(SIM_PINNED_DATA_SHARE * spread, 16.0 * engine);
+  double room = SIM_PINNED_DATA_SHARE * spread.digits;
   if (lp.room.size() == static_cast<size_t>(nt)) room = std::max(room, lp.room[j]);
   return delta <= room ? std::fmin(4.0 * delta, room) : w;
 }

@@ -16,6 +16,7 @@
 #ifndef ZOLMA_SIMNG_SIMSTATE_H
 #define ZOLMA_SIMNG_SIMSTATE_H
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -44,6 +45,21 @@ inline double sim_xorshift_draw(uint64_t &w)
 // more and proves nothing stays apart: a row fixed at 2.4e9 missed by 1.1
 // keeps its run without an answer.)
 constexpr double SIM_PINNED_DATA_SHARE = 1e-12;
+
+// The size of the terms behind the basic value of row r of the basis
+// inverse ρ_r, summed with add(ρ_ri, size of row i's terms): terms =
+// Σ_i |ρ_ri|·size_i, whose rounding (ε·terms) the basic value carries, and
+// digits = Σ_i min(1, |ρ_ri|)·size_i, each row's terms counted at most
+// once: the share of the data's digits that row combination holds. What
+// ρ_r adds beyond one is the conditioning of the basis, not the data.
+struct simpinned_spread {
+  double terms = 0.0, digits = 0.0;
+  void add(double rho, double size)
+  {
+    terms += std::fabs(rho) * size;
+    digits += std::fmin(1.0, std::fabs(rho)) * size;
+  }
+};
 
 // Outcomes of an algorithm loop.
 enum simloop : int32_t {
@@ -472,16 +488,15 @@ struct simstate {
   // The tolerance that basic column j, which its rows pin delta beyond its
   // bound (the rounding of large terms, or rows that fix it and agree only
   // within the caller's tolerance or the digits of the data), widens to,
-  // given the engine's own widening w and the size of the terms of j's
-  // row, spread = Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|) over row r of the
-  // basis inverse: w or twice the rounding of those terms (2ε·spread) when
-  // it covers delta; otherwise, when the caller's room for j (lp.room) or
-  // SIM_PINNED_DATA_SHARE·spread, at most 16 w, covers delta, four times
-  // delta within the larger of the two; else w. (Beyond 16 w a miss is
-  // more the conditioning of the basis, through large entries of ρ_r, than
-  // the digits of the rows: a column held 1.4e-6 beyond its bound, 5e-14 of
-  // a spread of 2.9e7, left an answer 8e-6 of its size off the optimum.)
-  double pinned_width(int32_t j, double delta, double w, double spread) const;
+  // given the engine's own widening w and the spread of the terms of j's
+  // row of the basis inverse: w or twice the rounding of those terms
+  // (2ε·spread.terms) when it covers delta; otherwise, when the caller's
+  // room for j (lp.room) or SIM_PINNED_DATA_SHARE·spread.digits covers
+  // delta, four times delta within the larger of the two; else w. (Through
+  // the terms, where large entries of ρ_r count, a column held 1.4e-6
+  // beyond its bound by 5e-14 of a spread of 2.9e7 widened, and its answer
+  // was 8e-6 of its size off the optimum; its digits are 3.6e5.)
+  double pinned_width(int32_t j, double delta, double w, const simpinned_spread &spread) const;
   // The bounds of the gradient view for DUALGRADIENT g: the working bounds
   // for g below 2, the relaxed set for 2 (the working bounds while it is
   // not at hand); a g above 2 is SIM_RES_INTERNAL.
