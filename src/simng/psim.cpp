@@ -2255,7 +2255,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 
 // The end of phase 1 with basic columns still beyond their bounds, on a
 // fresh factor and fresh duals, before its claim of infeasibility: when
-// each of them misses its bound by at most 16 times its own primal
+// one of them misses its bound by at most 16 times its own primal
 // tolerance, or by at most twice the rounding that its row's terms leave
 // on its value (ε·Σ_i |ρ_ri|·(|b_i| + Σ_k |a_ik·x_k|) over row r of the
 // basis inverse, ε = 2⁻⁵² since the data are doubles), the rounding of
@@ -2265,11 +2265,15 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 // (simstate::pinned_width): two rows that fix one column agree only to
 // their rounding, which the scaling of the rows can blow up far past the
 // engine's tolerance, or to the digits they were written with, a share of
-// their terms far too small for the data to prove them apart. Their tolerances
-// widen to cover the misses (four or 16 times their own, that rounding, or
-// four times the miss within the larger room; a setback), as in the dual
-// loop, and phase 1 goes on; true when they widened. Only a few such rows
-// are looked at, and a column widens no further than that.
+// their terms far too small for the data to prove them apart. The
+// tolerance of each such column widens to cover its miss (four or 16 times
+// its own, that rounding, or four times the miss within the larger room; a
+// setback), as in the dual loop, and phase 1 goes on; true when one
+// widened. The others stay, and phase 1 ends again on them alone, its
+// duals no longer mixing in the pinned rows (phase-1 duals that combined a
+// truly infeasible row with a pinned one failed the check on the data).
+// Only a few such rows are looked at, and a column widens no further than
+// that.
 template <class R>
 bool psim_widen_pinned(simstate<R> &st)
 {
@@ -2300,12 +2304,16 @@ bool psim_widen_pinned(simstate<R> &st)
       st.fac.work += 4 * static_cast<int64_t>(st.m);
       w = st.pinned_width(p, delta, w, spread);
     }
-    if (!(delta <= w) || st.tpc[p] >= w) return false;
-    wide[k] = w;
+    if (delta <= w && st.tpc[p] < w) wide[k] = w;
   }
-  for (size_t k = 0; k < rows.size(); ++k) st.tpc[st.head[rows[k]]] = wide[k];
-  ++st.setbacks;
-  return true;
+  bool widened = false;
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (wide[k] > 0.0) {
+      st.tpc[st.head[rows[k]]] = wide[k];
+      widened = true;
+    }
+  if (widened) ++st.setbacks;
+  return widened;
 }
 
 // One phase of the primal simplex: phase 1 while some basic column is out

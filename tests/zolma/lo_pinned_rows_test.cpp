@@ -18,6 +18,14 @@
 // simplex ended its phase 1 on the row with status unknown; the dual
 // simplex gives the ray.
 //
+// pinned_digits_infeasible: 143 x1 = 715.000000715 with x1 fixed at 5
+// misses by 1e-9 of its side, and 0.001 x0 + 6770 x1 = 33850.00000000001
+// beside -0.001 x0 = 0 pins x0 7.3e-9 above 0 by the row's digits. The
+// primal simplex's phase 1 ended on both rows; since the second could not
+// widen, the first did not either, the phase-1 duals combined both, their
+// certificate failed and the run ended with status unknown. Each pinned
+// column widens on its own now: the first row alone proves infeasibility.
+//
 // Every run ends with an answer that holds on the checker: an optimum
 // within the tolerances with a basis that holds, its objective within 1e-7
 // of the optimum where one is known (the rows' misses move it by no more
@@ -40,13 +48,14 @@ const double TOL = 1e-6;
 
 struct Case {
   const char *file;
-  double optimum;  // NaN: unbounded
+  double optimum;  // NaN: unbounded; infinite: any answer that holds
 };
 
 const Case CASES[] = {
     {"pinned_digits_single.mps", -9.0},
     {"pinned_digits_chain.mps", -10.0},
     {"pinned_digits_ray.mps", NAN},
+    {"pinned_digits_infeasible.mps", INFINITY},
 };
 
 // The answer of t's basic solution holds on the checker: an optimum within
