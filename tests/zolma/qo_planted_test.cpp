@@ -533,6 +533,32 @@ TEST(QoPlanted, APresolvedAnswerThatNoRunKeepsIsSolvedWithoutPresolve)
             7);
 }
 
+// A run without presolve in the primal form (seed 42633: 190 variables,
+// 231 rows) whose clean-up left a fixed variable's bound dual at 3.6e13,
+// with row duals to match, under the AVX-512 BLAS kernels: its reduced
+// costs held to 3e-12 in the driver's order of summation and were 1.2e-2
+// off in another, and it was called optimal with the dual 1.1e-7 of the
+// reduced costs' size off. Equations whose rounding alone passes the
+// tolerance are not known to hold, and another step of the clean-up is
+// taken: optimal at the planted objective (the other kernels never made
+// such duals; a run that another BLAS kernel ends elsewhere may end
+// unknown, never with another answer).
+TEST(QoPlanted, ReducedCostsKnownOnlyPastTheToleranceAreNotOptimal)
+{
+  EXPECT_GE(optimalruns({{42633, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}), 1);
+}
+
+// A run without presolve in the primal form (seed 44960: 197 variables,
+// 250 rows) that every step of the clean-up left with its reduced costs
+// 1.1e3 off under the AVX-512 BLAS kernels, and that ended unknown: the
+// steps that end on the first one that crosses no bound, with the duals
+// fitted under their signs and what the fit refuses let go, end optimal
+// at the planted objective (the other kernels converge without them).
+TEST(QoPlanted, TheCleanUpFitsTheDualsUnderTheirSigns)
+{
+  EXPECT_GE(optimalruns({{44960, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}), 1);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by

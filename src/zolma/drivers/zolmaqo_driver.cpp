@@ -1622,6 +1622,142 @@ std::vector<char> independentrows(const qorows &grad, const std::vector<int32_t>
   return keep;
 }
 
+// The least-squares solution w of A_P w = b over the columns P of the dense
+// matrix A (rows rows, column-major), by Householder QR with column
+// pivoting: a column whose pivot falls below 1e-12 of the largest one
+// depends on those before it and gets w 0. w has an entry per column of P.
+std::vector<double> leastsquares(const std::vector<double> &a, size_t rows,
+                                 const std::vector<size_t> &cols, const std::vector<double> &b)
+{
+  const size_t p = cols.size();
+  std::vector<double> r(rows * p), rhs(b);
+  for (size_t c = 0; c < p; ++c)
+    std::copy_n(a.begin() + static_cast<std::ptrdiff_t>(cols[c] * rows), rows,
+                r.begin() + static_cast<std::ptrdiff_t>(c * rows));
+  std::vector<size_t> perm(p);
+  std::iota(perm.begin(), perm.end(), size_t{0});
+  std::vector<double> norm2(p, 0.0);
+  for (size_t c = 0; c < p; ++c)
+    for (size_t i = 0; i < rows; ++i) norm2[c] += r[c * rows + i] * r[c * rows + i];
+  const size_t steps = std::min(rows, p);
+  size_t rank = 0;
+  double first = 0.0;
+  for (size_t k = 0; k < steps; ++k) {
+    size_t pick = k;
+    for (size_t c = k + 1; c < p; ++c)
+      if (norm2[c] > norm2[pick]) pick = c;
+    if (pick != k) {
+      std::swap_ranges(r.begin() + static_cast<std::ptrdiff_t>(k * rows),
+                       r.begin() + static_cast<std::ptrdiff_t>((k + 1) * rows),
+                       r.begin() + static_cast<std::ptrdiff_t>(pick * rows));
+      std::swap(norm2[k], norm2[pick]);
+      std::swap(perm[k], perm[pick]);
+    }
+    double *v = &r[k * rows];
+    double sq = 0.0;
+    for (size_t i = k; i < rows; ++i) sq += v[i] * v[i];
+    const double alpha = std::sqrt(sq);
+    if (k == 0) first = alpha;
+    if (!(alpha > 1e-12 * first)) break;
+    const double beta = v[k] >= 0.0 ? -alpha : alpha;
+    v[k] -= beta;  // v is now the reflector
+    const double vv = sq - (v[k] + beta) * (v[k] + beta) + v[k] * v[k];
+    const auto reflect = [&](double *u) {
+      double dot = 0.0;
+      for (size_t i = k; i < rows; ++i) dot += v[i] * u[i];
+      const double f = 2.0 * dot / vv;
+      for (size_t i = k; i < rows; ++i) u[i] -= f * v[i];
+    };
+    for (size_t c = k + 1; c < p; ++c) {
+      reflect(&r[c * rows]);
+      norm2[c] -= r[c * rows + k] * r[c * rows + k];
+      if (norm2[c] < 0.0) norm2[c] = 0.0;
+    }
+    reflect(rhs.data());
+    v[k] = beta;  // the diagonal of R; the reflector below it is not read again
+    ++rank;
+  }
+  std::vector<double> z(rank, 0.0), w(p, 0.0);
+  for (size_t k = rank; k-- > 0;) {
+    double t = rhs[k];
+    for (size_t c = k + 1; c < rank; ++c) t -= r[c * rows + k] * z[c];
+    z[k] = t / r[k * rows + k];
+  }
+  for (size_t k = 0; k < rank; ++k) w[perm[k]] = z[k];
+  return w;
+}
+
+// The solution w of min |A w - b| with w_t >= 0 where bounded[t] is set,
+// by the active-set method of Lawson and Hanson (the unbounded columns are
+// in its passive set from the start and never leave it). A's columns
+// (rows rows, column-major) should be of comparable size; the method adds
+// one column at a time, that of the largest gradient A'(b - A w) above the
+// tolerance gradtol, and steps back onto the bounds that the least-squares
+// solution of the passive set crosses. It stops after at most 3 times the
+// column count of additions.
+std::vector<double> signedleastsquares(const std::vector<double> &a, size_t rows,
+                                       const std::vector<char> &bounded,
+                                       const std::vector<double> &b, double gradtol)
+{
+  const size_t p = bounded.size();
+  std::vector<double> w(p, 0.0);
+  std::vector<char> passive(p, 0), refused(p, 0);
+  std::vector<size_t> cols;
+  for (size_t t = 0; t < p; ++t)
+    if (!bounded[t]) passive[t] = 1;
+  const auto solvepassive = [&]() {
+    cols.clear();
+    for (size_t t = 0; t < p; ++t)
+      if (passive[t]) cols.push_back(t);
+    std::vector<double> z(p, 0.0);
+    const std::vector<double> zp = leastsquares(a, rows, cols, b);
+    for (size_t c = 0; c < cols.size(); ++c) z[cols[c]] = zp[c];
+    return z;
+  };
+  w = solvepassive();
+  for (size_t outer = 0; outer < 3 * p + 3; ++outer) {
+    std::vector<double> res(b);
+    for (size_t t = 0; t < p; ++t)
+      if (w[t] != 0.0)
+        for (size_t i = 0; i < rows; ++i) res[i] -= a[t * rows + i] * w[t];
+    size_t pick = p;
+    double best = gradtol;
+    for (size_t t = 0; t < p; ++t) {
+      if (passive[t] || refused[t]) continue;
+      double g = 0.0;
+      for (size_t i = 0; i < rows; ++i) g += a[t * rows + i] * res[i];
+      if (g > best) {
+        best = g;
+        pick = t;
+      }
+    }
+    if (pick == p) break;
+    passive[pick] = 1;
+    for (size_t inner = 0; inner <= p; ++inner) {
+      const std::vector<double> z = solvepassive();
+      // A column that the least squares of its own set refuses at once
+      // (rounding of a dependent one) is not tried again.
+      if (inner == 0 && !(z[pick] > 0.0)) {
+        passive[pick] = 0;
+        refused[pick] = 1;
+        break;
+      }
+      double alpha = 1.0;
+      for (size_t t = 0; t < p; ++t)
+        if (passive[t] && bounded[t] && z[t] <= 0.0) alpha = std::min(alpha, w[t] / (w[t] - z[t]));
+      for (size_t t = 0; t < p; ++t)
+        if (passive[t]) w[t] += alpha * (z[t] - w[t]);
+      if (alpha >= 1.0) break;
+      for (size_t t = 0; t < p; ++t)
+        if (passive[t] && bounded[t] && w[t] <= 0.0) {
+          passive[t] = 0;
+          w[t] = 0.0;
+        }
+    }
+  }
+  return w;
+}
+
 // After an optimal answer: one Newton step on the optimality conditions of
 // the quadratic problem, with Q0 and the Q_i from the task and the rows and
 // bounds that hold kept as they are,
@@ -1672,15 +1808,16 @@ std::vector<char> independentrows(const qorows &grad, const std::vector<int32_t>
 // item at a time, and run up to twenty; and a dual whose wrong sign is
 // within the rounding of a degenerate bound (below a tenth of the dual
 // tolerance) keeps its bound held with the dual at zero, where freeing it
-// let the next step cross it again and the passes cycle. Returns 1
-// when a change is given, 2 when the change given crosses bounds at a cost
-// (see below) and serves only as the start of the next step, 0 when it
-// does not apply, or a response code (negated) when the task's data cannot
-// be read.
+// let the next step cross it again and the passes cycle. With signfit
+// set, of a problem without quadratic rows, the passes end on the first
+// step that crosses no bound, whose duals are fitted under their signs
+// (see signedfit below). Returns 1 when a change is given, 2 when the change given crosses bounds
+// at a cost (see below) and serves only as the start of the next step, 0 when it does not apply, or
+// a response code (negated) when the task's data cannot be read.
 int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol,
                        qonewtonfactor &factor, qomovet &mv, bool relative, double stalled,
                        bool independent, bool feasibility = false, bool once = false,
-                       bool blocking = false)
+                       bool blocking = false, bool signfit = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty()) return 0;
@@ -1818,8 +1955,161 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
   // variables in the dual form held 117 to 145 rows over about 100 movers
   // in turn, and the last step carried a row that holds at the optimum
   // 0.021 past its bound.
-  const int32_t passes = once || blocking ? 20 : 6;
+  // With signfit set, a step that crosses no bound ends the passes: its
+  // point is the minimum of the objective on the guessed face, and the
+  // duals are fitted to the objective's gradient there with their signs as
+  // constraints (see signedleastsquares) over the rows that hold and the
+  // variables at a bound. Where more rows hold than variables move their
+  // duals are not unique, and the step's own duals (of the shifted system)
+  // can take any sign, which says nothing of the face: a generated QP of
+  // 139 variables and 179 rows without presolve (AVX-512 BLAS kernels)
+  // held 105 rows over 80 movers, its first step crossed nothing with
+  // duals of the wrong sign up to 2.7e3, and the passes that freed those
+  // let the steps cross others and never settled. A step that crosses
+  // something holds only what blocks it first (see blocking), and no dual's
+  // sign frees anything: the fit decides what is let go (see below). The
+  // fit is dense, and it is made only while that stays small. Returns 1
+  // with the change in mv, -1 when it let go of rows or bounds and the
+  // passes go on, or 0.
   std::vector<char> freed(nn, 0), rowfreed(mm, 0);
+  double fitleft = HUGE_VAL;  // what the last fit left of the gradient
+  const auto signedfit = [&](const std::vector<double> &dx) -> int32_t {
+    for (int32_t i = 0; i < m; ++i)
+      if (prob.conemap[i + 1] != 0) return 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (side[j] == 0 && crossed(task->bkx[j], task->blx[j], task->bux[j], x[j] + dx[j])) return 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (rowside[i] == 0 && task->bkc[i] != ZLM_BK_FR &&
+          crossed(task->bkc[i], task->blc[i], task->buc[i], rowafter(i, dx)))
+        return 0;
+    // The columns: each row that holds (its gradient) and each variable at
+    // a bound (its unit vector), signed so that a dual of the right sign is
+    // positive; those of fixed rows and variables are free. A row or
+    // variable that the step puts on a bound within the tolerance of the
+    // bound's own size may take a dual there as well: the guess of what
+    // holds can leave free what the step reaches (a generated QP's first
+    // step put two rows it did not hold within 7e-9 of their bounds).
+    const auto onbound = [ptol](int32_t bk, double l, double u, double v) -> char {
+      if (haslower(bk) && std::fabs(v - l) <= ptol * (1.0 + std::fabs(l))) return 1;
+      if (hasupper(bk) && std::fabs(v - u) <= ptol * (1.0 + std::fabs(u))) return 2;
+      return 0;
+    };
+    std::vector<int32_t> items;  // row i as i, variable j as m + j
+    std::vector<char> atof;      // the side of each
+    for (int32_t i = 0; i < m; ++i) {
+      const char at = rowside[i] != 0
+                          ? rowside[i]
+                          : onbound(task->bkc[i], task->blc[i], task->buc[i], rowafter(i, dx));
+      if (at == 0) continue;
+      items.push_back(i);
+      atof.push_back(at);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const char at =
+          side[j] != 0 ? side[j] : onbound(task->bkx[j], task->blx[j], task->bux[j], x[j] + dx[j]);
+      if (at == 0) continue;
+      items.push_back(m + j);
+      atof.push_back(at);
+    }
+    const size_t cols = items.size();
+    if (static_cast<double>(nn) * static_cast<double>(cols) * static_cast<double>(cols) *
+            static_cast<double>(cols) >
+        static_cast<double>(1LL << 32))
+      return 0;
+    std::vector<double> a(nn * cols, 0.0), colnorm(cols, 0.0), sign(cols, 1.0);
+    std::vector<char> bounded(cols, 1);
+    for (size_t t = 0; t < cols; ++t) {
+      const int32_t it = items[t];
+      const bool row = it < m;
+      const char at = atof[t];
+      bounded[t] = (row ? task->bkc[it] : task->bkx[it - m]) != ZLM_BK_FX;
+      sign[t] = at == 2 ? -1.0 : 1.0;
+      double *col = &a[t * nn];
+      if (row) {
+        for (int64_t e = grad.ptr[it]; e < grad.ptr[it + 1]; ++e)
+          col[grad.col[e]] += sign[t] * grad.val[e];
+      } else {
+        col[it - m] = sign[t];
+      }
+      double sq = 0.0;
+      for (size_t j = 0; j < nn; ++j) sq += col[j] * col[j];
+      colnorm[t] = std::sqrt(sq);
+      if (colnorm[t] > 0.0)
+        for (size_t j = 0; j < nn; ++j) col[j] /= colnorm[t];
+    }
+    // The objective's gradient c + Q0 (x + dx), in the task's scale.
+    const qorows h = rowsoftriplets(n, ht);
+    std::vector<double> b(rd);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = h.ptr[j]; e < h.ptr[j + 1]; ++e) b[j] += h.val[e] * dx[h.col[e]];
+    double bsize = 0.0;
+    for (const double v : b) bsize += v * v;
+    const double gradtol = 1e-13 * (1.0 + std::sqrt(bsize));
+    const std::vector<double> w = signedleastsquares(a, nn, bounded, b, gradtol);
+    // What the fit leaves of the gradient: where it is not small, the face
+    // is not the optimum's. The fit's residual res then gives the direction
+    // -res, along which the objective falls and which keeps every column of
+    // the fit's passive set on its bound and leaves those whose gradient
+    // a_t'res is negative: of what holds, those are let go (as a primal
+    // active-set method drops what its multipliers refuse), and the passes
+    // go on from the face that is left (-1).
+    std::vector<double> res(b);
+    for (size_t t = 0; t < cols; ++t)
+      if (w[t] != 0.0)
+        for (size_t j = 0; j < nn; ++j) res[j] -= a[t * nn + j] * w[t];
+    // Each face left must cut what the fit leaves at least by half, else
+    // the fit ends there (the faces that the letting go leaves barely move
+    // the point where the rows that hold are many and dependent).
+    const double leftover = norminf(res.data(), n);
+    const bool cut = leftover <= 0.5 * fitleft;
+    fitleft = leftover;
+    if (leftover > 1e-10 * (1.0 + norminf(b.data(), n)) && cut) {
+      bool released = false;
+      for (size_t t = 0; t < cols; ++t) {
+        if (w[t] != 0.0 || !bounded[t]) continue;
+        const int32_t it = items[t];
+        char &held = it < m ? rowside[it] : side[it - m];
+        if (held == 0) continue;
+        double g = 0.0;
+        for (size_t j = 0; j < nn; ++j) g += a[t * nn + j] * res[j];
+        if (g < -gradtol) {
+          held = 0;
+          (it < m ? rowfreed[it] : freed[it - m]) = 1;
+          released = true;
+        }
+      }
+      if (released) return -1;
+    }
+    std::vector<double> ydual(mm, 0.0), sdual(nn, 0.0);
+    std::vector<char> rowat(mm, 0), varat(nn, 0);
+    for (size_t t = 0; t < cols; ++t) {
+      const double v = colnorm[t] > 0.0 ? sign[t] * w[t] / colnorm[t] / dscale : 0.0;
+      if (items[t] < m) {
+        ydual[items[t]] = v;
+        rowat[items[t]] = atof[t];
+      } else {
+        sdual[items[t] - m] = v;
+        varat[items[t] - m] = atof[t];
+      }
+    }
+    mv.dx = dx;
+    mv.dsl.assign(nn, 0.0);
+    mv.dsu.assign(nn, 0.0);
+    mv.dslc.assign(mm, 0.0);
+    mv.dsuc.assign(mm, 0.0);
+    const auto put = [](char at, bool fixed, double v, double l, double u, double &dl, double &du) {
+      dl = (fixed || at == 1 ? std::max(v, 0.0) : 0.0) - l;
+      du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
+    };
+    for (int32_t i = 0; i < m; ++i)
+      put(rowat[i], task->bkc[i] == ZLM_BK_FX, ydual[i], sol.slc[i], sol.suc[i], mv.dslc[i],
+          mv.dsuc[i]);
+    for (int32_t j = 0; j < n; ++j)
+      put(varat[j], task->bkx[j] == ZLM_BK_FX, sdual[j], sol.slx[j], sol.sux[j], mv.dsl[j],
+          mv.dsu[j]);
+    return 1;
+  };
+  const int32_t passes = once || blocking ? 20 : 6;
   for (int32_t pass = 0; pass < passes; ++pass) {
     std::vector<int32_t> movers, held, posof(nn, -1);
     std::vector<double> onto(nn, 0.0), r(rd);
@@ -1938,6 +2228,11 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       for (int64_t e = grad.ptr[i]; e < grad.ptr[i + 1]; ++e)
         left[grad.col[e]] -= step[nm + c] * grad.val[e];
     }
+    if (signfit && !feasibility) {
+      const int32_t sf = signedfit(dx);
+      if (sf == -1) continue;
+      if (sf != 0) return sf;
+    }
     bool more = false;
     // The share of the step at which an item that crosses a bound reaches
     // it: 0 for one already past it.
@@ -1971,7 +2266,8 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
         // The bound's dual in the task's terms after the step.
         const double d = dscale * (sol.slx[j] - sol.sux[j]) + left[j];
         char now = side[j];
-        if (!feasibility && ((side[j] == 1 && d < -wrongsign) || (side[j] == 2 && d > wrongsign)))
+        if (!feasibility && !signfit &&
+            ((side[j] == 1 && d < -wrongsign) || (side[j] == 2 && d > wrongsign)))
           now = 0;
         else if (side[j] == 0 && once && freed[j] != 0)
           now = 0;
@@ -1984,7 +2280,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       for (int32_t c = 0; c < k; ++c) {
         const int32_t i = held[c];
         const int32_t bk = task->bkc[i];
-        if (bk == ZLM_BK_FX || feasibility) continue;
+        if (bk == ZLM_BK_FX || feasibility || signfit) continue;
         const double v = sol.y[i] + step[nm + c] / dscale;
         if ((rowside[i] == 1 && v < -wrongsign / dscale) ||
             (rowside[i] == 2 && v > wrongsign / dscale)) {
@@ -2650,6 +2946,45 @@ bool rowsholdontheirown(zlmtaskt *task)
   return true;
 }
 
+// Whether the reduced-cost equations c + Q x - A'y - s_l + s_u of the
+// stored interior solution can be told to hold within the dual tolerance:
+// each is a sum whose rounding is a multiple of the unit roundoff times the
+// sum of its terms' magnitudes, and an answer whose duals make that larger
+// than maprelax times tol_dfeas (on 1 + |c| + |Q x|, see
+// reducedcostscale) holds its equations only in the order in which one sum
+// was taken. Where more rows hold than variables move, the duals are not
+// unique, and a shifted solve can put any amount on their null space: a
+// generated QP of 190 variables without presolve (AVX-512 BLAS kernels),
+// primal form, was called optimal with a fixed variable's bound dual at
+// 3.6e13 and row duals to match, its reduced costs 3e-12 off in one order
+// and 1.2e-2 in another. The objective's and the linear rows' terms are
+// counted (the quadratic rows' own are left out: the test may pass an
+// answer it could refuse, never the other way).
+bool dualsholdontheirown(zlmtaskt *task)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  if (n == 0) return true;
+  const double *y = zolmasol_gety(task, ZLM_SOL_ITR);
+  const double *slx = zolmasol_getslx(task, ZLM_SOL_ITR);
+  const double *sux = zolmasol_getsux(task, ZLM_SOL_ITR);
+  if (!slx || !sux || (m > 0 && !y)) return false;
+  std::vector<double> c(static_cast<size_t>(n), 0.0), x, qx, qxsize;
+  if (ZLM_getc(task, c.data()) != ZLM_RES_OK || !objectiveqx(task, x, qx, nullptr, &qxsize))
+    return false;
+  const double scale = 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
+  const double tol = maprelax * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * scale;
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
+    double terms = std::fabs(c[j]) + qxsize[j] + std::fabs(slx[j]) + std::fabs(sux[j]);
+    for (int32_t t = 0; t < nz; ++t) terms += std::fabs(val[t] * y[sub[t]]);
+    if (std::numeric_limits<double>::epsilon() * terms > tol) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Whether the stored interior solution is optimal and meets the final test
@@ -2665,7 +3000,7 @@ bool meetsfinaltest(zlmtaskt *task, bool stalled)
   const qomeasuret ratio = toleranceratios(task);
   return ratio.pviol <= maprelax && ratio.dviol <= maprelax && ratio.gap <= maprelax &&
          (stalled || dualobjectiveholds(task)) && objectivebracketholds(task) &&
-         rowsholdontheirown(task);
+         rowsholdontheirown(task) && dualsholdontheirown(task);
 }
 
 namespace {
@@ -2807,7 +3142,8 @@ bool hasquadraticrows(const zlmtaskt *task, const qoconict &prob)
 int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dprob,
                       const qosolutiont &sol, std::vector<qosolutiont> &out, bool relative = false,
                       double stalled = 1e-12, bool independent = false, bool feasibility = false,
-                      bool once = false, bool equilibrate = false, bool blocking = false)
+                      bool once = false, bool equilibrate = false, bool blocking = false,
+                      bool signfit = false)
 {
   qosolutiont cur = placedterms(prob, sol, true);
   qonewtonfactor factor;
@@ -2815,7 +3151,7 @@ int32_t newtonanswers(zlmtaskt *task, const qoconict &prob, const qoconict &dpro
   for (int32_t round = 0; round < 3; ++round) {
     qomovet step;
     const int32_t qn = quadrow_newton(task, dprob, cur, factor, step, relative, stalled,
-                                      independent, feasibility, once, blocking);
+                                      independent, feasibility, once, blocking, signfit);
     if (qn < 0) return -qn;
     if (qn == 0) break;
     cur = rowmovedanswer(task, dprob, cur, step);
@@ -3275,27 +3611,11 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
     return 0;
   const qomeasuret before = measure(task);
   const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
-  // The steps from the plain test of the rows and bounds that hold, those
-  // from the relative one when none of the first is kept (see
-  // quadrow_newton), then those from the relative one whose solves end on
-  // a refinement with the first shift that stalls within 1e-6 (see
-  // solvesparse), then those from the relative one on the held rows of
-  // independent gradients only (see independentrows), and last those whose
-  // passes hold only what blocks their step first, from the plain and the
-  // relative test (see quadrow_newton): generated QPs of 189 and 106
-  // variables without presolve (AVX-512 BLAS kernels), whose runs in the
-  // dual and the primal form stalled and whose answers the other runs left
-  // with the objective's bracket 24 and 28 times the tolerance, ended
-  // unknown, and those steps put them on their optimum.
   bool mapped = false, found = false;
-  for (int32_t round = 0; round < 6; ++round) {
-    std::vector<qosolutiont> steps;
-    const double stalltol = round == 2 ? 1e-6 : 1e-12;
-    if (const int32_t r = round < 4 ? newtonanswers(task, prob, dprob, sol, steps, round > 0,
-                                                    stalltol, round == 3)
-                                    : newtonanswers(task, prob, dprob, sol, steps, round == 5,
-                                                    1e-12, false, false, false, false, true))
-      return r;
+  // Of the steps, the one kept then with the smallest dual violation below
+  // the answer's (or within tol_dfeas) and no larger primal one replaces
+  // the answer. Returns 0 or a response code.
+  const auto takebest = [&](std::vector<qosolutiont> &steps) -> int32_t {
     size_t best = steps.size();
     double bestdviol = HUGE_VAL;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -3317,8 +3637,30 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
     if (best < steps.size()) {
       sol = std::move(steps[best]);
       found = true;
-      break;
     }
+    return 0;
+  };
+  // The steps from the plain test of the rows and bounds that hold, those
+  // from the relative one when none of the first is kept (see
+  // quadrow_newton), then those from the relative one whose solves end on
+  // a refinement with the first shift that stalls within 1e-6 (see
+  // solvesparse), then those from the relative one on the held rows of
+  // independent gradients only (see independentrows), and last those whose
+  // passes hold only what blocks their step first, from the plain and the
+  // relative test (see quadrow_newton): generated QPs of 189 and 106
+  // variables without presolve (AVX-512 BLAS kernels), whose runs in the
+  // dual and the primal form stalled and whose answers the other runs left
+  // with the objective's bracket 24 and 28 times the tolerance, ended
+  // unknown, and those steps put them on their optimum.
+  for (int32_t round = 0; round < 6 && !found; ++round) {
+    std::vector<qosolutiont> steps;
+    const double stalltol = round == 2 ? 1e-6 : 1e-12;
+    if (const int32_t r = round < 4 ? newtonanswers(task, prob, dprob, sol, steps, round > 0,
+                                                    stalltol, round == 3)
+                                    : newtonanswers(task, prob, dprob, sol, steps, round == 5,
+                                                    1e-12, false, false, false, false, true))
+      return r;
+    if (const int32_t r = takebest(steps)) return r;
   }
   // Then the fit of activesetfit from the plain test of the rows and
   // bounds that hold and from the relative one, each with the Newton steps
@@ -3335,28 +3677,22 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
     if (const int32_t r = newtonanswers(task, prob, dprob, steps[0], steps, round % 2 != 0, 1e-12,
                                         false, false, round >= 2))
       return r;
-    size_t best = steps.size();
-    double bestdviol = HUGE_VAL;
-    for (size_t i = 0; i < steps.size(); ++i) {
-      const qosolutiont &c = steps[i];
-      const double primalnorm =
-          std::max(norminf(c.xx.data(), task->numvar), norminf(c.xc.data(), task->numcon));
-      if (const int32_t r = map_solution(task, prob, steps[i])) return r;
-      mapped = true;
-      const qomeasuret after = measure(task);
-      const double dualtol =
-          zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
-      if ((after.dviol < before.dviol || after.dviol <= dualtol) &&
-          keptoptimal(task, stalled, solveddual) && primalheld(before, after, tol, primalnorm) &&
-          after.dviol < bestdviol) {
-        best = i;
-        bestdviol = after.dviol;
-      }
-    }
-    if (best < steps.size()) {
-      sol = std::move(steps[best]);
-      found = true;
-    }
+    if (const int32_t r = takebest(steps)) return r;
+  }
+  // Last, the steps whose passes end on the first step that crosses no
+  // bound, with the duals fitted under their signs there (see
+  // quadrow_newton's signfit), from the plain test of the rows and bounds
+  // that hold. A generated QP of 197 variables and 250 rows without
+  // presolve, primal form (AVX-512 BLAS kernels), was left by every step
+  // above with its reduced costs 1.1e3 off and ended unknown; these let go
+  // twice what the fit refused (leaving 0.8, then 1.9e-2 of the gradient)
+  // and from the third face put it on its planted optimum.
+  if (!found) {
+    std::vector<qosolutiont> steps;
+    if (const int32_t r = newtonanswers(task, prob, dprob, sol, steps, false, 1e-12, false, false,
+                                        false, false, true, true))
+      return r;
+    if (const int32_t r = takebest(steps)) return r;
   }
   if (!mapped) return 0;
   return map_solution(task, prob, sol);
