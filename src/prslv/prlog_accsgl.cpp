@@ -185,7 +185,10 @@ interval pexp(const sglctx &c)
   if (!fixed(c, 0)) {
     double x1 = lower(c, 1), x2 = lower(c, 2);
     positive_x1(x1);
-    if (prslv_hasupper(c.p->bkx[j0])) SYSENV_ASSERT(env, c.p->bux[j0] > c.tol);
+    // The zero rule above took an upper bound at the rounding level; one
+    // below tolx but above it bounds x0 as any other (the crossing check
+    // judges the two).
+    if (prslv_hasupper(c.p->bkx[j0])) SYSENV_ASSERT(env, c.p->bux[j0] > c.tol15);
     v.s = 0;
     v.haslo = true;
     v.lo = x1 * std::exp(x2 / x1);
@@ -202,7 +205,9 @@ interval pexp(const sglctx &c)
     return v;
   }
   double a = lower(c, 2);
-  SYSENV_ASSERT(env, x0 > c.tol);
+  // x0 fixed above the rounding level, also below tolx: the bounds of x1
+  // below hold for every positive x0.
+  SYSENV_ASSERT(env, x0 > c.tol15);
   v.s = 1;
   if (x0 < kE * a) {
     // No x1 > 0 gives x1 exp(a / x1) <= x0: the certificate (1/e, 0, -1).

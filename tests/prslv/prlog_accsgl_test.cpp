@@ -57,6 +57,12 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, nan, nan},
       {"pexp x2 at zero", acc_columns({{BK_FX, 3, 3, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, 0, 0, 0}}),
        Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, 0, 3},
+      // A head fixed above the rounding level tolx^1.5 but below tolx (a
+      // node of a mixed-integer search fixed x0 at 3.5e-12 beside tolx
+      // 1e-8) bounds the free member as any other.
+      {"pexp x1, head fixed below tolx",
+       acc_columns({{BK_FX, 3.5e-8, 3.5e-8, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, -1e-3, -1e-3, 0}}),
+       Cone(AFCOCO_TYPE_PEXP, {0, 1, 2}), BK_RA, 0, nan},
       {"power left", acc_columns({{BK_FX, 4, 4, 0}, {BK_FR, -inf, inf, 1}, {BK_FX, 2, 2, 0}}),
        Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 1, inf},
       {"power right", acc_columns({{BK_FX, 4, 4, 0}, {BK_FX, 1, 1, 0}, {BK_FR, -inf, inf, -1}}),
@@ -118,6 +124,17 @@ TEST(AccSingleton, GeometricMeanAndInfeasibleExponential)
   ASSERT_EQ(prslv_accsingleton(&g.settings(), g.p(), &g.sol(), &g.stats(), &g.work(), 0), 0);
   EXPECT_EQ(g.stats().status, ZLM_PRO_STA_PRIM_INFEAS);
   EXPECT_EQ(g.p()->stk_num, 0);
+  // x0's upper bound above the rounding level but below tolx: the implied
+  // lower bound exp(-30) leaves an interval narrower than tolx, and x0 is
+  // fixed inside it.
+  Lp low = acc_columns({{BK_RA, 0, 5e-7, 1}, {BK_FX, 1, 1, 0}, {BK_FX, -30, -30, 0}});
+  PresolveFixture h(low);
+  AccList hlist(h, {Cone(AFCOCO_TYPE_PEXP, {0, 1, 2})});
+  ASSERT_EQ(prslv_accsingleton(&h.settings(), h.p(), &h.sol(), &h.stats(), &h.work(), 0), 0);
+  EXPECT_EQ(h.stats().status, 0);
+  EXPECT_EQ(h.lp().bkx[0], BK_FX);
+  EXPECT_GE(h.lp().blx[0], std::exp(-30.0));
+  EXPECT_LE(h.lp().bux[0], 5e-7);
   EXPECT_NEAR(g.sol().doty[0], std::exp(-1.0), 1e-15);
   EXPECT_EQ(g.sol().doty[2], -1.0);
 }
