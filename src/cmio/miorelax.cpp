@@ -927,12 +927,14 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
     // point's certificate of a node of DUAL2 with twelve binaries (without
     // presolve) had a negative dual objective, and taking it cut off the
     // node of the optimum (0.035) and proved 35.03 optimal.
+    // A conic child's certificate also has to clear the bounds' scale
+    // (conicmarginholds), when the search outer approximates the cones as
+    // well: the check of the rows alone weighs the dual objective against
+    // the violations without the size of the points they act on.
     bool ok = true, weak = false;
-    if (rx->linear || !(p.quadcon || p.conic)) {
+    if (rx->linear || !(p.quadcon || p.conic))
       if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok, &weak)) return rr;
-    } else if (p.conic) {
-      ok = conicmarginholds(t);
-    }
+    if (ok && p.conic) ok = conicmarginholds(t);
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, &sol->y)) return rr;
