@@ -1119,10 +1119,12 @@ void homoptlp_residuals(homoptlp_state &st, const point &p)
 // within the gap tolerance; a dual infeasibility certificate when cᵀx < 0
 // dominates the primal residuals without the τ terms, a primal one when
 // bᵀy − uᵀv > 0 dominates the dual ones (the primal one loses to the dual
-// one when it is the weaker of the two). Returns 1 with the statuses and
-// the solution in res when a status was found, else 0.
+// one when it is the weaker of the two). A τ below the relaxed
+// infeasibility tolerance also makes a certificate unless residualonly is
+// set. Returns 1 with the statuses and the solution in res when a status
+// was found, else 0.
 int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int32_t r,
-                             homoptlp_result *res)
+                             homoptlp_result *res, bool residualonly)
 {
   const int32_t m = st.m, n = st.n;
   const homoptlp_settings *sett = st.sett;
@@ -1160,9 +1162,7 @@ int32_t homoptlp_checkstatus(homoptlp_state &st, const point &p, int32_t a, int3
     return 1;
   }
   const double e = sett->tolinfeas, sigma = rho * e;
-  // A τ below the relaxed tolerance also makes a certificate, unless the
-  // residuals alone are to decide.
-  const bool smalltau = p.tau <= sigma && sett->residualcert == 0;
+  const bool smalltau = p.tau <= sigma && !residualonly;
   if (log >= 11) sysenv_printf(st.sys, "Infeas. check. by: %e cx: %e\n", st.by - st.uv, st.cx);
   const double bnorm = std::max(st.nb, st.nuu);
   const auto weight = [&](double q) {
@@ -1623,6 +1623,7 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
   // The fast flag of the last predictor: its step nearly full and few
   // changes of the basis guess (with usefast it relaxes the tests).
   bool fast = false;
+  const bool residualonly = sett->residualcert != 0;
   homoptlp_residuals(sv, p);
   while (result == 0) {
     const double comp = sv.cgapf, mu = sv.mu;
@@ -1642,14 +1643,14 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     int32_t gap = 0;
     if (usefast && !fast)
       gap = delay > 2 ? -2 : (w == 0 || delay == 2 || (delay == 1 && w <= 2)) ? -1 : 0;
-    if (homoptlp_checkstatus(sv, p, gap, relax, res)) {
+    if (homoptlp_checkstatus(sv, p, gap, relax, res, residualonly)) {
       if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Normal termination.\n");
       break;
     }
     // Fast convergence: κ small against τ after a fast predictor, with the
     // tolerances relaxed a hundredfold.
     if (usefast && fast && p.kappa <= p.tau * std::sqrt(sett->tolinfeas) &&
-        homoptlp_checkstatus(sv, p, 0, 1, res)) {
+        homoptlp_checkstatus(sv, p, 0, 1, res, residualonly)) {
       if (sv.loglevel >= 3) sysenv_printf(sv.sys, "Terminate because off fast convergence.\n");
       break;
     }
@@ -1694,7 +1695,8 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     point da;
     bool stop = false;
     for (;;) {
-      if (regulevel > 2 * allow && delay <= 1 && homoptlp_checkstatus(sv, p, 1, 1, res)) {
+      if (regulevel > 2 * allow && delay <= 1 &&
+          homoptlp_checkstatus(sv, p, 1, 1, res, residualonly)) {
         if (sv.loglevel >= 3)
           sysenv_printf(sv.sys, "Relaxed termination. Large regulevel. solsta: %d delay: %d\n",
                         res->solsta, delay);
@@ -2090,8 +2092,17 @@ int32_t iterate(const homoptlp_env *env, const homoptlp_settings *sett,
     }
     ++res->iter;
   }
-  // A stalled run gets one more plain test on its last point.
-  if (result == 6 && homoptlp_checkstatus(sv, p, 0, 0, res)) result = 0;
+  // A stalled run gets one more plain test on its last point. While the
+  // iteration goes on, a run asked to find its certificate by the residuals
+  // alone leaves the test of a small τ out, so that it keeps reducing them;
+  // once it has stalled its last point is all there is, and the small τ
+  // counts again: the driver judges such a certificate on the problem
+  // itself. (A random LP infeasible by 1e-4 stalled in that run with τ at
+  // 1.5e-21 and its dual residual 3.1e-9 of bᵀy − uᵀv, above the
+  // tolerance 1e-10 of the test by residuals, and ended unknown; the
+  // certificate of its last point misses the problem by 1.2e-10 of its
+  // objective.)
+  if (result == 6 && homoptlp_checkstatus(sv, p, 0, 0, res, false)) result = 0;
   if (result == 0 && res->solsta == 0) result = 6;
   if (res->solsta == 0) {
     // The last iterate, unverified.

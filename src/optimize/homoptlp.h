@@ -90,7 +90,8 @@ struct homoptlp_settings {
   // Nonzero: an infeasibility certificate is found by its residuals alone
   // (the infeasibility tolerance against its objective); the test that
   // takes a τ below the tolerance for an answer, which does not bound the
-  // residuals, is left out. The driver sets it for the run after a
+  // residuals, is left out while the iteration goes on (the last test of
+  // a stalled run keeps it). The driver sets it for the run after a
   // certificate that the problem refused.
   int32_t residualcert = 0;
   // Nonzero: the deprecated path's driver presolves the problem first (with

@@ -168,6 +168,15 @@ TEST(DeprecatedCertificates, ProblemsWithMixedScalesAreCertifiedInEveryForm)
 // the free columns' A'y off by 1.6e-7 of the objective, in both forms; the
 // check refused both, and the interior solution was unknown. The run that
 // takes certificates by their residuals alone ends off by 1e-10.
+//
+// nearmargin_farkas (a random LP of 28 rows, infeasible by 1e-4), with the
+// default form and presolve: the test of a small tau ended the first run
+// with a certificate off by 1.06e-8 of its objective on the problem, which
+// the check refused; the run by residuals alone then stalled with tau at
+// 1.5e-21 and its own dual residual 3.1e-9 of its objective, above the
+// 1e-10 of its test, and the dual form stalled as well, so that the
+// interior solution was unknown. The last point of the stalled run is a
+// certificate of the problem, off by 1.2e-10.
 TEST(DeprecatedCertificates, AFarkasVectorHoldsToTheInfeasibilityTolerance)
 {
   struct Farkas {
@@ -175,7 +184,8 @@ TEST(DeprecatedCertificates, AFarkasVectorHoldsToTheInfeasibilityTolerance)
     bool everyform;  // else the default form and presolve only
   };
   for (const Farkas &f : {Farkas{"deprecated_weak_farkas.mps.gz", true},
-                          Farkas{"deprecated_residual_farkas.mps.gz", false}}) {
+                          Farkas{"deprecated_residual_farkas.mps.gz", false},
+                          Farkas{"deprecated_nearmargin_farkas.mps.gz", false}}) {
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + f.file;
     const zolmatest::Problem p = zolmatest::readproblem(path);
     for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
