@@ -1510,13 +1510,24 @@ void roundsides(work *w, int32_t i)
   // Sides in units of the divisor. A point may miss a side by the
   // feasibility tolerance, which is absolute: in units of a divisor above
   // one it shrinks (1e6 x + 3e6 y <= -1 holds no activity 0, and rounding
-  // -1e-6 + 1e-6 down would admit it), plus the rounding of the division.
+  // -1e-6 + 1e-6 down would admit it), in units of one below one it grows
+  // (-400 x0 + 500 x1 - 500.0002 x2 = 299.99980000034, the side a fixed
+  // 4628986.2623 x3 leaves of 4629286.2621, lies 1.7e-6 units of 0.0002
+  // past the activity 299.9998 of the optimum), plus the rounding of the
+  // division. A side moves out no further than to the nearest multiple:
+  // with a slack above a unit (0.0003 x0 + 0.0007 x1 >= 0.001 at the
+  // tolerance 1e-3 has one of ten) a side that is a multiple would move
+  // out by the slack in each pass.
   double &lo = w->rlo[i], &up = w->rup[i];
-  const auto slack = [&](double v) {
-    return w->s.feastol * std::min(1.0, 1.0 / unit) + 1e-15 * std::fabs(v);
+  const auto slack = [&](double v) { return w->s.feastol / unit + 1e-15 * std::fabs(v); };
+  const auto lower = [&](double v) {
+    return std::max(std::ceil(v - slack(v)), std::floor(v + 1e-15 * std::fabs(v)));
   };
-  const double nl = std::isfinite(lo) ? unit * std::ceil(lo / unit - slack(lo / unit)) : lo;
-  const double nu = std::isfinite(up) ? unit * std::floor(up / unit + slack(up / unit)) : up;
+  const auto upper = [&](double v) {
+    return std::min(std::floor(v + slack(v)), std::ceil(v - 1e-15 * std::fabs(v)));
+  };
+  const double nl = std::isfinite(lo) ? unit * lower(lo / unit) : lo;
+  const double nu = std::isfinite(up) ? unit * upper(up / unit) : up;
   // Only changes beyond the rounding of the division count.
   auto same = [](double x, double y) { return std::fabs(x - y) <= 1e-12 * scale(x); };
   if ((same(nl, lo) || std::isinf(lo)) && (same(nu, up) || std::isinf(up))) return;

@@ -1434,7 +1434,14 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // The relaxation's certificate leaves -1e-11 x7 of a free x7
                // out; the root was closed as infeasible at a heuristic's
                // -5603535.66. The rows' tolerance lets x7 lower the objective.
-               {"certificate_tinyfree.ptf", -8175132.77888, true, defaults, 1e3}};
+               {"certificate_tinyfree.ptf", -8175132.77888, true, defaults, 1e3},
+               // Once x3 = 1 is fixed c1 reads -400 x0 + 500 x1 - 500.0002 x2
+               // + 500 x4 = 299.99980000034, whose side, in units of the
+               // divisor 0.0002, was rounded with a slack of 1e-6 units
+               // (2e-10): its rounding of the fixed term made the equation
+               // miss every multiple, and the problem was called infeasible,
+               // though x = (-2, -3, 1, 1, 3) meets both rows exactly.
+               {"presolve_finedivisor.ptf", -17.0, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
@@ -1467,6 +1474,22 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     const bool under = pobj < c.optimum && pobj >= c.optimum - c.below;
     expectoptimal(under ? pobj : c.optimum);
   }
+}
+
+// A row's sides rounded to the multiples of its coefficients' divisor move
+// out only to the nearest multiple. presolve_loosetolerance at the
+// tolerance 1e-3: 0.0003 x0 + 0.0007 x1 >= 0.001 has the divisor 0.0001,
+// a slack of ten units, and its side moved out by that in each pass of the
+// row; the problem (min 3 x0 + 7 x1 = 10) was called infeasible.
+TEST_F(MioOpt, RoundedSidesMoveOutOnlyToTheNearestMultiple)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/presolve_loosetolerance.ptf";
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+  ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_FEAS, 1e-3);
+  EXPECT_EQ(solve(), ZLM_RES_OK);
+  expectoptimal(10.0);
 }
 
 // A certificate that leaves a column's tiny combined coefficient out closes
