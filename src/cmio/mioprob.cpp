@@ -1758,11 +1758,14 @@ bool probeall(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub
   // Propagation leaves a continuous k a sliver about the value it pins (its
   // bounds loosened by a relative 1e-9 and the rounding error): a sliver of
   // a relative 1e-8 counts as fixed, at the value its rows give it there
-  // (k's own bounds before the probe are lk, uk).
+  // (k's own bounds before the probe are lk, uk). A side with an infinite
+  // end is no sliver (a free x7 below 0.2625 and 1.2625 on the two sides
+  // passed as one, and x7 = -3.4e10 + 20406 x0 cut off the optimum).
   auto ZLMI_probing_trysubst = [&](int32_t j, int32_t k, double lk, double uk, double l0, double u0,
                                    double l1, double u1) {
     const auto pinned = [&](double l, double u) {
-      return p.isint[k] ? l == u : u - l <= 1e-8 * std::max(1.0, std::fabs(l));
+      if (p.isint[k]) return l == u;
+      return std::isfinite(l) && std::isfinite(u) && u - l <= 1e-8 * std::max(1.0, std::fabs(l));
     };
     if (!pinned(l0, u0) || !pinned(l1, u1)) return;
     const auto value = [&](int32_t v, double l, double u) {

@@ -1441,7 +1441,12 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // (2e-10): its rounding of the fixed term made the equation
                // miss every multiple, and the problem was called infeasible,
                // though x = (-2, -3, 1, 1, 3) meets both rows exactly.
-               {"presolve_finedivisor.ptf", -17.0, true, none}};
+               {"presolve_finedivisor.ptf", -17.0, true, none},
+               // Probing x0 left the free x7 below 0.2625 and 1.2625 on its
+               // two sides, with no lower end: that passed as a sliver, and
+               // the substitution x7 = -3.4e10 + 20406 x0 cut off the optimum
+               // (x7 = -6.4e10 at x0 = 0); the problem was called infeasible.
+               {"probing_freesliver.ptf", -171010125377.0, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
