@@ -1758,6 +1758,16 @@ std::vector<double> signedleastsquares(const std::vector<double> &a, size_t rows
   return w;
 }
 
+// The change of a row's or variable's bound duals that puts its dual v
+// on the side it is held at (at: 1 lower, 2 upper): a held one takes all
+// of v on that side, a fixed one splits it by its sign, and the others
+// have none; l and u are the duals now.
+void putdualchange(char at, bool fixed, double v, double l, double u, double &dl, double &du)
+{
+  dl = (fixed || at == 1 ? std::max(v, 0.0) : 0.0) - l;
+  du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
+}
+
 // After an optimal answer: one Newton step on the optimality conditions of
 // the quadratic problem, with Q0 and the Q_i from the task and the rows and
 // bounds that hold kept as they are,
@@ -2097,10 +2107,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
     mv.dsu.assign(nn, 0.0);
     mv.dslc.assign(mm, 0.0);
     mv.dsuc.assign(mm, 0.0);
-    const auto put = [](char at, bool fixed, double v, double l, double u, double &dl, double &du) {
-      dl = (fixed || at == 1 ? std::max(v, 0.0) : 0.0) - l;
-      du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
-    };
+    const auto put = putdualchange;
     for (int32_t i = 0; i < m; ++i)
       put(rowat[i], task->bkc[i] == ZLM_BK_FX, ydual[i], sol.slc[i], sol.suc[i], mv.dslc[i],
           mv.dsuc[i]);
@@ -3557,12 +3564,7 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
   mv.dsu.assign(nn, 0.0);
   mv.dslc.assign(mm, 0.0);
   mv.dsuc.assign(mm, 0.0);
-  // A row or variable at one of its bounds takes all of its dual on that
-  // side, a fixed one splits it by its sign, and the others have none.
-  const auto put = [](char at, bool fixed, double v, double l, double u, double &dl, double &du) {
-    dl = (fixed || at == 1 ? std::max(v, 0.0) : 0.0) - l;
-    du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
-  };
+  const auto put = putdualchange;
   for (int32_t i = 0; i < m; ++i)
     put(rowside[i], task->bkc[i] == ZLM_BK_FX, y[i] / dscale, sol.slc[i], sol.suc[i], mv.dslc[i],
         mv.dsuc[i]);
