@@ -26,6 +26,15 @@ namespace {
 
 using zolmatest::finitemax;
 
+// A callback that keeps the code of every call in the vector its handle
+// points to.
+ZLMint32t keepcode(ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                   const ZLMint64t *)
+{
+  static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
+  return 0;
+}
+
 struct Instance {
   const char *file;
   double optimum;
@@ -377,15 +386,7 @@ TEST_F(LoTask, SimplexOnAFoldedProblemRepairsItsBasisAfterUnfolding)
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_FOLDING_USE, ZLM_FOLDING_MODE_FORCE), 0);
       ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_HOTSTART, ZLM_SIM_HOTSTART_NONE), 0);
       std::vector<ZLMint32t> seen;
-      ASSERT_EQ(ZLM_putcallbackfunc(
-                    task,
-                    [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
-                       const ZLMint64t *) -> ZLMint32t {
-                      static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
-                      return 0;
-                    },
-                    &seen),
-                0);
+      ASSERT_EQ(ZLM_putcallbackfunc(task, keepcode, &seen), 0);
       EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
       ASSERT_EQ(ZLM_putcallbackfunc(task, nullptr, nullptr), 0);
       ZLMint32t applied = 0;
@@ -1056,15 +1057,7 @@ TEST_F(LoTask, AHoldingBasisEndsTheSolveAfterOneRun)
     ASSERT_EQ(ZLM_putdouparam(task, ZLM_DPAR_INTPNT_TOL_REL_GAP, 1e-4), 0);
     const zolmatest::Problem p = zolmatest::gather(task);
     std::vector<ZLMint32t> seen;
-    ASSERT_EQ(ZLM_putcallbackfunc(
-                  task,
-                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
-                     const ZLMint64t *) -> ZLMint32t {
-                    static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
-                    return 0;
-                  },
-                  &seen),
-              0);
+    ASSERT_EQ(ZLM_putcallbackfunc(task, keepcode, &seen), 0);
     ZLMint32t trm = -1;
     ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
     EXPECT_TRUE(trm == ZLM_RES_OK || trm == ZLM_RES_TRM_STALL) << trm;
@@ -1095,15 +1088,7 @@ TEST_F(LoTask, AHoldingBasicCertificateEndsTheSolveAfterOneRun)
   std::string log;
   ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
   std::vector<ZLMint32t> seen;
-  ASSERT_EQ(ZLM_putcallbackfunc(
-                task,
-                [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
-                   const ZLMint64t *) -> ZLMint32t {
-                  static_cast<std::vector<ZLMint32t> *>(h)->push_back(code);
-                  return 0;
-                },
-                &seen),
-            0);
+  ASSERT_EQ(ZLM_putcallbackfunc(task, keepcode, &seen), 0);
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
   // The interior point's stall is the run's termination.

@@ -53,6 +53,27 @@ struct Point {
 
 class LoOptimize : public TaskTest {
 protected:
+  // Reads a free-MPS file of the LP test data into a fresh task, solves it
+  // by the interior point with the basis identification given and the
+  // integer parameters params, and fetches solution which of it.
+  void solvefile(const std::string &file, ZLMint32t basis,
+                 std::initializer_list<std::pair<ZLMint32t, ZLMint32t>> params, int32_t which,
+                 zolmatest::Problem &p, zolmatest::Solution &s)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+    for (const auto &[param, value] : params) ASSERT_EQ(ZLM_putintparam(task, param, value), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    s = zolmatest::fetch(task, p, which);
+  }
+
   void load(const Lp &lp)
   {
     const auto n = static_cast<ZLMint32t>(lp.vars.size());
@@ -1520,18 +1541,10 @@ TEST_F(LoOptimize, StalledRunNearAFarkasVectorGoesOnWithoutTheCosts)
     for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
       SCOPED_TRACE(std::string(file) +
                    (basis == ZLM_BI_ALWAYS ? ", with basis identification" : ", without"));
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
-      ASSERT_EQ(ZLM_deletetask(&task), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      const zolmatest::Problem p = zolmatest::gather(task);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      zolmatest::Problem p;
+      zolmatest::Solution s;
+      ASSERT_NO_FATAL_FAILURE(solvefile(
+          file, basis, {{ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF}}, ZLM_SOL_ITR, p, s));
       ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
       const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
       EXPECT_GT(c.dobj, 0.0);
@@ -1549,22 +1562,14 @@ TEST_F(LoOptimize, StalledRunNearAFarkasVectorGoesOnWithoutTheCosts)
 // task and ends the solve: that one is judged there.
 TEST_F(LoOptimize, StalledRunAnswersWithTheBestCertificateItMet)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_farkas_past.mps.gz";
   for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
     SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    const zolmatest::Problem p = zolmatest::gather(task);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
-    ZLMrescodee trm = ZLM_RES_OK;
-    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-    const int32_t which = basis == ZLM_BI_ALWAYS ? ZLM_SOL_BAS : ZLM_SOL_ITR;
-    const zolmatest::Solution s = zolmatest::fetch(task, p, which);
+    zolmatest::Problem p;
+    zolmatest::Solution s;
+    ASSERT_NO_FATAL_FAILURE(
+        solvefile("ipm_stalled_farkas_past.mps.gz", basis,
+                  {{ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL}, {ZLM_IPAR_NUM_THREADS, 1}},
+                  basis == ZLM_BI_ALWAYS ? ZLM_SOL_BAS : ZLM_SOL_ITR, p, s));
     ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
     const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
     EXPECT_GT(c.dobj, 0.0);
@@ -1579,20 +1584,13 @@ TEST_F(LoOptimize, StalledRunAnswersWithTheBestCertificateItMet)
 // with and without basis identification.
 TEST_F(LoOptimize, StalledRunNearARayProjectsItOntoTheRows)
 {
-  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/ipm_stalled_ray.mps.gz";
   for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
     SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
-    ASSERT_EQ(ZLM_deletetask(&task), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    const zolmatest::Problem p = zolmatest::gather(task);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
-    ZLMrescodee trm = ZLM_RES_OK;
-    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    zolmatest::Problem p;
+    zolmatest::Solution s;
+    ASSERT_NO_FATAL_FAILURE(solvefile("ipm_stalled_ray.mps.gz", basis,
+                                      {{ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF}}, ZLM_SOL_ITR,
+                                      p, s));
     ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
     const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
     EXPECT_LT(c.pobj, 0.0);
