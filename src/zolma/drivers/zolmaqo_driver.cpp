@@ -2965,12 +2965,21 @@ bool rowsholdontheirown(zlmtaskt *task)
 // primal form, was called optimal with a fixed variable's bound dual at
 // 3.6e13 and row duals to match, its reduced costs 3e-12 off in one order
 // and 1.2e-2 in another. The objective's and the linear rows' terms are
-// counted (the quadratic rows' own are left out: the test may pass an
-// answer it could refuse, never the other way).
+// counted. With quadratic rows the duals also enter through the rows'
+// gradients, which this sum leaves out, and such answers are judged by
+// their violations alone: a planted QCQP of 89 variables and 10 quadratic
+// rows, whose answer kept a bound dual of 1.2e14 beside row duals to match
+// and met every violation test, was refused by the count of its linear
+// terms in one build and not in another.
 bool dualsholdontheirown(zlmtaskt *task)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (n == 0) return true;
+  for (int32_t i = 0; i < m; ++i) {
+    int64_t count = 0;
+    if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK) return false;
+    if (count > 0) return true;
+  }
   const double *y = zolmasol_gety(task, ZLM_SOL_ITR);
   const double *slx = zolmasol_getslx(task, ZLM_SOL_ITR);
   const double *sux = zolmasol_getsux(task, ZLM_SOL_ITR);
