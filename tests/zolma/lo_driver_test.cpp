@@ -351,6 +351,53 @@ TEST_F(LoTask, BasisThatFailsItsCheckIsSolvedAgainWithExactScales)
   }
 }
 
+// A near-fixed column x0 in [2, 2 + 1.6e-11] beside an entry of 9.1e-12
+// in an equality: presolve fixes x0 at the middle of its range, which moves
+// the row by 1.6e-11, and the row, now a singleton of x1, turns that into
+// x1 = -1.2 where -0.5 x1 >= 1.5 asks for x1 <= -3. The infeasibility it
+// concludes does not hold on the task, whose optimum x = (2, -3) meets
+// every row exactly: each form and optimizer reaches it, and no solution
+// claims a certificate.
+TEST_F(LoTask, NearFixedColumnBesideATinyEntryKeepsItsOptimum)
+{
+  const double a = 9.094947017729282e-12, b0 = -4.000000000027285;
+  ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+  ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+  ASSERT_EQ(ZLM_putcj(task, 0, 6.000000011175871), 0);
+  ASSERT_EQ(ZLM_putcj(task, 1, -18.999999997127816), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_RA, 2.0, 2.000000000016371), 0);
+  ASSERT_EQ(ZLM_putvarbound(task, 1, ZLM_BK_RA, -3.0, 2.0), 0);
+  const ZLMint32t sub0[] = {0}, sub1[] = {0, 1};
+  const double val0[] = {-2.0}, val1[] = {a, -0.5};
+  ASSERT_EQ(ZLM_putacol(task, 0, 1, sub0, val0), 0);
+  ASSERT_EQ(ZLM_putacol(task, 1, 2, sub1, val1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, b0, b0), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_LO, 1.5, 1e30), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  const double optimum = 6.000000011175871 * 2.0 + 18.999999997127816 * 3.0;
+  for (ZLMint32t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_DUAL})
+    for (ZLMint32t opt : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                          ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_CONCURRENT}) {
+      SCOPED_TRACE("form " + std::to_string(form) + ", optimizer " + std::to_string(opt));
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, opt), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      for (ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMint32t defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+        if (!defined) continue;
+        const zolmatest::Solution s = zolmatest::fetch(task, p, which);
+        EXPECT_NE(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << which;
+        EXPECT_NE(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << which;
+        if (s.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+        const zolmatest::Check r = zolmatest::check(p, s, 1.0, 1e-6);
+        EXPECT_LE(r.pviol, 1e-8) << which;
+        EXPECT_NEAR(r.pobj, optimum, 1e-8 * optimum) << which;
+      }
+      EXPECT_EQ(zolmatest::fetch(task, p, ZLM_SOL_BAS).solsta, ZLM_SOL_STA_OPTIMAL);
+    }
+}
+
 // A generated LP of 2000 columns with integer data whose rows are mostly
 // tight at the start. The primal simplex perturbs the bounds in its
 // degenerate phase 2; the fresh points there leave them by rounding, and
