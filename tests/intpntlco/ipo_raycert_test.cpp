@@ -181,6 +181,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FarkasCase{"Stall755AsItStands", "lpstall755.mps.gz",
                                  ZLM_PRESOLVE_MODE_OFF}));
 
+// A problem infeasible by 1e-4 in a sum of its rows (lpfarkas1300160), on
+// one thread: τ and κ went to zero together, and the run stalled with τ =
+// 7.6e-6 above κ = 2.2e-6 and |Aᵀy + s| 3e10 times the Farkas test's
+// bound; the interior solution was unknown. Going on without the costs,
+// the optimizer meets the test within the near factor: the interior
+// solution is a certificate, by the checker, with and without basis
+// identification. (Without the reductions the continuation's best point
+// under some kernels is 200 times the bound, beyond the near factor of
+// 100, and the answer there stays unknown.)
+class IpoStalledAboveKappa : public EnvTaskTest {};
+
+TEST_F(IpoStalledAboveKappa, GoesOnWithoutTheCostsToACertificate)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/intpntlco/lpfarkas1300160.mps.gz";
+  for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
+    SCOPED_TRACE(basis == ZLM_BI_ALWAYS ? "with basis identification" : "without");
+    ASSERT_EQ(ZLM_deletetask(&task), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << "response " << trm;
+    const zolmatest::Check r = zolmatest::check(p, s, 0.0, 1e-9);
+    ASSERT_GT(r.dobj, 0.0);
+    EXPECT_LE(r.dviol, 1e-8 * r.dobj);
+  }
+}
+
 // Certificates found in the dual form with the basis identification on,
 // where a long step lets the optimal verdict take the relaxed level
 // (lpray200030: a ray of norm 1.4e7 beside c'x = -1.4e4; lpfarkas202389,
