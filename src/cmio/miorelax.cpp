@@ -51,6 +51,7 @@
 #include "simng/simcodes.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
+#include "zolma/drivers/zolmaray.h"
 #include "zolma/zolmaparam.h"
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
@@ -521,6 +522,43 @@ bool curvedray(ZLMtask_t t)
   }
 }
 
+// The share of a ray's terms, in its slope and in each row it meets, taken
+// for the rounding of the solve (ZLMI_simopt_rayok).
+constexpr double rayrounding = 1e-9;
+
+// Whether the ray d of the child's answer to a linear relaxation lowers the
+// objective beyond what rounding and its residuals make of its slope, on
+// the problem's rows with their sides and the solved bounds (raydescends,
+// as ZLMI_simopt_rayok judges the simplex engine's rays): the child's
+// optimizer judges its ray on its own form of the task, and the ray is
+// taken only as the rows the search holds bear it out, as a certificate of
+// infeasibility is.
+bool linearrayholds(const ZLMI_relax *rx, const std::vector<double> &d)
+{
+  const ZLMI_prob &p = *rx->prob;
+  const auto n = static_cast<size_t>(p.numvar);
+  if (d.size() != n || p.c.size() != n || p.colbeg.size() != n + 1 || rx->bl.size() < n ||
+      rx->bu.size() < n)
+    return false;
+  const auto rowbounds = [&p](int32_t i, double *l, double *u) {
+    *l = p.rlo[static_cast<size_t>(i)];
+    *u = p.rup[static_cast<size_t>(i)];
+  };
+  const auto colbounds = [rx](int32_t j, double *l, double *u) {
+    *l = rx->bl[static_cast<size_t>(j)];
+    *u = rx->bu[static_cast<size_t>(j)];
+  };
+  const auto column = [&p](int32_t j, int32_t *cnt, const int32_t **sub, const double **val) {
+    const int64_t beg = p.colbeg[static_cast<size_t>(j)];
+    *cnt = static_cast<int32_t>(p.colbeg[static_cast<size_t>(j) + 1] - beg);
+    *sub = p.colind.data() + beg;
+    *val = p.colval.data() + beg;
+    return true;
+  };
+  return raydescends(p.numcon, p.numvar, p.c.data(), rowbounds, colbounds, column, d.data(),
+                     rayrounding);
+}
+
 // The time limit of one relaxation solve, shared by every run of the child
 // that it makes (the first and its retries): each run gets what is left of
 // it as its own limit, so that retries after a stall do not start the limit
@@ -949,7 +987,8 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
         sol->weakinfeas = true;
     }
   }
-  if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER && !curvedray(t) && !loosened)
+  if (solsta == ZLM_SOL_STA_DUAL_INFEAS_CER && !curvedray(t) && !loosened &&
+      (p.nonlinear() || p.semidefinite || linearrayholds(rx, sol->x)))
     sol->status = ZLMI_RELAX_UNBOUNDED;
   if (solsta != ZLM_SOL_STA_OPTIMAL || (loosened && !withinnode(rx, sol->x))) {
     // Reduced costs belong to an optimal answer only.
@@ -1392,7 +1431,10 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     const double left = timelimit < 0 ? -1.0 : timelimit - since(t0);
     if (attempt > hot && timelimit >= 0 && left <= 0) break;
     if (attempt == fromroot) {
-      const bool failed = so.solsta == SIM_SOLSTA_UNKNOWN || so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
+      // A ray reaching here was refused.
+      const bool failed = so.solsta == SIM_SOLSTA_UNKNOWN ||
+                          so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER ||
+                          so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
       if (!retry || !retry->root || retry->root->empty() || !failed ||
           (start && *start == *retry->root))
         continue;
@@ -1430,9 +1472,10 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       ++rx->unscaledtries;
       // A run stopped at its limit is no failure of the unscaled start.
       const bool limited = so.trm == ZLMI_SIMTRM_MAX_ITERATIONS;
-      if (so.solsta != SIM_SOLSTA_OPTIMAL && so.solsta != SIM_SOLSTA_PRIMAL_INFEAS_CER &&
-          so.solsta != SIM_SOLSTA_DUAL_INFEAS_CER && !limited)
-        ++rx->unscaledfails;
+      const bool answered =
+          so.solsta == SIM_SOLSTA_OPTIMAL || so.solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
+          (so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER && ZLMI_simopt_rayok(&so, rayrounding));
+      if (!answered && !limited) ++rx->unscaledfails;
       if (rx->unscaledtries >= 100 && 10 * rx->unscaledfails > rx->unscaledtries)
         rx->unscaledhot = false;
     }
@@ -1470,7 +1513,13 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
       readcertificate(rx, sol);
       break;
     }
-    if (so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER) {
+    // A ray that the rows do not bear out is no answer, and the next
+    // attempt solves again: the engine's own test lets a row's residual
+    // pass beside the row's coefficients, and the ray of a column whose
+    // only entry is 1e-11, in an equation with an entry of 1e6, moves that
+    // row by 1e-11 per unit, while the equation holds the column to about
+    // 1e13 and the relaxation is bounded.
+    if (so.solsta == SIM_SOLSTA_DUAL_INFEAS_CER && ZLMI_simopt_rayok(&so, rayrounding)) {
       sol->status = ZLMI_RELAX_UNBOUNDED;
       break;
     }

@@ -28,6 +28,7 @@
 #include "simng/lopro.h"
 #include "simng/task.h"
 #include "zolma.h"
+#include "zolma/drivers/zolmaray.h"
 
 // The factored basis of the last solve, kept for tableau rows until the
 // next solve or change of the problem.
@@ -181,8 +182,9 @@ bool leaveoutfixed(ZLMI_simopt *so, const simlp_input &full, engineproblem *e)
 }
 
 // The engine's result of a problem with variables left out, for every
-// column: a left-out variable at its value, with reduced cost c - aᵀy
-// (-aᵀy for a certificate of infeasibility) and status EQ; the objectives
+// column: a left-out variable at its value (a ray does not move it), with
+// reduced cost c - aᵀy (-aᵀy for a certificate of infeasibility) and
+// status EQ; the objectives
 // with the constant of the left-out variables (not those of a ray).
 void restorefixed(const ZLMI_simopt *so, const simlp_input &full, const engineproblem &e,
                   simtask_result *r)
@@ -201,9 +203,10 @@ void restorefixed(const ZLMI_simopt *so, const simlp_input &full, const enginepr
     if (expanded) sta[j] = r->colsta[k];
   }
   const bool ray = r->solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER;
+  const bool dualray = r->solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
   const bool hasy = r->y.size() == static_cast<size_t>(m);
   for (const auto &[j, v] : so->fixed) {
-    x[j] = v;
+    x[j] = dualray ? 0.0 : v;
     double d = ray ? 0.0 : full.c[j];
     if (hasy)
       for (int64_t k = full.colptr[j]; k < full.colptr[j + 1]; ++k)
@@ -631,6 +634,34 @@ bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol)
   }
   const long double d = -top;
   return d > 0.0L && d > 1e-12L * scale && d >= tol * big;
+}
+
+bool ZLMI_simopt_rayok(const ZLMI_simopt *so, double tol)
+{
+  if (so->solsta != SIM_SOLSTA_DUAL_INFEAS_CER) return false;
+  const int32_t n = so->n, rows = numrows(so);
+  const size_t cols = static_cast<size_t>(n) + static_cast<size_t>(rows);
+  if (!so->built || so->x.size() < static_cast<size_t>(n) || so->c.size() < cols ||
+      so->lb.size() < cols || so->ub.size() < cols || so->colptr.size() <= cols)
+    return false;
+  // The engine's rows are equations against slack columns: the ray is
+  // judged on the rows with their sides, which are the slacks' bounds.
+  const auto rowbounds = [so, n](int32_t i, double *l, double *u) {
+    *l = so->lb[static_cast<size_t>(n + i)];
+    *u = so->ub[static_cast<size_t>(n + i)];
+  };
+  const auto colbounds = [so](int32_t j, double *l, double *u) {
+    *l = so->lb[static_cast<size_t>(j)];
+    *u = so->ub[static_cast<size_t>(j)];
+  };
+  const auto column = [so](int32_t j, int32_t *cnt, const int32_t **sub, const double **val) {
+    const int64_t beg = so->colptr[static_cast<size_t>(j)];
+    *cnt = static_cast<int32_t>(so->colptr[static_cast<size_t>(j) + 1] - beg);
+    *sub = so->sub.data() + beg;
+    *val = so->val.data() + beg;
+    return true;
+  };
+  return raydescends(rows, n, so->c.data(), rowbounds, colbounds, column, so->x.data(), tol);
 }
 
 namespace {

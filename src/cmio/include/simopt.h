@@ -149,6 +149,14 @@ bool ZLMI_certificate_addcolumn(long double q, long double mag, double lb, doubl
 // its margin over the box, d, is positive, passes the rounding of its sums
 // and is not small beside the combined coefficients (tol of the largest).
 bool ZLMI_simopt_certificateok(const ZLMI_simopt *so, double tol);
+// The ray x of an unbounded answer (its structural part; a fixed column
+// left out of the engine moves by 0) is trusted when it lowers the
+// objective c beyond what rounding and its residuals make of its slope,
+// on the rows with their sides (raydescends of zolmaray.h, tol the share
+// of their terms taken for rounding): a column whose only entry is 1e-11,
+// in an equation, is no ray, however free, for the row holds it to a
+// finite move.
+bool ZLMI_simopt_rayok(const ZLMI_simopt *so, double tol);
 // The Lagrangian bound of the last solve's row duals y over the current
 // bounds: the least of (c - [A -I]ᵀy)ᵀx over the box of the columns and
 // row slacks, which bounds every point of the relaxation whatever y is
