@@ -1727,6 +1727,34 @@ simpinned_spread dsim_row_spread(simstate<R> &st)
   return spread;
 }
 
+// The loop's last resort before a gradient stall, its frozen rows thawed,
+// once the run can no longer go on in double-double: each basic column
+// beyond its bound by no more than the setting TOL_X widens its tolerance
+// to cover the miss (simstate::check_cover; a setback), as the end of a
+// phase accepts that violation as feasible; true when one widened. A row
+// frozen for a certificate that no pivot serves and no residual test
+// confirms is feasible by the setting then, while a certificate that holds
+// on another row, or in double-double, still comes first. (0.037 x5 −
+// 0.001 x3 = 0.07400000001 with x5 fixed at 2 holds x3 1e-8 below its
+// bound 0: the row stayed frozen until the loop stalled, and every
+// simplex ended with status unknown.)
+template <class R>
+bool dsim_widen_within_check(simstate<R> &st)
+{
+  bool widened = false;
+  for (int32_t i = 0; i < st.m; ++i) {
+    const int32_t p = st.head[i];
+    const double w = st.check_cover(p, st.primal_viol(p));
+    if (w > st.tpc[p]) {
+      st.tpc[p] = w;
+      widened = true;
+    }
+  }
+  st.fac.work += 4 * static_cast<int64_t>(st.m);
+  if (widened) ++st.setbacks;
+  return widened;
+}
+
 // A leaving row that no column serves and whose certificate fails its
 // residual test on a fresh factor, with a violation δ within 16 times the
 // basic column p's own primal tolerance or within twice the rounding its
@@ -2061,7 +2089,7 @@ simloop dsim_phase2(simstate<R> &st)
         const int32_t n = st.heat_count;
         const bool heat = n <= 0.9 * static_cast<double>(st.iter - st.heat_iter - 1);
         st.dsim_thaw_rows();
-        if (heat || st.dsim_tighten_pivot()) continue;
+        if (heat || st.dsim_tighten_pivot() || dsim_widen_within_check(st)) continue;
         // A gradient stall: no optimum on this basis (a setback).
         ++st.setbacks;
         ++st.num_fatal_gradient_stall;

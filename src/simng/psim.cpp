@@ -2261,7 +2261,7 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 // basis inverse, ε = 2⁻⁵² since the data are doubles), the rounding of
 // large terms pins them there and the claim would not hold on the data.
 // So it is when a miss lies within the room the caller's own check of the
-// point allows the column, or within the digits of its rows
+// point allows the column or within the digits of its rows
 // (simstate::pinned_width): two rows that fix one column agree only to
 // their rounding, which the scaling of the rows can blow up far past the
 // engine's tolerance, or to the digits they were written with, a share of
@@ -2272,6 +2272,13 @@ int32_t psim_loop<R>::psim_iteration(psim_stepargs<R> &a)
 // widened. The others stay, and phase 1 ends again on them alone, its
 // duals no longer mixing in the pinned rows (phase-1 duals that combined a
 // truly infeasible row with a pinned one failed the check on the data).
+// A miss within the setting TOL_X widens to cover it in any case once the
+// run can no longer go on in double-double (simstate::check_cover): the
+// verification accepts that much as feasible before it looks at a
+// certificate. (143 x0 − 143 x4 = −429.00000004862 over two fixed columns,
+// missed by 4.9e-8 beyond the LO driver's room, ended phase 1 in both
+// number types on a claim of infeasibility that the check on the data
+// refused: status unknown.)
 // Only a few such rows are looked at, and a column widens no further than
 // that.
 template <class R>
@@ -2304,6 +2311,7 @@ bool psim_widen_pinned(simstate<R> &st)
       st.fac.work += 4 * static_cast<int64_t>(st.m);
       w = st.pinned_width(p, delta, w, spread);
     }
+    if (!(delta <= w)) w = std::max(w, st.check_cover(p, delta));
     if (delta <= w && st.tpc[p] < w) wide[k] = w;
   }
   bool widened = false;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
+#include "cpub/ddnum.h"
 #include "simng/import/sparsemat.h"
 #include "simng/siminfo.h"
 #include "simng/siminit.h"
@@ -581,6 +583,19 @@ double simstate<R>::pinned_width(int32_t j, double delta, double w,
   double room = SIM_PINNED_DATA_SHARE * spread.digits;
   if (lp.room.size() == static_cast<size_t>(nt)) room = std::max(room, lp.room[j]);
   return delta <= room ? std::fmin(4.0 * delta, room) : w;
+}
+
+template <class R>
+double simstate<R>::check_cover(int32_t j, double delta) const
+{
+  // A double run that can still go on in double-double leaves the miss to
+  // it: a certificate that holds there comes first.
+  if (std::is_same_v<R, R64> && set.ipar[SIM_IPAR_PRECISION_BOOST] != 0 && ddnum_hasfma(sys))
+    return 0.0;
+  const double tol = set.dpar[taskview_bound_opt ? SIM_DPAR_TOL_X_RAY : SIM_DPAR_TOL_X];
+  const double scale = j < lp.n ? 1.0 / lp.cscale[j] : lp.rscale[j - lp.n];
+  const double check = tol * std::min(1.0, scale);
+  return delta <= check ? std::fmin(4.0 * delta, check) : 0.0;
 }
 
 template <class R>

@@ -497,6 +497,14 @@ struct simstate {
   // beyond its bound by 5e-14 of a spread of 2.9e7 widened, and its answer
   // was 8e-6 of its size off the optimum; its digits are 3.6e5.)
   double pinned_width(int32_t j, double delta, double w, const simpinned_spread &spread) const;
+  // The tolerance that covers a violation delta of basic column j within
+  // the setting TOL_X (TOL_X_RAY on the bounded-ray problem) in j's units,
+  // never wider than the setting itself: four times delta within it, 0
+  // when delta lies beyond it (and in a double run that can still go on
+  // in double-double). The verification of a phase's end accepts such a
+  // violation as feasible, and the read-out then holds the point to TOL_X
+  // in the caller's units too.
+  double check_cover(int32_t j, double delta) const;
   // The bounds of the gradient view for DUALGRADIENT g: the working bounds
   // for g below 2, the relaxed set for 2 (the working bounds while it is
   // not at hand); a g above 2 is SIM_RES_INTERNAL.

@@ -26,6 +26,20 @@
 // certificate failed and the run ended with status unknown. Each pinned
 // column widens on its own now: the first row alone proves infeasibility.
 //
+// pinned_fixed_row_hair: 143 x0 − 143 x4 = −429.00000004862 over two
+// fixed columns is missed by 4.9e-8 (1.1e-10 of its side; the LP is
+// infeasible by that hair), beyond the room the LO driver allows the row
+// but within the feasibility tolerance. The primal simplex without
+// presolve ended its phase 1 on the row and claimed infeasibility, which
+// the check on the data refused: status unknown. The optimum without the
+// miss is −23.75.
+//
+// pinned_box_hair: 0.037 x5 − 0.001 x3 = 0.07400000001 with x5 fixed at 2
+// holds x3 1e-8 below its bound 0 (infeasible by that hair), beside x0 in
+// a box 2e-9 wide. Every simplex, presolve on and off, froze the row (no
+// certificate holds) until its loop stalled and ended with status unknown
+// at −35.24999986; the optimum without the hair is −35.25.
+//
 // Every run ends with an answer that holds on the checker: an optimum
 // within the tolerances with a basis that holds, its objective within 1e-7
 // of the optimum where one is known (the rows' misses move it by no more
@@ -52,10 +66,9 @@ struct Case {
 };
 
 const Case CASES[] = {
-    {"pinned_digits_single.mps", -9.0},
-    {"pinned_digits_chain.mps", -10.0},
-    {"pinned_digits_ray.mps", NAN},
-    {"pinned_digits_infeasible.mps", INFINITY},
+    {"pinned_digits_single.mps", -9.0},    {"pinned_digits_chain.mps", -10.0},
+    {"pinned_digits_ray.mps", NAN},        {"pinned_digits_infeasible.mps", INFINITY},
+    {"pinned_fixed_row_hair.mps", -23.75}, {"pinned_box_hair.mps", -35.25},
 };
 
 // The answer of t's basic solution holds on the checker: an optimum within
