@@ -1284,12 +1284,19 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
       // row whose terms cancel from far beyond 1e8 leaves too little of it
       // (-5e11 x0 - 5e5 s with x0 = -2 and s = 2e6 fixed shifted the
       // side by 1e12 and led to a cut off the optimum by 2).
-      double size = 0.0;
+      // The row holds at every point whose slacks are its rows' activities,
+      // the relaxation's point among them: a row that misses it by more than
+      // the rounding of its terms lost accuracy in the basis solves, and its
+      // cut is off by as much. x5 + x3 + 0.22 s2 + 4.4e-6 s3 (s3 the slack of
+      // a row holding 1e-6 x9, x9 = 3.66e6 fixed by -1e5 x9 in another)
+      // missed the point by 1.6e-5 and cut off the optimum by 7e-5.
+      double size = 0.0, resid = 0.0;
       w.agg.clear();
       for (size_t k = 0; k < ind.size(); ++k) {
         const int32_t q = ind[k];
         if (q < 0 || q >= w.n + w.m + w.q) continue;
         size += std::fabs(val[k] * w.X[q]);
+        resid += val[k] * w.X[q];
         // A fixed position moves into the side, and so does a tiny entry,
         // at the bound where its term is least (the row is rounded as
         // sum <= 0); one without that bound stays.
@@ -1306,6 +1313,7 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
       }
       w.work += static_cast<int64_t>(ind.size());
       if (std::numeric_limits<double>::epsilon() * size > 1e-7) continue;
+      if (std::fabs(resid) > 1e-9 * std::max(1.0, size)) continue;
       if (!substitute(w)) continue;
       if (ZLMI_cmir_finish(w, 1.0, 1.0))
         if (int32_t r = ZLMI_cmir_addcut(w, sep, rank)) return r;

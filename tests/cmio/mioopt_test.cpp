@@ -1278,6 +1278,13 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   ranges over 1e6) and 6.7e-7 of x2 as small beside 1e6; the Gomory cut
 //   x4 + x1 - x3 <= 5 cut off the optimum, without presolve and with the
 //   default cuts (51.250001 for 52.25).
+// - gmi_inexactrow: -1e5 x9 in an equation with a side of 3.7e11 fixes the
+//   free x9 at 3.66e6, and 1e-6 x9 sits in two more rows. The tableau row of
+//   x5 in the presolved problem missed the relaxation's own point by 1.6e-5
+//   (its basis solves lost the term of x9), and its Gomory cut
+//   3.54 x3 + 3.54 x5 >= -10.6219 cut off x3 + x5 = -3 of the optimum by
+//   7e-5: with presolve, without heuristics the problem was called
+//   infeasible.
 // - lipro_nearsplit, lipro_nearsplit2: 3e6 x5 (3e6 x3 - 3e6 x4) in an
 //   equation (inequality) with terms of 1e-6 keeps the relaxation's value of
 //   x5 (x3) within 2e-6 of an integer. The lift-and-project cut of that split,
@@ -1391,6 +1398,9 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"gmi_cancelledside2.ptf", -24.125, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, every},
                {"gmi_smallentry.ptf", 52.25, false, defaults},
+               // x6 = 7 meets c1 and c3 within their tolerance at -7326969.33.
+               {"gmi_inexactrow.ptf", -7326960.32753, true, quiet, 10.0},
+               {"gmi_inexactrow.ptf", -7326960.32753, false, quiet, 10.0},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
                {"lipro_nearsplit2.ptf", 21.675, true, every},
                {"probing_tinyterms.ptf", 36.1458333, true, defaults},
