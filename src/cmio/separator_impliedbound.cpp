@@ -250,7 +250,9 @@ int32_t ZLMI_projib_project(ZLMI_projib *ctx, const std::vector<std::pair<int32_
   int32_t failures = 0;
   for (const auto &[cnt, x] : pt->cands) {
     const double t = cf == 0 ? d.x[x] : 1.0 - d.x[x];
-    double v = b, w = b, s = 0.0;
+    // size: the magnitudes that v and w are summed from, whose rounding
+    // each of them keeps.
+    double v = b, w = b, s = 0.0, size = std::fabs(b);
     ctx->terms.clear();
     bool ok = true;
     for (const auto &[j, a] : row) {
@@ -272,19 +274,30 @@ int32_t ZLMI_projib_project(ZLMI_projib *ctx, const std::vector<std::pair<int32_
       if (qs > ks) {
         v -= a * qval;
         w -= a * qval;
+        size += std::fabs(a * qval);
       } else {
         v -= a * kval;
+        size += std::fabs(a * kval);
         ctx->terms.push_back({a, j});
         s += a * ys;
       }
     }
-    if (ok && t * v + s - w > tol) {
+    // Where the terms of v and w cancel far below their sizes, the cut moves
+    // out by their rounding and is made only where it is violated beyond
+    // that: w and v of 1e4 x4 <= -5.4e10 with x4's bound near -5.4e6
+    // projected out kept 1.5e-5 of their cancellation, and 2e-6 x1 <= 1.5e-5
+    // cut off x1 = 9 of the optimum. A rounding within 1e-12 of v and w
+    // themselves is no cancellation and leaves the cut as it is.
+    const double rounding = 4.0 * std::numeric_limits<double>::epsilon() * size;
+    const double err =
+        rounding > 1e-12 * std::max({1.0, std::fabs(v), std::fabs(w)}) ? rounding : 0.0;
+    if (ok && t * v + s - w > tol + 2.0 * err) {
       const double coef = cf == 0 ? v : -v;
-      double rhs = cf == 0 ? w : w - v;
+      double rhs = (cf == 0 ? w : w - v) + 2.0 * err;
       if (std::fabs(coef) > tol)
         ctx->terms.push_back({coef, x});
       else
-        rhs = std::max(w, w - v);  // without the binary's term: the weaker side
+        rhs = std::max(w, w - v) + 2.0 * err;  // without the binary's term: the weaker side
       if (!ctx->terms.empty()) {
         ctx->ind.clear();
         ctx->val.clear();

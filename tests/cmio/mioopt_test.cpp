@@ -1285,6 +1285,12 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   3.54 x3 + 3.54 x5 >= -10.6219 cut off x3 + x5 = -3 of the optimum by
 //   7e-5: with presolve, without heuristics the problem was called
 //   infeasible.
+// - projib_cancelledside: 1e4 x4 = -5.4e10 + ... with the free x4 bounded
+//   near -5.4e6 by two more rows. The projected implied-bound cut of that
+//   row, x4 projected out at its bound, kept 1.5e-5 of the cancellation of
+//   the side against 1e4 times x4's bound as its right-hand side, and
+//   2e-6 x1 <= 1.5e-5 cut off x1 = 9 of the optimum: without presolve and
+//   heuristics the problem was called infeasible.
 // - lipro_nearsplit, lipro_nearsplit2: 3e6 x5 (3e6 x3 - 3e6 x4) in an
 //   equation (inequality) with terms of 1e-6 keeps the relaxation's value of
 //   x5 (x3) within 2e-6 of an integer. The lift-and-project cut of that split,
@@ -1401,6 +1407,8 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // x6 = 7 meets c1 and c3 within their tolerance at -7326969.33.
                {"gmi_inexactrow.ptf", -7326960.32753, true, quiet, 10.0},
                {"gmi_inexactrow.ptf", -7326960.32753, false, quiet, 10.0},
+               {"projib_cancelledside.ptf", 48636025.5935, false, quiet},
+               {"projib_cancelledside.ptf", 48636025.5935, true, quiet},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
                {"lipro_nearsplit2.ptf", 21.675, true, every},
                {"probing_tinyterms.ptf", 36.1458333, true, defaults},
