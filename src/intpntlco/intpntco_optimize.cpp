@@ -252,6 +252,62 @@ double boundfactor(const intpntcot *st, int32_t i)
   return 1.0;
 }
 
+void projectdualcone(const run &r, int32_t k, double *c);
+
+// The largest dual residual of the linear columns of the problem as handed
+// in when the cone members take the duals the way back gives them, not the
+// multipliers of their rows. A member column with one entry a in row q has
+// the equation a y_q + s = tau c + e; with s as its dual the row's
+// multiplier is y_q - e / a, and every linear column of that row carries
+// the difference. A row divided by a large factor gives its member the
+// entry 1/factor, so a residual e that the test passes becomes factor times
+// e on the row's columns: a fixed-integer problem with a dual exponential
+// cone over a row with coefficients near 4e3 (factor 2^13) met the end test
+// with a dual residual of 7e-9 and reached the task with one of 2.5e-5 on
+// such a column, which the driver refused (unknown); iterated on, it ends
+// within the task's tolerances. A cone hands back the s that
+// polishconeduals keeps: the projection of the multipliers' slack where
+// that is nearer to it. d holds the columns' A'y + B'yz + F'yfx; w is
+// scratch.
+double memberdualresidual(const run &r, const point &p, const double *d, intpntco_work w)
+{
+  const intpntcot *st = r.st;
+  const spmatt *A = st->amat;
+  if (!A || r.m == 0 || r.nc == 0 || r.nl == 0) return 0.0;
+  double *dy = intpntco_slice(st->mathenv, &w, r.m);
+  double *e = intpntco_slice(st->mathenv, &w, r.nc);
+  double *proj = intpntco_slice(st->mathenv, &w, r.nc);
+  intpntco_zero(dy, r.m);
+  // e = s - w with w = tau c - A'y - B'yz - F'yfx, the multipliers' slack.
+  for (int32_t i = r.nl; i < r.n; ++i) e[i - r.nl] = d[i] + p.s[i - r.nl] - p.tau * st->objc[i];
+  for (int32_t k = 0; k < st->numcone; ++k) {
+    const int32_t pos = st->conestart[k] - r.nl, len = st->conestart[k + 1] - st->conestart[k];
+    double kept = 0.0, projected = 0.0;
+    for (int32_t i = 0; i < len; ++i) proj[pos + i] = p.s[pos + i] - e[pos + i];
+    projectdualcone(r, k, proj + pos);
+    for (int32_t i = 0; i < len; ++i) {
+      proj[pos + i] -= p.s[pos + i] - e[pos + i];
+      kept = std::fmax(kept, std::fabs(e[pos + i]));
+      projected = std::fmax(projected, std::fabs(proj[pos + i]));
+    }
+    if (projected < kept) intpntco_copy(e + pos, proj + pos, len);
+  }
+  bool moved = false;
+  for (int32_t i = r.nl; i < r.n; ++i) {
+    if (A->end[i] - A->begin[i] != 1 || A->value[A->begin[i]] == 0.0) continue;
+    dy[A->index[A->begin[i]]] -= e[i - r.nl] / A->value[A->begin[i]];
+    moved = moved || e[i - r.nl] != 0.0;
+  }
+  if (!moved) return 0.0;
+  double most = 0.0;
+  for (int32_t j = 0; j < r.nl; ++j) {
+    double t = 0.0;
+    for (int64_t q = A->begin[j]; q < A->end[j]; ++q) t += A->value[q] * dy[A->index[q]];
+    most = std::fmax(most, std::fabs(d[j] + t - p.tau * st->objc[j]) * st->colscale[j]);
+  }
+  return most;
+}
+
 // With foreign set, s is not the scaling of p's own pair (the current point
 // measured through the trial scaling): the semidefinite part of the scaled
 // dual then takes p's own blocks S through the congruence, Gᵀ·S·G, instead
@@ -365,6 +421,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
         udf = std::fmax(udf, std::fabs(d[i] + p.s[i - nl] - p.tau * st->objc[i]) * st->colscale[i]);
     for (int32_t i = 0; i < nb; ++i)
       udf = std::fmax(udf, std::fabs(p.yz[i] + p.sz[i]) * boundfactor(st, i));
+    udf = std::fmax(udf, memberdualresidual(r, p, d, w));
     if (st->objfactor > 0.0) udf *= st->objfactor;
   }
   out.udfeas = udf;
@@ -1573,25 +1630,31 @@ void projectquadratic(const run &r, int32_t k, double *c)
   if (rot) rotate(c);
 }
 
-// Projection of the cone part of v onto the dual cones (quadratic and
-// rotated quadratic cones).
-void projectdual(const run &r, double *v) {
+// Projection of cone k's part c of a vector onto its dual cone: quadratic
+// and rotated cones directly, exponential and power cones through the math
+// library's projections (a failed projection leaves c as it is).
+void projectdualcone(const run &r, int32_t k, double *c)
+{
   const intpntcot *st = r.st;
-  for (int32_t k = 0; k < r.nqr; ++k) projectquadratic(r, k, v + st->conestart[k]);
-  // Exponential and power cones through the math library's projections; a
-  // failed projection leaves the cone's entries as they are.
-  for (int32_t k = r.nqr; k < st->numcone; ++k) {
-    double *c = v + st->conestart[k];
-    double proj[3], res[3], dist = 0.0;
-    int32_t rc;
-    if (k < r.nqr + st->numexp) {
-      rc = mathext_projdualexpcone(st->env, c, proj, res, &dist);
-    } else {
-      const double alpha[2] = {st->powalpha[k], 1.0 - st->powalpha[k]};
-      rc = mathext_projdualpowcone(st->env, st->mathenv, 3, 2, alpha, c, proj, res, &dist);
-    }
-    if (rc == 0) intpntco_copy(c, proj, 3);
+  if (k < r.nqr) {
+    projectquadratic(r, k, c);
+    return;
   }
+  double proj[3], res[3], dist = 0.0;
+  int32_t rc;
+  if (k < r.nqr + st->numexp) {
+    rc = mathext_projdualexpcone(st->env, c, proj, res, &dist);
+  } else {
+    const double alpha[2] = {st->powalpha[k], 1.0 - st->powalpha[k]};
+    rc = mathext_projdualpowcone(st->env, st->mathenv, 3, 2, alpha, c, proj, res, &dist);
+  }
+  if (rc == 0) intpntco_copy(c, proj, 3);
+}
+
+// Projection of the cone part of v onto the dual cones.
+void projectdual(const run &r, double *v)
+{
+  for (int32_t k = 0; k < r.st->numcone; ++k) projectdualcone(r, k, v + r.st->conestart[k]);
 }
 
 // The dual slack of the multipliers at tau = t, with aty = A'y: w = t c -
@@ -1740,21 +1803,23 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
 // rotated cone over three columns without rows (one cost of -53 among them)
 // ended with s up to 4.9e-7 off those columns' equations (over tau): the
 // way back solves the task's members of that cone from its rows, which put
-// them 3.5e-7 outside the task's cone and the objective 1.2e-6 off.
+// them 3.5e-7 outside the task's cone and the objective 1.2e-6 off. The s of
+// an exponential or power cone, formed through its 3x3 scaling, drifts the
+// same way and takes the same projection (through the math library's).
 void polishconeduals(run &r)
 {
   intpntcot *st = r.st;
-  if (r.nqr == 0) return;
+  if (st->numcone == 0) return;
   intpntco_mulAt(st, 0.0, r.taty, 1.0, st->y);
   slackwork k(r);
   dualslack(r, st->tau, r.taty, k.w);
   double *p = intpntco_slice(st->mathenv, &k.wk, r.n);
   intpntco_copy(p, k.w, r.n);
-  for (int32_t c = 0; c < r.nqr; ++c) {
+  for (int32_t c = 0; c < st->numcone; ++c) {
     const int32_t pos = st->conestart[c], len = st->conestart[c + 1] - pos;
     double *s = st->spoint + pos - r.nl;
     const double *w = k.w + pos;
-    projectquadratic(r, c, p + pos);
+    projectdualcone(r, c, p + pos);
     double kept = 0.0, projected = 0.0;
     for (int32_t i = 0; i < len; ++i) {
       kept = std::fmax(kept, std::fabs(s[i] - w[i]));

@@ -367,6 +367,12 @@ const FileCase kFiles[] = {
     // the task grew to 3e-5; the run stalled there, the driver refused that
     // last iterate and the answer was unknown.
     {"planted/dexp_dual_stall_kept.ptf", -1.358753057},
+    // A dual exponential cone over a row with a coefficient of 356 (divided
+    // by a factor of 2^9 or so): the end test passed a point whose cone
+    // members' dual residual, small beside the member's entry, became
+    // 1e-5 on the row's columns through the member duals the way back
+    // hands the task (unknown with presolve and in the primal form).
+    {"planted/dexp_member_row_factor.ptf", -3.0400739011},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
