@@ -373,6 +373,11 @@ const FileCase kFiles[] = {
     // 1e-5 on the row's columns through the member duals the way back
     // hands the task (unknown with presolve and in the primal form).
     {"planted/dexp_member_row_factor.ptf", -3.0400739011},
+    // A fixed variable with 9.8e3 in the row of a power cone: its reduced
+    // cost, formed from the row's multiplier, missed the task's equation,
+    // which reads the member dual, by that coefficient times their
+    // difference (unknown without presolve).
+    {"planted/pow_fixed_column_row.ptf", -0.69402128063},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -5,10 +5,68 @@
 // members put on fixed variables, and the semidefinite blocks. Constants
 // enter multiplied by P = 0 for a certificate and 1 otherwise.
 #include <cstring>
+#include <vector>
 
 #include "math/mosm.h"
 #include "optimize/conic/conic_build.h"
 #include "zolma.h"
+
+namespace {
+
+// The multipliers of the constraints with the member duals handed back: a
+// constraint whose only cone member is a variable m alone in its column
+// (coefficient a), held by the cone through the F row f m, takes the
+// multiplier under which m's equation holds with its member dual d and its
+// bound duals, (P c_m - f d - slx_m + sux_m) / a; the others keep theirs.
+// The optimizer's multiplier and member dual meet that equation only within
+// its dual tolerance, and a fixed variable's reduced cost formed from the
+// multiplier then misses the task's equation, which reads the member dual,
+// by its coefficient times that miss: a fixed-integer problem with 7.3e3 in
+// the row of a nearly inactive dual exponential cone got the fixed column's
+// reduced cost 1.2e-5 off (the multiplier 3.7e-9 against the member dual
+// 2.0e-9), and the driver refused the answer (unknown). A certificate
+// (P = 0) keeps its multipliers: the mixed-integer search weighs a conic
+// node's ray against the sizes of its bounds, and rays of two small conic
+// problems whose fixed columns took the member duals failed that test,
+// which left their nodes undecided (numerical trouble).
+std::vector<double> memberrowduals(conict *rec, double P)
+{
+  std::vector<double> y(rec->y, rec->y + rec->numcon);
+  if (P == 0.0) return y;
+  std::vector<int32_t> count(rec->numcon, 0), from(rec->numcon, -1);
+  std::vector<double> value(rec->numcon, 0.0);
+  for (int32_t k = 0; k < rec->numcone; ++k) {
+    if (conic_bit(rec->coneremoved, k)) continue;
+    const conicconet *cone = conic_getcone(rec, k);
+    for (int32_t t = 0; t < cone->size; ++t) {
+      int32_t len;
+      const int32_t *var;
+      const double *val;
+      double g;
+      conic_getfrow(__LINE__, rec, conic_getconemembers(rec, k)[t], &len, &var, &val, &g);
+      if (len != 1 || var[0] >= rec->numvar0 || rec->acollen[var[0]] != 1) continue;
+      const int32_t m = var[0];
+      const int32_t i = rec->arowidx[rec->acolptr[m]];
+      const double a = rec->aval[rec->acolptr[m]];
+      if (a == 0.0 || conic_isfixed(rec->bkx, m)) continue;
+      ++count[i];
+      value[i] = (P * rec->c[m] - val[0] * rec->memberdual[cone->memberstart + t] - rec->slx[m] +
+                  rec->sux[m]) /
+                 a;
+      from[i] = m;
+    }
+  }
+  // A variable the reformulation gave more entries does not stand alone.
+  for (int64_t q = 0; q < rec->numextra; ++q) {
+    const int32_t i = rec->extracon[q];
+    if (from[i] == rec->extravar[q]) count[i] = 0;
+  }
+  for (int32_t i = 0; i < rec->numcon; ++i)
+    if (count[i] == 1) y[i] = value[i];
+  return y;
+}
+
+}  // namespace
 
 int32_t conic_getsolution(conicoptprobt *op, conict *rec)
 {
@@ -97,8 +155,11 @@ int32_t conic_getsolution(conicoptprobt *op, conict *rec)
     }
   }
 
+  std::vector<double> yfixed = memberrowduals(rec, P);
+
   // Activities of the constraints without a row, from every variable (a
-  // member variable counts as well); reduced costs of the fixed variables.
+  // member variable counts as well); reduced costs of the fixed variables,
+  // from the multipliers that go with the member duals (memberrowduals).
   for (int32_t j = 0; j < rec->numvar0; ++j) {
     bool fixed = op->varmember[j] == M && op->varcol[j] >= rec->numvar;
     double u = P * rec->c[j];
@@ -106,7 +167,7 @@ int32_t conic_getsolution(conicoptprobt *op, conict *rec)
       int32_t i = rec->arowidx[rec->acolptr[j] + q];
       double a = rec->aval[rec->acolptr[j] + q];
       if (op->conrow[i] >= m) rec->xc[i] += a * rec->xx[j];
-      if (fixed) u -= a * rec->y[i];
+      if (fixed) u -= a * yfixed[i];
     }
     if (fixed) {
       rec->slx[j] = u > 0.0 ? u : 0.0;
