@@ -559,6 +559,19 @@ TEST(QoPlanted, TheCleanUpFitsTheDualsUnderTheirSigns)
   EXPECT_GE(optimalruns({{44960, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}), 1);
 }
 
+// A run without presolve in the primal form (seed 14469: 80 free variables
+// under 105 rows that hold, row duals near 6e8) whose first solve stalled
+// with its last iterate 72 and 148 times the primal and dual tolerances
+// off, under the default and AVX-512 BLAS kernels, and whose clean-up
+// started from guessed sets that did not settle: it ended unknown 3e-8
+// below the planted objective. The stalled solve's answer is now the
+// iterate that met its end test, and the run ends optimal at the planted
+// objective under every kernel.
+TEST(QoPlanted, AStalledRunWithMoreHeldRowsThanFreeVariablesEndsOptimal)
+{
+  EXPECT_GE(optimalruns({{14469, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}), 1);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by
