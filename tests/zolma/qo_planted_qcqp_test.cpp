@@ -503,6 +503,27 @@ TEST(QoPlantedQcqp, TheNewtonStepsHoldWhatBlocksThemFirst)
   }
 }
 
+// Seed 48335 (68 variables, 90 rows of which 9 quadratic) without presolve:
+// under the Haswell BLAS kernels its run in the dual form stalled, and the
+// one in the primal form put x on the planted optimum with a fixed
+// variable's bound dual of 1.7e14 and row duals of 1.6e10 to match. Every
+// fit of the duals nearest to those kept that amount, and the rounding of
+// the dual objective's terms left the gap 8 times its tolerance: the run
+// ended unknown. The fit nearest to zero drops it and meets the final test
+// at the planted objective (the other kernels end optimal without it, two
+// of them with bound duals near 1e12).
+TEST(QoPlantedQcqp, TheDualsAreFittedNearestToZeroWhenTheRunsAmountIsKept)
+{
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(48335, zolmatest::qcshapeof(48335));
+  const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
+  SCOPED_TRACE(describe(48335, g, run));
+  const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+  EXPECT_EQ(a.res, ZLM_RES_OK);
+  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+  expectright(a);
+  EXPECT_LE(a.error, 1e-8);
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

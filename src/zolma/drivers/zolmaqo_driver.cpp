@@ -3272,10 +3272,13 @@ qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
 // (entries up to 2e6 on a scaled draw) made a variable 4e-8 from its bound
 // with a dual of 1.9e3 one that moves, whose reduced cost the fit then
 // left on it. equilibrate is that of the Newton factors (see solvesparse).
+// With fromzero the duals of the rows that hold are fitted nearest to zero
+// instead of to the run's duals (see below).
 // Returns 1 with the change in mv, 0 when it does not apply, or a response
 // code (negated) when the task's data cannot be read.
 int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, bool relative,
-                     qomovet &mv, bool linearunits = false, bool equilibrate = false)
+                     qomovet &mv, bool linearunits = false, bool equilibrate = false,
+                     bool fromzero = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty() || n == 0) return 0;
@@ -3517,7 +3520,11 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
   // take the least-squares part of r on the movers nearest to the run's
   // duals (the rows can be more than the movers: K = [I G'; G -E] for the
   // change of the duals, E = 1e-10 times each row's largest entry squared),
-  // and a dual of the wrong sign lets its row or bound go.
+  // and a dual of the wrong sign lets its row or bound go. Where the rows
+  // are more than the movers, the run's duals can carry any amount on the
+  // directions the movers cannot see, and a fixed variable's bound dual
+  // takes it up; nearest to them, the fit keeps it. With fromzero the fit
+  // is nearest to zero, and such an amount is dropped.
   std::vector<double> r(c);
   if (const int32_t rr = addquadratic(task, -1, sense, to, nullptr, &r)) return -rr;
   if (!quads.empty()) grad = gradat(to);
@@ -3530,7 +3537,8 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
     const int32_t nm = static_cast<int32_t>(movers.size());
     const int32_t k = static_cast<int32_t>(held.size());
     std::fill(y.begin(), y.end(), 0.0);
-    for (const int32_t i : held) y[i] = start[i];
+    if (!fromzero)
+      for (const int32_t i : held) y[i] = start[i];
     if (k > 0 && nm > 0) {
       std::vector<double> e0(r);
       for (const int32_t i : held)
@@ -3802,13 +3810,16 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   // final test with a smaller primal or dual violation replaces the one
   // kept.
   bool fitted = false;
-  for (int32_t round = 0; round < 16; ++round) {
+  // One fit and the Newton steps from where it ends, made once more from
+  // the last of them; returns 0 or a response code, taken set when an
+  // answer replaced the one kept.
+  const auto fitsteps = [&](bool relative, bool once, bool linearunits, bool equilibrate,
+                            bool fromzero) -> int32_t {
     qosolutiont from = placedterms(prob, sol, true);
-    const int32_t kind = round % 8;
-    const bool relative = kind % 2 != 0, once = kind % 4 >= 2, equilibrate = round >= 8;
     for (int32_t level = 0; level < 2; ++level) {
       qomovet fit;
-      const int32_t got = activesetfit(task, dprob, from, relative, fit, kind >= 4, equilibrate);
+      const int32_t got =
+          activesetfit(task, dprob, from, relative, fit, linearunits, equilibrate, fromzero);
       if (got < 0) return -got;
       if (got == 0) break;
       std::vector<qosolutiont> fits;
@@ -3820,6 +3831,13 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       if (const int32_t r = takefirstkept(fits, &taken); r != 0 || taken) return r;
       from = placedterms(prob, fits.back(), true);
     }
+    return 0;
+  };
+  for (int32_t round = 0; round < 16; ++round) {
+    const int32_t kind = round % 8;
+    if (const int32_t r = fitsteps(kind % 2 != 0, kind % 4 >= 2, kind >= 4, round >= 8, false);
+        r != 0 || taken)
+      return r;
   }
   // Last, the Newton steps whose passes hold only what blocks their step
   // first (see quadrow_newton), with the plain and the relative test of
@@ -3832,6 +3850,18 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
                                         false, false, kind >= 2, false, true))
       return r;
   if (const int32_t r = takefirstkept(blocked, &taken); r != 0 || taken) return r;
+  // After them, the plain and the relative fit with the duals of the rows that
+  // hold fitted nearest to zero (see activesetfit). A generated QCQP of 68
+  // variables and 9 quadratic rows without presolve (Haswell BLAS kernels)
+  // had its x on the planted optimum after the run in the primal form, with
+  // a fixed variable's bound dual of 1.7e14 and row duals of 1.6e10 to
+  // match; every fit above kept that amount, its reduced costs held to
+  // 3.5e-6 of the allowance, but the rounding of the dual objective's terms
+  // left the gap 8 times its tolerance, and the run ended unknown. Fitted
+  // nearest to zero, its duals are at most 3.3e3 and it meets the final
+  // test at the planted objective.
+  for (int32_t kind = 0; kind < 2; ++kind)
+    if (const int32_t r = fitsteps(kind != 0, false, false, false, true); r != 0 || taken) return r;
   return steps.empty() && onto.empty() && !fitted && blocked.empty()
              ? 0
              : map_solution(task, prob, sol);
