@@ -572,6 +572,21 @@ TEST(QoPlanted, AStalledRunWithMoreHeldRowsThanFreeVariablesEndsOptimal)
   EXPECT_GE(optimalruns({{14469, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}), 1);
 }
 
+// A presolved run in the free form (seed 55220: 235 signed duals over 198
+// reduced costs in the fit under their signs) whose fit went round between
+// the columns it added and those it stepped back from: 6000 least-squares
+// solves in 114 additions, and the run took seven minutes under the
+// default and AVX-512 BLAS kernels (2.6 s under Haswell's). With the fit's
+// solves counted, the run takes seconds and ends optimal at the planted
+// objective.
+TEST(QoPlanted, TheFitUnderTheSignsEndsOnADegenerateFit)
+{
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_GE(optimalruns({{55220, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE}}), 1);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+  EXPECT_LT(took.count(), 120.0);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by

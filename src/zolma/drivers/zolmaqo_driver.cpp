@@ -1694,7 +1694,11 @@ std::vector<double> leastsquares(const std::vector<double> &a, size_t rows,
 // one column at a time, that of the largest gradient A'(b - A w) above the
 // tolerance gradtol, and steps back onto the bounds that the least-squares
 // solution of the passive set crosses. It stops after at most 3 times the
-// column count of additions.
+// column count of least-squares solves, those of the steps back included:
+// on a degenerate fit the additions and steps back can go round, and a
+// generated QP of 235 columns over 198 rows without presolve took 6000
+// solves in 114 additions, minutes of one run (fits that end take about
+// half the column count). w is then the last signed point reached.
 std::vector<double> signedleastsquares(const std::vector<double> &a, size_t rows,
                                        const std::vector<char> &bounded,
                                        const std::vector<double> &b, double gradtol)
@@ -1715,7 +1719,9 @@ std::vector<double> signedleastsquares(const std::vector<double> &a, size_t rows
     return z;
   };
   w = solvepassive();
-  for (size_t outer = 0; outer < 3 * p + 3; ++outer) {
+  const size_t budget = 3 * p + 3;
+  size_t solves = 1;
+  while (solves < budget) {
     std::vector<double> res(b);
     for (size_t t = 0; t < p; ++t)
       if (w[t] != 0.0)
@@ -1733,8 +1739,9 @@ std::vector<double> signedleastsquares(const std::vector<double> &a, size_t rows
     }
     if (pick == p) break;
     passive[pick] = 1;
-    for (size_t inner = 0; inner <= p; ++inner) {
+    for (size_t inner = 0; inner <= p && solves < budget; ++inner) {
       const std::vector<double> z = solvepassive();
+      ++solves;
       // A column that the least squares of its own set refuses at once
       // (rounding of a dependent one) is not tried again.
       if (inner == 0 && !(z[pick] > 0.0)) {
