@@ -47,6 +47,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "cpub/spmat.h"
@@ -721,18 +722,38 @@ public:
   {
     int32_t badevents = 0;
     bool fresh = true;  // values were recomputed since the last basis change
+    // The dual objective must rise: a run whose best objective at its
+    // factorizations has gained less than a millionth over many times the
+    // items' count of iterations goes round among values that its rounding
+    // makes up (an unbounded LP of 41 rows with entries from 1e-6 to 1e6
+    // took ten million iterations with its objective within 3e-6 of
+    // -3.97e10 and violations of 1e-5 and below).
+    const int64_t window = std::max<int64_t>(10000, 10 * static_cast<int64_t>(m_ + n_));
+    int32_t since = stat_->iter[2];
+    double bestobj = -kInf, sinceobj = -kInf;
+    // Factorization and values again; the end of the run when there is
+    // no space or no progress.
+    const auto renew = [&]() -> std::optional<phaseresult> {
+      if (!refresh()) return kNoSpace;
+      fresh = true;
+      bestobj = std::max(bestobj, nonbasic_objective());
+      if (stat_->iter[2] - since > window) {
+        if (bestobj - sinceobj <= 1e-6 * (1.0 + std::fabs(bestobj))) return kNumerical;
+        since = stat_->iter[2];
+        sinceobj = bestobj;
+      }
+      return std::nullopt;
+    };
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (stopped(60)) return kStopped;
       if (updates_ >= 100 || needrefactor_) {
-        if (!refresh()) return kNoSpace;
-        fresh = true;
+        if (const auto end = renew()) return *end;
       }
       const int32_t r = price();
       if (r < 0) {
         if (fresh || updates_ == 0) return kOptimal;
-        if (!refresh()) return kNoSpace;
-        fresh = true;
+        if (const auto end = renew()) return *end;
         continue;
       }
       const int32_t p = head_[r];
@@ -745,8 +766,7 @@ public:
       if (q < 0) {
         clear_row();
         if (!fresh && updates_ > 0) {
-          if (!refresh()) return kNoSpace;
-          fresh = true;
+          if (const auto end = renew()) return *end;
           continue;
         }
         raysign_ = s;
@@ -763,8 +783,7 @@ public:
           // Even a fresh factorization disagrees: leave the row out this time.
           w_[r] *= 1e6;
         }
-        if (!refresh()) return kNoSpace;
-        fresh = true;
+        if (const auto end = renew()) return *end;
         continue;
       }
       step(r, p, q, s);

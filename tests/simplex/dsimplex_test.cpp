@@ -447,6 +447,42 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
   }
 }
 
+// An unbounded LP of 41 rows whose entries run from 1e-6 to 1e6: the dual
+// simplex, under its own settings and under those of the purification's
+// clean phase, went round at an objective of -3.97e10 among violations its
+// rounding made up, and took ten million iterations to its limit. It now
+// ends for want of progress, without an answer it could not back.
+TEST(DualSimplex, RunWithoutProgressEndsLongBeforeTheIterationLimit)
+{
+  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/simplex/wide_unbounded_stall.mps.gz");
+  for (const bool clean : {false, true}) {
+    simplextest::Env env;
+    const int32_t m = p.numcon, n = p.numvar;
+    Columns a(env.sys, m, simplextest::columns_of(p));
+    const simplexprobt prob = simplextest::simplex_problem(p, a.a, p.c.data(), p.cfix);
+    Solution s = simplextest::zero_solution(m, n);
+    std::vector<int32_t> skc(m, 0), skx(n, 0), basis(m, -1);
+    simplexsolt sol = simplextest::solution_record(skc, skx, s, basis.data());
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.optimizer = 2;
+    par.presolveuse = 0;
+    if (clean) {
+      par.perturb_method = 4;
+      par.scaling = 1;
+      par.dualize = 1;
+    }
+    for (int32_t &limit : par.maxiter) limit = 300000;
+    simplexstatt stat;
+    simplex_stat_init(env.sys, &stat);
+    simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
+    EXPECT_NE(stat.trmcode, 2) << "clean settings " << clean;
+    EXPECT_LT(stat.iter[2], 100000) << "clean settings " << clean;
+    EXPECT_NE(sol.solsta, ZLM_SOL_STA_OPTIMAL) << "clean settings " << clean;
+    EXPECT_NE(sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << "clean settings " << clean;
+  }
+}
+
 // A progress function that answers `answer` from its call number `at` on
 // (0: never) and keeps the first event code it was given. The driver's
 // begin and end codes (50 and 51) are kept apart and answered by
