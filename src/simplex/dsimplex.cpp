@@ -71,6 +71,7 @@
 #include "simplex/simplexrules.h"
 #include "simplex/simplexstat.h"
 #include "simplex/simplextighten.h"
+#include "simplex/simplexwatch.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
 
@@ -722,26 +723,15 @@ public:
   {
     int32_t badevents = 0;
     bool fresh = true;  // values were recomputed since the last basis change
-    // The dual objective must rise: a run whose best objective at its
-    // factorizations has gained less than a millionth over many times the
-    // items' count of iterations goes round among values that its rounding
-    // makes up (an unbounded LP of 41 rows with entries from 1e-6 to 1e6
-    // took ten million iterations with its objective within 3e-6 of
-    // -3.97e10 and violations of 1e-5 and below).
-    const int64_t window = std::max<int64_t>(10000, 10 * static_cast<int64_t>(m_ + n_));
-    int32_t since = stat_->iter[2];
-    double bestobj = -kInf, sinceobj = -kInf;
+    // The dual objective, at the factorizations, must rise.
+    simplexwatch watch(m_ + n_, stat_->iter[2]);
     // Factorization and values again; the end of the run when there is
     // no space or no progress.
     const auto renew = [&]() -> std::optional<phaseresult> {
       if (!refresh()) return kNoSpace;
       fresh = true;
-      bestobj = std::max(bestobj, nonbasic_objective());
-      if (stat_->iter[2] - since > window) {
-        if (bestobj - sinceobj <= 1e-6 * (1.0 + std::fabs(bestobj))) return kNumerical;
-        since = stat_->iter[2];
-        sinceobj = bestobj;
-      }
+      watch.note(-nonbasic_objective());
+      if (watch.due(stat_->iter[2]) && watch.stalled(stat_->iter[2])) return kNumerical;
       return std::nullopt;
     };
     for (;;) {
@@ -813,12 +803,17 @@ public:
     int32_t noprogress = 0;  // factorizations since it last fell
     bool fresh = false;      // y and d computed afresh since the last step
     bool known = false;      // y and d hold the duals of the current basis
+    simplexwatch watch(m_ + n_, stat_->iter[2]);  // the sum must fall
     bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
     enter_framework();
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (stopped(55)) return kStopped;
+      if (watch.due(stat_->iter[2])) {
+        watch.note(sum_of_violations());
+        if (watch.stalled(stat_->iter[2])) return kNumerical;
+      }
       if (updates_ >= 100 || needrefactor_) {
         needrefactor_ = false;
         known = false;
@@ -828,6 +823,7 @@ public:
         // the next; when it has not for a few, the entering choice gets a
         // random share.
         const double sum = sum_of_violations();
+        watch.note(sum);
         if (sum < bestsum - 1e-9 * (1.0 + bestsum)) {
           bestsum = sum;
           noprogress = 0;
@@ -1335,9 +1331,14 @@ public:
     int32_t badevents = 0;
     int32_t stall = 0;  // basis changes in a row that moved nothing
     bool fresh = true;
+    simplexwatch watch(m_ + n_, stat_->iter[2]);  // the objective must fall
     for (;;) {
       if (stat_->iter[2] >= maxiter_) return kIterLimit;
       if (stopped(55)) return kStopped;
+      if (watch.due(stat_->iter[2])) {
+        watch.note(std::inner_product(cost_.begin(), cost_.end(), x_.begin(), 0.0));
+        if (watch.stalled(stat_->iter[2])) return kNumerical;
+      }
       if (updates_ >= 100 || needrefactor_) {
         if (!refresh_primal()) return kNoSpace;
         fresh = true;

@@ -22,6 +22,7 @@
 #include "simplex/simplexparam.h"
 #include "simplex/simplexscale.h"
 #include "simplex/simplexstat.h"
+#include "simplex/simplexwatch.h"
 #include "simplex/usimplex.h"
 #include "zolma.h"
 
@@ -1314,6 +1315,11 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
     step_values(&obj, &sumpbi);
     badrec_.start(stat_->iter[slot_], sumpbi, obj);
   }
+  // Over a window either the least sum of violations or, among the points
+  // without violations, the least objective must fall (a random LP of 24
+  // rows with entries from 1e-6 to 1e6 went between the two phases for
+  // 300000 iterations and more with neither falling).
+  simplexwatch infwatch(m + n, stat_->iter[slot_]), objwatch(m + n, stat_->iter[slot_]);
   bool fresh = true;
   while (stat_->trmcode == 0) {
     const int32_t iter = stat_->iter[slot_];
@@ -1681,6 +1687,15 @@ void primal::run(int32_t perturb, int32_t *prosta, int32_t *solsta)
         if (par_->deblev >= 2) sysenv_printf(sys_, "%-20s: %d\n", "No progress", iter);
         dsimplex_relaxlu(lu_);
         needrefactor_ = true;
+      }
+      infwatch.note(sumpbi);
+      if (sumpbi == 0.0) objwatch.note(obj);
+      if (infwatch.due(iter)) {
+        const bool nosum = infwatch.stalled(iter), noobj = objwatch.stalled(iter);
+        if (nosum && noobj) {
+          stat_->trmcode = 7;
+          break;
+        }
       }
     }
     // Phase two stuck in degenerate steps: the partial list is reset so

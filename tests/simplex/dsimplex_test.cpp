@@ -447,15 +447,30 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
   }
 }
 
-// An unbounded LP of 41 rows whose entries run from 1e-6 to 1e6: the dual
-// simplex, under its own settings and under those of the purification's
-// clean phase, went round at an objective of -3.97e10 among violations its
-// rounding made up, and took ten million iterations to its limit. It now
-// ends for want of progress, without an answer it could not back.
-TEST(DualSimplex, RunWithoutProgressEndsLongBeforeTheIterationLimit)
+// LPs of 41 and 24 rows whose entries run from 1e-6 to 1e6, the first
+// unbounded, the second infeasible: the dual simplex under its own settings
+// and under those of the purification's clean phase, the primal simplex
+// after the presolve, and the classic primal simplex under the clean
+// phase's settings went round among values their rounding made up (at an
+// objective of -3.97e10, between the two phases of the primal) and took
+// their iteration limit, ten million by default. They now end for want of
+// progress, without an answer they could not back.
+TEST(ClassicSimplex, RunsWithoutProgressEndLongBeforeTheIterationLimit)
 {
-  const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/simplex/wide_unbounded_stall.mps.gz");
-  for (const bool clean : {false, true}) {
+  struct Case {
+    const char *file;
+    int32_t optimizer, presolveuse;
+    bool clean;
+  };
+  const Case cases[] = {{"wide_unbounded_stall", 2, 0, false},
+                        {"wide_unbounded_stall", 2, 0, true},
+                        {"wide_unbounded_stall", 1, 2, false},
+                        {"wide_infeasible_stall", 1, 0, true}};
+  for (const Case &c : cases) {
+    const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
+                             " presolve " + std::to_string(c.presolveuse) +
+                             (c.clean ? " clean settings" : "");
+    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/simplex/" + c.file + ".mps.gz");
     simplextest::Env env;
     const int32_t m = p.numcon, n = p.numvar;
     Columns a(env.sys, m, simplextest::columns_of(p));
@@ -465,9 +480,9 @@ TEST(DualSimplex, RunWithoutProgressEndsLongBeforeTheIterationLimit)
     simplexsolt sol = simplextest::solution_record(skc, skx, s, basis.data());
     simplexparamt par;
     simplex_default_settings(&par);
-    par.optimizer = 2;
-    par.presolveuse = 0;
-    if (clean) {
+    par.optimizer = c.optimizer;
+    par.presolveuse = c.presolveuse;
+    if (c.clean) {
       par.perturb_method = 4;
       par.scaling = 1;
       par.dualize = 1;
@@ -476,10 +491,11 @@ TEST(DualSimplex, RunWithoutProgressEndsLongBeforeTheIterationLimit)
     simplexstatt stat;
     simplex_stat_init(env.sys, &stat);
     simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
-    EXPECT_NE(stat.trmcode, 2) << "clean settings " << clean;
-    EXPECT_LT(stat.iter[2], 100000) << "clean settings " << clean;
-    EXPECT_NE(sol.solsta, ZLM_SOL_STA_OPTIMAL) << "clean settings " << clean;
-    EXPECT_NE(sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << "clean settings " << clean;
+    EXPECT_NE(stat.trmcode, 2) << what;
+    EXPECT_LT(std::max(stat.iter[1], stat.iter[2]), 100000) << what;
+    EXPECT_NE(sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    if (c.file == std::string("wide_unbounded_stall"))
+      EXPECT_NE(sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
   }
 }
 
