@@ -19,8 +19,7 @@ public:
   // starts at.
   simplexwatch(int32_t items, int32_t iter)
       : window_(std::max<int64_t>(10000, 10 * static_cast<int64_t>(items))), since_(iter)
-  {
-  }
+  {}
 
   // Whether the window that began at the last check has passed.
   bool due(int32_t iter) const { return iter - since_ > window_; }
