@@ -395,6 +395,16 @@ int32_t optslv_presolve_relay(void *data, int32_t code, prslv_stats *stats)
 
 }  // namespace
 
+bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
+{
+  if (sol->solsta != 6) return certified(lp, sett, sol);
+  std::vector<double> xc(lp->m);
+  optitrsolt ray = *sol;
+  ray.xc = xc.data();
+  rayactivities(lp, &ray);
+  return certified(lp, sett, &ray);
+}
+
 void optslv_checkterm(sysenvt *env, int32_t code)
 {
   if (code < 0 || code >= 40) sysenv_fatal(env, __FILE__, __LINE__, "termination code %d", code);

@@ -141,6 +141,14 @@ void optslv_homsettings(const optslvsettingst *sett, homoptlp_settings *hsett);
 // frequency and the iteration limit.
 void optslv_purifsettings(const optslvsettingst *sett, purif_settings *param);
 
+// Whether a certificate (solution status 5 or 6) holds on the problem
+// itself by the path's own test at the iteration's infeasibility
+// tolerance: a Farkas vector's bound value positive with its residuals
+// within the tolerance of it, a ray's objective negative with its
+// violations (of the activities of its columns) within the tolerance of
+// it. Any other status holds.
+bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol);
+
 struct optdatt;
 
 // The basis identification on the record's standard form from the

@@ -378,4 +378,44 @@ TEST(DeprecatedCertificates, AnUnboundedOrInfeasibleProblemHasABasicCertificate)
   }
 }
 
+// An LP of 24 rows with entries from 1e-6 to 1e6, exactly infeasible,
+// whose interior point is cut off after a few iterations: the
+// identification on the task itself returned a ray of size 1 with the
+// objective -2.7e-12 and a row violated by 3.8e-12, which the
+// purification's own test (violations within its tolerance times the
+// ray's size) let through as the basic certificate of dual infeasibility.
+// A basic certificate is now one that holds on the problem.
+TEST(DeprecatedCertificates, TheIdentificationOnTheTaskKeepsOnlyACertificateThatHolds)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_ray_tiny_slope.mps.gz";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  struct Limit {
+    int32_t form, iterations;
+  };
+  for (const Limit l : {Limit{ZLM_SOLVE_PRIMAL, 3}, Limit{ZLM_SOLVE_DUAL, 2}}) {
+    SCOPED_TRACE(testing::Message() << "form " << l.form << ", " << l.iterations << " iterations");
+    DeprecatedRun r;
+    ASSERT_NO_FATAL_FAILURE(r.open(path, l.form, ZLM_PRESOLVE_MODE_OFF, false));
+    ASSERT_EQ(ZLM_putintparam(r.task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(r.task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, l.iterations), 0);
+    ASSERT_EQ(ZLM_putintparam(r.task, ZLM_IPAR_BI_IGNORE_MAX_ITER, ZLM_ON), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
+    if (!defined) continue;
+    const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
+    const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
+    if (bas.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+      EXPECT_LT(c.pobj, 0.0);
+      EXPECT_LE(c.pviol, 1e-6 * std::fabs(c.pobj));
+    }
+    if (bas.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-6 * c.dobj);
+    }
+  }
+}
+
 }  // namespace

@@ -518,7 +518,17 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
                  "Incorrect number of basis variables. Got %d but expected %d prosta: %d solsta: "
                  "%d\n",
                  nbasic, m, info.prosta, info.solsta);
-  if (nbasic != m || unknown != 0) {
+  // A certificate is kept only when it holds on the problem itself by the
+  // path's own test: the purification's allows violations up to its
+  // tolerance times the ray's size, and a ray of size 1 with the objective
+  // -2.7e-12 and a violation of 3.8e-12 passed it.
+  const optlpt lp{m,         n,         h * task->cfix, c.data(),  a,        task->bkc,
+                  task->blc, task->buc, task->bkx,      task->blx, task->bux};
+  const optitrsolt got{info.prosta, info.solsta, skc.data(), skx.data(), xc.data(), xx.data(),
+                       y.data(),    slc.data(),  suc.data(), slx.data(), sux.data()};
+  homoptlp_settings judge;
+  optslv_homsettings(lsett, &judge);
+  if (nbasic != m || unknown != 0 || !optslv_certified(&lp, &judge, &got)) {
     zolmasol_delete(task, ZLM_SOL_BAS);
     return stopped;
   }
