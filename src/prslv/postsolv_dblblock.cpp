@@ -10,6 +10,7 @@
 // back from the root, with their constants, and y_{i_k} takes them into
 // account.
 #include <algorithm>
+#include <cmath>
 
 #include "cpub/sysenv.h"
 #include "prslv/postsolv.h"
@@ -49,6 +50,30 @@ double block_movedual(prslv_postctx *ctx, int32_t r, int32_t l, double b, double
     ctx->sux[l] -= move;
   ctx->sux[r] = 0.0;
   return -s / b;
+}
+
+// x_L = (pf rhs - b x_r) / c put back within L's own bounds. L's bounds
+// went onto the root, which the optimizer meets to a tolerance relative to
+// the size of the root's bound; divided back through c they miss a bound of
+// L of far smaller size (x6 >= 8553.28 met to 6e-6 left x4 >= 0 missed by
+// 1.3e-5). The miss goes into L's rows instead when it moves row i by no
+// more than tolx of its size (scale) and no row of L (values, c first) by
+// more than the miss itself; otherwise it is kept: a larger miss is the
+// optimizer's, and a row that would move further than the bound gains
+// nothing.
+double block_ontobounds(const prslv_postctx *ctx, int32_t l, double xl, const double *values,
+                        int64_t n, double scale)
+{
+  const int32_t bk = ctx->bkx[l];
+  const double lo = ctx->pf * ctx->blx[l], up = ctx->pf * ctx->bux[l];
+  double w = xl;
+  if (prslv_haslower(bk) && w < lo) w = lo;
+  if (prslv_hasupper(bk) && w > up) w = up;
+  const double miss = std::fabs(w - xl);
+  if (!(std::fabs(values[0]) * miss <= ctx->settings->tolx * (1.0 + scale))) return xl;
+  for (int64_t e = 0; e < n; ++e)
+    if (std::fabs(values[e]) > 1.0) return xl;
+  return w;
 }
 
 int32_t undo_block(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
@@ -96,7 +121,9 @@ int32_t undo_block(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
     int64_t start = end - n;
     double b = dbls[3 * m + 3 + k], rhs = dbls[4 * m + 3 + k], c = colvals[start];
     ctx->skx[l] = basic;
-    ctx->xx[l] = (ctx->pf * rhs - ctx->xx[r] * b) / c;
+    const double xl = (ctx->pf * rhs - ctx->xx[r] * b) / c;
+    ctx->xx[l] = block_ontobounds(ctx, l, xl, colvals + start, n,
+                                  std::fmax(std::fabs(ctx->pf * rhs), std::fabs(ctx->xx[r] * b)));
     ctx->slx[l] = ctx->sux[l] = 0.0;
     double t = 0.0;
     if (lsrc == l) t += block_movedual(ctx, r, l, b, c, true, basic);

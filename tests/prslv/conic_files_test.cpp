@@ -139,6 +139,10 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // into the original rows (unknown). The second's substitutions of the same
 // kind sent the reduced dual to a size of 9e4, 6e-5 away from dual
 // feasibility (unknown; both optimal without the eliminator).
+// dblblock_rootbound_soc: the initial pass took x4 >= 0 out through the
+// ACC row x6 = 0.5 x4 + 8553.2827143 (a doubleton block), whose root x6
+// took the bound 8553.2827143; the reduced problem met it to 6e-6, which
+// came back as x4 = -1.3e-5 (unknown; optimal without presolve).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -171,6 +175,7 @@ const Case kCases[] = {
     {"elim_colpivot_rquad_dual.ptf", -0.930438989, ZLM_SOLVE_DUAL},
     {"elim_colpivot_lp_rows.mps", -6351.00861655927, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
     {"elim_colpivot_lp_dual.mps", -4.0, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
+    {"dblblock_rootbound_soc.ptf", -12483.859134, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
