@@ -88,6 +88,33 @@ int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_rela
   return ZLMI_RES_OK;
 }
 
+// Solves the continuous part of the problem with the integer variables
+// fixed by lb = ub (within cap seconds when cap is not negative); solved
+// tells whether the answer was optimal, and then point is its point with
+// the integer variables at their values and obj its objective.
+int32_t solvefixed(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vector<double> &ub,
+                   double cap, std::vector<double> *point, double *obj, bool *solved)
+{
+  *solved = false;
+  const ZLMI_prob &p = o->prob;
+  ZLMI_relaxsol sol;
+  if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol, cap)) return r;
+  if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
+  *solved = true;
+  *point = sol.x;
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) (*point)[j] = lb[j];
+  // The relaxation keeps the fixed integer variables within its tolerance
+  // of their values; with large coefficients the exact values can move a
+  // row farther out of its sides than the relaxation's point is. That
+  // point, integral within the tolerance, is kept then.
+  if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol &&
+      ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol)
+    *point = sol.x;
+  *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
+  return ZLMI_RES_OK;
+}
+
 // Completes a point that is integral on the integer variables: they are
 // rounded, and for problems with continuous variables or nonlinear parts the
 // continuous part is solved anew with the integer variables fixed. feasible
@@ -111,20 +138,27 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     std::vector<double> lb(o->glb), ub(o->gub);
     for (int32_t j = 0; j < p.numvar; ++j)
       if (p.isint[j]) lb[j] = ub[j] = (*point)[j];
-    ZLMI_relaxsol sol;
-    if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol, cap)) return r;
-    if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
-    *point = sol.x;
-    for (int32_t j = 0; j < p.numvar; ++j)
-      if (p.isint[j]) (*point)[j] = lb[j];
-    // The relaxation keeps the fixed integer variables within its tolerance
-    // of their values; with large coefficients the exact values can move a
-    // row farther out of its sides than the relaxation's point is. That
-    // point, integral within the tolerance, is kept then.
-    if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol &&
-        ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol)
-      *point = sol.x;
-    *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
+    bool solved = false;
+    if (int32_t r = solvefixed(o, lb, ub, cap, point, obj, &solved)) return r;
+    if (!solved) return ZLMI_RES_OK;
+    // An interior-point answer meets its rows relative to their size: a row
+    // with the constant 187311.86 of a rotated cone's member met at 3.7e-6,
+    // 2e-11 of its size, which the optimal answer allows and the check of
+    // the point does not. Such a point is solved again with the relaxation's
+    // tolerances at 1e-12 and that answer taken when it misses less (a
+    // linear leaf has the same second solve, closebyprecise).
+    if (p.nonlinear() && ZLMI_prob_maxviol(p, point->data()) > o->s.feastol) {
+      std::vector<double> again;
+      double againobj = 0.0;
+      if (int32_t r = ZLMI_relax_setprecise(o->relax, true)) return r;
+      int32_t r = solvefixed(o, lb, ub, cap, &again, &againobj, &solved);
+      if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
+      if (r != ZLMI_RES_OK) return r;
+      if (solved && ZLMI_prob_maxviol(p, again.data()) < ZLMI_prob_maxviol(p, point->data())) {
+        *point = std::move(again);
+        *obj = againobj;
+      }
+    }
   }
   // Without integer variables the problem is a continuous one, and its
   // answer is the relaxation's, judged as a continuous optimizer's answer

@@ -1,0 +1,47 @@
+// Mixed-integer conic problems whose relaxations answer optimal with their
+// rows met relative to their size only: the completion of an integral point
+// has to meet them within the absolute feasibility tolerance before the
+// point becomes a solution, and the search must not end on numerical
+// trouble where every integer point solves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conicjudge.h"
+#include "zolma.h"
+
+namespace {
+
+// A rotated cone whose member carries the constant 187311.86: the interior
+// point meets that member's row at 3.7e-6 (2e-11 of its size), every leaf
+// of the search was refused as a solution and left unresolved, and the
+// search ended on numerical trouble with no solution.
+TEST(MioPreciseCompletion, MemberWithAHugeConstantGivesTheOptimum)
+{
+  struct hugecase {
+    const char *file;
+    double optimum;
+  } cases[] = {
+      {"cone_rquad_hugeconstant.ptf", 147.24180747},  // x0 = 2, x1 = x2 = 0
+  };
+  for (const hugecase &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF})
+      for (int32_t outer : {ZLM_OFF, ZLM_ON}) {
+        SCOPED_TRACE(std::string(c.file) + " presolve " + std::to_string(presolve) +
+                     " outer approximation " + std::to_string(outer));
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION, outer), 0);
+        conicjudge::solveandjudge(task, c.optimum);
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+      }
+}
+
+}  // namespace
