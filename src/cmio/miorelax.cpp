@@ -658,24 +658,39 @@ int32_t retryotherpresolve(ZLMtask_t t, const childclock &clock, ZLMrescodee *tr
   return r != ZLM_RES_OK ? r : back;
 }
 
-// A conic relaxation that neither presolve setting answers is solved once
-// more with every continuous variable that is not pinned on the bounds of
-// the problem instead of those of the node. The node's continuous bounds
-// come from propagation, loosened by a relative 1e-9: implied by the rest,
-// they add nothing to the relaxation, but they leave the interior point
-// faces a few 1e-9 from the optimum, and on such a form it stalls (NQL30:
-// the root bounds 1043 free variables through the rows and all members of
-// the 900 cones; the first solve stalls after 11 iterations with its
-// primal infeasibility growing, the second ends at once, while without
-// those bounds the child is optimal in 16 iterations). The loosened problem holds the node's: its
-// certificate of infeasibility holds for the node, its optimum is the
-// node's only when it meets the node's bounds (withinnode), and a ray
-// that may leave them proves nothing.
+// Whether the child's answer is a conic certificate of infeasibility whose
+// margin does not clear the bounds' scale (conicmarginholds).
+bool conicmarginfails(const ZLMI_relax *rx)
+{
+  ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+  return rx->prob->conic && ZLM_getsolsta(rx->child, ZLM_SOL_ITR, &solsta) == ZLM_RES_OK &&
+         solsta == ZLM_SOL_STA_PRIM_INFEAS_CER && !conicmarginholds(rx->child);
+}
+
+// A conic relaxation that neither presolve setting answers, or whose
+// certificate of infeasibility the bounds' scale leaves without a margin, is
+// solved once more with every continuous variable that is not pinned on the
+// bounds of the problem instead of those of the node. The node's continuous
+// bounds come from propagation, loosened by a relative 1e-9: implied by the
+// rest, they add nothing to the relaxation, but they leave the interior
+// point faces a few 1e-9 from the optimum, and on such a form it stalls
+// (NQL30: the root bounds 1043 free variables through the rows and all
+// members of the 900 cones; the first solve stalls after 11 iterations with
+// its primal infeasibility growing, the second ends at once, while without
+// those bounds the child is optimal in 16 iterations). Propagation through a
+// cone can also give a member a bound far beyond the problem's scale (3.1e16
+// for a member of a rotated cone whose others it bounded at 9.2), and a
+// certificate with a margin of 1 then proves nothing beside its residuals of
+// 1e-15; on the problem's bounds the same node has one with a margin of 0.47
+// at a scale of 9.2. The loosened problem holds the node's: its certificate
+// of infeasibility holds for the node, its optimum is the node's only when
+// it meets the node's bounds (withinnode), and a ray that may leave them
+// proves nothing.
 int32_t retryloosened(ZLMI_relax *rx, const childclock &clock, ZLMrescodee *trm, bool *loosened)
 {
   *loosened = false;
   ZLMtask_t t = rx->child;
-  if (clock.spent() || !unanswered(t, *trm)) return ZLM_RES_OK;
+  if (clock.spent() || !(unanswered(t, *trm) || conicmarginfails(rx))) return ZLM_RES_OK;
   const ZLMI_prob &p = *rx->prob;
   decltype(rx->bk) bk;
   std::vector<double> bl, bu;

@@ -44,4 +44,29 @@ TEST(MioPreciseCompletion, MemberWithAHugeConstantGivesTheOptimum)
       }
 }
 
+// Propagation through a rotated cone bounds one of its members at 3.1e16
+// in the nodes below x0 = 0, x2 = -2: the interior point's certificates of
+// those nodes have a margin of 1 beside residuals of 1e-15, which that
+// scale leaves without proof, and each node was left unresolved below the
+// optimum -13.5. On the problem's own continuous bounds the certificates
+// clear the scale.
+TEST(MioPreciseCompletion, HugePropagatedBoundLeavesTheCertificateToTheProblemsBounds)
+{
+  for (int32_t threads : {2, 1}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/cone_rquad_hugeimplied.ptf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads), 0);
+    conicjudge::solveandjudge(task, -13.5);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
+
 }  // namespace
