@@ -1151,6 +1151,47 @@ TEST_F(LoTask, AHoldingBasicCertificateEndsTheSolveAfterOneRun)
   EXPECT_LE(c.dviol, 1e-8 * c.dobj);
 }
 
+// A problem that the presolve settles by perturbing two bounds (2.9e-8
+// in all), whose basic solution mapped back misses the task's gap: the
+// simplex makes it anew from its basis without presolve, and it becomes a
+// certificate of infeasibility. The interior solution of a settled problem
+// is the presolve's point of that basic solution, and takes the new answer
+// too, with or without basis identification; it had kept the presolve's
+// point with status unknown.
+TEST_F(LoTask, SettledInteriorSolutionTakesTheAnswerMadeAnew)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/settled_perturbed_certificate.mps";
+  for (const ZLMint32t basis : {ZLM_BI_NEVER, ZLM_BI_ALWAYS}) {
+    SCOPED_TRACE(basis);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 0), 0);
+    ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0) << path;
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_NUM_THREADS, 1), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution bas = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    const zolmatest::Solution itr = zolmatest::fetch(t, p, ZLM_SOL_ITR);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    EXPECT_EQ(itr.solsta, bas.solsta);
+    EXPECT_EQ(itr.prosta, bas.prosta);
+    EXPECT_EQ(itr.y, bas.y);
+    EXPECT_EQ(itr.slx, bas.slx);
+    EXPECT_EQ(itr.sux, bas.sux);
+    const zolmatest::Check c = zolmatest::check(p, itr, 0.0, 1e-9);
+    EXPECT_GT(c.dobj, 0.0);
+    EXPECT_LE(c.dviol, 1e-8 * c.dobj);
+    std::vector<ZLMint32t> skx(p.blx.size());
+    ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_ITR, skx.data()), 0);
+    EXPECT_EQ(std::count(skx.begin(), skx.end(), ZLM_SK_BAS), 0);
+    ZLM_deletetask(&t);
+  }
+}
+
 // A simplex run on a folded problem: the simplex items are the simplex
 // run's, and the clean-up that the basis identification after unfolding
 // runs is counted in the unfolding's own items (its two precisions and

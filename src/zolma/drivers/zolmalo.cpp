@@ -1388,13 +1388,17 @@ bool simplexoptimizer(int32_t optimizer)
 // solution written, without reductions, with refine set when that solution
 // of a simplex run or of the interior point's basis identification on a
 // reduced problem holds but its objectives differ by more than
-// ZOLMASIMNG_REFINE_GAP of their size.
+// ZOLMASIMNG_REFINE_GAP of their size. settled is set when the presolve
+// solved the problem alone: the interior solution written is then the
+// presolve's, the point of its basic solution.
 int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
-                   bool announce, bool exactscales, bool *retry, bool *exact, bool *refine)
+                   bool announce, bool exactscales, bool *retry, bool *exact, bool *refine,
+                   bool *settled)
 {
   *retry = false;
   *exact = false;
   *refine = false;
+  *settled = false;
   auto ctx = std::make_unique<lodrivert>();
   ctx->starttick = t0;
   ctx->noreduce = noreduce;
@@ -1423,6 +1427,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const int32_t d = optimizestage(task, *ctx, optimizer);
   if (!softcode(d)) return d;
   const lolevelt &top = ctx->top();
+  *settled = top.solved != 0;
   // A problem the presolve solved outright was reduced to nothing: its
   // solution is the presolve's alone.
   const bool changed = ctx->numlevels > 1 || top.solved ||
@@ -1692,6 +1697,34 @@ private:
   zolmasol_solution sol_{};
 };
 
+// The task's interior solution made the point of its basic one, as the
+// interior solution of a problem the presolve settled is: the statuses,
+// values and duals, the basic entries superbasic.
+int32_t interiorfrombasic(zlmtaskt *task)
+{
+  if (const int32_t r = zolmasol_alloc(task, ZLM_SOL_ITR)) return r;
+  const int32_t m = task->numcon, n = task->numvar;
+  const auto copy = [task](auto get, int32_t count) {
+    const auto *from = get(task, ZLM_SOL_BAS);
+    std::copy(from, from + count, get(task, ZLM_SOL_ITR));
+  };
+  copy(zolmasol_getxx, n);
+  copy(zolmasol_getxc, m);
+  copy(zolmasol_gety, m);
+  copy(zolmasol_getslc, m);
+  copy(zolmasol_getsuc, m);
+  copy(zolmasol_getslx, n);
+  copy(zolmasol_getsux, n);
+  copy(zolmasol_getskc, m);
+  copy(zolmasol_getskx, n);
+  int32_t *skc = zolmasol_getskc(task, ZLM_SOL_ITR), *skx = zolmasol_getskx(task, ZLM_SOL_ITR);
+  std::replace(skc, skc + m, static_cast<int32_t>(ZLM_SK_BAS), static_cast<int32_t>(ZLM_SK_SUPBAS));
+  std::replace(skx, skx + n, static_cast<int32_t>(ZLM_SK_BAS), static_cast<int32_t>(ZLM_SK_SUPBAS));
+  zolmasol_setprosta(task, ZLM_SOL_ITR, zolmasol_getprosta(task, ZLM_SOL_BAS));
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, zolmasol_getsolsta(task, ZLM_SOL_BAS));
+  return ZLM_RES_OK;
+}
+
 }  // namespace
 
 int32_t lo_optimize(zlmtaskt *task)
@@ -1715,9 +1748,10 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
   task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
   task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
-    bool noreduce = hotstart, exactscales = false, retry = false, exact = false, refine = false;
+    bool noreduce = hotstart, exactscales = false, retry = false, exact = false, refine = false,
+         settled = false;
     int32_t r = solvechain(task, optimizer, t0, noreduce, hotstart, announce, exactscales, &retry,
-                           &exact, &refine);
+                           &exact, &refine, &settled);
     // A simplex basis failed its check for its scales: the chain runs again
     // with scales of powers of two. The optimizer could not decide the
     // reduced or dual problem, or its solution failed the check on the
@@ -1727,9 +1761,15 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // objectives differ beyond the refinement gap is the hot start of the
     // run without reductions.
     // The basis that the identification found for an interior point is made
-    // anew by the primal simplex; the interior solution stays as it was.
+    // anew by the primal simplex; the interior solution stays as it was,
+    // but for the presolve's: that one is the point of the basic solution
+    // made anew, and takes the new answer when it decides the problem (a
+    // basic optimum of a presolve that perturbed a bound became a
+    // certificate without presolve, beside the presolve's point left with
+    // status unknown).
     // The information items count the work and the time of all runs.
     keptinterior interior;
+    bool reanswer = false;
     while (retry) {
       if (exact)
         exactscales = true;
@@ -1738,14 +1778,17 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
       const bool from = refine;
       if (from && optimizer == ZLM_OPTIMIZER_INTPNT) {
         interior.keep(task);
+        reanswer = settled;
         optimizer = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
       }
       const runcounts before = runcounts::take(task);
       r = solvechain(task, optimizer, t0, noreduce, from, announce, exactscales, &retry, &exact,
-                     &refine);
+                     &refine, &settled);
       before.addto(task);
     }
     interior.restore(task);
+    if (reanswer && decided(task, ZLM_SOL_BAS))
+      if (const int32_t w = interiorfrombasic(task)) return w;
     return r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
