@@ -378,6 +378,12 @@ const FileCase kFiles[] = {
     // which reads the member dual, by that coefficient times their
     // difference (unknown without presolve).
     {"planted/pow_fixed_column_row.ptf", -0.69402128063},
+    // A row of entries near 1e-2 against a semidefinite cost near 2e7 times
+    // it: the run stalled 1e-8 off the optimum with a gap of 5e-5, and its
+    // point of size 3.9e5, scaled down, was taken for a ray whose rows'
+    // miss, the right-hand side's share, was 5e-8 of its objective: a
+    // certificate of dual infeasibility. Any form may answer unknown.
+    {"planted/sdp_stalled_pair.ptf", -4236.4559, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -38,6 +38,8 @@
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
+static double conicgaptolerance(zlmtaskt *task, bool stalled, double *factor);
+
 namespace {
 
 struct zolmacohandlet {
@@ -377,10 +379,28 @@ int32_t rayactivities(zlmtaskt *task)
 // The point divided by its largest entry is judged as any certificate is
 // (zolmaco_certholds) and kept only when it passes; otherwise the point
 // goes back as it was. True when kept.
+//
+// A point whose objectives agree as an optimal answer's must, within the
+// stalled gap test's level, is a near optimal pair, which the checks of an
+// optimal answer refused for another reason, and no ray however small its
+// rows' miss looks once scaled down: its dual objective bounds the descent.
+// On a ray the gap carries much of the descent (0.38 of it on the ray
+// above). A planted semidefinite problem with a row of entries near 1e-2
+// and a dual near 2e7 stalled 1e-8 off its optimum -4236.46 with a gap of
+// 5e-5; its point of size 3.9e5, scaled down, missed the rows by the
+// right-hand side's share, 5e-10 beside an objective of -1.1e-2, and
+// passed for a certificate of dual infeasibility.
 bool stalledray(zlmtaskt *task)
 {
   const int32_t k = ZLM_SOL_ITR;
   if (zolmasol_getsolsta(task, k) != ZLM_SOL_STA_UNKNOWN) return false;
+  double pobj = 0.0, dobj = 0.0;
+  if (zolmaco_primalobj(task, k, &pobj) != ZLM_RES_OK ||
+      zolmaco_dualobj(task, k, &dobj) != ZLM_RES_OK)
+    return false;
+  double factor = 1.0;
+  const double level = conicgaptolerance(task, true, &factor);
+  if (std::fabs(dobj - pobj) <= level * factor * std::fmax(1.0, std::fabs(pobj))) return false;
   const int32_t n = task->numvar;
   const int64_t nbar = task->numbarvar > 0 ? zolmadat_getlenbarvartot(task) : 0;
   if (nbar > 0 && zolmasol_syncbarx(task, k) != ZLM_RES_OK) return false;
