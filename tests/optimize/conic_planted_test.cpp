@@ -384,6 +384,12 @@ const FileCase kFiles[] = {
     // miss, the right-hand side's share, was 5e-8 of its objective: a
     // certificate of dual infeasibility. Any form may answer unknown.
     {"planted/sdp_stalled_pair.ptf", -4236.4559, false},
+    // Built as an unbounded twin, but a row's entry of 2.2e-12 on the ray's
+    // column bounds it at 4.3e13 and the optimum is -6.36e14 (the dual form
+    // answers it). The other forms stalled with the objectives agreeing to
+    // ten digits and took the point, scaled down, for a certificate of dual
+    // infeasibility. Any form may answer unknown.
+    {"planted/accs_bounded_by_small_entry.ptf", -636308738286317.5, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
