@@ -1923,11 +1923,16 @@ bool substitute(work *w, int32_t j)
   // takes x_j at their middle, and 1e-9 of rounding in 2e-6 x4 put x4 4e-5
   // past its bound there. It counts divided by the bound's scale as well:
   // 1.1e-10 past x4 >= 0.2904519788, the end of 176351.25 x4 >= 51221.57,
-  // missed that row by 1.9e-5.
+  // missed that row by 1.9e-5. The relative part stays below a tenth of the
+  // feasibility tolerance, as the rows are judged absolutely: x3 <= 26898730.246967055
+  // of 1.448 x3 <= 38949361.3976083 passed as implied by 7 x0 + 1e6 x3 =
+  // 26898730246973.285 over x0 in [-3, 1], which puts x3 2.1e-5 above it at
+  // x0 = -3, and the point that x0's cost then chose missed that row by 3e-5.
   const double l = w->lb[j], u = w->ub[j];
   const double slack = std::min(0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj), 1e-9);
-  const double tl = (1e-9 * scale(l) + slack) / std::max(1.0, w->lbscale[j]);
-  const double tu = (1e-9 * scale(u) + slack) / std::max(1.0, w->ubscale[j]);
+  const auto rel = [&](double v) { return std::min(1e-9 * scale(v), 0.1 * w->s.feastol); };
+  const double tl = (rel(l) + slack) / std::max(1.0, w->lbscale[j]);
+  const double tu = (rel(u) + slack) / std::max(1.0, w->ubscale[j]);
   if (std::isfinite(l) && !(xlo >= l - tl)) return false;
   if (std::isfinite(u) && !(xhi <= u + tu)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);

@@ -1464,7 +1464,14 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // two sides, with no lower end: that passed as a sliver, and
                // the substitution x7 = -3.4e10 + 20406 x0 cut off the optimum
                // (x7 = -6.4e10 at x0 = 0); the problem was called infeasible.
-               {"probing_freesliver.ptf", -171010125377.0, true, none}};
+               {"probing_freesliver.ptf", -171010125377.0, true, none},
+               // 1.448 x3 <= 38949361.3976083 bounds x3 at 26898730.246967055;
+               // 7 x0 + 1e6 x3 = 26898730246973.285 with x0 in [-3, 1] puts x3
+               // up to 2.1e-5 above that, which passed as within its relative
+               // 1e-9: x3 was substituted by the equation, x0 went to -3 for
+               // its cost, the point missed the bound's row by 3e-5, and the
+               // problem was called infeasible (its optimum has x0 = 1).
+               {"presolve_hugeimpliedbound.ptf", -161392374.482, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
