@@ -1775,6 +1775,26 @@ void putdualchange(char at, bool fixed, double v, double l, double u, double &dl
   du = (fixed || at == 2 ? std::max(-v, 0.0) : 0.0) - u;
 }
 
+// The dual changes of mv that put the row duals y and the variables'
+// duals s on the sides the rows and variables are held at (putdualchange
+// for each, from the duals of sol).
+void putdualchanges(const zlmtaskt *task, const qosolutiont &sol, const std::vector<char> &rowat,
+                    const std::vector<double> &y, const std::vector<char> &varat,
+                    const std::vector<double> &s, qomovet &mv)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  mv.dsl.assign(static_cast<size_t>(n), 0.0);
+  mv.dsu.assign(static_cast<size_t>(n), 0.0);
+  mv.dslc.assign(static_cast<size_t>(m), 0.0);
+  mv.dsuc.assign(static_cast<size_t>(m), 0.0);
+  for (int32_t i = 0; i < m; ++i)
+    putdualchange(rowat[i], task->bkc[i] == ZLM_BK_FX, y[i], sol.slc[i], sol.suc[i], mv.dslc[i],
+                  mv.dsuc[i]);
+  for (int32_t j = 0; j < n; ++j)
+    putdualchange(varat[j], task->bkx[j] == ZLM_BK_FX, s[j], sol.slx[j], sol.sux[j], mv.dsl[j],
+                  mv.dsu[j]);
+}
+
 // After an optimal answer: one Newton step on the optimality conditions of
 // the quadratic problem, with Q0 and the Q_i from the task and the rows and
 // bounds that hold kept as they are,
@@ -2110,17 +2130,7 @@ int32_t quadrow_newton(zlmtaskt *task, const qoconict &prob, const qosolutiont &
       }
     }
     mv.dx = dx;
-    mv.dsl.assign(nn, 0.0);
-    mv.dsu.assign(nn, 0.0);
-    mv.dslc.assign(mm, 0.0);
-    mv.dsuc.assign(mm, 0.0);
-    const auto put = putdualchange;
-    for (int32_t i = 0; i < m; ++i)
-      put(rowat[i], task->bkc[i] == ZLM_BK_FX, ydual[i], sol.slc[i], sol.suc[i], mv.dslc[i],
-          mv.dsuc[i]);
-    for (int32_t j = 0; j < n; ++j)
-      put(varat[j], task->bkx[j] == ZLM_BK_FX, sdual[j], sol.slx[j], sol.sux[j], mv.dsl[j],
-          mv.dsu[j]);
+    putdualchanges(task, sol, rowat, ydual, varat, sdual, mv);
     return 1;
   };
   const int32_t passes = once || blocking ? 20 : 6;
@@ -3584,18 +3594,9 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
   }
   mv.dx.assign(nn, 0.0);
   for (int32_t j = 0; j < n; ++j) mv.dx[j] = to[j] - x[j];
-  mv.dsl.assign(nn, 0.0);
-  mv.dsu.assign(nn, 0.0);
-  mv.dslc.assign(mm, 0.0);
-  mv.dsuc.assign(mm, 0.0);
-  const auto put = putdualchange;
-  for (int32_t i = 0; i < m; ++i)
-    put(rowside[i], task->bkc[i] == ZLM_BK_FX, y[i] / dscale, sol.slc[i], sol.suc[i], mv.dslc[i],
-        mv.dsuc[i]);
-  for (int32_t j = 0; j < n; ++j) {
-    const double v = side[j] == 0 ? 0.0 : s[j] / dscale;
-    put(side[j], task->bkx[j] == ZLM_BK_FX, v, sol.slx[j], sol.sux[j], mv.dsl[j], mv.dsu[j]);
-  }
+  for (int32_t i = 0; i < m; ++i) y[i] /= dscale;
+  for (int32_t j = 0; j < n; ++j) s[j] = side[j] == 0 ? 0.0 : s[j] / dscale;
+  putdualchanges(task, sol, rowside, y, side, s, mv);
   return 1;
 }
 
