@@ -390,6 +390,13 @@ const FileCase kFiles[] = {
     // ten digits and took the point, scaled down, for a certificate of dual
     // infeasibility. Any form may answer unknown.
     {"planted/accs_bounded_by_small_entry.ptf", -636308738286317.5, false},
+    // Bounded, with rotated cones and an ACC of entries from 1e-8 to 0.2
+    // under costs up to 1.6e7: the run came within 1e-7 of the optimum,
+    // turned to the infeasible side and ended at a ray whose ACC missed its
+    // cone by 4e-17 beside an objective of -2.5e-9, the whole descent once
+    // the ACC's duals near 1e8 meet that miss: a certificate of dual
+    // infeasibility. Any form may answer unknown.
+    {"planted/rotated_acc_rounding_ray.ptf", -53092.24114, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

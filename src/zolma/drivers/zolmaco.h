@@ -129,7 +129,9 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // cone by at most the larger of 1e-6 (or tolinfeas) of its own terms and
 // of the objective, and mending the rows that hold the ray and the
 // columns' moves towards finite bounds costs at most half of its
-// objective. Every certificate's objective must exceed
+// objective; a dual certificate whose ACCs miss their domains at all is
+// held to that charge too, each ACC's miss moving the columns of its rows
+// as a row's does. Every certificate's objective must exceed
 // 1e-12 of what rounding can give it: the sizes of its terms (each datum
 // of the objective times the ray's entry that meets it), the ray's largest
 // entry and |objpart|.
