@@ -397,6 +397,12 @@ const FileCase kFiles[] = {
     // the ACC's duals near 1e8 meet that miss: a certificate of dual
     // infeasibility. Any form may answer unknown.
     {"planted/rotated_acc_rounding_ray.ptf", -53092.24114, false},
+    // Infeasible, one variable with finite bounds and two ACCs: without
+    // presolve the certificate's dual residual on that variable was 1.65e-5
+    // beside an objective of 1, which its own bound duals absorb for
+    // 2.4e-7 of the objective, and the certificate was let pass for that
+    // and handed back with the residual.
+    {"planted/accs_farkas_column_residual.ptf", 0.0, true, Twin::infeasible},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -472,6 +472,8 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
+  if (s == ZLM_RES_OK)
+    zolmaco_absorbfarkas(task, zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_INFEAS));
   // A certificate is a promise as well: a loosened infeasibility tolerance
   // (1e-4) let the optimizer's test pass at the fourth iterate of control1,
   // whose dual residuals were 12 times its objective.
@@ -848,16 +850,20 @@ constexpr double ROUNDING_RESIDUAL = 1e-9;
 // is absorbed by the item's own dual on the side r asks for, which lowers
 // the objective by at most |r| times that side's bound. adjusted receives
 // the objective obj less what leaving those duals out takes from it;
-// charge the sum of the absorptions. False when a residual falls on a side
+// charge the sum of the absorptions. With apply set the solution's duals
+// become those the charge counts: the left-out duals 0 and each absorbed
+// residual on its item's side, so that the certificate handed back meets
+// the test it was judged by. False when a residual falls on a side
 // without a finite bound beyond rounding (ROUNDING_RESIDUAL of the item's
 // products), where nothing absorbs it, or when the data cannot be read.
-static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted, double *charge)
+static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted, double *charge,
+                         bool apply = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   const double h = objsign(task);
   const double *y = zolmasol_gety(task, k), *snx = zolmasol_getsnx(task, k);
-  const double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
-  const double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
+  double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
+  double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
   std::vector<double> rx, scale;
   try {
     rx.assign(static_cast<size_t>(n), 0.0);
@@ -879,20 +885,24 @@ static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted
   zolmaa_releasecolumnarrays(task, &ptrb, &ptre, &sub, &val);
   bool absorbed = true;
   double moved = 0.0, cost = 0.0;
-  const auto item = [&](int32_t bk, double l, double u, double sl, double su, double z,
+  const auto item = [&](int32_t bk, double l, double u, double &slv, double &suv, double z,
                         double size) {
     const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
     const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
-    sl *= h;
-    su *= h;
+    const double sl = h * slv, su = h * suv;
     const double sle = lower ? std::fmax(sl, 0.0) : 0.0, sue = upper ? std::fmax(su, 0.0) : 0.0;
     if (lower) moved += l * (sl - sle);
     if (upper) moved -= u * (su - sue);
     // r > 0 asks for more of the lower side's dual, r < 0 for more of the
     // upper side's.
     const double r = z - (sle - sue);
+    const bool held = r > 0.0 ? lower : upper;
+    if (apply) {
+      slv = h * (sle + (held && r > 0.0 ? r : 0.0));
+      suv = h * (sue + (held && r < 0.0 ? -r : 0.0));
+    }
     if (r == 0.0) return;
-    if (r > 0.0 ? lower : upper)
+    if (held)
       cost += std::fabs(r * (r > 0.0 ? l : u));
     else if (!(std::fabs(r) <= ROUNDING_RESIDUAL * (size + std::fabs(sl) + std::fabs(su))))
       absorbed = false;
@@ -1111,6 +1121,35 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
   if (level < 0.0) return false;
   if (!(obj > RAY_OBJECTIVE_FLOOR * (level + std::fabs(objpart)))) return false;
   return obj > 0.0 && !(viol > eps * obj);
+}
+
+void zolmaco_absorbfarkas(zlmtaskt *task, double tolinfeas)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  if (zolmasol_getsolsta(task, k) != ZLM_SOL_STA_PRIM_INFEAS_CER || !zolmadat_hasnoq(task) ||
+      !zolmaco_certholds(task, tolinfeas))
+    return;
+  const int32_t m = task->numcon, n = task->numvar;
+  double *slc = zolmasol_getslc(task, k), *suc = zolmasol_getsuc(task, k);
+  double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
+  std::vector<double> kept;
+  try {
+    kept.reserve(2 * static_cast<size_t>(m) + 2 * static_cast<size_t>(n));
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  kept.insert(kept.end(), slc, slc + m);
+  kept.insert(kept.end(), suc, suc + m);
+  kept.insert(kept.end(), slx, slx + n);
+  kept.insert(kept.end(), sux, sux + n);
+  double adjusted = 0.0, charge = 0.0;
+  if (farkascharge(task, k, 0.0, &adjusted, &charge, true) && zolmaco_certholds(task, tolinfeas))
+    return;
+  const double *p = kept.data();
+  std::copy(p, p + m, slc);
+  std::copy(p + m, p + 2 * m, suc);
+  std::copy(p + 2 * m, p + 2 * m + n, slx);
+  std::copy(p + 2 * m + n, p + 2 * m + 2 * n, sux);
 }
 
 bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas)

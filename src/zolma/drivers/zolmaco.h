@@ -139,6 +139,14 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // default, is ZLM_SOL_ITR).
 bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
                        double objpart = 0.0, int32_t whichsol = 0);
+// When the task's interior solution is a certificate of primal
+// infeasibility that holds (zolmaco_certholds) and the task has no
+// quadratic terms, puts into its duals what the test charged them with:
+// the duals on the wrong side of a bound or on an infinite one become 0,
+// and the residuals of rows and columns are absorbed by their own duals at
+// finite bounds, so that the certificate handed back meets its residuals
+// itself. The duals stay as they were unless the result holds too.
+void zolmaco_absorbfarkas(zlmtaskt *task, double tolinfeas);
 // Whether the task's interior solution, when it is a certificate of
 // ill-posedness, is a ray at all: nonzero, with the residuals of its
 // homogeneous problem (primal for the dual kind, dual for the primal kind)
