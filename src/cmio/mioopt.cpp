@@ -1713,9 +1713,29 @@ std::vector<const ZLMI_cut *> relaxcuts(const ZLMI_zlmi *o, const ZLMI_node &nod
   return cuts;
 }
 
+// Whether the point of objective pointobj made from the optimal answer of
+// a leaf, every integer variable fixed, solves the leaf: the relaxation is
+// the leaf's problem itself, and the point solves it when its objective
+// lies within the gap tolerances of the leaf's optimum that the answer
+// vouches for. An interior-point answer vouches for its primal objective
+// (relaxoptimum), and its status holds both objectives within the
+// optimizer's tolerances; the point's completion solves the same leaf. A
+// simplex answer vouches for its primal objective only when its bound lies
+// within the bound's rounding of it (ZLMI_RELAX_BOUNDROUNDING), for its
+// bound otherwise (the test of finishnode before): reduced costs within the
+// dual tolerance on wide ranges leave the primal objective far above the
+// leaf's optimum (-5e-13 on a free pair of columns held within 1e13 left
+// the point of 1 where the optimum is -4, with the bound -4).
+bool leafsolved(const ZLMI_zlmi *o, const ZLMI_relaxsol &sol, double pointobj)
+{
+  if (!sol.hasbasis) return true;
+  const double rounding = ZLMI_RELAX_BOUNDROUNDING * std::max(1.0, std::fabs(sol.objval));
+  return sol.objval - sol.bound <= rounding && gapholds(o, pointobj, sol.objval);
+}
+
 // Closes a leaf, every integer variable fixed, by the relaxation solved
 // with its tolerances at 1e-12 when that answer is optimal and its point
-// meets the problem: the leaf's problem is then its relaxation itself.
+// meets the problem and solves the leaf (leafsolved).
 int32_t closebyprecise(ZLMI_zlmi *o, nodework &w, bool *closed)
 {
   *closed = false;
@@ -1726,8 +1746,9 @@ int32_t closebyprecise(ZLMI_zlmi *o, nodework &w, bool *closed)
   if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
   if (r != ZLMI_RES_OK || sol.status != ZLMI_RELAX_OPTIMAL) return r;
   bool accepted = false, tied = false;
-  if (int32_t rr = offersolution(o, sol.x, &accepted, &tied)) return rr;
-  if (accepted || tied) {
+  double pointobj = 0.0;
+  if (int32_t rr = offersolution(o, sol.x, &accepted, &tied, &pointobj)) return rr;
+  if ((accepted || tied) && leafsolved(o, sol, pointobj)) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     *closed = true;
   }
@@ -1901,8 +1922,11 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // within the gap tolerances of the optimum the relaxation vouches for
   // (relaxoptimum); or when every integer variable is fixed, so that the
   // relaxation is the node's problem itself (an outer-approximated point of
-  // such a node that violates a cone is answered by the conic optimizer).
-  // Otherwise the node is split at the relaxation's values: a relaxation
+  // such a node that violates a cone is answered by the conic optimizer),
+  // and the point solves it (leafsolved). A leaf that its point does not
+  // solve is solved again precisely, and when that answer's point does not
+  // solve it either, it stays unresolved with its bound. Otherwise the node
+  // is split at the relaxation's values: a relaxation
   // point integral only within the integrality tolerance can lie far below
   // every point with its integer values (min (x - 5)^2 + 10 z, x <= 1e6 z:
   // z = 5e-6 costs 5e-5, z = 0 costs 25, the optimum z = 1 costs 10, and the
@@ -1914,15 +1938,20 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   // rounding of an integer variable that a large coefficient scales) is not
   // counted; otherwise an exhausted tree would report a bound that misses
   // the gap tolerances of its optimal solution.
+  const bool fixed = integersfixed(o->prob, b);
   if ((accepted || tied) && (withingap(o, bound) || gapholds(o, pointobj, relaxoptimum(sol)) ||
-                             integersfixed(o->prob, b))) {
+                             (fixed && leafsolved(o, sol, pointobj)))) {
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
     if (withingap(o, bound)) o->gapbound = std::min(o->gapbound, bound);
     return ZLMI_RES_OK;
   }
+  if ((accepted || tied) && fixed) {
+    bool closed = false;
+    if (int32_t r = closebyprecise(o, w, &closed); r != ZLMI_RES_OK || closed) return r;
+  }
   // Every integer variable fixed and no point the check accepts: the
   // relaxation's point and bound came from its scaling.
-  if (integersfixed(o->prob, b) && leafmissesrow(o, b)) {
+  if (fixed && leafmissesrow(o, b)) {
     w.status = ZLMI_NODESTA_INFEAS;
     return ZLMI_RES_OK;
   }

@@ -1225,12 +1225,17 @@ double dualloss(const ZLMI_simopt &so)
 double provedbound(const ZLMI_simopt &so, double z, double loss)
 {
   if (!(loss < inf)) return std::min(z, ZLMI_simopt_lagrangebound(&so) + so.prob->cfix);
-  return loss > 1e-6 * std::max(1.0, std::fabs(z)) ? z - loss : z;
+  return loss > ZLMI_RELAX_BOUNDROUNDING * std::max(1.0, std::fabs(z)) ? z - loss : z;
 }
 
 // The dual tolerance of the engine's scaled view for pricing again an
 // answer whose duals do not prove its bound within the gap.
 constexpr double repricetol = 1e-12;
+// The same for a precise solve (ZLMI_relax_setprecise): a leaf whose point
+// its duals do not prove is solved again so (closebyprecise), and the
+// reduced cost -5e-13 of a column held within 1e13, which passes 1e-12, is
+// worth 5 of objective.
+constexpr double precisereprice = 1e-14;
 
 // Whether the duals of the last optimal simplex answer prove its bound
 // within the search's gap tolerances: what they miss (its dualloss) stays
@@ -1510,7 +1515,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
     if (so.solsta == SIM_SOLSTA_OPTIMAL && !repriced && !provesgap(rx->settings, so)) {
       repriced = true;
       const double tols = so.settings.tol_s;
-      so.settings.tol_s = std::min(tols, repricetol);
+      so.settings.tol_s = std::min(tols, rx->precise ? precisereprice : repricetol);
       so.hotstart_basis = true;
       ZLMI_simopt_solve(&so, timelimit < 0 ? -1.0 : std::max(0.0, timelimit - since(t0)));
       so.settings.tol_s = tols;

@@ -46,6 +46,12 @@ enum ZLMI_relaxsta_e : int32_t {
 // adapted when it is used, so any stored basis is a valid start.
 using ZLMI_relaxbasis = std::vector<uint8_t>;
 
+// The rounding of a simplex answer's bound, relative to the bound's size
+// (at least 1): what its duals fail to prove within it stays off the bound
+// (ZLMI_relaxsol's dualloss), and an answer whose two objectives lie within
+// it of each other vouches for its primal objective.
+constexpr double ZLMI_RELAX_BOUNDROUNDING = 1e-6;
+
 struct ZLMI_relaxsol {
   int32_t status = ZLMI_RELAX_UNKNOWN;
   double bound = 0.0;   // a lower bound of the relaxation: the smaller of both objectives
@@ -64,10 +70,10 @@ struct ZLMI_relaxsol {
   // bound. The reduced costs of the wrong sign, within the dual tolerance,
   // and those of basic columns count with the farthest move of their
   // columns the other way; +inf when such a column can move without end.
-  // A finite loss beyond the rounding of the bound (1e-6 relative) is taken
-  // off the bound itself and dualloss keeps the loss within it; an infinite
-  // one stays here and leaves the bound as the answer gives it. 0 for other
-  // answers.
+  // A finite loss beyond the rounding of the bound
+  // (ZLMI_RELAX_BOUNDROUNDING) is taken off the bound itself and dualloss
+  // keeps the loss within it; an infinite one stays here and leaves the
+  // bound as the answer gives it. 0 for other answers.
   double dualloss = 0.0;
   bool dualbound = false;       // an unfinished trial whose bound holds (ZLMI_relax_solvetrial)
   // Values of the auxiliary columns of lifted cones (ZLMI_relax_liftcones),

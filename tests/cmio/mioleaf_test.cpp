@@ -1,0 +1,62 @@
+// Leaves of the search, every integer variable fixed: such a leaf closes on
+// its own point only when the relaxation's answer vouches for that point's
+// objective; otherwise the leaf is solved again, and the search never
+// reports a point as optimal that its leaves' answers do not prove. Each
+// solution is judged by the shared checker on the original problem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/checker.h"
+#include "common/envtask.h"
+#include "zolma.h"
+
+namespace {
+
+class MioLeaf : public EnvTaskTest {
+protected:
+  // Reads a file of tests/cmio/data and solves it on one thread; the
+  // integer solution is judged by the checker.
+  void solvefile(const char *file, bool presolve)
+  {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
+                    presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
+    const zolmatest::Problem problem = zolmatest::gather(task);
+    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
+    ASSERT_TRUE(defined);
+    sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
+    const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
+    EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+    EXPECT_LE(c.intviol, 1e-9);
+    pobj = c.pobj;
+    ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
+  }
+
+  zolmatest::Solution sol;
+  double pobj = NAN, bound = NAN;
+};
+
+// A simplex answer whose primal objective its bound does not meet: the
+// leaf x2 = 1 of fixedleaf_widereducedcost was closed on its point 1,
+// tied with the incumbent, though its bound was -4, and 1 was reported
+// optimal without presolve.
+TEST_F(MioLeaf, PointAboveTheAnswersBoundDoesNotCloseTheLeaf)
+{
+  for (const bool presolve : {false, true}) {
+    SCOPED_TRACE(presolve);
+    TearDown();
+    SetUp();
+    solvefile("fixedleaf_widereducedcost.ptf", presolve);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_NEAR(pobj, -4.0, 1e-6 * 5.0);
+    EXPECT_LE(bound, pobj + 1e-6 * 5.0);
+  }
+}
+
+}  // namespace
