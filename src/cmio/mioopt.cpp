@@ -115,6 +115,9 @@ int32_t solvefixed(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vecto
   return ZLMI_RES_OK;
 }
 
+bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
+                      const std::vector<double> &ub, std::vector<double> *point, double *obj);
+
 // Completes a point that is integral on the integer variables: they are
 // rounded, and for problems with continuous variables or nonlinear parts the
 // continuous part is solved anew with the integer variables fixed. feasible
@@ -158,6 +161,8 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
         *point = std::move(again);
         *obj = againobj;
       }
+      if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol)
+        repairconicpoint(o, lb, ub, point, obj);
     }
   }
   // Without integer variables the problem is a continuous one, and its
@@ -1576,6 +1581,40 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
   return false;
 }
 
+// Repairs the answer of a conic problem's continuous part, its integer
+// variables fixed by lb = ub, that misses a linear row: an interior-point
+// answer meets its rows relative to their size, and the precise solve no
+// better (a row x7 + 2 x3 - x5 = 2319754996.13 of a rotated cone's member
+// with a constant of 2.3e9 was missed by 3.4e-3, 1.5e-12 of its size, by
+// every answer of each leaf, and the search ended on numerical trouble). The
+// point's rows are repaired (repairleafpoint), and the repair taken when
+// every cone holds at it: a quadratic or rotated quadratic cone whose
+// members moved within the feasibility tolerance, the cones whose distance
+// is not measured only with their members unmoved. Only for a problem that
+// holds the whole task in its rows, bounds and cones (ZLMI_relax_holdsall)
+// and has no quadratic parts, whose rows the check does not measure.
+// Whether the point was repaired; obj is then its objective.
+bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
+                      const std::vector<double> &ub, std::vector<double> *point, double *obj)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!p.conic || p.quadobj || p.quadcon || !ZLMI_relax_holdsall(o->relax)) return false;
+  const nodebounds b{lb, ub};
+  std::vector<double> y(*point);
+  if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y)) return false;
+  if (ZLMI_prob_maxviol(p, y.data()) > o->s.feastol) return false;
+  for (const ZLMI_probcone &cone : p.cones) {
+    const bool moved = std::any_of(cone.members.begin(), cone.members.end(),
+                                   [&](int32_t j) { return y[j] != (*point)[j]; });
+    bool holds = false;
+    if (moved && (ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds) || !holds))
+      return false;
+  }
+  *point = std::move(y);
+  *obj = ZLMI_prob_linobj(p, point->data());
+  return true;
+}
+
 // Offers a leaf's point x and the corner of the leaf's bounds that is best
 // for the objective (x's values where the objective does not move a
 // variable or the bound is infinite), each repaired row by row
@@ -1717,20 +1756,22 @@ std::vector<const ZLMI_cut *> relaxcuts(const ZLMI_zlmi *o, const ZLMI_node &nod
 // a leaf, every integer variable fixed, solves the leaf: the relaxation is
 // the leaf's problem itself, and the point solves it when its objective
 // lies within the gap tolerances of the leaf's optimum that the answer
-// vouches for. An interior-point answer vouches for its primal objective
-// (relaxoptimum), and its status holds both objectives within the
-// optimizer's tolerances; the point's completion solves the same leaf. A
-// simplex answer vouches for its primal objective only when its bound lies
-// within the bound's rounding of it (ZLMI_RELAX_BOUNDROUNDING), for its
-// bound otherwise (the test of finishnode before): reduced costs within the
-// dual tolerance on wide ranges leave the primal objective far above the
-// leaf's optimum (-5e-13 on a free pair of columns held within 1e13 left
-// the point of 1 where the optimum is -4, with the bound -4).
+// vouches for. A simplex answer vouches for its primal objective only when
+// its bound lies within the bound's rounding of it
+// (ZLMI_RELAX_BOUNDROUNDING), for its bound otherwise (the test of
+// finishnode before): reduced costs within the dual tolerance on wide
+// ranges leave the primal objective far above the leaf's optimum (-5e-13 on
+// a free pair of columns held within 1e13 left the point of 1 where the
+// optimum is -4, with the bound -4). An interior-point answer vouches for
+// its primal objective (relaxoptimum) within the optimizer's tolerances
+// only: the point, the answer of another solve of the leaf or that answer
+// repaired (repairconicpoint), solves it within the bound's rounding of
+// that objective as well.
 bool leafsolved(const ZLMI_zlmi *o, const ZLMI_relaxsol &sol, double pointobj)
 {
-  if (!sol.hasbasis) return true;
   const double rounding = ZLMI_RELAX_BOUNDROUNDING * std::max(1.0, std::fabs(sol.objval));
-  return sol.objval - sol.bound <= rounding && gapholds(o, pointobj, sol.objval);
+  if (sol.hasbasis) return sol.objval - sol.bound <= rounding && gapholds(o, pointobj, sol.objval);
+  return pointobj - sol.objval <= rounding || gapholds(o, pointobj, sol.objval);
 }
 
 // Closes a leaf, every integer variable fixed, by the relaxation solved

@@ -69,6 +69,7 @@ struct ZLMI_relax {
   std::vector<int32_t> pinned;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
   bool linear = false;                     // the relaxation is linear
+  bool holdsall = false;                   // the child is made from the problem (modelholdsall)
   bool usesimplex = false;                 // solved by the simplex engine
   bool precise = false;
   bool unscaledhot = true;  // hot starts are solved without scaling
@@ -374,6 +375,7 @@ int32_t makechild(ZLMI_relax *rx, zlmtaskt *task, const ZLMI_prob &p)
   if (int32_t r = ZLMI_optienv_create(task->env, &rx->settings, &rx->optienv)) return r;
   bool holds = false;
   if (int32_t r = modelholdsall(task, p, &holds)) return r;
+  rx->holdsall = holds;
   if (holds) {
     if (int32_t r = ZLMI_prob_createopti(p, rx->settings, rx->optienv, &rx->opti)) return r;
     rx->child = rx->opti->task;
@@ -1747,6 +1749,8 @@ int32_t ZLMI_relax_solvenode(ZLMI_relax *rx, const ZLMI_babjob &job, const ZLMI_
 }
 
 int64_t ZLMI_relax_numrootretries(const ZLMI_relax *rx) { return rx->rootretries; }
+
+bool ZLMI_relax_holdsall(const ZLMI_relax *rx) { return rx->holdsall; }
 
 int32_t ZLMI_relax_setmode(ZLMI_relax *rx, int32_t mode)
 {

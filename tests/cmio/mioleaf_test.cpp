@@ -1,8 +1,10 @@
 // Leaves of the search, every integer variable fixed: such a leaf closes on
 // its own point only when the relaxation's answer vouches for that point's
 // objective; otherwise the leaf is solved again, and the search never
-// reports a point as optimal that its leaves' answers do not prove. Each
-// solution is judged by the shared checker on the original problem.
+// reports a point as optimal that its leaves' answers do not prove. A conic
+// leaf's answer that misses a row within its size is repaired. Each
+// solution is judged by the shared checker on the original problem (rows,
+// bounds, cones and integrality).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +35,7 @@ protected:
     sol = zolmatest::fetch(task, problem, ZLM_SOL_ITG);
     const zolmatest::Check c = zolmatest::check(problem, sol, 1.0, 1e-6);
     EXPECT_LE(c.pviol, 1e-6 * (1.0 + std::fabs(c.pobj)));
+    EXPECT_TRUE(c.pcone);
     EXPECT_LE(c.intviol, 1e-9);
     pobj = c.pobj;
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
@@ -57,6 +60,20 @@ TEST_F(MioLeaf, PointAboveTheAnswersBoundDoesNotCloseTheLeaf)
     EXPECT_NEAR(pobj, -4.0, 1e-6 * 5.0);
     EXPECT_LE(bound, pobj + 1e-6 * 5.0);
   }
+}
+
+// A conic leaf whose continuous answer, solved again precisely too, misses
+// a linear row by more than the feasibility tolerance though within its
+// size: the lifted member of a rotated cone with a constant of 2.3e9 was
+// missed by every leaf's answer, no completion was accepted, and the search
+// ended on numerical trouble. The repaired point meets the rows and the
+// cone. The presolve lifts the cone's affine members into variables of
+// the problem and rows that define them.
+TEST_F(MioLeaf, ConicAnswerMissingARowByItsSizeIsRepaired)
+{
+  solvefile("conicleaf_hugeconstant.ptf", true);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, -152354.1255, 1e-6 * 152355.0);
 }
 
 }  // namespace

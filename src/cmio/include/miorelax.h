@@ -186,6 +186,11 @@ int32_t ZLMI_relax_solvenode(ZLMI_relax *relax, const ZLMI_babjob &job, const ZL
                              int64_t limit, ZLMI_relaxsol *sol);
 // The node solves that were tried again from the root's basis.
 int64_t ZLMI_relax_numrootretries(const ZLMI_relax *relax);
+// Whether the problem the relaxation was made from holds the whole task:
+// its only nonlinear parts are cones, all of them among the problem's
+// cones, so that a point meeting the problem's rows, bounds and cones
+// meets the task. False when the child is a clone of the task.
+bool ZLMI_relax_holdsall(const ZLMI_relax *relax);
 // A strong-branching trial: as ZLMI_relax_solve_from, but a linear
 // relaxation on the simplex engine takes at most maxiter iterations from
 // start and none of the repairs of a doubtful answer. An unfinished trial
