@@ -26,6 +26,14 @@
 // to 1e-13 (the basic point of its basis in exact arithmetic). The hot run
 // makes the point anew from the postsolved basis on the task's rows.
 //
+// hot_presolve_dominated: 41 rows and 48 columns of costs up to 1e5, hot
+// started after a row was removed. Presolve fixes a singleton column at
+// its upper bound as dominated where it is not, and the presolved optimum
+// postsolves to a feasible point 0.36 above the optimum (2.2e-5 of its
+// size), a row of span 16.55 carrying a multiplier of −0.0218 on its upper
+// side: within the dual tolerance against the largest cost, but worth the
+// whole loss. The run without presolve finds the optimum.
+//
 // hot_presolve_gap: four rows, one an equality of entries from 2e-7 to
 // 1e-5 that no point meets within 1.2e-7 of its bounds. Presolve takes the
 // rest for rounding and postsolve gives that row a dual near 6400, so its
@@ -63,6 +71,10 @@ const Case CASES[] = {
      ZLM_SCALING_FREE, 429.587433939972},
     {"hot_presolve_cancellation.task.gz", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON,
      ZLM_SCALING_FREE, 429.587433939972},
+    {"hot_presolve_dominated.task.gz", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON,
+     ZLM_SCALING_FREE},
+    {"hot_presolve_dominated.task.gz", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON,
+     ZLM_SCALING_FREE},
 };
 
 const double TOL = 1e-6;

@@ -1011,6 +1011,36 @@ bool gapholds(int32_t m, int32_t n, const double *c, double cfix, const int32_t 
   return std::fabs(pobj - dobj) <= gap * (1.0 + std::fmin(std::fabs(pobj), std::fabs(dobj)));
 }
 
+// Whether the multipliers of the basic solution (slc, suc, slx, sux in
+// minimization form) of the wrong sign cost the objective of x no more
+// than OPT_GAP of its size (pobj): a multiplier v < 0 on an item boxed by
+// its bounds (a span w = u − l) lets the point move w along it, and so
+// bounds the optimum no better than |v|·w below the objective. Signs within
+// CERT_ROUNDING of the largest cost are the rounding of the costs; an item
+// with one bound is left to residualshold. (A presolve that fixed a
+// dominated singleton column at its upper bound where it was not dominated
+// gave a point 0.36 above the optimum of −16449.8, with suc −0.0218 on a
+// row of span 16.55: 2e-7 of the largest cost 97922, which the dual
+// tolerance passes.)
+bool signsholds(int32_t m, int32_t n, const double *c, const int32_t *bkc, const double *blc,
+                const double *buc, const int32_t *bkx, const double *blx, const double *bux,
+                const double *slc, const double *suc, const double *slx, const double *sux,
+                double pobj)
+{
+  double cmax = 0.0;
+  for (int32_t j = 0; j < n; ++j) cmax = std::fmax(cmax, std::fabs(c[j]));
+  const double floor = CERT_ROUNDING * (1.0 + cmax);
+  double loss = 0.0;
+  const auto item = [&](int32_t bk, double l, double u, double sl, double su) {
+    if (bk != ZLM_BK_RA) return;
+    const double wrong = std::fmax(0.0, -std::fmin(sl, su));
+    if (wrong > floor) loss += wrong * (u - l);
+  };
+  for (int32_t j = 0; j < n; ++j) item(bkx[j], blx[j], bux[j], slx[j], sux[j]);
+  for (int32_t i = 0; i < m; ++i) item(bkc[i], blc[i], buc[i], slc[i], suc[i]);
+  return !(loss > OPT_GAP * (1.0 + std::fabs(pobj)));
+}
+
 // The share of the tolerances an optimum may miss on the task's data by:
 // room for the scaling and the transformation the engine's own tests see
 // through; a tolerance below RESIDUAL_FLOOR is judged at the floor.
@@ -1232,8 +1262,16 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                        zolmasol_getsuc(task, s), zolmasol_getslx(task, s), zolmasol_getsux(task, s),
                        gap);
     };
+    const auto signsfail = [&]() {
+      const double *xx = zolmasol_getxx(task, s);
+      double pobj = task->cfix;
+      for (int32_t j = 0; j < n; ++j) pobj += c[j] * xx[j];
+      return !signsholds(m, n, c.data(), bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(),
+                         bux.data(), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
+                         zolmasol_getslx(task, s), zolmasol_getsux(task, s), pobj);
+    };
     const auto optimumfails = [&]() {
-      return solsta == ZLM_SOL_STA_OPTIMAL && (gapfails(OPT_GAP) || residualsfail());
+      return solsta == ZLM_SOL_STA_OPTIMAL && (gapfails(OPT_GAP) || residualsfail() || signsfail());
     };
     if (r == ZLM_RES_OK && presolve && (certfails() || optimumfails())) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
