@@ -581,20 +581,23 @@ int32_t restoreoptimum(ipoauxt *w, const heldoptimum &best)
   return r;
 }
 
-// The iterate whose certificate measure (ray or Farkas vector, at factor
-// 1) was the smallest of the run, held once it is within the near factor.
-// A run that ends without a status has often gone past its best point:
-// the iterates of an LP infeasible by a margin of 1e-4 met the Farkas test
-// at 23 times its bound at iteration 37 and stalled at 3.5e4 times it
-// three iterations later, beyond the near factor of 1e4.
-struct heldcertificate {
+// The iterate whose measure at factor 1 was the smallest of the run, held
+// once it is within the near factor: one for a certificate (ray or Farkas
+// vector), one for an optimum. A run that ends without a status has often
+// gone past its best point: the iterates of an LP infeasible by a margin
+// of 1e-4 met the Farkas test at 23 times its bound at iteration 37 and
+// stalled at 3.5e4 times it three iterations later, beyond the near factor
+// of 1e4; those of an LP whose rows agree only to a relative 1e-9 met the
+// optimality test at 103 times its tolerances at iteration 19 and stalled
+// four iterations later, with τ = 4.9e-8 above κ = 9.2e-9, beyond the near
+// factor.
+struct heldbest {
   bool held = false;
   double measure = 0.0;
   heldpoint pt;
 
-  void consider(const ipoauxt *w)
+  void consider(const ipoauxt *w, double m)
   {
-    const double m = w->certmeasure;
     if (!(m <= w->prob->param.dpar[IPO_DPAR_NEARFACTOR]) || (held && !(m < measure))) return;
     held = true;
     measure = m;
@@ -624,7 +627,7 @@ bool raystalled(const ipoauxt *w, withheldray &held)
 }
 
 int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray &cert,
-                      heldcertificate &held)
+                      heldbest &held, heldbest &nearopt)
 {
   ipoprobt *p = w->prob;
   const ipoparamt &par = p->param;
@@ -639,7 +642,10 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray 
       // ray met its test at 6.5 times the tolerance, and the ray mapped
       // back missed the task's rows by 1e-3 beside 1.5e-4 allowed.
       ipo_checkterm(w, relax ? par.dpar[IPO_DPAR_RELAXFACTOR] : 1.0, 1.0);
-      if (p->solsta == IPO_SOLSTA_NONE) held.consider(w);
+      if (p->solsta == IPO_SOLSTA_NONE) {
+        held.consider(w, w->certmeasure);
+        nearopt.consider(w, w->optmeasure);
+      }
       if (p->solsta == IPO_SOLSTA_OPTIMAL && p->judge) judgeoptimum(w, best);
       if (raystalled(w, cert)) {
         // The test at the near factor, judged too, is the last word on it.
@@ -701,12 +707,14 @@ int32_t iteratejudged(ipoauxt *w, iterstate &it, heldoptimum &best, withheldray 
   }
 }
 
-// A run that stalled without a status (r) while a certificate was held: the
-// point it ended on is tested at the near factor first, as the run's last
-// test does; when that decides nothing, the held point is, with the
-// caller's judges. A certificate there is the answer; otherwise the run
-// ends on its last point as before.
-int32_t answerheld(ipoauxt *w, const heldcertificate &held, int32_t r)
+// A run that stalled without a status (r) while a certificate or an
+// optimum was held: the point it ended on is tested at the near factor
+// first, as the run's last test does; when that decides nothing, the held
+// certificate is, with the caller's judges, and then the held optimum,
+// which the caller's judge of optima must take within the bound the caller
+// set for it. A status there is the answer; otherwise the run ends on its
+// last point as before.
+int32_t answerheld(ipoauxt *w, const heldbest &held, const heldbest &nearopt, int32_t r)
 {
   ipoprobt *p = w->prob;
   const double near = p->param.dpar[IPO_DPAR_NEARFACTOR];
@@ -716,10 +724,17 @@ int32_t answerheld(ipoauxt *w, const heldcertificate &held, int32_t r)
   }
   heldpoint last;
   last.take(p);
-  if (!held.pt.put(w)) {
+  if (held.held && !held.pt.put(w)) {
     ipo_checkterm(w, near, near);
     if (p->solsta == IPO_SOLSTA_PRIMAL_INFEAS || p->solsta == IPO_SOLSTA_DUAL_INFEAS)
       return IPO_RESP_OK;
+  }
+  if (nearopt.held && !nearopt.pt.put(w)) {
+    ipo_checkterm(w, near, near);
+    const double q = p->solsta == IPO_SOLSTA_OPTIMAL && p->judge
+                         ? p->judge(p->judgehandle, p->tau, w->pobj, w->dobj, w->rp1, w->rp2, w->rd)
+                         : 0.0;
+    if (p->solsta == IPO_SOLSTA_OPTIMAL && !(q > std::fmax(p->judgenear, 1.0))) return IPO_RESP_OK;
   }
   p->solsta = IPO_SOLSTA_NONE;
   last.put(w);
@@ -730,8 +745,8 @@ int32_t iterate(ipoauxt *w, iterstate &it)
 {
   heldoptimum best;
   withheldray cert;
-  heldcertificate held;
-  int32_t r = iteratejudged(w, it, best, cert, held);
+  heldbest held, nearopt;
+  int32_t r = iteratejudged(w, it, best, cert, held, nearopt);
   // Iterations that went on from a withheld ray and then stalled
   // end with a certificate, not a stall, when the test at the near factor
   // (judged too) takes the point they reached.
@@ -748,9 +763,9 @@ int32_t iterate(ipoauxt *w, iterstate &it)
   // limit, a certificate, the judge's measure no longer improving), the
   // run answers with that optimum, as it would have without the judge.
   if (best.held && !best.taken) return restoreoptimum(w, best);
-  if (held.held && w->prob->solsta == IPO_SOLSTA_NONE &&
+  if ((held.held || nearopt.held) && w->prob->solsta == IPO_SOLSTA_NONE &&
       (r == IPO_RESP_STALL || r == IPO_RESP_NUMERICAL_FAILURE))
-    r = answerheld(w, held, r);
+    r = answerheld(w, held, nearopt, r);
   return r;
 }
 

@@ -181,6 +181,9 @@ struct ipoprobt {
   // Null: every point that meets the tolerances here is optimal.
   void *judgehandle;
   ipo_judgefunc judge;
+  // The bound on the judge's measure for a held optimum, one that only the
+  // test at the near factor takes; below 1 counts as 1.
+  double judgenear;
   // Null: every ray that meets the tolerances here is taken. It is called
   // with judgehandle.
   ipo_rayjudgefunc rayjudge;

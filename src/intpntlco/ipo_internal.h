@@ -167,6 +167,11 @@ struct ipoauxt {
   // bound without the factor (the factor the test would take the better of
   // the two at, before the caller's judges), 1e30 when neither applies.
   double certmeasure;
+  // The last termination test's optimality measure at factor 1 (the
+  // largest of the primal, dual and gap ratios to their tolerances) when
+  // the test at a large enough factor would take the point as optimal, that
+  // is when it is not above the certificate measure; 1e30 otherwise.
+  double optmeasure;
 };
 
 // Work record (ipo_aux.cpp).

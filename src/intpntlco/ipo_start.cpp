@@ -300,6 +300,8 @@ void ipo_checkterm(ipoauxt *w, double r, double rcert)
   }
   double mn = std::isnan(t) ? u : std::fmin(t, u);
   w->certmeasure = std::isnan(mn) ? 1e30 : std::fmin(mn * rcert, 1e30);
+  const double h1 = h * r;
+  w->optmeasure = h1 <= w->certmeasure ? h1 : 1e30;
   mn = std::fmin(mn, 1.0);
   w->withheld = 0.0;
   int32_t found = IPO_SOLSTA_NONE;

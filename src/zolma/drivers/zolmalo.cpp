@@ -419,15 +419,11 @@ bool taskbasis(const zlmtaskt *task, const losolt &s)
   });
 }
 
-// An optimal solution is suspect when a residual on the task's problem
-// exceeds SUSPECT_FACTOR times the tolerance its optimizer was asked to
-// meet: the interior point's feasibility and gap tolerances for the
-// interior solution, the basis tolerances (those of the simplex and of the
-// basis identification) for the basic one. The factor leaves room for the
-// scaling and the reductions the optimizer's own tests see through; a
-// tolerance below TOLERANCE_FLOOR is judged at the floor, as no solution
-// in double precision can be checked more tightly on the task's data.
-constexpr double SUSPECT_FACTOR = 10.0;
+// The check of an optimal solution on the task (LO_SUSPECT_FACTOR, in
+// zolmalo.h) judges a tolerance below TOLERANCE_FLOOR at the floor, as no
+// solution in double precision can be checked more tightly on the task's
+// data.
+constexpr double SUSPECT_FACTOR = LO_SUSPECT_FACTOR;
 constexpr double TOLERANCE_FLOOR = 1e-12;
 // An item's own residual beyond this is suspect whatever the tolerances.
 constexpr double SUSPECT_ITEM_RESIDUAL = 1e-2;

@@ -166,6 +166,13 @@ int32_t lo_simmap_build(zlmtaskt *task, const loproblem &p, lo_simmap &map);
 // bounds: the basis tolerance ZLM_DPAR_BASIS_TOL_X, or the interior
 // point's ZLM_DPAR_INTPNT_TOL_PFEAS when that is tighter.
 double lo_basis_item_tolerance(zlmtaskt *task);
+// An optimal solution is suspect when a residual on the task's problem
+// exceeds LO_SUSPECT_FACTOR times the tolerance its optimizer was asked to
+// meet: the interior point's feasibility and gap tolerances for the
+// interior solution, the basis tolerances (those of the simplex and of the
+// basis identification) for the basic one. The factor leaves room for the
+// scaling and the reductions the optimizer's own tests see through.
+constexpr double LO_SUSPECT_FACTOR = 10.0;
 // Loads p through map into an engine with no problem yet (rows scaled,
 // added slacks, then the columns, chain members as consecutive pieces),
 // with the room the task's check allows each item when p is not a dual

@@ -1146,6 +1146,9 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     makejudge(task, S, bmax, cmax, p.dualized, judge);
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
+    // A held optimum that only the test at the near factor takes stands
+    // when it meets the room the task's check of the answer allows.
+    ip.judgenear = LO_SUSPECT_FACTOR;
     ip.rayjudge = unscaledjudge::rayjudge;
     ip.farkasjudge = unscaledjudge::farkasjudge;
     int32_t ipor = ipo_optimize(&ip);
