@@ -729,12 +729,22 @@ int32_t answerheld(ipoauxt *w, const heldbest &held, const heldbest &nearopt, in
     if (p->solsta == IPO_SOLSTA_PRIMAL_INFEAS || p->solsta == IPO_SOLSTA_DUAL_INFEAS)
       return IPO_RESP_OK;
   }
-  if (nearopt.held && !nearopt.pt.put(w)) {
+  // The caller learns whether the point that stalled leaned towards a
+  // certificate of primal infeasibility (b'y > 0), which it may go on to
+  // from its own start. One that leaned towards a ray (τ below κ, c'x < 0)
+  // is left as it stands, for the caller to project onto a ray: the held
+  // optimum of an LP infeasible by a hair missed its rows by 6e-7 where
+  // the stalled point gave a certificate.
+  const bool leans = w->by > 0.0, towardsray = p->tau < p->kappa && w->cx < 0.0;
+  if (p->holdoptimum && !towardsray && nearopt.held && !nearopt.pt.put(w)) {
     ipo_checkterm(w, near, near);
     const double q = p->solsta == IPO_SOLSTA_OPTIMAL && p->judge
                          ? p->judge(p->judgehandle, p->tau, w->pobj, w->dobj, w->rp1, w->rp2, w->rd)
                          : 0.0;
-    if (p->solsta == IPO_SOLSTA_OPTIMAL && !(q > std::fmax(p->judgenear, 1.0))) return IPO_RESP_OK;
+    if (p->solsta == IPO_SOLSTA_OPTIMAL && !(q > std::fmax(p->judgenear, 1.0))) {
+      p->heldleans = leans ? 1 : 0;
+      return IPO_RESP_OK;
+    }
   }
   p->solsta = IPO_SOLSTA_NONE;
   last.put(w);
@@ -781,6 +791,7 @@ int32_t ipo_optimize(ipoprobt *p)
   std::memset(p->profwork, 0, sizeof(p->profwork));
   p->counters[0] = p->m1 + p->m2;
   p->counters[1] = p->n;
+  p->heldleans = 0;
   for (int64_t k = 0; k < p->sidelen; ++k) p->side[k] = 0;
   ipoauxt *w = nullptr;
   int32_t r = ipo_aux_create(p, &w);

@@ -181,9 +181,17 @@ struct ipoprobt {
   // Null: every point that meets the tolerances here is optimal.
   void *judgehandle;
   ipo_judgefunc judge;
-  // The bound on the judge's measure for a held optimum, one that only the
-  // test at the near factor takes; below 1 counts as 1.
+  // Non-zero: a run that stalls may answer with the best point that met the
+  // optimality test at the near factor (a held optimum), when the judge,
+  // if any, takes it within judgenear; 0: only certificates are held.
+  int32_t holdoptimum;
+  // The bound on the judge's measure for a held optimum; below 1 counts
+  // as 1.
   double judgenear;
+  // Written by ipo_optimize: 1 when its answer is a held optimum of a run
+  // that stalled on a point leaning towards a certificate of primal
+  // infeasibility (b'y > 0), else 0.
+  int32_t heldleans;
   // Null: every ray that meets the tolerances here is taken. It is called
   // with judgehandle.
   ipo_rayjudgefunc rayjudge;

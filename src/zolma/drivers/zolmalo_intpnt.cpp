@@ -893,13 +893,19 @@ double dot(const std::vector<double> &a, const std::vector<double> &b, size_t n)
 bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, bool log, int32_t *ipor,
                     int32_t *iterations)
 {
-  if (ip.solsta != IPO_SOLSTA_NONE ||
-      (*ipor != IPO_RESP_STALL && *ipor != IPO_RESP_NUMERICAL_FAILURE))
-    return false;
-  const double by = dot(f.b1, f.y1, static_cast<size_t>(f.m1)) +
-                    dot(f.b2, f.y2, static_cast<size_t>(f.m2)) +
-                    dot(f.b3, f.y3, static_cast<size_t>(f.m3));
-  if (!(by > 0.0)) return false;
+  // An optimizer that answered such a stall with a held optimum (one the
+  // test at the near factor took) goes on the same way: a certificate
+  // proves more of a problem infeasible by a hair, and the held optimum
+  // stays the answer otherwise.
+  if (!(ip.heldleans && ip.solsta == IPO_SOLSTA_OPTIMAL)) {
+    if (ip.solsta != IPO_SOLSTA_NONE ||
+        (*ipor != IPO_RESP_STALL && *ipor != IPO_RESP_NUMERICAL_FAILURE))
+      return false;
+    const double by = dot(f.b1, f.y1, static_cast<size_t>(f.m1)) +
+                      dot(f.b2, f.y2, static_cast<size_t>(f.m2)) +
+                      dot(f.b3, f.y3, static_cast<size_t>(f.m3));
+    if (!(by > 0.0)) return false;
+  }
   if (log)
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The interior point stalled near a certificate of primal infeasibility: it goes "
@@ -910,7 +916,12 @@ bool continuefarkas(zlmtaskt *task, ipoform &f, ipoprobt &ip, bool log, int32_t 
   f.c.swap(costs);
   ip.c = f.c.data();
   ip.tau = 1.0;
+  // Without the costs an optimum is only a feasible point: the
+  // continuation answers with a certificate or not at all.
+  const int32_t hold = ip.holdoptimum;
+  ip.holdoptimum = 0;
   const int32_t r = ipo_optimize(&ip);
+  ip.holdoptimum = hold;
   *iterations += ipo_getintstat(&ip, 2);
   f.c.swap(costs);
   ip.c = f.c.data();
@@ -1148,6 +1159,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.judge = unscaledjudge::judge;
     // A held optimum that only the test at the near factor takes stands
     // when it meets the room the task's check of the answer allows.
+    ip.holdoptimum = 1;
     ip.judgenear = LO_SUSPECT_FACTOR;
     ip.rayjudge = unscaledjudge::rayjudge;
     ip.farkasjudge = unscaledjudge::farkasjudge;
