@@ -4,7 +4,9 @@
 // (rhs_k - b_k x_r) / c_k comes back, the other rows of L_k get their
 // constant u rhs_k / c_k back, and the row's dual y_{i_k} makes L_k's
 // reduced cost zero, plus the share t_k of a bound dual of x_r that sits on
-// a bound taken from L_k, which moves onto L_k's own bound.
+// a bound taken from L_k, which moves onto L_k's own bound. In a block of
+// one row whose root is an ACC member, the row's dual may come from the
+// root's reduced cost instead (member_y).
 //
 // DOUBLETONBLOCKSIMPL (interior driver): the other entries of each L_k come
 // back from the root, with their constants, and y_{i_k} takes them into
@@ -13,6 +15,7 @@
 #include <cmath>
 
 #include "cpub/sysenv.h"
+#include "prslv/afcoco.h"
 #include "prslv/postsolv.h"
 #include "prslv/prlog_util.h"
 #include "zolma.h"
@@ -76,6 +79,39 @@ double block_ontobounds(const prslv_postctx *ctx, int32_t l, double xl, const do
   return w;
 }
 
+// The doty entry of x_r when r is a member of an active ACC; none otherwise.
+const double *member_dual(const prslv_postctx *ctx, int32_t r)
+{
+  const afcocot *acc = ctx->p->acc;
+  if (!acc || !ctx->doty) return nullptr;
+  for (int64_t k = 0; k < acc->count; ++k) {
+    if (!afcoco_isactive(acc, k)) continue;
+    const int64_t *members = acc->members + acc->offset[k];
+    for (int64_t q = 0; q < acc->dim[k]; ++q)
+      if (members[q] == r) return ctx->doty + ctx->dotystart[k] + q;
+  }
+  return nullptr;
+}
+
+// Row i's dual as the reduced cost of the root r gives it when r is an ACC
+// member whose only row is i: df cx_r - b y_i - doty_r = slx_r - sux_r. The
+// reduced cost of L gives y_i as well; the two agree up to the optimizer's
+// residual on r, but the caller maps the ACC's rows back through doty, so
+// that residual, left on r, reaches every column of the ACC's row times its
+// entry there (a residual of 2.6e-9 became a bound dual 2.3e-5 off on a
+// fixed column of entry 8794). Taken from r, the residual moves onto L
+// times c instead; that is done only when it keeps L's reduced cost within
+// the solution's accuracy of the terms that make it (otherwise r has rows
+// beyond i, or the residual is no rounding).
+double member_y(const prslv_postctx *ctx, int32_t r, double b, double c, double y, double scale)
+{
+  const double *dual = member_dual(ctx, r);
+  if (!dual) return y;
+  const double ym = (ctx->cx[r] * ctx->df - *dual - ctx->slx[r] + ctx->sux[r]) / b;
+  const double accuracy = 1e-8;
+  return std::fabs(c * (ym - y)) <= accuracy * (1.0 + scale) ? ym : y;
+}
+
 int32_t undo_block(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
 {
   prslv *p = ctx->p;
@@ -137,6 +173,8 @@ int32_t undo_block(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
       d += ctx->y[v] * u;
     }
     ctx->y[i] = t + (ctx->cx[l] * ctx->df - d) / c;
+    if (m == 1)
+      ctx->y[i] = member_y(ctx, r, b, c, ctx->y[i], std::fabs(ctx->cx[l] * ctx->df) + std::fabs(d));
     end = start;
   }
   SYSENV_ASSERT(env, end == 0);

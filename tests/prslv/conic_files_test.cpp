@@ -143,6 +143,12 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // ACC row x6 = 0.5 x4 + 8553.2827143 (a doubleton block), whose root x6
 // took the bound 8553.2827143; the reduced problem met it to 6e-6, which
 // came back as x4 = -1.3e-5 (unknown; optimal without presolve).
+// dblblock_accroot_pow: the power cone's member -8794.37 x1 + 4 x3 + x4 +
+// 2 x5 - 2, with x1, x3 and x4 fixed, became the root of a doubleton block
+// that took out x5 of cost -3; the ACC row's dual, taken from x5's reduced
+// cost as a difference of terms of size 3, missed the member's cone dual
+// 5.9e-10 by 2.6e-9, and the fixed x1 came back with a bound dual 2.3e-5
+// off (unknown; optimal without presolve).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -176,6 +182,7 @@ const Case kCases[] = {
     {"elim_colpivot_lp_rows.mps", -6351.00861655927, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
     {"elim_colpivot_lp_dual.mps", -4.0, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
     {"dblblock_rootbound_soc.ptf", -12483.859134, ZLM_SOLVE_PRIMAL},
+    {"dblblock_accroot_pow.ptf", -4193.5063525, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
