@@ -145,6 +145,16 @@ void applysingleton(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
 
 }  // namespace
 
+bool prslv_singletonvacuous(const prslv_settings *settings, int32_t bkc, double blc, double buc,
+                            double a, int32_t bkx, double blx, double bux)
+{
+  if (!prslv_haslower(bkx) || !prslv_hasupper(bkx)) return false;
+  const double tolx = settings->tolx;
+  const double lo = std::min(a * blx, a * bux), up = std::max(a * blx, a * bux);
+  if (!(up - lo <= tolx)) return false;
+  return (!prslv_haslower(bkc) || lo >= blc - tolx) && (!prslv_hasupper(bkc) || up <= buc + tolx);
+}
+
 prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *env, int32_t bkc,
                                       double blc, double buc, double a, int32_t bkx, double blx,
                                       double bux)
@@ -163,8 +173,9 @@ prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *e
   } else {
     SYSENV_ASSERT(env, false);
   }
-  b.lowerbinding = gotlo && (!haslo || implo > lo);
-  b.upperbinding = gotup && (!hasup || impup < up);
+  const bool vacuous = prslv_singletonvacuous(settings, bkc, blc, buc, a, bkx, blx, bux);
+  b.lowerbinding = !vacuous && gotlo && (!haslo || implo > lo);
+  b.upperbinding = !vacuous && gotup && (!hasup || impup < up);
   if (b.lowerbinding) lo = implo, haslo = true;
   if (b.upperbinding) up = impup, hasup = true;
   if (haslo && hasup) {

@@ -359,7 +359,10 @@ int32_t prslv_singletoncon(const prslv_settings *settings, prslv *p, prslv_sol *
   }
   prslv_dumpcon(settings, p, 5, 0, PRSLV_DUMP_SINGLETON, i, p->bkc[i], p->blc[i], p->buc[i]);
   prslv_dumpvar(settings, p, 5, 0, PRSLV_DUMP_CURRENT, j, p->bkx[j], p->blx[j], p->bux[j]);
-  t = refine(settings, p, j, t, l, u);
+  t = prslv_singletonvacuous(settings, p->bkc[i], p->blc[i], p->buc[i], a, p->bkx[j], p->blx[j],
+                             p->bux[j])
+          ? BK_FR
+          : refine(settings, p, j, t, l, u);
   if (t == BK_FR) return drop_redundant(settings, p, sol, stats, work, i, j, a);
 
   SYSENV_ASSERT(env, p->bkx[j] != BK_FX);

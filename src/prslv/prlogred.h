@@ -241,6 +241,15 @@ struct prslv_sglbounds {
   bool lowerbinding, upperbinding;
   bool contradicts;
 };
+// Whether singleton constraint (bkc, blc, buc) with entry a holds within
+// tolx for every value of a variable with (bkx, blx, bux): its activity
+// over the variable's range spans no more than tolx and misses the bounds
+// by no more than tolx at either end. Such a constraint tells none of the
+// variable's values apart; the bounds it implies are its bounds divided by
+// a, whose rounding an entry of 9.1e-12 turned into x = -1.2 for a row
+// that x = -3 met to 1.6e-11.
+bool prslv_singletonvacuous(const prslv_settings *settings, int32_t bkc, double blc, double buc,
+                            double a, int32_t bkx, double blx, double bux);
 prslv_sglbounds prslv_singletonbounds(const prslv_settings *settings, sysenvt *env, int32_t bkc,
                                       double blc, double buc, double a, int32_t bkx, double blx,
                                       double bux);

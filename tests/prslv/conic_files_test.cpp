@@ -149,6 +149,12 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // cost as a difference of terms of size 3, missed the member's cone dual
 // 5.9e-10 by 2.6e-9, and the fixed x1 came back with a bound dual 2.3e-5
 // off (unknown; optimal without presolve).
+// sglrow_tinyentry_midpoint (a linear problem through the conic
+// optimizer): x0 in [2, 2 + 1.6e-11] was fixed at its midpoint, which left
+// the equation -2 x0 + 9.1e-12 x1 = -4.000000000027 as 9.1e-12 x1 =
+// -1.09e-11; that fixed x1 at -1.2, the row -0.5 x1 >= 1.5 was found
+// infeasible, and the certificate, of value 0, was refused (unknown; the
+// optimum 69 has x1 = -3).
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -183,6 +189,7 @@ const Case kCases[] = {
     {"elim_colpivot_lp_dual.mps", -4.0, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
     {"dblblock_rootbound_soc.ptf", -12483.859134, ZLM_SOLVE_PRIMAL},
     {"dblblock_accroot_pow.ptf", -4193.5063525, ZLM_SOLVE_PRIMAL},
+    {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

@@ -299,6 +299,35 @@ TEST(SingletonCons, CrossingIsMeasuredInTheRowsUnits)
   }
 }
 
+// 9.0949e-12 x0 = -1.0914e-11 (what a column fixed at its midpoint left of
+// an equation) holds within tolx for every x0 in [-3, 2]: it binds nothing.
+// Its bounds divided by the entry, x0 = -1.2, fixed x0 where the row
+// -0.5 x0 + x1 >= 1.5 then asks x1 >= 0.9, though x0 = -3 meets the
+// singleton to 1.6e-11 with x1 = 0 (once an infeasibility certificate when
+// x1 was fixed at 0).
+TEST(SingletonCons, TinyEntryHeldThroughoutBindsNothing)
+{
+  const double a = 9.0949470177292824e-12, b = -1.0913936421275139e-11;
+  Lp lp = lp_of({{BK_FX, b, b, 0}, {BK_LO, 1.5, kInf, 0}}, {{BK_RA, -3, 2, 0}, {BK_RA, 0, 10, 1}},
+                {{{0, a}, {1, -0.5}}, {{1, 1}}});
+  for (bool basic : {false, true}) {
+    PresolveFixture f(lp);
+    ASSERT_EQ(singletons(f, {0}, {0}, {a}), 0);
+    ASSERT_EQ(f.stats().status, 0);
+    EXPECT_EQ(f.lp().bkc[0], BK_FR);
+    EXPECT_EQ(f.lp().bkx[0], BK_RA);
+    EXPECT_EQ(f.lp().blx[0], -3.0);
+    EXPECT_EQ(f.lp().bux[0], 2.0);
+    Solution s = *tinylp::solve(reduced_problem(f));
+    if (!basic) s = tinylp::interior(s);
+    ASSERT_EQ(run_postsolve(f, s, basic, ZLM_SOL_STA_OPTIMAL), 0);
+    EXPECT_DOUBLE_EQ(s.xx[0], -3.0);
+    EXPECT_NEAR(s.xx[1], 0.0, 1e-12);
+    EXPECT_NEAR(s.xc[0], b, 1e-10);
+    EXPECT_LE(kkt_violation(lp, s), 1e-10) << (basic ? "basic" : "interior");
+  }
+}
+
 TEST(FixEmptyVar, CostMovesIntoTheConstantAndComesBackAsDual)
 {
   const double inf = kInf;

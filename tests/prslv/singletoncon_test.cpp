@@ -73,6 +73,21 @@ TEST(PrslvSingletonCon, WhatTheConstraintBecomes)
   }
 }
 
+// 9.1e-12 x = -1.09e-11 holds within tolx for every x in [-3, 2]: it tells
+// none of x's values apart and is dropped. Its bounds divided by the entry,
+// x = -1.2, are the rounding of the row's bounds, and fixed x there.
+TEST(PrslvSingletonCon, TinyEntryHeldThroughoutIsDropped)
+{
+  PresolveFixture f(singleton_lp(9.1e-12, BK_FX, -1.09e-11, -1.09e-11, -3.0, 2.0));
+  ASSERT_EQ(reduce_singleton(f), 0);
+  EXPECT_EQ(stack_types(f.p()), std::vector<int32_t>{DROPCON});
+  EXPECT_EQ(f.lp().bkc[0], BK_FR);
+  EXPECT_EQ(f.lp().bkx[0], BK_RA);
+  EXPECT_EQ(f.lp().blx[0], -3.0);
+  EXPECT_EQ(f.lp().bux[0], 2.0);
+  f.expect_consistent();
+}
+
 // x >= 3 on [0, 2]: a certificate y_0 = 1/a with x0 on its upper bound.
 TEST(PrslvSingletonCon, ContradictionIsACertificate)
 {
