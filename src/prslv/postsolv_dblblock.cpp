@@ -100,13 +100,16 @@ const double *member_dual(const prslv_postctx *ctx, int32_t r)
 // that residual, left on r, reaches every column of the ACC's row times its
 // entry there (a residual of 2.6e-9 became a bound dual 2.3e-5 off on a
 // fixed column of entry 8794). Taken from r, the residual moves onto L
-// times c instead; that is done only when it keeps L's reduced cost within
-// the solution's accuracy of the terms that make it (otherwise r has rows
-// beyond i, or the residual is no rounding).
+// times c / b instead; that is done only when c is at most ten times b
+// (the residual 1.4e-8 of a root beside an entry 3823 of L became a dual
+// violation 5.4e-5 of L, where the ACC row's entries, at most 1, had kept
+// it small) and when it keeps L's reduced cost within the solution's
+// accuracy of the terms that make it (otherwise r has rows beyond i, or
+// the residual is no rounding).
 double member_y(const prslv_postctx *ctx, int32_t r, double b, double c, double y, double scale)
 {
   const double *dual = member_dual(ctx, r);
-  if (!dual) return y;
+  if (!dual || std::fabs(c) > 10.0 * std::fabs(b)) return y;
   const double ym = (ctx->cx[r] * ctx->df - *dual - ctx->slx[r] + ctx->sux[r]) / b;
   const double accuracy = 1e-8;
   return std::fabs(c * (ym - y)) <= accuracy * (1.0 + scale) ? ym : y;

@@ -148,7 +148,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // that took out x5 of cost -3; the ACC row's dual, taken from x5's reduced
 // cost as a difference of terms of size 3, missed the member's cone dual
 // 5.9e-10 by 2.6e-9, and the fixed x1 came back with a bound dual 2.3e-5
-// off (unknown; optimal without presolve).
+// off (unknown; optimal without presolve). dblblock_accroot_smallentry:
+// rotated cones whose member of entry 3.1e-5 in its ACC row became a root
+// beside an entry -1 of the column taken out; the row's dual taken from
+// the member's reduced cost moved its residual onto that column 32000
+// times over, a dual violation 6.3e-6 (unknown; optimal without presolve).
 // sglrow_tinyentry_midpoint (a linear problem through the conic
 // optimizer): x0 in [2, 2 + 1.6e-11] was fixed at its midpoint, which left
 // the equation -2 x0 + 9.1e-12 x1 = -4.000000000027 as 9.1e-12 x1 =
@@ -189,6 +193,7 @@ const Case kCases[] = {
     {"elim_colpivot_lp_dual.mps", -4.0, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
     {"dblblock_rootbound_soc.ptf", -12483.859134, ZLM_SOLVE_PRIMAL},
     {"dblblock_accroot_pow.ptf", -4193.5063525, ZLM_SOLVE_PRIMAL},
+    {"dblblock_accroot_smallentry.ptf", -0.013702065625, ZLM_SOLVE_PRIMAL},
     {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
 };
 
