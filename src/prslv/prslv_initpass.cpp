@@ -77,10 +77,15 @@ int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
 // in that row magnifies it into the values that postsolve computes. shift[v]
 // holds the shifts that the blocks taken so far put on row v: many blocks
 // into one dense row swamp it together as one large block would. A block
-// that is taken adds its shifts there.
+// that is taken adds its shifts there. The optimizer meets the row to its
+// tolerance relative to the row's new size, so a shift of a thousand times
+// the row's bounds already costs it three digits: -8030.87 x3 beside the
+// constant 5139 of an ACC row took a shift of 1.6e8 through an entry
+// 1.2e-4, and the reduced problem's answer came back with a dual
+// violation 9e-4.
 bool swamps_rows(const prslv *p, const spmatt *a, int32_t H, int32_t i, double aih, double *shift)
 {
-  constexpr double kSwamp = 1e6;
+  constexpr double kSwamp = 1e3;
   double rhs = 0.5 * (p->blc[i] + p->buc[i]);
   for (int64_t q = a->begin[H]; q < a->end[H]; ++q) {
     int32_t v = a->index[q];

@@ -153,6 +153,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // beside an entry -1 of the column taken out; the row's dual taken from
 // the member's reduced cost moved its residual onto that column 32000
 // times over, a dual violation 6.3e-6 (unknown; optimal without presolve).
+// dblblock_swamped_accrow: the initial pass took x3 out through the ACC
+// row -1.23e-4 x3 - 2.5 of a dual exponential cone, which moved the
+// constant 1.6e8 into the ACC row holding -8030.87 x3 beside a constant
+// 5139; the reduced problem's accuracy relative to that constant left a
+// dual violation 9e-4 (unknown; optimal without presolve).
 // sglrow_tinyentry_midpoint (a linear problem through the conic
 // optimizer): x0 in [2, 2 + 1.6e-11] was fixed at its midpoint, which left
 // the equation -2 x0 + 9.1e-12 x1 = -4.000000000027 as 9.1e-12 x1 =
@@ -194,6 +199,7 @@ const Case kCases[] = {
     {"dblblock_rootbound_soc.ptf", -12483.859134, ZLM_SOLVE_PRIMAL},
     {"dblblock_accroot_pow.ptf", -4193.5063525, ZLM_SOLVE_PRIMAL},
     {"dblblock_accroot_smallentry.ptf", -0.013702065625, ZLM_SOLVE_PRIMAL},
+    {"dblblock_swamped_accrow.ptf", -0.916265455, ZLM_SOLVE_PRIMAL},
     {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
 };
 
