@@ -218,7 +218,14 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
     // The purification runs on the form without the crash columns: the row
     // of such a column takes the column's bounds through its entry, and its
     // logical stands in for the column (the column's shifted cost is zero).
-    // A row keeps a fixed right-hand side otherwise.
+    // A row keeps a fixed right-hand side otherwise, and so does the row of
+    // a free column, which stays in the form with its shifted cost: its row
+    // would be free, and a free logical nonbasic at zero is a basic item to
+    // the purification while the column it stands for sits at b/a (an
+    // equation's multiplier of the dual form came back nonbasic at 68.57,
+    // and its row basic with that dual). The shift stays in the duals.
+    for (int32_t i = 0; i < m; ++i)
+      if (single[i] != n && bkx[single[i]] == BK_FR) single[i] = n;
     std::vector<int32_t> kept;
     kept.reserve(n);
     std::vector<char> crashcol(n, 0);
@@ -324,7 +331,7 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
     od->bw1.assign(n, 0.0);
     od->bw2.assign(n, 0.0);
     for (int32_t i = 0; i < m; ++i) {
-      if (single[i] != n) by[i] += h * w[i];
+      by[i] += h * w[i];
       od->by[i] = by[i] * t[i];
     }
     for (int32_t k = 0; k < nk; ++k) {

@@ -8,6 +8,7 @@
 // itself) shows in the log: only the path announces its identification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -485,6 +486,50 @@ TEST(PathBasis, CertificatesInBothForms)
         EXPECT_LE(occurrences(out.log, "Basis identification initialization started."), 1u)
             << out.log;
       }
+}
+
+}  // namespace
+
+namespace {
+
+// An equation's multiplier is a free column of the dual form, and a column
+// with one entry there: the crash of singletons must not hand it to its row
+// as the row's logical. That row would be free, its logical nonbasic at
+// zero a finished item to the clean-up simplex, and the multiplier it
+// stood for superbasic at b/a: this problem, cut off after two iterations,
+// came back optimal with an equation basic and its dual 68.57. Every basic
+// item of the basic solution carries no bound dual.
+TEST(PathBasis, AFreeMultiplierOfTheDualFormIsNoRowsLogical)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/dualform_free_multiplier_crash.mps.gz";
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 2), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_BI_IGNORE_MAX_ITER, ZLM_ON), 0);
+  Outcome out;
+  optimize(task, ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, &out);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+  ASSERT_TRUE(out.defined) << out.log;
+  ASSERT_EQ(out.bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(zolmatest::check_basis(out.p, out.skc, out.skx, out.bas, 1e-9), "");
+  const zolmatest::Check c = zolmatest::check(out.p, out.bas, 1.0, 1e-6);
+  EXPECT_NEAR(c.pobj, -131.75, 1e-9 * 131.75);
+  EXPECT_LE(c.pviol, 1e-9);
+  EXPECT_LE(c.dviol, 1e-9);
+  for (int32_t i = 0; i < out.p.numcon; ++i)
+    if (out.skc[i] == ZLM_SK_BAS)
+      EXPECT_LE(std::max(std::fabs(out.bas.slc[i]), std::fabs(out.bas.suc[i])), 1e-9)
+          << "row " << i;
+  for (int32_t j = 0; j < out.p.numvar; ++j)
+    if (out.skx[j] == ZLM_SK_BAS)
+      EXPECT_LE(std::max(std::fabs(out.bas.slx[j]), std::fabs(out.bas.sux[j])), 1e-9)
+          << "column " << j;
 }
 
 }  // namespace
