@@ -158,17 +158,65 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
   return true;
 }
 
+// A sum carried in twice the working precision (its products and
+// additions keep their rounding errors): a certificate's residuals and
+// objective are differences of terms far larger than they are. A Farkas
+// vector of size 8.6e13 on entries of 2e6 proved infeasibility exactly
+// with the value 348, where its dual equations, summed in doubles, missed
+// by 92 and the certificate was refused.
+struct exactsum {
+  double hi = 0.0, lo = 0.0;
+
+  void add(double v)
+  {
+    const double s = hi + v, b = s - hi;
+    lo += (hi - (s - b)) + (v - b);
+    hi = s;
+  }
+  void addproduct(double a, double b)
+  {
+    const double p = a * b;
+    add(p);
+    lo += std::fma(a, b, -p);
+  }
+  double value() const { return hi + lo; }
+};
+
+// Column j's product with the row vector y, (Aᵀy)ⱼ, in twice the working
+// precision.
+exactsum columnproduct(const optlpt *lp, int32_t j, const double *y)
+{
+  exactsum t;
+  for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+    t.addproduct(lp->A->value[e], y[lp->A->index[e]]);
+  return t;
+}
+
+// The activities A x in twice the working precision.
+std::vector<exactsum> rowproducts(const optlpt *lp, const double *x)
+{
+  std::vector<exactsum> act(lp->m);
+  for (int32_t j = 0; j < lp->n; ++j)
+    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+      act[lp->A->index[e]].addproduct(lp->A->value[e], x[j]);
+  return act;
+}
+
 // A certificate measured on the caller's problem itself. Primal
-// infeasibility (solution status 5): Aᵀy + slx − sux = 0, y = slc − suc,
-// bound duals nonnegative and zero on missing bounds, and a positive dual
-// objective over the bounds. Dual infeasibility (status 6): a ray x with
-// activities xc = A x inside every bound's recession cone and cᵀx + ccᵀxc
-// negative. Violations are judged relative to the certificate's
-// objective alone, as the iteration's own test judges its residuals: the
-// size of the duals widens nothing (a Farkas vector of size 1e6 whose
-// objective was 1 and whose dual equations missed by 3.3e-7 proved
-// infeasibility only for points of size below 3e6; it passed when large
-// duals widened the tolerance a hundredfold).
+// infeasibility (solution status 5): the row duals y = slc − suc with
+// their signs and no dual on a missing side, and the column duals that y
+// calls for, −(Aᵀy)ⱼ on the bound of its sign (where that bound is missing
+// it is a residual): y proves infeasibility when the dual objective over
+// the bounds is positive (the bound duals of the record are those, see
+// farkasduals, up to their rounding). Dual infeasibility (status 6): a ray
+// x with activities xc = A x inside every bound's recession cone and
+// cᵀx + ccᵀxc negative. Violations are judged relative to the
+// certificate's objective alone, as the iteration's own test judges its
+// residuals: the size of the duals widens nothing (a Farkas vector of size
+// 1e6 whose objective was 1 and whose dual equations missed by 3.3e-7
+// proved infeasibility only for points of size below 3e6; it passed when
+// large duals widened the tolerance a hundredfold). Every sum is carried
+// in twice the working precision.
 bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
 {
   const int32_t m = lp->m, n = lp->n;
@@ -177,89 +225,101 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
   const auto haslo = [](int32_t bk) { return bk == BK_LO || bk == BK_RA || bk == BK_FX; };
   const auto hasup = [](int32_t bk) { return bk == BK_UP || bk == BK_RA || bk == BK_FX; };
   if (sol->solsta == 5) {
-    double obj = 0.0;
-    const auto duals = [&](int32_t bk, double bl, double bu, double sl, double su) {
-      viol = std::max({viol, -sl, -su});
+    exactsum obj;
+    // The vector is the row duals' y = slc − suc; the record's y must be it.
+    std::vector<double> y(m);
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = lp->bkc[i];
+      const double sl = sol->slc[i], su = sol->suc[i];
+      y[i] = sl - su;
+      viol = std::max({viol, std::fabs(sol->y[i] - y[i]), -sl, -su});
       if (haslo(bk))
-        obj += sl * bl;
+        obj.addproduct(sl, lp->blc[i]);
       else
         viol = std::max(viol, std::fabs(sl));
       if (hasup(bk))
-        obj -= su * bu;
+        obj.addproduct(-su, lp->buc[i]);
       else
         viol = std::max(viol, std::fabs(su));
-    };
+    }
     for (int32_t j = 0; j < n; ++j) {
-      double t = sol->slx[j] - sol->sux[j];
-      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-        t += lp->A->value[e] * sol->y[lp->A->index[e]];
-      viol = std::max(viol, std::fabs(t));
-      duals(lp->bkx[j], lp->blx[j], lp->bux[j], sol->slx[j], sol->sux[j]);
+      // The column's dual d = −(Aᵀy)ⱼ on the bound of its sign.
+      const exactsum g = columnproduct(lp, j, y.data());
+      const double d = -g.value();
+      const int32_t bk = lp->bkx[j];
+      const bool bounded = d > 0.0 ? haslo(bk) : d < 0.0 ? hasup(bk) : true;
+      if (!bounded) {
+        viol = std::max(viol, std::fabs(d));
+        continue;
+      }
+      if (d == 0.0) continue;
+      const double bound = d > 0.0 ? lp->blx[j] : lp->bux[j];
+      obj.addproduct(-g.hi, bound);
+      obj.addproduct(-g.lo, bound);
     }
-    for (int32_t i = 0; i < m; ++i) {
-      viol = std::max(viol, std::fabs(sol->y[i] - sol->slc[i] + sol->suc[i]));
-      duals(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
-    }
-    return obj > 0.0 && viol <= tol * obj;
+    const double f = obj.value();
+    return f > 0.0 && viol <= tol * f;
   }
   if (sol->solsta == 6) {
-    double obj = 0.0;
-    std::vector<double> act(m, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-      obj += lp->c[j] * sol->xx[j];
-      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-        act[lp->A->index[e]] += lp->A->value[e] * sol->xx[j];
-    }
+    exactsum obj;
+    for (int32_t j = 0; j < n; ++j) obj.addproduct(lp->c[j], sol->xx[j]);
+    const std::vector<exactsum> act = rowproducts(lp, sol->xx);
     const auto cone = [&](int32_t bk, double x) {
       if (haslo(bk)) viol = std::max(viol, -x);
       if (hasup(bk)) viol = std::max(viol, x);
     };
     for (int32_t j = 0; j < n; ++j) cone(lp->bkx[j], sol->xx[j]);
     for (int32_t i = 0; i < m; ++i) {
-      if (lp->cc) obj += lp->cc[i] * sol->xc[i];
-      viol = std::max(viol, std::fabs(act[i] - sol->xc[i]));
-      cone(lp->bkc[i], sol->xc[i]);
+      if (lp->cc) obj.addproduct(lp->cc[i], sol->xc[i]);
+      exactsum r = act[i];
+      r.add(-sol->xc[i]);
+      viol = std::max(viol, std::fabs(r.value()));
+      cone(lp->bkc[i], act[i].value());
     }
-    return obj < 0.0 && viol <= tol * -obj;
+    const double f = obj.value();
+    return f < 0.0 && viol <= tol * -f;
   }
   return true;
 }
 
-// A ray's activities are those of its columns: xc = A xx. The slacks the
+// A ray's activities are those of its columns: xc = A xx (each the
+// rounding of its sum in twice the working precision). The slacks the
 // iteration carries along miss them by its residual, which on rows with
 // large entries (1e7 beside a column of 1e-13) exceeds the certificate's
 // tolerance although the ray itself holds.
 void rayactivities(const optlpt *lp, optitrsolt *sol)
 {
-  std::fill(sol->xc, sol->xc + lp->m, 0.0);
-  for (int32_t j = 0; j < lp->n; ++j)
-    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-      sol->xc[lp->A->index[e]] += lp->A->value[e] * sol->xx[j];
+  const std::vector<exactsum> act = rowproducts(lp, sol->xx);
+  for (int32_t i = 0; i < lp->m; ++i) sol->xc[i] = act[i].value();
 }
 
-// A Farkas vector's bound duals are those its row duals y call for: each
-// column's net bound dual −(Aᵀy)ⱼ and each row's y_i on the side of the
-// bound it needs (none where that bound is missing, which the check then
-// sees as a residual). The iteration carries its bound duals along with a
-// residual of the size of its last step: a vector of size 1e6 whose
-// objective was 1 left Aᵀy + slx − sux off by 3.3e-7; taking them from y
-// makes the dual equations hold to rounding wherever a bound allows, and
-// the objective over the bounds says whether y proves infeasibility.
+// A Farkas vector's duals are those its row duals y call for: each row's
+// y_i on the side of its sign and each column's net bound dual −(Aᵀy)ⱼ on
+// the side of its sign, also where that side has no bound (the check sees
+// such a dual as a violation), so that y = slc − suc and the dual
+// equations hold to rounding. The iteration carries its bound duals along
+// with a residual of the size of its last step: a vector of size 1e6 whose
+// objective was 1 left Aᵀy + slx − sux off by 3.3e-7; the objective over
+// the bounds says whether y proves infeasibility. Row duals dropped where
+// their side has no bound would leave y a different vector: one of 1.2e-9
+// on the missing side of a row with entries of 1e6 carried the proof.
 void farkasduals(const optlpt *lp, optitrsolt *sol)
 {
-  const auto split = [](int32_t bk, double d, double *sl, double *su) {
-    const bool lo = bk == BK_LO || bk == BK_RA || bk == BK_FX;
-    const bool up = bk == BK_UP || bk == BK_RA || bk == BK_FX;
-    *sl = d > 0.0 && lo ? d : 0.0;
-    *su = d < 0.0 && up ? -d : 0.0;
+  const auto split = [](double d, double *sl, double *su) {
+    *sl = d > 0.0 ? d : 0.0;
+    *su = d < 0.0 ? -d : 0.0;
   };
-  for (int32_t j = 0; j < lp->n; ++j) {
-    double d = 0.0;
-    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-      d -= lp->A->value[e] * sol->y[lp->A->index[e]];
-    split(lp->bkx[j], d, &sol->slx[j], &sol->sux[j]);
-  }
-  for (int32_t i = 0; i < lp->m; ++i) split(lp->bkc[i], sol->y[i], &sol->slc[i], &sol->suc[i]);
+  for (int32_t i = 0; i < lp->m; ++i) split(sol->y[i], &sol->slc[i], &sol->suc[i]);
+  for (int32_t j = 0; j < lp->n; ++j)
+    split(-columnproduct(lp, j, sol->y).value(), &sol->slx[j], &sol->sux[j]);
+}
+
+// A basic Farkas vector is its row duals y = slc − suc, with the bound
+// duals they call for (farkasduals).
+void basicfarkasduals(const optlpt *lp, optitrsolt *sol)
+{
+  for (int32_t i = 0; i < lp->m; ++i) sol->y[i] = sol->slc[i] - sol->suc[i];
+  farkasduals(lp, sol);
 }
 
 // The standard form of the record as the iteration takes it: the columns
@@ -395,8 +455,9 @@ int32_t optslv_presolve_relay(void *data, int32_t code, prslv_stats *stats)
 
 }  // namespace
 
-bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
+bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, optitrsolt *sol)
 {
+  if (sol->solsta == 5) basicfarkasduals(lp, sol);
   if (sol->solsta != 6) return certified(lp, sett, sol);
   std::vector<double> xc(lp->m);
   optitrsolt ray = *sol;
@@ -833,7 +894,10 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     int32_t nbasic = 0;
     for (int32_t i = 0; i < lp.m; ++i) nbasic += bas->skc[i] == 1;
     for (int32_t j = 0; j < lp.n; ++j) nbasic += bas->skx[j] == 1;
-    const bool kept = nbasic == lp.m && atbounds(&lp, bas) &&
+    // A Farkas vector's duals are the ones its row duals call for.
+    const bool statuses = atbounds(&lp, bas);
+    if (bas->solsta == 5) basicfarkasduals(&lp, bas);
+    const bool kept = nbasic == lp.m && statuses &&
                       ((bas->solsta == 1 && verified(&lp, judge, bas, false)) ||
                        ((bas->solsta == 5 || bas->solsta == 6) && certified(&lp, judge, bas)));
     if (!kept) bas->prosta = bas->solsta = 0;

@@ -66,10 +66,10 @@ struct optslvinfot {
   int32_t solved;    // 1 once the homogeneous solve has returned
   int32_t hterm;     // its termination code
   double cgap, mu, pfeas, dfeas, gfeas;
-  int32_t numcor;     // centrality correctors of the homogeneous solve
-  int32_t hsizes[5];  // rows, columns, bounded below, upper-bounded, free
-  int32_t presolved;  // 1 when presolve ran
-  int32_t rejected;   // 1 when an optimal status missed the tolerances on the problem itself
+  int32_t numcor;        // centrality correctors of the homogeneous solve
+  int32_t hsizes[5];     // rows, columns, bounded below, upper-bounded, free
+  int32_t presolved;     // 1 when presolve ran
+  int32_t rejected;      // 1 when an optimal status missed the tolerances on the problem itself
   int32_t certrejected;  // 1 when an infeasibility certificate missed the check on it
   int32_t relaxed;       // 1 when the iteration's optimal status came from its relaxed test
   // The factorization's set-up (homoptlp_result): dense columns, entries
@@ -146,8 +146,10 @@ void optslv_purifsettings(const optslvsettingst *sett, purif_settings *param);
 // tolerance: a Farkas vector's bound value positive with its residuals
 // within the tolerance of it, a ray's objective negative with its
 // violations (of the activities of its columns) within the tolerance of
-// it. Any other status holds.
-bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol);
+// it, each sum carried in twice the working precision. Any other status
+// holds. A Farkas vector becomes its row duals y = slc − suc with the
+// bound duals they call for (the ones judged).
+bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, optitrsolt *sol);
 
 struct optdatt;
 

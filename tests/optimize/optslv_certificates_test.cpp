@@ -11,6 +11,7 @@
 // the check that large duals widen without a bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -415,6 +416,104 @@ TEST(DeprecatedCertificates, TheIdentificationOnTheTaskKeepsOnlyACertificateThat
       EXPECT_GT(c.dobj, 0.0);
       EXPECT_LE(c.dviol, 1e-6 * c.dobj);
     }
+  }
+}
+
+// A sum in twice the working precision: the products and additions keep
+// their rounding errors.
+struct DoubleDouble {
+  double hi = 0.0, lo = 0.0;
+  void add(double v)
+  {
+    const double s = hi + v, b = s - hi;
+    lo += (hi - (s - b)) + (v - b);
+    hi = s;
+  }
+  void addproduct(double a, double b)
+  {
+    const double t = a * b;
+    add(t);
+    lo += std::fma(a, b, -t);
+  }
+  double value() const { return hi + lo; }
+};
+
+// Basic Farkas vectors judged in twice the working precision here: the
+// row duals y = slc − suc with the column duals they call for, a dual on a
+// side without bound counted as a violation. The first problem has entries
+// of up to 2e6 and a Farkas vector of size 8.6e13 and value 348 over the
+// bounds: summed in doubles, its dual equations missed by 92, and the
+// basic certificate was refused (the identification on the task then
+// answered optimal). The second one's vector has a row dual of 1.2e-9 on
+// a row's missing side, with entries of 1e6 there: taken from the
+// identification's y into bound duals that drop it, the vector left
+// residuals of 7.7e-4 of its value and was passed on all the same.
+TEST(DeprecatedCertificates, ABasicFarkasVectorIsJudgedBeyondTheRoundingOfItsSums)
+{
+  struct Run {
+    const char *file;
+    int32_t form, presolve;
+    bool certificate;  // the basic solution must be one
+  };
+  const Run runs[] = {
+      {"deprecated_farkas_large_duals.mps.gz", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, true},
+      {"deprecated_farkas_large_duals.mps.gz", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_ON, true},
+      {"deprecated_farkas_missing_side.mps.gz", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, true},
+  };
+  const auto lower = [](int32_t bk) {
+    return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+  };
+  const auto upper = [](int32_t bk) {
+    return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+  };
+  for (const Run &run : runs) {
+    SCOPED_TRACE(testing::Message()
+                 << run.file << " form " << run.form << " presolve " << run.presolve);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + run.file;
+    const zolmatest::Problem p = zolmatest::readproblem(path);
+    DeprecatedRun r;
+    ASSERT_NO_FATAL_FAILURE(r.open(path, run.form, run.presolve, false));
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
+    ASSERT_TRUE(defined || !run.certificate);
+    if (!defined) continue;
+    const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
+    if (run.certificate) ASSERT_EQ(bas.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    if (bas.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+    DoubleDouble value;
+    double residual = 0.0;
+    std::vector<double> y(p.numcon);
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      EXPECT_GE(bas.slc[i], 0.0);
+      EXPECT_GE(bas.suc[i], 0.0);
+      if (lower(p.bkc[i]))
+        value.addproduct(bas.slc[i], p.blc[i]);
+      else
+        residual = std::max(residual, std::fabs(bas.slc[i]));
+      if (upper(p.bkc[i]))
+        value.addproduct(-bas.suc[i], p.buc[i]);
+      else
+        residual = std::max(residual, std::fabs(bas.suc[i]));
+      y[i] = bas.slc[i] - bas.suc[i];
+    }
+    std::vector<DoubleDouble> aty(p.numvar);
+    for (size_t t = 0; t < p.aval.size(); ++t) aty[p.asubj[t]].addproduct(p.aval[t], y[p.asubi[t]]);
+    for (int32_t j = 0; j < p.numvar; ++j) {
+      // The column's dual −(Aᵀy)ⱼ on the bound of its sign.
+      const double d = -aty[j].value();
+      const bool bounded = d > 0.0 ? lower(p.bkx[j]) : d < 0.0 ? upper(p.bkx[j]) : true;
+      if (!bounded) {
+        residual = std::max(residual, std::fabs(d));
+      } else if (d != 0.0) {
+        const double bound = d > 0.0 ? p.blx[j] : p.bux[j];
+        value.addproduct(-aty[j].hi, bound);
+        value.addproduct(-aty[j].lo, bound);
+      }
+    }
+    EXPECT_GT(value.value(), 0.0);
+    EXPECT_LE(residual, 1e-6 * value.value());
   }
 }
 

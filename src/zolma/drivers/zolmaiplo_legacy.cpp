@@ -524,8 +524,8 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
   // -2.7e-12 and a violation of 3.8e-12 passed it.
   const optlpt lp{m,         n,         h * task->cfix, c.data(),  a,        task->bkc,
                   task->blc, task->buc, task->bkx,      task->blx, task->bux};
-  const optitrsolt got{info.prosta, info.solsta, skc.data(), skx.data(), xc.data(), xx.data(),
-                       y.data(),    slc.data(),  suc.data(), slx.data(), sux.data()};
+  optitrsolt got{info.prosta, info.solsta, skc.data(), skx.data(), xc.data(), xx.data(),
+                 y.data(),    slc.data(),  suc.data(), slx.data(), sux.data()};
   homoptlp_settings judge;
   optslv_homsettings(lsett, &judge);
   if (nbasic != m || unknown != 0 || !optslv_certified(&lp, &judge, &got)) {
