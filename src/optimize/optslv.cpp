@@ -314,6 +314,38 @@ void farkasduals(const optlpt *lp, optitrsolt *sol)
     split(-columnproduct(lp, j, sol->y).value(), &sol->slx[j], &sol->sux[j]);
 }
 
+// Whether a certificate of the iteration holds on the problem (certified)
+// with the duals or the activities it calls for (farkasduals,
+// rayactivities), which replace the record's only when it does: a refused
+// one leaves the iteration's point, from which the identification on the
+// task starts (given the duals of a refused Farkas vector instead, it
+// classified the columns of an optimal problem otherwise and ended
+// without a basis).
+bool certify(const optlpt *lp, const homoptlp_settings *judge, optitrsolt *sol)
+{
+  const int32_t m = lp->m, n = lp->n;
+  std::vector<double> y(sol->y, sol->y + m), slc(sol->slc, sol->slc + m),
+      suc(sol->suc, sol->suc + m), slx(sol->slx, sol->slx + n), sux(sol->sux, sol->sux + n),
+      xc(sol->xc, sol->xc + m);
+  optitrsolt t = *sol;
+  t.y = y.data();
+  t.slc = slc.data();
+  t.suc = suc.data();
+  t.slx = slx.data();
+  t.sux = sux.data();
+  t.xc = xc.data();
+  if (sol->solsta == 5) farkasduals(lp, &t);
+  if (sol->solsta == 6) rayactivities(lp, &t);
+  if (!certified(lp, judge, &t)) return false;
+  std::copy(y.begin(), y.end(), sol->y);
+  std::copy(slc.begin(), slc.end(), sol->slc);
+  std::copy(suc.begin(), suc.end(), sol->suc);
+  std::copy(slx.begin(), slx.end(), sol->slx);
+  std::copy(sux.begin(), sux.end(), sol->sux);
+  std::copy(xc.begin(), xc.end(), sol->xc);
+  return true;
+}
+
 // A basic Farkas vector is its row duals y = slc − suc, with the bound
 // duals they call for (farkasduals).
 void basicfarkasduals(const optlpt *lp, optitrsolt *sol)
@@ -693,10 +725,8 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
     sk = od->sk;
   }
   optdat_restore(&lp, od, sol);
-  if (sol->solsta == 5) farkasduals(&lp, sol);
-  if (sol->solsta == 6) rayactivities(&lp, sol);
   const bool holds = sol->solsta == 1 ? verified(&lp, judge, sol, info->relaxed != 0)
-                     : sol->solsta == 5 || sol->solsta == 6 ? certified(&lp, judge, sol)
+                     : sol->solsta == 5 || sol->solsta == 6 ? certify(&lp, judge, sol)
                                                             : true;
   std::vector<int32_t> rows;
   bool bidone = false;
@@ -908,9 +938,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     info->rejected = 1;
     if (term == 0) term = 6;
   }
-  if (sol->solsta == 5) farkasduals(&lp, sol);
-  if (sol->solsta == 6) rayactivities(&lp, sol);
-  if ((sol->solsta == 5 || sol->solsta == 6) && !certified(&lp, judge, sol)) {
+  if ((sol->solsta == 5 || sol->solsta == 6) && !certify(&lp, judge, sol)) {
     // Not a certificate of the problem itself.
     sol->prosta = sol->solsta = 0;
     info->certrejected = 1;

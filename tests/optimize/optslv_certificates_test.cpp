@@ -518,3 +518,36 @@ TEST(DeprecatedCertificates, ABasicFarkasVectorIsJudgedBeyondTheRoundingOfItsSum
 }
 
 }  // namespace
+
+namespace {
+
+// An optimal problem with entries from 1e-6 to 1e6 whose iteration ended
+// with a Farkas vector that does not hold on the problem: the refused
+// vector keeps the iteration's duals, from which the identification on
+// the task classifies the columns and finds the optimal basis. Given the
+// duals that the refused vector called for, it classified them otherwise
+// and ended without a basis.
+TEST(DeprecatedCertificates, ARefusedFarkasVectorLeavesTheIterationsPoint)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_refused_farkas_start.mps.gz";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  DeprecatedRun r;
+  ASSERT_NO_FATAL_FAILURE(r.open(path, ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, false));
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+  ZLMbooleant defined = 0;
+  ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
+  ASSERT_TRUE(defined);
+  const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+  ASSERT_EQ(ZLM_getskc(r.task, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(r.task, ZLM_SOL_BAS, skx.data()), 0);
+  EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "");
+  const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-6);
+  const double optimum = -5362351.39705753;  // exact, in rationals
+  EXPECT_NEAR(c.pobj, optimum, 1e-8 * std::fabs(optimum));
+}
+
+}  // namespace
