@@ -45,6 +45,14 @@
 // its certificate (duals of 6e9, dual objective 1e-6) failed the task's
 // check: the run ended with status unknown. Presolve off gives the ray.
 // The primal simplex met the same crossing at the end of its phase 1.
+//
+// lo_interior_dual_miss: seven rows whose interior point, without
+// presolve, passes the optimizer's scaled tests and misses a column's
+// reduced cost on the task by 4.8e-5 of the costs' size, beyond the
+// tenfold interior tolerance. lo_basis_row_miss: twelve rows where the
+// basis identification of an interior optimum leaves a basis without a
+// status whose point misses a row by 3.4e-6 of its own size. Both were
+// refused their status without a word in the log.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -255,6 +263,55 @@ TEST(LoColdPath, FoldedCrossingGivesTheRayToEverySimplex)
 }
 
 void discard(void *, const char *) {}
+
+void gather(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// Interior-point runs without presolve on one thread whose interior or
+// basic solution fails the check on the task: the solution concerned is
+// optimal only within the tolerances on the checker; when the interior
+// point called its point optimal and the solution is refused that status,
+// the log says which check refused it, with its measures, and that it is
+// kept with status unknown. (Some kernels' interior point stalls on the
+// first problem and says so itself.)
+TEST(LoColdPath, RefusedSolutionIsLoggedWithItsMeasures)
+{
+  struct refusal {
+    const char *file;
+    int32_t which;
+    const char *why;
+  };
+  const refusal cases[] = {
+      {"zolma/lo_interior_dual_miss.mps", ZLM_SOL_ITR,
+       "The interior solution mapped back fails its check on the task: primal "},
+      {"zolma/lo_basis_row_miss.mps", ZLM_SOL_BAS,
+       "The basis left without a status misses the basis tolerances on the task: primal "}};
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.file);
+    ZLMtask_t t = coldtask(env, c.file, ZLM_OPTIMIZER_INTPNT, ZLM_PRESOLVE_MODE_OFF);
+    std::string log;
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_LOG, 10), 0);
+    ASSERT_EQ(ZLM_linkfunctotaskstream(t, ZLM_STREAM_LOG, &log, gather), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, c.which);
+    if (s.solsta == ZLM_SOL_STA_OPTIMAL) {
+      const zolmatest::Relative rel = zolmatest::relative(p, zolmatest::check(p, s, 1.0, TOL));
+      EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL);
+    } else if (log.find("Solution status: OPTIMAL\n") != std::string::npos) {
+      EXPECT_EQ(s.solsta, ZLM_SOL_STA_UNKNOWN);
+      EXPECT_NE(log.find(c.why), std::string::npos) << log;
+      const std::string kept = c.which == ZLM_SOL_ITR
+                                   ? "The interior solution is kept with status unknown."
+                                   : "The basic solution is kept with status unknown.";
+      EXPECT_NE(log.find(kept), std::string::npos) << log;
+    }
+    ZLM_deletetask(&t);
+  }
+  ZLM_deleteenv(&env);
+}
 
 // The free simplex on two threads, without presolve, whose members both
 // stop: the run answers with the stop, keeps a basic solution (the

@@ -478,6 +478,15 @@ allowance settledallowance(zlmtaskt *task, int32_t basic)
   return most;
 }
 
+// What a basis the optimizer left without a status is allowed on the task
+// (judgedbasis).
+allowance basisallowance(zlmtaskt *task)
+{
+  const allowance most = slotallowance(task, 1);
+  return {most.primal / SUSPECT_FACTOR, most.dual / SUSPECT_FACTOR, most.gap,
+          lo_basis_item_tolerance(task)};
+}
+
 // Whether a basis the optimizer left without a status, with the residuals
 // res as the task holds it, is optimal: within the basis tolerances
 // themselves, not the room a solution the optimizer called optimal has for
@@ -492,11 +501,21 @@ allowance settledallowance(zlmtaskt *task, int32_t basic)
 // largest bound, 2.4e9, but not that column's own.
 bool judgedbasis(zlmtaskt *task, const residuals &res)
 {
-  const allowance most = slotallowance(task, 1);
-  const double x = most.primal / SUSPECT_FACTOR, s = most.dual / SUSPECT_FACTOR;
+  const allowance most = basisallowance(task);
   // NaN residuals fail.
-  return res.primal <= x && res.dual <= s && res.gap <= most.gap &&
-         res.item <= lo_basis_item_tolerance(task);
+  return res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
+         res.item <= most.item;
+}
+
+// Logs why a solution is refused its status: each measure on the task's
+// data beside what it was allowed.
+void logrefusal(zlmtaskt *task, const char *what, const residuals &res, const allowance &most)
+{
+  ZLM_echotask(task, ZLM_STREAM_LOG,
+               "%s: primal %.2e of %.2e allowed, dual %.2e of %.2e, gap %.2e of %.2e, item "
+               "%.2e of %.2e.\n",
+               what, res.primal, most.primal, res.dual, most.dual, res.gap, most.gap, res.item,
+               most.item);
 }
 
 void releasescratch(zlmtaskt *task);
@@ -779,6 +798,11 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   if (!basic && w == ZLM_RES_OK && zolmasol_getsolsta(task, which) == ZLM_SOL_STA_PRIM_INFEAS_CER &&
       !farkaswithin(task, which, tolinfeas * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL)))
     *looseray = true;
+  if (w == ZLM_RES_OK && undecidedbasis && !judgedbasis(task, res)) {
+    logrefusal(task, "The basis left without a status misses the basis tolerances on the task", res,
+               basisallowance(task));
+    ZLM_echotask(task, ZLM_STREAM_LOG, "The basic solution is kept with status unknown.\n");
+  }
   if (w == ZLM_RES_OK && undecidedbasis && judgedbasis(task, res)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The basis left without a status meets the basis tolerances on the task: it is "
@@ -792,10 +816,16 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
     figures->certificate = decided(task, which);
   if (w != ZLM_RES_OK || !optimal) return w;
   const allowance most = settled ? settledallowance(task, basic) : slotallowance(task, basic);
-  // NaN residuals fail the check as well.
+  // NaN residuals fail the check as well. The log names the measures and
+  // what they were allowed.
   if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
-        res.item <= most.item))
+        res.item <= most.item)) {
+    logrefusal(task,
+               basic ? "The basic solution mapped back fails its check on the task"
+                     : "The interior solution mapped back fails its check on the task",
+               res, most);
     *suspect = true;
+  }
   *figures = res;
   return w;
 }
@@ -1534,6 +1564,10 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (softcode(f) && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
     if (!noreduce && changed && !stopped)
       return again("The interior and the basic objective disagree");
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The interior objective %.10e disagrees with the basic one %.10e: the interior "
+                 "solution is kept with status unknown.\n",
+                 itrobj, basobj);
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   }
@@ -1552,6 +1586,8 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     for (int32_t basic : {0, 1}) {
       const int32_t which = basic ? ZLM_SOL_BAS : ZLM_SOL_ITR;
       if (!suspect[basic] || !zolmasol_isdefined(task, which)) continue;
+      ZLM_echotask(task, ZLM_STREAM_LOG, "The %s solution is kept with status unknown.\n",
+                   basic ? "basic" : "interior");
       zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
       zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
     }
