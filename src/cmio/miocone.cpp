@@ -17,6 +17,8 @@
 
 #include "cmio/include/mioprob.h"
 #include "cmio/include/miores.h"
+#include "math/mathenv.h"
+#include "math/mathext.h"
 
 namespace {
 
@@ -259,10 +261,11 @@ int32_t ZLMI_cone_setdefaultname(ZLMI_probcone *cone, const char *prefix)
   return ZLMI_cone_setname(cone, name);
 }
 
-int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible)
+int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible,
+                            mathenvt *menv)
 {
   double distance = 0.0;
-  if (ZLMI_cone_distance(cone, x, &distance)) return 1;
+  if (ZLMI_cone_distance(cone, x, &distance, menv)) return 1;
   *feasible = tol >= distance;
   return 0;
 }
@@ -310,7 +313,11 @@ double ZLMI_lambertwm1(double x)
   return halley(x, w);
 }
 
-int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *distance)
+namespace {
+
+// The distance of a quadratic or rotated quadratic cone, in closed form;
+// false for the other types.
+bool quaddistance(const ZLMI_probcone &cone, const double *x, double *distance)
 {
   const std::vector<int32_t> &m = cone.members;
   double t = 0.0, r2 = 0.0;
@@ -318,7 +325,7 @@ int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *d
   if (cone.type == ZLMI_PROBCONE_QUAD) {
     if (m.size() < 2) {
       *distance = m.empty() ? 0.0 : std::max(0.0, -x[m[0]]);
-      return 0;
+      return true;
     }
     t = x[m[0]];
     from = 1;
@@ -328,7 +335,7 @@ int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *d
     r2 = (a - b) * (a - b) / 2.0;
     from = 2;
   } else {
-    return 1;
+    return false;
   }
   for (size_t k = from; k < m.size(); ++k) r2 += x[m[k]] * x[m[k]];
   const double r = std::sqrt(r2);
@@ -338,6 +345,65 @@ int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *d
     *distance = (r - t) / std::numbers::sqrt2;
   else
     *distance = 0.0;
+  return true;
+}
+
+// Whether the projections measure the cone: an exponential cone of three
+// members, a power cone of two or more with 0 < a < 1.
+bool projectable(const ZLMI_probcone &cone)
+{
+  switch (cone.type) {
+  case ZLMI_PROBCONE_PRIMAL_EXP:
+  case ZLMI_PROBCONE_DUAL_EXP: return cone.members.size() == 3;
+  case ZLMI_PROBCONE_PRIMAL_POW:
+  case ZLMI_PROBCONE_DUAL_POW:
+    return cone.members.size() >= 2 && !cone.params.empty() && cone.params[0] > 0.0 &&
+           cone.params[0] < 1.0;
+  default: return false;
+  }
+}
+
+}  // namespace
+
+int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *distance,
+                           mathenvt *menv)
+{
+  if (quaddistance(cone, x, distance)) return 0;
+  if (!menv || !projectable(cone)) return 1;
+  const auto n = static_cast<int32_t>(cone.members.size());
+  std::vector<double> v(static_cast<size_t>(n)), proj(v.size()), residual(v.size());
+  for (int32_t k = 0; k < n; ++k) {
+    v[k] = x[cone.members[k]];
+    // The projections' root searches assume finite data.
+    if (!std::isfinite(v[k])) {
+      *distance = inf;
+      return 0;
+    }
+  }
+  const double a = cone.type >= ZLMI_PROBCONE_PRIMAL_POW ? cone.params[0] : 0.0;
+  const double alpha[2] = {a, 1.0 - a};
+  double d = inf;
+  int32_t r = MATHEXT_OK;
+  switch (cone.type) {
+  case ZLMI_PROBCONE_PRIMAL_EXP:
+    r = mathext_projexpcone(menv->env, v.data(), proj.data(), residual.data(), &d);
+    break;
+  case ZLMI_PROBCONE_DUAL_EXP:
+    r = mathext_projdualexpcone(menv->env, v.data(), proj.data(), residual.data(), &d);
+    break;
+  case ZLMI_PROBCONE_PRIMAL_POW:
+    r = mathext_projpowcone(menv->env, menv, n, 2, alpha, v.data(), proj.data(), residual.data(),
+                            &d);
+    break;
+  default:
+    r = mathext_projdualpowcone(menv->env, menv, n, 2, alpha, v.data(), proj.data(),
+                                residual.data(), &d);
+    break;
+  }
+  // Without a root bracket the exponential projection ends at a point of
+  // the cone all the same: its distance is an upper bound.
+  if (r != MATHEXT_OK && r != MATHEXT_ERR_BRACKET) return 1;
+  *distance = d;
   return 0;
 }
 

@@ -1588,11 +1588,13 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
 // with a constant of 2.3e9 was missed by 3.4e-3, 1.5e-12 of its size, by
 // every answer of each leaf, and the search ended on numerical trouble). The
 // point's rows are repaired (repairleafpoint), and the repair taken when
-// every cone holds at it: a quadratic or rotated quadratic cone whose
-// members moved within the feasibility tolerance, the cones whose distance
-// is not measured only with their members unmoved. Only for a problem that
-// holds the whole task in its rows, bounds and cones (ZLMI_relax_holdsall)
-// and has no quadratic parts, whose rows the check does not measure.
+// every cone holds at it: a cone whose members moved when its distance
+// (ZLMI_cone_distance, the exponential and power cones through the task's
+// math environment) is within the feasibility tolerance, a cone whose
+// distance is not measured only with its members unmoved. Only for a
+// problem that holds the whole task in its rows, bounds and cones
+// (ZLMI_relax_holdsall) and has no quadratic parts, whose rows the check
+// does not measure.
 // Whether the point was repaired; obj is then its objective.
 bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
                       const std::vector<double> &ub, std::vector<double> *point, double *obj)
@@ -1603,11 +1605,12 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
   std::vector<double> y(*point);
   if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y)) return false;
   if (ZLMI_prob_maxviol(p, y.data()) > o->s.feastol) return false;
+  mathenvt *menv = o->task ? o->task->math : nullptr;
   for (const ZLMI_probcone &cone : p.cones) {
     const bool moved = std::any_of(cone.members.begin(), cone.members.end(),
                                    [&](int32_t j) { return y[j] != (*point)[j]; });
     bool holds = false;
-    if (moved && (ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds) || !holds))
+    if (moved && (ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds, menv) || !holds))
       return false;
   }
   *point = std::move(y);

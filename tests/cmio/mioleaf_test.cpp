@@ -76,4 +76,21 @@ TEST_F(MioLeaf, ConicAnswerMissingARowByItsSizeIsRepaired)
   EXPECT_NEAR(pobj, -152354.1255, 1e-6 * 152355.0);
 }
 
+// A conic leaf's answer that misses a linear row, whose repair moves
+// members of a dual exponential cone: the repair was refused while that
+// cone's distance was not measured, the leaves of the optimum stayed
+// unsolved, and the search ended with -4471.49, outside the gap tolerance of
+// the optimum -4472.49 (enumerated).
+TEST_F(MioLeaf, ConicRepairMovingAnExponentialConeIsMeasured)
+{
+  for (const bool presolve : {false, true}) {
+    SCOPED_TRACE(presolve);
+    TearDown();
+    SetUp();
+    solvefile("conicleaf_dualexprepair.ptf", presolve);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_NEAR(pobj, -4472.4914866, 1e-4 * 4472.5);
+  }
+}
+
 }  // namespace

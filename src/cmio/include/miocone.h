@@ -23,6 +23,7 @@
 #include "cmio/include/miosett.h"
 
 struct ZLMI_propbox;
+struct mathenvt;
 
 enum ZLMI_probconetype_e : int32_t {
   ZLMI_PROBCONE_QUAD = 0,
@@ -94,10 +95,11 @@ inline const char *ZLMI_cone_getname(const ZLMI_probcone &cone)
 {
   return cone.name.empty() ? nullptr : cone.name.c_str();
 }
-// Whether the point x (by variable) lies within tol of a quadratic or
-// rotated quadratic cone, in *feasible; 1 (flag unset) when the distance
-// of the cone's type is not measured here.
-int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible);
+// Whether the point x (by variable) lies within tol of the cone, its
+// distance (ZLMI_cone_distance) at most tol, in *feasible; 1 (flag unset)
+// when the distance is not measured.
+int32_t ZLMI_cone_issolfeas(const ZLMI_probcone &cone, const double *x, double tol, bool *feasible,
+                            mathenvt *menv = nullptr);
 
 // "CONETYPE_QUAD", "CONETYPE_ROTATED_QUAD", "CONETYPE_PRIMAL_EXP",
 // "CONETYPE_DUAL_EXP", "CONETYPE_PRIMAL_POW", "CONETYPE_DUAL_POW"; "" for
@@ -111,10 +113,17 @@ const char *ZLMI_conetype_name(int32_t type);
 double ZLMI_lambertw0(double x);
 double ZLMI_lambertwm1(double x);
 
-// The Euclidean distance of the point x (by variable) to a quadratic or
-// rotated quadratic cone, in *distance; 1 (distance unset) for the other
-// types, which are not measured here.
-int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *distance);
+// The Euclidean distance of the point x (by variable) to the cone, in
+// *distance. Quadratic and rotated quadratic cones in closed form; with the
+// math environment menv, exponential cones of three members and power
+// cones of two members or more (x_0, x_1 the weighted part, 0 < a < 1)
+// through its projections. A projection that gives up still ends at a
+// point of the cone, whose distance bounds the true one from above; a
+// member value that is not finite is infinitely far. 1 (distance unset)
+// when the cone is not measured: another type or shape, no menv, or a
+// projection out of scratch space.
+int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *distance,
+                           mathenvt *menv = nullptr);
 
 // Whether every point of the box lb, ub meets the quadratic or rotated
 // quadratic cone within tol: its worst point (the smallest head, each tail
