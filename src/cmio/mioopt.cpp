@@ -1546,6 +1546,12 @@ bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
 // 5 - 7e-12 misses the first by 2.1e-11.
 bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std::vector<double> *x)
 {
+  // Of two equal coefficients the variable in fewer rows moves, as it
+  // misses fewer others: the lifted member x7 of x5 - x7 = -2319754996.13
+  // rather than x5, which the next row -1.5 x5 - x8 = ... moved back, the
+  // two rows taking turns through every sweep.
+  const bool columns = p.colbeg.size() == static_cast<size_t>(p.numvar) + 1;
+  auto rowcount = [&](int32_t j) { return columns ? ZLMI_var_getnumnz(p, j) : 0; };
   for (int32_t sweep = 0; sweep < 8; ++sweep) {
     bool missed = false;
     for (int32_t i = 0; i < p.numcon; ++i) {
@@ -1566,7 +1572,8 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
         const int32_t j = p.rowind[k];
         const double a = p.rowval[k];
-        if (p.isint[j] || b.lb[j] == b.ub[j] || std::fabs(a) <= bestcoef) continue;
+        if (p.isint[j] || b.lb[j] == b.ub[j] || a == 0.0 || std::fabs(a) < bestcoef) continue;
+        if (std::fabs(a) == bestcoef && rowcount(j) >= rowcount(best)) continue;
         const double v = std::clamp((*x)[j] + need / a, b.lb[j], b.ub[j]);
         if (v == (*x)[j]) continue;
         best = j;

@@ -76,6 +76,19 @@ TEST_F(MioLeaf, ConicAnswerMissingARowByItsSizeIsRepaired)
   EXPECT_NEAR(pobj, -152354.1255, 1e-6 * 152355.0);
 }
 
+// The same problem without presolve ties the cone's members to their
+// expressions by rows: the repair of x5 - x7 = -2319754996.13 moved x5, of
+// the same coefficient as x7, the next row -1.5 x5 - x8 = ... moved it
+// back, the two took turns through every sweep, no leaf was repaired, and
+// on three of the four BLAS kernels the search ended without a solution.
+TEST_F(MioLeaf, ConicRepairMovesTheVariableOfFewerRowsOfEqualCoefficients)
+{
+  solvefile("conicleaf_hugeconstant.ptf", false);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, -152354.1255, 1e-4 * 152355.0);
+  EXPECT_LE(bound, -152354.1255 + 1e-6 * 152355.0);
+}
+
 // A conic leaf's answer that misses a linear row, whose repair moves
 // members of a dual exponential cone: the repair was refused while that
 // cone's distance was not measured, the leaves of the optimum stayed
