@@ -137,6 +137,20 @@ int32_t prslv_imp_fix_lower(prslv_improve_ctx *ctx, int32_t j);
 int32_t prslv_imp_fix_upper(prslv_improve_ctx *ctx, int32_t j);
 int32_t prslv_imp_forcing_col(prslv_improve_ctx *ctx, int32_t j, int32_t dir);
 void prslv_imp_forget_col(prslv_improve_ctx *ctx, int32_t j);
+// A reduced cost shown to have a sign only up to the tolerance t may have
+// the wrong one by as much; holding its item at the bound that sign calls
+// for then costs the objective that miss times the room the item has beyond
+// the bound. prslv_imp_nonneg(v, room, t) takes v as nonnegative when v >= 0,
+// or when v >= -t and -v room <= t, so that no such fixing costs more than
+// t; prslv_imp_nonneg(-v, ...) takes v as nonpositive.
+inline bool prslv_imp_nonneg(double v, double room, double t)
+{
+  return v >= 0.0 || (v >= -t && -v * room <= t);
+}
+// The room of column j (of row i's activity): the width of its bounds by key
+// within its working bounds (within the working activity range).
+double prslv_imp_col_room(const prslv_improve_ctx *ctx, int32_t j);
+double prslv_imp_row_room(const prslv_improve_ctx *ctx, int32_t i);
 int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j);
 int32_t prslv_imp_examine_col(prslv_improve_ctx *ctx, int32_t j);
 // Dual bounds derived from the columns' dual constraints (once per stage).

@@ -12,6 +12,7 @@
 // A dual bound used as evidence must rest on an admissible origin: the
 // row's own key, or a column with exactly one live entry (its dual
 // constraint involves that row alone) other than the column under test.
+#include <algorithm>
 #include <cmath>
 
 #include "cpub/bufenv.h"
@@ -177,24 +178,27 @@ int32_t update_side(prslv_improve_ctx *ctx, int32_t i, double v, int32_t origin,
   if (!check) return PRSLV_OK;
   int32_t r = PRSLV_OK;
   if (g >= ctx->numvar) {
-    if (lower && prslv_haslower(p->bkc[i]) && p->bkc[i] != BK_FX && p->cc[i] + v >= -t) {
+    double room = prslv_imp_row_room(ctx, i);
+    if (lower && prslv_haslower(p->bkc[i]) && p->bkc[i] != BK_FX &&
+        prslv_imp_nonneg(p->cc[i] + v, room, t)) {
       r = prslv_imp_con_fix_lower(ctx, i);
       if (!r && p->bkc[i] == BK_FX) apply();
-    } else if (!lower && prslv_hasupper(p->bkc[i]) && p->bkc[i] != BK_FX && p->cc[i] + v <= t) {
+    } else if (!lower && prslv_hasupper(p->bkc[i]) && p->bkc[i] != BK_FX &&
+               prslv_imp_nonneg(-(p->cc[i] + v), room, t)) {
       r = prslv_imp_con_fix_upper(ctx, i);
       if (!r && p->bkc[i] == BK_FX) apply();
     }
     return r;
   }
   if (!prslv_imp_iscol(ctx, g) || ctx->work->varnz[g] != 1) return PRSLV_OK;
-  double h = ctx->sgl_val[g], s = p->cx[g] - h * v;
+  double h = ctx->sgl_val[g], s = p->cx[g] - h * v, room = prslv_imp_col_room(ctx, g);
   int32_t bk = p->bkx[g];
   // For the lower candidate h <= 0 keeps the column at its lower bound, for
   // the upper candidate h >= 0.
   bool atlow = lower ? h <= 0.0 : h >= 0.0;
-  if (atlow && prslv_haslower(bk) && s >= -t)
+  if (atlow && prslv_haslower(bk) && prslv_imp_nonneg(s, room, t))
     r = prslv_imp_fix_lower(ctx, g);
-  else if (!atlow && prslv_hasupper(bk) && s <= t)
+  else if (!atlow && prslv_hasupper(bk) && prslv_imp_nonneg(-s, room, t))
     r = prslv_imp_fix_upper(ctx, g);
   else
     return PRSLV_OK;
@@ -212,6 +216,23 @@ void prslv_imp_set_ylo(prslv_improve_ctx *ctx, int32_t i, double v, int32_t orig
 void prslv_imp_set_yup(prslv_improve_ctx *ctx, int32_t i, double v, int32_t origin)
 {
   set_ybound(ctx, i, v, origin, false);
+}
+
+double prslv_imp_col_room(const prslv_improve_ctx *ctx, int32_t j)
+{
+  const prslv *p = ctx->p;
+  double lo = std::max(prslv_imp_keylo(p->bkx[j], p->blx[j]), ctx->wxlo[j]);
+  double up = std::min(prslv_imp_keyup(p->bkx[j], p->bux[j]), ctx->wxup[j]);
+  return std::max(up - lo, 0.0);
+}
+
+double prslv_imp_row_room(const prslv_improve_ctx *ctx, int32_t i)
+{
+  const prslv *p = ctx->p;
+  double lo = prslv_imp_keylo(p->bkc[i], p->blc[i]), up = prslv_imp_keyup(p->bkc[i], p->buc[i]);
+  if (ctx->wminninf[i] == 0) lo = std::max(lo, ctx->wactmin[i]);
+  if (ctx->wmaxninf[i] == 0) up = std::min(up, ctx->wactmax[i]);
+  return std::max(up - lo, 0.0);
 }
 
 void prslv_imp_dual_from_singleton(prslv_improve_ctx *ctx, int32_t i, int32_t j, double a)
@@ -445,17 +466,17 @@ int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j)
     // y_g = c / a. A row that cannot take that dual is dual infeasible: the
     // ray moves x_j so that the row's activity leaves through its free side
     // (down for a BK_UP row, up for a BK_LO row).
-    double m = p->cc[g] + c / a, s = a > 0.0 ? 1.0 : -1.0;
+    double m = p->cc[g] + c / a, s = a > 0.0 ? 1.0 : -1.0, room = prslv_imp_row_room(ctx, g);
     int32_t r = PRSLV_OK;
     if (m >= -t) {
-      if (p->bkc[g] == BK_LO || p->bkc[g] == BK_RA)
+      if ((p->bkc[g] == BK_LO || p->bkc[g] == BK_RA) && prslv_imp_nonneg(m, room, t))
         r = prslv_imp_con_fix_lower(ctx, g);
       else if (p->bkc[g] == BK_UP && m > t && prslv_imp_ray_ok(ctx, j, -s))
         r = prslv_imp_dual_infeasible(ctx, j, -s);
       if (r) return r;
     }
     if (ctx->stats->status == 0 && p->bkc[g] != BK_FX && m <= t) {
-      if (p->bkc[g] == BK_RA || p->bkc[g] == BK_UP)
+      if ((p->bkc[g] == BK_RA || p->bkc[g] == BK_UP) && prslv_imp_nonneg(-m, room, t))
         r = prslv_imp_con_fix_upper(ctx, g);
       else if (p->bkc[g] == BK_LO && m < -t && prslv_imp_ray_ok(ctx, j, s))
         r = prslv_imp_dual_infeasible(ctx, j, s);
@@ -469,10 +490,15 @@ int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j)
   int32_t bk = p->bkx[j];
   bool haslo = prslv_haslower(bk) && !std::isinf(p->blx[j]);
   bool hasup = prslv_hasupper(bk) && !std::isinf(p->bux[j]);
-  bool atlower =
-      haslo && ((a >= 0.0 && upup && c - a * yup >= -t) || (a < 0.0 && uplo && c - a * ylo >= -t));
+  // The reduced cost c - a y_g over y_g in [ylo, yup]: its least value
+  // (with a finite bound behind it) decides the lower bound, its largest
+  // the upper one.
+  double room = prslv_imp_col_room(ctx, j);
+  bool atlower = haslo && ((a >= 0.0 && upup && prslv_imp_nonneg(c - a * yup, room, t)) ||
+                           (a < 0.0 && uplo && prslv_imp_nonneg(c - a * ylo, room, t)));
   bool atupper = !atlower && hasup &&
-                 ((a >= 0.0 && uplo && c - a * ylo <= t) || (a < 0.0 && upup && c - a * yup <= t));
+                 ((a >= 0.0 && uplo && prslv_imp_nonneg(a * ylo - c, room, t)) ||
+                  (a < 0.0 && upup && prslv_imp_nonneg(a * yup - c, room, t)));
   if (!atlower && !atupper) return PRSLV_OK;
   if (prslv_keptvarbasic(ctx->settings, ctx->sol, j)) return PRSLV_OK;
   const spmatt *am = p->a;
@@ -496,7 +522,8 @@ int32_t prslv_imp_examine_col(prslv_improve_ctx *ctx, int32_t j)
     if (rc <= t) {
       int32_t bk = p->bkx[j];
       if (bk == BK_UP || bk == BK_RA) {
-        if (sources_ok(ctx, j, true)) r = prslv_imp_fix_upper(ctx, j);
+        if (prslv_imp_nonneg(-rc, prslv_imp_col_room(ctx, j), t) && sources_ok(ctx, j, true))
+          r = prslv_imp_fix_upper(ctx, j);
       } else if (rc < -t) {
         if (sources_ok(ctx, j, true)) r = prslv_imp_dual_infeasible(ctx, j, 1.0);
       } else if (sources_own(ctx, j, true)) {
@@ -510,7 +537,8 @@ int32_t prslv_imp_examine_col(prslv_improve_ctx *ctx, int32_t j)
   if (rc < -t) return r;
   int32_t bk = p->bkx[j];
   if (bk == BK_LO || bk == BK_RA) {
-    if (sources_ok(ctx, j, false)) r = prslv_imp_fix_lower(ctx, j);
+    if (prslv_imp_nonneg(rc, prslv_imp_col_room(ctx, j), t) && sources_ok(ctx, j, false))
+      r = prslv_imp_fix_lower(ctx, j);
   } else if (rc > t) {
     if (sources_ok(ctx, j, false)) r = prslv_imp_dual_infeasible(ctx, j, -1.0);
   } else if (sources_own(ctx, j, false)) {

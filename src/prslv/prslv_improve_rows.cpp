@@ -318,14 +318,15 @@ int32_t dual_duplicates(prslv_improve_ctx *ctx, int32_t i, bool *changed)
   }
   if (r || ctx->stats->status || p->bkc[i] == BK_FX || p->bkc[i] == BK_FR) return r;
   int32_t bk = p->bkc[i];
+  double room = prslv_imp_row_room(ctx, i);
   if (prslv_imp_iscol(ctx, ctx->yup_src[i]) && (bk == BK_RA || bk == BK_UP) &&
-      p->cc[i] + ctx->yup[i] <= t) {
+      prslv_imp_nonneg(-(p->cc[i] + ctx->yup[i]), room, t)) {
     r = prslv_imp_con_fix_upper(ctx, i);
     if (r) return r;
   }
   bk = p->bkc[i];
   if (bk != BK_FX && bk != BK_FR && prslv_imp_iscol(ctx, ctx->ylo_src[i]) &&
-      (bk == BK_LO || bk == BK_RA) && p->cc[i] + ctx->ylo[i] >= -t)
+      (bk == BK_LO || bk == BK_RA) && prslv_imp_nonneg(p->cc[i] + ctx->ylo[i], room, t))
     r = prslv_imp_con_fix_lower(ctx, i);
   return r;
 }

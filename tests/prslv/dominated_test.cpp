@@ -1,0 +1,53 @@
+// Dominated columns of the bound improvement stage when the dual bounds show
+// the sign of a reduced cost only up to the tolerance: the column may be held
+// at a bound only when the wrong sign it may still have, times the room it
+// has beyond that bound, costs no more than the tolerance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "zolma.h"
+
+namespace {
+
+// An LP of 41 rows and 48 columns with the basic solution of a run before it
+// (a hot start). A boxed singleton column of width 1.2e8, coefficient
+// 3.4911e-6 in an equality whose dual is at least -3806.07 by another
+// column's dual constraint, has a largest reduced cost of +2.9e-9 over the
+// dual bounds, under the tolerance 1e-8; held at its upper bound, it took
+// 0.36 off the optimum of the presolved problem (-16449.456 for
+// -16449.816), whose answer the simplex then had to give up.
+TEST(PrslvDominated, NearTieOfAWideColumnIsNotFixed)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/prslv/hotstart_dominated_tie.task.gz";
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  std::string log;
+  ASSERT_EQ(
+      ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log,
+                               [](void *h, const char *s) { *static_cast<std::string *>(h) += s; }),
+      0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 10), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DUAL_SIMPLEX), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+  ZLMint32t sta = 0;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_BAS, &sta), 0);
+  EXPECT_EQ(sta, ZLM_SOL_STA_OPTIMAL);
+  double obj = 0.0;
+  ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_BAS, &obj), 0);
+  EXPECT_NEAR(obj, -16449.8162299, 1e-5 * 16449.8);
+  // The presolved problem itself has the optimum of the task.
+  EXPECT_EQ(log.find("The optimum of the presolved problem does not hold"), std::string::npos)
+      << log;
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+}
+
+}  // namespace
