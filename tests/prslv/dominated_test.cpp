@@ -7,9 +7,51 @@
 #include <cmath>
 #include <string>
 
+#include "prslv/prslv_improve.h"
+#include "reduce_check.h"
 #include "zolma.h"
 
 namespace {
+
+// x0 in [0, width] of cost 5e-7, half the stage's tolerance, with two boxed
+// columns x1, x2 in [-1, 1] of cost 0 in the rows x0 + x1 + x2 >= 0 and
+// x0 - x1 + x2 >= -1. The rows' keys give y >= 0, so the largest reduced
+// cost of x0 is +5e-7: x0 = 0 is optimal, and x0 = width costs 5e-7 width.
+Lp wide_column(double width)
+{
+  Lp lp;
+  lp.bkc = {BK_LO, BK_LO};
+  lp.blc = {0.0, -1.0};
+  lp.buc = {kInf, kInf};
+  lp.cc = {0.0, 0.0};
+  lp.bkx = {BK_RA, BK_RA, BK_RA};
+  lp.blx = {0.0, -1.0, -1.0};
+  lp.bux = {width, 1.0, 1.0};
+  lp.cx = {5e-7, 0.0, 0.0};
+  lp.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, -1.0}}, {{0, 1.0}, {1, 1.0}}};
+  return lp;
+}
+
+int32_t improve(PresolveFixture &f)
+{
+  return prslv_improve_bounds(&f.settings(), 0, f.p(), &f.sol(), &f.stats(), &f.work(), f.acolt(),
+                              nullptr);
+}
+
+TEST(PrslvDominated, NearTieOfAWideColumnKeepsTheOptimum)
+{
+  // Width 100: the near tie may not fix x0 at its upper bound (5e-5 lost).
+  // Width 1: fixing at either bound costs at most 5e-7, within the
+  // tolerance, and x0 is fixed.
+  for (double width : {100.0, 1.0}) {
+    Lp lp = wide_column(width);
+    PresolveFixture f(lp);
+    ASSERT_EQ(improve(f), 0);
+    ASSERT_EQ(f.stats().status, 0);
+    EXPECT_EQ(f.lp().bkx[0], BK_FX) << width;
+    expect_recovers(f, lp, true, "width " + std::to_string(width), width > 1.0 ? 1e-9 : 1e-6);
+  }
+}
 
 // An LP of 41 rows and 48 columns with the basic solution of a run before it
 // (a hot start). A boxed singleton column of width 1.2e8, coefficient
