@@ -1870,6 +1870,16 @@ bool dualfix(work *w, int32_t j)
   return true;
 }
 
+// How far a bound v of x_j may lie past the bound its rows imply and still
+// count as implied: 1e-9 of the bound, but at most a tenth of the feasibility
+// tolerance, as the rows are judged absolutely, and slack more, all divided
+// by the scale of the row the bound came from (vscale). Past that reach the
+// rows leave x_j room outside its bound, which the substitution drops.
+double impliedreach(const work &w, double v, double vscale, double slack = 0.0)
+{
+  return (std::min(1e-9 * scale(v), 0.1 * w.s.feastol) + slack) / std::max(1.0, vscale);
+}
+
 // Substitutes a column that is the one entry of its column in an equation,
 // when the equation keeps it within its bounds for all values of the others.
 // An equation whose sides the rounding of cancelled terms moved apart
@@ -1924,15 +1934,14 @@ bool substitute(work *w, int32_t j)
   // past its bound there. It counts divided by the bound's scale as well:
   // 1.1e-10 past x4 >= 0.2904519788, the end of 176351.25 x4 >= 51221.57,
   // missed that row by 1.9e-5. The relative part stays below a tenth of the
-  // feasibility tolerance, as the rows are judged absolutely: x3 <= 26898730.246967055
-  // of 1.448 x3 <= 38949361.3976083 passed as implied by 7 x0 + 1e6 x3 =
-  // 26898730246973.285 over x0 in [-3, 1], which puts x3 2.1e-5 above it at
-  // x0 = -3, and the point that x0's cost then chose missed that row by 3e-5.
+  // feasibility tolerance: x3 <= 26898730.246967055 of 1.448 x3 <=
+  // 38949361.3976083 passed as implied by 7 x0 + 1e6 x3 = 26898730246973.285
+  // over x0 in [-3, 1], which puts x3 2.1e-5 above it at x0 = -3, and the
+  // point that x0's cost then chose missed that row by 3e-5.
   const double l = w->lb[j], u = w->ub[j];
   const double slack = std::min(0.5 * (w->rup[i] - w->rlo[i]) / std::fabs(aj), 1e-9);
-  const auto rel = [&](double v) { return std::min(1e-9 * scale(v), 0.1 * w->s.feastol); };
-  const double tl = (rel(l) + slack) / std::max(1.0, w->lbscale[j]);
-  const double tu = (rel(u) + slack) / std::max(1.0, w->ubscale[j]);
+  const double tl = impliedreach(*w, l, w->lbscale[j], slack);
+  const double tu = impliedreach(*w, u, w->ubscale[j], slack);
   if (std::isfinite(l) && !(xlo >= l - tl)) return false;
   if (std::isfinite(u) && !(xhi <= u + tu)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, pos, b);
@@ -2042,9 +2051,13 @@ bool substitutefree(work *w, int32_t j, rowactivities *acts)
     lo = std::ceil(lo - w->s.inttol);
     up = std::floor(up + w->s.inttol);
   }
+  // The bounds must be implied to the reach of the singleton's substitution:
+  // x0 <= 27000000 passed as implied by x0 + x3 <= 27000000.02 to 1e-9 of
+  // it, x0 = 2 x1 + x2 took its place, the objective's push on x0 put it
+  // 0.02 past its bound, and the problem was called infeasible.
   const double l = w->lb[j], u = w->ub[j];
-  if (std::isfinite(l) && !(lo >= l - 1e-9 * scale(l))) return false;
-  if (std::isfinite(u) && !(up <= u + 1e-9 * scale(u))) return false;
+  if (std::isfinite(l) && !(lo >= l - impliedreach(*w, l, w->lbscale[j]))) return false;
+  if (std::isfinite(u) && !(up <= u + impliedreach(*w, u, w->ubscale[j]))) return false;
   constexpr int64_t allowance = 0;
   constexpr double pivotratio = 0.01;
   int64_t sc = 0;

@@ -1471,7 +1471,13 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // 1e-9: x3 was substituted by the equation, x0 went to -3 for
                // its cost, the point missed the bound's row by 3e-5, and the
                // problem was called infeasible (its optimum has x0 = 1).
-               {"presolve_hugeimpliedbound.ptf", -161392374.482, true, none}};
+               {"presolve_hugeimpliedbound.ptf", -161392374.482, true, none},
+               // x0 <= 27000000 passed as implied by x0 + x3 <= 27000000.02
+               // to its relative 1e-9; x0 = 2 x1 + x2, x0's other row, took
+               // its place, the objective pushed x0 to 27000000.02, past its
+               // bound, and the problem was called infeasible.
+               {"presolve_hugeimpliedfree.ptf", 27000000.0, true, none},
+               {"presolve_hugeimpliedfree.ptf", 27000000.0, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
