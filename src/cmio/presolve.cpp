@@ -1171,16 +1171,27 @@ bool ZLMI_con_isdivisible(const work &w, int32_t i, size_t p)
   return true;
 }
 
+// How far a bound v of x_j may lie past the bound its rows imply and still
+// count as implied: 1e-9 of the bound, but at most a tenth of the feasibility
+// tolerance, as the rows are judged absolutely, and slack more, all divided
+// by the scale of the row the bound came from (vscale). Past that reach the
+// rows leave x_j room outside its bound, which the substitution drops.
+double impliedreach(const work &w, double v, double vscale, double slack = 0.0)
+{
+  return (std::min(1e-9 * scale(v), 0.1 * w.s.feastol) + slack) / std::max(1.0, vscale);
+}
+
 // Multi-aggregation of a column singleton: in an equation of at least
 // three entries, a variable x_p whose only row it is (an integer one only
 // where the equation keeps it integral) becomes
 // x_p = (b - sum_{k != p} a_k x_k) / a_p, its cost moves onto the others,
 // and its bounds live on in the row, which becomes the inequality
 // b - a_p ub_p <= sum_{k != p} a_k x_k <= b - a_p lb_p (sides exchanged for
-// a_p < 0). A singleton whose bounds the equation implies anyway is left
-// to the column pass, which drops the row as well. The pivot must not be
-// small against the row's largest coefficient, nor outweighed by the scale
-// of a bound it brings into the row: 3.5 x6 = 13.76 - 0.5 x0 + 2 x4 with
+// a_p < 0). A singleton whose bounds the equation implies anyway, to the
+// column pass's reach, is left to that pass, which drops the row as well.
+// The pivot must not be small against the row's largest coefficient, nor
+// outweighed by the scale of a bound it brings into the row:
+// 3.5 x6 = 13.76 - 0.5 x0 + 2 x4 with
 // x6 <= 3.9316932 from 1.44e6 x6 <= 5668113.5 gave the row the side
 // 2.5e-7 <= 0.5 x0 - 2 x4, whose tolerance is a thousandth of the bound's
 // row in x6, and the problem was called infeasible.
@@ -1215,8 +1226,8 @@ bool multiaggregate(work *w, int32_t i)
   double xhi = ap > 0 ? (b - smin) / ap : (b - smax) / ap;
   if (std::isnan(xlo)) xlo = -inf;
   if (std::isnan(xhi)) xhi = inf;
-  const bool implied = (std::isinf(l) || xlo >= l - 1e-9 * scale(l)) &&
-                       (std::isinf(u) || xhi <= u + 1e-9 * scale(u));
+  const bool implied = (std::isinf(l) || xlo >= l - impliedreach(*w, l, w->lbscale[j])) &&
+                       (std::isinf(u) || xhi <= u + impliedreach(*w, u, w->ubscale[j]));
   if (implied && w->on(ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE)) return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, i, p, b);
   ZLMI_var_substituteobj(w, rec);
@@ -1868,16 +1879,6 @@ bool dualfix(work *w, int32_t j)
   w->count(kind);
   ZLMI_presolve_removefixed(w, j);
   return true;
-}
-
-// How far a bound v of x_j may lie past the bound its rows imply and still
-// count as implied: 1e-9 of the bound, but at most a tenth of the feasibility
-// tolerance, as the rows are judged absolutely, and slack more, all divided
-// by the scale of the row the bound came from (vscale). Past that reach the
-// rows leave x_j room outside its bound, which the substitution drops.
-double impliedreach(const work &w, double v, double vscale, double slack = 0.0)
-{
-  return (std::min(1e-9 * scale(v), 0.1 * w.s.feastol) + slack) / std::max(1.0, vscale);
 }
 
 // Substitutes a column that is the one entry of its column in an equation,

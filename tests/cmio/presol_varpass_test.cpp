@@ -234,26 +234,29 @@ TEST(MioPresolveVarPass, ColumnSingletonLeavesItsBoundsInTheRow)
 {
   // x + y + 2z = 4, z in [0, 1] only here: z goes, and the row becomes
   // 2 <= x + y <= 4. With z in [-5, 5] the equation implies z's bounds,
-  // and the column pass drops the row with z instead.
-  for (double zbox : {1.0, 5.0}) {
-    SCOPED_TRACE(zbox);
+  // and the column pass drops the row with z instead. Moved out to
+  // x + y + 2z = 54000004.04, z <= 27000002 is implied only to a relative
+  // 1e-9 (z reaches 27000002.02): that is too far for the column pass,
+  // and the row keeps the bound.
+  const struct {
+    double zlo, zup, side;
+    bool aggregated;
+  } cases[] = {
+      {0.0, 1.0, 4.0, true}, {-5.0, 5.0, 4.0, false}, {0.0, 27000002.0, 54000004.04, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.zup);
     Dense d;
     d.addvar(-1, 0, 3, true);
     d.addvar(-2, 0, 3, true);
-    const int32_t z = d.addvar(0.5, zbox == 1.0 ? 0.0 : -zbox, zbox, false);
-    d.addrow({1, 1, 2}, 4, 4);
+    const int32_t z = d.addvar(0.5, c.zlo, c.zup, false);
+    d.addrow({1, 1, 2}, c.side, c.side);
     d.addrow({1, -1, 0}, -2, 2);
     const ZLMI_presolve_result res = reduced(d);
     ASSERT_FALSE(res.infeasible);
     ASSERT_FALSE(res.stack.empty());
     EXPECT_EQ(res.stack[0].j, z);
-    if (zbox == 1.0) {
-      EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION], 1);
-      EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE], 0);
-    } else {
-      EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION], 0);
-      EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE], 1);
-    }
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION], c.aggregated ? 1 : 0);
+    EXPECT_EQ(res.stats[ZLMI_PRESOLVETYPE_VAR_SUBSTITUTE_IMPLIED_FREE], c.aggregated ? 0 : 1);
   }
 }
 
