@@ -375,23 +375,30 @@ double roundingof(double a) { return std::numeric_limits<double>::epsilon() * a;
 // rounding cut x2 = -1, x4 = 0 off.)
 bool sidekept(const ZLMI_sparserow &r, double mult) { return r.err * std::fabs(mult) <= 1e-7; }
 
-// Cleaning of row r: entries within 1e-12 of 0 are dropped, fixed
-// positions move into the right-hand side, and the positions are sorted in
-// decreasing order.
+// Cleaning of row r: fixed positions move into the right-hand side,
+// entries within 1e-12 of 0 on positions with both bounds finite are
+// dropped, their largest term counted as the side's error, and the
+// positions are sorted in decreasing order. A tiny entry on a position
+// without a bound stays, as its term may hold any part of the row: the
+// slack of 3e5 x4 + 3e-7 x5 = 13274994.057147 (x5 >= 0), aggregated with
+// the multiplier 1e-12, was dropped, the aggregation then read the row
+// without it, and its cuts cut off the optimum 2.565e12 for 6.435e12.
 void ZLMI_sparserow_clean(const ZLMI_cmir_work &w, ZLMI_sparserow *r)
 {
   std::vector<int32_t> &pos = r->pos;
   for (size_t q = pos.size(); q-- > 0;) {
     const int32_t j = pos[q];
     const double v = r->val[j];
-    const bool fixed = w.LB[j] == w.UB[j];
-    if (std::fabs(v) <= 1e-12 || fixed) {
-      if (fixed) {
-        r->rhs -= v * w.LB[j];
-        r->err += roundingof(std::fabs(v * w.LB[j]) + std::fabs(r->rhs));
-      }
-      dropentry(r, q);
+    const double l = w.LB[j], u = w.UB[j];
+    if (l == u) {
+      r->rhs -= v * l;
+      r->err += roundingof(std::fabs(v * l) + std::fabs(r->rhs));
+    } else if (std::fabs(v) <= 1e-12 && std::isfinite(l) && std::isfinite(u)) {
+      r->err += std::fabs(v) * std::max(std::fabs(l), std::fabs(u));
+    } else {
+      continue;
     }
+    dropentry(r, q);
   }
   std::sort(pos.begin(), pos.end(), std::greater<>());
 }

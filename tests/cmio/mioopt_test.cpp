@@ -1477,7 +1477,12 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // its place, the objective pushed x0 to 27000000.02, past its
                // bound, and the problem was called infeasible.
                {"presolve_hugeimpliedfree.ptf", 27000000.0, true, none},
-               {"presolve_hugeimpliedfree.ptf", 27000000.0, true, defaults}};
+               {"presolve_hugeimpliedfree.ptf", 27000000.0, true, defaults},
+               // The slack of 3e5 x4 + 3e-7 x5 = 13274994.057147 (x5 >= 0
+               // open) entered an aggregation with the multiplier 1e-12 and
+               // was dropped as tiny: the cuts read the row without it and
+               // cut the optimum off; 6.435e12 was called optimal.
+               {"cmir_tinyslack.ptf", 2564940271480.0, true, quiet}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
