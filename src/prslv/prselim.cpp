@@ -71,7 +71,7 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
                       n * 8, m * 4, wm * 4, m * 4, wm * 4, (nbuckets + int64_t{1}) * 4, n * 4})
       c.add(b);
     for (int64_t b : {m * 8, m * 4, m * 4, m * 4, m * 4, m * 4, m * 4, wm * 4, wm * 4, wm * 4,
-                      (bitvec_numwords(n) + 1) * 4, n * 4, n * 4})
+                      (bitvec_numwords(n) + 1) * 4, n * 4, n * 4, m * 8, m * 8})
       c.add(b);
     return;
   }
@@ -106,6 +106,10 @@ void layout(const prslv *p, int32_t nbuckets, Carver &c, prselim_run *run, bool 
   run->visited = c.take<int32_t>(bitvec_numwords(n) + 1);
   run->heads = c.take<int32_t>(n);
   run->link = c.take<int32_t>(n);
+  run->shift = c.take<double>(m);
+  run->rowscale = c.take<double>(m);
+  std::fill(run->shift, run->shift + m, 0.0);
+  std::fill(run->rowscale, run->rowscale + m, -1.0);
   std::fill(run->rootbits, run->rootbits + wm, 0);
   std::fill(run->blockbits, run->blockbits + wm, 0);
   std::fill(run->seenbits, run->seenbits + wm, 0);

@@ -141,6 +141,9 @@ struct prselim_run {
   int32_t *count;
   int32_t *startrows, *rootrows, *steprows, *stepcols, *stack;
   int32_t *rootbits, *blockbits, *seenbits, *visited;
+  // Shifts of the rows' bounds by the run's substitutions and the scales
+  // they are measured against (prslv_swamps_rows; numcon each).
+  double *shift, *rowscale;
   // Groups of parallel columns: heads and links (numvar each).
   int32_t *heads, *link;
   // Per-attempt lists of the pivot column and row.
@@ -156,6 +159,12 @@ struct prselim_run {
 int32_t prselim_col(prselim_run *run, int32_t j, int32_t second);
 int32_t prselim_row(prselim_run *run, int32_t i, int32_t second);
 
+// Whether the interior point gives the run's problem its final answer:
+// problems with affine conic constraints, and any problem whose caller
+// keeps no basic solution (a linear one through the conic optimizer). The
+// tests that guard that answer's accuracy hold there; a linear problem's
+// answer that passes through the basis clean-up recovers its digits there.
+bool prselim_interior_answer(const prselim_run *run);
 // Row weight of constraint i: its entries plus one for the slack of an
 // inequality.
 int32_t prselim_weight(const prslv *p, const prslv_work *work, int32_t i);
@@ -182,6 +191,23 @@ int32_t prselim_split_chains(prselim_run *run, int32_t ngroups, const int32_t *h
                              const int32_t *link);
 // Works off the short-constraint queue.
 int32_t prselim_short_rows(prselim_run *run);
+
+// Whether taking a column out through the equality i (the column's entry
+// aih there; its n entries in rows, vals, i among them) shifts the bounds of
+// one of its other rows by a constant that swamps them: x = (b_i - ...) /
+// aih puts vals[q] b_i / aih into row rows[q]. The shift's rounding then
+// stands for the row's own digits, and a small entry in that row magnifies
+// it into the values that postsolve computes. The optimizer meets the row to
+// its tolerance relative to the row's new size, so a shift of a thousand
+// times the row's bounds already costs it three digits. shift[v] holds the
+// shifts that the substitutions taken so far put on row v: many of them
+// into one row swamp it together as one large one would; when the answer is
+// no, this one's shifts are added there. Without base the row's bounds are
+// its scale; with base (entries below zero unset) a row's scale is taken
+// from its bounds the first time it is met and kept, since a substitution
+// already made has moved its shift into the bounds.
+bool prslv_swamps_rows(const prslv *p, int32_t i, double aih, int32_t n, const int32_t *rows,
+                       const double *vals, double *shift, double *base);
 
 // The stage "Eliminator". file and line are the caller's (unused).
 int32_t prslv_eliminate(const char *file, int line, const prslv_settings *settings, prslv *p,

@@ -136,6 +136,19 @@ int32_t grow_block(prselim_run *run, int32_t R, int32_t *nstart, int32_t *nroot)
       double h = sc->dense2[Z];
       ok = acceptable(st, old, old - h / du * air, h, du);
     }
+    // The step moves dt's other entries times e_Y / du into their rows'
+    // bounds: -1.5 x4 beside the constant 5415 of an ACC row took x4 out
+    // onto that row's member and put 7.3e6 into the ACC row holding
+    // -2012.3 x4 beside a constant 2460 and 3610 into one of constant 0;
+    // the reduced problem's answer missed its cones by 1e-3 (unknown;
+    // optimal without presolve). A linear problem's answer that passes
+    // through the basis clean-up keeps its blocks: greenbea, with them
+    // refused, stalled in the interior point after 154 iterations on one
+    // BLAS kernel (optimal in under 60 with them).
+    if (ok && prselim_interior_answer(run)) {
+      for (int32_t q = 0; q < nz; ++q) run->colvals[q] = sc->dense2[sc->list2[q]];
+      ok = !prslv_swamps_rows(p, Y, du, nz, sc->list2, run->colvals, run->shift, run->rowscale);
+    }
     if (!ok) continue;
     setbit(run->visited, dt);
     run->steprows[nsteps] = Y;
@@ -399,6 +412,31 @@ int32_t simplify_block(prselim_run *run, int32_t R, int32_t nsteps, int32_t fill
 }
 
 }  // namespace
+
+bool prslv_swamps_rows(const prslv *p, int32_t i, double aih, int32_t n, const int32_t *rows,
+                       const double *vals, double *shift, double *base)
+{
+  constexpr double kSwamp = 1e3;
+  double rhs = 0.5 * (p->blc[i] + p->buc[i]);
+  auto scale = [&](int32_t v) {
+    if (base && base[v] >= 0.0) return base[v];
+    double s = 1.0;
+    if (prslv_haslower(p->bkc[v])) s = std::max(s, std::fabs(p->blc[v]));
+    if (prslv_hasupper(p->bkc[v])) s = std::max(s, std::fabs(p->buc[v]));
+    if (base) base[v] = s;
+    return s;
+  };
+  for (int32_t q = 0; q < n; ++q) {
+    int32_t v = rows[q];
+    if (v == i || p->bkc[v] == BK_FR) continue;
+    if (shift[v] + std::fabs(vals[q] * rhs / aih) > kSwamp * scale(v)) return true;
+  }
+  for (int32_t q = 0; q < n; ++q) {
+    int32_t v = rows[q];
+    if (v != i && p->bkc[v] != BK_FR) shift[v] += std::fabs(vals[q] * rhs / aih);
+  }
+  return false;
+}
 
 int32_t prselim_doubleton_block(prselim_run *run, int32_t i)
 {

@@ -381,12 +381,9 @@ constexpr double kMinColPivot = 0.1;
 // went on past the point where the full problem stops, along that face to
 // a dual of size 2e4, and stalled with row residuals of 6e-6 (unknown;
 // without the substitution optimal in 13 iterations). The test holds where
-// the interior point gives the final answer: problems with affine conic
-// constraints, and any problem whose caller keeps no basic solution (a
-// linear one through the conic optimizer). A linear problem's answer that
-// passes through the basis clean-up is left alone: a badly scaled one
-// (columns of 2e14) ended on a basis 2.5e-7 of its objective away when its
-// many such substitutions were refused.
+// the interior point gives the final answer (prselim_interior_answer): a
+// badly scaled linear problem (columns of 2e14) ended on a basis 2.5e-7 of
+// its objective away when its many such substitutions were refused.
 //
 // The pivot must also stand out in its column (values in colvals, the pivot
 // first): the undo's x_j carries the reduced solution's residuals divided by
@@ -397,8 +394,7 @@ constexpr double kMinColPivot = 0.1;
 // could not be called optimal.
 bool weak_pivot(const prselim_run *run, int32_t nrow, int32_t ncol)
 {
-  const afcocot *acc = run->p->acc;
-  if ((!acc || acc->count == 0) && run->sol->baswanted) return false;
+  if (!prselim_interior_answer(run)) return false;
   double rmax = 0.0, cmax = 0.0;
   for (int32_t t = 1; t < nrow; ++t) rmax = std::max(rmax, std::fabs(run->rowvals[t]));
   for (int32_t t = 1; t < ncol; ++t) cmax = std::max(cmax, std::fabs(run->colvals[t]));
@@ -470,6 +466,12 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
 }
 
 }  // namespace
+
+bool prselim_interior_answer(const prselim_run *run)
+{
+  const afcocot *acc = run->p->acc;
+  return (acc && acc->count > 0) || !run->sol->baswanted;
+}
 
 int32_t prselim_weight(const prslv *p, const prslv_work *work, int32_t i)
 {

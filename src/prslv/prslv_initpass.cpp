@@ -71,37 +71,6 @@ int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
                             a->value + a->begin[s], (p->blx[s] + p->bux[s]) / 2.0, 0);
 }
 
-// Whether taking H out through row i (x_H = (b - a_is x_s)/a_iH) would shift
-// the bounds of one of H's other rows by a constant that swamps them: the
-// shift's rounding then stands for the row's own digits, and a small entry
-// in that row magnifies it into the values that postsolve computes. shift[v]
-// holds the shifts that the blocks taken so far put on row v: many blocks
-// into one dense row swamp it together as one large block would. A block
-// that is taken adds its shifts there. The optimizer meets the row to its
-// tolerance relative to the row's new size, so a shift of a thousand times
-// the row's bounds already costs it three digits: -8030.87 x3 beside the
-// constant 5139 of an ACC row took a shift of 1.6e8 through an entry
-// 1.2e-4, and the reduced problem's answer came back with a dual
-// violation 9e-4.
-bool swamps_rows(const prslv *p, const spmatt *a, int32_t H, int32_t i, double aih, double *shift)
-{
-  constexpr double kSwamp = 1e3;
-  double rhs = 0.5 * (p->blc[i] + p->buc[i]);
-  for (int64_t q = a->begin[H]; q < a->end[H]; ++q) {
-    int32_t v = a->index[q];
-    if (v == i || p->bkc[v] == BK_FR) continue;
-    double scale = 1.0;
-    if (prslv_haslower(p->bkc[v])) scale = std::max(scale, std::fabs(p->blc[v]));
-    if (prslv_hasupper(p->bkc[v])) scale = std::max(scale, std::fabs(p->buc[v]));
-    if (shift[v] + std::fabs(a->value[q] * rhs / aih) > kSwamp * scale) return true;
-  }
-  for (int64_t q = a->begin[H]; q < a->end[H]; ++q) {
-    int32_t v = a->index[q];
-    if (v != i && p->bkc[v] != BK_FR) shift[v] += std::fabs(a->value[q] * rhs / aih);
-  }
-  return false;
-}
-
 // Finds and eliminates the doubleton blocks (i, s, H): row i an equality
 // a_iH x_H + a_is x_s = b, s in no other row. H leaves the problem and its
 // other entries move onto s.
@@ -130,7 +99,14 @@ int32_t doubleton_blocks(const prslv_settings *settings, prslv *p, prslv_sol *so
       }
       if (s < 0 || work->varnz[s] != 1 || !(std::fabs(a->value[q]) >= 1e-4 * std::fabs(ais)))
         continue;
-      if (swamps_rows(p, a, H, i, a->value[q], shift)) continue;
+      // Taking H out through i must not swamp H's other rows (the blocks
+      // chosen so far are in shift): -8030.87 x3 beside the constant 5139
+      // of an ACC row took a shift of 1.6e8 through an entry 1.2e-4, and
+      // the reduced problem's answer came back with a dual violation 9e-4.
+      int32_t nh = static_cast<int32_t>(a->end[H] - a->begin[H]);
+      if (prslv_swamps_rows(p, i, a->value[q], nh, a->index + a->begin[H], a->value + a->begin[H],
+                            shift, nullptr))
+        continue;
       brow[nb] = i;
       bsgl[nb] = s;
       broot[nb] = H;

@@ -27,6 +27,9 @@ struct Case {
   double optimum;
   int32_t form = ZLM_SOLVE_FREE;
   int32_t optimizer = ZLM_OPTIMIZER_FREE;
+  // Size of the optimal duals where they are far beyond 1: the dual
+  // residuals are judged relative to it.
+  double dualsize = 1.0;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file; }
@@ -158,6 +161,12 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // constant 1.6e8 into the ACC row holding -8030.87 x3 beside a constant
 // 5139; the reduced problem's accuracy relative to that constant left a
 // dual violation 9e-4 (unknown; optimal without presolve).
+// elimblock_swamped_accrow: the eliminator's doubleton block took x4 out
+// through the ACC row -1.5 x4 + 5415 of a dual power cone onto its member,
+// which moved the constant 7.3e6 into the ACC row holding -2012.3 x4
+// beside a constant 2460, and 3610 into one of constant 0; the reduced
+// problem's answer missed the cones by 1e-3 and left a dual violation
+// 8e-4 (unknown; optimal without presolve). Its duals are of size 5e3.
 // sglrow_tinyentry_midpoint (a linear problem through the conic
 // optimizer): x0 in [2, 2 + 1.6e-11] was fixed at its midpoint, which left
 // the equation -2 x0 + 9.1e-12 x1 = -4.000000000027 as 9.1e-12 x1 =
@@ -200,6 +209,7 @@ const Case kCases[] = {
     {"dblblock_accroot_pow.ptf", -4193.5063525, ZLM_SOLVE_PRIMAL},
     {"dblblock_accroot_smallentry.ptf", -0.013702065625, ZLM_SOLVE_PRIMAL},
     {"dblblock_swamped_accrow.ptf", -0.916265455, ZLM_SOLVE_PRIMAL},
+    {"elimblock_swamped_accrow.ptf", -19750.762234, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 5e3},
     {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
 };
 
@@ -239,7 +249,7 @@ TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
   EXPECT_NEAR(r.pobj, c.optimum, tol * scale);
   EXPECT_NEAR(r.dobj, c.optimum, tol * scale);
   EXPECT_LE(r.pviol, tol);
-  EXPECT_LE(r.dviol, tol);
+  EXPECT_LE(r.dviol, tol * c.dualsize);
   EXPECT_TRUE(r.pcone);
   EXPECT_TRUE(r.dcone);
   // The data and the optima are of size 1 to 100: an answer far larger is
