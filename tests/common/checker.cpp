@@ -136,27 +136,6 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
   }
 }
 
-// A sum of products carried as hi + lo, each product formed exactly: the
-// objectives of a solution whose terms of 3.5e12 cancel to about 20 keep
-// their digits. The magnitudes of the terms are summed beside.
-struct exactsum {
-  double hi = 0.0, lo = 0.0, terms = 0.0;
-  void add(double v)
-  {
-    const double s = hi + v, t = s - hi;
-    lo += (hi - (s - t)) + (v - t);
-    hi = s;
-  }
-  void addproduct(double a, double b)
-  {
-    const double p = a * b;
-    add(p);
-    lo += std::fma(a, b, -p);
-    terms += std::fabs(p);
-  }
-  double value() const { return std::isfinite(hi) ? hi + lo : hi; }
-};
-
 }  // namespace
 
 Problem readproblem(const std::string &path)
@@ -589,7 +568,7 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
   }
   if (weight == 0.0)
     for (double v : qx) r.pviol = std::max(r.pviol, std::fabs(v));
-  exactsum po;
+  ExactSum po;
   po.add(weight * (p.cfix + 0.5 * xqx));
   for (int32_t j = 0; j < p.numvar; ++j) po.addproduct(p.c[j], s.xx[j]);
   for (const Problem::Bar &b : p.barc) po.add(barinner(b, p.bardim, s.barx));
@@ -634,7 +613,7 @@ Check check(const Problem &p, const Solution &s, double weight, double tol)
     r.dcone = r.dcone && semidefinite(d, z, tol);
   }
   // Dual objective in minimization form, turned back to the problem's sense.
-  exactsum d;
+  ExactSum d;
   for (int32_t i = 0; i < p.numcon; ++i) {
     if (low(p.bkc[i])) d.addproduct(p.blc[i], s.slc[i]);
     if (up(p.bkc[i])) d.addproduct(-p.buc[i], s.suc[i]);

@@ -7,6 +7,7 @@
 #ifndef ZOLMA_TESTS_COMMON_CHECKER_H
 #define ZOLMA_TESTS_COMMON_CHECKER_H
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -172,6 +173,27 @@ struct Relative {
   double primal = 0.0, dual = 0.0, gap = 0.0;
 };
 Relative relative(const Problem &p, const Check &c);
+
+// A sum of products carried as hi + lo, each product formed exactly: the
+// objectives of a solution whose terms of 3.5e12 cancel to about 20 keep
+// their digits. The magnitudes of the terms are summed beside.
+struct ExactSum {
+  double hi = 0.0, lo = 0.0, terms = 0.0;
+  void add(double v)
+  {
+    const double s = hi + v, t = s - hi;
+    lo += (hi - (s - t)) + (v - t);
+    hi = s;
+  }
+  void addproduct(double a, double b)
+  {
+    const double p = a * b;
+    add(p);
+    lo += std::fma(a, b, -p);
+    terms += std::fabs(p);
+  }
+  double value() const { return std::isfinite(hi) ? hi + lo : hi; }
+};
 
 }  // namespace zolmatest
 

@@ -419,25 +419,6 @@ TEST(DeprecatedCertificates, TheIdentificationOnTheTaskKeepsOnlyACertificateThat
   }
 }
 
-// A sum in twice the working precision: the products and additions keep
-// their rounding errors.
-struct DoubleDouble {
-  double hi = 0.0, lo = 0.0;
-  void add(double v)
-  {
-    const double s = hi + v, b = s - hi;
-    lo += (hi - (s - b)) + (v - b);
-    hi = s;
-  }
-  void addproduct(double a, double b)
-  {
-    const double t = a * b;
-    add(t);
-    lo += std::fma(a, b, -t);
-  }
-  double value() const { return hi + lo; }
-};
-
 // Basic Farkas vectors judged in twice the working precision here: the
 // row duals y = slc − suc with the column duals they call for, a dual on a
 // side without bound counted as a violation. The first problem has entries
@@ -482,7 +463,7 @@ TEST(DeprecatedCertificates, ABasicFarkasVectorIsJudgedBeyondTheRoundingOfItsSum
     const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
     if (run.certificate) ASSERT_EQ(bas.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
     if (bas.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
-    DoubleDouble value;
+    zolmatest::ExactSum value;
     double residual = 0.0;
     std::vector<double> y(p.numcon);
     for (int32_t i = 0; i < p.numcon; ++i) {
@@ -498,7 +479,7 @@ TEST(DeprecatedCertificates, ABasicFarkasVectorIsJudgedBeyondTheRoundingOfItsSum
         residual = std::max(residual, std::fabs(bas.suc[i]));
       y[i] = bas.slc[i] - bas.suc[i];
     }
-    std::vector<DoubleDouble> aty(p.numvar);
+    std::vector<zolmatest::ExactSum> aty(p.numvar);
     for (size_t t = 0; t < p.aval.size(); ++t) aty[p.asubj[t]].addproduct(p.aval[t], y[p.asubi[t]]);
     for (int32_t j = 0; j < p.numvar; ++j) {
       // The column's dual −(Aᵀy)ⱼ on the bound of its sign.

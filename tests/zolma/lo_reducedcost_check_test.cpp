@@ -20,28 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "common/checker.h"
 #include "common/envtask.h"
 #include "zolma.h"
 
 namespace {
-
-// s + a*b, each product exact and the sum carried in two parts.
-struct exactsum {
-  double hi = 0.0, lo = 0.0;
-  void add(double v)
-  {
-    const double s = hi + v, bb = s - hi;
-    lo += (hi - (s - bb)) + (v - bb);
-    hi = s;
-  }
-  void addproduct(double a, double b)
-  {
-    const double p = a * b;
-    add(p);
-    lo += std::fma(a, b, -p);
-  }
-  double value() const { return hi + lo; }
-};
 
 void build(ZLMtask_t task)
 {
@@ -74,7 +57,7 @@ void residuals(ZLMtask_t task, ZLMint32t which, double *dual, double *primal)
   ASSERT_EQ(ZLM_getxx(task, which, xx.data()), 0);
   ASSERT_EQ(ZLM_getslx(task, which, slx.data()), 0);
   ASSERT_EQ(ZLM_getsux(task, which, sux.data()), 0);
-  exactsum d;
+  zolmatest::ExactSum d;
   d.add(0.3);
   d.add(-slx[0]);
   d.add(sux[0]);
