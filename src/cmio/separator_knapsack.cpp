@@ -154,6 +154,12 @@ bool ZLMI_con_toknapsack(const ZLMI_sepdata &d, const varbounds &vb, const int32
     *cutoff = true;
     return false;
   }
+  // The capacity keeps room for the rounding of b too: the side of an
+  // aggregation 6.0000015 x0 + 2.100001 x4 + ... <= 2.0999756 was the rest
+  // of sides of 2.7e12 with a rounding of 5.5e-4, 2.3e-5 short of the
+  // optimum's left-hand side, and its cover x0 + x4 <= 0 cut off x4 = 1 of
+  // the optimum.
+  b += err;
   if (bin.size() < 2) return false;
   // The smallest factor up to 1000 that makes the weights integral, else a
   // scale that keeps the heaviest weight near 1e6; rounding the weights down
