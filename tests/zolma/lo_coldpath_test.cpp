@@ -53,6 +53,14 @@
 // basis identification of an interior optimum leaves a basis without a
 // status whose point misses a row by 3.4e-6 of its own size. Both were
 // refused their status without a word in the log.
+//
+// lo_interior_slack_dual: three rows, one of them free and one holding only
+// a fixed column. The remaining row, 1389 x0 + 24.6 x3 + 26.7 x4 >= 107.69
+// with x0 and x4 free, is inactive at the optimum -187.496585857: the
+// interior point left its slack a bound dual of 1.6e-10 beside the row's
+// multiplier -2.8e-12. The task's row took the slack's dual, and x0 a
+// reduced cost of -2.2e-7 (2e-7 of the costs' size, twice what the check
+// allows): the interior solution was refused its status.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -310,6 +318,35 @@ TEST(LoColdPath, RefusedSolutionIsLoggedWithItsMeasures)
     }
     ZLM_deletetask(&t);
   }
+  ZLM_deleteenv(&env);
+}
+
+// An interior optimum without presolve, in the primal form and in the one
+// the driver picks, whose inactive row's slack keeps a bound dual the size
+// of its own tolerance: the row's dual on the task is the multiplier the
+// optimizer judged, and the interior solution is optimal within the
+// interior tolerances on the checker, at the optimum.
+TEST(LoColdPath, InteriorRowDualIsTheMultiplierTheOptimizerJudged)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT})
+    for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " form " + std::to_string(form));
+      ZLMtask_t t =
+          coldtask(env, "zolma/lo_interior_slack_dual.task.gz", optimizer, ZLM_PRESOLVE_MODE_OFF);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(t);
+      const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_ITR);
+      EXPECT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+      const zolmatest::Relative rel = zolmatest::relative(p, c);
+      EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), 1e-7);
+      EXPECT_NEAR(c.pobj, -187.496585857, 1e-8 * 187.5);
+      ZLM_deletetask(&t);
+    }
   ZLM_deleteenv(&env);
 }
 

@@ -304,19 +304,28 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
       // when that bound is finite, else off the other side's dual while it
       // stays nonnegative. Taken as slc − suc instead, the slack's residual
       // (4e-15 beside a dual of 1e-3) enters every column of the row times
-      // its entry (2e-6 beside an entry of 6e8 and b'y = 1.2).
-      if (sol.status == LO_SOL_STA_PRIM_INFEAS_CER && std::isfinite(sol.y[k])) {
+      // its entry (2e-6 beside an entry of 6e8 and b'y = 1.2). So does an
+      // interior solution's, whose y the optimizer judged: a bound dual of
+      // 1.6e-10 beside y = -2.8e-12 on a row with only a lower bound, each
+      // within its tolerance, gave the free column of entry 1389 in that row
+      // a reduced cost of -2.2e-7 on the task, 4e-9 with y. There the other
+      // side's dual gives what it has, down to zero. (A basic solution's
+      // duals are its basis's: a basic row keeps none.)
+      const bool certificate = sol.status == LO_SOL_STA_PRIM_INFEAS_CER;
+      const bool interior =
+          which == ZLM_SOL_ITR && !certificate && sol.status != LO_SOL_STA_DUAL_INFEAS_CER;
+      if ((certificate || interior) && std::isfinite(sol.y[k])) {
         const double d = sol.y[k] - (slc[i] - suc[i]);
         if (d > 0.0) {
           if (std::isfinite(l))
             slc[i] += d;
-          else if (suc[i] >= d)
-            suc[i] -= d;
+          else if (suc[i] >= d || interior)
+            suc[i] = std::fmax(suc[i] - d, 0.0);
         } else if (d < 0.0) {
           if (std::isfinite(u))
             suc[i] -= d;
-          else if (slc[i] >= -d)
-            slc[i] += d;
+          else if (slc[i] >= -d || interior)
+            slc[i] = std::fmax(slc[i] + d, 0.0);
         }
       }
       ++s;
