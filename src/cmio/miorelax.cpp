@@ -1406,6 +1406,36 @@ void noteundecided(const ZLMI_relax *rx, ZLMI_relaxsol *sol)
   }
 }
 
+// Leaves the cut rows out of the engine's solves while it lives: their
+// slacks go free, so that their duals are 0 and the answer's bound is the
+// one its duals prove on the problem's own rows. A precise solve is of a
+// leaf, every integer variable fixed (ZLMI_relax_setprecise), whose problem
+// those rows are: the cuts, valid for each of its points, add nothing but
+// the rounding of their duals: with a Gomory cut in its rows, the answer of
+// a leaf whose point met its optimum -4 proved only -4.00044, what a
+// reduced cost of 4.4e-17 is worth on a column held within 1e13.
+class withoutcuts {
+public:
+  explicit withoutcuts(ZLMI_simopt &so, bool on) : so_(so), on_(on)
+  {
+    for (int32_t k = 0; on_ && k < ZLMI_simopt_numcuts(&so_); ++k)
+      ZLMI_simopt_putbound(&so_, so_.n + so_.m + k, -inf, inf);
+  }
+  ~withoutcuts()
+  {
+    for (int32_t k = 0; on_ && k < ZLMI_simopt_numcuts(&so_); ++k) {
+      const ZLMI_simcut &cut = so_.cuts[static_cast<size_t>(k)];
+      ZLMI_simopt_putbound(&so_, so_.n + so_.m + k, cut.lo, cut.up);
+    }
+  }
+  withoutcuts(const withoutcuts &) = delete;
+  withoutcuts &operator=(const withoutcuts &) = delete;
+
+private:
+  ZLMI_simopt &so_;
+  const bool on_;
+};
+
 // The simplex path: hot start, then the repairs of a doubtful answer. false
 // when no simplex run gave a trusted answer. A trial (maxiter >= 0) makes
 // the hot-start run only, within maxiter iterations; stopped dual feasible,
@@ -1431,6 +1461,7 @@ bool solvesimplex(ZLMI_relax *rx, const double *lb, const double *ub, double tim
   so.hotstart_solution = rx->simopt_warm_solution && so.solsta == SIM_SOLSTA_OPTIMAL &&
                          (!start || *start == so.varsta);
   setsimbounds(rx, lb, ub);
+  const withoutcuts bare(so, rx->precise);
   if (start) ZLMI_simopt_setbasis(&so, start);
   so.settings.tol_check = rx->precise ? 1e-9 : std::min(1e-6, rx->combinedtol);
   so.settings.statetype = SIM_STATETYPE_R64;

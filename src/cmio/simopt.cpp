@@ -827,6 +827,10 @@ bool ZLMI_simopt_tableaurow(ZLMI_simopt *so, int32_t pos, std::vector<int32_t> *
 
 int32_t ZLMI_simopt_putbound(ZLMI_simopt *so, int32_t j, double lower, double upper)
 {
+  // The matrix is built first: building sets every slack's bounds from
+  // its row, and a bound put on a cut added since would be lost at the
+  // next solve.
+  if (so->prob && !so->built) build(so);
   if (j < 0 || j >= so->n + numrows(so) || static_cast<size_t>(j) >= so->lb.size())
     return SIM_RES_INVALID_INDEX;
   if (std::isnan(lower) || std::isnan(upper) || lower > upper || lower == inf || upper == -inf)

@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "cmio/include/mioprob.h"
+#include "cmio/include/miosett.h"
+#include "cmio/include/simopt.h"
 #include "common/checker.h"
 #include "common/envtask.h"
+#include "cpub/sysenv.h"
+#include "simng/simtask.h"
 #include "zolma.h"
 
 namespace {
@@ -104,6 +110,50 @@ TEST_F(MioLeaf, ConicRepairMovingAnExponentialConeIsMeasured)
     EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
     EXPECT_NEAR(pobj, -4472.4914866, 1e-4 * 4472.5);
   }
+}
+
+// A leaf's precise solve leaves the cut rows out by freeing their slacks:
+// a bound put on the slack of a cut added since the last solve lasts to the
+// next solve, which builds the engine's matrix, instead of being set back
+// to the cut's sides there. min -x0 - x1 - 3 x2 with x0 + x1 + x2 <= 4,
+// x0 - x2 <= 1, x0, x2 in [0, 2], x1 >= 0: -8 (x2 = 2); the cut x2 <= 1
+// makes it -6.
+TEST(MioLeafCuts, FreedCutSlackLastsToTheSolve)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  ZLMI_prob p;
+  p.numvar = 3;
+  p.numcon = 2;
+  p.c = {-1.0, -1.0, -3.0};
+  p.lb = {0.0, 0.0, 0.0};
+  p.ub = {2.0, inf, 2.0};
+  p.isint = {0, 0, 1};
+  p.rlo = {-inf, -inf};
+  p.rup = {4.0, 1.0};
+  p.rowlinear = {1, 1};
+  p.rowbeg = {0, 3, 5};
+  p.rowind = {0, 1, 2, 0, 2};
+  p.rowval = {1, 1, 1, 1, -1};
+  p.colbeg = {0, 2, 3, 5};
+  p.colind = {0, 1, 0, 0, 1};
+  p.colval = {1, 1, 1, 1, -1};
+  sysenvt *sys = sysenv_createdefault(0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(sys, nullptr);
+  const ZLMI_settings settings = ZLMI_settings_create(0, 1, false, 0, ZLMI_NODESEL_AUTO);
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed);
+    ZLMI_simopt so;
+    ZLMI_simopt_init(&so, sys, p, settings);
+    const int32_t ind[1] = {2};
+    const double val[1] = {1.0};
+    ASSERT_TRUE(ZLMI_simopt_addcut(&so, 1, ind, val, -inf, 1.0));
+    if (freed) ASSERT_EQ(ZLMI_simopt_putbound(&so, so.n + so.m, -inf, inf), SIM_RES_OK);
+    ZLMI_simopt_solve(&so, -1.0);
+    ASSERT_EQ(so.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_NEAR(so.pobj, freed ? -8.0 : -6.0, 1e-9);
+    ZLMI_simopt_destroy(&so);
+  }
+  sysenv_destroy(&sys);
 }
 
 }  // namespace

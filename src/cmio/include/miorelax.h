@@ -153,7 +153,8 @@ enum ZLMI_relaxmode_e : int32_t {
 // that is not linear.
 int32_t ZLMI_relax_setmode(ZLMI_relax *relax, int32_t mode);
 // Switches the relaxation's feasibility tolerances to 1e-12 (precise) or
-// back to the task's; a ZLMI_res_e.
+// back to the task's; a ZLMI_res_e. A precise solve is of a leaf, every
+// integer variable fixed: the simplex path leaves the cut rows out of it.
 int32_t ZLMI_relax_setprecise(ZLMI_relax *relax, bool precise);
 // Solves the relaxation with the variable bounds lb, ub within timelimit
 // seconds (negative: none); a ZLMI_res_e for failures of the library (out of
