@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/checker.h"
 #include "zolma.h"
@@ -41,6 +44,25 @@ inline void solveandjudge(ZLMtask_t task, double optimum, bool proved = true)
   EXPECT_TRUE(c.pcone);
   EXPECT_LE(c.intviol, 1e-9);
   EXPECT_NEAR(c.pobj, optimum, 1e-5 * (1.0 + std::fabs(optimum)));
+}
+
+// Reads a file of tests/cmio/data into a task of its own, puts the integer
+// parameters (after the log off) and solves and judges it as above.
+inline void solvefileandjudge(const char *file,
+                              const std::vector<std::pair<int32_t, int32_t>> &iparams,
+                              double optimum)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  for (const auto &[param, value] : iparams) ASSERT_EQ(ZLM_putintparam(task, param, value), 0);
+  solveandjudge(task, optimum);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
 }
 
 }  // namespace conicjudge

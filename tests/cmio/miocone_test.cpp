@@ -695,17 +695,7 @@ TEST(ConeModel, IntegerOptimaOnTheConesSide)
   for (const tightcase &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE(std::string(c.file) + " presolve " + std::to_string(presolve));
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      conicjudge::solveandjudge(task, c.optimum);
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
+      conicjudge::solvefileandjudge(c.file, {{ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
     }
 }
 

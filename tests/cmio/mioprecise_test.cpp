@@ -29,18 +29,10 @@ TEST(MioPreciseCompletion, MemberWithAHugeConstantGivesTheOptimum)
       for (int32_t outer : {ZLM_OFF, ZLM_ON}) {
         SCOPED_TRACE(std::string(c.file) + " presolve " + std::to_string(presolve) +
                      " outer approximation " + std::to_string(outer));
-        ZLMenv_t env = nullptr;
-        ZLMtask_t task = nullptr;
-        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
-        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION, outer), 0);
-        conicjudge::solveandjudge(task, c.optimum);
-        ZLM_deletetask(&task);
-        ZLM_deleteenv(&env);
+        conicjudge::solvefileandjudge(
+            c.file,
+            {{ZLM_IPAR_PRESOLVE_USE, presolve}, {ZLM_IPAR_MIO_CONIC_OUTER_APPROXIMATION, outer}},
+            c.optimum);
       }
 }
 
@@ -54,18 +46,8 @@ TEST(MioPreciseCompletion, HugePropagatedBoundLeavesTheCertificateToTheProblemsB
 {
   for (int32_t threads : {2, 1}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    ZLMenv_t env = nullptr;
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    const std::string path =
-        std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/cone_rquad_hugeimplied.ptf";
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
-    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, threads), 0);
-    conicjudge::solveandjudge(task, -13.5);
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
+    conicjudge::solvefileandjudge("cone_rquad_hugeimplied.ptf", {{ZLM_IPAR_NUM_THREADS, threads}},
+                                  -13.5);
   }
 }
 
