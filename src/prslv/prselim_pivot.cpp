@@ -402,6 +402,18 @@ bool weak_pivot(const prselim_run *run, int32_t nrow, int32_t ncol)
   return piv < kMinRowPivot * rmax || piv < kMinColPivot * cmax;
 }
 
+// Whether taking j out through the equality r (the column's lists in place,
+// r first) swamps one of j's other rows by the rule of the doubleton blocks,
+// where the interior point gives the final answer: x_j = (b_r - ...) / a_rj
+// moves a_ij b_r / a_rj into the bounds of each such row i, and the reduced
+// problem meets that row only relative to its new size.
+bool swamps_rows(prselim_run *run, int32_t r, int32_t ncol)
+{
+  if (run->p->bkc[r] != BK_FX || !prselim_interior_answer(run)) return false;
+  return prslv_swamps_rows(run->p, r, run->colvals[0], ncol, run->colrows, run->colvals, run->shift,
+                           run->rowscale);
+}
+
 // A general pivot (varnz_j >= 2) with the pivot lists in place.
 int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int32_t ncol)
 {
@@ -444,7 +456,7 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
     int64_t need = 2 * int64_t{w->varnz[j] - 1} * e;
     prselim_store *s = run->store;
     if (f <= run->budget.maxfill + w->varnz[j] - 1 && run->budget.nnz + f <= run->budget.maxspace &&
-        need <= s->capacity) {
+        need <= s->capacity && !swamps_rows(run, r, ncol)) {
       int32_t sbkc = p->bkc[r], sbkx = p->bkx[j];
       double sblx = p->blx[j], sbux = p->bux[j];
       int32_t varnzj = w->varnz[j];

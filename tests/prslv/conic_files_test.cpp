@@ -30,6 +30,9 @@ struct Case {
   // Size of the optimal duals where they are far beyond 1: the dual
   // residuals are judged relative to it.
   double dualsize = 1.0;
+  // Bound on the answer's largest entry (see the test); larger only where
+  // the data's own constants are.
+  double largest = 1e4;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file; }
@@ -167,6 +170,12 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // beside a constant 2460, and 3610 into one of constant 0; the reduced
 // problem's answer missed the cones by 1e-3 and left a dual violation
 // 8e-4 (unknown; optimal without presolve). Its duals are of size 5e3.
+// elimpivot_swamped_accrow: the eliminator's general pivot took the free x2
+// out through the ACC row x2 + 928.13 x0 + 14278.5 of a quadratic cone (x0
+// at its bound -2), which moved the constant 12422 into the ACC row
+// -x1 + x2 + 5961.7 x3 + 2 of the same cone; the reduced problem's answer
+// left a dual violation 6e-6 (unknown; optimal without presolve). Its
+// constants and its answer are of size 1e4.
 // sglrow_tinyentry_midpoint (a linear problem through the conic
 // optimizer): x0 in [2, 2 + 1.6e-11] was fixed at its midpoint, which left
 // the equation -2 x0 + 9.1e-12 x1 = -4.000000000027 as 9.1e-12 x1 =
@@ -210,6 +219,7 @@ const Case kCases[] = {
     {"dblblock_accroot_smallentry.ptf", -0.013702065625, ZLM_SOLVE_PRIMAL},
     {"dblblock_swamped_accrow.ptf", -0.916265455, ZLM_SOLVE_PRIMAL},
     {"elimblock_swamped_accrow.ptf", -19750.762234, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 5e3},
+    {"elimpivot_swamped_accrow.ptf", -49010.93914, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 4e3, 2e4},
     {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
 };
 
@@ -258,7 +268,7 @@ TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
   double largest = 0.0;
   for (const std::vector<double> *v : {&s.xx, &s.y, &s.slx, &s.sux, &s.doty})
     for (double e : *v) largest = std::max(largest, std::fabs(e));
-  EXPECT_LE(largest, 1e4) << c.file;
+  EXPECT_LE(largest, c.largest) << c.file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reproducers, ConicFiles, ::testing::ValuesIn(kCases),

@@ -140,6 +140,42 @@ TEST(PrslvEliminator, HistoriesRecoverTheOptimum)
   }
 }
 
+// c0: x0 + x1 + x2 = 1e5, c1: 0.5 x0 - x2 <= 3; x0 free, x1 in [0, 2e5],
+// x2 in [0, 10]; min -x0 + 0.1 x2 (x0 = 26, x2 = 10). Taking x0 out
+// through c0 would move 5e4 into c1, whose bound is 3.
+Lp swamping_pivot()
+{
+  Lp lp;
+  lp.bkc = {BK_FX, BK_UP};
+  lp.blc = {1e5, -kInf};
+  lp.buc = {1e5, 3.0};
+  lp.cc = {0.0, 0.0};
+  lp.bkx = {BK_FR, BK_RA, BK_RA};
+  lp.blx = {-kInf, 0.0, 0.0};
+  lp.bux = {kInf, 2e5, 10.0};
+  lp.cx = {-1.0, 0.0, 0.1};
+  lp.cols = {{{0, 1.0}, {1, 0.5}}, {{0, 1.0}}, {{0, 1.0}, {1, -1.0}}};
+  return lp;
+}
+
+// Where the interior point gives the final answer, the reduced problem
+// meets c1 only relative to the constant the substitution moved there, so
+// the pivot stays; an answer that passes through the basis clean-up
+// recovers its digits there, and the pivot is taken.
+TEST(PrslvEliminator, GeneralPivotThatSwampsARowStaysForAnInteriorAnswer)
+{
+  Lp original = swamping_pivot();
+  for (int32_t basis : {0, 1}) {
+    PresolveFixture f(original);
+    f.sol().baswanted = basis;
+    ASSERT_EQ(eliminate(f), 0);
+    EXPECT_EQ(f.stats().status, 0);
+    EXPECT_EQ(f.stats().eliminations, basis) << "basis " << basis;
+    EXPECT_EQ(f.lp().bkc[0], basis ? BK_FR : BK_FX) << "basis " << basis;
+    expect_recovers(f, original, basis != 0, "swamping pivot", 1e-8);
+  }
+}
+
 TEST(PrslvEliminator, NoFillBudgetLeavesColumnsButWorksSingletons)
 {
   Lp original = singleton_row();
