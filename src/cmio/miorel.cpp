@@ -488,3 +488,86 @@ int32_t ZLMI_relations_loadprobed(ZLMI_relations *rels, const ZLMI_prob &prob, c
   }
   return 0;
 }
+
+std::vector<double> ZLMI_relations_propagationerrors(const ZLMI_prob &p, const double *lb,
+                                                     const double *ub)
+{
+  std::vector<double> err(p.numvar, 0.0);
+  const auto mag = [](double l, double u) {
+    double m = 0.0;
+    if (std::isfinite(l)) m = std::fabs(l);
+    if (std::isfinite(u)) m = std::max(m, std::fabs(u));
+    return m;
+  };
+  // Integers below 2^53 add and multiply without rounding.
+  const auto integral = [](double l, double u) {
+    return (!std::isfinite(l) || l == std::nearbyint(l)) &&
+           (!std::isfinite(u) || u == std::nearbyint(u));
+  };
+  for (int32_t i = 0; i < p.numcon; ++i) {
+    if (!p.rowlinear[i]) continue;
+    double size = mag(p.rlo[i], p.rup[i]);
+    bool exact = integral(p.rlo[i], p.rup[i]);
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
+      const int32_t j = p.rowind[k];
+      size += std::fabs(p.rowval[k]) * mag(lb[j], ub[j]);
+      exact = exact && integral(p.rowval[k], p.rowval[k]) && integral(lb[j], ub[j]);
+    }
+    if (exact && size < 0x1p53) continue;
+    const double rounding = 16.0 * std::numeric_limits<double>::epsilon() * size;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+      if (p.rowval[k] != 0.0)
+        err[p.rowind[k]] = std::max(err[p.rowind[k]], rounding / std::fabs(p.rowval[k]));
+  }
+  return err;
+}
+
+double ZLMI_impl_safebound(const std::vector<double> &err, int32_t y, double v, bool upper)
+{
+  if (!(err[y] > 1e-9 * std::max(1.0, std::fabs(v)))) return v;
+  return upper ? v + err[y] : v - err[y];
+}
+
+// Rows of cancelling terms are where this matters: with 2e-6 x0 -
+// 1.2e-28 x2 + 2e-6 x6 in [-2.94994877e-6, -2.94994875e-6] and x6 at its
+// upper bound, the side less 2e-6 x6 came out 0 for an exact -1.06e-22, and
+// x0 = 0 gave x2 <= 0 for x2 in [3, 9]: the node propagation then cut off
+// the optimum at x0 = 0. The rounding of that row over 1.2e-28 is 2.8e8.
+int32_t ZLMI_relations_roundout(ZLMI_relations *rels, const ZLMI_prob &p, const ZLMI_settings &s,
+                                const double *lb, const double *ub,
+                                std::vector<std::pair<int32_t, int32_t>> *impossible)
+{
+  constexpr int32_t derived = 0;
+  try {
+    const std::vector<double> err = ZLMI_relations_propagationerrors(p, lb, ub);
+    for (int32_t x = 0; x < static_cast<int32_t>(rels->vars.size()); ++x) {
+      ZLMI_impl *impl = rels->vars[x].impl[derived];
+      if (!impl) continue;
+      for (int32_t l = 0; l < 2; ++l) {
+        bool dead = false;
+        for (int32_t r = 0; r < 2; ++r)
+          for (int32_t q = ZLMI_impl_count(impl, l, r); q-- > 0;) {
+            ZLMI_implentry &e = list(impl, l, r)[q];
+            const bool upper = r == 0;
+            const double v = ZLMI_impl_safebound(err, e.var, e.bound, upper);
+            if (v != e.bound &&
+                (upper ? !(v < ub[e.var] - s.smalltol) : !(v > lb[e.var] + s.smalltol))) {
+              ZLMI_var_removeimpl(rels, x, q, l, r, derived);
+              continue;
+            }
+            e.bound = v;
+            double w = v;
+            if (p.isint[e.var]) w = upper ? std::floor(w + s.feastol) : std::ceil(w - s.feastol);
+            const double other = upper ? lb[e.var] : ub[e.var];
+            if (upper ? w < other : w > other)
+              dead = dead || std::fabs(w - other) > s.feastol * std::max(1.0, std::fabs(other));
+          }
+        // Literal flag 0 is x = 1, flag 1 is x = 0.
+        if (dead) impossible->emplace_back(x, 1 - l);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  return 0;
+}

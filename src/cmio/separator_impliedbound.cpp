@@ -4,7 +4,9 @@
 // that y must satisfy on each side. With u the global upper bound of y and
 // x = 1 implying y <= v < u, the inequality y + (u - v) x <= u holds on both
 // sides; the other three cases are alike (see the table in execute). A cut
-// is handed over when it is violated at the relaxation point.
+// is handed over when it is violated at the relaxation point. The table's
+// bounds are already moved out by the rounding of the propagation that
+// found them (ZLMI_relations_roundout), so the cuts read them as they are.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -56,6 +58,31 @@ void ZLMI_impltable_build(const ZLMI_prob &p, const ZLMI_settings &s, const doub
   if (reached) *reached = j;
 }
 
+namespace {
+
+// The derived implications made sound (ZLMI_relations_roundout); a literal
+// they prove impossible fixes its binary at the other value. False when
+// both values of a binary are impossible.
+bool roundout(ZLMI_relations *rels, const ZLMI_prob &p, const ZLMI_settings &s, double *lb,
+              double *ub, std::vector<ZLMI_boundchange> *fixings)
+{
+  std::vector<std::pair<int32_t, int32_t>> impossible;
+  if (ZLMI_relations_roundout(rels, p, s, lb, ub, &impossible)) throw std::bad_alloc();
+  for (const auto &[x, value] : impossible) {
+    if (value == 1 ? lb[x] > 0.0 : ub[x] < 1.0) return false;
+    if (value == 1) {
+      ub[x] = 0.0;
+      fixings->push_back({0.0, 0, x});
+    } else {
+      lb[x] = 1.0;
+      fixings->push_back({1.0, 1, x});
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb, double *ub,
                           int64_t budget, ZLMI_relations *rels, ZLMI_cliquetable *cliques,
                           std::vector<ZLMI_boundchange> *fixings,
@@ -77,6 +104,7 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
   }
   if (probed && ZLMI_relations_loadprobed(rels, p, lb, ub, *probed, reached))
     throw std::bad_alloc();
+  if (!roundout(rels, p, s, lb, ub, fixings)) return false;
   ZLMI_cliquetable_build(cliques, p, lb, ub, rels);
   ZLMI_cliquetable_addimplpairs(cliques, p, lb, ub, rels);
   if (probed) ZLMI_cliquetable_addprobedpairs(cliques, p, lb, ub, rels, *probed, reached);
@@ -84,57 +112,6 @@ bool ZLMI_relations_build(const ZLMI_prob &p, const ZLMI_settings &s, double *lb
 }
 
 namespace {
-
-// Per variable y, how far a bound that propagation derives for y may lie
-// from the exact one: a row's bound on y is the row's side less the other
-// terms' activities, divided by y's coefficient, so its rounding is of the
-// order of the terms' magnitudes over that coefficient. The worst row of y
-// is taken.
-std::vector<double> propagationerrors(const ZLMI_prob &p, const double *lb, const double *ub)
-{
-  std::vector<double> err(p.numvar, 0.0);
-  const auto mag = [](double l, double u) {
-    double m = 0.0;
-    if (std::isfinite(l)) m = std::fabs(l);
-    if (std::isfinite(u)) m = std::max(m, std::fabs(u));
-    return m;
-  };
-  // Integers below 2^53 add and multiply without rounding.
-  const auto integral = [](double l, double u) {
-    return (!std::isfinite(l) || l == std::nearbyint(l)) &&
-           (!std::isfinite(u) || u == std::nearbyint(u));
-  };
-  for (int32_t i = 0; i < p.numcon; ++i) {
-    if (!p.rowlinear[i]) continue;
-    double size = mag(p.rlo[i], p.rup[i]);
-    bool exact = integral(p.rlo[i], p.rup[i]);
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
-      const int32_t j = p.rowind[k];
-      size += std::fabs(p.rowval[k]) * mag(lb[j], ub[j]);
-      exact = exact && integral(p.rowval[k], p.rowval[k]) && integral(lb[j], ub[j]);
-    }
-    if (exact && size < 0x1p53) continue;
-    const double rounding = 16.0 * std::numeric_limits<double>::epsilon() * size;
-    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
-      if (p.rowval[k] != 0.0)
-        err[p.rowind[k]] = std::max(err[p.rowind[k]], rounding / std::fabs(p.rowval[k]));
-  }
-  return err;
-}
-
-// The implied bound v of y (an upper one when upper) moved out by err[y]
-// where that is more than 1e-9 of v, far inside the feasibility tolerance
-// that a solution is held to; below that v is used as it is. Implications
-// come from propagation in floating point: with 2e-6 x0 - 1.2e-28 x2 +
-// 2e-6 x6 in [-2.94994877e-6, -2.94994875e-6] and x6 at its upper bound,
-// the side less 2e-6 x6 came out 0 for an exact -1.06e-22, x0 = 0 gave
-// x2 <= 0 for x2 in [3, 9], and the cut x2 <= 9 x0 cut off the optimum at
-// x0 = 0.
-double safebound(const std::vector<double> &err, int32_t y, double v, bool upper)
-{
-  if (!(err[y] > 1e-9 * std::max(1.0, std::fabs(v)))) return v;
-  return upper ? v + err[y] : v - err[y];
-}
 
 // The state of the implied-bound separator: one flag per variable position,
 // 1 when the latest execution handed over a cut for that binary; empty
@@ -198,12 +175,6 @@ int32_t ZLMI_separator_impliedbound_execute(ZLMI_separator *sep, const ZLMI_sepd
   if (!d.rels) return 0;
   *result = ZLMI_SEPARATORRES_EXEC;
   const double tol = d.s->smalltol;
-  std::vector<double> err;
-  try {
-    err = propagationerrors(p, d.lb, d.ub);
-  } catch (const std::bad_alloc &) {
-    return 1;
-  }
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!fractionalbinary(d, j)) continue;
     for (int32_t lit = 0; lit < 2; ++lit) {
@@ -211,8 +182,7 @@ int32_t ZLMI_separator_impliedbound_execute(ZLMI_separator *sep, const ZLMI_sepd
         const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, lit, dir, 0);
         for (int32_t q = 0; q < count; ++q) {
           const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, lit, dir, 0);
-          const double u = d.ub[im.var], l = d.lb[im.var];
-          const double v = safebound(err, im.var, im.bound, dir == 0);
+          const double u = d.ub[im.var], l = d.lb[im.var], v = im.bound;
           double coef[2], rhs = 0.0;
           if (dir == 0) {
             if (!std::isfinite(u) || !(v < u - tol)) continue;
@@ -389,7 +359,6 @@ int32_t ZLMI_projib_separate(ZLMI_projib *ctx, const char *flags)
   for (auto &a : pt.t)
     for (auto &b : a) b.assign(p.numvar, {});
   pt.index.assign(p.numvar, -1);
-  const std::vector<double> err = propagationerrors(p, d.lb, d.ub);
   for (int32_t j = 0; j < p.numvar; ++j) {
     if (!fractionalbinary(d, j) || (flags && flags[j])) continue;
     for (int32_t lit = 0; lit < 2; ++lit)
@@ -397,9 +366,9 @@ int32_t ZLMI_projib_separate(ZLMI_projib *ctx, const char *flags)
         const int32_t count = ZLMI_var_getnumimpls(*d.rels, j, lit, dir, 0);
         for (int32_t q = 0; q < count; ++q) {
           const ZLMI_implentry &im = ZLMI_var_getimpl(*d.rels, j, q, lit, dir, 0);
-          const double v = safebound(err, im.var, im.bound, dir == 0);
-          const bool useful = dir == 0 ? !(v >= d.ub[im.var] - tol) : !(v <= d.lb[im.var] + tol);
-          if (useful) pt.t[lit][dir][im.var].push_back({j, v});
+          const bool useful =
+              dir == 0 ? !(im.bound >= d.ub[im.var] - tol) : !(im.bound <= d.lb[im.var] + tol);
+          if (useful) pt.t[lit][dir][im.var].push_back({j, im.bound});
         }
       }
   }

@@ -18,6 +18,7 @@
 #define ZOLMA_CMIO_MIOREL_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cmio/include/mioprob.h"
@@ -253,6 +254,31 @@ void ZLMI_probedrelations_forget(ZLMI_probedrelations *probed, const std::vector
 int32_t ZLMI_relations_loadprobed(ZLMI_relations *rels, const ZLMI_prob &prob, const double *lb,
                                   const double *ub, const ZLMI_probedrelations &probed,
                                   int32_t from);
+
+// How far a bound that propagation over the bounds lb, ub derives for
+// each variable y may lie from the exact one: a row's bound on y is the
+// row's side less the other terms' activities, divided by y's coefficient,
+// so its rounding is of the order of the terms' magnitudes over that
+// coefficient (16 machine epsilons of their sum); the worst row of y is
+// taken. A row of integral data whose terms stay below 2^53 rounds
+// nothing. One entry per variable.
+std::vector<double> ZLMI_relations_propagationerrors(const ZLMI_prob &prob, const double *lb,
+                                                     const double *ub);
+// The implied bound v of y (an upper one when upper) moved out by err[y]
+// where that passes 1e-9 of max(1, |v|), far inside the feasibility
+// tolerance that a solution is held to; below that v as it is.
+double ZLMI_impl_safebound(const std::vector<double> &err, int32_t y, double v, bool upper);
+// Makes the derived implications sound in floating point over the bounds
+// lb, ub: each bound is moved out by its propagation's rounding
+// (ZLMI_impl_safebound with the errors of lb, ub), and one that then no
+// longer tightens y's bound by more than smalltol is dropped, as rounding
+// swamps it. A bound that still crosses y's other bound by more than the
+// feasibility tolerance (integer bounds rounded inward first) makes its
+// literal impossible: (x, value) joins impossible for x = value. 1 when
+// out of space.
+int32_t ZLMI_relations_roundout(ZLMI_relations *rels, const ZLMI_prob &prob, const ZLMI_settings &s,
+                                const double *lb, const double *ub,
+                                std::vector<std::pair<int32_t, int32_t>> *impossible);
 
 // Clique lists of x.
 int32_t ZLMI_var_addclique(ZLMI_relations *rels, int32_t x, bool complemented, int32_t clique);
