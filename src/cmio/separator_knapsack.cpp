@@ -28,6 +28,7 @@
 #include <new>
 #include <numeric>
 
+#include "cmio/include/aggrdrop.h"
 #include "cmio/include/separator.h"
 #include "cmio/include/zlmipqueue.h"
 
@@ -467,6 +468,18 @@ struct aggregation {
     }
   }
 
+  // The entry of j after a side scaled to cancel it, a before, f r added:
+  // what is left, a + f r exactly (one rounding), leaves the row as the
+  // shared rule for tiny entries allows, else stays. A free column's rest
+  // of 0.1 - 0.3 (0.1 / 0.3), -1.85e-18 but 0 as computed, was dropped,
+  // and the knapsack 3 x0 + 3 x1 + 3 x2 <= 5 cut off (1, 1, 0) with
+  // y = 2^60.
+  void cancel(int32_t j, double a, double f, double r)
+  {
+    const double left = std::fma(f, r, a);
+    agg[j] = ZLMI_aggr_droptiny(left, d.lb[j], d.ub[j], &err) ? 0.0 : left;
+  }
+
   int32_t nonzeros() const
   {
     int32_t c = 0;
@@ -530,7 +543,7 @@ struct aggregation {
       tried[j] = 1;
       triedlist.push_back(j);
       int32_t best = -1, accepted = 0;
-      double bestlambda = 0.0;
+      double bestlambda = 0.0, bestr = 0.0;
       const int64_t end = std::min(cb[j + 1], cb[j] + 1000);
       for (int64_t k = cb[j]; k < end && accepted < 500; ++k) {
         const int32_t i = ci[k];
@@ -554,12 +567,13 @@ struct aggregation {
         if (better) {
           best = s;
           bestlambda = lambda;
+          bestr = r;
         }
       }
       work += end - cb[j];
       if (best < 0) continue;
       addside(best, bestlambda);
-      if (scaled) agg[j] = 0.0;  // cancelled exactly, up to rounding
+      if (scaled) cancel(j, a, best < m ? bestlambda : -bestlambda, bestr);
       elim[j] = 1;
       elimlist.push_back(j);
       ++tries[best];

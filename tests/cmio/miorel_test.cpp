@@ -1,7 +1,9 @@
-// The derived implications are sound in floating point: a bound that
-// propagation found is moved out by the rounding of the rows it came from,
-// one that rounding swamps is dropped, and only a bound that crosses its
-// variable's domain by more than that makes its literal impossible.
+// Relations and aggregations read from rows in floating point stay sound:
+// a derived implication is moved out by the rounding of the rows it came
+// from, one that rounding swamps is dropped, and only a bound that crosses
+// its variable's domain by more than that makes its literal impossible; an
+// aggregation drops what is left of a cancelled column only where the
+// column's bounds hold its term.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmio/cutcase.h"
 #include "cmio/include/cliquetable.h"
 #include "cmio/include/miorel.h"
 #include "cmio/include/separator.h"
@@ -160,6 +163,37 @@ TEST(MioRelationsRoundout, CancelledRowKeepsItsFeasiblePoint)
     EXPECT_GE(point[j], plb[j]);
     EXPECT_LE(point[j], pub[j]);
   }
+}
+
+// 3 x0 + 3 x1 + 3 x2 + 0.1 y - L z <= 5 and -0.3 y + z <= 0, L = 0.1 / 0.3
+// as computed and y free: the knapsack aggregation cancels y with the
+// multiplier L, leaving 0.1 - 0.3 L = -1.85e-18 (0 as computed) on y, and
+// z exactly. (1, 1, 0) with y = 2^60 and z = 0.3 y meets both rows exactly
+// (the first at 3.87), so no cover of 3 x0 + 3 x1 + 3 x2 <= 5 holds.
+TEST(MioAggregationDrop, CancelledFreeColumnStaysInTheKnapsack)
+{
+  const double L = 0.1 / 0.3, y = 0x1p60;
+  const std::vector<double> lb = {0, 0, 0, -inf, -1e20}, ub = {1, 1, 1, inf, 1e20};
+  ZLMI_prob p = makeprob({{3, 3, 3, 0.1, -L}, {0, 0, 0, -0.3, 1}}, {-inf, -inf}, {5, 0}, lb, ub,
+                         {1, 1, 1, 0, 0});
+  const std::vector<double> feasible = {1, 1, 0, y, 0.3 * y};
+  ASSERT_EQ(-0.3 * y + feasible[4], 0.0);
+  const double x[5] = {0.9, 0.9, 0.0, 0.0, 0.0};
+  std::vector<double> act(2);
+  ZLMI_prob_activities(p, x, act.data());
+  ZLMI_separator *sep = ZLMI_separator_knapsackcover_create(settings);
+  ASSERT_NE(sep, nullptr);
+  ZLMI_sepdata d = cutcase::pointdata(p, settings, lb, ub, x, act.data());
+  int32_t result = -1;
+  ASSERT_EQ(ZLMI_separator_execute(sep, d, true, -1, 1, &result), 0);
+  EXPECT_NE(result, ZLMI_SEPARATORRES_CUT_OFF);
+  for (int32_t c = 0; c < sep->candidates.size(); ++c) {
+    const ZLMI_cut *cut = sep->candidates.cuts[c];
+    double lhs = 0.0;
+    for (size_t k = 0; k < cut->ind.size(); ++k) lhs += cut->val[k] * feasible[cut->ind[k]];
+    EXPECT_LE(lhs, cut->up + 1e-6) << c;
+  }
+  ZLMI_separator_free(&sep);
 }
 
 }  // namespace
