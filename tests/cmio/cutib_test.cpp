@@ -20,19 +20,31 @@ class CutImpliedBound : public EnvTaskTest {};
 // Propagating x0 = 0 left 0 of the row's side less 2e-6 x6 (exactly
 // -1.06e-22), which over -1.2e-28 gave x2 <= 0; the implied-bound cut
 // x2 <= 9 x0 then forced x0 = 1, which is infeasible, and the problem was
-// called infeasible. Without the cuts it is -76867398.022.
+// called infeasible. Without the implied-bound, CMIR and Gomory cuts the
+// search branched on x0, and the implication x0 = 0 => x2 <= 0 that the
+// relations held emptied the node of the optimum: infeasible again. The
+// optimum is -76867398.022.
 TEST_F(CutImpliedBound, ImplicationFromCancelledRowKeepsOptimum)
 {
   const std::string path =
       std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/impliedbound_tinycoef.ptf";
-  for (int32_t cuts : {ZLM_ON, ZLM_OFF}) {
-    SCOPED_TRACE(cuts);
+  struct Config {
+    const char *name;
+    int32_t impliedbound, cmir, gomory;
+  };
+  const Config configs[] = {{"all cuts", ZLM_ON, ZLM_ON, ZLM_ON},
+                            {"no implied-bound cuts", ZLM_OFF, ZLM_ON, ZLM_ON},
+                            {"no implied-bound, CMIR, Gomory cuts", ZLM_OFF, ZLM_OFF, ZLM_OFF}};
+  for (const Config &config : configs) {
+    SCOPED_TRACE(config.name);
     TearDown();
     SetUp();
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
     ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
     ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
-    ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, cuts);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_IMPLIED_BOUND, config.impliedbound);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_CMIR, config.cmir);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_CUT_GMI, config.gomory);
     const zolmatest::Problem problem = zolmatest::gather(task);
     ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
     ZLMbooleant defined = 0;
