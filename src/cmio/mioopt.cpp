@@ -1291,9 +1291,13 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
   case ZLMI_RELAX_INFEAS: w->status = ZLMI_NODESTA_INFEAS; break;
   case ZLMI_RELAX_UNBOUNDED: w->status = ZLMI_NODESTA_INFEAS_OR_UNBOUNDED; break;
   default:
-    // A relaxation stopped at the objective cutoff proves the node cut off;
-    // an ill-posed answer of the child task decides nothing but is counted.
-    w->status = w->sol.stop == 8 ? ZLMI_NODESTA_OBJ_CUTOFF : ZLMI_NODESTA_UNKNOWN;
+    // A relaxation stopped at the objective cutoff proves the node cut off,
+    // as does an unfinished answer whose bound holds and reaches the cutoff;
+    // an ill-posed answer of the child task decides nothing else but is
+    // counted.
+    w->status = w->sol.stop == 8 || (w->sol.dualbound && node->bound >= cutoff)
+                    ? ZLMI_NODESTA_OBJ_CUTOFF
+                    : ZLMI_NODESTA_UNKNOWN;
     if (w->sol.solsta == 7) ++job->primalillposed;
     if (w->sol.solsta == 8) ++job->dualillposed;
     break;

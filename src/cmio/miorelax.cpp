@@ -42,6 +42,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "cmio/include/cut.h"
 #include "cmio/include/miores.h"
@@ -660,6 +661,29 @@ int32_t retryotherpresolve(ZLMtask_t t, const childclock &clock, ZLMrescodee *tr
   return r != ZLM_RES_OK ? r : back;
 }
 
+// A conic relaxation that neither presolve setting answers is solved in the
+// other form as well, the dual one when the child chose its form or solved
+// the primal (and the primal after the dual), first with presolve as it
+// stands and then the other way round. A continuous part without an
+// interior can leave one form with ill-posed certificates on both presolve
+// settings while the other gives an answer, or at least multipliers that
+// bound the node (conicbound): x2 in [0, 1] fixed at 0 in a rotated
+// quadratic and two dual power cones answers in its primal form with
+// certificates of primal ill-posedness, and stalls without presolve in the
+// dual form within 2e-7 of its optimum.
+int32_t retryotherform(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm)
+{
+  if (clock.spent() || !unanswered(t, *trm)) return ZLM_RES_OK;
+  ZLMint32t form = ZLM_SOLVE_FREE;
+  if (int32_t r = ZLM_getintparam(t, ZLM_IPAR_SOLVE_FORM, &form)) return r;
+  const ZLMint32t other = form == ZLM_SOLVE_DUAL ? ZLM_SOLVE_PRIMAL : ZLM_SOLVE_DUAL;
+  if (int32_t r = ZLM_putintparam(t, ZLM_IPAR_SOLVE_FORM, other)) return r;
+  int32_t r = rerun(t, clock, trm);
+  if (r == ZLM_RES_OK) r = retryotherpresolve(t, clock, trm);
+  const int32_t back = ZLM_putintparam(t, ZLM_IPAR_SOLVE_FORM, form);
+  return r != ZLM_RES_OK ? r : back;
+}
+
 // Whether the child's answer is a conic certificate of infeasibility whose
 // margin does not clear the bounds' scale (conicmarginholds).
 bool conicmarginfails(const ZLMI_relax *rx)
@@ -917,6 +941,262 @@ int32_t lagrangebound(ZLMI_relax *rx, double *out)
   return ZLMI_RES_OK;
 }
 
+// The cone of the dual of an affine conic row's domain, for measuring how
+// far its multipliers are from it (ZLMI_cone_distance): the quadratic
+// cones are their own duals, the exponential and power cones trade primal
+// for dual (a power cone of two weighted members keeps its share a).
+// false for the linear domains (dualdistance measures them) and for the
+// domains without a measured cone (geometric mean, semidefinite, power
+// cones of other shapes).
+bool dualcone(ZLMtask_t t, int64_t dom, int32_t type, int64_t n, ZLMI_probcone *cone)
+{
+  cone->members.resize(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) cone->members[static_cast<size_t>(k)] = static_cast<int32_t>(k);
+  cone->params.clear();
+  switch (type) {
+  case ZLM_DOMAIN_QUADRATIC_CONE: cone->type = ZLMI_PROBCONE_QUAD; return true;
+  case ZLM_DOMAIN_RQUADRATIC_CONE: cone->type = ZLMI_PROBCONE_ROTATED_QUAD; return true;
+  case ZLM_DOMAIN_PRIMAL_EXP_CONE: cone->type = ZLMI_PROBCONE_DUAL_EXP; return n == 3;
+  case ZLM_DOMAIN_DUAL_EXP_CONE: cone->type = ZLMI_PROBCONE_PRIMAL_EXP; return n == 3;
+  case ZLM_DOMAIN_PRIMAL_POWER_CONE:
+  case ZLM_DOMAIN_DUAL_POWER_CONE: {
+    int64_t size = 0, nleft = 0;
+    double alpha[2] = {0.0, 0.0};
+    if (ZLM_getpowerdomaininfo(t, dom, &size, &nleft) != ZLM_RES_OK || nleft != 2 ||
+        ZLM_getpowerdomainalpha(t, dom, alpha) != ZLM_RES_OK || !(alpha[0] > 0.0) ||
+        !(alpha[1] > 0.0))
+      return false;
+    cone->type =
+        type == ZLM_DOMAIN_PRIMAL_POWER_CONE ? ZLMI_PROBCONE_DUAL_POW : ZLMI_PROBCONE_PRIMAL_POW;
+    cone->params.assign(1, alpha[0] / (alpha[0] + alpha[1]));
+    return true;
+  }
+  default: return false;
+  }
+}
+
+// The type of the dual of a cone of variables (ZLM_CT_*, which the
+// model's types follow), -1 for another.
+int32_t dualconetype(ZLMint32t ct)
+{
+  switch (ct) {
+  case ZLM_CT_QUAD: return ZLMI_PROBCONE_QUAD;
+  case ZLM_CT_RQUAD: return ZLMI_PROBCONE_ROTATED_QUAD;
+  case ZLM_CT_PEXP: return ZLMI_PROBCONE_DUAL_EXP;
+  case ZLM_CT_DEXP: return ZLMI_PROBCONE_PRIMAL_EXP;
+  case ZLM_CT_PPOW: return ZLMI_PROBCONE_DUAL_POW;
+  case ZLM_CT_DPOW: return ZLMI_PROBCONE_PRIMAL_POW;
+  default: return -1;
+  }
+}
+
+// The distance of the multipliers z of an affine conic row to the dual of
+// its domain; false when it is not measured.
+bool dualdistance(ZLMtask_t t, int64_t dom, const double *z, int64_t n, double *distance)
+{
+  ZLMint32t type = 0;
+  if (ZLM_getdomaintype(t, dom, &type) != ZLM_RES_OK) return false;
+  double d2 = 0.0;
+  switch (type) {
+  case ZLM_DOMAIN_RZERO: *distance = 0.0; return true;
+  case ZLM_DOMAIN_R:
+  case ZLM_DOMAIN_RPLUS:
+  case ZLM_DOMAIN_RMINUS:
+    for (int64_t k = 0; k < n; ++k) {
+      const double v = type == ZLM_DOMAIN_R       ? z[k]
+                       : type == ZLM_DOMAIN_RPLUS ? std::min(z[k], 0.0)
+                                                  : std::max(z[k], 0.0);
+      d2 += v * v;
+    }
+    *distance = std::sqrt(d2);
+    return std::isfinite(*distance);
+  default: break;
+  }
+  ZLMI_probcone cone;
+  return dualcone(t, dom, type, n, &cone) && ZLMI_cone_distance(cone, z, distance, t->math) == 0 &&
+         std::isfinite(*distance);
+}
+
+// The largest of |f'x + g| over the box lx, ux; inf when a term is
+// unbounded there.
+double largestabs(const std::vector<std::pair<int32_t, double>> &f, double g,
+                  const std::vector<double> &lx, const std::vector<double> &ux)
+{
+  double lo = g, hi = g;
+  for (const auto &[j, a] : f) {
+    const auto q = static_cast<size_t>(j);
+    lo += a > 0.0 ? a * lx[q] : a * ux[q];
+    hi += a > 0.0 ? a * ux[q] : a * lx[q];
+  }
+  return std::max(std::fabs(lo), std::fabs(hi));
+}
+
+// A lower bound of a conic child's optimum on the box of its variables
+// from whatever multipliers its answer holds, optimal or not: weak duality
+// for the linear rows' duals wl, wu (of the right sign on finite sides),
+// the conic rows' duals z and the box,
+//   c'x + cfix >= cfix + wl'lc - wu'uc - z'(g - b) + min over the box of r'x,
+//   r = c - A'(wl - wu) - F'z,
+// for every x of the rows, the box and the cones, as long as each row's z
+// lies in the dual of its domain, z'(Fx + g - b) >= 0. A z at distance d
+// from that dual cone costs at most d |Fx + g - b| (the closest point of
+// the dual cone keeps the inequality), taken at the largest the box
+// allows. The answer of an interior point that stalls, or a certificate
+// that proves neither infeasibility nor optimality, still bounds its node
+// this way: x2 in [0, 1] fixed at 0 in a rotated quadratic and two dual
+// power cones has no interior, its primal form answers with ill-posed
+// certificates, the dual form without presolve stalls within 2e-7 of its
+// optimum -4.376, and the multipliers of that stall bound it at -4.38,
+// above the incumbent -6.27. *out is -inf for a maximizing child, one with
+// quadratic terms, semidefinite variables or cones of the old kind, a
+// domain whose dual is not measured, or a bound that is not finite.
+int32_t conicbound(ZLMI_relax *rx, double *out)
+{
+  *out = -inf;
+  ZLMtask_t t = rx->child;
+  ZLMint32t n = 0, m = 0, numcone = 0, numbarvar = 0, qnz = 0, sense = 0;
+  ZLMint64t numacc = 0;
+  if (ZLM_getnumvar(t, &n) != ZLM_RES_OK || ZLM_getnumcon(t, &m) != ZLM_RES_OK ||
+      ZLM_getnumcone(t, &numcone) != ZLM_RES_OK || ZLM_getnumacc(t, &numacc) != ZLM_RES_OK ||
+      ZLM_getnumbarvar(t, &numbarvar) != ZLM_RES_OK || ZLM_getnumqobjnz(t, &qnz) != ZLM_RES_OK ||
+      ZLM_getobjsense(t, &sense) != ZLM_RES_OK)
+    return ZLMI_RES_OK;
+  if (numbarvar > 0 || qnz > 0 || n == 0 || sense != ZLM_OBJECTIVE_SENSE_MINIMIZE ||
+      rx->prob->quadcon)
+    return ZLMI_RES_OK;
+  try {
+    const auto un = static_cast<size_t>(n), um = static_cast<size_t>(m);
+    std::vector<double> r(un), lx(un), ux(un), lc(um), uc(um), slc(um), suc(um);
+    std::vector<ZLMint32t> bkx(un), bkc(um);
+    double cfix = 0.0;
+    if (ZLM_getc(t, r.data()) != ZLM_RES_OK || ZLM_getcfix(t, &cfix) != ZLM_RES_OK ||
+        ZLM_getvarboundslice(t, 0, n, bkx.data(), lx.data(), ux.data()) != ZLM_RES_OK)
+      return ZLMI_RES_OK;
+    if (m > 0 && (ZLM_getslc(t, ZLM_SOL_ITR, slc.data()) != ZLM_RES_OK ||
+                  ZLM_getsuc(t, ZLM_SOL_ITR, suc.data()) != ZLM_RES_OK ||
+                  ZLM_getconboundslice(t, 0, m, bkc.data(), lc.data(), uc.data()) != ZLM_RES_OK))
+      return ZLMI_RES_OK;
+    for (size_t j = 0; j < un; ++j) {
+      if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_UP) lx[j] = -inf;
+      if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_LO) ux[j] = inf;
+    }
+    double val = cfix, scale = std::fabs(cfix);
+    std::vector<ZLMint32t> sub;
+    std::vector<double> a;
+    for (size_t i = 0; i < um; ++i) {
+      const bool haslo = bkc[i] == ZLM_BK_LO || bkc[i] == ZLM_BK_RA || bkc[i] == ZLM_BK_FX;
+      const bool hasup = bkc[i] == ZLM_BK_UP || bkc[i] == ZLM_BK_RA || bkc[i] == ZLM_BK_FX;
+      const double wl = haslo && std::isfinite(slc[i]) ? std::max(0.0, slc[i]) : 0.0;
+      const double wu = hasup && std::isfinite(suc[i]) ? std::max(0.0, suc[i]) : 0.0;
+      if (wl == 0.0 && wu == 0.0) continue;
+      ZLMint32t nz = 0;
+      if (ZLM_getarownumnz(t, static_cast<ZLMint32t>(i), &nz) != ZLM_RES_OK) return ZLMI_RES_OK;
+      sub.resize(static_cast<size_t>(nz));
+      a.resize(static_cast<size_t>(nz));
+      if (nz > 0 &&
+          ZLM_getarow(t, static_cast<ZLMint32t>(i), &nz, sub.data(), a.data()) != ZLM_RES_OK)
+        return ZLMI_RES_OK;
+      for (ZLMint32t k = 0; k < nz; ++k) r[static_cast<size_t>(sub[k])] -= (wl - wu) * a[k];
+      val += (wl > 0.0 ? wl * lc[i] : 0.0) - (wu > 0.0 ? wu * uc[i] : 0.0);
+      scale += (wl > 0.0 ? wl * std::fabs(lc[i]) : 0.0) + (wu > 0.0 ? wu * std::fabs(uc[i]) : 0.0);
+    }
+    // The conic rows, each member's expression read as f'x + g - b.
+    ZLMint64t total = 0;
+    if (ZLM_getaccntot(t, &total) != ZLM_RES_OK) return ZLMI_RES_OK;
+    std::vector<double> z(static_cast<size_t>(total)), b, g;
+    std::vector<int64_t> afes;
+    std::vector<std::pair<int32_t, double>> f;
+    std::vector<ZLMint32t> fcol;
+    std::vector<double> fval;
+    if (total > 0 && ZLM_getaccdotys(t, ZLM_SOL_ITR, z.data()) != ZLM_RES_OK) return ZLMI_RES_OK;
+    double loss = 0.0;
+    size_t at = 0;
+    for (ZLMint64t k = 0; k < numacc; ++k) {
+      ZLMint64t dim = 0, dom = 0;
+      if (ZLM_getaccn(t, k, &dim) != ZLM_RES_OK || ZLM_getaccdomain(t, k, &dom) != ZLM_RES_OK)
+        return ZLMI_RES_OK;
+      const auto ud = static_cast<size_t>(dim);
+      afes.resize(ud);
+      b.resize(ud);
+      if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
+                      ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
+        return ZLMI_RES_OK;
+      double distance = 0.0;
+      if (!dualdistance(t, dom, z.data() + at, dim, &distance)) return ZLMI_RES_OK;
+      double reach2 = 0.0;
+      for (size_t q = 0; q < ud; ++q) {
+        const double w = z[at + q];
+        ZLMint32t nz = 0;
+        double gq = 0.0;
+        if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
+            ZLM_getafeg(t, afes[q], &gq) != ZLM_RES_OK)
+          return ZLMI_RES_OK;
+        fcol.resize(static_cast<size_t>(nz));
+        fval.resize(static_cast<size_t>(nz));
+        if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, fcol.data(), fval.data()) != ZLM_RES_OK)
+          return ZLMI_RES_OK;
+        f.clear();
+        for (ZLMint32t e = 0; e < nz; ++e) {
+          f.emplace_back(fcol[e], fval[e]);
+          r[static_cast<size_t>(fcol[e])] -= w * fval[e];
+        }
+        val -= w * (gq - b[q]);
+        scale += std::fabs(w * (gq - b[q]));
+        if (distance > 0.0) {
+          const double reach = largestabs(f, gq - b[q], lx, ux);
+          reach2 += reach * reach;
+        }
+      }
+      if (distance > 0.0) loss += distance * std::sqrt(reach2);
+      at += ud;
+    }
+    // The cones of variables, their duals snx taken out of the reduced
+    // costs as the conic rows' are.
+    if (numcone > 0) {
+      std::vector<double> snx(un);
+      if (ZLM_getsnx(t, ZLM_SOL_ITR, snx.data()) != ZLM_RES_OK) return ZLMI_RES_OK;
+      ZLMI_probcone cone;
+      for (ZLMint32t k = 0; k < numcone; ++k) {
+        ZLMint32t ct = 0, nummem = 0;
+        double par = 0.0;
+        if (ZLM_getconeinfo(t, k, &ct, &par, &nummem) != ZLM_RES_OK) return ZLMI_RES_OK;
+        cone.members.resize(static_cast<size_t>(nummem));
+        if (ZLM_getcone(t, k, &ct, &par, &nummem, cone.members.data()) != ZLM_RES_OK)
+          return ZLMI_RES_OK;
+        double distance = 0.0, reach2 = 0.0;
+        if (ct != ZLM_CT_ZERO) {
+          cone.type = dualconetype(ct);
+          cone.params.assign(1, par);
+          if (cone.type < 0 || ZLMI_cone_distance(cone, snx.data(), &distance, t->math) != 0 ||
+              !std::isfinite(distance))
+            return ZLMI_RES_OK;
+        }
+        for (const int32_t j : cone.members) {
+          const auto q = static_cast<size_t>(j);
+          const double reach = std::max(std::fabs(lx[q]), std::fabs(ux[q]));
+          reach2 += reach * reach;
+        }
+        if (distance > 0.0) loss += distance * std::sqrt(reach2);
+      }
+      for (size_t j = 0; j < un; ++j) r[j] -= snx[j];
+    }
+    // The box: each reduced cost at the end of its column that it prefers.
+    for (size_t j = 0; j < un; ++j) {
+      if (r[j] == 0.0) continue;
+      const double v = r[j] > 0.0 ? r[j] * lx[j] : r[j] * ux[j];
+      val += v;
+      scale += std::fabs(v);
+    }
+    // Rounding of the sums above.
+    const double bound =
+        val - loss - 1e-12 * (1.0 + scale) * static_cast<double>(n + m + total + 1);
+    if (std::isfinite(bound)) *out = bound;
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  return ZLMI_RES_OK;
+}
+
 // Lowers the bound of an optimal interior-point answer without a Lagrangian
 // bound (a conic child) by ten times the optimizer's relative gap
 // tolerance: its objectives hold the optimum only within the tolerances.
@@ -956,6 +1236,13 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   if (!rx->linear && r == ZLM_RES_OK) r = retryotherpresolve(t, clock, &trm);
   bool loosened = false;
   if (!rx->linear && r == ZLM_RES_OK) r = retryloosened(rx, clock, &trm, &loosened);
+  // The other form solves the node's own bounds.
+  if (p.conic && !rx->linear && r == ZLM_RES_OK && !clock.spent() && unanswered(t, trm)) {
+    if (loosened)
+      r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data());
+    loosened = false;
+    if (r == ZLM_RES_OK) r = retryotherform(t, clock, &trm);
+  }
   // A run that had no time left for its retries ended on the time limit.
   if (r == ZLM_RES_OK && clock.spent() && unanswered(t, trm)) trm = ZLM_RES_TRM_MAX_TIME;
   sol->stop = trm == ZLM_RES_TRM_NUMERICAL_PROBLEM ? ZLMI_SIMTRM_NUMERICAL_PROBLEM
@@ -1010,9 +1297,9 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   if (solsta != ZLM_SOL_STA_OPTIMAL || (loosened && !withinnode(rx, sol->x))) {
     // Reduced costs belong to an optimal answer only.
     sol->redcost.clear();
-    if (sol->status == ZLMI_RELAX_UNKNOWN && (p.quadobj || p.quadcon)) {
+    if (sol->status == ZLMI_RELAX_UNKNOWN && (p.quadobj || p.quadcon || p.conic)) {
       double bound = -inf;
-      if (int32_t rr = lagrangebound(rx, &bound)) return rr;
+      if (int32_t rr = p.conic ? conicbound(rx, &bound) : lagrangebound(rx, &bound)) return rr;
       if (bound > -inf) {
         sol->dualbound = true;
         sol->bound = bound;

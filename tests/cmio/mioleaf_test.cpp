@@ -112,6 +112,38 @@ TEST_F(MioLeaf, ConicRepairMovingAnExponentialConeIsMeasured)
   }
 }
 
+// Leaves whose continuous part has no interior: the primal form answers
+// with certificates of primal ill-posedness on both presolve settings,
+// which decide nothing, and the search ended on numerical trouble. The
+// dual form without presolve stalls near the leaf's optimum, and its
+// multipliers bound the leaf above the incumbent. The optima are those of
+// every integer point solved.
+TEST_F(MioLeaf, IllPosedConicLeafIsBoundedThroughTheOtherForm)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {
+      // The ill-posed leaf x = (1, 3, 0) of a rotated quadratic and two dual
+      // power cones has the optimum -4.376.
+      {"conicleaf_illposedrquad.ptf", -6.2708342157},
+      // The ill-posed leaf x = (0, 1, 0) of two dual exponential cones: 8.761.
+      {"conicleaf_illposeddexp.ptf", 0.9542611767},
+  };
+  for (const auto &c : cases) {
+    for (const bool presolve : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (presolve ? " presolve" : " no presolve"));
+      TearDown();
+      SetUp();
+      solvefile(c.file, presolve);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const double tol = 1e-6 * (1.0 + std::fabs(c.optimum));
+      EXPECT_NEAR(pobj, c.optimum, tol);
+      EXPECT_LE(bound, c.optimum + tol);
+    }
+  }
+}
+
 // A leaf's precise solve leaves the cut rows out by freeing their slacks:
 // a bound put on the slack of a cut added since the last solve lasts to the
 // next solve, which builds the engine's matrix, instead of being set back
