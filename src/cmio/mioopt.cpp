@@ -1547,8 +1547,12 @@ bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
 // within the tolerances, where the relaxation gives no answer: with
 // x4 <= 5 and x5 in [3.5, 4.25], -3 x4 <= -15 holds for x4 >= 5 and
 // -2e6 x4 - 3e-6 x5 >= -9999999.999998687 for x4 <= 5 - 6e-12; x4 =
-// 5 - 7e-12 misses the first by 2.1e-11.
-bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std::vector<double> *x)
+// 5 - 7e-12 misses the first by 2.1e-11. With fewest set the variable in
+// the fewest rows moves instead, of those the one of the largest
+// coefficient: a lifted member of a cone, alone in the row that defines it,
+// takes the miss and no other row changes.
+bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std::vector<double> *x,
+                     bool fewest = false)
 {
   // Of two equal coefficients the variable in fewer rows moves, as it
   // misses fewer others: the lifted member x7 of x5 - x7 = -2319754996.13
@@ -1576,8 +1580,14 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
         const int32_t j = p.rowind[k];
         const double a = p.rowval[k];
-        if (p.isint[j] || b.lb[j] == b.ub[j] || a == 0.0 || std::fabs(a) < bestcoef) continue;
-        if (std::fabs(a) == bestcoef && rowcount(j) >= rowcount(best)) continue;
+        if (p.isint[j] || b.lb[j] == b.ub[j] || a == 0.0) continue;
+        if (best >= 0) {
+          const int32_t rows = rowcount(j), bestrows = rowcount(best);
+          const bool larger = std::fabs(a) > bestcoef, equal = std::fabs(a) == bestcoef;
+          if (fewest ? rows > bestrows || (rows == bestrows && !larger)
+                     : !larger && !(equal && rows < bestrows))
+            continue;
+        }
         const double v = std::clamp((*x)[j] + need / a, b.lb[j], b.ub[j]);
         if (v == (*x)[j]) continue;
         best = j;
@@ -1605,7 +1615,13 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
 // distance is not measured only with its members unmoved. Only for a
 // problem that holds the whole task in its rows, bounds and cones
 // (ZLMI_relax_holdsall) and has no quadratic parts, whose rows the check
-// does not measure.
+// does not measure. A repair that the cones refuse is made once more from
+// the answer with the variables of the fewest rows moving: the rows
+// x0 - 2440.7 x3 + 4 x4 - x6 - x7 = -2438.88 and x0 + x3 + 4 x4 - 0.5 x6
+// - x8 = 0 of the lifted members x7 >= |x8|, tight at x7 = 2434.43, were
+// missed by 6e-6; x3, of the largest coefficient, took the miss of the
+// first and x8 that of the second, leaving |x8| above x7 by 6e-6, while x7
+// and x8 moving together keep the cone.
 // Whether the point was repaired; obj is then its objective.
 bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
                       const std::vector<double> &ub, std::vector<double> *point, double *obj)
@@ -1613,20 +1629,27 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
   const ZLMI_prob &p = o->prob;
   if (!p.conic || p.quadobj || p.quadcon || !ZLMI_relax_holdsall(o->relax)) return false;
   const nodebounds b{lb, ub};
-  std::vector<double> y(*point);
-  if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y)) return false;
-  if (ZLMI_prob_maxviol(p, y.data()) > o->s.feastol) return false;
   mathenvt *menv = o->task ? o->task->math : nullptr;
-  for (const ZLMI_probcone &cone : p.cones) {
-    const bool moved = std::any_of(cone.members.begin(), cone.members.end(),
-                                   [&](int32_t j) { return y[j] != (*point)[j]; });
-    bool holds = false;
-    if (moved && (ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds, menv) || !holds))
-      return false;
+  auto conesheld = [&](const std::vector<double> &y) {
+    for (const ZLMI_probcone &cone : p.cones) {
+      const bool moved = std::any_of(cone.members.begin(), cone.members.end(),
+                                     [&](int32_t j) { return y[j] != (*point)[j]; });
+      bool holds = false;
+      if (moved && (ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds, menv) || !holds))
+        return false;
+    }
+    return true;
+  };
+  for (const bool fewest : {false, true}) {
+    std::vector<double> y(*point);
+    if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y, fewest) ||
+        ZLMI_prob_maxviol(p, y.data()) > o->s.feastol || !conesheld(y))
+      continue;
+    *point = std::move(y);
+    *obj = ZLMI_prob_linobj(p, point->data());
+    return true;
   }
-  *point = std::move(y);
-  *obj = ZLMI_prob_linobj(p, point->data());
-  return true;
+  return false;
 }
 
 // Offers a leaf's point x and the corner of the leaf's bounds that is best

@@ -112,6 +112,34 @@ TEST_F(MioLeaf, ConicRepairMovingAnExponentialConeIsMeasured)
   }
 }
 
+// A conic leaf whose answer misses the rows of lifted cone members that it
+// holds tight, by about 1e-9 of their size: the repair that moves the
+// variable of the largest coefficient breaks the cone, and the leaf of the
+// optimum stayed unsolved; moving the members themselves keeps it. The
+// optima are those of every integer point solved.
+TEST_F(MioLeaf, ConicRepairMovesLiftedMembersWhenTheConeRefusesTheFirst)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {
+      {"conicleaf_liftedtight.ptf", -9820.70807704},   // a quadratic cone
+      {"conicleaf_liftedtight2.ptf", -19.1746648844},  // two rotated cones
+  };
+  for (const auto &c : cases) {
+    for (const bool presolve : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (presolve ? " presolve" : " no presolve"));
+      TearDown();
+      SetUp();
+      solvefile(c.file, presolve);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const double tol = 1e-6 * (1.0 + std::fabs(c.optimum));
+      EXPECT_NEAR(pobj, c.optimum, tol);
+      EXPECT_LE(bound, c.optimum + tol);
+    }
+  }
+}
+
 // Leaves whose continuous part has no interior: the primal form answers
 // with certificates of primal ill-posedness on both presolve settings,
 // which decide nothing, and the search ended on numerical trouble. The
