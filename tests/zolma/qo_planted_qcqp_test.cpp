@@ -524,6 +524,27 @@ TEST(QoPlantedQcqp, TheDualsAreFittedNearestToZeroWhenTheRunsAmountIsKept)
   EXPECT_LE(a.error, 1e-8);
 }
 
+// Seed 92092 (88 variables, 105 rows of which 1 quadratic) without
+// presolve: under the Haswell BLAS kernels its run in the dual form ended
+// with rows held at duals far from the optimum's (a fixed row's at 18 for
+// 0, an upper-bounded one's at 38 for 19). Every fit of the clean-up kept
+// the duals that the movers see only faintly near the run's, and put x on
+// the optimum with the reduced costs 6 times the allowance off and the gap
+// 1.9e3 times its tolerance; the run ended unknown 2.6e-8 below the
+// optimum. The sharp fit lets those duals go and its first Newton step
+// meets the final test at the planted objective (the other kernels end
+// optimal without it).
+TEST(QoPlantedQcqp, TheSharpFitLetsTheRunsFaintDualsGo)
+{
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(92092, zolmatest::qcshapeof(92092));
+  const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
+  SCOPED_TRACE(describe(92092, g, run));
+  const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+  EXPECT_EQ(a.res, ZLM_RES_OK);
+  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+  expectright(a);
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

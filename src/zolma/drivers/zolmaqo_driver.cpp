@@ -3290,12 +3290,13 @@ qorows heldsystem(const qorows &grad, const std::vector<int32_t> &held,
 // with a dual of 1.9e3 one that moves, whose reduced cost the fit then
 // left on it. equilibrate is that of the Newton factors (see solvesparse).
 // With fromzero the duals of the rows that hold are fitted nearest to zero
-// instead of to the run's duals (see below).
+// instead of to the run's duals, and with sharp E is 1e-14 in place of
+// 1e-10 (see below).
 // Returns 1 with the change in mv, 0 when it does not apply, or a response
 // code (negated) when the task's data cannot be read.
 int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &sol, bool relative,
                      qomovet &mv, bool linearunits = false, bool equilibrate = false,
-                     bool fromzero = false)
+                     bool fromzero = false, bool sharp = false)
 {
   const int32_t m = task->numcon, n = task->numvar;
   if (sol.solsta != ZLM_SOL_STA_OPTIMAL || !prob.colscale.empty() || n == 0) return 0;
@@ -3541,13 +3542,18 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
   // are more than the movers, the run's duals can carry any amount on the
   // directions the movers cannot see, and a fixed variable's bound dual
   // takes it up; nearest to them, the fit keeps it. With fromzero the fit
-  // is nearest to zero, and such an amount is dropped.
+  // is nearest to zero, and such an amount is dropped. E also keeps near
+  // the run's duals what the movers see only faintly: the change along a
+  // direction of G G' whose eigenvalue sigma lies near E is cut by
+  // sigma / (sigma + E). With sharp, E is 1e-14 times the rows' squares,
+  // and only directions that the rounding cannot tell from dependent ones
+  // keep the run's duals.
   std::vector<double> r(c);
   if (const int32_t rr = addquadratic(task, -1, sense, to, nullptr, &r)) return -rr;
   if (!quads.empty()) grad = gradat(to);
   std::vector<double> y(mm, 0.0), s(nn, 0.0);
   const double signtol = 1e-12 * dualsize;
-  const double eps = 1e-10;
+  const double eps = sharp ? 1e-14 : 1e-10;
   for (int32_t pass = 0;; ++pass) {
     if (pass == 64) return 0;
     places();
@@ -3822,12 +3828,12 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   // the last of them; returns 0 or a response code, taken set when an
   // answer replaced the one kept.
   const auto fitsteps = [&](bool relative, bool once, bool linearunits, bool equilibrate,
-                            bool fromzero) -> int32_t {
+                            bool fromzero, bool sharp = false) -> int32_t {
     qosolutiont from = placedterms(prob, sol, true);
     for (int32_t level = 0; level < 2; ++level) {
       qomovet fit;
       const int32_t got =
-          activesetfit(task, dprob, from, relative, fit, linearunits, equilibrate, fromzero);
+          activesetfit(task, dprob, from, relative, fit, linearunits, equilibrate, fromzero, sharp);
       if (got < 0) return -got;
       if (got == 0) break;
       std::vector<qosolutiont> fits;
@@ -3870,6 +3876,19 @@ int32_t independentsteps(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   // test at the planted objective.
   for (int32_t kind = 0; kind < 2; ++kind)
     if (const int32_t r = fitsteps(kind != 0, false, false, false, true); r != 0 || taken) return r;
+  // Last, the plain and the relative fit with the sharp E (see
+  // activesetfit). A generated QCQP of 88 variables and 105 rows without
+  // presolve (Haswell BLAS kernels), solved in the dual form, had its x on
+  // the optimum after every fit above, its reduced costs 6 times the
+  // allowance off and its gap 1.9e3 times its tolerance: the fits kept
+  // near the run's duals rows that the movers see faintly (a fixed row's
+  // dual at 18 where the optimum's is 0, an upper-bounded row's at 38 for
+  // 19), and the Newton step from there gave a quadratic row's dual the
+  // wrong sign. The run ended unknown 2.6e-8 below the optimum; from the
+  // sharp fit the first Newton step meets the final test at the optimum.
+  for (int32_t kind = 0; kind < 2; ++kind)
+    if (const int32_t r = fitsteps(kind != 0, false, false, false, false, true); r != 0 || taken)
+      return r;
   return steps.empty() && onto.empty() && !fitted && blocked.empty()
              ? 0
              : map_solution(task, prob, sol);
