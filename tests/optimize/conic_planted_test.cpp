@@ -403,6 +403,12 @@ const FileCase kFiles[] = {
     // 2.4e-7 of the objective, and the certificate was let pass for that
     // and handed back with the residual.
     {"planted/accs_farkas_column_residual.ptf", 0.0, true, Twin::infeasible},
+    // Rotated cones in the dual form: the way back kept the dual objective
+    // the optimizer reported and recomputed the primal one from its
+    // multipliers, 1.5e-7 from the reported one and 1e-8 from the optimum,
+    // and the driver, holding the primal objective to the reported one,
+    // turned the answer unknown.
+    {"planted/rotated_dual_objective_kept.ptf", 0.4515883512},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -719,13 +719,25 @@ constexpr double PRIMAL_MOVE_SLACK = 10.0;
 // near factor, let pass. The dual objective is not compared: the task's is
 // recomputed from its own duals, which moved it by up to 5e-7 on planted
 // answers that met their optimum.
+//
+// In the dual form the optimizer's point is the task's dual one and its
+// multipliers are the task's x, and the way back recomputes either side
+// from the other, depending on the cones: there a point that moved shows in
+// both objectives, and one of them kept is enough. A planted problem with
+// rotated cones, solved in its dual form, ended with the task's dual
+// objective equal to the one reported and the primal one 1.5e-7 from the
+// optimizer's dual objective (and 1e-8 from the optimum); held to that,
+// the answer was turned unknown. Planted exponential-cone problems in the
+// dual form kept the primal objective and moved the dual one by 3e-7.
 bool zolmaco_primalkept(zlmtaskt *task, bool stalled)
 {
   if (zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER) <= 0) return true;
   const zolmacoobjerrort e = zolmaco_objectiveerror(task);
   if (!e.ok) return false;
   const double size = 1.0 + std::fmin(std::fabs(e.pobj), std::fabs(e.dobj));
-  const double moved = std::fabs(e.pobj - zolmainfo_getdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ));
+  double moved = std::fabs(e.pobj - zolmainfo_getdinf(task, ZLM_DINF_INTPNT_PRIMAL_OBJ));
+  if (zolmainfo_getiinf(task, ZLM_IINF_INTPNT_SOLVE_DUAL) != 0)
+    moved = std::fmin(moved, std::fabs(e.dobj - zolmainfo_getdinf(task, ZLM_DINF_INTPNT_DUAL_OBJ)));
   double factor = 1.0;
   const double tol = conicgaptolerance(task, stalled, &factor);
   return moved <= tol * (stalled ? factor : PRIMAL_MOVE_SLACK) * size;

@@ -82,7 +82,8 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled);
 // iterate: c'x + cfix of the task's interior solution within the relative
 // gap tolerance (times 10, or the near factor for a stalled run) of the
 // primal objective that the optimizer reported, relative to 1 + the smaller
-// of the two objectives. True when the optimizer made no iteration.
+// of the two objectives; in the dual form the primal or the dual objective
+// so kept. True when the optimizer made no iteration.
 bool zolmaco_primalkept(zlmtaskt *task, bool stalled);
 // What the violations of the task's interior solution can move its two
 // objectives by, to first order: each primal violation times the size of
