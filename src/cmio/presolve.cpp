@@ -981,6 +981,20 @@ void ZLMI_presolve_transferbounds(const work &w, int32_t j, double m, double d, 
   *up = std::min(*up, u);
 }
 
+// Widens the bounds lo, up that x_j = m t + d moved onto a continuous t by
+// a tiny margin for the rounding of the division: 1e-12 of the bound, but
+// no more than keeps x_j, taken back from t at the widened bound, within a
+// tenth of the feasibility tolerance of its own bound. A relative margin
+// alone reaches far past x_j's bound where d is large: x4 in [-2, 5] as
+// x6 - 33013113.83 left x6 3.3e-5 above 33013118.83, the relaxation put
+// x6 there, and x4 = 5.000033 missed its bound.
+void widentransferred(const work &w, double m, double *lo, double *up)
+{
+  const double most = 0.1 * w.s.feastol / std::fabs(m);
+  if (std::isfinite(*lo)) *lo -= std::min(1e-12 * scale(*lo), most);
+  if (std::isfinite(*up)) *up += std::min(1e-12 * scale(*up), most);
+}
+
 // Eliminates x_j, entry p of row i, by the row taken as the equation
 // a_j x_j + a_k x_k = b of two entries: x_j = (b - a_k x_k) / a_j in its
 // other rows and the objective, x_j's bounds moved onto x_k, the row gone
@@ -992,10 +1006,7 @@ void eliminate(work *w, int32_t i, size_t p, double b)
   const double q = ak / aj, r = b / aj;  // x_j = r - q x_k
   double lo = -inf, up = inf;
   ZLMI_presolve_transferbounds(*w, j, -q, r, &lo, &up);
-  if (!w->isint[k]) {  // continuous bounds keep a tiny margin for the division
-    if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
-    if (std::isfinite(up)) up += 1e-12 * scale(up);
-  }
+  if (!w->isint[k]) widentransferred(*w, -q, &lo, &up);
   ZLMI_presolve_record rec;
   rec.j = j;
   rec.aj = aj;
@@ -2970,10 +2981,7 @@ void singletonequations(work *w)
       return false;
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, r, g, x0, &lo, &up);
-    if (!w->isint[q]) {  // continuous bounds keep a tiny margin for the division
-      if (std::isfinite(lo)) lo -= 1e-12 * scale(lo);
-      if (std::isfinite(up)) up += 1e-12 * scale(up);
-    }
+    if (!w->isint[q]) widentransferred(*w, g, &lo, &up);
     killrow(w, r2);
     tighten(w, q, lo, up, 0);
     ZLMI_var_aggregate(w, r, q, g, x0);

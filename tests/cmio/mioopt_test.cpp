@@ -1482,7 +1482,13 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // open) entered an aggregation with the multiplier 1e-12 and
                // was dropped as tiny: the cuts read the row without it and
                // cut the optimum off; 6.435e12 was called optimal.
-               {"cmir_tinyslack.ptf", 2564940271480.0, true, quiet}};
+               {"cmir_tinyslack.ptf", 2564940271480.0, true, quiet},
+               // x4 in [-2, 5] went onto the lifted x4 + 33013113.83 of a
+               // rotated cone, whose bounds kept a margin of 1e-12 of 3.3e7
+               // for the division: the relaxations put the lifted variable
+               // there, x4 came back at 5.000033, past its bound, and the
+               // run stopped without a solution.
+               {"aggr_hugeshift.ptf", -22.8110939, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
