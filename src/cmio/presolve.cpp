@@ -995,6 +995,21 @@ void widentransferred(const work &w, double m, double *lo, double *up)
   if (std::isfinite(*up)) *up += std::min(1e-12 * scale(*up), most);
 }
 
+// Whether x_j = m t + d, taken back from t in doubles, keeps x_j's bounds:
+// the rounding of m t + d, a few units in the last place of d, must stay
+// within a tenth of the feasibility tolerance, or within the units in the
+// last place of x_j's own bounds. A constant far larger than both leaves
+// x_j no value near its bound: x4 in [-2, 5] as x6 - 33013113829.93 came
+// back in steps of 3.8e-6, and the run stopped without a solution.
+bool precisewayback(const work &w, int32_t j, double d)
+{
+  double own = 0.0;
+  if (std::isfinite(w.lb[j])) own = std::max(own, std::fabs(w.lb[j]));
+  if (std::isfinite(w.ub[j])) own = std::max(own, std::fabs(w.ub[j]));
+  const double ulp = std::numeric_limits<double>::epsilon();
+  return 2.0 * ulp * std::fabs(d) <= std::max(0.1 * w.s.feastol, 4.0 * ulp * own);
+}
+
 // Eliminates x_j, entry p of row i, by the row taken as the equation
 // a_j x_j + a_k x_k = b of two entries: x_j = (b - a_k x_k) / a_j in its
 // other rows and the objective, x_j's bounds moved onto x_k, the row gone
@@ -1092,7 +1107,8 @@ bool aggregate(work *w, int32_t i)
     const double q = ak / aj, r = b / aj;
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
-    if (outweighed(w, i, j, aj) || !cancelkept(w, i, t) || !roundingkept(*w, j, k, q, r, ak))
+    if (outweighed(w, i, j, aj) || !cancelkept(w, i, t) || !roundingkept(*w, j, k, q, r, ak) ||
+        !precisewayback(*w, j, r))
       continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
@@ -2977,7 +2993,8 @@ void singletonequations(work *w)
     if (w->isint[r] || w->conic[r] || r == q) return false;
     const double d = w->rval[r1][p1], c = w->rval[r2][p2];
     const double g = c / (x * d), x0 = (w->rlo[r1] - w->rlo[r2] / x) / d;
-    if (!std::isfinite(g) || !std::isfinite(x0) || std::fabs(g) > 1e3 || std::fabs(g) < 1e-3)
+    if (!std::isfinite(g) || !std::isfinite(x0) || std::fabs(g) > 1e3 || std::fabs(g) < 1e-3 ||
+        !precisewayback(*w, r, x0))
       return false;
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, r, g, x0, &lo, &up);

@@ -1488,7 +1488,11 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // for the division: the relaxations put the lifted variable
                // there, x4 came back at 5.000033, past its bound, and the
                // run stopped without a solution.
-               {"aggr_hugeshift.ptf", -22.8110939, true, defaults}};
+               {"aggr_hugeshift.ptf", -22.8110939, true, defaults},
+               // The same with the constant 33013113829.93: x4 came back
+               // from the lifted variable in steps of 3.8e-6, none within
+               // the tolerance of its bound.
+               {"aggr_hugeshift2.ptf", -22.8110943, true, defaults}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
