@@ -26,6 +26,7 @@
 #include <new>
 #include <numeric>
 
+#include "cmio/include/aggrdrop.h"
 #include "cmio/include/miomem.h"
 #include "cmio/include/miorelax.h"
 #include "cmio/include/miores.h"
@@ -393,9 +394,7 @@ void ZLMI_sparserow_clean(const ZLMI_cmir_work &w, ZLMI_sparserow *r)
     if (l == u) {
       r->rhs -= v * l;
       r->err += roundingof(std::fabs(v * l) + std::fabs(r->rhs));
-    } else if (std::fabs(v) <= 1e-12 && std::isfinite(l) && std::isfinite(u)) {
-      r->err += std::fabs(v) * std::max(std::fabs(l), std::fabs(u));
-    } else {
+    } else if (!ZLMI_aggr_droptiny(v, l, u, &r->err)) {
       continue;
     }
     dropentry(r, q);
