@@ -799,6 +799,43 @@ void addquad(const lowertri &q, double w, const std::vector<double> &x, double *
   }
 }
 
+// A multiplier w of a child's answer that enters a weak-duality bound: of
+// the right sign s w >= 0 (the child minimizes s f) on a finite side of
+// the bound key bk, none elsewhere.
+double sidemultiplier(double w, ZLMint32t bk, bool lower, double s)
+{
+  const bool finite = lower ? (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX)
+                            : (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX);
+  return finite && std::isfinite(w) ? std::max(0.0, s * w) : 0.0;
+}
+
+// The rows' sides of a child and the multipliers of its answer on them.
+struct rowsides {
+  std::vector<double> wl, wu, lc, uc;
+};
+
+// Whether the m rows' sides and multipliers of the child t were read.
+bool readrowsides(ZLMtask_t t, ZLMint32t m, double s, rowsides *r)
+{
+  const auto um = static_cast<size_t>(m);
+  std::vector<double> slc(um), suc(um);
+  std::vector<ZLMint32t> bkc(um);
+  r->lc.assign(um, 0.0);
+  r->uc.assign(um, 0.0);
+  r->wl.assign(um, 0.0);
+  r->wu.assign(um, 0.0);
+  if (m == 0) return true;
+  if (ZLM_getslc(t, ZLM_SOL_ITR, slc.data()) != ZLM_RES_OK ||
+      ZLM_getsuc(t, ZLM_SOL_ITR, suc.data()) != ZLM_RES_OK ||
+      ZLM_getconboundslice(t, 0, m, bkc.data(), r->lc.data(), r->uc.data()) != ZLM_RES_OK)
+    return false;
+  for (size_t i = 0; i < um; ++i) {
+    r->wl[i] = sidemultiplier(slc[i], bkc[i], true, s);
+    r->wu[i] = sidemultiplier(suc[i], bkc[i], false, s);
+  }
+  return true;
+}
+
 // The Lagrangian bound of an answer of a child with quadratic terms. With
 // the answer's multipliers, their signs enforced and those of infinite
 // sides dropped, the Lagrangian L is a quadratic function below the
@@ -838,27 +875,20 @@ int32_t lagrangebound(ZLMI_relax *rx, double *out)
   // nonpositive.
   const double s = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
   try {
-    const size_t un = static_cast<size_t>(n), um = static_cast<size_t>(m);
+    const size_t un = static_cast<size_t>(n);
     std::vector<double> x(un), c(un), lx(un), ux(un), slx(un), sux(un);
-    std::vector<double> lc(um), uc(um), slc(um), suc(um);
-    std::vector<ZLMint32t> bkx(un), bkc(um);
+    std::vector<ZLMint32t> bkx(un);
     double cfix = 0.0;
+    rowsides rows;
     if (ZLM_getxx(t, ZLM_SOL_ITR, x.data()) != ZLM_RES_OK ||
         ZLM_getslx(t, ZLM_SOL_ITR, slx.data()) != ZLM_RES_OK ||
         ZLM_getsux(t, ZLM_SOL_ITR, sux.data()) != ZLM_RES_OK ||
         ZLM_getc(t, c.data()) != ZLM_RES_OK || ZLM_getcfix(t, &cfix) != ZLM_RES_OK ||
-        ZLM_getvarboundslice(t, 0, n, bkx.data(), lx.data(), ux.data()) != ZLM_RES_OK)
+        ZLM_getvarboundslice(t, 0, n, bkx.data(), lx.data(), ux.data()) != ZLM_RES_OK ||
+        !readrowsides(t, m, s, &rows))
       return ZLMI_RES_OK;
-    if (m > 0 && (ZLM_getslc(t, ZLM_SOL_ITR, slc.data()) != ZLM_RES_OK ||
-                  ZLM_getsuc(t, ZLM_SOL_ITR, suc.data()) != ZLM_RES_OK ||
-                  ZLM_getconboundslice(t, 0, m, bkc.data(), lc.data(), uc.data()) != ZLM_RES_OK))
-      return ZLMI_RES_OK;
-    // A multiplier of the right sign on a finite side, else none.
-    auto side = [s](double w, ZLMint32t bk, bool lower) {
-      const bool finite = lower ? (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX)
-                                : (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX);
-      return finite && std::isfinite(w) ? std::max(0.0, s * w) : 0.0;
-    };
+    const std::vector<double> &lc = rows.lc, &uc = rows.uc;
+    auto side = [s](double w, ZLMint32t bk, bool lower) { return sidemultiplier(w, bk, lower, s); };
     auto lowside = [](ZLMint32t bk, double l) {
       return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX ? l : -inf;
     };
@@ -894,7 +924,7 @@ int32_t lagrangebound(ZLMI_relax *rx, double *out)
     std::vector<ZLMint32t> sub;
     std::vector<double> a;
     for (int32_t i = 0; i < m; ++i) {
-      const double wl = side(slc[i], bkc[i], true), wu = side(suc[i], bkc[i], false);
+      const double wl = rows.wl[i], wu = rows.wu[i];
       if (wl == 0.0 && wu == 0.0) continue;
       const double w = wl - wu;
       ZLMint32t nz = 0;
@@ -1066,16 +1096,15 @@ int32_t conicbound(ZLMI_relax *rx, double *out)
     return ZLMI_RES_OK;
   try {
     const auto un = static_cast<size_t>(n), um = static_cast<size_t>(m);
-    std::vector<double> r(un), lx(un), ux(un), lc(um), uc(um), slc(um), suc(um);
-    std::vector<ZLMint32t> bkx(un), bkc(um);
+    std::vector<double> r(un), lx(un), ux(un);
+    std::vector<ZLMint32t> bkx(un);
     double cfix = 0.0;
+    rowsides rows;
     if (ZLM_getc(t, r.data()) != ZLM_RES_OK || ZLM_getcfix(t, &cfix) != ZLM_RES_OK ||
-        ZLM_getvarboundslice(t, 0, n, bkx.data(), lx.data(), ux.data()) != ZLM_RES_OK)
+        ZLM_getvarboundslice(t, 0, n, bkx.data(), lx.data(), ux.data()) != ZLM_RES_OK ||
+        !readrowsides(t, m, 1.0, &rows))
       return ZLMI_RES_OK;
-    if (m > 0 && (ZLM_getslc(t, ZLM_SOL_ITR, slc.data()) != ZLM_RES_OK ||
-                  ZLM_getsuc(t, ZLM_SOL_ITR, suc.data()) != ZLM_RES_OK ||
-                  ZLM_getconboundslice(t, 0, m, bkc.data(), lc.data(), uc.data()) != ZLM_RES_OK))
-      return ZLMI_RES_OK;
+    const std::vector<double> &lc = rows.lc, &uc = rows.uc;
     for (size_t j = 0; j < un; ++j) {
       if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_UP) lx[j] = -inf;
       if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_LO) ux[j] = inf;
@@ -1084,10 +1113,7 @@ int32_t conicbound(ZLMI_relax *rx, double *out)
     std::vector<ZLMint32t> sub;
     std::vector<double> a;
     for (size_t i = 0; i < um; ++i) {
-      const bool haslo = bkc[i] == ZLM_BK_LO || bkc[i] == ZLM_BK_RA || bkc[i] == ZLM_BK_FX;
-      const bool hasup = bkc[i] == ZLM_BK_UP || bkc[i] == ZLM_BK_RA || bkc[i] == ZLM_BK_FX;
-      const double wl = haslo && std::isfinite(slc[i]) ? std::max(0.0, slc[i]) : 0.0;
-      const double wu = hasup && std::isfinite(suc[i]) ? std::max(0.0, suc[i]) : 0.0;
+      const double wl = rows.wl[i], wu = rows.wu[i];
       if (wl == 0.0 && wu == 0.0) continue;
       ZLMint32t nz = 0;
       if (ZLM_getarownumnz(t, static_cast<ZLMint32t>(i), &nz) != ZLM_RES_OK) return ZLMI_RES_OK;

@@ -47,6 +47,22 @@ protected:
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_MIO_OBJ_BOUND, &bound), 0);
   }
 
+  // Solves the file with presolve off and on, each time in a fresh task,
+  // and expects its optimum, proved by the bound.
+  void solvestooptimum(const char *file, double optimum)
+  {
+    for (const bool presolve : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (presolve ? " presolve" : " no presolve"));
+      TearDown();
+      SetUp();
+      solvefile(file, presolve);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+      const double tol = 1e-6 * (1.0 + std::fabs(optimum));
+      EXPECT_NEAR(pobj, optimum, tol);
+      EXPECT_LE(bound, optimum + tol);
+    }
+  }
+
   zolmatest::Solution sol;
   double pobj = NAN, bound = NAN;
 };
@@ -57,15 +73,7 @@ protected:
 // optimal without presolve.
 TEST_F(MioLeaf, PointAboveTheAnswersBoundDoesNotCloseTheLeaf)
 {
-  for (const bool presolve : {false, true}) {
-    SCOPED_TRACE(presolve);
-    TearDown();
-    SetUp();
-    solvefile("fixedleaf_widereducedcost.ptf", presolve);
-    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-    EXPECT_NEAR(pobj, -4.0, 1e-6 * 5.0);
-    EXPECT_LE(bound, pobj + 1e-6 * 5.0);
-  }
+  solvestooptimum("fixedleaf_widereducedcost.ptf", -4.0);
 }
 
 // A conic leaf whose continuous answer, solved again precisely too, misses
@@ -126,18 +134,7 @@ TEST_F(MioLeaf, ConicRepairMovesLiftedMembersWhenTheConeRefusesTheFirst)
       {"conicleaf_liftedtight.ptf", -9820.70807704},   // a quadratic cone
       {"conicleaf_liftedtight2.ptf", -19.1746648844},  // two rotated cones
   };
-  for (const auto &c : cases) {
-    for (const bool presolve : {false, true}) {
-      SCOPED_TRACE(std::string(c.file) + (presolve ? " presolve" : " no presolve"));
-      TearDown();
-      SetUp();
-      solvefile(c.file, presolve);
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const double tol = 1e-6 * (1.0 + std::fabs(c.optimum));
-      EXPECT_NEAR(pobj, c.optimum, tol);
-      EXPECT_LE(bound, c.optimum + tol);
-    }
-  }
+  for (const auto &c : cases) solvestooptimum(c.file, c.optimum);
 }
 
 // Leaves whose continuous part has no interior: the primal form answers
@@ -158,18 +155,7 @@ TEST_F(MioLeaf, IllPosedConicLeafIsBoundedThroughTheOtherForm)
       // The ill-posed leaf x = (0, 1, 0) of two dual exponential cones: 8.761.
       {"conicleaf_illposeddexp.ptf", 0.9542611767},
   };
-  for (const auto &c : cases) {
-    for (const bool presolve : {false, true}) {
-      SCOPED_TRACE(std::string(c.file) + (presolve ? " presolve" : " no presolve"));
-      TearDown();
-      SetUp();
-      solvefile(c.file, presolve);
-      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-      const double tol = 1e-6 * (1.0 + std::fabs(c.optimum));
-      EXPECT_NEAR(pobj, c.optimum, tol);
-      EXPECT_LE(bound, c.optimum + tol);
-    }
-  }
+  for (const auto &c : cases) solvestooptimum(c.file, c.optimum);
 }
 
 // A leaf's precise solve leaves the cut rows out by freeing their slacks:
