@@ -532,3 +532,37 @@ TEST(DeprecatedCertificates, ARefusedFarkasVectorLeavesTheIterationsPoint)
 }
 
 }  // namespace
+
+namespace {
+
+// An optimal problem (optimum 2590777.55256, exact in rationals) with
+// entries from 1e-6 to 6e6: the identification on the task ends with a
+// Farkas vector of value 1.67e-5 whose one residual, on a column without
+// upper bound, is 3.1e-11, the rounding of its sum of terms of 1.4e6. That
+// proves infeasibility only for points of size below 5e5, and the
+// problem's bounds reach 6e6: a residual at the rounding of its sums is no
+// proof once it passes the tolerance of the vector's value (1.9e-6 of it
+// here), and neither solution may be a certificate.
+TEST(DeprecatedCertificates, AFarkasVectorAtTheRoundingOfAnOptimalProblemIsRefused)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_rounding_farkas_optimal.mps.gz";
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    DeprecatedRun r;
+    ASSERT_NO_FATAL_FAILURE(r.open(path, ZLM_SOLVE_FREE, presolve, false));
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+    for (const int32_t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(r.task, whichsol, &defined), 0);
+      if (!defined) continue;
+      int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+      ASSERT_EQ(ZLM_getsolsta(r.task, whichsol, &solsta), 0);
+      EXPECT_NE(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << "solution " << whichsol;
+      EXPECT_NE(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << "solution " << whichsol;
+    }
+  }
+}
+
+}  // namespace
