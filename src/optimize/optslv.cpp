@@ -12,12 +12,15 @@
 
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
+#include "lu/lu.h"
 #include "optimize/optdat.h"
 #include "prslv/linearcopy.h"
 #include "prslv/postsolv.h"
 #include "prslv/prselim.h"
 #include "prslv/prslv.h"
 #include "prslv/reduce.h"
+#include "simplex/bsimplex.h"
+#include "simplex/simplexparam.h"
 
 namespace {
 
@@ -354,6 +357,87 @@ void basicfarkasduals(const optlpt *lp, optitrsolt *sol)
   farkasduals(lp, sol);
 }
 
+// A basic Farkas vector y solves Bᵀy = σ·e on its basis B (the logical of
+// row i the column −e_i): it vanishes on every basic item but the one whose
+// infeasibility it proves. Its solve leaves rounding errors on the others,
+// which are residuals of the certificate where such an item has no bound
+// on the side of its sign: on a basic column of 1.18 per unit of y, 2.3e-14,
+// a hundred times its rounding, made 1.1e-7 of a value of 2.1e-7 and the
+// vector was refused. Two steps of refinement on the basis, with the
+// residuals in twice the working precision, bring y to the rounding of its
+// terms; the dominant item keeps its value. Returns false when the basis
+// does not factor (y is then unchanged).
+bool refinefarkas(const optlpt *lp, optitrsolt *sol)
+{
+  const int32_t m = lp->m, n = lp->n;
+  if (!lp->env || m == 0) return false;
+  simplexparamt par;
+  simplex_default_settings(&par);
+  bsimplext *object = bsimplex_create(lp->env, &par, m);
+  if (!object) return false;
+  std::vector<int32_t> skc(sol->skc, sol->skc + m), skx(sol->skx, sol->skx + n),
+      iwork(static_cast<size_t>(m) + n);
+  std::vector<double> dwork(m), r(m), d(m);
+  bsimplex_factorin in;
+  in.luverify = 2;
+  in.newmaxdim = m;
+  in.m = m;
+  in.n = n;
+  in.a = lp->A;
+  in.skc = skc.data();
+  in.skx = skx.data();
+  in.isz = static_cast<int64_t>(iwork.size());
+  in.iwork = iwork.data();
+  in.dsz = m;
+  in.dwork = dwork.data();
+  int32_t bnumcon = 0, *heading = nullptr;
+  lut *lu = nullptr;
+  const bool factored = bsimplex_factor_basis(object, &in, &bnumcon, &heading, &lu) == 0 &&
+                        bnumcon == m && lu && ludat_isfactored(lu);
+  for (int32_t step = 0; factored && step < 2; ++step) {
+    // The residuals of the basic items against zero, the dominant one's
+    // against itself.
+    int32_t dominant = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t h = heading[p];
+      r[p] = h < m ? sol->y[h] : -columnproduct(lp, h - m, sol->y).value();
+      if (std::fabs(r[p]) > std::fabs(r[dominant])) dominant = p;
+    }
+    r[dominant] = 0.0;
+    lubslv_solvedense(lu, r.data(), d.data());
+    for (int32_t i = 0; i < m; ++i) sol->y[i] += d[i];
+  }
+  bsimplex_free(&object);
+  return factored;
+}
+
+// Whether a basic Farkas vector (the row duals y = slc − suc with the
+// bound duals they call for) holds on the problem; one that misses the
+// check is refined on its basis (refinefarkas) and judged once more, the
+// record taking the refined vector only when that one holds.
+bool basicfarkasheld(const optlpt *lp, const homoptlp_settings *judge, optitrsolt *sol)
+{
+  basicfarkasduals(lp, sol);
+  if (certified(lp, judge, sol)) return true;
+  const int32_t m = lp->m, n = lp->n;
+  std::vector<double> y(sol->y, sol->y + m), slc(m), suc(m), slx(n), sux(n);
+  optitrsolt t = *sol;
+  t.y = y.data();
+  t.slc = slc.data();
+  t.suc = suc.data();
+  t.slx = slx.data();
+  t.sux = sux.data();
+  if (!refinefarkas(lp, &t)) return false;
+  farkasduals(lp, &t);
+  if (!certified(lp, judge, &t)) return false;
+  std::copy(y.begin(), y.end(), sol->y);
+  std::copy(slc.begin(), slc.end(), sol->slc);
+  std::copy(suc.begin(), suc.end(), sol->suc);
+  std::copy(slx.begin(), slx.end(), sol->slx);
+  std::copy(sux.begin(), sux.end(), sol->sux);
+  return true;
+}
+
 // The standard form of the record as the iteration takes it: the columns
 // bounded below first, then the free columns in one quadratic cone with a
 // new, empty root column last; upper bounds +infinity where there are
@@ -489,7 +573,7 @@ int32_t optslv_presolve_relay(void *data, int32_t code, prslv_stats *stats)
 
 bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, optitrsolt *sol)
 {
-  if (sol->solsta == 5) basicfarkasduals(lp, sol);
+  if (sol->solsta == 5) return basicfarkasheld(lp, sett, sol);
   if (sol->solsta != 6) return certified(lp, sett, sol);
   std::vector<double> xc(lp->m);
   optitrsolt ray = *sol;
@@ -924,12 +1008,14 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     int32_t nbasic = 0;
     for (int32_t i = 0; i < lp.m; ++i) nbasic += bas->skc[i] == 1;
     for (int32_t j = 0; j < lp.n; ++j) nbasic += bas->skx[j] == 1;
-    // A Farkas vector's duals are the ones its row duals call for.
+    // A Farkas vector's duals are the ones its row duals call for, on its
+    // basis refined where its solve left more than rounding
+    // (basicfarkasheld).
     const bool statuses = atbounds(&lp, bas);
-    if (bas->solsta == 5) basicfarkasduals(&lp, bas);
     const bool kept = nbasic == lp.m && statuses &&
                       ((bas->solsta == 1 && verified(&lp, judge, bas, false)) ||
-                       ((bas->solsta == 5 || bas->solsta == 6) && certified(&lp, judge, bas)));
+                       (bas->solsta == 5 && basicfarkasheld(&lp, judge, bas)) ||
+                       (bas->solsta == 6 && certified(&lp, judge, bas)));
     if (!kept) bas->prosta = bas->solsta = 0;
   }
   if (sol->solsta == 1 && !verified(&lp, judge, sol, info->relaxed != 0)) {

@@ -428,7 +428,13 @@ TEST(DeprecatedCertificates, TheIdentificationOnTheTaskKeepsOnlyACertificateThat
 // answered optimal). The second one's vector has a row dual of 1.2e-9 on
 // a row's missing side, with entries of 1e6 there: taken from the
 // identification's y into bound duals that drop it, the vector left
-// residuals of 7.7e-4 of its value and was passed on all the same.
+// residuals of 7.7e-4 of its value and was passed on all the same. The
+// last two vectors vanished on their basic columns only to the rounding of
+// the basis solve: on a column of the third problem (entries of up to
+// 1.4e4, y of size 0.03) y left 2.4e-13 where its terms summed to 4.5e-13,
+// 2.3e-7 of the value 1.04e-6; on one of the fourth, 2.3e-14 where they
+// summed to 1.18, 1.1e-7 of the value 2.1e-7. Both were refused, with no
+// basic solution at all; refined on their basis they hold.
 TEST(DeprecatedCertificates, ABasicFarkasVectorIsJudgedBeyondTheRoundingOfItsSums)
 {
   struct Run {
@@ -440,6 +446,10 @@ TEST(DeprecatedCertificates, ABasicFarkasVectorIsJudgedBeyondTheRoundingOfItsSum
       {"deprecated_farkas_large_duals.mps.gz", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_ON, true},
       {"deprecated_farkas_large_duals.mps.gz", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_ON, true},
       {"deprecated_farkas_missing_side.mps.gz", ZLM_SOLVE_PRIMAL, ZLM_PRESOLVE_MODE_OFF, true},
+      {"deprecated_farkas_refined_scaled.mps.gz", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_ON, true},
+      {"deprecated_farkas_refined_scaled.mps.gz", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, true},
+      {"deprecated_farkas_refined_nearinf.mps.gz", ZLM_SOLVE_FREE, ZLM_PRESOLVE_MODE_OFF, true},
+      {"deprecated_farkas_refined_nearinf.mps.gz", ZLM_SOLVE_DUAL, ZLM_PRESOLVE_MODE_OFF, true},
   };
   const auto lower = [](int32_t bk) {
     return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;

@@ -522,8 +522,8 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
   // path's own test: the purification's allows violations up to its
   // tolerance times the ray's size, and a ray of size 1 with the objective
   // -2.7e-12 and a violation of 3.8e-12 passed it.
-  const optlpt lp{m,         n,         h * task->cfix, c.data(),  a,        task->bkc,
-                  task->blc, task->buc, task->bkx,      task->blx, task->bux};
+  const optlpt lp{m,         n,         h * task->cfix, c.data(),  a,       task->bkc, task->blc,
+                  task->buc, task->bkx, task->blx,      task->bux, nullptr, task->sys};
   optitrsolt got{info.prosta, info.solsta, skc.data(), skx.data(), xc.data(), xx.data(),
                  y.data(),    slc.data(),  suc.data(), slx.data(), sux.data()};
   homoptlp_settings judge;
