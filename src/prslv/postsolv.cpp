@@ -97,7 +97,8 @@ int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stat
   if (result == PRSLV_OK) {
     if (p->acc && statusacc)
       prslv_acc_check_status(__FILE__, __LINE__, p, 1, statusacc, statusacc_p);
-    result = loop_itr(&ctx);
+    result = prslv_postmemberrows(&ctx);
+    if (result == PRSLV_OK) result = loop_itr(&ctx);
   }
   finish(&ctx, PRSLV_STAGE_POSTSOLVE, title, result, &start);
   return result;

@@ -65,6 +65,10 @@ prslv_undoentry prslv_undo_lookup(int32_t type);
 // a copy cannot be had (prslv_postfree releases those that were had).
 int32_t prslv_postsetup(prslv_postctx *ctx, int32_t solsta);
 void prslv_postfree(prslv_postctx *ctx);
+// With the rows of row members recorded, the interior driver's first step: the sole
+// row of each member that stands for a row takes its dual from the member's
+// dual equation (postsolv_memberrow.cpp). 0, or 1 out of memory.
+int32_t prslv_postmemberrows(prslv_postctx *ctx);
 
 int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                             int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,

@@ -117,6 +117,7 @@ void prslv_free(prslv **handle)
   if (!handle || !*handle) return;
   prslv *p = *handle;
   release_saved(p);
+  SYSENV_FREE(p->sysenv, p->rowmember_rows);
   SYSENV_FREE(p->sysenv, p->stk_ints);
   SYSENV_FREE(p->sysenv, p->stk_dbls);
   SYSENV_FREE(p->sysenv, p->stk_types);
@@ -164,6 +165,7 @@ void prslv_init_settings(prslv_settings *s)
   s->basis_records = 0;
   s->elim_any_status = 0;
   s->removedconbasic = 0;
+  s->acc_rowmember_first = -1;
 }
 
 int32_t prslv_save_problem(prslv *p)
@@ -188,6 +190,21 @@ int32_t prslv_save_problem(prslv *p)
   }
   std::copy(p->bkc, p->bkc + m, p->saved_int);
   std::copy(p->bkx, p->bkx + n, p->saved_int + m);
+  return PRSLV_OK;
+}
+
+int32_t prslv_save_rowmembers(const prslv_settings *settings, prslv *p)
+{
+  SYSENV_FREE(p->sysenv, p->rowmember_rows);
+  p->rowmember_rows = nullptr;
+  const int32_t first = settings->acc_rowmember_first;
+  if (first < 0 || first >= p->numvar) return PRSLV_OK;
+  p->rowmember_first = first;
+  p->rowmember_rows = SYSENV_ALLOC(p->sysenv, static_cast<size_t>(p->numvar - first), int32_t);
+  if (!p->rowmember_rows) return PRSLV_SPACE;
+  const spmatt *a = p->a;
+  for (int32_t r = first; r < p->numvar; ++r)
+    p->rowmember_rows[r - first] = a->end[r] - a->begin[r] == 1 ? a->index[a->begin[r]] : -1;
   return PRSLV_OK;
 }
 

@@ -114,6 +114,14 @@ struct prslv_settings {
   int32_t elim_any_status;
   int32_t
       removedconbasic;  // a constraint removed by a reduction gets ZLM_SK_BAS in the kept solution
+  // First column of the ACC members that the caller made to stand for one
+  // row each (the member times -1 beside the row's affine expression, the
+  // row an equation) and whose rows' duals it reports through the members'
+  // cone duals doty, not through y; negative: none. Postsolve then first
+  // takes the sole row of each such member in the reduced problem from the
+  // member's dual equation, so that the undos see the dual that the caller
+  // reports.
+  int32_t acc_rowmember_first;
 };
 
 struct prslv_stats {
@@ -225,6 +233,12 @@ struct prslv {
   int32_t *bkx;
   double *blx, *bux;
   afcocot *acc;
+  // The row of each column from rowmember_first (acc_rowmember_first of
+  // the settings) on when reduction began (its one entry; -1 for a column
+  // without exactly one); null without such columns. Read by postsolve
+  // (prslv_postmemberrows).
+  int32_t rowmember_first;
+  int32_t *rowmember_rows;
   int64_t namehandle;
   prslv_namefunc namefunc;
 };
@@ -238,6 +252,9 @@ void prslv_init_settings(prslv_settings *settings);
 // Saves cfix and the bound and cost arrays (done at the start of reduction);
 // 0, or 1 when the copies cannot be had.
 int32_t prslv_save_problem(prslv *p);
+// Records the rows of the columns that stand for rows (acc_rowmember_first);
+// 0, or 1 when the record cannot be had.
+int32_t prslv_save_rowmembers(const prslv_settings *settings, prslv *p);
 // Writes the saved copies back, clears the stack and releases its store.
 void prslv_restore_problem(const prslv_settings *settings, prslv *p);
 // Keeps of the saved copy only the entries that differ (bit for bit) from

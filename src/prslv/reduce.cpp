@@ -563,6 +563,7 @@ int32_t prslv_reduce(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   if (settings->log_level >= 2) print_settings(settings, p);
 
   int32_t code = prslv_save_problem(p);
+  if (code == 0) code = prslv_save_rowmembers(settings, p);
   Build b;
   prslv_work work{};
   if (code == 0 && !build(p, &work, &b)) code = PRSLV_SPACE;

@@ -182,6 +182,15 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.file;
 // -1.09e-11; that fixed x1 at -1.2, the row -0.5 x1 >= 1.5 was found
 // infeasible, and the certificate, of value 0, was refused (unknown; the
 // optimum 69 has x1 = -3).
+// pow_fixedcol_accrow_gap: the power-cone ACC row 2974.71 x0 + 2 x3 with x0
+// fixed at 0: the reduced problem's answer met the member's dual equation
+// -(-1) y - doty = 0 to 4.3e-8, x0's undo took its bound dual from y while
+// the task's dual of the row is the member's cone dual, and x0 came back
+// 1.3e-4 off (unknown; optimal without presolve).
+// dexp_fixedcol_movedmember: the same gap on the ACC row 7291.59 x0 + 0.5 x2
+// + x3 - 14584.09 with x0 fixed at 2, where the substitution of x3 through
+// the first ACC row moved that row's member into this one: only the row's
+// own member gives it its dual.
 const Case kCases[] = {
     {"pow_growroot_zeroed.cbf", 8.32571075431187},
     {"pow_growroot_mixed.cbf", -11.987081644751614},
@@ -221,6 +230,8 @@ const Case kCases[] = {
     {"elimblock_swamped_accrow.ptf", -19750.762234, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 5e3},
     {"elimpivot_swamped_accrow.ptf", -49010.93914, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 4e3, 2e4},
     {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
+    {"pow_fixedcol_accrow_gap.ptf", -0.41608012115, ZLM_SOLVE_PRIMAL},
+    {"dexp_fixedcol_movedmember.ptf", -2.0023375433, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

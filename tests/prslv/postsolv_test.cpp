@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cpub/fatal_expect.h"
+#include "prslv/afcoco.h"
 #include "prslv/checkcon.h"
 #include "prslv/postsolv.h"
 #include "prslv/prlogred.h"
@@ -179,6 +180,67 @@ TEST(Postsolve, BoundReductionsRecoverTheOptimum)
     EXPECT_EQ(s.skc[2], ZLM_SK_LOW);
     EXPECT_EQ(s.skx[4], ZLM_SK_UPR);
     EXPECT_EQ(s.skx[5], ZLM_SK_SUPBAS);
+  }
+}
+
+// min x0 + 2 x1 with c0: 2974.7 x0 + x1 - r = 0, x0 fixed at 0, x1 in
+// [0, 5], r and t free and (r, t) in a quadratic cone: r stands for c0's
+// affine expression, as the conic driver makes it, and the caller reports
+// c0's dual through r's cone dual 0.5. The reduced problem (x0 taken out)
+// is answered with y0 = 0.5 + 1e-8, the gap an optimizer leaves on r's
+// dual equation -(-1) y0 - doty_r = 0. Told of r, postsolve takes y0 from
+// that equation, and x0's bound dual agrees with the dual the caller
+// reports (2974.7 times the gap otherwise); not told (the dual form, whose
+// cone duals map back to no row's dual, or another caller), y0 is kept.
+TEST(Postsolve, RowMembersGiveTheirRowsTheirConeDuals)
+{
+  const double gap = 1e-8, a = 2974.7;
+  for (int32_t first : {-1, 2}) {
+    Lp lp;
+    lp.bkc = {BK_FX};
+    lp.blc = {0.0};
+    lp.buc = {0.0};
+    lp.cc = {0.0};
+    lp.bkx = {BK_FX, BK_RA, BK_FR, BK_FR};
+    lp.blx = {0.0, 0.0, -kInf, -kInf};
+    lp.bux = {0.0, 5.0, kInf, kInf};
+    lp.cx = {1.0, 2.0, 0.0, 0.0};
+    lp.cols = {{{0, a}}, {{0, 1.0}}, {{0, -1.0}}, {}};
+    PresolveFixture f(lp);
+    afcocot *acc = afcoco_create(f.env(), f.menv(), 4, 1, 2);
+    const int64_t members[2] = {2, 3};
+    afcoco_append(acc, AFCOCO_TYPE_QUAD, 2, nullptr, members);
+    f.p()->acc = acc;
+    f.settings().acc_rowmember_first = first;
+    ASSERT_EQ(prslv_save_problem(f.p()), 0);
+    ASSERT_EQ(prslv_save_rowmembers(&f.settings(), f.p()), 0);
+    std::vector<int32_t> rows = f.colrows(0);
+    std::vector<double> vals = f.colvals(0);
+    ASSERT_EQ(prslv_removefixvar(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 1,
+                                 rows.data(), vals.data(), 0.0, 0),
+              0);
+
+    Solution s(1, 4);
+    s.y = {0.5 + gap};
+    s.slc = {0.5 + gap};
+    s.slx = {1.0, 1.5 - gap, 0.0, 0.0};  // the fixed x0 carries its cost
+    s.skc = {ZLM_SK_FIX};
+    s.skx = {ZLM_SK_FIX, ZLM_SK_LOW, ZLM_SK_SUPBAS, ZLM_SK_SUPBAS};
+    std::vector<double> doty = {0.5, 0.0};
+    const int64_t dotystart[1] = {0};
+    int32_t prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS, solsta = ZLM_SOL_STA_OPTIMAL;
+    ASSERT_EQ(prslv_postsolve_itr(&f.settings(), f.p(), &f.stats(), &prosta, &solsta, s.skc.data(),
+                                  s.skx.data(), nullptr, nullptr, s.xc.data(), s.xx.data(),
+                                  s.y.data(), doty.data(), dotystart, s.slc.data(), s.suc.data(),
+                                  s.slx.data(), s.sux.data()),
+              0);
+    const double y0 = first < 0 ? 0.5 + gap : 0.5;
+    EXPECT_EQ(s.y[0], y0) << first;
+    EXPECT_EQ(s.slc[0], y0) << first;
+    // x0's reduced cost 1 - a y0 goes to its upper bound's dual.
+    EXPECT_NEAR(s.sux[0] - s.slx[0], a * y0 - 1.0, 1e-12 * a) << first;
+    EXPECT_EQ(s.slx[1], 1.5 - gap) << first;
+    afcoco_free(&acc);
   }
 }
 
