@@ -154,6 +154,11 @@ struct optsett {
   // columns through its block-Schur record where that applies (0: through
   // its dense-column kernel).
   int32_t blkschur;
+  // The number of last columns that stand for one row each, whose duals the
+  // caller reports through those columns' cone duals (the conic driver's
+  // affine conic rows); 0: none. Presolve is told of them when the problem
+  // is solved as given.
+  int32_t presolve_row_members;
 };
 
 // Stores the defaults; always 0.

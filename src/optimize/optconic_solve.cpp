@@ -168,6 +168,10 @@ struct presolvework {
     obj = prslv_create(env, p->bufenv1, p->bufenv2, menv, p->m, p->n);
     if (!obj) return false;
     optconic_topresolve(p->sett, &settings);
+    // The dual's cone duals map back to no dual of the caller's rows.
+    const int32_t rowmembers = p->sett->presolve_row_members;
+    if (!p->dualsolved && rowmembers > 0 && rowmembers <= p->n)
+      settings.acc_rowmember_first = p->n - rowmembers;
     obj->numcon = p->m;
     obj->numvar = p->n;
     obj->numbarvar = p->q;

@@ -432,6 +432,9 @@ int32_t runfrontend(zlmtaskt *task, zolmacoprobt *p, zolmacohandlet *h)
 {
   optsett sett;
   zolmaco_fillsettings(task, &sett);
+  // The columns after the task's are the members of the affine conic rows,
+  // whose duals are stored from the members' cone duals.
+  sett.presolve_row_members = p->numcol - task->numvar;
   auto info = static_cast<optconicinfot *>(SYSENV_CALLOC(task->sys, 1, optconicinfot));
   if (!info) return resreport_err_space(__FILE__, __LINE__, task);
   const char *name = zolmaparam_getstr(&task->param, ZLM_SPAR_STAT_NAME);
