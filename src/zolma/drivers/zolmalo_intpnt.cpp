@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cpub/bigint.h"
@@ -613,77 +614,163 @@ int32_t lo_intpnt_setup(zlmtaskt *task, const loproblem &p, loproblem *release, 
   return code;
 }
 
+// The bounds of column j of p, as the optimizer's problem holds them
+// (a boxed column's upper bound as its shift plus its bound row's width).
+void presolvedbounds(const intpntsetup &S, int32_t j, double *l, double *u)
+{
+  const colmap &cm = S.cm;
+  const std::vector<double> &b2 = S.f.b2;
+  const double sj = S.sc[j], sg = cm.sign(j);
+  const auto q = static_cast<size_t>(cm.classno(j));
+  *l = -std::numeric_limits<double>::infinity();
+  *u = -*l;
+  switch (cm.cls(j)) {
+  case ONESIDED: (sg > 0.0 ? *l : *u) = S.shiftof(j); break;
+  case BOXED: {
+    const double w = b2[q] * sj;
+    *l = sg > 0.0 ? S.shiftof(j) : S.shiftof(j) - w;
+    *u = *l + w;
+    break;
+  }
+  case SYMMETRIC:
+    *l = -b2[static_cast<size_t>(S.nb) + 2 * q] * sj;
+    *u = b2[static_cast<size_t>(S.nb) + 2 * q + 1] * sj;
+    break;
+  case FREE: break;
+  }
+}
+
+// The bound duals of column j recovered from the optimizer's slacks s at
+// g = 1/τ (zero on a side without a bound).
+void boundduals(const intpntsetup &S, int32_t j, const double *s, double g, double *slx,
+                double *sux)
+{
+  const colmap &cm = S.cm;
+  const int32_t k = S.K + cm.perm[j], q = cm.classno(j);
+  const double sj = S.sc[j];
+  const bool low = cm.sign(j) > 0.0;
+  *slx = *sux = 0.0;
+  switch (cm.cls(j)) {
+  case ONESIDED: *(low ? slx : sux) = g * s[k] / sj; break;
+  case BOXED:
+    *slx = g * s[low ? k : q] / sj;
+    *sux = g * s[low ? q : k] / sj;
+    break;
+  case SYMMETRIC:
+    *slx = g * s[S.nb + 2 * q] / sj;
+    *sux = g * s[S.nb + 2 * q + 1] / sj;
+    break;
+  case FREE: break;
+  }
+}
+
+// The scaled reduced cost c'_k − (A'ᵀy')_k/τ of structural column j.
+double scaledreducedcost(const intpntsetup &S, int32_t j, const double *y1, double tau)
+{
+  const int32_t col = S.cm.perm[j];
+  double t = 0.0;
+  for (int64_t e = S.A1.begin[col]; e < S.A1.end[col]; ++e) t += S.A1.value[e] * y1[S.A1.index[e]];
+  return S.f.c[S.K + col] - t / tau;
+}
+
+// The residual c_j − a_jᵀy − slx_j + sux_j of column j of p, from its
+// scaled reduced cost rc.
+double columnresidual(const intpntsetup &S, int32_t j, double rc, double slx, double sux)
+{
+  return S.cm.sign(j) * rc / S.sc[j] - slx + sux;
+}
+
+// How the bound duals of a column with bounds l and u take its dual
+// residual d = c_j − a_jᵀy − slx_j + sux_j: first the dual of the bound on
+// the wrong side gives way as far as it stays nonnegative, then the dual
+// of the bound on the right side grows. What a column without a bound on
+// the needed side cannot take is left. The dual objective moves by
+// dl·l − du·u.
+struct dualshare {
+  double dl = 0.0, du = 0.0, left = 0.0;
+  double objective(double l, double u) const
+  {
+    return (dl != 0.0 ? dl * l : 0.0) - (du != 0.0 ? du * u : 0.0);
+  }
+};
+
+dualshare sharedual(double d, double slx, double sux, double l, double u)
+{
+  dualshare t;
+  if (d > 0.0) {
+    if (std::isfinite(u)) t.du = -std::fmin(sux, d);
+    if (std::isfinite(l)) t.dl = d + t.du;
+  } else if (d < 0.0) {
+    if (std::isfinite(l)) t.dl = -std::fmin(slx, -d);
+    if (std::isfinite(u)) t.du = t.dl - d;
+  }
+  t.left = d - t.dl + t.du;
+  return t;
+}
+
+// Whether the bound duals may take the residuals at the price of a move
+// dobj of the dual objective: a tenth of the gap tolerance at most.
+bool dualsharetaken(double dobj, double tolgap, double pobj)
+{
+  return std::fabs(dobj) <= 0.1 * tolgap * std::fmax(1.0, std::fabs(pobj));
+}
+
 // The optimizer judges the dual residual of an optimal point in its own
 // scaled norm, so a column with a small scale or a large cost may carry
 // a residual c_j − a_jᵀy − slx_j + sux_j that is large on the task's data
 // once the scaling and the presolve reductions are undone. The bound duals
-// absorb it: first the dual of the bound on the wrong side gives way as far
-// as it stays nonnegative, then the dual of the bound on the right side
-// grows. Columns without a bound on the needed side keep their residual.
-// The change moves the dual objective; it is taken only when that change
-// stays a tenth of the gap tolerance the point was accepted with. Only a
-// point that is the run's answer is cleaned: a basis identification that
-// follows takes the point as the optimizer left it.
+// absorb it (sharedual), unless that moves the dual objective by more than
+// dualsharetaken allows. Only a point that is the run's answer is cleaned:
+// a basis identification that follows takes the point as the optimizer
+// left it.
 void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vector<double> &rc,
                losolt &itr)
 {
   const colmap &cm = S.cm;
   const auto n = static_cast<int32_t>(rc.size());
-  const int32_t nb = S.nb;
   std::vector<double> slx = itr.slx, sux = itr.sux;
-  const std::vector<double> &b2 = S.f.b2;
   double dobj = 0.0, pobj = cfix;
   for (int32_t j = 0; j < n; ++j) {
     const double sj = S.sc[j], sg = cm.sign(j);
     pobj += S.f.c[S.K + cm.perm[j]] * sg / sj * itr.xx[j];
-    const colclass cl = cm.cls(j);
-    if (cl != ONESIDED && cl != BOXED && cl != SYMMETRIC) continue;
-    const int32_t q = cm.classno(j);
-    double l = -std::numeric_limits<double>::infinity(), u = -l;
-    if (cl == ONESIDED) {
-      (sg > 0.0 ? l : u) = S.shiftof(j);
-    } else if (cl == BOXED) {
-      const double w = b2[static_cast<size_t>(q)] * sj;
-      l = sg > 0.0 ? S.shiftof(j) : S.shiftof(j) - w;
-      u = l + w;
-    } else {
-      l = -b2[static_cast<size_t>(nb + 2 * q)] * sj;
-      u = b2[static_cast<size_t>(nb + 2 * q + 1)] * sj;
-    }
-    const double d = sg * rc[j] / sj - slx[j] + sux[j];
-    double dl = 0.0, du = 0.0;
-    if (d > 0.0) {
-      if (std::isfinite(u)) du = -std::fmin(sux[j], d);
-      if (std::isfinite(l)) dl = d + du;
-    } else if (d < 0.0) {
-      if (std::isfinite(l)) dl = -std::fmin(slx[j], -d);
-      if (std::isfinite(u)) du = dl - d;
-    }
-    if (dl != 0.0) dobj += dl * l;
-    if (du != 0.0) dobj -= du * u;
-    slx[j] += dl;
-    sux[j] += du;
+    if (cm.cls(j) == FREE) continue;
+    double l, u;
+    presolvedbounds(S, j, &l, &u);
+    const dualshare t =
+        sharedual(columnresidual(S, j, rc[j], slx[j], sux[j]), slx[j], sux[j], l, u);
+    dobj += t.objective(l, u);
+    slx[j] += t.dl;
+    sux[j] += t.du;
   }
-  if (!(std::fabs(dobj) <= 0.1 * tolgap * std::fmax(1.0, std::fabs(pobj)))) return;
+  if (!dualsharetaken(dobj, tolgap, pobj)) return;
   itr.slx.swap(slx);
   itr.sux.swap(sux);
 }
 
 // The optimizer's residuals as they hold on the presolved problem before
 // its scaling and shifts, as the task's check of the answer measures them:
-// a row's residual divided by its row scale, a bound row's and a column's
-// dual residual multiplied and divided by the scale of the column they
-// belong to, and the gap to the dual objective of the recovered duals,
-// which differs from the optimizer's by the dual residuals times the
-// shifts. The optimizer's own test divides by norms of its scaled data,
-// which rows of small scale barely enter; an optimum it finds may then
-// miss the unscaled problem far beyond the tolerances the task's check
-// holds it to, and the iterations go on from it. The measure is relative
-// to the tolerances the task sets (the optimizer's own are tighter before
-// a basis identification), to 1 + the largest right-hand side or bound,
-// to 1 + the largest cost and to the larger of 1 and |primal objective|.
+// a row's residual divided by its row scale, a bound row's multiplied by
+// the scale of the column it belongs to, each column's reduced-cost
+// residual c_j − a_jᵀy − slx_j + sux_j as the recovered duals leave it,
+// and the gap to the dual objective of the recovered duals, which differs
+// from the optimizer's by the dual residuals times the shifts. When the
+// run's answer is cleaned (cleandual), the column residuals and the dual
+// objective are those the clean-up leaves: only what a column's bound
+// duals cannot take counts, all of it on a free column. The optimizer's own
+// test divides by norms of its scaled data, which rows of small scale
+// barely enter; an optimum it finds may then miss the unscaled problem far
+// beyond the tolerances the task's check holds it to, and the iterations go
+// on from it. The measure is relative to the tolerances the task sets (the
+// optimizer's own are tighter before a basis identification), to 1 + the
+// largest right-hand side or bound, to 1 + the largest cost and to the
+// larger of 1 and |primal objective|.
 struct unscaledjudge {
+  const intpntsetup *S = nullptr;
   std::vector<double> rowdiv;  // m: r_i
+  std::vector<double> rowabs;  // m: |b_i| of p
+  // n: whether column j of p is a row's slack (no cost, one entry −1),
+  // empty on a dual form
+  std::vector<uint8_t> rowslack;
   std::vector<double> bndmul;  // K: the scale of the bound row's column
   std::vector<double> coldiv;  // N: the scale of a column's presolved column, 0 for the head
   // Per shifted presolved column: its structural column, the slack column
@@ -691,32 +778,108 @@ struct unscaledjudge {
   std::vector<int32_t> shcol, shslack;
   std::vector<double> shfac;
   double pnorm = 0.0, dnorm = 0.0, gtol = 0.0;
+  // The gap tolerance of cleandual's rule; 0 when the answer is not
+  // cleaned (a basis identification follows).
+  double cleangap = 0.0;
   // The scaled A by columns (the optimizer's columns from K on), for the
   // rounding allowance of a certificate's column residuals.
   const ownedspmat *A1 = nullptr;
   int64_t K = 0;
+  static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+
+  // Column j's residual d = c_j − a_jᵀy − slx_j + sux_j and bound duals,
+  // recovered from the point as the answer would be, so that the clean-up
+  // sees the same.
+  struct coldual {
+    double d = 0.0, slx = 0.0, sux = 0.0;
+  };
+  coldual columndual(int32_t j, double tau) const
+  {
+    coldual t;
+    boundduals(*S, j, S->f.s.data(), 1.0 / tau, &t.slx, &t.sux);
+    t.d = columnresidual(*S, j, scaledreducedcost(*S, j, S->f.y1.data(), tau), t.slx, t.sux);
+    return t;
+  }
+
+  // What the task's check will see of the recovered duals: the largest
+  // column residual, the move of the dual objective the clean-up and the
+  // writing of the rows' duals make, and the objectives' terms' magnitudes
+  // the check's margin for the rounding of the gap is taken from: |b_i y_i|,
+  // |c_j x_j|, |l_j slx_j| and |u_j sux_j|. The residual of a row's slack
+  // column goes into the row's bound duals when the answer is written, as
+  // far as they take it (a ranged row's slack of scale 4e-10 beside bound
+  // duals of 8e14 kept a residual of 0.17 that no sum in double resolves).
+  struct dualview {
+    double residual = 0.0, move = 0.0, terms = 0.0;
+  };
+  dualview recovereddual(double tau, double pobj) const
+  {
+    const colmap &cm = S->cm;
+    const ipoform &f = S->f;
+    const auto n = static_cast<int32_t>(S->sc.size());
+    dualview v;
+    for (size_t i = 0; i < rowabs.size(); ++i)
+      v.terms += rowabs[i] * std::fabs(rowdiv[i] * f.y1[i] / tau);
+    // Per column the residual and bound duals the clean-up leaves (it
+    // takes all or nothing), the rows' slacks apart.
+    double cleanmove = 0.0;
+    std::vector<dualshare> share(static_cast<size_t>(n));
+    std::vector<coldual> col(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t k = S->K + cm.perm[j];
+      const double x = S->shiftof(j) + cm.sign(j) * S->sc[j] * f.x[k] / tau;
+      v.terms += std::fabs(f.c[k] / S->sc[j] * x);
+      const coldual &t = col[j] = columndual(j, tau);
+      double l, u;
+      presolvedbounds(*S, j, &l, &u);
+      if (std::isfinite(l)) v.terms += std::fabs(l * t.slx);
+      if (std::isfinite(u)) v.terms += std::fabs(u * t.sux);
+      share[j].left = t.d;
+      if (cm.cls(j) != FREE) share[j] = sharedual(t.d, t.slx, t.sux, l, u);
+      cleanmove += share[j].objective(l, u);
+    }
+    const bool cleaned = cleangap > 0.0 && dualsharetaken(cleanmove, cleangap, pobj);
+    v.move = cleaned ? cleanmove : 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const dualshare c = cleaned ? share[j] : dualshare{0.0, 0.0, col[j].d};
+      double d = c.left;
+      if (!rowslack.empty() && rowslack[j]) {
+        double l, u;
+        presolvedbounds(*S, j, &l, &u);
+        const dualshare w = sharedual(d, col[j].slx + c.dl, col[j].sux + c.du, l, u);
+        v.move += w.objective(l, u);
+        d = w.left;
+      }
+      v.residual = std::fmax(v.residual, std::fabs(d));
+    }
+    return v;
+  }
 
   static double judge(void *handle, double tau, double pobj, double dobj, const double *rp1,
                       const double *rp2, const double *rd)
   {
     const auto *J = static_cast<const unscaledjudge *>(handle);
     if (!(tau > 0.0)) return 0.0;
-    double pv = 0.0, dv = 0.0;
+    double pv = 0.0;
     for (size_t i = 0; i < J->rowdiv.size(); ++i)
       pv = std::fmax(pv, std::fabs(rp1[i]) / J->rowdiv[i]);
     for (size_t k = 0; k < J->bndmul.size(); ++k)
       pv = std::fmax(pv, std::fabs(rp2[k]) * J->bndmul[k]);
-    for (size_t k = 0; k < J->coldiv.size(); ++k)
-      if (J->coldiv[k] > 0.0) dv = std::fmax(dv, std::fabs(rd[k]) / J->coldiv[k]);
+    const dualview dv = J->recovereddual(tau, pobj);
     // The recovered duals' objective: the optimizer's less Σ shift·d_j,
-    // where d_j = −sign·(rd_k − rd_slack)/(τ·s_j).
+    // where d_j = −sign·(rd_k − rd_slack)/(τ·s_j), and the clean-up's move.
     double shifted = 0.0;
     for (size_t t = 0; t < J->shcol.size(); ++t) {
       const double e = rd[J->shcol[t]] - (J->shslack[t] >= 0 ? rd[J->shslack[t]] : 0.0);
       shifted -= J->shfac[t] * e / tau;
     }
-    const double gap = std::fabs(pobj - (dobj - shifted)) / std::fmax(1.0, std::fabs(pobj));
-    return std::fmax(std::fmax(pv / (tau * J->pnorm), dv / (tau * J->dnorm)), gap / J->gtol);
+    // Only the gap beyond the check's margin for the rounding of the
+    // solution's values counts (duals of 5e5 beside a reduced cost of 1e12
+    // form a dual objective of 20 from products of 3.5e12).
+    const double margin = 2.0 * kUnitRoundoff * dv.terms;
+    const double gap = std::fmax(std::fabs(pobj - (dobj - shifted + dv.move)) - margin, 0.0) /
+                       std::fmax(1.0, std::fabs(pobj));
+    return std::fmax(std::fmax(pv / (tau * J->pnorm), dv.residual / J->dnorm), gap / J->gtol);
   }
 
   // A ray's products in the same units: a row's divided by its row scale,
@@ -741,7 +904,6 @@ struct unscaledjudge {
   // entries of 5e7 leave residuals no floating-point sum can bring under
   // tolinfeas·b'y. The scaling by powers of two changes neither side's
   // ratio. A NaN anywhere is the answer.
-  static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
   static double farkasjudge(void *handle, const double *Aty, const double *s, const double *y1)
   {
     const auto *J = static_cast<const unscaledjudge *>(handle);
@@ -787,9 +949,14 @@ void tasksizes(const zlmtaskt *task, double *bmax, double *cmax)
 }
 
 void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, int32_t dualized,
+               double cleangap, std::vector<double> &&rowabs, std::vector<uint8_t> &&rowslack,
                unscaledjudge &J)
 {
+  J.rowabs = std::move(rowabs);
+  J.rowslack = std::move(rowslack);
   const colmap &cm = S.cm;
+  J.S = &S;
+  J.cleangap = cleangap;
   const auto n = static_cast<int32_t>(S.sc.size());
   J.rowdiv = S.r;
   J.A1 = &S.A1;
@@ -1073,7 +1240,20 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   // The sizes of the data the judge of the optimum measures against, also
   // before the set-up may release it.
   double bmax = 0.0, cmax = 0.0;
-  for (double v : p.b) bmax = std::fmax(bmax, std::fabs(v));
+  std::vector<double> rowabs(p.b.size());
+  for (size_t i = 0; i < p.b.size(); ++i) {
+    rowabs[i] = std::fabs(p.b[i]);
+    bmax = std::fmax(bmax, rowabs[i]);
+  }
+  // The rows' slack columns, whose residuals the rows' duals take when the
+  // answer is written (a dual form's columns are the task's rows' duals).
+  std::vector<uint8_t> rowslack;
+  if (!p.dualized) {
+    rowslack.assign(n, 0);
+    for (int32_t j = 0; j < n; ++j)
+      rowslack[j] =
+          p.c[j] == 0.0 && p.colptr[j + 1] == p.colptr[j] + 1 && p.val[p.colptr[j]] == -1.0;
+  }
   for (int32_t j = 0; j < n; ++j) {
     for (double v : {p.bl[j], p.bu[j]})
       if (std::isfinite(v)) bmax = std::fmax(bmax, std::fabs(v));
@@ -1154,7 +1334,9 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     progress.itercost = lo_intpnt_itercost(ipfac_getlcount(fac, 12), anz, m, n);
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
-    makejudge(task, S, bmax, cmax, p.dualized, judge);
+    makejudge(task, S, bmax, cmax, p.dualized,
+              basis == ZLM_BI_NEVER ? pp.dpar[IPO_DPAR_TOLRELGAP] : 0.0, std::move(rowabs),
+              std::move(rowslack), judge);
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
     // A held optimum that only the test at the near factor takes stands
@@ -1198,12 +1380,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   std::vector<double> rc;
   if (run && basis == ZLM_BI_NEVER && ip.solsta == IPO_SOLSTA_OPTIMAL && ip.tau > 0.0) {
     rc.assign(n, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-      const int32_t col = cm.perm[j];
-      double t = 0.0;
-      for (int64_t e = A1.begin[col]; e < A1.end[col]; ++e) t += A1.value[e] * y1[A1.index[e]];
-      rc[j] = f.c[K + col] - t / ip.tau;
-    }
+    for (int32_t j = 0; j < n; ++j) rc[j] = scaledreducedcost(S, j, y1.data(), ip.tau);
   }
   A1.release();
   A1t.release();
@@ -1242,24 +1419,20 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
       const int32_t k = K + cm.perm[j], q = cm.classno(j);
       const double sj = sc[j], sg = cm.sign(j);
       const colclass cl = cm.cls(j);
+      boundduals(S, j, s.data(), g, &itr.slx[j], &itr.sux[j]);
       if (cl == ONESIDED) {
         const bool low = sg > 0.0;
         itr.xx[j] = hh * S.shiftof(j) + sg * g * sj * x[k];
-        (low ? itr.slx[j] : itr.sux[j]) = g * s[k] / sj;
         itr.var_act_sta[j] = side[k] == 1 ? (low ? LO_ACT_STA_ON_LOW : LO_ACT_STA_ON_UP)
                                           : LO_ACT_STA_PRIMAL_INTERIOR;
       } else if (cl == BOXED) {
         const bool low = sg > 0.0;
         itr.xx[j] = span * (hh * S.shiftof(j) + sg * g * sj * x[k]);
         const int32_t lo = low ? k : q, up = low ? q : k;
-        itr.slx[j] = g * s[lo] / sj;
-        itr.sux[j] = g * s[up] / sj;
         itr.var_act_sta[j] = sidestatus(side[lo], side[up], s[lo], s[up]);
       } else if (cl == SYMMETRIC) {
         const int32_t lo = nb + 2 * q, up = nb + 2 * q + 1;
         itr.xx[j] = span * g * sj * x[k];
-        itr.slx[j] = g * s[lo] / sj;
-        itr.sux[j] = g * s[up] / sj;
         itr.var_act_sta[j] = side[lo] == 0 || side[up] == 0
                                  ? LO_ACT_STA_UNKNOWN
                                  : sidestatus(side[lo], side[up], s[lo], s[up]);
