@@ -553,10 +553,17 @@ struct heldoptimum {
 // taken, or the measure stopped improving).
 constexpr int32_t kJudgeRounds = 5;
 
+// The caller's judge of the current point.
+double judgement(const ipoauxt *w)
+{
+  const ipoprobt *p = w->prob;
+  return p->judge(p->judgehandle, p->tau, w->pobj, w->dobj, w->rp1, w->rp2, w->rd);
+}
+
 bool judgeoptimum(ipoauxt *w, heldoptimum &best)
 {
   ipoprobt *p = w->prob;
-  const double q = p->judge(p->judgehandle, p->tau, w->pobj, w->dobj, w->rp1, w->rp2, w->rd);
+  const double q = judgement(w);
   if (!(q > 1.0)) {
     best.taken = true;
     return true;
@@ -579,6 +586,27 @@ int32_t restoreoptimum(ipoauxt *w, const heldoptimum &best)
   const int32_t r = best.pt.put(w);
   w->prob->solsta = IPO_SOLSTA_OPTIMAL;
   return r;
+}
+
+// Whether the caller's judge, if any, takes an optimum within the bound it
+// set for one that only a looser test took (judgenear, at least 1).
+bool judgedwithin(const ipoprobt *p, double q) { return !(q > std::fmax(p->judgenear, 1.0)); }
+
+// Whether the optimum the last test found stands: a point of any other
+// status does, and so does an optimum without a judge or one the judge
+// takes within judgenear. Otherwise the status is cleared. The test at the
+// near factor answers for the caller's data no less than the test at
+// factor 1: a stalled point of an LP with entries from 3e-11 to 40, taken
+// at the near factor with its scaled dual residual at 4.5 times the
+// tolerance, missed a reduced cost on the problem before scaling by 3e-5
+// of the costs' size, 8000 times what the judge allows at factor 1.
+bool optimumstands(ipoauxt *w)
+{
+  ipoprobt *p = w->prob;
+  if (p->solsta != IPO_SOLSTA_OPTIMAL || !p->judge) return true;
+  if (judgedwithin(p, judgement(w))) return true;
+  p->solsta = IPO_SOLSTA_NONE;
+  return false;
 }
 
 // The iterate whose measure at factor 1 was the smallest of the run, held
@@ -720,7 +748,7 @@ int32_t answerheld(ipoauxt *w, const heldbest &held, const heldbest &nearopt, in
   const double near = p->param.dpar[IPO_DPAR_NEARFACTOR];
   if (w->measured) {
     ipo_checkterm(w, near, near);
-    if (p->solsta != IPO_SOLSTA_NONE) return r;
+    if (p->solsta != IPO_SOLSTA_NONE && optimumstands(w)) return r;
   }
   heldpoint last;
   last.take(p);
@@ -738,10 +766,7 @@ int32_t answerheld(ipoauxt *w, const heldbest &held, const heldbest &nearopt, in
   const bool leans = w->by > 0.0, towardsray = p->tau < p->kappa && w->cx < 0.0;
   if (p->holdoptimum && !towardsray && nearopt.held && !nearopt.pt.put(w)) {
     ipo_checkterm(w, near, near);
-    const double q = p->solsta == IPO_SOLSTA_OPTIMAL && p->judge
-                         ? p->judge(p->judgehandle, p->tau, w->pobj, w->dobj, w->rp1, w->rp2, w->rd)
-                         : 0.0;
-    if (p->solsta == IPO_SOLSTA_OPTIMAL && !(q > std::fmax(p->judgenear, 1.0))) {
+    if (p->solsta == IPO_SOLSTA_OPTIMAL && optimumstands(w)) {
       p->heldleans = leans ? 1 : 0;
       return IPO_RESP_OK;
     }
@@ -771,8 +796,16 @@ int32_t iterate(ipoauxt *w, iterstate &it)
   }
   // Whatever ended the iterations after a turned-down optimum (a stall, a
   // limit, a certificate, the judge's measure no longer improving), the
-  // run answers with that optimum, as it would have without the judge.
-  if (best.held && !best.taken) return restoreoptimum(w, best);
+  // run answers with that optimum, as it would have without the judge,
+  // when the judge takes it within judgenear. Beyond that no optimum of
+  // the run is the answer: the point the run ended on is an optimum only
+  // when the judge takes it so, and the run stalled otherwise (the held
+  // optimum of an infeasible LP with entries from 1e-6 to 2e4 met the
+  // relaxed test with the judge's measure at 87).
+  if (best.held && !best.taken) {
+    if (judgedwithin(w->prob, best.measure)) return restoreoptimum(w, best);
+    if (w->prob->solsta == IPO_SOLSTA_OPTIMAL && !optimumstands(w)) r = IPO_RESP_STALL;
+  }
   if ((held.held || nearopt.held) && w->prob->solsta == IPO_SOLSTA_NONE &&
       (r == IPO_RESP_STALL || r == IPO_RESP_NUMERICAL_FAILURE))
     r = answerheld(w, held, nearopt, r);
@@ -814,8 +847,10 @@ int32_t ipo_optimize(ipoprobt *p)
   ipo_dir_free(w, &it.P);
   // The last test needs measures of a point; a run that failed before its
   // first evaluation reports no status.
-  if (p->solsta == IPO_SOLSTA_NONE && w->measured)
+  if (p->solsta == IPO_SOLSTA_NONE && w->measured) {
     ipo_checkterm(w, p->param.dpar[IPO_DPAR_NEARFACTOR], p->param.dpar[IPO_DPAR_NEARFACTOR]);
+    optimumstands(w);
+  }
   callback(p, IPO_CB_END);
   ipo_secclose(w, IPO_SEC_RUN, 0);
   ipo_aux_free(&w);
