@@ -110,10 +110,11 @@ TEST_F(IpoHeldOptimum, StallTowardsARayKeepsItsCertificate)
 // The optimizer's own verdict is the status of the interior solution the
 // task receives: the task's check never takes back an optimum, and the
 // optimum it keeps holds within ten times the tolerances. The judged LPs
-// keep their optima (lpjudged901230 has one only under some kernels; with
-// the basis identification lpjudged901224's optimum is refused on the task
-// under some kernels, for the rounding of the rows' duals when the answer
-// is written, and it is left out there).
+// keep their optima (lpjudged901230 has one only under some kernels). With
+// the basis identification, lpjudged901224's interior optimum has bound
+// duals of 8e14 on a ranged row at its lower bound; their rounding leaves
+// the row's slack a residual of -0.25, which put on the upper bound's dual
+// when the answer was written moved the dual objective by 0.5.
 TEST_F(IpoHeldOptimum, OptimumIsTheAnswerOnlyWhereTheJudgeTakesIt)
 {
   constexpr ZLMint32t bi = ZLM_BI_ALWAYS, never = ZLM_BI_NEVER;
@@ -125,9 +126,9 @@ TEST_F(IpoHeldOptimum, OptimumIsTheAnswerOnlyWhereTheJudgeTakesIt)
       {"lpnearstall901005.mps.gz", bi, false},  {"lpnearstall901005.mps.gz", never, false},
       {"lpnearstall901007.mps.gz", bi, false},  {"lpnearstall901007.mps.gz", never, false},
       {"lpturneddown901154.mps.gz", bi, false}, {"lpturneddown901154.mps.gz", never, false},
-      {"lpjudged901224.mps.gz", never, true},   {"lpjudged901225.mps.gz", bi, true},
-      {"lpjudged901225.mps.gz", never, true},   {"lpjudged901230.mps.gz", bi, false},
-      {"lpjudged901230.mps.gz", never, false}};
+      {"lpjudged901224.mps.gz", bi, true},      {"lpjudged901224.mps.gz", never, true},
+      {"lpjudged901225.mps.gz", bi, true},      {"lpjudged901225.mps.gz", never, true},
+      {"lpjudged901230.mps.gz", bi, false},     {"lpjudged901230.mps.gz", never, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.basis == bi ? " with basis identification" : " without"));
     ASSERT_NO_FATAL_FAILURE(load(c.file, c.basis));

@@ -309,22 +309,33 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
       // 1.6e-10 beside y = -2.8e-12 on a row with only a lower bound, each
       // within its tolerance, gave the free column of entry 1389 in that row
       // a reduced cost of -2.2e-7 on the task, 4e-9 with y. There the other
-      // side's dual gives what it has, down to zero. (A basic solution's
-      // duals are its basis's: a basic row keeps none.)
+      // side's dual gives what it has, down to zero, and it does so first:
+      // bound duals of 8e14 on a ranged row at its lower bound left the
+      // slack a residual of -0.25, their rounding, and put on the upper
+      // bound's dual it moved the dual objective by 0.5. (A basic
+      // solution's duals are its basis's: a basic row keeps none.)
       const bool certificate = sol.status == LO_SOL_STA_PRIM_INFEAS_CER;
       const bool interior =
           which == ZLM_SOL_ITR && !certificate && sol.status != LO_SOL_STA_DUAL_INFEAS_CER;
       if ((certificate || interior) && std::isfinite(sol.y[k])) {
         const double d = sol.y[k] - (slc[i] - suc[i]);
-        if (d > 0.0) {
+        if (interior && d > 0.0) {
+          const double t = std::fmin(suc[i], d);
+          suc[i] -= t;
+          if (std::isfinite(l)) slc[i] += d - t;
+        } else if (interior && d < 0.0) {
+          const double t = std::fmin(slc[i], -d);
+          slc[i] -= t;
+          if (std::isfinite(u)) suc[i] += -d - t;
+        } else if (d > 0.0) {
           if (std::isfinite(l))
             slc[i] += d;
-          else if (suc[i] >= d || interior)
+          else if (suc[i] >= d)
             suc[i] = std::fmax(suc[i] - d, 0.0);
         } else if (d < 0.0) {
           if (std::isfinite(u))
             suc[i] -= d;
-          else if (slc[i] >= -d || interior)
+          else if (slc[i] >= -d)
             slc[i] = std::fmax(slc[i] + d, 0.0);
         }
       }

@@ -768,9 +768,9 @@ struct unscaledjudge {
   const intpntsetup *S = nullptr;
   std::vector<double> rowdiv;  // m: r_i
   std::vector<double> rowabs;  // m: |b_i| of p
-  // n: whether column j of p is a row's slack (no cost, one entry −1),
-  // empty on a dual form
-  std::vector<uint8_t> rowslack;
+  // n: the row of column j of p when it is a row's slack (no cost, one
+  // entry −1), else −1; empty on a dual form
+  std::vector<int32_t> slackrow;
   std::vector<double> bndmul;  // K: the scale of the bound row's column
   std::vector<double> coldiv;  // N: the scale of a column's presolved column, 0 for the head
   // Per shifted presolved column: its structural column, the slack column
@@ -806,9 +806,10 @@ struct unscaledjudge {
   // writing of the rows' duals make, and the objectives' terms' magnitudes
   // the check's margin for the rounding of the gap is taken from: |b_i y_i|,
   // |c_j x_j|, |l_j slx_j| and |u_j sux_j|. The residual of a row's slack
-  // column goes into the row's bound duals when the answer is written, as
-  // far as they take it (a ranged row's slack of scale 4e-10 beside bound
-  // duals of 8e14 kept a residual of 0.17 that no sum in double resolves).
+  // column, taken as the answer's row multiplier less its bound duals, goes
+  // into those duals when the answer is written, as far as they take it, by
+  // the clean-up's rule (bound duals of 8e14 on a ranged row left its slack
+  // a residual of -0.25, their rounding).
   struct dualview {
     double residual = 0.0, move = 0.0, terms = 0.0;
   };
@@ -843,10 +844,15 @@ struct unscaledjudge {
     for (int32_t j = 0; j < n; ++j) {
       const dualshare c = cleaned ? share[j] : dualshare{0.0, 0.0, col[j].d};
       double d = c.left;
-      if (!rowslack.empty() && rowslack[j]) {
+      if (!slackrow.empty() && slackrow[j] >= 0) {
+        // As the answer is written: the row's multiplier less its bound
+        // duals.
+        const int32_t i = slackrow[j];
+        const double slx = col[j].slx + c.dl, sux = col[j].sux + c.du;
+        const double y = 1.0 / tau * rowdiv[i] * f.y1[i];
         double l, u;
         presolvedbounds(*S, j, &l, &u);
-        const dualshare w = sharedual(d, col[j].slx + c.dl, col[j].sux + c.du, l, u);
+        const dualshare w = sharedual(y - (slx - sux), slx, sux, l, u);
         v.move += w.objective(l, u);
         d = w.left;
       }
@@ -949,11 +955,11 @@ void tasksizes(const zlmtaskt *task, double *bmax, double *cmax)
 }
 
 void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, int32_t dualized,
-               double cleangap, std::vector<double> &&rowabs, std::vector<uint8_t> &&rowslack,
+               double cleangap, std::vector<double> &&rowabs, std::vector<int32_t> &&slackrow,
                unscaledjudge &J)
 {
   J.rowabs = std::move(rowabs);
-  J.rowslack = std::move(rowslack);
+  J.slackrow = std::move(slackrow);
   const colmap &cm = S.cm;
   J.S = &S;
   J.cleangap = cleangap;
@@ -1247,12 +1253,12 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   }
   // The rows' slack columns, whose residuals the rows' duals take when the
   // answer is written (a dual form's columns are the task's rows' duals).
-  std::vector<uint8_t> rowslack;
+  std::vector<int32_t> slackrow;
   if (!p.dualized) {
-    rowslack.assign(n, 0);
+    slackrow.assign(n, -1);
     for (int32_t j = 0; j < n; ++j)
-      rowslack[j] =
-          p.c[j] == 0.0 && p.colptr[j + 1] == p.colptr[j] + 1 && p.val[p.colptr[j]] == -1.0;
+      if (p.c[j] == 0.0 && p.colptr[j + 1] == p.colptr[j] + 1 && p.val[p.colptr[j]] == -1.0)
+        slackrow[j] = p.sub[p.colptr[j]];
   }
   for (int32_t j = 0; j < n; ++j) {
     for (double v : {p.bl[j], p.bu[j]})
@@ -1336,7 +1342,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.callback = lo_intpnt_progress;
     makejudge(task, S, bmax, cmax, p.dualized,
               basis == ZLM_BI_NEVER ? pp.dpar[IPO_DPAR_TOLRELGAP] : 0.0, std::move(rowabs),
-              std::move(rowslack), judge);
+              std::move(slackrow), judge);
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
     // A held optimum that only the test at the near factor takes stands
