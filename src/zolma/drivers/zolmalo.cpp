@@ -319,14 +319,10 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
           which == ZLM_SOL_ITR && !certificate && sol.status != LO_SOL_STA_DUAL_INFEAS_CER;
       if ((certificate || interior) && std::isfinite(sol.y[k])) {
         const double d = sol.y[k] - (slc[i] - suc[i]);
-        if (interior && d > 0.0) {
-          const double t = std::fmin(suc[i], d);
-          suc[i] -= t;
-          if (std::isfinite(l)) slc[i] += d - t;
-        } else if (interior && d < 0.0) {
-          const double t = std::fmin(slc[i], -d);
-          slc[i] -= t;
-          if (std::isfinite(u)) suc[i] += -d - t;
+        if (interior) {
+          const dualshare t = sharedual(d, slc[i], suc[i], l, u);
+          slc[i] += t.dl;
+          suc[i] += t.du;
         } else if (d > 0.0) {
           if (std::isfinite(l))
             slc[i] += d;

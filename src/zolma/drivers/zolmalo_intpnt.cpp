@@ -680,34 +680,6 @@ double columnresidual(const intpntsetup &S, int32_t j, double rc, double slx, do
   return S.cm.sign(j) * rc / S.sc[j] - slx + sux;
 }
 
-// How the bound duals of a column with bounds l and u take its dual
-// residual d = c_j − a_jᵀy − slx_j + sux_j: first the dual of the bound on
-// the wrong side gives way as far as it stays nonnegative, then the dual
-// of the bound on the right side grows. What a column without a bound on
-// the needed side cannot take is left. The dual objective moves by
-// dl·l − du·u.
-struct dualshare {
-  double dl = 0.0, du = 0.0, left = 0.0;
-  double objective(double l, double u) const
-  {
-    return (dl != 0.0 ? dl * l : 0.0) - (du != 0.0 ? du * u : 0.0);
-  }
-};
-
-dualshare sharedual(double d, double slx, double sux, double l, double u)
-{
-  dualshare t;
-  if (d > 0.0) {
-    if (std::isfinite(u)) t.du = -std::fmin(sux, d);
-    if (std::isfinite(l)) t.dl = d + t.du;
-  } else if (d < 0.0) {
-    if (std::isfinite(l)) t.dl = -std::fmin(slx, -d);
-    if (std::isfinite(u)) t.du = t.dl - d;
-  }
-  t.left = d - t.dl + t.du;
-  return t;
-}
-
 // Whether the bound duals may take the residuals at the price of a move
 // dobj of the dual objective: a tenth of the gap tolerance at most.
 bool dualsharetaken(double dobj, double tolgap, double pobj)
