@@ -213,17 +213,19 @@ struct bounds {
 };
 
 // A member that may take the value v at no cost: v within its recorded
-// bounds and those of the reduced problem, no objective coefficient beyond
-// the reduction's threshold, no constraint entry and no dual, neither a
-// bound dual nor one in doty.
+// bounds and those of the reduced problem, no constraint entry, and neither
+// an objective coefficient nor a dual (a bound dual or one in doty) beyond
+// the reduction's threshold. A dual below it weighs in the gap no more than
+// the cost the threshold lets pass: the dual of a bound the reduction
+// created balances a cost of rounding size, -2.2e-16 beside -2.2e-16.
 bool movable(prslv_postctx *ctx, const expundo &u, const bounds &reduced, int32_t q, double v)
 {
   int32_t j = u.x[q];
-  double tols = ctx->settings->tols;
+  double tols = ctx->settings->tols, free = tols * std::sqrt(tols);
   const spmatt *a = ctx->p->a;
-  if (std::fabs(ctx->cx[j]) >= tols * std::sqrt(tols)) return false;
   if (a && j < a->nvec && a->end[j] > a->begin[j]) return false;
-  if (ctx->slx[j] != 0.0 || ctx->sux[j] != 0.0 || prslv_accdoty(ctx, u.acc)[q] != 0.0) return false;
+  for (double d : {ctx->cx[j], ctx->slx[j], ctx->sux[j], prslv_accdoty(ctx, u.acc)[q]})
+    if (!(std::fabs(d) < free)) return false;
   auto within = [v](int32_t key, double lo, double up) {
     return !(prslv_haslower(key) && v < lo) && !(prslv_hasupper(key) && v > up);
   };
