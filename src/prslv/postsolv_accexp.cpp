@@ -181,17 +181,26 @@ int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
   putback(ctx, u);
   int32_t found = 0;
   double t = 0.0;
-  if (type == ACCDUALEXPZEROX0 && fixedatzero(ctx, u, 1)) {
-    // Along x0 alone the ACC's dual (t, y1, y2) needs y2 <= 0 when y1 is
-    // zero, and a positive y2 found no step: a false ill-posedness
-    // certificate. x1 fixed at zero takes any dual in its bounds at no
-    // cost in the gap, and along (e, 1, 0) the dual reaches the cone at
-    // t = y2 (e t >= t exp(y2 / t)).
+  // A second member fixed at zero takes any dual in its bounds at no cost in
+  // the gap; where the pinned member alone finds no step, it lends the one
+  // the cone needs:
+  // - dual cone, x1 fixed: along x0 alone the ACC's dual (t, y1, y2) needs
+  //   y2 <= 0 when y1 is zero, and a positive y2 found no step (a false
+  //   ill-posedness certificate); along (e, 1, 0) it reaches the cone at
+  //   t = y2 (e t >= t exp(y2 / t));
+  // - primal cone, x2 fixed: (t, y1, 0) needs y1 >= 0, and y1 = -0.124 found
+  //   no step (a planted problem whose optimum sits at x = 0); along
+  //   (e, 0, -1) it reaches the dual cone at t = -y1 / 2
+  //   (e t >= t exp(-y1 / t - 1)).
+  int32_t lender = -1;
+  if (type == ACCDUALEXPZEROX0 && fixedatzero(ctx, u, 1)) lender = 1;
+  if (type == ACCPRIMALEXPZEROX0 && fixedatzero(ctx, u, 2)) lender = 2;
+  if (lender >= 0) {
     int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, u.acc, 0, w1, w2, 1e12, &found, &t);
     if (r) return r;
     if (!found) {
       w2[0] = kE;
-      w2[1] = 1.0;
+      w2[lender] = lender == 1 ? 1.0 : -1.0;
     }
     found = 0;
     t = 0.0;

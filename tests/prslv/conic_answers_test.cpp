@@ -32,13 +32,17 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name;
 // pexp_edge_apex: a primal exponential cone (x0, x1, x2) whose x0 the rows
 // hold in [0, 1.1e-15], so that the optimum -3.4329388249 sits at the
 // apex; x1 has the cost -0.124 and no rows, so the cone's dual needs
-// y2 < 0 (the optimum's is -1.72). In the dual form (also the default) the
-// dual cone's free x0 left x2 <= 0, the reduced problem answered x2 = 0
-// beside x1 = -0.124, which no x0 lifts into the cone, and the undo did
-// not move x2 off the boundary because the created bound's dual was
-// -2.2e-16, the rounding of its cost: a primal ill-posedness certificate.
+// y2 < 0 (the optimum's is -1.72). In the primal form the zero-x0
+// reduction found x2 fixed at zero and moved the dual (0, -0.124, 0) along
+// x0 alone, which never reaches the dual cone, and called the problem
+// primal ill-posed. In the dual form (also the default) the dual cone's
+// free x0 left x2 <= 0, the reduced problem answered x2 = 0 beside
+// x1 = -0.124, which no x0 lifts into the cone, and the undo did not move
+// x2 off the boundary because the created bound's dual was -2.2e-16, the
+// rounding of its cost: the same certificate.
 const Case kCases[] = {
     {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_FREE, "pexp_edge_apex_free"},
+    {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_PRIMAL, "pexp_edge_apex_primal"},
     {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_DUAL, "pexp_edge_apex_dual"},
 };
 
