@@ -125,11 +125,16 @@ void prslv_accsetbounds(const prslv_settings *settings, prslv *p, prslv_stats *s
   prslv_chgvarbound(settings, p, stats, work, j, p->cx[j], bk, lo, up);
 }
 
+// A fixed member is out of its rows already, its value in their bounds: one
+// within tolx of zero stays as it is. Made ranged [0, l], it crossed, was
+// fixed again by the follow-up and taken out of its rows a second time (x0
+// of an exponential cone fixed at -2.5e-15: a failed count check).
 void prslv_accnonnegative(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                           prslv_work *work, int32_t j)
 {
   int32_t bk = p->bkx[j];
   double l = p->blx[j], u = p->bux[j];
+  if (bk == BK_FX && l >= -settings->tolx) return;
   if (bk == BK_FR || (bk == BK_LO && l < 0.0))
     prslv_accsetbounds(settings, p, stats, work, j, BK_LO, 0.0, kInf);
   else if (bk == BK_UP || ((bk == BK_FX || bk == BK_RA) && l < 0.0))

@@ -1,7 +1,8 @@
 // Conic problems on which presolve's own answer, or its way back from the
 // reduced problem's, once broke a promise: a certificate where the optimum
-// is attained. Solved with presolve on in each form and judged by the
-// shared checker against the optimum without presolve.
+// is attained, a failed check on a member fixed before. Solved with presolve
+// on in each form and judged by the shared checker against the optimum
+// without presolve.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,10 +41,15 @@ std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name;
 // x1 = -0.124, which no x0 lifts into the cone, and the undo did not move
 // x2 off the boundary because the created bound's dual was -2.2e-16, the
 // rounding of its cost: the same certificate.
+// pexp_fixedx0_belowzero (primal form): the rows fixed x0 of a primal
+// exponential cone at -2.5e-15 and took it out of them; the zero-x0
+// reduction made it nonnegative, [0, -2.5e-15], its follow-up fixed it
+// again and took it out of its rows a second time (a failed count check).
 const Case kCases[] = {
     {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_FREE, "pexp_edge_apex_free"},
     {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_PRIMAL, "pexp_edge_apex_primal"},
     {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_DUAL, "pexp_edge_apex_dual"},
+    {"pexp_fixedx0_belowzero.ptf", -200.62359799059, ZLM_SOLVE_PRIMAL, "pexp_fixedx0_belowzero"},
 };
 
 class ConicAnswers : public ::testing::TestWithParam<Case> {
