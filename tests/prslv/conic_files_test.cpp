@@ -232,6 +232,27 @@ const Case kCases[] = {
     {"sglrow_tinyentry_midpoint.ptf", 69.00000001373519, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_CONIC},
     {"pow_fixedcol_accrow_gap.ptf", -0.41608012115, ZLM_SOLVE_PRIMAL},
     {"dexp_fixedcol_movedmember.ptf", -2.0023375433, ZLM_SOLVE_PRIMAL},
+    // pexp_edge_apex: a primal exponential cone (x0, x1, x2) whose x0 the
+    // rows hold in [0, 1.1e-15], so that the optimum sits at the apex; x1
+    // has the cost -0.124 and no rows, so the cone's dual needs y2 < 0 (the
+    // optimum's is -1.72). In the primal form the zero-x0 reduction found x2
+    // fixed at zero and moved the dual (0, -0.124, 0) along x0 alone, which
+    // never reaches the dual cone, and called the problem primal ill-posed.
+    // In the dual form (also the default) the dual cone's free x0 left
+    // x2 <= 0, the reduced problem answered x2 = 0 beside x1 = -0.124, which
+    // no x0 lifts into the cone, and the undo did not move x2 off the
+    // boundary because the created bound's dual was -2.2e-16, the rounding
+    // of its cost: the same certificate.
+    {"pexp_edge_apex.ptf", -3.4329388249078},
+    {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_PRIMAL},
+    {"pexp_edge_apex.ptf", -3.4329388249078, ZLM_SOLVE_DUAL},
+    // pexp_fixedx0_belowzero: the rows fixed x0 of a primal exponential cone
+    // at -2.5e-15 and took it out of them; the zero-x0 reduction made it
+    // nonnegative, [0, -2.5e-15], its follow-up fixed it again and took it
+    // out of its rows a second time (a failed count check). Its entries of
+    // 1e-5 give duals of 2e5.
+    {"pexp_fixedx0_belowzero.ptf", -200.62359799059, ZLM_SOLVE_PRIMAL, ZLM_OPTIMIZER_FREE, 1.0,
+     1e6},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
@@ -284,8 +305,12 @@ TEST_P(ConicFiles, PresolvedAnswerMeetsTheCones)
 
 INSTANTIATE_TEST_SUITE_P(Reproducers, ConicFiles, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &info) {
+                           // Named by the file and the form it is solved in.
                            std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
+                           name = name.substr(0, name.find('.'));
+                           if (info.param.form == ZLM_SOLVE_PRIMAL) name += "_primal";
+                           if (info.param.form == ZLM_SOLVE_DUAL) name += "_dual";
+                           return name;
                          });
 
 }  // namespace
