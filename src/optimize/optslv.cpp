@@ -317,6 +317,33 @@ void farkasduals(const optlpt *lp, optitrsolt *sol)
     split(-columnproduct(lp, j, sol->y).value(), &sol->slx[j], &sol->sux[j]);
 }
 
+// Whether the certificate that change makes of a copy of the record holds
+// on the problem (certified); the record takes the copy only then. change
+// returns false where it could not be made.
+template <class Change>
+bool certifiedcopy(const optlpt *lp, const homoptlp_settings *judge, optitrsolt *sol, Change change)
+{
+  const int32_t m = lp->m, n = lp->n;
+  std::vector<double> y(sol->y, sol->y + m), slc(sol->slc, sol->slc + m),
+      suc(sol->suc, sol->suc + m), slx(sol->slx, sol->slx + n), sux(sol->sux, sol->sux + n), xc;
+  if (sol->xc) xc.assign(sol->xc, sol->xc + m);
+  optitrsolt t = *sol;
+  t.y = y.data();
+  t.slc = slc.data();
+  t.suc = suc.data();
+  t.slx = slx.data();
+  t.sux = sux.data();
+  if (sol->xc) t.xc = xc.data();
+  if (!change(&t) || !certified(lp, judge, &t)) return false;
+  std::copy(y.begin(), y.end(), sol->y);
+  std::copy(slc.begin(), slc.end(), sol->slc);
+  std::copy(suc.begin(), suc.end(), sol->suc);
+  std::copy(slx.begin(), slx.end(), sol->slx);
+  std::copy(sux.begin(), sux.end(), sol->sux);
+  std::copy(xc.begin(), xc.end(), sol->xc);
+  return true;
+}
+
 // Whether a certificate of the iteration holds on the problem (certified)
 // with the duals or the activities it calls for (farkasduals,
 // rayactivities), which replace the record's only when it does: a refused
@@ -326,27 +353,11 @@ void farkasduals(const optlpt *lp, optitrsolt *sol)
 // without a basis).
 bool certify(const optlpt *lp, const homoptlp_settings *judge, optitrsolt *sol)
 {
-  const int32_t m = lp->m, n = lp->n;
-  std::vector<double> y(sol->y, sol->y + m), slc(sol->slc, sol->slc + m),
-      suc(sol->suc, sol->suc + m), slx(sol->slx, sol->slx + n), sux(sol->sux, sol->sux + n),
-      xc(sol->xc, sol->xc + m);
-  optitrsolt t = *sol;
-  t.y = y.data();
-  t.slc = slc.data();
-  t.suc = suc.data();
-  t.slx = slx.data();
-  t.sux = sux.data();
-  t.xc = xc.data();
-  if (sol->solsta == 5) farkasduals(lp, &t);
-  if (sol->solsta == 6) rayactivities(lp, &t);
-  if (!certified(lp, judge, &t)) return false;
-  std::copy(y.begin(), y.end(), sol->y);
-  std::copy(slc.begin(), slc.end(), sol->slc);
-  std::copy(suc.begin(), suc.end(), sol->suc);
-  std::copy(slx.begin(), slx.end(), sol->slx);
-  std::copy(sux.begin(), sux.end(), sol->sux);
-  std::copy(xc.begin(), xc.end(), sol->xc);
-  return true;
+  return certifiedcopy(lp, judge, sol, [&](optitrsolt *t) {
+    if (sol->solsta == 5) farkasduals(lp, t);
+    if (sol->solsta == 6) rayactivities(lp, t);
+    return true;
+  });
 }
 
 // A basic Farkas vector is its row duals y = slc − suc, with the bound
@@ -419,23 +430,11 @@ bool basicfarkasheld(const optlpt *lp, const homoptlp_settings *judge, optitrsol
 {
   basicfarkasduals(lp, sol);
   if (certified(lp, judge, sol)) return true;
-  const int32_t m = lp->m, n = lp->n;
-  std::vector<double> y(sol->y, sol->y + m), slc(m), suc(m), slx(n), sux(n);
-  optitrsolt t = *sol;
-  t.y = y.data();
-  t.slc = slc.data();
-  t.suc = suc.data();
-  t.slx = slx.data();
-  t.sux = sux.data();
-  if (!refinefarkas(lp, &t)) return false;
-  farkasduals(lp, &t);
-  if (!certified(lp, judge, &t)) return false;
-  std::copy(y.begin(), y.end(), sol->y);
-  std::copy(slc.begin(), slc.end(), sol->slc);
-  std::copy(suc.begin(), suc.end(), sol->suc);
-  std::copy(slx.begin(), slx.end(), sol->slx);
-  std::copy(sux.begin(), sux.end(), sol->sux);
-  return true;
+  return certifiedcopy(lp, judge, sol, [&](optitrsolt *t) {
+    if (!refinefarkas(lp, t)) return false;
+    farkasduals(lp, t);
+    return true;
+  });
 }
 
 // The standard form of the record as the iteration takes it: the columns
