@@ -1208,6 +1208,21 @@ double impliedreach(const work &w, double v, double vscale, double slack = 0.0)
   return (std::min(1e-9 * scale(v), 0.1 * w.s.feastol) + slack) / std::max(1.0, vscale);
 }
 
+// Whether x_j's finite bounds, moved into the sides of a row in which x_j
+// has the coefficient a, still hold to their tolerance on the way back: a
+// point that meets the row to the feasibility tolerance puts
+// x_j = (b - S) / a up to that tolerance over |a| past them, and a bound
+// keeps the tolerance over the scale of the row it came from (1 for the
+// variable's own). -0.0020862656994897056 x5 with x5 in [-2, -1] in a
+// power cone's row met to 7.8e-9 put x5 3.7e-6 above -1, and every leaf
+// point was refused.
+bool boundskept(const work &w, int32_t j, double a)
+{
+  const double lo = std::isfinite(w.lb[j]) ? w.lbscale[j] : 0.0;
+  const double up = std::isfinite(w.ub[j]) ? w.ubscale[j] : 0.0;
+  return std::fabs(a) >= std::max(lo, up);
+}
+
 // Multi-aggregation of a column singleton: in an equation of at least
 // three entries, a variable x_p whose only row it is (an integer one only
 // where the equation keeps it integral) becomes
@@ -1217,7 +1232,7 @@ double impliedreach(const work &w, double v, double vscale, double slack = 0.0)
 // a_p < 0). A singleton whose bounds the equation implies anyway, to the
 // column pass's reach, is left to that pass, which drops the row as well.
 // The pivot must not be small against the row's largest coefficient, nor
-// outweighed by the scale of a bound it brings into the row:
+// below the scale of a bound it brings into the row (boundskept):
 // 3.5 x6 = 13.76 - 0.5 x0 + 2 x4 with
 // x6 <= 3.9316932 from 1.44e6 x6 <= 5668113.5 gave the row the side
 // 2.5e-7 <= 0.5 x0 - 2 x4, whose tolerance is a thousandth of the bound's
@@ -1233,7 +1248,9 @@ bool multiaggregate(work *w, int32_t i)
   for (size_t t = 0; t < w->rind[i].size() && p == w->rind[i].size(); ++t) {
     const int32_t j = w->rind[i][t];
     if (w->conic[j] || w->lb[j] == w->ub[j] || rowsof(w, j).size() != 1) continue;
-    if (std::fabs(w->rval[i][t]) < 1e-3 * amax || outweighed(w, i, j, w->rval[i][t])) continue;
+    if (std::fabs(w->rval[i][t]) < 1e-3 * amax || outweighed(w, i, j, w->rval[i][t]) ||
+        !boundskept(*w, j, w->rval[i][t]))
+      continue;
     if (w->isint[j] && !ZLMI_con_isdivisible(*w, i, t)) continue;
     p = t;
   }

@@ -1492,7 +1492,13 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // The same with the constant 33013113829.93: x4 came back
                // from the lifted variable in steps of 3.8e-6, none within
                // the tolerance of its bound.
-               {"aggr_hugeshift2.ptf", -22.8110943, true, defaults}};
+               {"aggr_hugeshift2.ptf", -22.8110943, true, defaults},
+               // x5 in [-2, -1], -0.0020862656994897056 x5 of a power cone's
+               // row, went into that row's sides: the relaxations met the
+               // row to 7.8e-9, which put x5 3.7e-6 past -1 on the way back,
+               // and every leaf point was refused; 228.98 was the best found.
+               {"aggr_tinypivot.ptf", 207.059005, true, defaults},
+               {"aggr_tinypivot.ptf", 207.059005, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
