@@ -130,6 +130,9 @@ struct work {
   // which stay in the task, and the implications read them unchanged.
   std::vector<char> conic;
   bool anyconic = false;
+  // A linear problem: a point whose way back misses a row is mended on the
+  // given problem, its integers fixed (the search's repair).
+  bool repairable = false;
   std::vector<std::vector<int32_t>> rind;
   std::vector<std::vector<double>> rval;
   std::vector<double> rlo, rup;
@@ -201,6 +204,7 @@ void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
             w->conic[ZLMI_impl_getvar(ZLMI_var_getimpl(*w->rels, x, k, l, r, 1))] = 1;
           }
   w->anyconic = std::find(w->conic.begin(), w->conic.end(), 1) != w->conic.end();
+  w->repairable = !p.nonlinear() && p.cones.empty();
   w->rlo = p.rlo;
   w->rup = p.rup;
   w->rind.resize(w->m);
@@ -1723,9 +1727,17 @@ void rowstep(work *w, int32_t i)
       if (xl < xu && std::isfinite(xl) && misses(xl)) xl += 1.0;
       if (xl < xu && std::isfinite(xu) && misses(xu)) xu -= 1.0;
     }
-    killrow(w, i);
+    // A continuous column's bound holds the row only to the feasibility
+    // tolerance over |a|, narrower than the bound's own for |a| > 1. Where
+    // no repair mends the points whose way back misses the row, an
+    // inequality stays beside its bound and is held to its tolerance
+    // itself (-114.58904755284763 x4 <= -364.5 gave x4 >= 3.1809322774 and
+    // went; a cone's leaf points put x4 4.3e-8 below that, within the
+    // bound's tolerance, missed the row by 5e-6 and were refused).
+    const bool keep = !w->isint[j] && std::fabs(a) > 1.0 && lo != up && !w->repairable;
+    if (!keep) killrow(w, i);
     tighten(w, j, xl, xu, ZLMI_PRESOLVETYPE_VAR_BOUND_STRENGTHENING, std::fabs(a));
-    w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
+    if (!keep) w->count(ZLMI_PRESOLVETYPE_CON_REDUNDANCY_DETECTION);
     return;
   }
   if (aggregate(w, i) || ZLMI_presolve_diophantine(w, i) || multiaggregate(w, i)) return;

@@ -1498,7 +1498,13 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // row to 7.8e-9, which put x5 3.7e-6 past -1 on the way back,
                // and every leaf point was refused; 228.98 was the best found.
                {"aggr_tinypivot.ptf", 207.059005, true, defaults},
-               {"aggr_tinypivot.ptf", 207.059005, true, none}};
+               {"aggr_tinypivot.ptf", 207.059005, true, none},
+               // -114.58904755284763 x4 <= -364.5 became x4 >= 3.1809322774:
+               // the leaf points put x4 4.3e-8 below it, within the bound's
+               // tolerance, which missed the row by 5e-6 on the way back,
+               // and the run stopped without a solution.
+               {"singleton_scaledbound.ptf", 1268.56772, true, defaults},
+               {"singleton_scaledbound.ptf", 1268.56772, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
