@@ -99,6 +99,8 @@ int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stat
       prslv_acc_check_status(__FILE__, __LINE__, p, 1, statusacc, statusacc_p);
     result = prslv_postmemberrows(&ctx);
     if (result == PRSLV_OK) result = loop_itr(&ctx);
+    if (result == PRSLV_OK) result = prslv_postmemberduals(&ctx);
+    SYSENV_FREE(p->sysenv, ctx.membersubst);
   }
   finish(&ctx, PRSLV_STAGE_POSTSOLVE, title, result, &start);
   return result;

@@ -46,6 +46,10 @@ struct prslv_postctx {
   double *doty;
   const int64_t *dotystart;
   double *slc, *suc, *slx, *sux;
+  // Per column from rowmember_first of the presolve object (interior
+  // driver, with row members recorded): 1 when the member's cone dual is to
+  // be taken from its row's dual at the end (postsolv_memberrow.cpp).
+  uint8_t *membersubst;
 };
 
 // One undo step: the record's type and its two parts. Answers 0 or a failure.
@@ -69,6 +73,13 @@ void prslv_postfree(prslv_postctx *ctx);
 // row of each member that stands for a row takes its dual from the member's
 // dual equation (postsolv_memberrow.cpp). 0, or 1 out of memory.
 int32_t prslv_postmemberrows(prslv_postctx *ctx);
+// Marks the members among the columns cols[0..nc-1] of row i whose row is
+// i (the undo of a free column substitution through row i).
+void prslv_markmembersubst(prslv_postctx *ctx, int32_t i, int32_t nc, const int32_t *cols);
+// The interior driver's last step: each member marked in membersubst takes
+// its cone dual from its own dual equation (postsolv_memberrow.cpp). 0, or
+// 1 out of memory.
+int32_t prslv_postmemberduals(prslv_postctx *ctx);
 
 int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                             int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,

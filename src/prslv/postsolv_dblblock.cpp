@@ -6,7 +6,9 @@
 // reduced cost zero, plus the share t_k of a bound dual of x_r that sits on
 // a bound taken from L_k, which moves onto L_k's own bound. In a block of
 // one row whose root is an ACC member, the row's dual may come from the
-// root's reduced cost instead (member_y).
+// root's reduced cost instead (member_y); a root that stands for that row
+// beside a free L takes its cone dual from the row's dual in the end
+// (postsolv_memberrow.cpp).
 //
 // DOUBLETONBLOCKSIMPL (interior driver): the other entries of each L_k come
 // back from the root, with their constants, and y_{i_k} takes them into
@@ -176,8 +178,10 @@ int32_t undo_block(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
       d += ctx->y[v] * u;
     }
     ctx->y[i] = t + (ctx->cx[l] * ctx->df - d) / c;
-    if (m == 1)
+    if (m == 1) {
       ctx->y[i] = member_y(ctx, r, b, c, ctx->y[i], std::fabs(ctx->cx[l] * ctx->df) + std::fabs(d));
+      if (ctx->bkx[l] == BK_FR) prslv_markmembersubst(ctx, i, 1, &r);
+    }
     end = start;
   }
   SYSENV_ASSERT(env, end == 0);

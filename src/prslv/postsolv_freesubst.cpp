@@ -2,7 +2,9 @@
 // the value and status that j carried for it (its activity, or its fixed
 // value for an equality), x_j is solved from the row, and j becomes basic
 // (superbasic in an interior solution) with a zero reduced cost: y_i is the
-// dual that makes cx_j - g y_i - sum_r a_rj y_r = 0.
+// dual that makes cx_j - g y_i - sum_r a_rj y_r = 0. Where j is free, a
+// member of an ACC that stands for row i later takes its cone dual from
+// that y_i (postsolv_memberrow.cpp).
 #include <algorithm>
 
 #include "cpub/sysenv.h"
@@ -70,6 +72,7 @@ int32_t prslv_undofreecolsubst(prslv_postctx *ctx, int32_t type, const int32_t *
     ctx->suc[i] = std::max(-t, 0.0);
   }
   if (ctx->mode == 1 && ctx->skx[j] == ZLM_SK_SUPBAS) ctx->skx[j] = ZLM_SK_BAS;
+  if (ints[6] == BK_FR) prslv_markmembersubst(ctx, i, v, cols);
   ctx->bkx[j] = ints[6];
   ctx->blx[j] = dbls[4];
   ctx->bux[j] = dbls[5];

@@ -19,15 +19,49 @@
 // taken from r's equation instead: the columns still in h see the dual the
 // caller reports for them as before, and those that come back are judged
 // by it too.
+//
+// Two cases keep y_h and move the gap into r's cone dual instead, once the
+// undos are done (prslv_postmemberduals): r's cone dual is then taken from
+// r's equation with the y_h the undos left, so that every column of h was
+// answered with the dual the caller reports for h.
+// - A free column j substituted out through h (alone or as a doubleton
+//   block with r as its root) puts r into j's other rows: r's gap in the
+//   reduced problem is the gap of r's own equation once h comes back, and
+//   a y_h taken from that equation leaves it on j as a_hj / a_hr times the
+//   gap, a free column's reduced cost (2.9e-9 beside an entry 8685.5 of j
+//   in h gave 2.5e-5). The undo keeps j's reduced cost at zero and marks r
+//   (prslv_markmembersubst). A j with bounds of its own is left as it was:
+//   its bound duals come back through r's and y_h, and a cone dual taken
+//   from that y_h moved a power-cone problem's dual objective by 5e-6.
+// - Another member has an entry in h in the reduced problem more than ten
+//   times r's (it took a substituted column's entries, 2895 beside r's
+//   -1): y_h moved by r's gap would move that member's reduced cost by its
+//   entry over r's times the gap, and that member's column is no column of
+//   the caller's that could take it. Done only where the gap is small
+//   beside r's cone duals (kSmallGap); a gap as large as them (5e-8 beside
+//   cone duals of 9e-8) would take them out of their cone, and y_h is
+//   taken from r's equation as above.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "cpub/bufenv.h"
 #include "cpub/spmat.h"
+#include "cpub/sysenv.h"
 #include "prslv/afcoco.h"
 #include "prslv/postsolv.h"
+#include "prslv/prlog_acc.h"
+#include "prslv/prlog_util.h"
+#include "prslv/prslv_acc.h"
 
 namespace {
+
+// A gap of a member's dual equation at most this much of its ACC's largest
+// cone dual is rounding that the cone duals take in and stay in the cone.
+constexpr double kSmallGap = 1e-4;
+// Another member's entry in a member's row beyond this many times the
+// member's own takes the member's gap to it that many times over.
+constexpr double kMemberRatio = 10.0;
 
 // True when row h is column r's one row still in the reduced problem.
 bool solerow(const prslv_postctx *ctx, int32_t r, int32_t h, double *entry)
@@ -51,22 +85,38 @@ int32_t prslv_postmemberrows(prslv_postctx *ctx)
   const afcocot *acc = p->acc;
   const int32_t first = p->rowmember_first;
   if (!p->rowmember_rows || !acc || !ctx->doty) return PRSLV_OK;
-  const size_t n = static_cast<size_t>(p->numvar);
-  void *raw = bufenv_alloc(__FILE__, __LINE__, p->bufenv1, n * sizeof(double) + n);
+  ctx->membersubst = SYSENV_CALLOC(p->sysenv, static_cast<size_t>(p->numvar - first), uint8_t);
+  if (!ctx->membersubst) return PRSLV_SPACE;
+  const size_t n = static_cast<size_t>(p->numvar), m = static_cast<size_t>(p->numcon);
+  void *raw = bufenv_alloc(__FILE__, __LINE__, p->bufenv1, (2 * n + m) * sizeof(double) + n);
   if (!raw) return PRSLV_SPACE;
-  // Per column: the sum of its cone duals over the active ACCs and whether
-  // it is a member of one.
+  // Per column: the sum of its cone duals over the active ACCs, the
+  // largest cone dual of its ACCs and whether it is a member of one; per
+  // row: the largest entry of a member in it.
   double *dual = static_cast<double *>(raw);
-  uint8_t *member = reinterpret_cast<uint8_t *>(dual + n);
-  std::fill(dual, dual + n, 0.0);
+  double *size = dual + n;
+  double *member_entry = size + n;
+  uint8_t *member = reinterpret_cast<uint8_t *>(member_entry + m);
+  std::fill(dual, dual + 2 * n + m, 0.0);
   std::fill(member, member + n, uint8_t{0});
   for (int64_t k = 0; k < acc->count; ++k) {
     if (!afcoco_isactive(acc, k)) continue;
     const int64_t *members = acc->members + acc->offset[k];
+    const double *doty = prslv_accdoty(ctx, k);
+    double largest = 0.0;
+    for (int64_t q = 0; q < acc->dim[k]; ++q) largest = std::max(largest, std::fabs(doty[q]));
     for (int64_t q = 0; q < acc->dim[k]; ++q) {
-      dual[members[q]] += ctx->doty[ctx->dotystart[k] + q];
+      dual[members[q]] += doty[q];
+      size[members[q]] = std::max(size[members[q]], largest);
       member[members[q]] = 1;
     }
+  }
+  const spmatt *a = p->a;
+  for (int32_t r = first; r < p->numvar; ++r) {
+    if (!member[r] || ctx->bkx[r] == BK_FX) continue;
+    for (int64_t e = a->begin[r]; e < a->end[r]; ++e)
+      if (ctx->bkc[a->index[e]] != BK_FR)
+        member_entry[a->index[e]] = std::max(member_entry[a->index[e]], std::fabs(a->value[e]));
   }
   for (int32_t r = first; r < p->numvar; ++r) {
     const int32_t h = p->rowmember_rows[r - first];
@@ -74,11 +124,82 @@ int32_t prslv_postmemberrows(prslv_postctx *ctx)
     if (h < 0 || !member[r] || ctx->bkx[r] == BK_FX || ctx->bkc[h] != BK_FX ||
         !solerow(ctx, r, h, &entry))
       continue;
-    ctx->y[h] = (ctx->df * ctx->cx[r] - dual[r] - ctx->slx[r] + ctx->sux[r]) / entry;
+    const double yr = (ctx->df * ctx->cx[r] - dual[r] - ctx->slx[r] + ctx->sux[r]) / entry;
+    if (member_entry[h] > kMemberRatio * std::fabs(entry) &&
+        std::fabs(entry * (yr - ctx->y[h])) <= kSmallGap * size[r]) {
+      ctx->membersubst[r - first] = 1;
+      continue;
+    }
+    ctx->y[h] = yr;
     const double v = ctx->df * ctx->cc[h] + ctx->y[h];
     ctx->slc[h] = std::max(v, 0.0);
     ctx->suc[h] = std::max(-v, 0.0);
   }
   bufenv_free(__FILE__, __LINE__, p->bufenv1, &raw);
+  return PRSLV_OK;
+}
+
+void prslv_markmembersubst(prslv_postctx *ctx, int32_t i, int32_t nc, const int32_t *cols)
+{
+  const prslv *p = ctx->p;
+  if (!ctx->membersubst) return;
+  for (int32_t q = 0; q < nc; ++q) {
+    const int32_t r = cols[q];
+    if (r >= p->rowmember_first && p->rowmember_rows[r - p->rowmember_first] == i)
+      ctx->membersubst[r - p->rowmember_first] = 1;
+  }
+}
+
+int32_t prslv_postmemberduals(prslv_postctx *ctx)
+{
+  const prslv *p = ctx->p;
+  const afcocot *acc = p->acc;
+  const int32_t first = p->rowmember_first;
+  uint8_t *mark = ctx->membersubst;
+  if (!mark) return PRSLV_OK;
+  // A marked member of one active ACC only goes from 1 to 2; one of several
+  // goes past 2 and keeps its cone duals.
+  int64_t widest = 0;
+  for (int64_t k = 0; k < acc->count; ++k) {
+    if (!afcoco_isactive(acc, k)) continue;
+    const int64_t *members = acc->members + acc->offset[k];
+    widest = std::max(widest, acc->dim[k]);
+    for (int64_t q = 0; q < acc->dim[k]; ++q) {
+      const int64_t r = members[q];
+      if (r >= first && mark[r - first] && mark[r - first] < 3) ++mark[r - first];
+    }
+  }
+  prslv_scratch<double> kept(p->bufenv1, 2 * widest);
+  if (!kept.ok()) return PRSLV_SPACE;
+  double *polar = kept.get() + widest;
+  for (int64_t k = 0; k < acc->count; ++k) {
+    if (!afcoco_isactive(acc, k)) continue;
+    const int64_t *members = acc->members + acc->offset[k];
+    const int64_t dim = acc->dim[k];
+    double *doty = prslv_accdoty(ctx, k);
+    std::copy(doty, doty + dim, kept.get());
+    bool moved = false;
+    for (int64_t q = 0; q < dim; ++q) {
+      const int64_t r = members[q];
+      if (r < first || mark[r - first] != 2) continue;
+      const int32_t h = p->rowmember_rows[r - first];
+      if (ctx->bkx[r] == BK_FX || ctx->bkc[h] != BK_FX) continue;
+      doty[q] = ctx->df * ctx->cx[r] - p->rowmember_entries[r - first] * ctx->y[h] - ctx->slx[r] +
+                ctx->sux[r];
+      moved = true;
+    }
+    if (!moved) continue;
+    // The gap is the rounding of cone duals that it leaves all but where
+    // they were, so long as it is small beside them: one as large as a
+    // cone dual at the apex (a member's 0 beside 1.6e-7 would become
+    // -1.1e-8) takes that dual out of the cone by its own size, and the
+    // cone duals are kept.
+    double before = 0.0, after = 0.0, size = 0.0;
+    for (int64_t q = 0; q < dim; ++q) size = std::max(size, std::fabs(kept.get()[q]));
+    if (prslv_acc_dualproj(p, k, kept.get(), polar, &before) ||
+        prslv_acc_dualproj(p, k, doty, polar, &after))
+      return PRSLV_SPACE;
+    if (after > before + kSmallGap * size) std::copy(kept.get(), kept.get() + dim, doty);
+  }
   return PRSLV_OK;
 }

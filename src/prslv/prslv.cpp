@@ -118,6 +118,7 @@ void prslv_free(prslv **handle)
   prslv *p = *handle;
   release_saved(p);
   SYSENV_FREE(p->sysenv, p->rowmember_rows);
+  SYSENV_FREE(p->sysenv, p->rowmember_entries);
   SYSENV_FREE(p->sysenv, p->stk_ints);
   SYSENV_FREE(p->sysenv, p->stk_dbls);
   SYSENV_FREE(p->sysenv, p->stk_types);
@@ -196,15 +197,22 @@ int32_t prslv_save_problem(prslv *p)
 int32_t prslv_save_rowmembers(const prslv_settings *settings, prslv *p)
 {
   SYSENV_FREE(p->sysenv, p->rowmember_rows);
+  SYSENV_FREE(p->sysenv, p->rowmember_entries);
   p->rowmember_rows = nullptr;
+  p->rowmember_entries = nullptr;
   const int32_t first = settings->acc_rowmember_first;
   if (first < 0 || first >= p->numvar) return PRSLV_OK;
   p->rowmember_first = first;
-  p->rowmember_rows = SYSENV_ALLOC(p->sysenv, static_cast<size_t>(p->numvar - first), int32_t);
-  if (!p->rowmember_rows) return PRSLV_SPACE;
+  const size_t count = static_cast<size_t>(p->numvar - first);
+  p->rowmember_rows = SYSENV_ALLOC(p->sysenv, count, int32_t);
+  p->rowmember_entries = SYSENV_ALLOC(p->sysenv, count, double);
+  if (!p->rowmember_rows || !p->rowmember_entries) return PRSLV_SPACE;
   const spmatt *a = p->a;
-  for (int32_t r = first; r < p->numvar; ++r)
-    p->rowmember_rows[r - first] = a->end[r] - a->begin[r] == 1 ? a->index[a->begin[r]] : -1;
+  for (int32_t r = first; r < p->numvar; ++r) {
+    const bool one = a->end[r] - a->begin[r] == 1;
+    p->rowmember_rows[r - first] = one ? a->index[a->begin[r]] : -1;
+    p->rowmember_entries[r - first] = one ? a->value[a->begin[r]] : 0.0;
+  }
   return PRSLV_OK;
 }
 

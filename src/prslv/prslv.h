@@ -239,6 +239,7 @@ struct prslv {
   // (prslv_postmemberrows).
   int32_t rowmember_first;
   int32_t *rowmember_rows;
+  double *rowmember_entries;  // the entry of each such column in its row
   int64_t namehandle;
   prslv_namefunc namefunc;
 };
@@ -252,7 +253,8 @@ void prslv_init_settings(prslv_settings *settings);
 // Saves cfix and the bound and cost arrays (done at the start of reduction);
 // 0, or 1 when the copies cannot be had.
 int32_t prslv_save_problem(prslv *p);
-// Records the rows of the columns that stand for rows (acc_rowmember_first);
+// Records the rows of the columns that stand for rows (acc_rowmember_first)
+// and their entries there;
 // 0, or 1 when the record cannot be had.
 int32_t prslv_save_rowmembers(const prslv_settings *settings, prslv *p);
 // Writes the saved copies back, clears the stack and releases its store.

@@ -253,6 +253,16 @@ const Case kCases[] = {
     // 1e-5 give duals of 2e5.
     {"pexp_fixedx0_belowzero.ptf", -200.62359799059, ZLM_SOLVE_PRIMAL, ZLM_OPTIMIZER_FREE, 1.0,
      1e6},
+    // rquad_freecol_blockroot_gap: the free x3 (entries -3 and 8685.5 in two
+    // ACC rows) went out through the first as a doubleton block whose root
+    // is that row's member, which took x3's entry in the second row, where
+    // the second row's own member has its one entry. The reduced answer met
+    // that member's dual equation to 2.9e-9: a row dual taken from it moved
+    // the root's reduced cost by 2895 times that, and the root's row dual,
+    // which keeps x3's reduced cost at zero, was 8.4e-6 off the root's cone
+    // dual; x3 came back with a dual violation of 2.5e-5 (unknown; optimal
+    // without presolve).
+    {"rquad_freecol_blockroot_gap.ptf", -14.138420077583, ZLM_SOLVE_PRIMAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
