@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "cpub/ddnum_steps.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
@@ -172,9 +173,9 @@ struct exactsum {
 
   void add(double v)
   {
-    const double s = hi + v, b = s - hi;
-    lo += (hi - (s - b)) + (v - b);
-    hi = s;
+    double e = 0.0;
+    ddnum_steps::twosum(hi, v, hi, e);
+    lo += e;
   }
   void addproduct(double a, double b)
   {
