@@ -5,7 +5,9 @@
 // to the recovered duals' objective is 5e-7 relative. Such a point is not
 // the answer: the iterations go on from it until it holds on the problem
 // before scaling, and the task's interior solution is optimal within the
-// tolerances on the task's own data.
+// tolerances on the task's own data. A column whose entries are near 1e-10
+// takes a scale of 2e9: the rounding of its bound row, inside its box, is
+// no residual of the answer, which leaves that row's slack unread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ struct Case {
   const char *name;
   const char *file;
   bool presolve;
+  bool basis = true;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
@@ -40,6 +43,7 @@ TEST_P(IpoUnscaled, OptimalInteriorSolutionHoldsOnTheTask)
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
   if (!GetParam().presolve)
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  if (!GetParam().basis) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, ZLM_BI_NEVER), 0);
   const zolmatest::Problem p = zolmatest::gather(task);
   ZLMint32t trm = -1;
   ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
@@ -59,6 +63,10 @@ TEST_P(IpoUnscaled, OptimalInteriorSolutionHoldsOnTheTask)
 INSTANTIATE_TEST_SUITE_P(Rows, IpoUnscaled,
                          ::testing::Values(Case{"Presolved3767", "lpscaled3767.mps.gz", true},
                                            Case{"AsItStands2210", "lpscaled2210.mps.gz", false},
-                                           Case{"AsItStands4554", "lpscaled4554.mps.gz", false}));
+                                           Case{"AsItStands4554", "lpscaled4554.mps.gz", false},
+                                           // The presolve's own point misses a row; the
+                                           // problem is solved again as it stands.
+                                           Case{"BoxedTinyColumn901502", "lpboxscale901502.mps.gz",
+                                                true, false}));
 
 }  // namespace

@@ -721,8 +721,9 @@ void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vect
 
 // The optimizer's residuals as they hold on the presolved problem before
 // its scaling and shifts, as the task's check of the answer measures them:
-// a row's residual divided by its row scale, a bound row's multiplied by
-// the scale of the column it belongs to, each column's reduced-cost
+// a row's residual divided by its row scale, the amount by which a column
+// with a bound row leaves its bounds at the value the answer takes from
+// it (boundexcess), each column's reduced-cost
 // residual c_j − a_jᵀy − slx_j + sux_j as the recovered duals leave it,
 // and the gap to the dual objective of the recovered duals, which differs
 // from the optimizer's by the dual residuals times the shifts. When the
@@ -833,16 +834,35 @@ struct unscaledjudge {
     return v;
   }
 
+  // The amount by which column j, boxed or symmetric, leaves its bounds at
+  // the value the answer takes from its own entry of the point, times τ:
+  // what the task's check sees of it. The recovery reads no bound row, so
+  // a bound row's residual counts only where it puts the column beyond a
+  // bound. Multiplied by the column's scale, the rounding residual 2.2e-17
+  // of the bound row of a column with entries near 1e-10 and a scale of
+  // 2.1e9, inside its box [0, 6], weighed 2.9e3 times the tolerance and
+  // turned down an optimum that met every tolerance on the task.
+  double boundexcess(int32_t j, double tau) const
+  {
+    const colmap &cm = S->cm;
+    const double v = S->sc[j] * S->f.x[static_cast<size_t>(S->K + cm.perm[j])] / tau;
+    const double x = cm.cls(j) == BOXED ? S->shiftof(j) + cm.sign(j) * v : v;
+    double l, u;
+    presolvedbounds(*S, j, &l, &u);
+    return tau * std::fmax(std::fmax(l - x, x - u), 0.0);
+  }
+
   static double judge(void *handle, double tau, double pobj, double dobj, const double *rp1,
-                      const double *rp2, const double *rd)
+                      const double *, const double *rd)
   {
     const auto *J = static_cast<const unscaledjudge *>(handle);
     if (!(tau > 0.0)) return 0.0;
     double pv = 0.0;
     for (size_t i = 0; i < J->rowdiv.size(); ++i)
       pv = std::fmax(pv, std::fabs(rp1[i]) / J->rowdiv[i]);
-    for (size_t k = 0; k < J->bndmul.size(); ++k)
-      pv = std::fmax(pv, std::fabs(rp2[k]) * J->bndmul[k]);
+    const colmap &cm = J->S->cm;
+    for (int32_t j = 0; j < static_cast<int32_t>(J->S->sc.size()); ++j)
+      if (cm.cls(j) == BOXED || cm.cls(j) == SYMMETRIC) pv = std::fmax(pv, J->boundexcess(j, tau));
     const dualview dv = J->recovereddual(tau, pobj);
     // The recovered duals' objective: the optimizer's less Σ shift·d_j,
     // where d_j = −sign·(rd_k − rd_slack)/(τ·s_j), and the clean-up's move.
