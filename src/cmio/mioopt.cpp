@@ -1730,6 +1730,38 @@ int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bo
   return ZLMI_RES_OK;
 }
 
+// Offers as it is the point of a conic leaf's unfinished answer, every
+// integer variable fixed: an interior point stalls short of an infimum that
+// no point attains (x3 -> 3.8415 in a dual exponential cone takes x2 to
+// infinity) or on an objective without end that no ray proves, and the
+// completion of its integer values gets no answer either. The point counts
+// when the problem's check accepts it, repaired row by row
+// (repairconicpoint) when it misses a row, with each cone held within the
+// feasibility tolerance. It bounds the optimum from above only: the leaf
+// stays undecided.
+int32_t offerunfinished(ZLMI_zlmi *o, const nodework &w)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!p.conic || p.quadobj || p.quadcon || !ZLMI_relax_holdsall(o->relax) ||
+      w.sol.x.size() != static_cast<size_t>(p.numvar))
+    return ZLMI_RES_OK;
+  std::vector<double> point(w.sol.x);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) point[j] = w.b.lb[j];
+  double obj = ZLMI_prob_linobj(p, point.data());
+  if (ZLMI_prob_maxviol(p, point.data()) > o->s.feastol &&
+      !repairconicpoint(o, w.b.lb, w.b.ub, &point, &obj))
+    return ZLMI_RES_OK;
+  mathenvt *menv = o->task ? o->task->math : nullptr;
+  for (const ZLMI_probcone &cone : p.cones) {
+    bool holds = false;
+    if (ZLMI_cone_issolfeas(cone, point.data(), o->s.feastol, &holds, menv) || !holds)
+      return ZLMI_RES_OK;
+  }
+  bool accepted = false;
+  return acceptsolution(o, std::move(point), obj, &accepted);
+}
+
 // Decides a linear node whose integer variables are all fixed, so that no
 // split is left, and whose relaxation gave no answer, from what the runs
 // of its relaxation showed (ZLMI_relaxsol). The Lagrangian bound of the
@@ -1741,7 +1773,8 @@ int32_t closebycandidate(ZLMI_zlmi *o, nodework &w, const ZLMI_relaxsol &sol, bo
 // bound. A certificate whose margin is positive but small beside its duals
 // closes it as infeasible: every point of its bounds misses a row, by
 // about the tolerances (1e6 x3 >= 5000001 at x3 <= 5, the bounds that
-// presolve let meet). Anything else leaves it unresolved, with its bound:
+// presolve let meet). A conic leaf offers its answer's point
+// (offerunfinished). Anything else leaves it unresolved, with its bound:
 // the search ends on numerical trouble unless a later incumbent is within
 // the gap tolerances of that bound (zlmi_check_termination).
 int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
@@ -1764,6 +1797,8 @@ int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
       unresolved(o, bound);
       return ZLMI_RES_OK;
     }
+  } else if (int32_t r = offerunfinished(o, w)) {
+    return r;
   }
   unresolved(o, w.node->bound);
   return ZLMI_RES_OK;

@@ -24,9 +24,9 @@ namespace {
 
 class MioLeaf : public EnvTaskTest {
 protected:
-  // Reads a file of tests/cmio/data and solves it on one thread; the
-  // integer solution is judged by the checker.
-  void solvefile(const char *file, bool presolve)
+  // Reads a file of tests/cmio/data and solves it on one thread, expecting
+  // the response; the integer solution is judged by the checker.
+  void solvefile(const char *file, bool presolve, ZLMrescodee response = ZLM_RES_OK)
   {
     const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + file;
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
@@ -34,7 +34,7 @@ protected:
     ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
                     presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
     const zolmatest::Problem problem = zolmatest::gather(task);
-    EXPECT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+    EXPECT_EQ(ZLM_optimize(task), response);
     ZLMbooleant defined = 0;
     ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_ITG, &defined), 0);
     ASSERT_TRUE(defined);
@@ -156,6 +156,37 @@ TEST_F(MioLeaf, IllPosedConicLeafIsBoundedThroughTheOtherForm)
       {"conicleaf_illposeddexp.ptf", 0.9542611767},
   };
   for (const auto &c : cases) solvestooptimum(c.file, c.optimum);
+}
+
+// Leaves whose continuous part has no optimum: every answer stops short of
+// an infimum that no point attains, or of an objective without end that no
+// ray proves, and the completion of the leaf's integer values gets no
+// answer either. The interior points met the rows and cones, yet the search
+// ended on numerical trouble without a solution. They are offered as they
+// are: the search still proves nothing, but reports the best of them.
+TEST_F(MioLeaf, UnfinishedConicLeafOffersItsPoint)
+{
+  const struct {
+    const char *file;
+    double infimum;
+  } cases[] = {
+      // x0 = 3, x1 = 0: x3 -> 3.8415279881991145 in a dual exponential cone
+      // takes x2 to infinity; the infimum -12.8415 is not attained.
+      {"conicleaf_unattaineddexp.ptf", -12.8415279881991145},
+      // x5 -> -inf inside a power cone whose first member grows through
+      // x6 -> -inf, the second bounded: no recession direction improves.
+      {"conicleaf_endlesspow.ptf", -std::numeric_limits<double>::infinity()},
+  };
+  for (const auto &c : cases)
+    for (const bool presolve : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (presolve ? " presolve" : " no presolve"));
+      TearDown();
+      SetUp();
+      solvefile(c.file, presolve, ZLM_RES_TRM_NUMERICAL_PROBLEM);
+      EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_FEAS);
+      EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
+      EXPECT_GE(pobj, c.infimum - 1e-6 * (1.0 + std::fabs(pobj)));
+    }
 }
 
 // A leaf's precise solve leaves the cut rows out by freeing their slacks:
