@@ -1752,6 +1752,9 @@ int32_t offerunfinished(ZLMI_zlmi *o, const nodework &w)
   if (ZLMI_prob_maxviol(p, point.data()) > o->s.feastol &&
       !repairconicpoint(o, w.b.lb, w.b.ub, &point, &obj))
     return ZLMI_RES_OK;
+  // The leaf's bound holds for every point that meets it exactly: a point
+  // below it meets the leaf through the tolerances only.
+  if (obj < w.node->bound - ZLMI_RELAX_BOUNDROUNDING * scale(w.node->bound)) return ZLMI_RES_OK;
   mathenvt *menv = o->task ? o->task->math : nullptr;
   for (const ZLMI_probcone &cone : p.cones) {
     bool holds = false;

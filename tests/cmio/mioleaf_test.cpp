@@ -189,6 +189,19 @@ TEST_F(MioLeaf, UnfinishedConicLeafOffersItsPoint)
     }
 }
 
+// An unfinished leaf's point below the leaf's own bound meets the leaf
+// through the tolerances only: the leaf x = (2, 2, 0, -2) holds its dual
+// power cone's first member at 0 (weight 0.159), so exactly only
+// x4 = -1.5878573600711814 meets it, objective -7.5878573600711814, the
+// optimum. The interior point put that member 1.7e-9 off its row, which let
+// x4 reach -1.8089, below the leaf's bound -7.7987 of its multipliers, and
+// the point was reported optimal at -7.8089.
+TEST_F(MioLeaf, UnfinishedConicLeafPointBelowItsBoundIsNotTaken)
+{
+  solvefile("conicleaf_thindpow.ptf", false, ZLM_RES_TRM_NUMERICAL_PROBLEM);
+  EXPECT_GE(pobj, -7.5878573600711814 - 1e-6 * 8.6);
+}
+
 // A leaf's precise solve leaves the cut rows out by freeing their slacks:
 // a bound put on the slack of a cut added since the last solve lasts to the
 // next solve, which builds the engine's matrix, instead of being set back
