@@ -13,6 +13,12 @@
 // negated activity (absent for an equality, then g = blc_i). It is solved
 // by the single-row solver; each x_j is fixed at z_j/a_j, the constraint's
 // cost term moves into cfix and the constraint is freed.
+//
+// The solver's feasibility tolerance is in units of z. A column with a small
+// entry turns a miss of z into a miss of x larger by 1/|a_j|, so the small
+// problem is solved with tolx times the smallest |a_j| below 1, and a
+// solution that still leaves a column outside its bounds by more than tolx
+// leaves the constraint as it is.
 #include <algorithm>
 #include <cmath>
 
@@ -74,6 +80,21 @@ int32_t solve_infeasible(const prslv_settings *settings, prslv *p, prslv_sol *so
   return PRSLV_OK;
 }
 
+// Whether x_j = z_j/a_j of every column solved meets its bounds within tolx.
+bool withinbounds(const prslv_settings *settings, const prslv *p, int32_t n, const int32_t *cols,
+                  const double *vals, const double *z)
+{
+  int32_t q = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t j = cols[k], bk = p->bkx[j];
+    if (bk == BK_FX) continue;
+    double v = z[q++] / vals[k];
+    if (prslv_haslower(bk) && !(v >= p->blx[j] - settings->tolx)) return false;
+    if (prslv_hasupper(bk) && !(v <= p->bux[j] + settings->tolx)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_stats *stats,
@@ -95,11 +116,13 @@ int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
       !vstatus.ok())
     return PRSLV_SPACE;
   int32_t q = 0;
+  double tolz = settings->tolx;
   for (int32_t k = 0; k < n; ++k) {
     int32_t j = cols[k], bk = p->bkx[j];
     if (bk == BK_FX) continue;
     SYSENV_ASSERT(env, work->varnz[j] == 1);
     double bl = p->blx[j], bu = p->bux[j], a = vals[k];
+    if (bk != BK_FR) tolz = std::min(tolz, settings->tolx * std::fabs(a));
     if ((bk == BK_RA || bk == BK_FX) && bl - bu > settings->tolx) {
       optdat_printbound(env, "xx", static_cast<uint32_t>(j), 0.0, static_cast<uint32_t>(bk), bl,
                         bu);
@@ -129,13 +152,14 @@ int32_t prslv_solvecon(const prslv_settings *settings, prslv *p, prslv_sol *sol,
     if (bkc == BK_RA) SYSENV_ASSERT(env, -p->buc[i] <= settings->tolx - p->blc[i]);
   }
   uint32_t status = 0;
-  spesim_solve(env, p->bufenv1, settings->tolx, settings->tols, m, cost.get(), g, lo.get(),
-               up.get(), haslo.get(), hasup.get(), &status, z.get(), dual.get(), vstatus.get());
+  spesim_solve(env, p->bufenv1, tolz, settings->tols, m, cost.get(), g, lo.get(), up.get(),
+               haslo.get(), hasup.get(), &status, z.get(), dual.get(), vstatus.get());
   if (status == SPESIM_PRIMAL_INFEASIBLE)
     return solve_infeasible(settings, p, sol, stats, work, i, n, cols, vals);
   if (status == SPESIM_DUAL_INFEASIBLE) return PRSLV_OK;
   if (status == SPESIM_OUT_OF_SPACE) return PRSLV_SPACE;
   SYSENV_ASSERT(env, status == SPESIM_OPTIMAL);
+  if (!withinbounds(settings, p, n, cols, vals, z.get())) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t r =
