@@ -252,23 +252,34 @@ bool singleton(const prslv *p, const prslv_work *work, int32_t i)
 
 // Initial check 6: the tightest singleton row of each side becomes a bound
 // of its column; the other singleton rows of the column are redundant.
+// A row a x_j >= b holds within tolx of its own units, so its bound b/a
+// holds within tolx/|a| of the column's (the column's own bounds within
+// tolx): the tightest bound is the one whose end, moved out by its
+// tolerance, lies furthest in. Of x4 = 0 from 240000 x4 = 0 and
+// x4 = 2.05e-7 from -4.87e-5 x4 = -1e-11 the first is kept, which meets the
+// second row to 1e-11; fixing x4 at 2.05e-7 left the first off by 0.049.
 int32_t singleton_rows(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                        prslv_stats *stats, prslv_work *work, const spmatt *acolt, stkbuft *stkbuf)
 {
   int32_t m = p->numcon, n = p->numvar, none = m + n;
-  double tolaij = settings->tolaij;
+  double tolaij = settings->tolaij, tolx = settings->tolx;
   int32_t *lo_src = STKBUF_PUSH(stkbuf, std::max(n, 1), int32_t);
   int32_t *up_src = STKBUF_PUSH(stkbuf, std::max(n, 1), int32_t);
   double *lo_val = STKBUF_PUSH(stkbuf, std::max(n, 1), double);
   double *up_val = STKBUF_PUSH(stkbuf, std::max(n, 1), double);
+  // The bounds moved out by their tolerances.
+  double *lo_far = STKBUF_PUSH(stkbuf, std::max(n, 1), double);
+  double *up_far = STKBUF_PUSH(stkbuf, std::max(n, 1), double);
   int32_t *cons = STKBUF_PUSH(stkbuf, std::max(n, 1), int32_t);
   int32_t *vars = STKBUF_PUSH(stkbuf, std::max(n, 1), int32_t);
   double *vals = STKBUF_PUSH(stkbuf, std::max(n, 1), double);
   for (int32_t j = 0; j < n; ++j) {
     lo_src[j] = up_src[j] = none;
     if (p->bkx[j] == BK_FX) continue;
-    if (prslv_haslower(p->bkx[j])) lo_src[j] = m + j, lo_val[j] = p->blx[j];
-    if (prslv_hasupper(p->bkx[j])) up_src[j] = m + j, up_val[j] = p->bux[j];
+    if (prslv_haslower(p->bkx[j]))
+      lo_src[j] = m + j, lo_val[j] = p->blx[j], lo_far[j] = p->blx[j] - tolx;
+    if (prslv_hasupper(p->bkx[j]))
+      up_src[j] = m + j, up_val[j] = p->bux[j], up_far[j] = p->bux[j] + tolx;
   }
   for (int32_t i = m - 1; i >= 0; --i) {
     if (!singleton(p, work, i)) continue;
@@ -285,8 +296,11 @@ int32_t singleton_rows(const prslv_settings *settings, prslv *p, prslv_sol *sol,
       if (hasup) glo = true, clo = p->buc[i] / a;
       if (haslo) gup = true, cup = p->blc[i] / a;
     }
-    if (glo && (lo_src[j] == none || clo > lo_val[j])) lo_src[j] = i, lo_val[j] = clo;
-    if (gup && (up_src[j] == none || cup < up_val[j])) up_src[j] = i, up_val[j] = cup;
+    double t = tolx / std::fabs(a);
+    if (glo && (lo_src[j] == none || clo - t > lo_far[j]))
+      lo_src[j] = i, lo_val[j] = clo, lo_far[j] = clo - t;
+    if (gup && (up_src[j] == none || cup + t < up_far[j]))
+      up_src[j] = i, up_val[j] = cup, up_far[j] = cup + t;
   }
   int32_t r = 0;
   const spmatt *a = p->a;
@@ -323,6 +337,8 @@ int32_t singleton_rows(const prslv_settings *settings, prslv *p, prslv_sol *sol,
   STKBUF_POP(stkbuf, vals);
   STKBUF_POP(stkbuf, vars);
   STKBUF_POP(stkbuf, cons);
+  STKBUF_POP(stkbuf, up_far);
+  STKBUF_POP(stkbuf, lo_far);
   STKBUF_POP(stkbuf, up_val);
   STKBUF_POP(stkbuf, lo_val);
   STKBUF_POP(stkbuf, up_src);

@@ -8,6 +8,11 @@
 // the row, the single-row solver put s at its bound and 3.6e-12 x3 took the
 // remainder -2.1e-9, within the row's tolerance: x3 came back at -576 and
 // x1, substituted through x3, at -3.4e-7.
+//
+// singleton_rows_scale.mps: once x0 and x5 are fixed, three rows hold x4
+// alone: 240000 x4 = 0, -4.87e-5 x4 = -1e-11 and -3 x4 = 3.5e-12. Compared
+// in the units of x4, the second gave the tightest lower bound 2.05e-7, the
+// first was dropped as implied, and x4 = 2.05e-7 missed it by 0.049.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +56,7 @@ protected:
 
 constexpr SettledCase kSettledCases[] = {
     {"solvecon_smallentry.mps", -16.0},
+    {"singleton_rows_scale.mps", -14.5},
 };
 
 TEST_P(SettledPoint, PointMeetsTheProblemAsGiven)
