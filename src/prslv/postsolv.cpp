@@ -100,7 +100,8 @@ int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stat
     result = prslv_postmemberrows(&ctx);
     if (result == PRSLV_OK) result = loop_itr(&ctx);
     if (result == PRSLV_OK) result = prslv_postmemberduals(&ctx);
-    SYSENV_FREE(p->sysenv, ctx.membersubst);
+    if (result == PRSLV_OK) result = prslv_postfixedduals(&ctx);
+    prslv_postmemberfree(&ctx);
   }
   finish(&ctx, PRSLV_STAGE_POSTSOLVE, title, result, &start);
   return result;

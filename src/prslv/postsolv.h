@@ -50,6 +50,12 @@ struct prslv_postctx {
   // driver, with row members recorded): 1 when the member's cone dual is to
   // be taken from its row's dual at the end (postsolv_memberrow.cpp).
   uint8_t *membersubst;
+  // With membersubst: the entries of the columns fixed in the problem handed
+  // to presolve, gathered by the undo of their removal, whose bound duals
+  // take the gaps the members' dual equations keep at the end.
+  int64_t fixedcount, fixedcap;
+  int32_t *fixedcol, *fixedrow;
+  double *fixedval;
 };
 
 // One undo step: the record's type and its two parts. Answers 0 or a failure.
@@ -80,6 +86,15 @@ void prslv_markmembersubst(prslv_postctx *ctx, int32_t i, int32_t nc, const int3
 // its cone dual from its own dual equation (postsolv_memberrow.cpp). 0, or
 // 1 out of memory.
 int32_t prslv_postmemberduals(prslv_postctx *ctx);
+// Keeps column j's entry a in row i for prslv_postfixedduals (j is fixed in
+// the problem handed to presolve). 0, or 1 out of memory.
+int32_t prslv_keepfixedentry(prslv_postctx *ctx, int32_t j, int32_t i, double a);
+// After prslv_postmemberduals: each kept fixed column takes into its bound
+// duals the gap its member rows' members leave, so that its dual equation
+// holds with the cone duals the caller reports for those rows.
+int32_t prslv_postfixedduals(prslv_postctx *ctx);
+// Releases membersubst and the kept entries.
+void prslv_postmemberfree(prslv_postctx *ctx);
 
 int32_t prslv_postsolve_itr(const prslv_settings *settings, prslv *p, prslv_stats *stats,
                             int32_t *prosta, int32_t *solsta, int32_t *skc, int32_t *skx,

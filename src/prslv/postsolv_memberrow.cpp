@@ -41,6 +41,17 @@
 //   beside r's cone duals (kSmallGap); a gap as large as them (5e-8 beside
 //   cone duals of 9e-8) would take them out of their cone, and y_h is
 //   taken from r's equation as above.
+//
+// Where r's cone dual keeps the gap (the move would take the cone duals out
+// of their cone), a column fixed in the problem handed to presolve is the one
+// column of h that can still take it: its two bound duals are free in their
+// difference, and the gap times its entry in h over r's goes into them
+// (prslv_postfixedduals), so that its dual equation holds with the cone dual
+// the caller reports for h. x4 in [-3, 1], gone as a doubleton block
+// through a power cone's row where its entry was 0.0039, left r's equation
+// a gap of 3.2e-5 beside cone duals of 2.3e-4; x2, fixed at 2 with the entry
+// -1 in h, kept it in its dual equation, and the answer was judged 5.3e-5
+// off its optimum -2611.698 (unknown; optimal without presolve).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -202,4 +213,86 @@ int32_t prslv_postmemberduals(prslv_postctx *ctx)
     if (after > before + kSmallGap * size) std::copy(kept.get(), kept.get() + dim, doty);
   }
   return PRSLV_OK;
+}
+
+int32_t prslv_keepfixedentry(prslv_postctx *ctx, int32_t j, int32_t i, double a)
+{
+  if (!ctx->membersubst) return PRSLV_OK;
+  sysenvt *env = ctx->p->sysenv;
+  if (ctx->fixedcount == ctx->fixedcap) {
+    const int64_t cap = std::max<int64_t>(16, 2 * ctx->fixedcap);
+    int32_t *cols = SYSENV_REALLOC(env, ctx->fixedcol, cap, int32_t);
+    if (cols) ctx->fixedcol = cols;
+    int32_t *rows = SYSENV_REALLOC(env, ctx->fixedrow, cap, int32_t);
+    if (rows) ctx->fixedrow = rows;
+    double *vals = SYSENV_REALLOC(env, ctx->fixedval, cap, double);
+    if (vals) ctx->fixedval = vals;
+    if (!cols || !rows || !vals) return PRSLV_SPACE;
+    ctx->fixedcap = cap;
+  }
+  ctx->fixedcol[ctx->fixedcount] = j;
+  ctx->fixedrow[ctx->fixedcount] = i;
+  ctx->fixedval[ctx->fixedcount] = a;
+  ++ctx->fixedcount;
+  return PRSLV_OK;
+}
+
+int32_t prslv_postfixedduals(prslv_postctx *ctx)
+{
+  if (ctx->fixedcount == 0) return PRSLV_OK;
+  const prslv *p = ctx->p;
+  const afcocot *acc = p->acc;
+  const int32_t first = p->rowmember_first;
+  const int32_t n = p->numvar, m = p->numcon;
+  // Per column the sum of its cone duals and whether it is a member; per
+  // row the member whose row it is (-1 for none); per column the sum its
+  // bound duals take.
+  prslv_scratch<double> dual(p->bufenv1, 2 * static_cast<int64_t>(n), true);
+  prslv_scratch<int32_t> rowmember(p->bufenv1, m);
+  prslv_scratch<uint8_t> member(p->bufenv1, n, true);
+  if (!dual.ok() || !rowmember.ok() || !member.ok()) return PRSLV_SPACE;
+  double *shift = dual.get() + n;
+  for (int64_t k = 0; k < acc->count; ++k) {
+    if (!afcoco_isactive(acc, k)) continue;
+    const int64_t *members = acc->members + acc->offset[k];
+    const double *doty = prslv_accdoty(ctx, k);
+    for (int64_t q = 0; q < acc->dim[k]; ++q) {
+      dual[members[q]] += doty[q];
+      member[members[q]] = 1;
+    }
+  }
+  std::fill(rowmember.get(), rowmember.get() + m, -1);
+  for (int32_t r = first; r < n; ++r) {
+    const int32_t h = p->rowmember_rows[r - first];
+    if (h >= 0 && member[r] && ctx->bkx[r] != BK_FX && ctx->bkc[h] == BK_FX) rowmember[h] = r;
+  }
+  for (int64_t t = 0; t < ctx->fixedcount; ++t) {
+    const int32_t h = ctx->fixedrow[t], r = rowmember[h];
+    if (r < 0) continue;
+    const double entry = p->rowmember_entries[r - first];
+    const double gap =
+        ctx->df * ctx->cx[r] - entry * ctx->y[h] - dual[r] - ctx->slx[r] + ctx->sux[r];
+    shift[ctx->fixedcol[t]] -= ctx->fixedval[t] * gap / entry;
+  }
+  for (int64_t t = 0; t < ctx->fixedcount; ++t) {
+    const int32_t j = ctx->fixedcol[t];
+    if (shift[j] == 0.0) continue;
+    const double d = ctx->slx[j] - ctx->sux[j] + shift[j];
+    ctx->slx[j] = std::max(d, 0.0);
+    ctx->sux[j] = std::max(-d, 0.0);
+    shift[j] = 0.0;
+  }
+  return PRSLV_OK;
+}
+
+void prslv_postmemberfree(prslv_postctx *ctx)
+{
+  sysenvt *env = ctx->p->sysenv;
+  for (void *block : {static_cast<void *>(ctx->membersubst), static_cast<void *>(ctx->fixedcol),
+                      static_cast<void *>(ctx->fixedrow), static_cast<void *>(ctx->fixedval)})
+    if (block) SYSENV_FREE(env, block);
+  ctx->membersubst = nullptr;
+  ctx->fixedcol = ctx->fixedrow = nullptr;
+  ctx->fixedval = nullptr;
+  ctx->fixedcount = ctx->fixedcap = 0;
 }

@@ -28,8 +28,8 @@ void undo_freecons(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
 }
 
 // Variable j of a REMOVEFIXVARS record, its n entries at rows and vals.
-void undo_fixone(prslv_postctx *ctx, int32_t j, int32_t key, double bl, double bu, int32_t n,
-                 const int32_t *rows, const double *vals)
+int32_t undo_fixone(prslv_postctx *ctx, int32_t j, int32_t key, double bl, double bu, int32_t n,
+                    const int32_t *rows, const double *vals)
 {
   sysenvt *env = ctx->p->sysenv;
   SYSENV_ASSERT(env, key != BK_FR);
@@ -46,6 +46,7 @@ void undo_fixone(prslv_postctx *ctx, int32_t j, int32_t key, double bl, double b
     } else {
       prslv_shiftbounds(ctx->bkc[i], &ctx->blc[i], &ctx->buc[i], a * v);
       t += ctx->y[i] * a;
+      if (key == BK_FX && prslv_keepfixedentry(ctx, j, i, a)) return PRSLV_SPACE;
     }
     ctx->xc[i] += ctx->pf * a * v;
   }
@@ -61,6 +62,7 @@ void undo_fixone(prslv_postctx *ctx, int32_t j, int32_t key, double bl, double b
     SYSENV_ASSERT(env, prslv_hasupper(key));
     ctx->skx[j] = ZLM_SK_UPR;
   }
+  return PRSLV_OK;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ int32_t prslv_undoremovefixvars(prslv_postctx *ctx, int32_t type, const int32_t 
   for (int32_t k = 0; k < count; ++k) {
     int32_t j = ints[ni], key = ints[ni + 1], n = ints[ni + 2];
     double bl = dbls[nd], bu = dbls[nd + 1];
-    undo_fixone(ctx, j, key, bl, bu, n, ints + ni + 3, dbls + nd + 2);
+    if (undo_fixone(ctx, j, key, bl, bu, n, ints + ni + 3, dbls + nd + 2)) return PRSLV_SPACE;
     ni += 3 + n;
     nd += 2 + n;
   }

@@ -263,6 +263,17 @@ const Case kCases[] = {
     // dual; x3 came back with a dual violation of 2.5e-5 (unknown; optimal
     // without presolve).
     {"rquad_freecol_blockroot_gap.ptf", -14.138420077583, ZLM_SOLVE_PRIMAL},
+    // dpow_dblblock_fixedcols_gap: x4 in [-3, 1] went out as a doubleton
+    // block through a power cone's row where its entry is 0.0039; the row's
+    // member kept a gap of 3.2e-5 beside cone duals of 2.3e-4 (taking it
+    // would leave the cone), and x2, fixed at 2 with the entry -1 in that
+    // row, came back with that dual violation (unknown; optimal without
+    // presolve). pexp_dblsubst_fixedcols_gap: the same after a doubleton
+    // substitution, x2 fixed at 1 off by 4.8e-4; its x3, of entry 8703 in a
+    // row of dual 200, has a bound dual of 1.7e6.
+    {"dpow_dblblock_fixedcols_gap.ptf", -2611.6983283},
+    {"pexp_dblsubst_fixedcols_gap.ptf", -246.410937318, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 1.0,
+     2e6},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
