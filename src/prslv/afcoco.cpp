@@ -270,3 +270,10 @@ void afcoco_deactivate(afcocot *list, int64_t i)
   SYSENV_ASSERT(list->env, afcoco_isactive(list, i) == 1);
   list->active[i / 32] &= ~(1u << (i % 32));
 }
+
+void afcoco_activate(afcocot *list, int64_t i)
+{
+  SYSENV_ASSERT(list->env, i >= 0);
+  SYSENV_ASSERT(list->env, i < list->count);
+  list->active[i / 32] |= 1u << (i % 32);
+}

@@ -96,5 +96,6 @@ int32_t afcoco_reserve(afcocot *list, int64_t a, int64_t b);
 int64_t *afcoco_getfrows(afcocot *list, int64_t i);
 int32_t afcoco_isactive(const afcocot *list, int64_t i);
 void afcoco_deactivate(afcocot *list, int64_t i);
+void afcoco_activate(afcocot *list, int64_t i);
 
 #endif

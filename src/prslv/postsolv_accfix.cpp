@@ -213,9 +213,7 @@ int32_t undo_dualfix_left(prslv_postctx *ctx, int32_t type, const int32_t *ints,
   return PRSLV_OK;
 }
 
-}  // namespace
-
-int32_t prslv_undoaccfix(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
+int32_t undo_record(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
 {
   switch (type) {
     case ACCPRIMALZERO: return undo_primalzero(ctx, ints, dbls);
@@ -225,4 +223,14 @@ int32_t prslv_undoaccfix(prslv_postctx *ctx, int32_t type, const int32_t *ints, 
     case ACCDUALFIXRQUAD: return undo_dualfix_rquad(ctx, ints, dbls);
     default: return undo_dualfix_left(ctx, type, ints, dbls);
   }
+}
+
+}  // namespace
+
+int32_t prslv_undoaccfix(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
+{
+  int32_t r = undo_record(ctx, type, ints, dbls);
+  // The types but ACCPRIMALZERO replaced the ACC ints[0] by the new one ints[1].
+  if (r == PRSLV_OK && type != ACCPRIMALZERO) prslv_accunreplace(ctx->p, ints[0], ints[1]);
+  return r;
 }

@@ -40,6 +40,7 @@ int32_t undo_compress(prslv_postctx *ctx, const int32_t *ints)
   for (int64_t m = 0; m < prslv_accdim(p, fresh); ++m) byvar[now[m]] = src[m];
   double *dst = prslv_accdoty(ctx, acc);
   for (int64_t m = 0; m < prslv_accdim(p, acc); ++m) dst[m] = byvar[old[m]];
+  prslv_accunreplace(p, acc, fresh);
   return PRSLV_OK;
 }
 
@@ -228,6 +229,12 @@ int32_t undo_dualforcing(prslv_postctx *ctx, const int32_t *ints, const double *
 }
 
 }  // namespace
+
+void prslv_accunreplace(prslv *p, int64_t acc, int64_t fresh)
+{
+  if (afcoco_isactive(p->acc, fresh)) afcoco_deactivate(p->acc, fresh);
+  afcoco_activate(p->acc, acc);
+}
 
 int32_t prslv_undoaccremove(prslv_postctx *ctx, int32_t type, const int32_t *ints,
                             const double *dbls)

@@ -89,6 +89,11 @@ inline int32_t &prslv_accstatus(prslv_postctx *ctx, int64_t k)
 {
   return ctx->statusacc[ctx->statusacc_p[k]];
 }
+// The undo of a reduction that replaced ACC acc by the appended ACC fresh
+// puts the list back as it was: acc is active again and fresh is not, so
+// that the undos that follow and the last steps of postsolve (which go over
+// the active ACCs) see the caller's ACC and write its doty block.
+void prslv_accunreplace(prslv *p, int64_t acc, int64_t fresh);
 
 // Puts back member j's key and bounds and its recorded live entries (rows,
 // coefs, nz of them): when the reduction fixed j, the rows' bounds move

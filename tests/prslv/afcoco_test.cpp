@@ -72,6 +72,9 @@ TEST(Afcoco, EntriesKeepTheirMembersAndWeights)
   EXPECT_EQ(afcoco_isactive(l.acc, 1), 0);
   EXPECT_EQ(afcoco_isactive(l.acc, 2), 1);
   EXPECT_FATAL(afcoco_deactivate(l.acc, 1), "Assertion failed");
+  afcoco_activate(l.acc, 1);
+  EXPECT_EQ(afcoco_isactive(l.acc, 1), 1);
+  EXPECT_EQ(afcoco_isactive(l.acc, 2), 1);
   afcocovect *zero = afcoco_newvec(l.acc, 3, nullptr);
   EXPECT_EQ(zero->values[2], 0.0);
   afcoco_freevec(l.acc, &zero);

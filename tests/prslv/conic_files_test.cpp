@@ -274,6 +274,18 @@ const Case kCases[] = {
     {"dpow_dblblock_fixedcols_gap.ptf", -2611.6983283},
     {"pexp_dblsubst_fixedcols_gap.ptf", -246.410937318, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 1.0,
      2e6},
+    // A reduction that replaced an ACC by a new one (a compression, fixed
+    // heads of a rotated cone) left the new one active after its undo, and
+    // the last steps of postsolve wrote the member duals into the new
+    // ACC's block, which the task never reads. rquad_compress_freecol_memberdual:
+    // a rotated cone compressed, the free x4 (cost 2, its only entry 1 in an
+    // ACC row) substituted out through that row; the member's cone dual,
+    // 2 + 2.2e-8 in the reduced answer, was set to 2 in the new block and x4
+    // (at -14.4) kept a dual violation of 2.2e-8 (unknown; optimal without
+    // presolve). rquad_fixheads_memberdual: the same after the rotated cone's
+    // fixed heads were merged.
+    {"rquad_compress_freecol_memberdual.ptf", -24.3092480386},
+    {"rquad_fixheads_memberdual.ptf", -28.5197745875},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
