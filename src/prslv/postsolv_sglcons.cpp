@@ -4,7 +4,8 @@
 // A singleton constraint l comes back with its entry a on h: its activity is
 // a x_h, its dual starts at -cc_l (the cost that moved onto h), and the bound
 // duals of h on a bound that l gave (strictly tighter than h's own) move onto
-// l as y_l += s/a. Then l takes over the side h sits on and h turns basic
+// l as y_l += s/a (in an interior solution their part of the right sign; see
+// movable). Then l takes over the side h sits on and h turns basic
 // (superbasic in an interior solution). The singletons are undone last
 // first, so that a variable met twice gets its bounds back step by step.
 #include <algorithm>
@@ -40,6 +41,13 @@ void unfix(prslv_postctx *ctx, int32_t h, double v, int32_t n, const int32_t *ro
   ctx->sux[h] = std::max(-r, 0.0);
 }
 
+// The part of h's bound dual s on a bound that l gave that moves onto l. In
+// an interior solution a bound dual of the wrong sign is the reduced
+// answer's residual, not a dual of the bound: moved onto l it gives l a dual
+// of the wrong sign, which the dual objective meets with l's bound, and it
+// stays in h's dual equation instead, where it meets h's value.
+double movable(const prslv_postctx *ctx, double s) { return ctx->mode ? s : std::max(s, 0.0); }
+
 void undo_singleton(prslv_postctx *ctx, const int32_t *ints, const double *dbls, bool fixed)
 {
   sysenvt *env = ctx->p->sysenv;
@@ -63,7 +71,8 @@ void undo_singleton(prslv_postctx *ctx, const int32_t *ints, const double *dbls,
   if (fixed) unfix(ctx, h, v, ints[4], ints + 5, dbls + 7);
   ctx->xc[l] = ctx->xx[h] * a;
   if (b.lowerbinding) {
-    double m = ctx->slx[h] / a;
+    const double s = movable(ctx, ctx->slx[h]);
+    double m = s / a;
     ctx->y[l] += m;
     ctx->slx[h] = 0.0;
     if (a > 0.0)
@@ -72,7 +81,8 @@ void undo_singleton(prslv_postctx *ctx, const int32_t *ints, const double *dbls,
       ctx->suc[l] -= m;
   }
   if (b.upperbinding) {
-    double m = -ctx->sux[h] / a;
+    const double s = movable(ctx, ctx->sux[h]);
+    double m = -s / a;
     ctx->y[l] += m;
     ctx->sux[h] = 0.0;
     if (a > 0.0)

@@ -286,6 +286,14 @@ const Case kCases[] = {
     // fixed heads were merged.
     {"rquad_compress_freecol_memberdual.ptf", -24.3092480386},
     {"rquad_fixheads_memberdual.ptf", -28.5197745875},
+    // dpow_singleton_wrongsign_bounddual: x3 in [-3, 3], bounded above by
+    // 1.446 through the singleton row 2 x3 <= 2.892 (its other columns fixed),
+    // went out as a doubleton block through a power cone's row with the entry
+    // 1291.5; its reduced cost came back as an upper bound dual of -4.3e-8
+    // (the reduced answer's residual, x3 at -1.5e-4 far from the bound), which
+    // the singleton's undo moved onto the row as a dual of the wrong sign,
+    // judged by the row's activity 760 (unknown; optimal without presolve).
+    {"dpow_singleton_wrongsign_bounddual.ptf", 0.499846177746},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
