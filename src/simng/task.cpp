@@ -1323,17 +1323,64 @@ int32_t simtask::optimize_impl()
     push_run_steps(false);
     r = run_states();
   }
+  const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
+  if (r == SIM_TRME_NUMERICAL_PROBLEM && (opt == 0 || opt == 1) &&
+      settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0)
+    r = primal_after_dual(r);
   if (step_depth() == 0) end_callback();
+  return r;
+}
+
+// The dual simplex gave up even in double-double. Rows that pin columns
+// through coefficients of 1e4 and more (or 1e-5 and less) give bases whose
+// duals reach 1e8: the basis reached may hold a basic column off its bound
+// by more than TOL_X (1.4e-6 in the engine's units on a problem whose other
+// rows move that column by 2e-7 at most) with no pivot that the ratio test
+// takes and no certificate that holds, so the dual ends with no status at
+// -7.749938 where -7.75 holds within the tolerances. The primal simplex
+// from a crash basis walks other bases. Its answer is taken when it is
+// final (an optimum or a certificate, each within the tolerances);
+// otherwise the dual's state is the run's again, its steps unwound as the
+// finish would unwind them.
+int32_t simtask::primal_after_dual(int32_t r)
+{
+  struct kept_state {
+    sysenvt *sys;
+    simstate_holder h;
+    ~kept_state()
+    {
+      simstate_free(sys, h.s64);
+      simstate_free(sys, h.s128);
+    }
+  } dual{env.sysenv, {}};
+  try {
+    if (holder.s64) simstate_unwind(env.sysenv, *holder.s64, &info);
+    if (holder.s128) simstate_unwind(env.sysenv, *holder.s128, &info);
+  } catch (...) {
+    simstate_close(env.sysenv, holder);
+    sim_reraise(env.sysenv, __FILE__, __LINE__);
+  }
+  std::swap(dual.h, holder);
+  make_state();
+  push_run_steps(false, 2);  // OPTIMIZER 2: the primal simplex
+  const int32_t rp = run_states();
+  const int32_t solsta = holder.s64 ? holder.s64->solsta : holder.s128->solsta;
+  if (rp == SIM_TRME_OK &&
+      (solsta == SIM_SOLSTA_OPTIMAL || solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
+       solsta == SIM_SOLSTA_DUAL_INFEAS_CER))
+    return rp;
+  simstate_close(env.sysenv, holder);
+  std::swap(dual.h, holder);
   return r;
 }
 
 // The steps of one run: the seek of an optimum for the chosen optimizer,
 // from the basis at hand (warm) or a crash basis, and the purifications
 // asked for after it.
-void simtask::push_run_steps(bool warm)
+void simtask::push_run_steps(bool warm, int32_t opt)
 {
   simstep_stack &steps = holder.s64 ? holder.s64->steps : holder.s128->steps;
-  const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
+  if (opt < 0) opt = settings.ipar[SIM_IPAR_OPTIMIZER];
   const bool pd = settings.ipar[SIM_IPAR_PURIFY_DUAL] != 0,
              pp = settings.ipar[SIM_IPAR_PURIFY_PRIMAL] != 0;
   const simstep_frame rec;

@@ -393,7 +393,7 @@ struct simtask_state {
   // The points the state holds: primal_status 0 none, 1 stale, 3 fresh;
   // dual_status 0 none, 2 stale, 3 fresh.
   int32_t primal_status = 0, dual_status = 0;
-  bool has_basis = false;                      // colsta and head hold a basis to start from
+  bool has_basis = false;  // colsta and head hold a basis to start from
   std::vector<uint8_t>
       colsta;                 // numvar + numcon: the caller's columns, then the rows' unit columns
   std::vector<int32_t> head;  // numcon, engine columns
@@ -656,7 +656,12 @@ struct simtask {
   int32_t optimize_impl();
   // The steps of a run from the state's basis (warm) or a crash basis, and
   // the run of the planned steps through the double and double-double states.
-  void push_run_steps(bool warm);
+  // The steps of a run of the given optimizer (-1: the setting OPTIMIZER).
+  void push_run_steps(bool warm, int32_t opt = -1);
+  // A primal run from a crash basis after a dual run that stopped with r
+  // (NUMERICAL_PROBLEM): its stop reason when it ends final, else r with
+  // the dual run's state back.
+  int32_t primal_after_dual(int32_t r);
   int32_t run_states();
   // Prints the solution summary of the current state; print_summary
   // raises what print_solution_summary returns as a code.
