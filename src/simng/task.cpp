@@ -1324,25 +1324,27 @@ int32_t simtask::optimize_impl()
     r = run_states();
   }
   const int32_t opt = settings.ipar[SIM_IPAR_OPTIMIZER];
-  if (r == SIM_TRME_NUMERICAL_PROBLEM && (opt == 0 || opt == 1) &&
+  if (r == SIM_TRME_NUMERICAL_PROBLEM && opt >= 0 && opt <= 2 &&
       settings.ipar[SIM_IPAR_PRECISION_BOOST] != 0)
-    r = primal_after_dual(r);
+    r = other_simplex(r, opt == 2 ? 1 : 2);
   if (step_depth() == 0) end_callback();
   return r;
 }
 
-// The dual simplex gave up even in double-double. Rows that pin columns
-// through coefficients of 1e4 and more (or 1e-5 and less) give bases whose
-// duals reach 1e8: the basis reached may hold a basic column off its bound
-// by more than TOL_X (1.4e-6 in the engine's units on a problem whose other
-// rows move that column by 2e-7 at most) with no pivot that the ratio test
-// takes and no certificate that holds, so the dual ends with no status at
-// -7.749938 where -7.75 holds within the tolerances. The primal simplex
-// from a crash basis walks other bases. Its answer is taken when it is
-// final (an optimum or a certificate, each within the tolerances);
-// otherwise the dual's state is the run's again, its steps unwound as the
-// finish would unwind them.
-int32_t simtask::primal_after_dual(int32_t r)
+// The simplex of the setting OPTIMIZER gave up even in double-double.
+// Rows that pin columns through coefficients of 1e4 and more (or 1e-5 and
+// less) give bases whose duals reach 1e8: the basis the dual simplex
+// reaches may hold a basic column off its bound by more than TOL_X (1.4e-6
+// in the engine's units on a problem whose other rows move that column by
+// 2e-7 at most) with no pivot that the ratio test takes and no certificate
+// that holds, so the dual ends with no status at -7.749938 where -7.75
+// holds within the tolerances; the primal phase 1 may likewise stop 2e-5
+// short of feasibility on a problem whose infeasibility the dual simplex
+// proves. The other simplex (opt) from a crash basis walks other bases.
+// Its answer is taken when it is final (an optimum or a certificate, each
+// within the tolerances); otherwise the first run's state is the run's
+// again, its steps unwound as the finish would unwind them.
+int32_t simtask::other_simplex(int32_t r, int32_t opt)
 {
   struct kept_state {
     sysenvt *sys;
@@ -1352,7 +1354,7 @@ int32_t simtask::primal_after_dual(int32_t r)
       simstate_free(sys, h.s64);
       simstate_free(sys, h.s128);
     }
-  } dual{env.sysenv, {}};
+  } first{env.sysenv, {}};
   try {
     if (holder.s64) simstate_unwind(env.sysenv, *holder.s64, &info);
     if (holder.s128) simstate_unwind(env.sysenv, *holder.s128, &info);
@@ -1360,9 +1362,9 @@ int32_t simtask::primal_after_dual(int32_t r)
     simstate_close(env.sysenv, holder);
     sim_reraise(env.sysenv, __FILE__, __LINE__);
   }
-  std::swap(dual.h, holder);
+  std::swap(first.h, holder);
   make_state();
-  push_run_steps(false, 2);  // OPTIMIZER 2: the primal simplex
+  push_run_steps(false, opt);
   const int32_t rp = run_states();
   const int32_t solsta = holder.s64 ? holder.s64->solsta : holder.s128->solsta;
   if (rp == SIM_TRME_OK &&
@@ -1370,7 +1372,7 @@ int32_t simtask::primal_after_dual(int32_t r)
        solsta == SIM_SOLSTA_DUAL_INFEAS_CER))
     return rp;
   simstate_close(env.sysenv, holder);
-  std::swap(dual.h, holder);
+  std::swap(first.h, holder);
   return r;
 }
 

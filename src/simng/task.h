@@ -658,10 +658,10 @@ struct simtask {
   // the run of the planned steps through the double and double-double states.
   // The steps of a run of the given optimizer (-1: the setting OPTIMIZER).
   void push_run_steps(bool warm, int32_t opt = -1);
-  // A primal run from a crash basis after a dual run that stopped with r
-  // (NUMERICAL_PROBLEM): its stop reason when it ends final, else r with
-  // the dual run's state back.
-  int32_t primal_after_dual(int32_t r);
+  // A run of the other simplex (opt: 1 dual, 2 primal) from a crash basis
+  // after a run that stopped with r (NUMERICAL_PROBLEM): its stop reason
+  // when it ends final, else r with the first run's state back.
+  int32_t other_simplex(int32_t r, int32_t opt);
   int32_t run_states();
   // Prints the solution summary of the current state; print_summary
   // raises what print_solution_summary returns as a code.
