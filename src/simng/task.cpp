@@ -1343,7 +1343,8 @@ int32_t simtask::optimize_impl()
 // proves. The other simplex (opt) from a crash basis walks other bases.
 // Its answer is taken when it is final (an optimum or a certificate, each
 // within the tolerances); otherwise the first run's state is the run's
-// again, its steps unwound as the finish would unwind them.
+// again. The first run's steps are unwound as the finish would unwind
+// them, first: a status that this makes final stands without a second run.
 int32_t simtask::other_simplex(int32_t r, int32_t opt)
 {
   struct kept_state {
@@ -1362,15 +1363,17 @@ int32_t simtask::other_simplex(int32_t r, int32_t opt)
     simstate_close(env.sysenv, holder);
     sim_reraise(env.sysenv, __FILE__, __LINE__);
   }
+  const auto final = [](const simstate_holder &h) {
+    const int32_t solsta = h.s64 ? h.s64->solsta : h.s128->solsta;
+    return solsta == SIM_SOLSTA_OPTIMAL || solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
+           solsta == SIM_SOLSTA_DUAL_INFEAS_CER;
+  };
+  if (final(holder)) return r;
   std::swap(first.h, holder);
   make_state();
   push_run_steps(false, opt);
   const int32_t rp = run_states();
-  const int32_t solsta = holder.s64 ? holder.s64->solsta : holder.s128->solsta;
-  if (rp == SIM_TRME_OK &&
-      (solsta == SIM_SOLSTA_OPTIMAL || solsta == SIM_SOLSTA_PRIMAL_INFEAS_CER ||
-       solsta == SIM_SOLSTA_DUAL_INFEAS_CER))
-    return rp;
+  if (rp == SIM_TRME_OK && final(holder)) return rp;
   simstate_close(env.sysenv, holder);
   std::swap(first.h, holder);
   return r;
