@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "cpub/ddnum_steps.h"
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
@@ -21,6 +20,7 @@
 #include "prslv/prslv.h"
 #include "prslv/reduce.h"
 #include "simplex/bsimplex.h"
+#include "simplex/simplexexactsum.h"
 #include "simplex/simplexparam.h"
 
 namespace {
@@ -162,29 +162,11 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
   return true;
 }
 
-// A sum carried in twice the working precision (its products and
-// additions keep their rounding errors): a certificate's residuals and
-// objective are differences of terms far larger than they are. A Farkas
-// vector of size 8.6e13 on entries of 2e6 proved infeasibility exactly
-// with the value 348, where its dual equations, summed in doubles, missed
-// by 92 and the certificate was refused.
-struct exactsum {
-  double hi = 0.0, lo = 0.0;
-
-  void add(double v)
-  {
-    double e = 0.0;
-    ddnum_steps::twosum(hi, v, hi, e);
-    lo += e;
-  }
-  void addproduct(double a, double b)
-  {
-    const double p = a * b;
-    add(p);
-    lo += std::fma(a, b, -p);
-  }
-  double value() const { return hi + lo; }
-};
+// Certificates' residuals and objectives are summed in twice the working
+// precision (exactsum): a Farkas vector of size 8.6e13 on entries of 2e6
+// proved infeasibility exactly with the value 348, where its dual
+// equations, summed in doubles, missed by 92 and the certificate was
+// refused.
 
 // Column j's product with the row vector y, (Aᵀy)ⱼ, in twice the working
 // precision.
