@@ -66,6 +66,7 @@
 #include "simplex/simplexclean.h"
 #include "simplex/simplexcompress.h"
 #include "simplex/simplexdriver.h"
+#include "simplex/simplexexactsum.h"
 #include "simplex/simplexflip.h"
 #include "simplex/simplexparam.h"
 #include "simplex/simplexrules.h"
@@ -2435,15 +2436,60 @@ int32_t basis_status(const engine &e, int32_t k)
   }
 }
 
+// The largest dual of a Farkas vector on a side without a bound, relative
+// to its value over the bounds: the vector proves infeasibility for every
+// point of size below the inverse of this.
+constexpr double FARKAS_RESIDUAL = 1e-6;
+
+// Whether a Farkas vector y proves infeasibility on the problem as given:
+// its duals, y_i on row i and -a_j'y on column j, give a positive value
+// over the bounds, and those on a side without a bound stay within
+// FARKAS_RESIDUAL of it; the sums are carried in twice the working
+// precision (the value of a nearly feasible problem is a small difference
+// of large terms). The last phase of a badly scaled problem ends with rows
+// of its basis's inverse that prove nothing on the problem as given: one
+// with duals of half its value on unbounded sides, others whose values
+// were -4.6e-7 and -3.2e-4.
+bool farkas_holds(const lpdata &lp, const std::vector<double> &y)
+{
+  const int32_t m = lp.m, n = lp.n;
+  exactsum value;
+  double residual = 0.0;
+  const auto side = [&](int32_t k, double d) {
+    if (d > 0.0) {
+      if (lp.lo[k] > -kInf)
+        value.addproduct(lp.lo[k], d);
+      else
+        residual = std::max(residual, d);
+    } else if (d < 0.0) {
+      if (lp.up[k] < kInf)
+        value.addproduct(lp.up[k], d);
+      else
+        residual = std::max(residual, -d);
+    }
+  };
+  for (int32_t i = 0; i < m; ++i) side(i, y[i]);
+  for (int32_t j = 0; j < n; ++j) {
+    exactsum d;
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) d.addproduct(-lp.cval[e], y[lp.cidx[e]]);
+    side(m + j, d.value());
+  }
+  const double f = value.value();
+  return f > 0.0 && residual <= FARKAS_RESIDUAL * f;
+}
+
 // A certificate of primal infeasibility on the problem as given: y, and
 // the bound duals from the reduced costs -a_k'y of the costless problem.
 // Like the ray, it keeps the statuses and the heading of the basis e it
 // was found on (a Farkas row of that basis's inverse), so that a caller
 // can run from that basis again to confirm it; without a basis (crossed
-// bounds) every status is unknown.
-void write_infeasible(const lpdata &lp, const std::vector<double> &y, const engine *e,
+// bounds) every status is unknown. False, with nothing written, when a
+// vector of a basis fails its tests on the problem as given
+// (farkas_holds).
+bool write_infeasible(const lpdata &lp, const std::vector<double> &y, const engine *e,
                       simplexsolt *sol)
 {
+  if (e && !farkas_holds(lp, y)) return false;
   const int32_t m = lp.m, n = lp.n;
   for (int32_t k = 0; k < m + n; ++k) {
     double dk = 0.0;
@@ -2471,6 +2517,7 @@ void write_infeasible(const lpdata &lp, const std::vector<double> &y, const engi
     for (int32_t i = 0; i < m; ++i) sol->basis[i] = e->head()[i];
   sol->prosta = 4;
   sol->solsta = 5;
+  return true;
 }
 
 // The tests of a direction: an activity, the slope, each to RAY_ROUNDING
@@ -2840,18 +2887,17 @@ void run_dual(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const 
       return;
     }
     const runresult sr = solve(se, true, 1e-7);
+    // A Farkas vector or a direction that fails on the problem as given
+    // proves nothing: the finish takes on the basis reached.
     if (sr.how == kInfeasible) {
       std::vector<double> y(lp.m);
       for (int32_t i = 0; i < lp.m; ++i) y[i] = sr.ray[i] * r[i];
-      write_infeasible(lp, y, &se, sol);
-      return;
+      if (write_infeasible(lp, y, &se, sol)) return;
     }
     if (sr.how == kUnbounded) {
       std::vector<double> x(sr.ray);
       for (int32_t i = 0; i < lp.m; ++i) x[i] /= r[i];
       for (int32_t j = 0; j < lp.n; ++j) x[lp.m + j] *= s[j];
-      // A direction that fails on the problem as given proves nothing:
-      // the finish takes on the basis reached.
       if (write_unbounded(lp, x, se, sol)) return;
     }
     if (sr.how == kFailed) {
@@ -2876,12 +2922,12 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
   }
   e.take_basis(head, kind);
   const runresult fr = solve(e, false, 1e-9);
+  // A Farkas vector or a direction that fails its tests leaves no answer.
   if (fr.how == kInfeasible) {
-    write_infeasible(lp, fr.ray, &e, sol);
+    if (!write_infeasible(lp, fr.ray, &e, sol)) stat->trmcode = 7;
     return;
   }
   if (fr.how == kUnbounded) {
-    // A direction that fails its tests leaves no answer.
     if (!write_unbounded(lp, fr.ray, e, sol)) stat->trmcode = 7;
     return;
   }
@@ -2968,8 +3014,10 @@ void run_primal_simplex(sysenvt *sys, const simplexparamt *par, simplexstatt *st
       double mx = 0.0;
       for (int32_t i = 0; i < lp.m; ++i) mx = std::max(mx, std::fabs(se.y()[i] * r[i]));
       for (int32_t i = 0; i < lp.m; ++i) y[i] = se.y()[i] * r[i] / (mx > 0.0 ? mx : 1.0);
-      write_infeasible(lp, y, &se, sol);
-      return;
+      if (write_infeasible(lp, y, &se, sol)) return;
+      // One that fails on the problem as given proves nothing: the finish
+      // takes on the basis reached.
+      p = kOptimal;
     }
     if (p == kPrimalInfeasible) {
       std::vector<double> x(se.ray());

@@ -455,6 +455,43 @@ TEST(DualSimplex, StopsAtTheIterationLimitWithoutAnOptimalStatus)
 // objective of -3.97e10, between the two phases of the primal) and took
 // their iteration limit, ten million by default. They now end for want of
 // progress, without an answer they could not back.
+// One cold run of the classic driver on a problem file of the simplex
+// fixtures, under its own settings or those of the purification's clean
+// phase, with an iteration limit of 300000.
+struct ClassicRun {
+  Problem p;
+  Solution s;
+  simplexstatt stat;
+  int32_t solsta = 0;
+
+  ClassicRun(const char *file, int32_t optimizer, int32_t presolveuse, bool clean)
+      : p(read(std::string(ZOLMA_TEST_DATA_DIR) + "/simplex/" + file + ".mps.gz"))
+  {
+    simplextest::Env env;
+    const int32_t m = p.numcon, n = p.numvar;
+    Columns a(env.sys, m, simplextest::columns_of(p));
+    const simplexprobt prob = simplextest::simplex_problem(p, a.a, p.c.data(), p.cfix);
+    s = simplextest::zero_solution(m, n);
+    std::vector<int32_t> skc(m, 0), skx(n, 0), basis(m, -1);
+    simplexsolt sol = simplextest::solution_record(skc, skx, s, basis.data());
+    simplexparamt par;
+    simplex_default_settings(&par);
+    par.optimizer = optimizer;
+    par.presolveuse = presolveuse;
+    if (clean) {
+      par.perturb_method = 4;
+      par.scaling = 1;
+      par.dualize = 1;
+    }
+    for (int32_t &limit : par.maxiter) limit = 300000;
+    simplex_stat_init(env.sys, &stat);
+    simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
+    solsta = sol.solsta;
+    s.solsta = sol.solsta;
+    s.prosta = sol.prosta;
+  }
+};
+
 TEST(ClassicSimplex, RunsWithoutProgressEndLongBeforeTheIterationLimit)
 {
   struct Case {
@@ -470,33 +507,42 @@ TEST(ClassicSimplex, RunsWithoutProgressEndLongBeforeTheIterationLimit)
     const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
                              " presolve " + std::to_string(c.presolveuse) +
                              (c.clean ? " clean settings" : "");
-    const Problem p = read(std::string(ZOLMA_TEST_DATA_DIR) + "/simplex/" + c.file + ".mps.gz");
-    simplextest::Env env;
-    const int32_t m = p.numcon, n = p.numvar;
-    Columns a(env.sys, m, simplextest::columns_of(p));
-    const simplexprobt prob = simplextest::simplex_problem(p, a.a, p.c.data(), p.cfix);
-    Solution s = simplextest::zero_solution(m, n);
-    std::vector<int32_t> skc(m, 0), skx(n, 0), basis(m, -1);
-    simplexsolt sol = simplextest::solution_record(skc, skx, s, basis.data());
-    simplexparamt par;
-    simplex_default_settings(&par);
-    par.optimizer = c.optimizer;
-    par.presolveuse = c.presolveuse;
-    if (c.clean) {
-      par.perturb_method = 4;
-      par.scaling = 1;
-      par.dualize = 1;
-    }
-    for (int32_t &limit : par.maxiter) limit = 300000;
-    simplexstatt stat;
-    simplex_stat_init(env.sys, &stat);
-    simplex_optimize(env.sys, &par, &stat, &prob, 0, &sol);
-    EXPECT_NE(stat.trmcode, 2) << what;
-    EXPECT_LT(std::max(stat.iter[1], stat.iter[2]), 100000) << what;
-    EXPECT_NE(sol.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+    const ClassicRun r(c.file, c.optimizer, c.presolveuse, c.clean);
+    EXPECT_NE(r.stat.trmcode, 2) << what;
+    EXPECT_LT(std::max(r.stat.iter[1], r.stat.iter[2]), 100000) << what;
+    EXPECT_NE(r.solsta, ZLM_SOL_STA_OPTIMAL) << what;
     if (c.file == std::string("wide_unbounded_stall"))
-      EXPECT_NE(sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+      EXPECT_NE(r.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
   }
+}
+
+// LPs of 36, 21 and 35 rows whose entries run from 1e-6 to 1e6, the first
+// two with an optimal solution, the last exactly infeasible: the last
+// phase of the dual simplex on their scaled copies, under its own settings
+// and under those of the clean phase, ended with rows of its basis's
+// inverse that it wrote as Farkas vectors though they prove nothing on the
+// problem as given (duals of half the value on sides without a bound, and
+// values over the bounds of -4.6e-7 and -3.2e-4). A certificate of the
+// classic simplex holds on the problem as given.
+TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
+{
+  struct Case {
+    const char *file;
+    bool infeasible;
+  };
+  const Case cases[] = {{"wide_optimal_row_certificate", false},
+                        {"wide_optimal_negative_farkas", false},
+                        {"wide_infeasible_negative_farkas", true}};
+  for (const Case &c : cases)
+    for (const bool clean : {false, true}) {
+      const std::string what = std::string(c.file) + (clean ? " clean settings" : "");
+      const ClassicRun r(c.file, 2, 0, clean);
+      if (!c.infeasible) EXPECT_NE(r.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+      if (r.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+      const zolmatest::Check k = zolmatest::check(r.p, r.s, 0.0, 1e-9);
+      EXPECT_GT(k.dobj, 0.0) << what;
+      EXPECT_LE(k.dviol, 1e-6 * k.dobj) << what;
+    }
 }
 
 // A progress function that answers `answer` from its call number `at` on
