@@ -2922,13 +2922,18 @@ void finish(sysenvt *sys, simplexstatt *stat, const lpdata &lp, const std::vecto
   }
   e.take_basis(head, kind);
   const runresult fr = solve(e, false, 1e-9);
-  // A Farkas vector or a direction that fails its tests leaves no answer.
+  // A Farkas vector or a direction that fails its tests leaves no answer,
+  // nor the status of one that an earlier run wrote.
+  const auto noanswer = [&]() {
+    stat->trmcode = 7;
+    sol->prosta = sol->solsta = 0;
+  };
   if (fr.how == kInfeasible) {
-    if (!write_infeasible(lp, fr.ray, &e, sol)) stat->trmcode = 7;
+    if (!write_infeasible(lp, fr.ray, &e, sol)) noanswer();
     return;
   }
   if (fr.how == kUnbounded) {
-    if (!write_unbounded(lp, fr.ray, e, sol)) stat->trmcode = 7;
+    if (!write_unbounded(lp, fr.ray, e, sol)) noanswer();
     return;
   }
   if (fr.how == kFailed) {

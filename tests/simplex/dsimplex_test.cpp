@@ -523,7 +523,11 @@ TEST(ClassicSimplex, RunsWithoutProgressEndLongBeforeTheIterationLimit)
 // inverse that it wrote as Farkas vectors though they prove nothing on the
 // problem as given (duals of half the value on sides without a bound, and
 // values over the bounds of -4.6e-7 and -3.2e-4). A certificate of the
-// classic simplex holds on the problem as given.
+// classic simplex holds on the problem as given. On the first problem the
+// finish then refused its own Farkas vector and ended with code 7, and the
+// optimal status that the run on tightened bounds had left stayed, over a
+// bounded column marked superbasic: a run that ends without an answer
+// leaves no status.
 TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
 {
   struct Case {
@@ -537,6 +541,7 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
     for (const bool clean : {false, true}) {
       const std::string what = std::string(c.file) + (clean ? " clean settings" : "");
       const ClassicRun r(c.file, 2, 0, clean);
+      if (r.stat.trmcode == 7) EXPECT_EQ(r.solsta, 0) << what;
       if (!c.infeasible) EXPECT_NE(r.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
       if (r.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
       const zolmatest::Check k = zolmatest::check(r.p, r.s, 0.0, 1e-9);
