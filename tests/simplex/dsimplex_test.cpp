@@ -516,7 +516,7 @@ TEST(ClassicSimplex, RunsWithoutProgressEndLongBeforeTheIterationLimit)
   }
 }
 
-// LPs of 36, 21 and 35 rows whose entries run from 1e-6 to 1e6, the first
+// LPs of 36, 9 and 30 rows whose entries run from 5e-7 to 2e6, the first
 // two with an optimal solution, the last exactly infeasible: the last
 // phase of the dual simplex on their scaled copies, under its own settings
 // and under those of the clean phase, ended with rows of its basis's
