@@ -999,19 +999,35 @@ void widentransferred(const work &w, double m, double *lo, double *up)
   if (std::isfinite(*up)) *up += std::min(1e-12 * scale(*up), most);
 }
 
-// Whether x_j = m t + d, taken back from t in doubles, keeps x_j's bounds:
+// Whether x_j = m t + d, taken back from t in doubles, keeps x_j's bounds
+// and its rows other than eq, the equation it leaves through (-1: none):
 // the rounding of m t + d, a few units in the last place of d, must stay
 // within a tenth of the feasibility tolerance, or within the units in the
 // last place of x_j's own bounds. A constant far larger than both leaves
 // x_j no value near its bound: x4 in [-2, 5] as x6 - 33013113829.93 came
-// back in steps of 3.8e-6, and the run stopped without a solution.
-bool precisewayback(const work &w, int32_t j, double d)
+// back in steps of 3.8e-6, and the run stopped without a solution. In a
+// row that holds x_j the rounding counts times x_j's coefficient, against
+// a tenth of the tolerance of the row's sides: the free x7 of
+// -2 x4 - 2 x7 - y = -12859852.955 came back as 6429926.48 - x4 - y / 2 to
+// 2.9e-9, which 1919.45 x7 in a rotated cone's row made 5.5e-6, and the
+// leaf of the optimum ended without an answer.
+bool precisewayback(const work &w, int32_t j, double d, int32_t eq)
 {
   double own = 0.0;
   if (std::isfinite(w.lb[j])) own = std::max(own, std::fabs(w.lb[j]));
   if (std::isfinite(w.ub[j])) own = std::max(own, std::fabs(w.ub[j]));
   const double ulp = std::numeric_limits<double>::epsilon();
-  return 2.0 * ulp * std::fabs(d) <= std::max(0.1 * w.s.feastol, 4.0 * ulp * own);
+  const double err = 2.0 * ulp * std::fabs(d);
+  if (err > std::max(0.1 * w.s.feastol, 4.0 * ulp * own)) return false;
+  for (int32_t r : w.colrows[j]) {
+    if (r == eq || !w.rowalive[r]) continue;
+    double side = 0.0;
+    if (std::isfinite(w.rlo[r])) side = std::max(side, std::fabs(w.rlo[r]));
+    if (std::isfinite(w.rup[r])) side = std::max(side, std::fabs(w.rup[r]));
+    const double a = w.rval[r][entryof(w.rind[r], j)];
+    if (std::fabs(a) * err > 0.1 * w.s.feastol * scale(side)) return false;
+  }
+  return true;
 }
 
 // Eliminates x_j, entry p of row i, by the row taken as the equation
@@ -1112,7 +1128,7 @@ bool aggregate(work *w, int32_t i)
     if (w->conic[j] || std::fabs(q) > 1e3 || std::fabs(q) < 1e-3) continue;
     if (w->isint[j] && !(w->isint[k] && q == std::nearbyint(q) && r == std::nearbyint(r))) continue;
     if (outweighed(w, i, j, aj) || !cancelkept(w, i, t) || !roundingkept(*w, j, k, q, r, ak) ||
-        !precisewayback(*w, j, r))
+        !precisewayback(*w, j, r, i))
       continue;
     eliminate(w, i, t, b);
     w->count(ZLMI_PRESOLVETYPE_CON_MULTI_AGGREGATION);
@@ -2161,7 +2177,9 @@ bool substitutefree(work *w, int32_t j, rowactivities *acts)
   double rowmax = 0.0;
   for (double v : w->rval[r]) rowmax = std::max(rowmax, std::fabs(v));
   if (std::fabs(a) < pivotratio * colmax && std::fabs(a) < pivotratio * rowmax) return false;
-  if (!ZLMI_presolve_substobjok(*w, r, bestpos) || !cancelkept(w, r, bestpos)) return false;
+  if (!ZLMI_presolve_substobjok(*w, r, bestpos) || !cancelkept(w, r, bestpos) ||
+      !precisewayback(*w, j, b / a, r))
+    return false;
   ZLMI_presolve_record rec = ZLMI_var_aggregatebyrow(*w, r, bestpos, b);
   ZLMI_var_substituteobj(w, rec);
   const std::vector<int32_t> others(col.begin(), col.end());
@@ -3023,7 +3041,7 @@ void singletonequations(work *w)
     const double d = w->rval[r1][p1], c = w->rval[r2][p2];
     const double g = c / (x * d), x0 = (w->rlo[r1] - w->rlo[r2] / x) / d;
     if (!std::isfinite(g) || !std::isfinite(x0) || std::fabs(g) > 1e3 || std::fabs(g) < 1e-3 ||
-        !precisewayback(*w, r, x0))
+        !precisewayback(*w, r, x0, r2))
       return false;
     double lo = -inf, up = inf;
     ZLMI_presolve_transferbounds(*w, r, g, x0, &lo, &up);

@@ -1504,7 +1504,15 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // tolerance, which missed the row by 5e-6 on the way back,
                // and the run stopped without a solution.
                {"singleton_scaledbound.ptf", 1268.56772, true, defaults},
-               {"singleton_scaledbound.ptf", 1268.56772, true, none}};
+               {"singleton_scaledbound.ptf", 1268.56772, true, none},
+               // The free x7 went out through the rotated cone's row
+               // -2 x4 - 2 x7 - y = -12859852.955 as 6429926.48 - x4 - y / 2,
+               // rounded to 2.9e-9 on the way back, which 1919.45 x7 in the
+               // other cone's row made 5.5e-6: the leaf x0 = 0 of the optimum
+               // ended without an answer, and -9777.06 at x0 = 1 was the best
+               // found.
+               {"subst_scaledwayback.ptf", -9778.06262, true, defaults},
+               {"subst_scaledwayback.ptf", -9778.06262, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
