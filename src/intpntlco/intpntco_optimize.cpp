@@ -84,8 +84,9 @@ struct measures {
   double upfeasinf, udfeasinf;
   // What rounding alone can give c'x: the size of its terms, sum |c_j x_j|
   // and |C_ij X_ij|, and the largest entry of x and X (a cost near zero is
-  // known only to within rounding of 1).
-  double cxterms, xsize;
+  // known only to within rounding of 1); and b'y: sum |b_i y_i| over the
+  // rows, bound rows and fixed entries, and the largest multiplier.
+  double cxterms, xsize, byterms, ysize;
 };
 
 // Everything a run keeps between phases.
@@ -489,8 +490,14 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   for (int64_t i = 0; i < r.nbar; ++i) cxterms += 2.0 * std::fabs(cbar[i] * p.X[i]);
   out.cx = cx;
   out.by = by;
+  double byterms = 0.0;
+  for (int32_t i = 0; i < m; ++i) byterms += std::fabs(st->rhsb[i] * p.y[i]);
+  for (int32_t i = 0; i < nfx; ++i) byterms += std::fabs(st->fixval[i] * p.yfx[i]);
+  for (int32_t i = 0; i < nb; ++i) byterms += std::fabs(st->bndval[i] * p.yz[i]);
   out.cxterms = cxterms;
   out.xsize = std::fmax(amax(n, p.x), amax(r.nbar, p.X));
+  out.byterms = byterms;
+  out.ysize = std::fmax(std::fmax(amax(m, p.y), amax(nb, p.yz)), amax(nfx, p.yfx));
   out.gfeas = std::fabs(by - cx - p.kappa);
   out.gapsc = std::fabs((by - cx) / s.tauscale - s.taulambda);
   out.gapm = 0.01 * std::sqrt((by - cx - p.kappa) * (by - cx - p.kappa) + dotp(m, rp, rp));
@@ -1187,15 +1194,21 @@ void requireunscaledray(run &r, double factor, bool certonly, int32_t *prosta, i
 // zero is known only to within rounding of 1. A quadratic cone with no
 // rows and costs of 1e-14, the rounding of zero, had at its start point a
 // ray without any residual and with c'x = -1e-14, taken for a certificate
-// at iteration 0, where the same cone with costs of 0 is optimal. Only the
-// certificate is withdrawn; the run goes on iterating.
+// at iteration 0, where the same cone with costs of 0 is optimal. A
+// certificate of primal infeasibility needs b'y above the same level of
+// its terms, sum |b_i y_i| plus the largest multiplier: without presolve,
+// an unbounded problem whose only rows were empty, 0 = 2e-16 and an ACC's
+// 0 = -4.4e-16, got a certificate at iteration 1 from those constants
+// alone, which the front end refused (unknown). Only the certificate is
+// withdrawn; the run goes on iterating.
 constexpr double kRayObjectiveFloor = 1e-12;
 
 void requirerayobjective(const intpntcot *st, const measures &m, int32_t *prosta, int32_t *solsta)
 {
-  if (*solsta != 6) return;
+  if (*solsta != 5 && *solsta != 6) return;
   const double w = objectivefactor(st);
-  if (w * -m.cx > kRayObjectiveFloor * (w * m.cxterms + m.xsize)) return;
+  if (*solsta == 6 && w * -m.cx > kRayObjectiveFloor * (w * m.cxterms + m.xsize)) return;
+  if (*solsta == 5 && m.by > kRayObjectiveFloor * (m.byterms + m.ysize)) return;
   *prosta = 0;
   *solsta = 0;
 }

@@ -299,6 +299,7 @@ struct FileCase {
   double optimum;
   bool answer = true;  // the optimum is required (else only no wrong answer)
   Twin twin = Twin::optimal;
+  bool decided = false;  // without the answer, a verified ill-posedness still, never unknown
 };
 
 const FileCase kFiles[] = {
@@ -409,6 +410,12 @@ const FileCase kFiles[] = {
     // and the driver, holding the primal objective to the reported one,
     // turned the answer unknown.
     {"planted/rotated_dual_objective_kept.ptf", 0.4515883512},
+    // Unbounded (max 3.27 x0, x0 free) with empty rows 0 = 2e-16 and 0 = 0
+    // and an ACC 0 = -4.4e-16: without presolve the optimizer took those
+    // constants for a certificate of primal infeasibility at iteration 1,
+    // which the front end refused as rounding (unknown). Exactly, such rows
+    // leave the problem ill-posed, which a form may answer.
+    {"planted/accs_rounding_rows.ptf", 0.0, false, Twin::unbounded, true},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
@@ -434,6 +441,11 @@ TEST(PlantedFiles, AnswerTheirOptimum)
       in.optimum = fc.optimum;
       in.twin = fc.twin;
       EXPECT_EQ(judge(task, in, fc.answer), "");
+      if (fc.decided) {
+        ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+        EXPECT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+        EXPECT_NE(solsta, ZLM_SOL_STA_UNKNOWN);
+      }
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
     }
