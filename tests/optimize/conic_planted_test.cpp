@@ -416,6 +416,14 @@ const FileCase kFiles[] = {
     // which the front end refused as rounding (unknown). Exactly, such rows
     // leave the problem ill-posed, which a form may answer.
     {"planted/accs_rounding_rows.ptf", 0.0, false, Twin::unbounded, true},
+    // Primal exponential cones as plain cones, one of them over a fixed
+    // member and a member with a lower bound alone in its row: without
+    // presolve the multiplier of that row was solved from the member's
+    // equation before the way back gave the member its bound dual, moved
+    // from -0.245 to 0.285, and the fixed member's reduced cost, formed from
+    // it, missed the task's equation by 0.52 (unknown). Kept in the task
+    // format, which keeps the plain cones.
+    {"planted/pexp_fixed_member_row.task.gz", -3.282137906},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

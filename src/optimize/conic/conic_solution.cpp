@@ -4,6 +4,7 @@
 // their column sign), member duals per cone, the duals that constant cone
 // members put on fixed variables, and the semidefinite blocks. Constants
 // enter multiplied by P = 0 for a certificate and 1 otherwise.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,16 @@ namespace {
 // node's ray against the sizes of its bounds, and rays of two small conic
 // problems whose fixed columns took the member duals failed that test,
 // which left their nodes undecided (numerical trouble).
+//
+// Only a miss within kMemberRowMiss of the equation's terms is the
+// optimizer's: m's equation can hold duals that the way back adds only
+// later. Without presolve, the lower bound of a member of a primal
+// exponential cone whose first member was fixed had its dual 0 here and
+// 0.998 after the undos; read without it, m's equation moved the
+// multiplier of its row from -0.245 to 0.285, which put a fixed column of
+// that row 0.52 off its equation on the task (unknown).
+constexpr double kMemberRowMiss = 1e-6;
+
 std::vector<double> memberrowduals(conict *rec, double P)
 {
   std::vector<double> y(rec->y, rec->y + rec->numcon);
@@ -49,10 +60,14 @@ std::vector<double> memberrowduals(conict *rec, double P)
       const int32_t i = rec->arowidx[rec->acolptr[m]];
       const double a = rec->aval[rec->acolptr[m]];
       if (a == 0.0 || conic_isfixed(rec->bkx, m)) continue;
+      const double terms[] = {P * rec->c[m], val[0] * rec->memberdual[cone->memberstart + t],
+                              rec->slx[m], rec->sux[m]};
+      const double miss = terms[0] - terms[1] - terms[2] + terms[3] - a * rec->y[i];
+      double size = 1.0 + std::fabs(a * rec->y[i]);
+      for (double e : terms) size += std::fabs(e);
+      if (!(std::fabs(miss) <= kMemberRowMiss * size)) continue;
       ++count[i];
-      value[i] = (P * rec->c[m] - val[0] * rec->memberdual[cone->memberstart + t] - rec->slx[m] +
-                  rec->sux[m]) /
-                 a;
+      value[i] = (terms[0] - terms[1] - terms[2] + terms[3]) / a;
       from[i] = m;
     }
   }
