@@ -400,6 +400,21 @@ using nodebounds = ZLMI_nodebounds;
 // node's optimum of -4.16e-4, and the node closed by that point lost it).
 double relaxoptimum(const ZLMI_relaxsol &sol) { return sol.hasbasis ? sol.bound : sol.objval; }
 
+// Whether a relaxation's point (a ray of an unbounded one) moves a variable
+// that is not isolated, one of a cone, by more than the zero tolerance. A
+// ray of a linear relaxation with rational data scales to an integral one,
+// so a point of the problem starts a ray of the problem itself; a ray
+// through a cone can have irrational ratios that no integral point follows
+// (x0 >= sqrt(2) |x1| beside 2 x1^2 >= x0^2 keeps x0 = sqrt(2) x1, and the
+// one integral point is 0).
+bool zlmi_has_nonisolated_value(const ZLMI_settings &s, const ZLMI_prob &p,
+                                const std::vector<double> &x)
+{
+  for (int32_t j = 0; j < p.numvar && j < static_cast<int32_t>(x.size()); ++j)
+    if (std::fabs(x[j]) > s.zerotol && !ZLMI_var_isisolated(p, j)) return true;
+  return false;
+}
+
 // Whether the node's bounds fix every integer variable.
 bool integersfixed(const ZLMI_prob &p, const nodebounds &b)
 {
@@ -1927,7 +1942,15 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
     if (int32_t r = closebyprecise(o, w, &closed); r != ZLMI_RES_OK || closed) return r;
     return decideleaf(o, w);
   }
-  if (sol.status == ZLMI_RELAX_UNBOUNDED && root) return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
+  // An unbounded root proves the problem infeasible or unbounded when its
+  // ray keeps to isolated variables, and so does a node whose integer
+  // variables are all fixed: its ray moves none of them, and it recedes
+  // from every point of the relaxation, so every point of the problem
+  // starts a ray of the problem. Any other unbounded node is split as an
+  // unfinished answer is.
+  if (sol.status == ZLMI_RELAX_UNBOUNDED &&
+      ((root && !zlmi_has_nonisolated_value(o->s, o->prob, sol.x)) || integersfixed(o->prob, b)))
+    return ZLMI_RES_TRM_MIO_INFEAS_OR_UNBOUNDED;
   if (sol.status != ZLMI_RELAX_OPTIMAL && w.status == ZLMI_NODESTA_OBJ_CUTOFF) {
     learndualray(o, job, w, false);
     return ZLMI_RES_OK;
