@@ -406,12 +406,14 @@ double relaxoptimum(const ZLMI_relaxsol &sol) { return sol.hasbasis ? sol.bound 
 // so a point of the problem starts a ray of the problem itself; a ray
 // through a cone can have irrational ratios that no integral point follows
 // (x0 >= sqrt(2) |x1| beside 2 x1^2 >= x0^2 keeps x0 = sqrt(2) x1, and the
-// one integral point is 0).
+// one integral point is 0). An answer without its ray moves every variable
+// as far as anyone knows.
 bool zlmi_has_nonisolated_value(const ZLMI_settings &s, const ZLMI_prob &p,
                                 const std::vector<double> &x)
 {
-  for (int32_t j = 0; j < p.numvar && j < static_cast<int32_t>(x.size()); ++j)
-    if (std::fabs(x[j]) > s.zerotol && !ZLMI_var_isisolated(p, j)) return true;
+  const bool known = x.size() == static_cast<size_t>(p.numvar);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if ((!known || std::fabs(x[j]) > s.zerotol) && !ZLMI_var_isisolated(p, j)) return true;
   return false;
 }
 
