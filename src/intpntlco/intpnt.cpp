@@ -310,6 +310,25 @@ void intpnt_unbalance(spmatt *A, int32_t numcon, int32_t numvar, int32_t nl,
   for (int32_t j : members) colscale[j] = 1.0;
 }
 
+// No balanced column ends with a factor beyond kGeometricColumnLimit or
+// below its inverse. A column's dual residual on the problem as handed in
+// is its factor times the scaled one, and each of its bound rows' residuals
+// the scaled one over its factor; the scaled residuals end near 1e-13 of
+// their norms, so a factor of 2^16 (about 6.6e4) leaves them below the
+// tolerances of 1e-8. In the dual conic form of a planted QP without
+// presolve (rows of the task and its factor of Q scaled by 1e-4 to 1e4) the
+// balancing gave columns 2^33 and rows 2^-33: the run converged on the
+// scaled problem, its answer left rows of the task 9.4e-3 past their
+// bounds, and with the Haswell kernels every form ended unknown 7.4e-8 off
+// the optimum. A planted QCQP whose dual form had columns of 2^29 ended
+// unknown with the Prescott kernels, its clean-up leaving a ranged row
+// 3.5e-7 past its bound (allowance 1.6e-7). With 2^16 five of those six
+// runs end optimal; over 6000 more seeds of each kind on four BLAS kernels
+// (240000 runs) one run more ends unknown (and none wrong). A bound of 2^20
+// mended the same five runs and lost five others. The badly scaled LPs,
+// whose columns ended between 2^-21 and 2^17 before the bound (the
+// maximum pass's share included), keep their answers.
+constexpr double kGeometricColumnLimit = 65536.0;  // 2^16
 constexpr int32_t kGeometricPasses = 10;
 constexpr double kGeometricSpread = 1e10;
 constexpr double kGeometricGain = 1e4;
@@ -381,6 +400,11 @@ bool intpnt_geometricscale(sysenvt *env, spmatt *A, int32_t numcon, int32_t numv
         f = intpnt_pow2below(env, lowest[j] / colscale[j]);
         if (colscale[j] * f < lowest[j]) f *= 2.0;
       }
+      // Within kGeometricColumnLimit of 1 (all of them powers of two, so
+      // the bounds hold exactly).
+      f = std::fmin(std::fmax(colscale[j] * f, 1.0 / kGeometricColumnLimit),
+                    kGeometricColumnLimit) /
+          colscale[j];
       if (f == 1.0) continue;
       moved = true;
       colscale[j] *= f;

@@ -545,6 +545,22 @@ TEST(QoPlantedQcqp, TheSharpFitLetsTheRunsFaintDualsGo)
   expectright(a);
 }
 
+// Seed 112419 without presolve (93 variables, 116 rows of which 9
+// quadratic): the balancing of its dual conic form gave column factors of
+// 2^29, and under the Prescott BLAS kernels every form ended unknown, the
+// clean-up leaving a ranged row 3.5e-7 past its bound (its allowance
+// 1.64e-7). With the column factors bounded the free and dual forms end
+// on the planted optimum (with the default, Haswell, SkylakeX and Prescott
+// kernels); the primal form may end unknown under Prescott's, never with
+// another answer.
+TEST(QoPlantedQcqp, ABalancedColumnsFactorIsBounded)
+{
+  EXPECT_GE(
+      optimalruns({{112419, ZLM_SOLVE_FREE}, {112419, ZLM_SOLVE_PRIMAL}, {112419, ZLM_SOLVE_DUAL}},
+                  ZLM_PRESOLVE_MODE_OFF),
+      2);
+}
+
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per
 // faulty run and the shares at the end; run by hand.
 TEST(QoPlantedQcqp, DISABLED_Sweep)

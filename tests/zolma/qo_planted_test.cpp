@@ -587,6 +587,22 @@ TEST(QoPlanted, TheFitUnderTheSignsEndsOnADegenerateFit)
   EXPECT_LT(took.count(), 120.0);
 }
 
+// Seed 117529 without presolve (150 variables, 190 rows, scaled): the
+// balancing of its dual conic form gave column factors of 2^33, the run
+// converged on the scaled problem with rows of the task 9.4e-3 past their
+// bounds, and under the Haswell BLAS kernels every form ended unknown
+// 7.4e-8 off the planted objective. With the column factors bounded each
+// form ends on the planted optimum (with the default, Haswell, SkylakeX
+// and Prescott kernels); a run that another kernel ends elsewhere may end
+// unknown, never with another answer.
+TEST(QoPlanted, ABalancedColumnsFactorIsBounded)
+{
+  EXPECT_GE(optimalruns({{117529, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE},
+                         {117529, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL},
+                         {117529, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_DUAL}}),
+            2);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by
