@@ -328,8 +328,14 @@ void nescale_body(intpntcot *st, intpntco_iter *scp)
       double B[4] = {Mp[3 * f[0] + f[0]], Mp[3 * f[0] + f[1]], Mp[3 * f[1] + f[0]],
                      Mp[3 * f[1] + f[1]]};
       const double mf[2] = {Mp[3 * f[0] + rr], Mp[3 * f[1] + rr]};
+      // The block is singular when its determinant is lost in the rounding
+      // of its two products. The block scales with the cone's entries: with
+      // members of 1e7 and 5e4 beside a constant one, a block of entries
+      // 4e-9 and 2e-6 had the determinant 9.5e-15, as large as its products,
+      // and an absolute floor of 1e-14 ended the run as stalled.
       double det = B[0] * B[3] - B[1] * B[2];
-      if (!(std::fabs(det) >= 1e-14)) {
+      const double terms = std::fabs(B[0] * B[3]) + std::fabs(B[1] * B[2]);
+      if (!(std::fabs(det) > 0.0 && std::fabs(det) >= 1e-14 * terms)) {
         st->runstatus = INTPNTCO_NUMERICAL;
         return;
       }

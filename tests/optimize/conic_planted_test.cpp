@@ -424,6 +424,13 @@ const FileCase kFiles[] = {
     // it, missed the task's equation by 0.52 (unknown). Kept in the task
     // format, which keeps the plain cones.
     {"planted/pexp_fixed_member_row.task.gz", -3.282137906},
+    // Two dual exponential cones, each with a fixed member, the other
+    // members of one near 1e7 and 5e4: the block of the scaling left over
+    // the two members that are not fixed had entries of 4e-9 and 2e-6 and
+    // the determinant 9.5e-15, which an absolute floor of 1e-14 took for
+    // singular, and the run ended as stalled 1.4e-6 off the optimum
+    // (unknown with presolve).
+    {"planted/dexp_fixed_member_scale.ptf", -12517.097258},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
