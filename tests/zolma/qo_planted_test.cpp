@@ -286,6 +286,18 @@ TEST(QoPlanted, AStalledRunsOtherFormIsRefined)
             1);
 }
 
+// A stalled run of the primal form without presolve (seed 124657: 150
+// variables, 190 rows) whose answer the final test refused, its tightened
+// run stalled as well, and the dual form's run converged to an answer the
+// interior point called optimal and the final test refused (3.7e-8 off,
+// gap 6e-8, with Prescott's kernels). That answer was never refined in its
+// own form and the run ended unknown; at the tightened tolerances the dual
+// form ends on the planted objective.
+TEST(QoPlanted, ARefusedAnswerOfTheOtherFormIsRefined)
+{
+  EXPECT_EQ(optimalruns({{124657, ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_PRIMAL}}), 1);
+}
+
 // Runs without presolve whose rows carried large factors in the interior
 // point's scaling (scaled draws): the scaled residuals stopped falling above
 // what those rows need on the problem as handed in, the run went on until

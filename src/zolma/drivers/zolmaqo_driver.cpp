@@ -4137,6 +4137,21 @@ struct qobestrun {
   qosolutiont optimal;
 };
 
+// Whether the answer just mapped into the task (r its run's termination
+// code, mr its mapping's code, sol the run's own answer) is one to refine
+// at the tightened tolerances (see refine): an optimal answer that fails
+// the final test (see meetsfinaltest), or the answer of a run that
+// converged, called optimal by the interior point, whose gap or primal
+// violation on the task the near test of the mapping refused (stored as
+// unknown).
+bool torefine(zlmtaskt *task, int32_t r, int32_t mr, const qosolutiont &sol)
+{
+  if ((r != ZLM_RES_OK && r != ZLM_RES_TRM_STALL) || mr != 0) return false;
+  const int32_t mapped = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  if (mapped == ZLM_SOL_STA_OPTIMAL) return !meetsfinaltest(task, sol.stalled != 0);
+  return r == ZLM_RES_OK && mapped == ZLM_SOL_STA_UNKNOWN && sol.solsta == ZLM_SOL_STA_OPTIMAL;
+}
+
 // One more run of the conic problem with the settings sett; its answer,
 // mapped as the first one was, replaces sol when it passes the final test
 // on the task's own tolerances (and, after a stall, the stalled tests), or
@@ -4145,12 +4160,16 @@ struct qobestrun {
 // answer that the near test calls optimal and that passes neither replaces
 // sol (r receives its code) when its largest tolerance ratio is below
 // best's: the answer kept after all runs is the one closest to the
-// tolerances, not the first one. The iterations of the runs are added up.
-// Returns 1 when the answer was taken (r receives its code), 0 when not,
-// -1 when memory ran out.
+// tolerances, not the first one. With refinable given, it receives
+// whether an answer that was not taken is one to refine: one mapped as
+// optimal, or one that torefine names.
+// The iterations of the runs are added up. Returns 1 when the answer was
+// taken (r receives its code), 0 when not, -1 when memory ran out.
 int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolutiont &sol,
-                 int64_t start, int32_t &r, bool certificates = false, qobestrun *best = nullptr)
+                 int64_t start, int32_t &r, bool certificates = false, qobestrun *best = nullptr,
+                 bool *refinable = nullptr)
 {
+  if (refinable) *refinable = false;
   const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
   const optsett keep = prob.sett;
   prob.sett = sett;
@@ -4181,6 +4200,10 @@ int32_t runagain(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolution
       r = r2;
       return 1;
     }
+    // Not taken, an answer mapped as optimal failed the final test or the
+    // stalled tests.
+    if (refinable)
+      *refinable = (mr2 == 0 && solsta == ZLM_SOL_STA_OPTIMAL) || torefine(task, r2, mr2, again);
     if (best && mr2 == 0 && solsta == ZLM_SOL_STA_OPTIMAL) {
       const double worst = worstratio(task);
       if (worst < best->worst) {
@@ -4210,6 +4233,18 @@ optsett tightened(const optsett &sett)
   return tight;
 }
 
+// One more run with the settings sett (see runagain) and, when its answer
+// was not taken but is one to refine (see torefine), once more in the same
+// form at the tightened tolerances. Returns as runagain does.
+int32_t runrefined(zlmtaskt *task, qoconict &prob, const optsett &sett, qosolutiont &sol,
+                   int64_t start, int32_t &r, bool certificates, qobestrun *best)
+{
+  bool refinable = false;
+  const int32_t taken = runagain(task, prob, sett, sol, start, r, certificates, best, &refinable);
+  if (taken != 0 || !refinable) return taken;
+  return runagain(task, prob, tightened(sett), sol, start, r, certificates, best);
+}
+
 // An optimal answer that fails the final test (see meetsfinaltest), or of
 // a run that converged one that the near test stored as unknown (see
 // zolmaqo_optimize): the run is made again with its termination tolerances
@@ -4222,8 +4257,13 @@ optsett tightened(const optsett &sett)
 // the dual form: generated QPs of 152 and 164 variables, presolved, whose
 // primal form converged with its duals 7.4e-5 and 6e-8 off (the latter's
 // rows 3e-7 off, 31 times the allowance) and whose tightened runs stalled,
-// end optimal in the dual form. Otherwise the answer closest to the
-// tolerances of all runs is mapped back (see runagain). The iterations of
+// end optimal in the dual form. An answer of the other form that is
+// refused as well is refined in that form (see runrefined): a generated QP
+// of 150 variables without presolve whose primal form stalled had a dual
+// form's answer called optimal and refused (3.7e-8 off, gap 6e-8), which
+// ended unknown and is optimal at the tightened tolerances. Otherwise the
+// answer closest to the tolerances of all runs is mapped back (see
+// runagain). The iterations of
 // all runs are counted, and the time limit holds for all. Returns the
 // termination code of the answer kept; mr receives its mapping's code.
 int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
@@ -4237,11 +4277,11 @@ int32_t refine(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, 
   if (taken == 0 && solveddual && prob.sett.solve_form != 1) {
     optsett primal = prob.sett;
     primal.solve_form = 1;
-    taken = runagain(task, prob, primal, sol, start, code, false, &best);
+    taken = runrefined(task, prob, primal, sol, start, code, false, &best);
   } else if (taken == 0 && !solveddual && prob.sett.solve_form != -1) {
     optsett dual = prob.sett;
     dual.solve_form = -1;
-    taken = runagain(task, prob, dual, sol, start, code, false, &best);
+    taken = runrefined(task, prob, dual, sol, start, code, false, &best);
   }
   if (taken < 0) {
     // The first answer stays, refused as the final test refuses it.
@@ -4279,9 +4319,7 @@ int32_t runotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t s
     other.sett = prob.sett;
     other.sett.solve_form = todual ? -1 : 1;
     other.sett.presolve_use = presolve;
-    taken = runagain(task, other, other.sett, sol, start, code, true, &best);
-    if (taken == 0 && zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL)
-      taken = runagain(task, other, tightened(other.sett), sol, start, code, true, &best);
+    taken = runrefined(task, other, other.sett, sol, start, code, true, &best);
   }
   // An answer of the other form, taken or the best kept, comes with its
   // conic form.
@@ -4303,9 +4341,8 @@ int32_t runotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t s
 // ball |x|^2 <= 2489 stalled in the primal form at 241.83 (its optimum
 // 249.67), which the dual form reaches, and CVXQP1_S in a ball too small
 // for its rows stalled in the dual form, where the primal form ends on the
-// certificate. An answer of the other form that the near test calls
-// optimal but that fails the final test is refined once, at the tightened
-// tolerances (see refine): generated QPs of 192 and 198 variables whose
+// certificate. An answer of the other form that is refused is refined
+// once, at the tightened tolerances (see runrefined): generated QPs of 192 and 198 variables whose
 // dual forms without presolve stalled had primal-form answers that the
 // final test refused (the first with its dual violation 30 times the
 // allowance), which ended unknown, and are now optimal at their planted
@@ -4526,11 +4563,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
       // from its bound with a dual of 5e-2, its row held at a fixed value),
       // and their gaps of 2e-6 to 8e-5 ended unknown; the tightened run
       // puts them on the optimum.
-      const int32_t mapped = zolmasol_getsolsta(task, ZLM_SOL_ITR);
-      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
-          ((mapped == ZLM_SOL_STA_OPTIMAL && !meetsfinaltest(task, sol.stalled != 0)) ||
-           (r == ZLM_RES_OK && mapped == ZLM_SOL_STA_UNKNOWN && sol.solsta == ZLM_SOL_STA_OPTIMAL)))
-        r = refine(task, prob, sol, start, r, mr);
+      if (torefine(task, r, mr, sol)) r = refine(task, prob, sol, start, r, mr);
       if (r == ZLM_RES_TRM_STALL && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_UNKNOWN)
         r = solveotherform(task, prob, sol, start, r, scaleobj, mr);
