@@ -654,9 +654,9 @@ struct simtask {
   // stopreason receives a sim_stopreason (SIM_TRME_END when the run raised).
   int32_t optimize(int32_t *stopreason);
   int32_t optimize_impl();
-  // The steps of a run from the state's basis (warm) or a crash basis, and
-  // the run of the planned steps through the double and double-double states.
-  // The steps of a run of the given optimizer (-1: the setting OPTIMIZER).
+  // The steps of a run of the given optimizer (-1: the setting OPTIMIZER)
+  // from the state's basis (warm) or a crash basis, and the run of the
+  // planned steps through the double and double-double states.
   void push_run_steps(bool warm, int32_t opt = -1);
   // A run of the other simplex (opt: 1 dual, 2 primal) from a crash basis
   // after a run that stopped with r (NUMERICAL_PROBLEM): its stop reason

@@ -404,6 +404,20 @@ TEST(QoPlantedQcqp, TheLastCleanUpStartsFromTheAnswerClosestToTheTolerances)
             1);
 }
 
+// The run of a seed without presolve in the free form, which must end
+// optimal at the planted objective and on the rows; its answer.
+QcAnswer optimalwithoutpresolve(uint32_t seed)
+{
+  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
+  const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
+  SCOPED_TRACE(describe(seed, g, run));
+  const QcAnswer a = solveqcqp(g, run.presolve, run.form);
+  EXPECT_EQ(a.res, ZLM_RES_OK);
+  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
+  expectright(a);
+  return a;
+}
+
 // Runs without presolve whose answers stay off the planted optimum after
 // every change and run but the last fit, with row duals up to 5.7e6 and
 // 7.6e7 (seeds 17848, scaled and maximized, and 28779, scaled and
@@ -417,14 +431,8 @@ TEST(QoPlantedQcqp, TheLastCleanUpStartsFromTheAnswerClosestToTheTolerances)
 TEST(QoPlantedQcqp, AnAnswerOffTheOptimumWithLargeDualsIsNotOptimal)
 {
   for (const uint32_t seed : {17848u, 28779u}) {
-    const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(seed, zolmatest::qcshapeof(seed));
-    const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
-    SCOPED_TRACE(describe(seed, g, run));
-    const QcAnswer a = solveqcqp(g, run.presolve, run.form);
-    EXPECT_EQ(a.res, ZLM_RES_OK);
-    EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-    expectright(a);
-    EXPECT_LE(a.error, 1e-8);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    EXPECT_LE(optimalwithoutpresolve(seed).error, 1e-8);
   }
 }
 
@@ -514,14 +522,7 @@ TEST(QoPlantedQcqp, TheNewtonStepsHoldWhatBlocksThemFirst)
 // of them with bound duals near 1e12).
 TEST(QoPlantedQcqp, TheDualsAreFittedNearestToZeroWhenTheRunsAmountIsKept)
 {
-  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(48335, zolmatest::qcshapeof(48335));
-  const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
-  SCOPED_TRACE(describe(48335, g, run));
-  const QcAnswer a = solveqcqp(g, run.presolve, run.form);
-  EXPECT_EQ(a.res, ZLM_RES_OK);
-  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-  expectright(a);
-  EXPECT_LE(a.error, 1e-8);
+  EXPECT_LE(optimalwithoutpresolve(48335).error, 1e-8);
 }
 
 // Seed 92092 (88 variables, 105 rows of which 1 quadratic) without
@@ -534,16 +535,7 @@ TEST(QoPlantedQcqp, TheDualsAreFittedNearestToZeroWhenTheRunsAmountIsKept)
 // optimum. The sharp fit lets those duals go and its first Newton step
 // meets the final test at the planted objective (the other kernels end
 // optimal without it).
-TEST(QoPlantedQcqp, TheSharpFitLetsTheRunsFaintDualsGo)
-{
-  const zolmatest::PlantedQcqp g = zolmatest::plantqcqp(92092, zolmatest::qcshapeof(92092));
-  const QcRun run = {ZLM_PRESOLVE_MODE_OFF, ZLM_SOLVE_FREE};
-  SCOPED_TRACE(describe(92092, g, run));
-  const QcAnswer a = solveqcqp(g, run.presolve, run.form);
-  EXPECT_EQ(a.res, ZLM_RES_OK);
-  EXPECT_EQ(a.solsta, ZLM_SOL_STA_OPTIMAL);
-  expectright(a);
-}
+TEST(QoPlantedQcqp, TheSharpFitLetsTheRunsFaintDualsGo) { optimalwithoutpresolve(92092); }
 
 // Seed 112419 without presolve (93 variables, 116 rows of which 9
 // quadratic): the balancing of its dual conic form gave column factors of
