@@ -12,7 +12,8 @@
 // Dual exponential cone (code 9):
 //   ACCDUALEXPZEROX0        x0 <= 0: x0 = 0, x1 >= 0, x2 = 0
 //   ACCDUALEXPZEROX2        x2 >= 0: x0 >= 0, x1 >= 0, x2 = 0
-//   ACCDUALEXPDUALZEROS0    x0 free of cost, x1 or x2 in no row: x2 <= 0
+//   ACCDUALEXPDUALZEROS0    x0 free of cost, x1 or x2 in no row (or both
+//                           in a row that keeps x1 > 0 at x2 = 0): x2 <= 0
 //   ACCDUALEXPDUALZEROS1    x1 free of cost: x0 >= 0, x2 <= 0
 // Each ACC turns into those bounds and goes; members whose bounds then cross
 // or meet are repaired or fixed right after.
@@ -52,6 +53,20 @@ bool upbelow(const prslv *p, int32_t j, double v)
 bool lowabove(const prslv *p, int32_t j, double v)
 {
   return prslv_haslower(p->bkx[j]) && p->blx[j] > v;
+}
+
+// x1 and x2 of a dual exponential cone share one equality row and no other
+// entry (a1 x1 + a2 x2 = b), which puts x1 = b / a1 above zero at x2 = 0.
+bool rowliftsx1(const prslv_settings *settings, const prslv *p, const prslv_work *work,
+                const expacc &e)
+{
+  int32_t i1 = 0, i2 = 0;
+  double a1 = 0.0, a2 = 0.0;
+  if (work->varnz[e.x[1]] != 1 || work->varnz[e.x[2]] != 1) return false;
+  prslv_col_first_active(p, e.x[1], &i1, &a1);
+  prslv_col_first_active(p, e.x[2], &i2, &a2);
+  if (i1 != i2 || work->conz[i1] != 2 || p->bkc[i1] != BK_FX || a1 == 0.0) return false;
+  return p->blc[i1] / a1 > settings->tolx;
 }
 
 // A member made zero: ranged at [0, 0] unless fixed.
@@ -271,8 +286,15 @@ int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol
   // from x1 < 0 at x2 = 0. When x1 and x2 both lie in rows the reduced
   // problem's answer may sit there (a row -x1 - x2 = 1 solved at x2 = 0)
   // though the optimal face holds x2 < 0, and the rows, put back before the
-  // cone, hold x2 where it is. Such a cone is left to the optimizer.
-  if (work->varnz[e.x[1]] != 0 && work->varnz[e.x[2]] != 0) return PRSLV_OK;
+  // cone, hold x2 where it is. Such a cone is left to the optimizer, unless
+  // their one row puts x1 above zero at x2 = 0, so that every answer near
+  // x2 = 0 has x1 > 0 and a small x0 lifts it. Left to the optimizer, the
+  // cone's free x0 meets its dual equation only to the optimizer's
+  // accuracy, and the members' constants, which the reduced problem no
+  // longer has, multiply that residual: 8.5e-9 beside a constant of 1470
+  // (0.5 x1 - x2 = 0.5) moved the dual objective by 1.3e-5.
+  if (work->varnz[e.x[1]] != 0 && work->varnz[e.x[2]] != 0 && !rowliftsx1(settings, p, work, e))
+    return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t r = snapshot(settings, p, stats, ACCDUALEXPDUALZEROS0, e, &ints, &dbls);

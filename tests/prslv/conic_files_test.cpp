@@ -217,6 +217,14 @@ const Case kCases[] = {
     {"pexp_zerox0_rowx1.cbf", 0.0, ZLM_SOLVE_PRIMAL},
     {"pexp_zerox0_x1upzero.cbf", 0.0, ZLM_SOLVE_PRIMAL},
     {"dexp_freex0_rowx1x2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
+    // dexp_freex0_rowkeepsx1: the free x3 went out through the dual
+    // exponential cone's first row, whose member, free of cost and rows,
+    // stayed in the cone beside x1 and x2 in the one row 0.5 x1 - x2 = 0.5.
+    // The optimizer met the member's dual equation to 8.5e-9, which the
+    // row's constant 1470 made a gap of 1.3e-5 (unknown; optimal without
+    // presolve). That row keeps x1 = 1 at x2 = 0, so the cone can go for
+    // x2 <= 0.
+    {"dexp_freex0_rowkeepsx1.ptf", -4.0},
     {"dexp_zerox0_lowx2_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
     {"dexp_zerox0_fixedx1_rowx2.ptf", 1.0, ZLM_SOLVE_PRIMAL},
     {"elim_colpivot_accrow.ptf", -16.3003415, ZLM_SOLVE_PRIMAL},
