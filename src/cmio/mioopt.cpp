@@ -1567,9 +1567,11 @@ bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
 // 5 - 7e-12 misses the first by 2.1e-11. With fewest set the variable in
 // the fewest rows moves instead, of those the one of the largest
 // coefficient: a lifted member of a cone, alone in the row that defines it,
-// takes the miss and no other row changes.
+// takes the miss and no other row changes. With keeps given, a variable
+// moves only to a value v that keeps(j, v) allows.
 bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std::vector<double> *x,
-                     bool fewest = false)
+                     bool fewest = false,
+                     const std::function<bool(int32_t j, double v)> &keeps = nullptr)
 {
   // Of two equal coefficients the variable in fewer rows moves, as it
   // misses fewer others: the lifted member x7 of x5 - x7 = -2319754996.13
@@ -1606,7 +1608,7 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
             continue;
         }
         const double v = std::clamp((*x)[j] + need / a, b.lb[j], b.ub[j]);
-        if (v == (*x)[j]) continue;
+        if (v == (*x)[j] || (keeps && !keeps(j, v))) continue;
         best = j;
         bestcoef = std::fabs(a);
         bestvalue = v;
@@ -1638,7 +1640,13 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
 // - x8 = 0 of the lifted members x7 >= |x8|, tight at x7 = 2434.43, were
 // missed by 6e-6; x3, of the largest coefficient, took the miss of the
 // first and x8 that of the second, leaving |x8| above x7 by 6e-6, while x7
-// and x8 moving together keep the cone.
+// and x8 moving together keep the cone. When both repairs fail, they are
+// made once more with each move kept to values at which the moved
+// variable's cones hold: the row -x0 + 2 x2 + 0.0043 x3 - x4 - 0.0021 x5
+// - x10 = -1 that defines the member x10 = 2.4e-5 of a rotated cone, tight
+// in it, was missed by 4.7e-6; both repairs moved x10 by the miss and broke
+// the cone, and the leaf of the optimum stayed unsolved, while x5 takes the
+// miss and the cone holds.
 // Whether the point was repaired; obj is then its objective.
 bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
                       const std::vector<double> &ub, std::vector<double> *point, double *obj)
@@ -1647,25 +1655,41 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
   if (!p.conic || p.quadobj || p.quadcon || !ZLMI_relax_holdsall(o->relax)) return false;
   const nodebounds b{lb, ub};
   mathenvt *menv = o->task ? o->task->math : nullptr;
+  auto coneholds = [&](const ZLMI_probcone &cone, const std::vector<double> &y) {
+    bool holds = false;
+    return !ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds, menv) && holds;
+  };
   auto conesheld = [&](const std::vector<double> &y) {
     for (const ZLMI_probcone &cone : p.cones) {
       const bool moved = std::any_of(cone.members.begin(), cone.members.end(),
                                      [&](int32_t j) { return y[j] != (*point)[j]; });
-      bool holds = false;
-      if (moved && (ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds, menv) || !holds))
-        return false;
+      if (moved && !coneholds(cone, y)) return false;
     }
     return true;
   };
-  for (const bool fewest : {false, true}) {
-    std::vector<double> y(*point);
-    if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y, fewest) ||
-        ZLMI_prob_maxviol(p, y.data()) > o->s.feastol || !conesheld(y))
-      continue;
-    *point = std::move(y);
-    *obj = ZLMI_prob_linobj(p, point->data());
-    return true;
-  }
+  std::vector<std::vector<const ZLMI_probcone *>> conesof(static_cast<size_t>(p.numvar));
+  for (const ZLMI_probcone &cone : p.cones)
+    for (int32_t j : cone.members) conesof[j].push_back(&cone);
+  for (const bool kept : {false, true})
+    for (const bool fewest : {false, true}) {
+      std::vector<double> y(*point);
+      auto keeps = [&](int32_t j, double v) {
+        const double was = y[j];
+        y[j] = v;
+        const bool held =
+            std::all_of(conesof[j].begin(), conesof[j].end(),
+                        [&](const ZLMI_probcone *cone) { return coneholds(*cone, y); });
+        y[j] = was;
+        return held;
+      };
+      if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y, fewest,
+                           kept ? std::function<bool(int32_t, double)>(keeps) : nullptr) ||
+          ZLMI_prob_maxviol(p, y.data()) > o->s.feastol || !conesheld(y))
+        continue;
+      *point = std::move(y);
+      *obj = ZLMI_prob_linobj(p, point->data());
+      return true;
+    }
   return false;
 }
 

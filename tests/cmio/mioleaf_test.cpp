@@ -137,6 +137,22 @@ TEST_F(MioLeaf, ConicRepairMovesLiftedMembersWhenTheConeRefusesTheFirst)
   for (const auto &c : cases) solvestooptimum(c.file, c.optimum);
 }
 
+// A conic leaf whose answer misses rows by up to 2.1e-3 (the member of a
+// rotated cone with a constant of 4e8) and by 4.7e-6 the row that defines
+// the member x10 = 2.4e-5 of another rotated cone, tight in it: both
+// repairs moved x10 by the miss and broke that cone, so the leaf of the
+// optimum stayed unsolved and the search ended on numerical trouble with
+// -2129.56. The repair kept to moves that hold the cones takes the miss
+// onto another variable of the row. The optimum is that of every integer
+// point solved.
+TEST_F(MioLeaf, ConicRepairKeepsToMovesThatHoldTheCones)
+{
+  solvefile("conicleaf_keptcone.ptf", false);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, -2130.54085625, 1e-4 * 2130.6);
+  EXPECT_LE(bound, -2130.54085625 + 1e-6 * 2131.0);
+}
+
 // Leaves whose continuous part has no interior: the primal form answers
 // with certificates of primal ill-posedness on both presolve settings,
 // which decide nothing, and the search ended on numerical trouble. The
