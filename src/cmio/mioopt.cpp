@@ -1646,7 +1646,12 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
 // - x10 = -1 that defines the member x10 = 2.4e-5 of a rotated cone, tight
 // in it, was missed by 4.7e-6; both repairs moved x10 by the miss and broke
 // the cone, and the leaf of the optimum stayed unsolved, while x5 takes the
-// miss and the cone holds.
+// miss and the cone holds. Each repair starts from the answer's continuous
+// values put into the leaf's bounds, which an interior-point answer passes
+// by about its tolerances: x4 = 3.0000016 of x4 <= 3 stayed where it was
+// while the rows around it were repaired, every repair ended 1.6e-6 off
+// that bound, and the search ended on numerical trouble with 13702.31,
+// outside the gap tolerance of the optimum 13699.30.
 // Whether the point was repaired; obj is then its objective.
 bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
                       const std::vector<double> &ub, std::vector<double> *point, double *obj)
@@ -1673,6 +1678,8 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
   for (const bool kept : {false, true})
     for (const bool fewest : {false, true}) {
       std::vector<double> y(*point);
+      for (int32_t j = 0; j < p.numvar; ++j)
+        if (!p.isint[j]) y[j] = std::clamp(y[j], lb[j], ub[j]);
       auto keeps = [&](int32_t j, double v) {
         const double was = y[j];
         y[j] = v;

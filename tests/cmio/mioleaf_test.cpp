@@ -153,6 +153,21 @@ TEST_F(MioLeaf, ConicRepairKeepsToMovesThatHoldTheCones)
   EXPECT_LE(bound, -2130.54085625 + 1e-6 * 2131.0);
 }
 
+// A conic leaf whose answer, with presolve, puts x4 1.6e-6 above its upper
+// bound 3 and misses the rows around it: every repair moved other variables
+// and left x4 where it was, no point of the leaf of the optimum was taken,
+// and the search ended on numerical trouble with 13702.31. The repair
+// starts from the answer put into the leaf's bounds. Without presolve the
+// search proves 13699.317 within its gap tolerance (the continuous
+// optimizer stalls on the leaf x = (1, 0, 1, -3) of the optimum).
+TEST_F(MioLeaf, ConicRepairStartsWithinTheLeafsBounds)
+{
+  solvefile("conicleaf_outsidebound.ptf", true);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, 13699.30, 1e-4 * 13699.3);
+  EXPECT_LE(bound, 13699.3031531 + 1e-6 * 13700.0);
+}
+
 // Leaves whose continuous part has no interior: the primal form answers
 // with certificates of primal ill-posedness on both presolve settings,
 // which decide nothing, and the search ended on numerical trouble. The
