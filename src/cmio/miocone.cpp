@@ -407,6 +407,40 @@ int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *d
   return 0;
 }
 
+bool ZLMI_cone_pulltail(const ZLMI_probcone &cone, const std::vector<char> &isint, const double *lb,
+                        const double *ub, double *x)
+{
+  const std::vector<int32_t> &m = cone.members;
+  const bool power = cone.type == ZLMI_PROBCONE_PRIMAL_POW || cone.type == ZLMI_PROBCONE_DUAL_POW;
+  if ((cone.type != ZLMI_PROBCONE_QUAD && cone.type != ZLMI_PROBCONE_ROTATED_QUAD && !power) ||
+      !cone.aux.empty() || m.size() < 2 || (power && !projectable(cone)))
+    return false;
+  const size_t from = cone.type == ZLMI_PROBCONE_QUAD ? 1 : 2;
+  double head = x[m[0]];
+  if (from == 2) {
+    const double x0 = x[m[0]], x1 = x[m[1]];
+    if (!(x0 >= 0.0 && x1 >= 0.0)) return false;
+    const double a = power ? cone.params[0] : 0.0;
+    head = cone.type == ZLMI_PROBCONE_ROTATED_QUAD ? std::sqrt(2.0 * x0 * x1)
+           : cone.type == ZLMI_PROBCONE_PRIMAL_POW
+               ? std::pow(x0, a) * std::pow(x1, 1.0 - a)
+               : std::pow(x0 / a, a) * std::pow(x1 / (1.0 - a), 1.0 - a);
+  }
+  if (!(head >= 0.0) || !std::isfinite(head)) return false;
+  double norm2 = 0.0;
+  for (size_t k = from; k < m.size(); ++k) norm2 += x[m[k]] * x[m[k]];
+  const double norm = std::sqrt(norm2);
+  if (norm <= head) return true;
+  const double f = head / norm;
+  for (size_t k = from; k < m.size(); ++k) {
+    const int32_t j = m[k];
+    const double v = x[j] * f;
+    if (isint[j] || v < lb[j] || v > ub[j]) return false;
+  }
+  for (size_t k = from; k < m.size(); ++k) x[m[k]] *= f;
+  return true;
+}
+
 bool ZLMI_cone_isredundant(const ZLMI_probcone &cone, const double *lb, const double *ub,
                            double tol)
 {

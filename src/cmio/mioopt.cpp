@@ -1651,7 +1651,17 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
 // by about its tolerances: x4 = 3.0000016 of x4 <= 3 stayed where it was
 // while the rows around it were repaired, every repair ended 1.6e-6 off
 // that bound, and the search ended on numerical trouble with 13702.31,
-// outside the gap tolerance of the optimum 13699.30.
+// outside the gap tolerance of the optimum 13699.30. When every repair
+// fails, the rows are repaired with the variables of the fewest rows
+// moving, each cone this leaves beyond the tolerance has its tail pulled
+// onto it (ZLMI_cone_pulltail), and the rows are repaired again with the
+// moves kept, a few rounds: the row -x4 + x8 = 9767150.84 of members of a
+// power and a rotated cone, x8 at its bound, was missed by 2.3e-6, and
+// only x4 could take the miss, which left the power cone, tight in it,
+// 1.7e-6 off; the leaf of the optimum -8.0313 stayed unsolved and -3.5066
+// was reported with numerical trouble. With the power cone's tail pulled
+// in, the row of that tail takes its miss onto the member x5, which keeps
+// the cone.
 // Whether the point was repaired; obj is then its objective.
 bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
                       const std::vector<double> &ub, std::vector<double> *point, double *obj)
@@ -1675,28 +1685,42 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
   std::vector<std::vector<const ZLMI_probcone *>> conesof(static_cast<size_t>(p.numvar));
   for (const ZLMI_probcone &cone : p.cones)
     for (int32_t j : cone.members) conesof[j].push_back(&cone);
+  // The moves of y that keep the moved variable's cones.
+  auto keepsat = [&](std::vector<double> *y) {
+    return std::function<bool(int32_t, double)>([&, y](int32_t j, double v) {
+      const double was = (*y)[j];
+      (*y)[j] = v;
+      const bool held =
+          std::all_of(conesof[j].begin(), conesof[j].end(),
+                      [&](const ZLMI_probcone *cone) { return coneholds(*cone, *y); });
+      (*y)[j] = was;
+      return held;
+    });
+  };
+  std::vector<double> start(*point);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (!p.isint[j]) start[j] = std::clamp(start[j], lb[j], ub[j]);
+  const double slack = 0.5 * o->s.feastol;
+  auto take = [&](std::vector<double> *y) {
+    if (ZLMI_prob_maxviol(p, y->data()) > o->s.feastol || !conesheld(*y)) return false;
+    *point = std::move(*y);
+    *obj = ZLMI_prob_linobj(p, point->data());
+    return true;
+  };
   for (const bool kept : {false, true})
     for (const bool fewest : {false, true}) {
-      std::vector<double> y(*point);
-      for (int32_t j = 0; j < p.numvar; ++j)
-        if (!p.isint[j]) y[j] = std::clamp(y[j], lb[j], ub[j]);
-      auto keeps = [&](int32_t j, double v) {
-        const double was = y[j];
-        y[j] = v;
-        const bool held =
-            std::all_of(conesof[j].begin(), conesof[j].end(),
-                        [&](const ZLMI_probcone *cone) { return coneholds(*cone, y); });
-        y[j] = was;
-        return held;
-      };
-      if (!repairleafpoint(p, 0.5 * o->s.feastol, b, &y, fewest,
-                           kept ? std::function<bool(int32_t, double)>(keeps) : nullptr) ||
-          ZLMI_prob_maxviol(p, y.data()) > o->s.feastol || !conesheld(y))
-        continue;
-      *point = std::move(y);
-      *obj = ZLMI_prob_linobj(p, point->data());
-      return true;
+      std::vector<double> y(start);
+      if (repairleafpoint(p, slack, b, &y, fewest, kept ? keepsat(&y) : nullptr) && take(&y))
+        return true;
     }
+  std::vector<double> y(start);
+  if (!repairleafpoint(p, slack, b, &y, true)) return false;
+  for (int32_t round = 0; round < 4; ++round) {
+    for (const ZLMI_probcone &cone : p.cones)
+      if (!coneholds(cone, y) && !ZLMI_cone_pulltail(cone, p.isint, lb.data(), ub.data(), y.data()))
+        return false;
+    if (repairleafpoint(p, slack, b, &y, true, keepsat(&y)) && take(&y)) return true;
+  }
   return false;
 }
 

@@ -168,6 +168,20 @@ TEST_F(MioLeaf, ConicRepairStartsWithinTheLeafsBounds)
   EXPECT_LE(bound, 13699.3031531 + 1e-6 * 13700.0);
 }
 
+// A conic leaf, with presolve, whose answer misses -x4 + x8 = 9767150.84
+// by 2.3e-6 with x8 at its bound: only x4 can take the miss, and that move
+// leaves the power cone, tight in x4, 1.7e-6 off, so no repair held and the
+// search ended on numerical trouble with -3.5066. With the power cone's
+// tail pulled onto it the repair of the rows keeps the cones. The optimum
+// is that of every integer point solved.
+TEST_F(MioLeaf, ConicRepairPullsTheTailOfAConeItLeaves)
+{
+  solvefile("conicleaf_pulledtail.ptf", true);
+  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+  EXPECT_NEAR(pobj, -8.03130817052, 1e-4 * 8.1);
+  EXPECT_LE(bound, -8.03130817052 + 1e-6 * 9.1);
+}
+
 // Leaves whose continuous part has no interior: the primal form answers
 // with certificates of primal ill-posedness on both presolve settings,
 // which decide nothing, and the search ended on numerical trouble. The

@@ -125,6 +125,18 @@ double ZLMI_lambertwm1(double x);
 int32_t ZLMI_cone_distance(const ZLMI_probcone &cone, const double *x, double *distance,
                            mathenvt *menv = nullptr);
 
+// Pulls the tail of a quadratic, rotated quadratic, primal or dual power
+// cone at the point x (by variable) onto the cone when it lies outside:
+// the members after the head's one (two for the other types) are scaled
+// by the head's measure over their norm, x_0 for the quadratic cone,
+// sqrt(2 x_0 x_1) for the rotated one, x_0^a x_1^(1-a) for the primal and
+// (x_0/a)^a (x_1/(1-a))^(1-a) for the dual power cone. false, x unchanged,
+// for another type, a cone with lifting variables, a head outside its
+// domain, an integer tail member or a scaled value outside its bounds lb,
+// ub; true when the tail lies within the cone already.
+bool ZLMI_cone_pulltail(const ZLMI_probcone &cone, const std::vector<char> &isint, const double *lb,
+                        const double *ub, double *x);
+
 // Whether every point of the box lb, ub meets the quadratic or rotated
 // quadratic cone within tol: its worst point (the smallest head, each tail
 // entry at its largest magnitude) is within tol of the cone. A rotated cone
