@@ -19,6 +19,12 @@
 // 2.4e5: infeasible in exact arithmetic. The primal phase 1 stops 2.04e-5
 // short of feasibility with no certificate; the dual simplex proves the
 // infeasibility with a certificate that holds on the task.
+//
+// pinned_primal_stop_dual_basis: feasible (optimum -252). The primal phase
+// 1 stops 1.5e-6 short in the engine's units, and the dual simplex from a
+// crash basis gives up on a row it cannot serve; the dual's basis meets the
+// tolerances on the task, the primal's duals miss by 0.98. The dual's basis
+// must come back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,6 +94,25 @@ TEST(SimngOtherSimplex, PrimalRunThatGivesUpEndsWithTheDualsCertificate)
     const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
     EXPECT_GT(c.dobj, 0.0) << "presolve " << presolve;
     EXPECT_LE(c.dviol, TOL * std::fabs(c.dobj)) << "presolve " << presolve;
+    ZLM_deletetask(&t);
+  }
+  ZLM_deleteenv(&env);
+}
+
+TEST(SimngOtherSimplex, PrimalRunThatGivesUpKeepsTheDualsBasis)
+{
+  ZLMenv_t env = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    ZLMtask_t t =
+        solve(env, "pinned_primal_stop_dual_basis.mps", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, presolve);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << "presolve " << presolve;
+    const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
+    const zolmatest::Relative rel = zolmatest::relative(p, c);
+    EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL) << "presolve " << presolve;
+    EXPECT_NEAR(c.pobj, -252.0, 1e-9 * 252.0) << "presolve " << presolve;
     ZLM_deletetask(&t);
   }
   ZLM_deleteenv(&env);
