@@ -431,6 +431,14 @@ const FileCase kFiles[] = {
     // singular, and the run ended as stalled 1.4e-6 off the optimum
     // (unknown with presolve).
     {"planted/dexp_fixed_member_scale.ptf", -12517.097258},
+    // Bounded, rotated cones as plain cones under costs up to 1.4e7:
+    // without presolve the run came within 1e-7 of the optimum, turned to
+    // the infeasible side and shrank the whole point to 1.8e-11, one cone
+    // 5e-17 outside on the task; that miss times its costs near 1e7 was
+    // all of c'x = -2.4e-10, and the point passed for a certificate of dual
+    // infeasibility. Kept in the task format, which keeps the plain cones.
+    // Any form may answer unknown.
+    {"planted/rotated_collapsed_ray.task.gz", 1197.209431, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

@@ -9,7 +9,8 @@
 // feasible problem's vector whose objective is the rounding of its sum, or
 // whose residual sits on a free column, fails, and so does a bounded
 // problem's ray whose row residual is large beside that row's terms or
-// takes the objective to mend.
+// takes the objective to mend. A ray that leaves a cone is charged what
+// moving the cone's members back costs, however small its miss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ struct Case {
   double objective;                        // the certificate's objective as reported
   double residual;                         // its largest residual
   bool holds;
+  std::vector<std::vector<int32_t>> cones = {};  // quadratic cones, members head first
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
@@ -205,6 +207,42 @@ const Case kCases[] = {
      -1.0,
      1.0,
      false},
+    // min 1e7 x0 + x2 with x0 >= |x1| and x2 >= 0 is bounded: the ray
+    // (-1e-12, 0, 0) misses the cone by 1e-12, 1e-7 of its objective
+    // -1e-5, but that miss on the costly head is the whole descent.
+    {"RayLeavesACostlyCone",
+     {{ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_LO, 0.0, kInf}},
+     {1e7, 0.0, 1.0},
+     {},
+     {},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {-1e-12, 0.0, 0.0},
+     1e7 * -1e-12,
+     1e-12,
+     false,
+     {{0, 1}}},
+    // min -x1 with x0 >= |x1| and x0 - x1 = 0 improves along (1, 1); the
+    // ray (1, 1 + 1e-15) misses the cone and the row by 1e-15, which costs
+    // nothing beside its objective.
+    {"RayAtItsConesBoundary",
+     {{ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_FR, -kInf, kInf}},
+     {0.0, -1.0},
+     {{ZLM_BK_FX, 0.0, 0.0}},
+     {{1.0, -1.0}},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {1.0, 1.0 + 1e-15},
+     -(1.0 + 1e-15),
+     1.1e-15,
+     true,
+     {{0, 1}}},
 };
 
 class CoCertificateFloor : public EnvTaskTest, public ::testing::WithParamInterface<Case> {};
@@ -224,6 +262,8 @@ TEST_P(CoCertificateFloor, JudgedByTheDataItsEntriesMeet)
     for (int32_t j = 0; j < n; ++j)
       if (c.a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, c.a[i][j]), 0);
   }
+  for (const std::vector<int32_t> &k : c.cones)
+    ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, static_cast<int32_t>(k.size()), k.data()), 0);
   const bool primalcer = c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
   std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_BAS);
   std::vector<double> y(m), xc(m, 0.0), xx = primalcer ? std::vector<double>(n, 0.0) : c.xx;

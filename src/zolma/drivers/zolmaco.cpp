@@ -932,29 +932,48 @@ static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted
   return absorbed;
 }
 
-// The moves of the columns that correct the ACCs of the ray d of solution
-// k, for raydrift: an ACC whose value misses its domain by v asks each of
-// its rows to move by up to v plus tol times the row's terms (sum_j |f_ij
-// d_j|), each of the row's columns j by that over |f_ij|; a column
-// receives the largest of its rows' asks. An ACC's miss is the rounding of
-// its terms as much as the rows' is, and it costs what the columns' moves
-// cost: a bounded problem with ACC entries from 1e-8 to 0.2 and costs up
-// to 1.6e7 (ACC duals near 1e8) ended at a ray whose ACC missed its cone
-// by 4e-17, 1.6e-8 of the ray's objective of -2.5e-9, while those duals
-// made the miss worth the whole descent. Empty moves when no ACC misses;
-// false when the data cannot be read.
-static bool accmoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> *move)
+// The moves of the columns that correct the cones and ACCs of the ray d of
+// solution k, for raydrift: an ACC whose value misses its domain by v asks
+// each of its rows to move by up to v plus tol times the row's terms
+// (sum_j |f_ij d_j|), each of the row's columns j by that over |f_ij|; a
+// cone that misses by v asks each of its members j to move by v plus tol
+// |d_j|; a column receives the largest of the asks. An ACC's miss is the
+// rounding of its terms as much as the rows' is, and it costs what the
+// columns' moves cost: a bounded problem with ACC entries from 1e-8 to 0.2
+// and costs up to 1.6e7 (ACC duals near 1e8) ended at a ray whose ACC
+// missed its cone by 4e-17, 1.6e-8 of the ray's objective of -2.5e-9,
+// while those duals made the miss worth the whole descent. A cone's miss
+// costs the same: the like problem with plain rotated cones, without
+// presolve, ended at a ray of size 1.8e-11 whose one cone of costs near
+// 1e7 missed by 5e-17, 2e-7 of the objective of -2.4e-10, and the head of
+// that cone, 4.8e-17 below zero, gave the whole descent. Empty moves when
+// nothing misses; false when the data cannot be read.
+static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> *move)
 {
   const int64_t numacc = zolmaacc_getnumacc(task);
-  if (numacc == 0) return true;
+  const int32_t numcone = task->numcone;
+  if (numacc == 0 && numcone == 0) return true;
   const double *d = zolmasol_getxx(task, k);
+  auto ask = [&](int32_t j, double v) {
+    if (move->empty()) move->assign(static_cast<size_t>(task->numvar), 0.0);
+    (*move)[j] = std::fmax((*move)[j], v);
+  };
   try {
-    std::vector<double> viol(static_cast<size_t>(numacc), 0.0), val;
-    std::vector<int32_t> sub;
-    if (zolmasol_accviolations(task, k, numacc, nullptr, viol.data()) != ZLM_RES_OK) return false;
+    std::vector<double> viol(static_cast<size_t>(std::max<int64_t>(numacc, numcone)), 0.0), val;
+    std::vector<int32_t> sub(static_cast<size_t>(numcone));
+    for (int32_t c = 0; c < numcone; ++c) sub[c] = c;
+    if (numcone > 0 && ZLM_getpviolcones(task, k, numcone, sub.data(), viol.data()) != ZLM_RES_OK)
+      return false;
+    for (int32_t c = 0; c < numcone; ++c) {
+      if (!(viol[c] > 0.0)) continue;
+      const int32_t *mem = zolmadat_getconemembers(task, c);
+      for (int32_t t = 0; t < zolmadat_getconesize(task, c); ++t)
+        ask(mem[t], viol[c] + tol * std::fabs(d[mem[t]]));
+    }
+    if (numacc > 0 && zolmasol_accviolations(task, k, numacc, nullptr, viol.data()) != ZLM_RES_OK)
+      return false;
     for (int64_t a = 0; a < numacc; ++a) {
       if (!(viol[a] > 0.0)) continue;
-      if (move->empty()) move->assign(static_cast<size_t>(task->numvar), 0.0);
       const int64_t *afe = zolmaacc_getafeidx(task, a);
       for (int64_t t = 0; t < zolmaacc_getdim(task, a); ++t) {
         int32_t nz = 0;
@@ -965,9 +984,8 @@ static bool accmoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> 
           return false;
         double terms = 0.0;
         for (int32_t q = 0; q < nz; ++q) terms += std::fabs(val[q] * d[sub[q]]);
-        const double ask = viol[a] + tol * terms;
         for (int32_t q = 0; q < nz; ++q)
-          if (val[q] != 0.0) (*move)[sub[q]] = std::fmax((*move)[sub[q]], ask / std::fabs(val[q]));
+          if (val[q] != 0.0) ask(sub[q], (viol[a] + tol * terms) / std::fabs(val[q]));
       }
     }
   } catch (const std::bad_alloc &) {
@@ -988,8 +1006,8 @@ static bool accmoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> 
 // |a_ij|, the largest over the column's rows, and a column moved towards a
 // finite bound may lose its whole move; drift receives the sum of |c_j|
 // times these moves. An ACC whose value misses its domain moves the
-// columns of its rows likewise (accmoves). False when a row fails its test
-// or the data cannot be read.
+// columns of its rows likewise, and a cone that misses moves its members
+// (conemoves). False when a row fails its test or the data cannot be read.
 static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double tol, double *drift)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -1030,8 +1048,8 @@ static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double t
     const double round = tol * s;
     if ((lower && a <= round) || (upper && a >= -round)) err[i] = viol + round;
   }
-  std::vector<double> accmove;
-  if (!accmoves(task, k, tol, &accmove)) return false;
+  std::vector<double> conemove;
+  if (!conemoves(task, k, tol, &conemove)) return false;
   double sum = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     const double cj = task->c[j];
@@ -1040,7 +1058,7 @@ static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double t
     const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
     const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
     double e = (d[j] > 0.0 && upper) || (d[j] < 0.0 && lower) ? std::fabs(d[j]) : 0.0;
-    if (!accmove.empty()) e = std::fmax(e, accmove[j]);
+    if (!conemove.empty()) e = std::fmax(e, conemove[j]);
     for (int64_t p = ptrb ? ptrb[j] : 0; ptrb && p < ptre[j]; ++p)
       if (err[sub[p]] >= 0.0 && val[p] != 0.0) e = std::fmax(e, err[sub[p]] / std::fabs(val[p]));
     sum += std::fabs(h * cj) * e;
@@ -1110,16 +1128,16 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
       return false;
     viol = rest;
   }
-  if (!primalcer && (viol > eps * obj || (pacc > 0.0 && zolmadat_hasnoq(task)))) {
+  if (!primalcer && (viol > eps * obj || ((pacc > 0.0 || pcone > 0.0) && zolmadat_hasnoq(task)))) {
     // Measured by the largest residual and the objective, a row of large
     // terms counts as if its rounding were the objective's: the ray of a
     // badly scaled LP of objective 8.8 missed a row by 1.15e-5, 3e-9 of
     // that row's terms. Without quadratic terms the rows are judged by
     // their own terms (raydrift), whose correction may take at most half
     // of the objective, and the columns', cones', ACCs' and semidefinite
-    // variables' residuals are held to the test as before. An ACC that
-    // misses its domain at all is charged so too, however small its miss
-    // beside the objective.
+    // variables' residuals are held to the test as before. A cone or an
+    // ACC that misses its domain at all is charged so too, however small
+    // its miss beside the objective.
     const double rest =
         std::fmax(std::fmax(std::fmax(pvar, pbar), std::fmax(pcone, pacc)), extraviol);
     double drift = 0.0;
