@@ -1872,7 +1872,17 @@ void polishconeduals(run &r)
 // columns and a zero-cone ACC, solved in its primal form without presolve,
 // shrank with by near 0.73 cx (the gap a quarter of -cx) while its ray's
 // ratio stalled at 3e-11, until the whole point was 1e-8 of its size and
-// the run ended unknown.
+// the run ended unknown. A ray y passes likewise when x leaves one of its
+// quadratic or rotated cones by at least half |A x|: such an x is no
+// scaled feasible point that cx could track by with. The dual form of a
+// planted unbounded problem with rotated cones met 3.5e-13 of b'y by the
+// projected measure at its ninth iterate, where c'x was 0.58 b'y (the gap
+// 0.42 of it) from an x whose rows missed by 4.7e-21 but one of whose
+// cones missed by 4.8e-17, 4e-3 of tau; then the whole point collapsed
+// (mu below zero) and the run ended unknown. Rows missed by x do not show
+// as much: an LP with bounds near 1e11 and an objective cut (below), whose
+// x missed its rows by more than half |A x|, settled on a y that the front
+// end refused.
 //
 // A y already measured at an iteration before whose projected measure
 // meets the plain tolerance (ratio at most tolinfeas) is judged at once,
@@ -1895,7 +1905,9 @@ bool certificatesettled(run &r)
   if (!(ei > 0.0) || !(st->tau < st->kappa)) return false;
   const double gap = sc.by - sc.cx;
   bool settled = false;
-  if (sc.by > 0.0 && gap >= 0.5 * sc.by) {
+  double xmiss = 0.0;
+  for (int32_t k = 0; k < r.nqr; ++k) xmiss = std::fmax(xmiss, conemiss(r, st->xpoint, k));
+  if (sc.by > 0.0 && (gap >= 0.5 * sc.by || sc.pfeasinf <= 2.0 * xmiss)) {
     double cert = 0.0;
     if (certificatemeasure(r, slackwork(r), &cert)) {
       const double q = cert / sc.by;

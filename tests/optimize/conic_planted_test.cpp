@@ -439,6 +439,12 @@ const FileCase kFiles[] = {
     // infeasibility. Kept in the task format, which keeps the plain cones.
     // Any form may answer unknown.
     {"planted/rotated_collapsed_ray.task.gz", 1197.209431, false},
+    // Unbounded, rotated cones: the dual form met its certificate at the
+    // ninth iterate (3.5e-13 of b'y by the projected measure) with c'x at
+    // 0.58 b'y, from an x outside one cone by 4e-3 of tau; the certificate
+    // was not taken, the whole point then collapsed and the run ended
+    // unknown.
+    {"planted/rotated_dual_settled_ray.ptf", 0.0, true, Twin::unbounded},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
