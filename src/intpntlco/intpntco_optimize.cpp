@@ -1246,22 +1246,47 @@ double conemiss(const run &r, const double *x, int32_t k, double *head = nullptr
 // while the cone missed by 1.3e-6 of its head, which let the objective
 // fall from 36.1 to 32.0. Only the optimal status is withdrawn; the run
 // goes on iterating.
-void requireincone(const run &r, const double *x, double tau, double factor, int32_t *prosta,
-                   int32_t *solsta)
+//
+// A certificate of dual infeasibility, the ray x, needs the same: raising
+// the head of a cone by its miss brings the cone inside at that miss times
+// the head's cost, and the ray keeps the certificate only while these costs
+// take less than kRayConeShare of its descent -c'x, the share the conic
+// driver grants the corrections of a ray on the task. A problem without a
+// strictly feasible point drives tau to zero and x towards a ray; a
+// rotated cone whose second member costs 4.4e5 had that member at -3e-17
+// beside a first member of 3.8e-12 (a miss of 4e-5 of the cone's head),
+// worth 6 times the ray's descent of 5.7e-12: every row met within 2e-15
+// of the descent, the full-step test took the ray, and the driver refused
+// it (unknown) where the run had passed near the optimum. Only the
+// certificate is withdrawn; the run goes on iterating.
+constexpr double kRayConeShare = 0.5;
+
+void requireincone(const run &r, const double *x, double tau, double cx, double factor,
+                   int32_t *prosta, int32_t *solsta)
 {
   const intpntcot *st = r.st;
   const double tp = st->sett->tolpfeas;
-  if (*prosta != 1 || *solsta != 1 || !(tp > 0.0)) return;
+  const bool ray = *solsta == 6;
+  if (!ray && (*prosta != 1 || *solsta != 1 || !(tp > 0.0))) return;
+  double cost = 0.0;
   for (int32_t k = 0; k < r.nqr; ++k) {
-    if (st->conestart[k + 1] - st->conestart[k] < 2) continue;
+    const int32_t pos = st->conestart[k];
+    if (st->conestart[k + 1] - pos < 2) continue;
     double head = 0.0;
     const double miss = conemiss(r, x, k, &head);
-    if (miss > kUnscaledRoom * factor * tp * (tau + std::fabs(head))) {
+    if (ray) {
+      const double *c = st->objc + pos;
+      const double headcost = k >= st->numquad ? (c[0] + c[1]) * kInvSqrt2 : c[0];
+      if (miss > 0.0) cost += miss * std::fmax(headcost, 0.0);
+    } else if (miss > kUnscaledRoom * factor * tp * (tau + std::fabs(head))) {
       *prosta = 0;
       *solsta = 0;
       return;
     }
   }
+  if (!ray || cost < kRayConeShare * -cx) return;
+  *prosta = 0;
+  *solsta = 0;
 }
 
 // Copies the scaling of a run (the arrays that swapscaling exchanges).
@@ -1317,7 +1342,7 @@ bool passesat(run &r, double factor)
   if (solsta != 1) return false;
   requiresettled(st, r.meas, st->tau, factor, r.settledcur, &prosta, &solsta);
   requireunscaled(st, r.meas, st->tau, factor, &prosta, &solsta);
-  requireincone(r, st->xpoint, st->tau, factor, &prosta, &solsta);
+  requireincone(r, st->xpoint, st->tau, sc.cx, factor, &prosta, &solsta);
   return solsta == 1;
 }
 
@@ -1393,7 +1418,7 @@ void intpntco_testtermination(run &r, double factor) {
   requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
   requireunscaledray(st, r.meas, factor, &st->prosta, &st->solsta);
   requirerayobjective(st, r.meas, &st->prosta, &st->solsta);
-  requireincone(r, st->xpoint, st->tau, factor, &st->prosta, &st->solsta);
+  requireincone(r, st->xpoint, st->tau, sc.cx, factor, &st->prosta, &st->solsta);
   if (factor == 1.0 && st->solsta == 0) keepifnear(r);
   intpntco_timerend(st, 17, &t);
 }
@@ -1594,7 +1619,7 @@ void intpntco_fullstep(run &r, double a) {
   requireunscaled(st, tm, t.tau, 1.0, &st->prosta, &st->solsta);
   requireunscaledray(st, tm, 1.0, &st->prosta, &st->solsta);
   requirerayobjective(st, tm, &st->prosta, &st->solsta);
-  requireincone(r, t.x, t.tau, 1.0, &st->prosta, &st->solsta);
+  requireincone(r, t.x, t.tau, tm.cx, 1.0, &st->prosta, &st->solsta);
   if (st->prosta == 7) st->prosta = st->solsta = 0;
   if (st->solsta == 0) return;
   storepoint(r, t);
@@ -1764,7 +1789,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   requireunscaledray(r, factor, certonly, &p, &q);
   requirerayobjective(st, r.meas, &p, &q);
-  requireincone(r, st->xpoint, st->tau, factor, &p, &q);
+  requireincone(r, st->xpoint, st->tau, sc.cx, factor, &p, &q);
   if (certonly && q != 5 && q != 6) return;
   if (q == 5 || q == 7) {
     g(0.0);
@@ -1792,7 +1817,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   requireunscaled(st, r.meas, st->tau, factor, &p, &q);
   requireunscaledray(r, factor, certonly, &p, &q);
   requirerayobjective(st, r.meas, &p, &q);
-  requireincone(r, st->xpoint, st->tau, factor, &p, &q);
+  requireincone(r, st->xpoint, st->tau, sc.cx, factor, &p, &q);
   if (q == 0 || (certonly && q != 6)) return;
   g(st->tau);
   projectdual(r, w);

@@ -398,6 +398,14 @@ const FileCase kFiles[] = {
     // the ACC's duals near 1e8 meet that miss: a certificate of dual
     // infeasibility. Any form may answer unknown.
     {"planted/rotated_acc_rounding_ray.ptf", -53092.24114, false},
+    // Rotated cones, a member of one costing 4.4e5 in the dual form: with
+    // presolve the run passed within 5 times its tolerances of the optimum
+    // at iteration 13, then drove tau to zero, and its full step ended at a
+    // ray whose costly member was -3e-17, outside its cone by 4e-5 of the
+    // cone's head; priced at that cost the miss was 6 times the ray's
+    // descent of 5.7e-12, and the driver refused the certificate of dual
+    // infeasibility (unknown).
+    {"planted/rotated_drift_costly_member.ptf", -9.4350543},
     // Infeasible, one variable with finite bounds and two ACCs: without
     // presolve the certificate's dual residual on that variable was 1.65e-5
     // beside an objective of 1, which its own bound duals absorb for
