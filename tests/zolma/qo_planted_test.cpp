@@ -615,6 +615,25 @@ TEST(QoPlanted, ABalancedColumnsFactorIsBounded)
             2);
 }
 
+// A presolved run in the primal form (seed 129092: 194 variables, 231
+// rows) put a free variable at 0 with no dual on its two rows, both left
+// slack, and its cost -4.4e-5 (1e-9 of the reduced costs' size) as its
+// reduced-cost residual; the optimum has it at 949 on those rows' bounds.
+// The objective's bracket took the variable's value 0 for its distance
+// from the optimum, and the answer was called optimal 3e-6 above the
+// planted objective with its violations and gap within the tolerances
+// (the free and dual forms 3e-9 off, under every kernel). Taken at the
+// answer's largest variable, 2622, the bracket refuses it, and every form
+// ends on the planted objective (with the default, Haswell, SkylakeX and
+// Prescott kernels).
+TEST(QoPlanted, AVariableWithoutABoundOnItsSideIsBracketedAtTheAnswersSize)
+{
+  EXPECT_EQ(optimalruns({{129092, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_FREE},
+                         {129092, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_PRIMAL},
+                         {129092, ZLM_PRESOLVE_MODE_FREE, ZLM_SOLVE_DUAL}}),
+            3);
+}
+
 // The sweep over many seeds (ZOLMA_QP_SWEEP=first:last) in both presolve
 // modes and the three forms, one line per run that is not optimal or is
 // wrong by the measures of optimalruns, and the shares at the end; run by

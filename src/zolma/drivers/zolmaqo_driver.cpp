@@ -2735,22 +2735,31 @@ bool dualobjectiveholds(zlmtaskt *task)
 // The part of the objective's error that one row or variable of value v
 // and multiplier d (in the minimization form: d > 0 pushes towards the
 // lower bound) brings, see objectivebracket: above is what d (v - x*)
-// can reach, below what the point's violation past a bound costs.
+// can reach, below what the point's violation past a bound costs. size is
+// the largest magnitude of the answer's items of that kind (its rows'
+// activities or its variables).
 struct qobracketpart {
   double above = 0.0, below = 0.0;
 };
 
-qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d, double rounding)
+qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d, double rounding,
+                          double size)
 {
   qobracketpart part;
   const bool lo = haslower(bk) && std::isfinite(l), up = hasupper(bk) && std::isfinite(u);
   // The side the sign points to bounds x* on that side, and d (v - x*) by
-  // d times the distance to that bound; without a bound there the value
-  // stands in for that distance. Only for a multiplier no larger than the
-  // rounding of its own equation the nearer bound stands in when it is
-  // nearer: the answer is then taken to be as close to x* as to that bound
-  // (a far bound, 1e5 from x* = 10, gave the tiny reduced-cost residual of
-  // an exact answer a term of 1e-6). For a larger multiplier of the wrong
+  // d times the distance to that bound; without a bound there nothing
+  // bounds x* but the size of the answer, and the larger of the value and
+  // that size stands in for the distance. The value alone says nothing of
+  // x* when it is small: a presolved generated QP of 194 variables was
+  // called optimal 3e-6 above its optimum with a free variable at 0 whose
+  // cost -4.4e-5 (1e-9 of the reduced costs' size) met no dual, where the
+  // optimum has it at 949 and the answer's largest variable is 2622. Only
+  // for a multiplier no larger than the rounding of its own equation the
+  // nearer bound stands in when it is nearer: the answer is then taken to
+  // be as close to x* as to that bound (a far bound, 1e5 from x* = 10,
+  // gave the tiny reduced-cost residual of an exact answer a term of
+  // 1e-6). For a larger multiplier of the wrong
   // sign the nearer bound says nothing of x*: presolved generated QPs of
   // 198 and 164 variables were called optimal 2.1e-7 and 1.3e-7 above
   // their optimum with a variable at a bound 1275 and 51 from its value at
@@ -2760,7 +2769,8 @@ qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d, do
   const double tolower = lo ? std::fabs(v - l) : HUGE_VAL;
   const double toupper = up ? std::fabs(u - v) : HUGE_VAL;
   const double nearer = std::min({tolower, toupper, std::fabs(v)});
-  const double fromlower = lo ? v - l : std::fabs(v), fromupper = up ? u - v : std::fabs(v);
+  const double unbounded = std::max(std::fabs(v), size);
+  const double fromlower = lo ? v - l : unbounded, fromupper = up ? u - v : unbounded;
   const bool tiny = std::fabs(d) <= rounding;
   if (d > 0.0)
     part.above = d * (tiny ? std::min(fromlower, nearer) : fromlower);
@@ -2849,15 +2859,18 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
       gsize[j] += std::fabs(y[i] * qx[j]);
     }
   }
+  const double largestrow = norminf(xc.data(), m), largestcol = norminf(x.data(), n);
   for (int32_t i = 0; i < m; ++i) {
-    const qobracketpart p = bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i], 0.0);
+    const qobracketpart p =
+        bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i], 0.0, largestrow);
     b.above += p.above;
     b.below += p.below;
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = task->bkx[j];
-    const qobracketpart p = bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j],
-                                        64.0 * std::numeric_limits<double>::epsilon() * gsize[j]);
+    const qobracketpart p =
+        bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j],
+                    64.0 * std::numeric_limits<double>::epsilon() * gsize[j], largestcol);
     b.above += p.above;
     b.below += p.below;
     if (haslower(bk) && x[j] < task->blx[j]) dx[j] = task->blx[j] - x[j];
