@@ -541,16 +541,33 @@ TEST(QoPlantedQcqp, TheSharpFitLetsTheRunsFaintDualsGo) { optimalwithoutpresolve
 // quadratic): the balancing of its dual conic form gave column factors of
 // 2^29, and under the Prescott BLAS kernels every form ended unknown, the
 // clean-up leaving a ranged row 3.5e-7 past its bound (its allowance
-// 1.64e-7). With the column factors bounded the free and dual forms end
-// on the planted optimum (with the default, Haswell, SkylakeX and Prescott
-// kernels); the primal form may end unknown under Prescott's, never with
-// another answer.
+// 1.64e-7). With the column factors bounded every form ends on the planted
+// optimum with the default, Haswell, SkylakeX and Prescott kernels (the
+// primal form under Prescott's still ended unknown when the bound came
+// in).
 TEST(QoPlantedQcqp, ABalancedColumnsFactorIsBounded)
 {
-  EXPECT_GE(
+  EXPECT_EQ(
       optimalruns({{112419, ZLM_SOLVE_FREE}, {112419, ZLM_SOLVE_PRIMAL}, {112419, ZLM_SOLVE_DUAL}},
                   ZLM_PRESOLVE_MODE_OFF),
-      2);
+      3);
+}
+
+// Seed 122202 presolved (92 variables, 127 rows of which 10 quadratic):
+// under the Haswell BLAS kernels the free and dual forms stalled, their
+// runs without presolve came 1432 times the dual tolerance off (dual form)
+// and 192 times the primal one (primal form, stalled), and the clean-up
+// from the latter left a row 2.4e-5 past its bound: unknown 3.3e-8 off the
+// planted objective. The run without presolve is refined as the first
+// run's answer is, and the clean-up from its answer ends every form on the
+// planted optimum (with the default, Haswell, SkylakeX and Prescott
+// kernels).
+TEST(QoPlantedQcqp, ThePresolvedRunsAnswerSolvedWithoutPresolveIsRefined)
+{
+  EXPECT_EQ(
+      optimalruns({{122202, ZLM_SOLVE_FREE}, {122202, ZLM_SOLVE_PRIMAL}, {122202, ZLM_SOLVE_DUAL}},
+                  ZLM_PRESOLVE_MODE_FREE),
+      3);
 }
 
 // The sweep over many seeds (ZOLMA_QCQP_SWEEP=first:last), one line per

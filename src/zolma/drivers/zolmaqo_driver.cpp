@@ -4387,10 +4387,18 @@ int32_t solveotherform(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t
 // that the other form does not give. So is a presolved run that stalled
 // without an answer in both forms (see solveotherform): 7 of the generated
 // QCQPs' runs did, each optimal without presolve. The run is made again
-// without presolve when it had presolve, then in the other form without
-// presolve; the first answer that passes the final test, or a certificate
-// that holds, replaces the refused one (see runagain), and otherwise the
-// answer closest to the tolerances is mapped back. The iterations of all
+// without presolve when it had presolve, refined as the first run's answer
+// is (see runrefined), then in the other form without presolve; the first
+// answer that passes the final test, or a certificate that holds, replaces
+// the refused one (see runagain), and otherwise the answer closest to the
+// tolerances is mapped back. A generated QCQP of 92 variables and 10
+// quadratic rows, presolved, stalled in the dual form (Haswell BLAS
+// kernels); its run without presolve converged 139 and 1432 times the
+// primal and dual tolerances off, the primal form's stalled 192 times the
+// primal one off, and the clean-up from the latter left a row 2.4e-5 past
+// its bound (unknown). The refined run without presolve comes 2 and 80
+// times off, and the clean-up from it ends on the planted optimum, as the
+// run without presolve from the start does. The iterations of all
 // runs are counted, and the time limit holds for all. Returns the
 // termination code of the answer kept; mr receives its mapping's code.
 int32_t solveplain(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start, int32_t r,
@@ -4402,7 +4410,7 @@ int32_t solveplain(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t sta
   if (prob.sett.presolve_use != ZLM_PRESOLVE_MODE_OFF) {
     optsett plain = prob.sett;
     plain.presolve_use = ZLM_PRESOLVE_MODE_OFF;
-    taken = runagain(task, prob, plain, sol, start, code, true, &best);
+    taken = runrefined(task, prob, plain, sol, start, code, true, &best);
   }
   if (taken == 0)
     taken = runotherform(task, prob, sol, start, scaleobj, ZLM_PRESOLVE_MODE_OFF, code, best);
