@@ -799,11 +799,11 @@ public:
   phaseresult run_primal_phase1()
   {
     int32_t badevents = 0;
-    int32_t degenerate = 0;  // basis changes in a row that moved nothing
-    double bestsum = kInf;   // least sum of violations at a factorization
-    int32_t noprogress = 0;  // factorizations since it last fell
-    bool fresh = false;      // y and d computed afresh since the last step
-    bool known = false;      // y and d hold the duals of the current basis
+    int32_t degenerate = 0;                       // basis changes in a row that moved nothing
+    double bestsum = kInf;                        // least sum of violations at a factorization
+    int32_t noprogress = 0;                       // factorizations since it last fell
+    bool fresh = false;                           // y and d computed afresh since the last step
+    bool known = false;                           // y and d hold the duals of the current basis
     simplexwatch watch(m_ + n_, stat_->iter[2]);  // the sum must fall
     bound_keys();
     pcost_.assign(std::max(m_, 1), 0.0);
@@ -2556,6 +2556,35 @@ bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vecto
   return slope < -RAY_ROUNDING * size;
 }
 
+// A direction as write_unbounded judges it: the moves of the variables
+// (xs, n entries) divided by mx (its largest component, 0 for none), those
+// towards a finite bound dropped, and the activities with their terms and
+// coefficients; true when it passes ray_holds.
+struct unitray {
+  std::vector<double> xx, xc, scale, coef;
+};
+bool unit_ray_holds(const lpdata &lp, const double *xs, double mx, unitray *ray)
+{
+  const int32_t m = lp.m, n = lp.n;
+  if (mx == 0.0) mx = 1.0;
+  ray->xx.assign(n, 0.0);
+  ray->xc.assign(m, 0.0);
+  ray->scale.assign(m, 0.0);
+  ray->coef.assign(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double v = xs[j] / mx;
+    const double xj =
+        (v > 0.0 && lp.up[m + j] < kInf) || (v < 0.0 && lp.lo[m + j] > -kInf) ? 0.0 : v;
+    ray->xx[j] = xj;
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
+      ray->xc[lp.cidx[e]] += lp.cval[e] * xj;
+      ray->scale[lp.cidx[e]] += std::fabs(lp.cval[e] * xj);
+      ray->coef[lp.cidx[e]] += std::fabs(lp.cval[e]);
+    }
+  }
+  return ray_holds(lp, ray->xc, ray->scale, ray->coef, ray->xx);
+}
+
 // A certificate of dual infeasibility: x with A xx = xc, in the recession
 // cone of the bounds, and c'x < 0. The direction is scaled to largest
 // component one and its moves of variables towards a finite bound are
@@ -2574,18 +2603,9 @@ bool write_unbounded(const lpdata &lp, const std::vector<double> &x, const engin
   const int32_t m = lp.m, n = lp.n;
   double mx = 0.0;
   for (double v : x) mx = std::max(mx, std::fabs(v));
-  if (mx == 0.0) mx = 1.0;
-  std::vector<double> xx(n), xc(m, 0.0), scale(m, 0.0), coef(m, 0.0);
-  for (int32_t j = 0; j < n; ++j) {
-    const double v = x[m + j] / mx;
-    xx[j] = (v > 0.0 && lp.up[m + j] < kInf) || (v < 0.0 && lp.lo[m + j] > -kInf) ? 0.0 : v;
-    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
-      xc[lp.cidx[e]] += lp.cval[e] * xx[j];
-      scale[lp.cidx[e]] += std::fabs(lp.cval[e] * xx[j]);
-      coef[lp.cidx[e]] += std::fabs(lp.cval[e]);
-    }
-  }
-  if (!ray_holds(lp, xc, scale, coef, xx)) return false;
+  unitray ray;
+  if (!unit_ray_holds(lp, x.data() + m, mx, &ray)) return false;
+  const std::vector<double> &xx = ray.xx, &xc = ray.xc, &scale = ray.scale, &coef = ray.coef;
   std::vector<int32_t> sk(m + n);
   for (int32_t k = 0; k < m + n; ++k) {
     // An activity within its test's tolerance is rounding, not a move.
@@ -3075,6 +3095,23 @@ void run_dual_tightened(sysenvt *sys, const simplexparamt *par, simplexstatt *st
 }
 
 }  // namespace
+
+bool simplex_rayholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol)
+{
+  if (sol->solsta != 6) return true;
+  if (!sol->xx) return false;
+  const int32_t m = prob->numcon, n = prob->numvar;
+  lpdata lp;
+  load(sys, prob, &lp);
+  double mx = 0.0;
+  for (int32_t j = 0; j < n; ++j) mx = std::max(mx, std::fabs(sol->xx[j]));
+  unitray ray;
+  if (!unit_ray_holds(lp, sol->xx, mx, &ray)) return false;
+  // The direction as judged: scaled, without its moves towards bounds.
+  for (int32_t j = 0; j < n; ++j) sol->xx[j] = ray.xx[j];
+  for (int32_t i = 0; i < m && sol->xc; ++i) sol->xc[i] = ray.xc[i];
+  return true;
+}
 
 void dsimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                        const simplexprobt *prob, int32_t hotstart, simplexsolt *sol)

@@ -98,4 +98,11 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
+// Whether a direction in sol (solution status 6; true for any other
+// status) proves dual infeasibility on prob as given, by the test the
+// engines hold their own directions to; on success xx is left as it was
+// judged (scaled to largest component one, its moves towards finite
+// bounds dropped) and xc holds its activities.
+bool simplex_rayholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol);
+
 #endif

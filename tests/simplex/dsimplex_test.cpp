@@ -550,6 +550,38 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
     }
 }
 
+// LPs of 36 and 31 rows whose entries run from 1e-3 to 3e6, the first
+// unbounded, the second infeasible with a ray besides (-e_7, of cost
+// 0.001): the primal simplex (and on the second the dual simplex too),
+// under its own settings and under those of the clean phase, answered
+// with directions that moved a row towards its bound by 1.48 times their
+// slope (the first) and 4e-4 times it (the second): they had passed their
+// tests on the problem the engines saw, not on the problem as given. A
+// direction of the classic simplex holds on the problem as given.
+TEST(ClassicSimplex, ADirectionIsAnsweredOnlyWhereItHoldsOnTheProblem)
+{
+  struct Case {
+    const char *file;
+    int32_t optimizer;
+  };
+  const Case cases[] = {{"wide_unbounded_primal_false_ray", 1},
+                        {"wide_infeasible_false_ray", 1},
+                        {"wide_infeasible_false_ray", 2}};
+  for (const Case &c : cases)
+    for (const bool clean : {false, true}) {
+      const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
+                               (clean ? " clean settings" : "");
+      const ClassicRun r(c.file, c.optimizer, 0, clean);
+      EXPECT_NE(r.solsta, ZLM_SOL_STA_OPTIMAL) << what;
+      EXPECT_NE(r.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+      if (r.stat.trmcode == 7) EXPECT_EQ(r.solsta, 0) << what;
+      if (r.solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
+      const zolmatest::Check k = zolmatest::check(r.p, r.s, 0.0, 1e-9);
+      EXPECT_LT(k.pobj, 0.0) << what;
+      EXPECT_LE(k.pviol, 1e-6 * -k.pobj) << what;
+    }
+}
+
 // A progress function that answers `answer` from its call number `at` on
 // (0: never) and keeps the first event code it was given. The driver's
 // begin and end codes (50 and 51) are kept apart and answered by
