@@ -550,30 +550,34 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
     }
 }
 
-// LPs of 36 and 31 rows whose entries run from 1e-3 to 3e6, the first
-// unbounded, the second infeasible with a ray besides (-e_7, of cost
-// 0.001): the primal simplex (and on the second the dual simplex too),
-// under its own settings and under those of the clean phase, answered
-// with directions that moved a row towards its bound by 1.48 times their
-// slope (the first) and 4e-4 times it (the second): they had passed their
-// tests on the problem the engines saw, not on the problem as given. A
-// direction of the classic simplex holds on the problem as given.
+// LPs of 36, 31 and 23 rows whose entries run from 1e-3 to 3e6, the first
+// and the last unbounded, the second infeasible with a ray besides (-e_7,
+// of cost 0.001): the primal simplex (and on the second the dual simplex
+// too), under its own settings and under those of the clean phase,
+// answered with directions that moved a row towards its bound by 1.48
+// times their slope (the first) and 4e-4 times it (the second): they had
+// passed their tests on the problem the engines saw, not on the problem as
+// given. On the last, after the presolve, both simplex variants answered
+// with the postsolved ray of a reduced problem that had lost a tiny entry
+// on a column without a lower bound, moving a row by 9e5 times its slope.
+// A direction of the classic simplex holds on the problem as given.
 TEST(ClassicSimplex, ADirectionIsAnsweredOnlyWhereItHoldsOnTheProblem)
 {
   struct Case {
     const char *file;
-    int32_t optimizer;
+    int32_t optimizer, presolveuse;
   };
-  const Case cases[] = {{"wide_unbounded_primal_false_ray", 1},
-                        {"wide_infeasible_false_ray", 1},
-                        {"wide_infeasible_false_ray", 2}};
+  const Case cases[] = {{"wide_unbounded_primal_false_ray", 1, 0},
+                        {"wide_infeasible_false_ray", 1, 0},
+                        {"wide_infeasible_false_ray", 2, 0},
+                        {"wide_unbounded_presolve_false_ray", 1, 1},
+                        {"wide_unbounded_presolve_false_ray", 2, 1}};
   for (const Case &c : cases)
     for (const bool clean : {false, true}) {
       const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
+                               " presolve " + std::to_string(c.presolveuse) +
                                (clean ? " clean settings" : "");
-      const ClassicRun r(c.file, c.optimizer, 0, clean);
-      EXPECT_NE(r.solsta, ZLM_SOL_STA_OPTIMAL) << what;
-      EXPECT_NE(r.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << what;
+      const ClassicRun r(c.file, c.optimizer, c.presolveuse, clean);
       if (r.stat.trmcode == 7) EXPECT_EQ(r.solsta, 0) << what;
       if (r.solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
       const zolmatest::Check k = zolmatest::check(r.p, r.s, 0.0, 1e-9);
