@@ -851,9 +851,11 @@ struct presolvestage : prslv_linearcopy {
   // Runs presolve with its defaults under the driver's presolve settings
   // (when given) and the interior solution as the place of an answer it
   // finds itself. Returns its code (the reduction limit counts as success).
-  // Presolve keeps its own primal and dual tolerances (1e-6): with the
-  // driver's (1e-8 by default) the problem it leaves of pilot87 takes 38
-  // iterations instead of 36.
+  // Presolve works with the driver's primal and dual tolerances (1e-8 by
+  // default), not its own 1e-6: under those it took a row dual of 3.2e-10
+  // that a singleton column of cost -5e-4 called for as the row's cost 0,
+  // merged the column into its row and lost the ray of an unbounded
+  // problem along it. (pilot87 then takes 39 iterations instead of 37.)
   int32_t reduce(const homoptlp_env *henv, const optlpt *lp, optitrsolt *sol, optbassolt *bas,
                  relay *rel, const optslvsettingst *ds)
   {
@@ -869,6 +871,8 @@ struct presolvestage : prslv_linearcopy {
       settings.lindep_rel_work_trh = ds->lindeprelworktrh;
       settings.elim_max_num_tries = ds->elimmaxnumtries;
       settings.elim_max_fill = ds->elimmaxfill;
+      settings.tolx = ds->presolvetolx;
+      settings.tols = ds->presolvetols;
       settings.tol_primal_perturbation = ds->presolvetolprimalinfeas;
       settings.tolaij = ds->atruncatetol;
       settings.tol_abs_lindep = ds->tolabslindep;

@@ -1545,7 +1545,7 @@ TEST(LegacyInteriorPointTasks, ProgressCallbacks)
 // identification still runs). After 25 iterations the path's own
 // identification takes the basis after some seventy-five clean iterations
 // (a point at the fast termination needs none to a few tens, by the
-// rounding of the dense kernels OpenBLAS picks for the processor); after 22
+// rounding of the dense kernels OpenBLAS picks for the processor); after 19
 // it gives up at its exchange limit and the identification on the problem
 // itself follows. A stop at half the heartbeats the whole run sends after
 // the dual phase leaves no basic solution, no identification after the
@@ -1569,7 +1569,7 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
     int32_t maxiter, identifications;
   };
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
-  for (const Case c : {Case{25, 1}, Case{22, 2}}) {
+  for (const Case c : {Case{25, 1}, Case{19, 2}}) {
     ZLMint64t full = 0;
     int32_t heartbeats = 0;
     for (const bool stop : {false, true}) {

@@ -379,6 +379,39 @@ TEST(DeprecatedCertificates, AnUnboundedOrInfeasibleProblemHasABasicCertificate)
   }
 }
 
+// An unbounded LP of 23 rows with entries from 1e-3 to 3e6 whose ray is
+// one column alone: cost -5e-4, a lower bound, a single entry of -1.56e6
+// in a row with an upper side only. Presolve, under its own dual
+// tolerance 1e-6 rather than the task's 1e-8, took the row dual 3.2e-10
+// that the column calls for as the row's cost 0 (within 1e-6^1.5),
+// merged the column into the row and dropped its slope: the interior
+// solution of the deprecated path was unknown in every form (with a
+// tiny entry on a column without a bound kept in its doubleton chain, it
+// was optimal with that column's dual equation off by all of its cost).
+// Presolve works with the task's tolerances.
+TEST(DeprecatedCertificates, PresolveKeepsTheSlopeOfASingletonColumn)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_presolve_merged_slope.mps.gz";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    SCOPED_TRACE(testing::Message() << "form " << form);
+    DeprecatedRun r;
+    ASSERT_NO_FATAL_FAILURE(r.open(path, form, ZLM_PRESOLVE_MODE_FREE, true));
+    ASSERT_EQ(ZLM_optimize(r.task), 0);
+    for (const int32_t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(r.task, which, &defined), 0);
+      ASSERT_TRUE(defined) << which;
+      const zolmatest::Solution s = zolmatest::fetch(r.task, p, which);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << which;
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+      EXPECT_LT(c.pobj, 0.0) << which;
+      EXPECT_LE(c.pviol, 1e-6 * std::fabs(c.pobj)) << which;
+    }
+  }
+}
+
 // An LP of 24 rows with entries from 1e-6 to 1e6, exactly infeasible,
 // whose interior point is cut off after a few iterations: the
 // identification on the task itself returned a ray of size 1 with the
