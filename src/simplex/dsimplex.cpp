@@ -3094,15 +3094,65 @@ void run_dual_tightened(sysenvt *sys, const simplexparamt *par, simplexstatt *st
   run_dual(sys, par, stat, prob, optimal ? 1 : 0, sol);
 }
 
+// Whether the row duals y with the bound duals as given (slx - sux on the
+// columns) prove infeasibility: a positive value over the bounds, the
+// column equations a_j'y + slx_j - sux_j = 0 and no dual on a side without
+// a bound, each within FARKAS_RESIDUAL of the value (sums in twice the
+// working precision). This reads a certificate whose column duals are its
+// own, as crossed bounds give.
+bool farkas_holds_as_given(const lpdata &lp, const std::vector<double> &y, const double *slx,
+                           const double *sux)
+{
+  const int32_t m = lp.m, n = lp.n;
+  exactsum value;
+  double residual = 0.0;
+  const auto side = [&](int32_t k, double sl, double su) {
+    if (sl > 0.0) {
+      if (lp.lo[k] > -kInf)
+        value.addproduct(lp.lo[k], sl);
+      else
+        residual = std::max(residual, sl);
+    }
+    if (su > 0.0) {
+      if (lp.up[k] < kInf)
+        value.addproduct(-lp.up[k], su);
+      else
+        residual = std::max(residual, su);
+    }
+    residual = std::max({residual, -sl, -su});
+  };
+  for (int32_t i = 0; i < m; ++i) side(i, std::max(y[i], 0.0), std::max(-y[i], 0.0));
+  for (int32_t j = 0; j < n; ++j) {
+    side(m + j, slx[j], sux[j]);
+    exactsum d;
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) d.addproduct(lp.cval[e], y[lp.cidx[e]]);
+    d.add(slx[j]);
+    d.add(-sux[j]);
+    residual = std::max(residual, std::fabs(d.value()));
+  }
+  const double f = value.value();
+  return f > 0.0 && residual <= FARKAS_RESIDUAL * f;
+}
+
 }  // namespace
 
-bool simplex_rayholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol)
+bool simplex_certificateholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol)
 {
-  if (sol->solsta != 6) return true;
-  if (!sol->xx) return false;
+  if (sol->solsta != 5 && sol->solsta != 6) return true;
   const int32_t m = prob->numcon, n = prob->numvar;
   lpdata lp;
   load(sys, prob, &lp);
+  if (sol->solsta == 5) {
+    // The row duals as the caller reads them: slc - suc when both are
+    // kept, else y.
+    if (!(sol->slc && sol->suc) && !sol->y) return false;
+    std::vector<double> y(m);
+    for (int32_t i = 0; i < m; ++i)
+      y[i] = sol->slc && sol->suc ? sol->slc[i] - sol->suc[i] : sol->y[i];
+    return farkas_holds(lp, y) ||
+           (sol->slx && sol->sux && farkas_holds_as_given(lp, y, sol->slx, sol->sux));
+  }
+  if (!sol->xx) return false;
   double mx = 0.0;
   for (int32_t j = 0; j < n; ++j) mx = std::max(mx, std::fabs(sol->xx[j]));
   unitray ray;

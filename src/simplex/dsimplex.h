@@ -98,11 +98,13 @@ void psimplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *sta
 void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat,
                       const simplexprobt *prob, int32_t hotstart, simplexsolt *sol);
 
-// Whether a direction in sol (solution status 6; true for any other
-// status) proves dual infeasibility on prob as given, by the test the
-// engines hold their own directions to; on success xx is left as it was
+// Whether a certificate in sol (solution status 5 or 6; true for any
+// other status) proves its claim on prob as given, by the tests the
+// engines hold their own certificates to: a Farkas vector (the row duals
+// slc - suc, or y without them) with the column duals it calls for or
+// with those given, or a direction xx, which on success is left as it was
 // judged (scaled to largest component one, its moves towards finite
-// bounds dropped) and xc holds its activities.
-bool simplex_rayholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol);
+// bounds dropped) with xc its activities.
+bool simplex_certificateholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol);
 
 #endif

@@ -904,12 +904,13 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
     } else {
       try {
         run(sys, par, stat, prob, hotstart, sol);
-        // A direction that came through the driver's scaling, reductions
+        // A certificate that came through the driver's scaling, reductions
         // or the dual is judged once more on the problem as given: the
-        // engines' test on the scaled copy let through one that moved a
-        // row of the problem towards its bound by 1.48 times its slope.
-        // One that fails leaves no answer.
-        if (!simplex_rayholds(sys, prob, sol)) {
+        // engines' test on the scaled copy let through a direction that
+        // moved a row of the problem towards its bound by 1.48 times its
+        // slope, and presolve's postsolved Farkas vectors had values over
+        // the bounds down to -7e9. One that fails leaves no answer.
+        if (!simplex_certificateholds(sys, prob, sol)) {
           sol->prosta = sol->solsta = 0;
           if (stat->trmcode == 0) stat->trmcode = 7;
         }

@@ -550,18 +550,21 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
     }
 }
 
-// LPs of 36, 31 and 23 rows whose entries run from 1e-3 to 3e6, the first
-// and the last unbounded, the second infeasible with a ray besides (-e_7,
-// of cost 0.001): the primal simplex (and on the second the dual simplex
-// too), under its own settings and under those of the clean phase,
-// answered with directions that moved a row towards its bound by 1.48
-// times their slope (the first) and 4e-4 times it (the second): they had
-// passed their tests on the problem the engines saw, not on the problem as
-// given. On the last, after the presolve, both simplex variants answered
-// with the postsolved ray of a reduced problem that had lost a tiny entry
-// on a column without a lower bound, moving a row by 9e5 times its slope.
-// A direction of the classic simplex holds on the problem as given.
-TEST(ClassicSimplex, ADirectionIsAnsweredOnlyWhereItHoldsOnTheProblem)
+// LPs of 23 to 36 rows whose entries run from 1e-3 to 3e6. On the first
+// (unbounded) and the second (infeasible with a ray besides, -e_7 of cost
+// 0.001) the primal simplex (and on the second the dual simplex too),
+// under its own settings and under those of the clean phase, answered with
+// directions that moved a row towards its bound by 1.48 times their slope
+// (the first) and 4e-4 times it (the second): they had passed their tests
+// on the problem the engines saw, not on the problem as given. After the
+// presolve, both simplex variants answered the third (unbounded) with the
+// postsolved ray of a reduced problem that had lost a tiny entry on a
+// column without a lower bound, moving a row by 9e5 times its slope, the
+// fourth (infeasible) with a Farkas vector of value -4.06 over the bounds
+// that the presolve had found itself, and the last (unbounded, so
+// feasible) with one of value -35.3. A certificate of the classic simplex
+// holds on the problem as given.
+TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
 {
   struct Case {
     const char *file;
@@ -571,7 +574,11 @@ TEST(ClassicSimplex, ADirectionIsAnsweredOnlyWhereItHoldsOnTheProblem)
                         {"wide_infeasible_false_ray", 1, 0},
                         {"wide_infeasible_false_ray", 2, 0},
                         {"wide_unbounded_presolve_false_ray", 1, 1},
-                        {"wide_unbounded_presolve_false_ray", 2, 1}};
+                        {"wide_unbounded_presolve_false_ray", 2, 1},
+                        {"wide_infeasible_presolve_false_farkas", 1, 1},
+                        {"wide_infeasible_presolve_false_farkas", 2, 1},
+                        {"wide_unbounded_presolve_false_farkas", 1, 1},
+                        {"wide_unbounded_presolve_false_farkas", 2, 1}};
   for (const Case &c : cases)
     for (const bool clean : {false, true}) {
       const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
@@ -579,10 +586,15 @@ TEST(ClassicSimplex, ADirectionIsAnsweredOnlyWhereItHoldsOnTheProblem)
                                (clean ? " clean settings" : "");
       const ClassicRun r(c.file, c.optimizer, c.presolveuse, clean);
       if (r.stat.trmcode == 7) EXPECT_EQ(r.solsta, 0) << what;
-      if (r.solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
       const zolmatest::Check k = zolmatest::check(r.p, r.s, 0.0, 1e-9);
-      EXPECT_LT(k.pobj, 0.0) << what;
-      EXPECT_LE(k.pviol, 1e-6 * -k.pobj) << what;
+      if (r.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER) {
+        EXPECT_LT(k.pobj, 0.0) << what;
+        EXPECT_LE(k.pviol, 1e-6 * -k.pobj) << what;
+      }
+      if (r.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+        EXPECT_GT(k.dobj, 0.0) << what;
+        EXPECT_LE(k.dviol, 1e-6 * k.dobj) << what;
+      }
     }
 }
 
