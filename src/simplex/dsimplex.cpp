@@ -2455,24 +2455,29 @@ bool farkas_holds(const lpdata &lp, const std::vector<double> &y)
   const int32_t m = lp.m, n = lp.n;
   exactsum value;
   double residual = 0.0;
-  const auto side = [&](int32_t k, double d) {
-    if (d > 0.0) {
-      if (lp.lo[k] > -kInf)
-        value.addproduct(lp.lo[k], d);
-      else
-        residual = std::max(residual, d);
-    } else if (d < 0.0) {
-      if (lp.up[k] < kInf)
-        value.addproduct(lp.up[k], d);
-      else
-        residual = std::max(residual, -d);
+  // A column's dual enters the value in both its parts: rounded to one
+  // double, a dual of 1e23 (a vector of size 7e17) would be off by 1e7
+  // and its product with a bound by more than the value.
+  const auto side = [&](int32_t k, const exactsum &d) {
+    const double v = d.value();
+    const double bound = v > 0.0 ? lp.lo[k] : lp.up[k];
+    if (v == 0.0) return;
+    if (std::fabs(bound) < kInf) {
+      value.addproduct(bound, d.hi);
+      value.addproduct(bound, d.lo);
+    } else {
+      residual = std::max(residual, std::fabs(v));
     }
   };
-  for (int32_t i = 0; i < m; ++i) side(i, y[i]);
+  for (int32_t i = 0; i < m; ++i) {
+    exactsum d;
+    d.add(y[i]);
+    side(i, d);
+  }
   for (int32_t j = 0; j < n; ++j) {
     exactsum d;
     for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) d.addproduct(-lp.cval[e], y[lp.cidx[e]]);
-    side(m + j, d.value());
+    side(m + j, d);
   }
   const double f = value.value();
   return f > 0.0 && residual <= FARKAS_RESIDUAL * f;

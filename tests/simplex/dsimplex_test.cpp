@@ -550,6 +550,36 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
     }
 }
 
+// A Farkas vector as the caller reads it, in long double: its value over
+// the bounds with the bound duals given, and the largest of its column
+// equations' residuals (a_j'y + slx_j - sux_j, y = slc - suc) and its
+// duals on sides without a bound or of the wrong sign.
+struct GivenFarkas {
+  long double value = 0.0L, residual = 0.0L;
+};
+GivenFarkas given_farkas(const Problem &p, const zolmatest::Solution &s)
+{
+  GivenFarkas f;
+  const auto side = [&](int32_t bk, double lo, double up, double sl, double su) {
+    const bool haslo = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const bool hasup = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    f.value += (haslo ? static_cast<long double>(lo) * sl : 0.0L) -
+               (hasup ? static_cast<long double>(up) * su : 0.0L);
+    f.residual = std::max({f.residual, static_cast<long double>(haslo ? -sl : std::fabs(sl)),
+                           static_cast<long double>(hasup ? -su : std::fabs(su))});
+  };
+  for (int32_t i = 0; i < p.numcon; ++i) side(p.bkc[i], p.blc[i], p.buc[i], s.slc[i], s.suc[i]);
+  std::vector<long double> d(p.numvar, 0.0L);
+  for (size_t e = 0; e < p.aval.size(); ++e)
+    d[p.asubj[e]] += static_cast<long double>(p.aval[e]) *
+                     (static_cast<long double>(s.slc[p.asubi[e]]) - s.suc[p.asubi[e]]);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    side(p.bkx[j], p.blx[j], p.bux[j], s.slx[j], s.sux[j]);
+    f.residual = std::max(f.residual, std::fabs(d[j] + s.slx[j] - s.sux[j]));
+  }
+  return f;
+}
+
 // LPs of 23 to 36 rows whose entries run from 1e-3 to 3e6. On the first
 // (unbounded) and the second (infeasible with a ray besides, -e_7 of cost
 // 0.001) the primal simplex (and on the second the dual simplex too),
@@ -561,9 +591,12 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
 // postsolved ray of a reduced problem that had lost a tiny entry on a
 // column without a lower bound, moving a row by 9e5 times its slope, the
 // fourth (infeasible) with a Farkas vector of value -4.06 over the bounds
-// that the presolve had found itself, and the last (unbounded, so
-// feasible) with one of value -35.3. A certificate of the classic simplex
-// holds on the problem as given.
+// that the presolve had found itself, the fifth (unbounded, so feasible)
+// with one of value -35.3, and the last (infeasible) with one of size
+// 7.4e17 and value -0.034, whose column duals of up to 1e23, each rounded
+// to a double before its product with a bound, made the value summed
+// positive. A certificate of the classic simplex holds on the problem as
+// given.
 TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
 {
   struct Case {
@@ -578,7 +611,9 @@ TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
                         {"wide_infeasible_presolve_false_farkas", 1, 1},
                         {"wide_infeasible_presolve_false_farkas", 2, 1},
                         {"wide_unbounded_presolve_false_farkas", 1, 1},
-                        {"wide_unbounded_presolve_false_farkas", 2, 1}};
+                        {"wide_unbounded_presolve_false_farkas", 2, 1},
+                        {"wide_infeasible_presolve_large_farkas", 1, 1},
+                        {"wide_infeasible_presolve_large_farkas", 2, 1}};
   for (const Case &c : cases)
     for (const bool clean : {false, true}) {
       const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
@@ -592,8 +627,9 @@ TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
         EXPECT_LE(k.pviol, 1e-6 * -k.pobj) << what;
       }
       if (r.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
-        EXPECT_GT(k.dobj, 0.0) << what;
-        EXPECT_LE(k.dviol, 1e-6 * k.dobj) << what;
+        const GivenFarkas f = given_farkas(r.p, r.s);
+        EXPECT_GT(f.value, 0.0L) << what;
+        EXPECT_LE(f.residual, 1e-6L * f.value) << what;
       }
     }
 }
