@@ -1780,61 +1780,6 @@ bool dsim_widen_pinned(simstate<R> &st, int32_t p, double delta)
   return true;
 }
 
-// A leaving row whose certificate is too weak to hold and whose violation
-// δ no tolerance of its basic column p may cover: the pivot row's fixed
-// structural columns, which the ratio test never takes, can carry the miss
-// instead. Such a column q entering the basis moves off its fixed value by
-// δ/|α_rq| and p leaves at its bound; with the largest |α_rq| the miss is
-// smallest, and it is taken when the check that the end of a phase makes
-// accepts it (simstate::check_cover, which leaves the miss to
-// double-double while the run can still go on there). The dual step of the
-// exchange keeps every other column of the row dual feasible (one that
-// comes out negative shifts q's cost and moves nothing). Returns q, or −1;
-// cover receives the tolerance q needs. Only the last run of a task whose
-// simplex runs gave up asks for it (the setting carry_fixed): the miss it
-// carries may cost the objective more than the other simplex's answer.
-// (Rows that fix a column at −1 by entries of 6770 and 2.4e5, consistent
-// to 1e-9 of their sides, left the leaving rows of every basis with
-// violations of 8.5e-6 to 1.1e-3 and pivot rows of fixed columns alone,
-// with entries up to 2800: each simplex ended with status unknown, where
-// moving one fixed column by 4.1e-7 serves them all. The logical of an
-// equality row taken so left a dual point that missed the caller's problem
-// by 8e3 once the solution was mapped back.)
-template <class R>
-int32_t dsim_absorbing_column(simstate<R> &st, int32_t sigma, double delta, double &cover)
-{
-  int32_t best = -1;
-  double bestmag = 0.0;
-  for (int32_t q : st.arowlist) {
-    const double a = sigma * tov(st.arow[q]), mag = std::fabs(a);
-    if (q >= st.lp.n || st.colsta[q] != SIM_EQ || !(mag > bestmag || (mag == bestmag && q < best)))
-      continue;
-    const double w = st.check_cover(q, delta / mag);
-    if (!(w >= delta / mag)) continue;
-    // s_j += t·σ·α_rj with t = −s_q/(σ·α_rq), or no move when t < 0.
-    const double t = std::max(0.0, -tov(st.s[q]) / a);
-    bool feasible = true;
-    for (int32_t j : st.arowlist) {
-      if (t == 0.0 || !feasible) break;
-      if (j == q) continue;
-      const double d = tov(st.s[j]) + t * sigma * tov(st.arow[j]);
-      const double tol = st.tdc[j];
-      switch (st.colsta[j]) {
-      case SIM_LL: feasible = d >= -tol; break;
-      case SIM_UL: feasible = d <= tol; break;
-      case SIM_SB: feasible = std::fabs(d) <= tol; break;
-      default: break;
-      }
-    }
-    if (!feasible) continue;
-    best = q;
-    bestmag = mag;
-    cover = w;
-  }
-  st.fac.work += 16 * static_cast<int64_t>(st.arowlist.size());
-  return best;
-}
-
 // The residual test of the certificate of row r (rho holding row r of the
 // basis inverse): ρ_r·a_k must be 1 for the leaving column and 0 for every
 // other basic column. It holds when the largest error, at least 2⁻⁵², is
@@ -2170,9 +2115,8 @@ simloop dsim_phase2(simstate<R> &st)
     // single such rejection costs 500 iterations. The test guards the
     // certificate below instead.)
     flips.clear();
-    int32_t q = st.dual_ratio(sigma, delta, flips);
+    const int32_t q = st.dual_ratio(sigma, delta, flips);
     const bool superbasic = q >= 0 && st.colsta[q] == SIM_SB;
-    double cover = 0.0;
     if (q < 0) {
       // A row proves infeasibility only when its violation holds for the
       // values the row of the basis inverse gives; otherwise the updated
@@ -2190,36 +2134,26 @@ simloop dsim_phase2(simstate<R> &st)
       // On a fresh factor the row of the basis inverse must pass the
       // residual test before it is a certificate. A row that fails it
       // with a violation near its basic column's tolerance widens that
-      // tolerance (dsim_widen_pinned), or a fixed column carries the miss
-      // (dsim_absorbing_column); any other is frozen, and the loop goes on
-      // with the others.
+      // tolerance (dsim_widen_pinned); any other is frozen, and the loop
+      // goes on with the others.
       if (st.fac.netas() == 0 && !dsim_certificate_holds(st, r, delta)) {
         if (dsim_widen_pinned(st, p, delta)) {
           changes.rows.add(r);
           scored = true;
           continue;
         }
-        if (st.set.carry_fixed) q = dsim_absorbing_column(st, sigma, delta, cover);
-        if (q < 0) {
-          st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
-          changes.rows.add(r);
-          scored = true;
-          continue;
-        }
-        flips.clear();
-      } else {
-        if (st.dsim_accept_pinfeascer(r, sigma)) return SIMLOOP_INFEASIBLE;
+        st.dsim_freeze_row(r, sigma > 0 ? delta : -delta);
+        changes.rows.add(r);
+        scored = true;
         continue;
       }
+      if (st.dsim_accept_pinfeascer(r, sigma)) return SIMLOOP_INFEASIBLE;
+      continue;
     }
     rejected = -1;
     const dual_exchange_result ex = st.dual_exchange(r, q, sigma, bound, wr, flips);
     if (ex == DUAL_EXCHANGE_TROUBLE) return SIMLOOP_TROUBLE;
     if (ex == DUAL_EXCHANGE_RETRY) continue;
-    if (cover > st.tpc[q]) {
-      st.tpc[q] = cover;
-      ++st.setbacks;
-    }
     if (st.objective_watch && st.taskview_bound_opt) dsim_watch_note(st, changes, p, q, flips);
     st.dsim_unfreeze_row(r);
     // A refused factor update made the point anew: the row goes back under

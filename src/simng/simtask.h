@@ -55,9 +55,6 @@ struct simtask_settings : simtask_settings_table {
   double tol_pivot = 1e-7;
   double tol_check = 1e-6;  // residuals of the final check, relative
   int32_t primal_partial = 0;  // 1: the primal loop prices by sections
-  // The dual loop lets a fixed column carry the miss of a leaving row that
-  // nothing else serves (the last run of a task whose simplex runs gave up).
-  bool carry_fixed = false;
   // The caller's watch over the run: called with the engine's callback
   // codes (SIM_CB_POLL between steps and iterations); a nonzero answer to a
   // poll stops the run with SIM_RES_USER_STOP and the point reached.

@@ -1342,11 +1342,9 @@ int32_t simtask::optimize_impl()
 // short of feasibility on a problem whose infeasibility the dual simplex
 // proves. The other simplex (opt) from a crash basis walks other bases.
 // Its answer is taken when it is final (an optimum or a certificate, each
-// within the tolerances); when it is not, the dual simplex runs once more
-// from a crash basis with fixed columns allowed to carry a hair, and
-// failing that the first run's state is the run's again. The first run's
-// steps are unwound as the finish would unwind them, first: a status that
-// this makes final stands without a second run.
+// within the tolerances); otherwise the first run's state is the run's
+// again. The first run's steps are unwound as the finish would unwind
+// them, first: a status that this makes final stands without a second run.
 int32_t simtask::other_simplex(int32_t r, int32_t opt)
 {
   struct kept_state {
@@ -1393,21 +1391,6 @@ int32_t simtask::other_simplex(int32_t r, int32_t opt)
     return false;
   };
   if (fresh_run(opt)) return SIM_TRME_OK;
-  // Neither simplex ended final: the dual runs once more with its fixed
-  // columns allowed to carry the miss of a leaving row that no column
-  // serves and no certificate proves (problems infeasible by a hair in
-  // exact arithmetic whose miss no basis of free columns keeps within the
-  // tolerances). Only then: where the other simplex finds an optimum that
-  // holds, a carried miss may leave the objective 4e-8 off it.
-  struct carry_on {
-    simtask_settings &set;
-    explicit carry_on(simtask_settings &s) : set(s) { set.carry_fixed = true; }
-    ~carry_on() { set.carry_fixed = false; }
-  };
-  {
-    const carry_on carry(settings);
-    if (fresh_run(1)) return SIM_TRME_OK;
-  }
   std::swap(first.h, holder);
   return r;
 }
