@@ -40,6 +40,13 @@
 // certificate holds) until its loop stalled and ended with status unknown
 // at −35.24999986; the optimum without the hair is −35.25.
 //
+// pinned_row_whole_side: -240000 x2 = 0 and 240000 x2 + 0.037 x3 =
+// 8.16e-5 with x3 fixed at 0 (infeasible by the second row's whole side).
+// The primal simplex without presolve ended optimal at 8.5 each time,
+// missing that row by 8.16e-5 within its scaled tolerance, which the
+// check on the task refused: status unknown. The dual simplex proves the
+// infeasibility, and takes the problem when the primal's answer fails.
+//
 // Every run ends with an answer that holds on the checker: an optimum
 // within the tolerances with a basis that holds, its objective within 1e-7
 // of the optimum where one is known (the rows' misses move it by no more
@@ -66,9 +73,10 @@ struct Case {
 };
 
 const Case CASES[] = {
-    {"pinned_digits_single.mps", -9.0},    {"pinned_digits_chain.mps", -10.0},
-    {"pinned_digits_ray.mps", NAN},        {"pinned_digits_infeasible.mps", INFINITY},
-    {"pinned_fixed_row_hair.mps", -23.75}, {"pinned_box_hair.mps", -35.25},
+    {"pinned_digits_single.mps", -9.0},      {"pinned_digits_chain.mps", -10.0},
+    {"pinned_digits_ray.mps", NAN},          {"pinned_digits_infeasible.mps", INFINITY},
+    {"pinned_fixed_row_hair.mps", -23.75},   {"pinned_box_hair.mps", -35.25},
+    {"pinned_row_whole_side.mps", INFINITY},
 };
 
 // The answer of t's basic solution holds on the checker: an optimum within

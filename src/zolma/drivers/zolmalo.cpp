@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cpub/bufenv.h"
@@ -1420,27 +1421,37 @@ bool simplexoptimizer(int32_t optimizer)
          optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
 }
 
+// What a run of the chain asks of the next one. retry is set when the
+// problem is to be solved again: without presolve reductions when the
+// optimizer stopped without a decided status on a problem that presolve had
+// reduced or a solution of such a problem failed its check on the task's
+// problem; with the same reductions and with exact set when the basic
+// solution of a simplex run whose scales were not powers of two failed its
+// check; as a hot start from the basic solution written, without
+// reductions, with refine set when that solution of a simplex run or of the
+// interior point's basis identification on a reduced problem holds but its
+// objectives differ by more than ZOLMASIMNG_REFINE_GAP of their size; by
+// the other simplex, as it stands, with other set, when a simplex run left
+// the problem undecided short of a limit, its answer refused on the task or
+// none found, with no run left to ask. settled is set when the presolve
+// solved the problem
+// alone: the interior solution written is then the presolve's, the point of
+// its basic solution.
+struct chainnext {
+  bool retry = false;
+  bool exact = false;
+  bool refine = false;
+  bool other = false;
+  bool settled = false;
+};
+
 // One run of the chain: root, presolve stage, optimizer, unwinding and
-// write-back. retry is set when the problem is to be solved again: without
-// presolve reductions when the optimizer stopped without a decided status
-// on a problem that presolve had reduced or a solution of such a problem
-// failed its check on the task's problem; with the same reductions and
-// with exact set when the basic solution of a simplex run whose scales
-// were not powers of two failed its check; as a hot start from the basic
-// solution written, without reductions, with refine set when that solution
-// of a simplex run or of the interior point's basis identification on a
-// reduced problem holds but its objectives differ by more than
-// ZOLMASIMNG_REFINE_GAP of their size. settled is set when the presolve
-// solved the problem alone: the interior solution written is then the
-// presolve's, the point of its basic solution.
+// write-back; *next says what is to follow (chainnext). With handover the
+// other simplex may still take the problem.
 int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce, bool hotstart,
-                   bool announce, bool exactscales, bool *retry, bool *exact, bool *refine,
-                   bool *settled)
+                   bool announce, bool exactscales, bool handover, chainnext *next)
 {
-  *retry = false;
-  *exact = false;
-  *refine = false;
-  *settled = false;
+  *next = chainnext{};
   auto ctx = std::make_unique<lodrivert>();
   ctx->starttick = t0;
   ctx->noreduce = noreduce;
@@ -1469,7 +1480,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const int32_t d = optimizestage(task, *ctx, optimizer);
   if (!softcode(d)) return d;
   const lolevelt &top = ctx->top();
-  *settled = top.solved != 0;
+  next->settled = top.solved != 0;
   // A problem the presolve solved outright was reduced to nothing: its
   // solution is the presolve's alone.
   const bool changed = ctx->numlevels > 1 || top.solved ||
@@ -1539,7 +1550,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // The task's problem is solved again as it stands; the log says why.
   auto again = [&](const char *why) {
     ZLM_echotask(task, ZLM_STREAM_LOG, "%s: solving the problem again without presolve.\n", why);
-    *retry = true;
+    next->retry = true;
     return e;
   };
   if (undecided && rerun && !stopped)
@@ -1592,7 +1603,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
       ZLM_echotask(task, ZLM_STREAM_LOG,
                    "The basic solution mapped back fails its check: solving the problem again "
                    "with scales of powers of two.\n");
-      *retry = *exact = true;
+      next->retry = next->exact = true;
       return e;
     }
     if (rerun && !stopped)
@@ -1623,8 +1634,22 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The objectives of the basic solution mapped back differ on the task: the simplex "
                  "makes the point anew from its basis without presolve.\n");
-    *retry = *refine = true;
+    next->retry = next->refine = true;
     return e;
+  }
+  // A simplex run on the problem as it stands that leaves it undecided
+  // short of a limit (an optimum that misses a row or a certificate that
+  // does not hold on the task, a numerical failure) leaves the problem to
+  // the other simplex, whose path to it differs: the primal simplex ended
+  // optimal on 240000 x2 = 8.16e-5 beside -240000 x2 = 0, whose whole side
+  // it missed within its scaled tolerance, where the dual simplex proves
+  // the infeasibility.
+  if (handover && simplexoptimizer(optimizer) && judge && !stopped && softcode(f) &&
+      !decided(task, ZLM_SOL_ITR) && !decided(task, ZLM_SOL_BAS)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The simplex run left the problem undecided: the other simplex solves the "
+                 "problem as it stands.\n");
+    next->retry = next->other = true;
   }
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
@@ -1712,38 +1737,63 @@ struct runcounts {
   }
 };
 
-// The interior solution of a task, set aside while a run that would
-// overwrite it makes the basic one anew, and put back after it (also when
-// the run throws).
-class keptinterior {
+// A solution of a task, set aside while a run that would overwrite it
+// makes one anew, and put back after it (also when the run throws) unless
+// the new one is taken.
+class keptsolution {
 public:
-  keptinterior() = default;
-  keptinterior(const keptinterior &) = delete;
-  keptinterior &operator=(const keptinterior &) = delete;
-  ~keptinterior()
+  explicit keptsolution(int32_t which) : which_(which) {}
+  keptsolution(const keptsolution &) = delete;
+  keptsolution &operator=(const keptsolution &) = delete;
+  ~keptsolution()
   {
     if (task_) restore(task_);
   }
   void keep(zlmtaskt *task)
   {
     task_ = task;
-    sol_ = task->sol[ZLM_SOL_ITR];
-    task->sol[ZLM_SOL_ITR] = zolmasol_solution{};
-    task->sol[ZLM_SOL_ITR].prosta = ZLM_PRO_STA_UNKNOWN;
-    task->sol[ZLM_SOL_ITR].solsta = ZLM_SOL_STA_UNKNOWN;
+    sol_ = task->sol[which_];
+    task->sol[which_] = zolmasol_solution{};
+    task->sol[which_].prosta = ZLM_PRO_STA_UNKNOWN;
+    task->sol[which_].solsta = ZLM_SOL_STA_UNKNOWN;
   }
   void restore(zlmtaskt *task)
   {
     if (!task_) return;
-    zolmasol_delete(task, ZLM_SOL_ITR);
-    task->sol[ZLM_SOL_ITR] = sol_;
+    zolmasol_delete(task, which_);
+    task->sol[which_] = sol_;
+    task_ = nullptr;
+  }
+  // The new solution is taken: the one set aside goes.
+  void drop(zlmtaskt *task)
+  {
+    if (!task_) return;
+    std::swap(task->sol[which_], sol_);
+    zolmasol_delete(task, which_);
+    std::swap(task->sol[which_], sol_);
     task_ = nullptr;
   }
 
 private:
+  int32_t which_;
   zlmtaskt *task_ = nullptr;
   zolmasol_solution sol_{};
 };
+
+// The simplex that takes the problem at hand-over k (from 0) after a run of
+// asked that left it undecided, or -1 when none is left: the other
+// simplex; the members of the free simplex raced, and each takes it in
+// turn.
+int32_t handoverto(int32_t asked, int32_t k)
+{
+  switch (asked) {
+  case ZLM_OPTIMIZER_PRIMAL_SIMPLEX: return k == 0 ? ZLM_OPTIMIZER_DUAL_SIMPLEX : -1;
+  case ZLM_OPTIMIZER_DUAL_SIMPLEX: return k == 0 ? ZLM_OPTIMIZER_PRIMAL_SIMPLEX : -1;
+  case ZLM_OPTIMIZER_FREE_SIMPLEX:
+    return k == 0 ? ZLM_OPTIMIZER_DUAL_SIMPLEX : (k == 1 ? ZLM_OPTIMIZER_PRIMAL_SIMPLEX : -1);
+  default: return -1;
+  }
+}
 
 // The task's interior solution made the point of its basic one, as the
 // interior solution of a problem the presolve settled is: the statuses,
@@ -1796,10 +1846,10 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
   task->dinf[ZLM_DINF_FOLDING_FACTOR] = 1.0;
   task->iinf[ZLM_IINF_FOLDING_APPLIED] = 0;
   try {
-    bool noreduce = hotstart, exactscales = false, retry = false, exact = false, refine = false,
-         settled = false;
-    int32_t r = solvechain(task, optimizer, t0, noreduce, hotstart, announce, exactscales, &retry,
-                           &exact, &refine, &settled);
+    bool noreduce = hotstart, exactscales = false;
+    chainnext next;
+    int32_t r = solvechain(task, optimizer, t0, noreduce, hotstart, announce, exactscales,
+                           handoverto(optimizer, 0) >= 0, &next);
     // A simplex basis failed its check for its scales: the chain runs again
     // with scales of powers of two. The optimizer could not decide the
     // reduced or dual problem, or its solution failed the check on the
@@ -1815,24 +1865,45 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // basic optimum of a presolve that perturbed a bound became a
     // certificate without presolve, beside the presolve's point left with
     // status unknown).
+    // A simplex run that leaves the problem as it stands undecided hands it
+    // to the other simplex (handoverto), whose answer is taken when it
+    // decides the problem; otherwise the first run's basic solution and its
+    // code stand.
     // The information items count the work and the time of all runs.
-    keptinterior interior;
+    keptsolution interior(ZLM_SOL_ITR), refused(ZLM_SOL_BAS);
     bool reanswer = false;
-    while (retry) {
-      if (exact)
-        exactscales = true;
-      else
+    int32_t asked = optimizer, handed = 0, refusedcode = r;
+    while (next.retry) {
+      if (next.other) {
+        if (handed == 0) {
+          asked = optimizer;
+          refusedcode = r;
+          refused.keep(task);
+        }
+        optimizer = handoverto(asked, handed++);
         noreduce = true;
-      const bool from = refine;
+      } else if (next.exact) {
+        exactscales = true;
+      } else {
+        noreduce = true;
+      }
+      const bool from = next.refine;
       if (from && optimizer == ZLM_OPTIMIZER_INTPNT) {
         interior.keep(task);
-        reanswer = settled;
+        reanswer = next.settled;
         optimizer = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
       }
       const runcounts before = runcounts::take(task);
-      r = solvechain(task, optimizer, t0, noreduce, from, announce, exactscales, &retry, &exact,
-                     &refine, &settled);
+      const int32_t later = handed ? asked : optimizer;
+      r = solvechain(task, optimizer, t0, noreduce, from, announce, exactscales,
+                     handoverto(later, handed) >= 0, &next);
       before.addto(task);
+    }
+    if (decided(task, ZLM_SOL_BAS) || decided(task, ZLM_SOL_ITR)) {
+      refused.drop(task);
+    } else if (handed && softcode(r)) {
+      refused.restore(task);
+      r = refusedcode;
     }
     interior.restore(task);
     if (reanswer && decided(task, ZLM_SOL_BAS))
