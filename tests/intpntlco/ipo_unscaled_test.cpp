@@ -7,7 +7,10 @@
 // before scaling, and the task's interior solution is optimal within the
 // tolerances on the task's own data. A column whose entries are near 1e-10
 // takes a scale of 2e9: the rounding of its bound row, inside its box, is
-// no residual of the answer, which leaves that row's slack unread.
+// no residual of the answer, which leaves that row's slack unread. The
+// gap is that of the duals as recovered: beside duals of 2e9 the
+// optimizer's own dual objective was 1.2e-5 off theirs, and its point
+// whose gap was 5e-9 of the objective was 2.4e-7 off on the task.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,13 +63,15 @@ TEST_P(IpoUnscaled, OptimalInteriorSolutionHoldsOnTheTask)
   EXPECT_LE(std::fabs(r.pobj - r.dobj), 1e-7 * std::max(1.0, std::fabs(r.pobj)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, IpoUnscaled,
-                         ::testing::Values(Case{"Presolved3767", "lpscaled3767.mps.gz", true},
-                                           Case{"AsItStands2210", "lpscaled2210.mps.gz", false},
-                                           Case{"AsItStands4554", "lpscaled4554.mps.gz", false},
-                                           // The presolve's own point misses a row; the
-                                           // problem is solved again as it stands.
-                                           Case{"BoxedTinyColumn901502", "lpboxscale901502.mps.gz",
-                                                true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, IpoUnscaled,
+    ::testing::Values(Case{"Presolved3767", "lpscaled3767.mps.gz", true},
+                      Case{"AsItStands2210", "lpscaled2210.mps.gz", false},
+                      Case{"AsItStands4554", "lpscaled4554.mps.gz", false},
+                      // The presolve's own point misses a row; the
+                      // problem is solved again as it stands.
+                      Case{"BoxedTinyColumn901502", "lpboxscale901502.mps.gz", true, false},
+                      Case{"RecoveredGap901647", "lpgap901647.mps.gz", false},
+                      Case{"RecoveredGapNoBasis901647", "lpgap901647.mps.gz", false, false}));
 
 }  // namespace

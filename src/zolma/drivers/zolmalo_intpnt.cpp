@@ -726,7 +726,8 @@ void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vect
 // it (boundexcess), each column's reduced-cost
 // residual c_j − a_jᵀy − slx_j + sux_j as the recovered duals leave it,
 // and the gap to the dual objective of the recovered duals, which differs
-// from the optimizer's by the dual residuals times the shifts. When the
+// from the optimizer's by the dual residuals times the shifts, and as
+// their values sum it (judge). When the
 // run's answer is cleaned (cleandual), the column residuals and the dual
 // objective are those the clean-up leaves: only what a column's bound
 // duals cannot take counts, all of it on a free column. The optimizer's own
@@ -740,7 +741,8 @@ void cleandual(const intpntsetup &S, double cfix, double tolgap, const std::vect
 struct unscaledjudge {
   const intpntsetup *S = nullptr;
   std::vector<double> rowdiv;  // m: r_i
-  std::vector<double> rowabs;  // m: |b_i| of p
+  std::vector<double> rowb;    // m: b_i of p
+  double cfix = 0.0;           // the constant of p
   // n: the row of column j of p when it is a row's slack (no cost, one
   // entry −1), else −1; empty on a dual form
   std::vector<int32_t> slackrow;
@@ -785,6 +787,10 @@ struct unscaledjudge {
   // a residual of -0.25, their rounding).
   struct dualview {
     double residual = 0.0, move = 0.0, terms = 0.0;
+    // The objectives of the recovered point and duals on p, before the
+    // moves: c'x and b'y + Σ l_j slx_j − u_j sux_j over finite bounds, each
+    // with the constant.
+    ddnum pobj{0.0, 0.0}, dobj{0.0, 0.0};
   };
   dualview recovereddual(double tau, double pobj) const
   {
@@ -792,8 +798,13 @@ struct unscaledjudge {
     const ipoform &f = S->f;
     const auto n = static_cast<int32_t>(S->sc.size());
     dualview v;
-    for (size_t i = 0; i < rowabs.size(); ++i)
-      v.terms += rowabs[i] * std::fabs(rowdiv[i] * f.y1[i] / tau);
+    v.pobj = v.dobj = {cfix, 0.0};
+    const auto add = [&v](ddnum &sum, double a, double b) {
+      const ddnum p = {a, 0.0}, q = {b, 0.0};
+      ddnum_fma(&sum, &p, &q, &sum);
+      v.terms += std::fabs(a * b);
+    };
+    for (size_t i = 0; i < rowb.size(); ++i) add(v.dobj, rowb[i], rowdiv[i] * f.y1[i] / tau);
     // Per column the residual and bound duals the clean-up leaves (it
     // takes all or nothing), the rows' slacks apart.
     double cleanmove = 0.0;
@@ -802,12 +813,12 @@ struct unscaledjudge {
     for (int32_t j = 0; j < n; ++j) {
       const int32_t k = S->K + cm.perm[j];
       const double x = S->shiftof(j) + cm.sign(j) * S->sc[j] * f.x[k] / tau;
-      v.terms += std::fabs(f.c[k] / S->sc[j] * x);
+      add(v.pobj, cm.sign(j) * f.c[k] / S->sc[j], x);
       const coldual &t = col[j] = columndual(j, tau);
       double l, u;
       presolvedbounds(*S, j, &l, &u);
-      if (std::isfinite(l)) v.terms += std::fabs(l * t.slx);
-      if (std::isfinite(u)) v.terms += std::fabs(u * t.sux);
+      if (std::isfinite(l)) add(v.dobj, l, t.slx);
+      if (std::isfinite(u)) add(v.dobj, -u, t.sux);
       share[j].left = t.d;
       if (cm.cls(j) != FREE) share[j] = sharedual(t.d, t.slx, t.sux, l, u);
       cleanmove += share[j].objective(l, u);
@@ -875,7 +886,18 @@ struct unscaledjudge {
     // solution's values counts (duals of 5e5 beside a reduced cost of 1e12
     // form a dual objective of 20 from products of 3.5e12).
     const double margin = 2.0 * kUnitRoundoff * dv.terms;
-    const double gap = std::fmax(std::fabs(pobj - (dobj - shifted + dv.move)) - margin, 0.0) /
+    // The same gap summed from the values of the recovered point and duals,
+    // as the task's check sums them, holds too: the optimizer's b'y/τ
+    // stands for the dual objective only as far as its dual residuals
+    // vanish. Beside duals of 2e9 it was 1.2e-5 above the recovered duals'
+    // on an objective of 49, and a point whose gap was 5e-9 of it by the
+    // optimizer's figures was 2.4e-7 off on the task.
+    ddnum recovered;
+    ddnum_sub(&recovered, &dv.pobj, &dv.dobj);
+    const double gap = std::fmax(std::fmax(std::fabs(pobj - (dobj - shifted + dv.move)),
+                                           std::fabs(recovered.hi + recovered.lo - dv.move)) -
+                                     margin,
+                                 0.0) /
                        std::fmax(1.0, std::fabs(pobj));
     return std::fmax(std::fmax(pv / (tau * J->pnorm), dv.residual / J->dnorm), gap / J->gtol);
   }
@@ -947,10 +969,11 @@ void tasksizes(const zlmtaskt *task, double *bmax, double *cmax)
 }
 
 void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, int32_t dualized,
-               double cleangap, std::vector<double> &&rowabs, std::vector<int32_t> &&slackrow,
-               unscaledjudge &J)
+               double cleangap, std::vector<double> &&rowb, double cfix,
+               std::vector<int32_t> &&slackrow, unscaledjudge &J)
 {
-  J.rowabs = std::move(rowabs);
+  J.rowb = std::move(rowb);
+  J.cfix = cfix;
   J.slackrow = std::move(slackrow);
   const colmap &cm = S.cm;
   J.S = &S;
@@ -1238,11 +1261,9 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
   // The sizes of the data the judge of the optimum measures against, also
   // before the set-up may release it.
   double bmax = 0.0, cmax = 0.0;
-  std::vector<double> rowabs(p.b.size());
-  for (size_t i = 0; i < p.b.size(); ++i) {
-    rowabs[i] = std::fabs(p.b[i]);
-    bmax = std::fmax(bmax, rowabs[i]);
-  }
+  std::vector<double> rowb = p.b;
+  for (double b : rowb) bmax = std::fmax(bmax, std::fabs(b));
+  const double cfix = p.cfix;
   // The rows' slack columns, whose residuals the rows' duals take when the
   // answer is written (a dual form's columns are the task's rows' duals).
   std::vector<int32_t> slackrow;
@@ -1333,7 +1354,7 @@ int32_t intpntrun(zlmtaskt *task, const loproblem &p, losolt &itr, loproblem *re
     ip.cbhandle = &progress;
     ip.callback = lo_intpnt_progress;
     makejudge(task, S, bmax, cmax, p.dualized,
-              basis == ZLM_BI_NEVER ? pp.dpar[IPO_DPAR_TOLRELGAP] : 0.0, std::move(rowabs),
+              basis == ZLM_BI_NEVER ? pp.dpar[IPO_DPAR_TOLRELGAP] : 0.0, std::move(rowb), cfix,
               std::move(slackrow), judge);
     ip.judgehandle = &judge;
     ip.judge = unscaledjudge::judge;
