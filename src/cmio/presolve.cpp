@@ -2394,8 +2394,9 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
 }
 
 // Intersects row keep's sides with lo, up, the sides that row drop, a
-// multiple of keep, puts on keep's activity, and takes drop out; ratio
-// turns drop's units into keep's. false when the sides cross beyond the
+// multiple of keep, puts on keep's activity, and takes drop out (both
+// stay where crossing sides leave no point for drop, below); ratio turns
+// drop's units into keep's. false when the sides cross beyond the
 // tolerance of both rows, each in its own units: the problem is then
 // infeasible. The kept row is the one of larger scale, whose feasibility tolerance is the
 // finer in the variables' units: 1e-6 x1 + 1e-6 x2 = 5e-6 kept for
@@ -2405,21 +2406,31 @@ double ZLMI_presolve_isparallel(const work &w, int32_t i, int32_t k)
 // infeasible for its optimum 15.
 bool mergeparallel(work *w, int32_t keep, int32_t drop, double lo, double up, double ratio)
 {
-  w->rlo[keep] = std::max(w->rlo[keep], lo);
-  w->rup[keep] = std::min(w->rup[keep], up);
-  if (w->rlo[keep] > w->rup[keep]) {
+  const double newlo = std::max(w->rlo[keep], lo), newup = std::min(w->rup[keep], up);
+  if (newlo > newup) {
     // The rows of -2e-6 x1 - 2e-6 x4 = -2.00048e-6, the rounding of the
     // sides of fixed columns of 9e6, and 56984 x1 + 56984 x4 <= 56984 cross
     // by 27 in the second's units, 1e-9 in the first's.
     const double sided = std::isfinite(w->rup[drop]) ? w->rup[drop] : w->rlo[drop];
-    const double tol = std::max(margin(w->s, w->rup[keep]), margin(w->s, sided) * ratio);
-    if (w->rlo[keep] - w->rup[keep] > tol) {
+    const double tol = std::max(margin(w->s, newup), margin(w->s, sided) * ratio);
+    if (newlo - newup > tol) {
       w->infeasible = true;
       return false;
     }
-    // Sides that cross within the tolerance meet at the kept row's own.
-    const double side = w->rlo[keep] == lo ? w->rup[keep] : w->rlo[keep];
+    // Sides that cross within the tolerance meet at the kept row's own,
+    // which the row that goes then misses by the crossing in its units.
+    // Beyond its feasibility tolerance no point of the kept row meets it,
+    // and both rows stay for the search to judge: 0.03 x1 + ... >= 0.0513
+    // beside 3e-6 x1 + ... = 4e-6 cross by 1.13e-6 in the second's units,
+    // within the margin of a claim; met at the first's side, every point
+    // missed the second, and the run ended without an answer on a problem
+    // the search without the presolve proves infeasible.
+    if ((newlo - newup) / ratio > w->s.feastol) return true;
+    const double side = newlo == lo ? newup : newlo;
     w->rlo[keep] = w->rup[keep] = side;
+  } else {
+    w->rlo[keep] = newlo;
+    w->rup[keep] = newup;
   }
   touchrow(w, keep);
   killrow(w, drop);

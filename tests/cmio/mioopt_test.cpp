@@ -1570,6 +1570,28 @@ TEST_F(MioOpt, RoundedSidesMoveOutOnlyToTheNearestMultiple)
 // relaxation refuses such a certificate and goes on to one that holds:
 // when the search only refused them, six leaves (exactly infeasible) stayed
 // undecided and it ended on numerical trouble at the optimum.
+// Parallel rows whose sides cross by more than the feasibility tolerance
+// of the row that would go, but within the margin of a claim of
+// infeasibility, stay as they are. presolve_parallelcross: 0.03 x1 + ...
+// >= 0.0513 beside 3e-6 x1 + ... = 4e-6, 1.13e-6 apart in the second's
+// units; presolve_parallelcross2: x0 + 5 x1 + ... <= -2.55 beside -1e-6 x0
+// - 5e-6 x1 - ... <= 0, 2.55e-6 apart. Merged at the first row's side,
+// every point missed the second, and the run ended without an answer;
+// both problems are infeasible.
+TEST_F(MioOpt, ParallelRowsCrossingBeyondTheToleranceStay)
+{
+  for (const char *file : {"presolve_parallelcross.ptf", "presolve_parallelcross2.ptf"}) {
+    SCOPED_TRACE(file);
+    TearDown();
+    SetUp();
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  }
+}
+
 TEST_F(MioOpt, CertificateThatDropsATinyTermClosesNothing)
 {
   for (const bool presolve : {true, false}) {
