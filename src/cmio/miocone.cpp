@@ -481,6 +481,12 @@ bool ZLMI_cone_isredundant(const ZLMI_probcone &cone, const double *lb, const do
   return d <= tol;
 }
 
+// A new bound beyond 1e10 in size is not taken, as the rows' propagation
+// takes none: a row and a power cone that raise each other's bounds in
+// turn put the cone's head at 2e20 in four turns, which no relaxation
+// holds to its tolerance, and the root ended without an answer; with the
+// head's bound of the turn before, 8e4, its relaxation proves the problem
+// infeasible.
 void ZLMI_cone_tightenlb(ZLMI_conebox *box, double v, int32_t j, bool *infeasible)
 {
   *infeasible = false;
@@ -494,7 +500,7 @@ void ZLMI_cone_tightenlb(ZLMI_conebox *box, double v, int32_t j, bool *infeasibl
     *infeasible = true;
     return;
   }
-  if ((std::isfinite(l) || v >= -1e6) && v - l > tol) {
+  if ((std::isfinite(l) || v >= -1e6) && v - l > tol && v <= 1e10) {
     box->lb[j] = std::min(v, u);
     ++box->changes;
   }
@@ -513,7 +519,7 @@ void ZLMI_cone_tightenub(ZLMI_conebox *box, double v, int32_t j, bool *infeasibl
     *infeasible = true;
     return;
   }
-  if ((std::isfinite(u) || v <= 1e6) && v - u < -tol) {
+  if ((std::isfinite(u) || v <= 1e6) && v - u < -tol && v >= -1e10) {
     box->ub[j] = std::max(v, l);
     ++box->changes;
   }

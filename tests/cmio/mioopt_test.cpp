@@ -904,6 +904,29 @@ TEST_F(MioOpt, NarrowDomainUnderALargeConeHeadIsNoSliver)
   expectoptimal(16.0);
 }
 
+// cone_divergingbounds: the row c0 and the power cone C1 raise each other's
+// bounds in turn. At x0 = 0, x2 = 2, c0 asks x3 >= 5, so that C1's last
+// member -0.5 x3 is at least 2.5 in size; C1 then asks its first member
+// 4 + 4 x3 >= 82, so x3 >= 19.5, and so on; the fourth turn put that
+// member's bound at 2e20, which no relaxation holds to its tolerance, and
+// the root ended without an answer, presolve on. Every integer point is
+// infeasible.
+TEST_F(MioOpt, ConeBoundsOfADivergingChainLeaveTheRootAnswerable)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/cone_divergingbounds.ptf";
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  }
+}
+
 TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 {
   // min x with (x + 1318815713, 1, y + 1) in the primal exponential cone,
