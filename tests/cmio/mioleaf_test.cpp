@@ -63,6 +63,16 @@ protected:
     }
   }
 
+  // The search ends proving optimum within its gap tolerance on one presolve
+  // setting: its point within 1e-4 of it, its bound not above it.
+  void provesoptimum(const char *file, bool presolve, double optimum)
+  {
+    solvefile(file, presolve);
+    EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
+    EXPECT_NEAR(pobj, optimum, 1e-4 * (1.0 + std::fabs(optimum)));
+    EXPECT_LE(bound, optimum + 1e-6 * (1.0 + std::fabs(optimum)));
+  }
+
   zolmatest::Solution sol;
   double pobj = NAN, bound = NAN;
 };
@@ -97,10 +107,7 @@ TEST_F(MioLeaf, ConicAnswerMissingARowByItsSizeIsRepaired)
 // on three of the four BLAS kernels the search ended without a solution.
 TEST_F(MioLeaf, ConicRepairMovesTheVariableOfFewerRowsOfEqualCoefficients)
 {
-  solvefile("conicleaf_hugeconstant.ptf", false);
-  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  EXPECT_NEAR(pobj, -152354.1255, 1e-4 * 152355.0);
-  EXPECT_LE(bound, -152354.1255 + 1e-6 * 152355.0);
+  provesoptimum("conicleaf_hugeconstant.ptf", false, -152354.1255);
 }
 
 // A conic leaf's answer that misses a linear row, whose repair moves
@@ -147,10 +154,7 @@ TEST_F(MioLeaf, ConicRepairMovesLiftedMembersWhenTheConeRefusesTheFirst)
 // point solved.
 TEST_F(MioLeaf, ConicRepairKeepsToMovesThatHoldTheCones)
 {
-  solvefile("conicleaf_keptcone.ptf", false);
-  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  EXPECT_NEAR(pobj, -2130.54085625, 1e-4 * 2130.6);
-  EXPECT_LE(bound, -2130.54085625 + 1e-6 * 2131.0);
+  provesoptimum("conicleaf_keptcone.ptf", false, -2130.54085625);
 }
 
 // A conic leaf whose answer, with presolve, puts x4 1.6e-6 above its upper
@@ -162,10 +166,7 @@ TEST_F(MioLeaf, ConicRepairKeepsToMovesThatHoldTheCones)
 // optimizer stalls on the leaf x = (1, 0, 1, -3) of the optimum).
 TEST_F(MioLeaf, ConicRepairStartsWithinTheLeafsBounds)
 {
-  solvefile("conicleaf_outsidebound.ptf", true);
-  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  EXPECT_NEAR(pobj, 13699.30, 1e-4 * 13699.3);
-  EXPECT_LE(bound, 13699.3031531 + 1e-6 * 13700.0);
+  provesoptimum("conicleaf_outsidebound.ptf", true, 13699.3031531);
 }
 
 // A conic leaf, with presolve, whose answer misses -x4 + x8 = 9767150.84
@@ -176,10 +177,7 @@ TEST_F(MioLeaf, ConicRepairStartsWithinTheLeafsBounds)
 // is that of every integer point solved.
 TEST_F(MioLeaf, ConicRepairPullsTheTailOfAConeItLeaves)
 {
-  solvefile("conicleaf_pulledtail.ptf", true);
-  EXPECT_EQ(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);
-  EXPECT_NEAR(pobj, -8.03130817052, 1e-4 * 8.1);
-  EXPECT_LE(bound, -8.03130817052 + 1e-6 * 9.1);
+  provesoptimum("conicleaf_pulledtail.ptf", true, -8.03130817052);
 }
 
 // Leaves whose continuous part has no interior: the primal form answers

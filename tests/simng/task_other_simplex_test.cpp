@@ -40,6 +40,7 @@ const double TOL = 1e-6;
 
 struct Case {
   const char *file;
+  int32_t optimizer;
   double optimum;
 };
 
@@ -59,16 +60,18 @@ ZLMtask_t solve(ZLMenv_t env, const char *file, int32_t optimizer, int32_t preso
   return t;
 }
 
-TEST(SimngOtherSimplex, DualRunThatGivesUpEndsOnTheOptimumWithinTheTolerances)
+TEST(SimngOtherSimplex, RunThatGivesUpEndsOnTheOptimumWithinTheTolerances)
 {
-  const Case cases[] = {{"pinned_chain_infeasible.mps", -7.75},
-                        {"pinned_fixed_row_primal_ray.mps", -76.25}};
+  const Case cases[] = {
+      {"pinned_chain_infeasible.mps", ZLM_OPTIMIZER_DUAL_SIMPLEX, -7.75},
+      {"pinned_fixed_row_primal_ray.mps", ZLM_OPTIMIZER_DUAL_SIMPLEX, -76.25},
+      {"pinned_primal_stop_dual_basis.mps", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, -252.0}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Case &k : cases)
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       const std::string what = std::string(k.file) + " presolve " + std::to_string(presolve);
-      ZLMtask_t t = solve(env, k.file, ZLM_OPTIMIZER_DUAL_SIMPLEX, presolve);
+      ZLMtask_t t = solve(env, k.file, k.optimizer, presolve);
       const zolmatest::Problem p = zolmatest::gather(t);
       const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
       ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << what;
@@ -94,25 +97,6 @@ TEST(SimngOtherSimplex, PrimalRunThatGivesUpEndsWithTheDualsCertificate)
     const zolmatest::Check c = zolmatest::check(p, s, 0.0, TOL);
     EXPECT_GT(c.dobj, 0.0) << "presolve " << presolve;
     EXPECT_LE(c.dviol, TOL * std::fabs(c.dobj)) << "presolve " << presolve;
-    ZLM_deletetask(&t);
-  }
-  ZLM_deleteenv(&env);
-}
-
-TEST(SimngOtherSimplex, PrimalRunThatGivesUpKeepsTheDualsBasis)
-{
-  ZLMenv_t env = nullptr;
-  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-    ZLMtask_t t =
-        solve(env, "pinned_primal_stop_dual_basis.mps", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, presolve);
-    const zolmatest::Problem p = zolmatest::gather(t);
-    const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL) << "presolve " << presolve;
-    const zolmatest::Check c = zolmatest::check(p, s, 1.0, TOL);
-    const zolmatest::Relative rel = zolmatest::relative(p, c);
-    EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), TOL) << "presolve " << presolve;
-    EXPECT_NEAR(c.pobj, -252.0, 1e-9 * 252.0) << "presolve " << presolve;
     ZLM_deletetask(&t);
   }
   ZLM_deleteenv(&env);
