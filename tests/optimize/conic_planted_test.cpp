@@ -362,6 +362,12 @@ const FileCase kFiles[] = {
     // times that, let pass by the first-order charge of that residual.
     // Any form may answer unknown.
     {"planted/sdp_cancelled_ray.ptf", -1.901422144, false},
+    // Bounded, with rotated cones, an optimum of -3.5e6 at a point of size
+    // 2.4e6: with presolve the run stalled at that optimum, heading for it,
+    // with a dual 1.7e-3 off; the point scaled down missed the rows by 8e-7
+    // and a cone by 1.3e-6 beside an objective of -1.5 and passed for a
+    // certificate of dual infeasibility. Any form may answer unknown.
+    {"planted/rotated_leaf_bounded_ray.ptf", -3543137.719, false},
     // Repeated exponential-cone ACCs of the smallest shapes: the dual form
     // passed the end test within 2.5 times its tolerances at iteration 12,
     // and the steps after it met the scaled test while the dual residual on

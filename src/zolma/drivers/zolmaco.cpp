@@ -390,10 +390,21 @@ int32_t rayactivities(zlmtaskt *task)
 // 5e-5; its point of size 3.9e5, scaled down, missed the rows by the
 // right-hand side's share, 5e-10 beside an objective of -1.1e-2, and
 // passed for a certificate of dual infeasibility.
+//
+// The status value of the last iteration row tells which way the run was
+// heading: near -1 while kappa outgrows tau (a certificate), near +1 while
+// tau dominates (an optimum); a run that reports none leaves it 0. A run
+// heading for an optimum has a point of bounded size, which scaled down
+// misses its rows and cones by the bounds over that size alone. A conic
+// leaf with an optimum of -3.5e6 at a point of size 2.4e6 stalled at
+// status 1 with a dual 1.7e-3 off; its point, scaled down, missed the rows
+// by 8e-7 and a rotated cone by 1.3e-6 beside an objective of -1.5, and
+// passed for a certificate of dual infeasibility.
 bool stalledray(zlmtaskt *task)
 {
   const int32_t k = ZLM_SOL_ITR;
   if (zolmasol_getsolsta(task, k) != ZLM_SOL_STA_UNKNOWN) return false;
+  if (zolmainfo_getdinf(task, ZLM_DINF_INTPNT_OPT_STATUS) > 0.0) return false;
   double pobj = 0.0, dobj = 0.0;
   if (zolmaco_primalobj(task, k, &pobj) != ZLM_RES_OK ||
       zolmaco_dualobj(task, k, &dobj) != ZLM_RES_OK)
