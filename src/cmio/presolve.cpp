@@ -133,6 +133,9 @@ struct work {
   // A linear problem: a point whose way back misses a row is mended on the
   // given problem, its integers fixed (the search's repair).
   bool repairable = false;
+  // A problem with integers: its point is judged on the rows absolutely on
+  // the way back, one without relative to each row's size (ZLMI_presolve_check).
+  bool rowsabsolute = false;
   std::vector<std::vector<int32_t>> rind;
   std::vector<std::vector<double>> rval;
   std::vector<double> rlo, rup;
@@ -205,6 +208,7 @@ void ZLMI_presolve_setup(const ZLMI_prob &p, work *w)
           }
   w->anyconic = std::find(w->conic.begin(), w->conic.end(), 1) != w->conic.end();
   w->repairable = !p.nonlinear() && p.cones.empty();
+  w->rowsabsolute = p.numint() > 0;
   w->rlo = p.rlo;
   w->rup = p.rup;
   w->rind.resize(w->m);
@@ -1007,10 +1011,15 @@ void widentransferred(const work &w, double m, double *lo, double *up)
 // x_j no value near its bound: x4 in [-2, 5] as x6 - 33013113829.93 came
 // back in steps of 3.8e-6, and the run stopped without a solution. In a
 // row that holds x_j the rounding counts times x_j's coefficient, against
-// a tenth of the tolerance of the row's sides: the free x7 of
-// -2 x4 - 2 x7 - y = -12859852.955 came back as 6429926.48 - x4 - y / 2 to
-// 2.9e-9, which 1919.45 x7 in a rotated cone's row made 5.5e-6, and the
-// leaf of the optimum ended without an answer.
+// a tenth of the tolerance of the row, as the way back judges the row:
+// absolutely where the problem has integers, else relative to the row's
+// sides. The free x7 of -2 x4 - 2 x7 - y = -12859852.955 came back as
+// 6429926.48 - x4 - y / 2 to 2.9e-9, which 1919.45 x7 in a rotated cone's
+// row made 5.5e-6, and the leaf of the optimum ended without an answer; and
+// x7 = y + x2 / 112.27 - x4 - x6 / 2 - 10357971.99 came back 5e-9 short,
+// which -275.84 x7 in x2 - x6 - 275.84 x7 <= -833 made a miss of 1.4e-6,
+// well within a tenth of the tolerance of a side of 833 but not of the
+// absolute one the integer point is held to.
 bool precisewayback(const work &w, int32_t j, double d, int32_t eq)
 {
   double own = 0.0;
@@ -1021,9 +1030,11 @@ bool precisewayback(const work &w, int32_t j, double d, int32_t eq)
   if (err > std::max(0.1 * w.s.feastol, 4.0 * ulp * own)) return false;
   for (int32_t r : w.colrows[j]) {
     if (r == eq || !w.rowalive[r]) continue;
-    double side = 0.0;
-    if (std::isfinite(w.rlo[r])) side = std::max(side, std::fabs(w.rlo[r]));
-    if (std::isfinite(w.rup[r])) side = std::max(side, std::fabs(w.rup[r]));
+    double side = 0.0;  // judged absolutely, the row counts as one of size 1
+    if (!w.rowsabsolute) {
+      if (std::isfinite(w.rlo[r])) side = std::max(side, std::fabs(w.rlo[r]));
+      if (std::isfinite(w.rup[r])) side = std::max(side, std::fabs(w.rup[r]));
+    }
     const double a = w.rval[r][entryof(w.rind[r], j)];
     if (std::fabs(a) * err > 0.1 * w.s.feastol * scale(side)) return false;
   }

@@ -1535,7 +1535,15 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // ended without an answer, and -9777.06 at x0 = 1 was the best
                // found.
                {"subst_scaledwayback.ptf", -9778.06262, true, defaults},
-               {"subst_scaledwayback.ptf", -9778.06262, true, none}};
+               {"subst_scaledwayback.ptf", -9778.06262, true, none},
+               // x7 went out through the rotated cone's row of the constant
+               // 10357971.99 and came back 5e-9 short, which -275.84 x7 in
+               // x2 - x6 - 275.84 x7 <= -833 made a miss of 1.4e-6, small
+               // beside the side but past the absolute tolerance of an
+               // integer point: the leaf of the optimum was refused and the
+               // run ended at 2.279 without an answer.
+               {"subst_absoluterow.ptf", -9.28466543, true, defaults},
+               {"subst_absoluterow.ptf", -9.28466543, true, none}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     TearDown();
