@@ -32,6 +32,11 @@ protected:
     TaskTest::SetUp();
     dir = scratchdir();
   }
+  void TearDown() override
+  {
+    removescratch(dir);
+    TaskTest::TearDown();
+  }
   std::string path(const std::string &name) const { return dir + "/" + name; }
   std::string dir;
 };

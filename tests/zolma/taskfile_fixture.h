@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +28,13 @@ inline std::string scratchdir()
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/taskfmtXXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
+}
+
+// Removes a scratch directory and what the test left in it.
+inline void removescratch(const std::string &dir)
+{
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 inline std::string readfile(const std::string &path)
@@ -55,6 +63,7 @@ protected:
   void TearDown() override
   {
     EXPECT_EQ(ZLM_deletetask(&copy), 0);
+    removescratch(dir);
     TaskTest::TearDown();
   }
   std::string path(const std::string &name) const { return dir + "/" + name; }

@@ -23,6 +23,11 @@ protected:
     TaskTest::SetUp();
     dir = scratchdir();
   }
+  void TearDown() override
+  {
+    removescratch(dir);
+    TaskTest::TearDown();
+  }
   std::string write()
   {
     const std::string path = dir + "/t.task";

@@ -476,6 +476,7 @@ TEST_F(TaskFileReader, ExportedReaderMapsFailuresToUnknownAndDecompressesByName)
   writefile(dir + "/first.task", tarbytes({{"Task/data/c", ""}}));
   EXPECT_EQ(ZLM_readtask(task, (dir + "/first.task").c_str()), ZLM_RES_ERR_TASK_INVALID);
   EXPECT_EQ(ZLM_readtask(nullptr, "x.task"), ZLM_RES_ERR_NULL_TASK);
+  removescratch(dir);
 }
 
 }  // namespace
