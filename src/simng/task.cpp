@@ -1370,28 +1370,16 @@ int32_t simtask::other_simplex(int32_t r, int32_t opt)
   };
   if (final(holder)) return r;
   std::swap(first.h, holder);
-  // A run from a crash basis; true when its answer is final, else its
-  // state is closed and freed. The first dual run's state takes the place
-  // of a primal one: the caller judges the basis left without a status on
-  // its own data, and the dual simplex leaves its duals feasible (a primal
-  // phase 1 that stopped 1.5e-6 short left them 0.98 off, where the dual's
-  // basis met the tolerances on the task).
-  bool primal_kept = opt == 1;
-  const auto fresh_run = [&](int32_t o) {
-    make_state();
-    push_run_steps(false, o);
-    if (run_states() == SIM_TRME_OK && final(holder)) return true;
-    simstate_close(env.sysenv, holder);
-    if (primal_kept && o == 1) {
-      std::swap(first.h, holder);
-      primal_kept = false;
-    }
-    simstate_free(env.sysenv, holder.s64);
-    simstate_free(env.sysenv, holder.s128);
-    return false;
-  };
-  if (fresh_run(opt)) return SIM_TRME_OK;
-  std::swap(first.h, holder);
+  make_state();
+  push_run_steps(false, opt);
+  if (run_states() == SIM_TRME_OK && final(holder)) return SIM_TRME_OK;
+  simstate_close(env.sysenv, holder);
+  // The dual's state takes the place of a primal first run's: the caller
+  // judges the basis left without a status on its own data, and the dual
+  // simplex leaves its duals feasible (a primal phase 1 that stopped 1.5e-6
+  // short left them 0.98 off, where the dual's basis met the tolerances on
+  // the task).
+  if (opt != 1) std::swap(first.h, holder);
   return r;
 }
 
