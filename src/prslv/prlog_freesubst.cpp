@@ -21,6 +21,7 @@
 
 #include "cpub/sysenv.h"
 #include "prslv/prlogred.h"
+#include "prslv/prselim.h"
 #include "prslv/prslvstk.h"
 #include "zolma.h"
 
@@ -47,6 +48,21 @@ double kept_shift(const prslv *p, const prslv_sol *sol, int32_t i, int32_t j, do
     if (r != i && p->bkc[r] != BK_FR) t -= cvals[q] / g * sol->y[r];
   }
   return t;
+}
+
+// Whether the costs that the substitution moves onto the row's other
+// columns swamp theirs (prslv_swamps_costs).
+bool swamps_costs(const prslv *p, int32_t j, double g, int32_t nrow, const int32_t *cols,
+                  const double *rvals)
+{
+  double moved = 0.0, own = std::fabs(p->cx[j]);
+  for (int32_t q = 0; q < nrow; ++q) {
+    int32_t m = cols[q];
+    if (m == j || p->bkx[m] == BK_FX) continue;
+    moved = std::max(moved, std::fabs(rvals[q] * p->cx[j] / g));
+    own = std::max(own, std::fabs(p->cx[m]));
+  }
+  return prslv_swamps_costs(moved, own);
 }
 
 bool dual_refuses(const prslv_settings *settings, const prslv *p, const prslv_sol *sol,
@@ -118,6 +134,10 @@ int32_t prslv_substfreecol(const prslv_settings *settings, prslv *p, prslv_sol *
     if (cols[q] == j) pivot = q;
   SYSENV_ASSERT(env, pivot >= 0);
   double g = rvals[pivot];
+  if (prslv_interior_answer(p, sol) && swamps_costs(p, j, g, nrow, cols, rvals)) {
+    *refused = 1;
+    return PRSLV_OK;
+  }
   bool keep = settings->update_primal || settings->update_dual;
   double t = 0.0;
   if (settings->keep_dual || settings->update_dual)

@@ -165,6 +165,9 @@ int32_t prselim_row(prselim_run *run, int32_t i, int32_t second);
 // tests that guard that answer's accuracy hold there; a linear problem's
 // answer that passes through the basis clean-up recovers its digits there.
 bool prselim_interior_answer(const prselim_run *run);
+// The same for a presolve pass outside the eliminator, from the problem and
+// its solution record (a pass without one keeps no basic solution either).
+bool prslv_interior_answer(const prslv *p, const prslv_sol *sol);
 // Row weight of constraint i: its entries plus one for the slack of an
 // inequality.
 int32_t prselim_weight(const prslv *p, const prslv_work *work, int32_t i);
@@ -208,6 +211,23 @@ int32_t prselim_short_rows(prselim_run *run);
 // already made has moved its shift into the bounds.
 bool prslv_swamps_rows(const prslv *p, int32_t i, double aih, int32_t n, const int32_t *rows,
                        const double *vals, double *shift, double *base);
+
+// Whether a substitution x_j = (activity - sum a_k x_k) / a_j that moves the
+// cost a_k cx_j / a_j, at most moved in size, onto the other columns k of
+// its row swamps the costs it meets: own is the largest of |cx_j| and
+// theirs. The reduced problem's optimizer meets its duals relative to the
+// new costs, and the undo hands its row residuals back through the same
+// pivot: a free column of cost -760 taken out through its entry -0.00222
+// beside an entry -4 put the cost 1.37e6 on the other column, and the
+// reduced answer, optimal on that scale, left a row of the problem missed by
+// 1.1e-7 under its dual 2e6 (unknown; optimal without presolve).
+// On a set of 407 small conic problems the free column substitutions moved
+// costs of at most 2.7 times those they met, the eliminator's doubleton
+// blocks at most 5 times but for 255 (where the answer came 4e-7 off the
+// optimum without presolve, and 5e-9 with the block refused) and 1919 (the
+// same answer either way). The limit is 100, where the interior point gives
+// the answer (prslv_interior_answer).
+bool prslv_swamps_costs(double moved, double own);
 
 // The stage "Eliminator". file and line are the caller's (unused).
 int32_t prslv_eliminate(const char *file, int line, const prslv_settings *settings, prslv *p,

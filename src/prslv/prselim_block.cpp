@@ -127,6 +127,11 @@ int32_t grow_block(prselim_run *run, int32_t R, int32_t *nstart, int32_t *nroot)
     // root's entry magnifies x_R's rounding into x_dt (du = -1e-7 beside
     // air = -1e5 put x_dt 1.9e-4 past its bound), so such a row stays.
     if (std::fabs(air) * st->tol_dblton_ratio > std::fabs(du)) continue;
+    // x_dt's cost moves onto the root as -air cx_dt / du.
+    if (prselim_interior_answer(run) &&
+        prslv_swamps_costs(std::fabs(air * p->cx[dt] / du),
+                           std::max(std::fabs(p->cx[dt]), std::fabs(p->cx[R]))))
+      continue;
     int32_t nz = prselim_col(run, dt, 1);
     bool ok = true;
     for (int32_t q = 0; q < nz && ok; ++q) {
@@ -436,6 +441,12 @@ bool prslv_swamps_rows(const prslv *p, int32_t i, double aih, int32_t n, const i
     if (v != i && p->bkc[v] != BK_FR) shift[v] += std::fabs(vals[q] * rhs / aih);
   }
   return false;
+}
+
+bool prslv_swamps_costs(double moved, double own)
+{
+  constexpr double kCostSwamp = 100.0;
+  return moved > kCostSwamp * std::max(own, 1.0);
 }
 
 int32_t prselim_doubleton_block(prselim_run *run, int32_t i)

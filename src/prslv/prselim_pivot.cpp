@@ -481,8 +481,13 @@ int32_t general_pivot(prselim_run *run, int32_t j, int32_t r, int32_t nrow, int3
 
 bool prselim_interior_answer(const prselim_run *run)
 {
-  const afcocot *acc = run->p->acc;
-  return (acc && acc->count > 0) || !run->sol->baswanted;
+  return prslv_interior_answer(run->p, run->sol);
+}
+
+bool prslv_interior_answer(const prslv *p, const prslv_sol *sol)
+{
+  const afcocot *acc = p->acc;
+  return (acc && acc->count > 0) || !sol || !sol->baswanted;
 }
 
 int32_t prselim_weight(const prslv *p, const prslv_work *work, int32_t i)

@@ -302,6 +302,15 @@ const Case kCases[] = {
     // the singleton's undo moved onto the row as a dual of the wrong sign,
     // judged by the row's activity 760 (unknown; optimal without presolve).
     {"dpow_singleton_wrongsign_bounddual.ptf", 0.499846177746},
+    // freesubst_costswamp_dpow: the free x3 of cost -760, in the one row
+    // -4 x0 - 2 x1 - 0.00222 x3 - 4 x5 >= -2 (x0, x1 fixed), went out
+    // through its entry -0.00222 once the row's dual sign had fixed the row
+    // at its bound, as a free column substitution or, when that was refused, as
+    // the eliminator's doubleton block; both put the cost 1.37e6 on x5. The
+    // reduced answer, optimal on that scale, left 3 x0 + 3 x1 - 4 x2 - 4 x4
+    // <= -17.5 missed by 1.1e-7 under its dual 2e6 (unknown; optimal without
+    // presolve). Its fixed columns carry bound duals of 1.6e9.
+    {"freesubst_costswamp_dpow.ptf", -57227154.6431, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 2e9, 2e9},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
