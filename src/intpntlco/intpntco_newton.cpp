@@ -494,7 +494,8 @@ constexpr size_t kMinDirections = 8;
 constexpr int64_t kDirectionStorage = int64_t{1} << 23;
 
 // The share of the iterate's primal residual that the primal error of an
-// unrefined solve may reach once that residual is inside its tolerance.
+// unrefined solve may reach once that residual is inside its tolerance, and
+// that of a refinement step kept without halving the largest residual.
 constexpr double kPrimalErrorShare = 0.1;
 
 }  // namespace
@@ -595,6 +596,19 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
     const bool boosted = st->fac && ipfac_getcount(st->fac, 18) > 0;
     const bool longbudget = st->numexp + st->numpow > 0 || boosted || tocertificate;
     const int32_t maxsteps = longbudget ? 100 : 3;
+    // Under the long budget of the 3x3 cones alone (no lifted pivots, not
+    // on the way to a certificate) a step that lowers the largest residual
+    // without halving it is kept only when it leaves the primal error
+    // within a tenth of the iterate's primal residual or below the best
+    // one's. The largest residual there is the dual one, and corrections
+    // that cut it a little can cost the primal equations much: a planted
+    // dual power-cone problem, presolved, had its refinement take the dual
+    // error from 1.6e-5 to 1e-5 while the primal one rose from 5.7e-9 to
+    // 1.2e-7, 80 times the iterate's primal residual; every step then
+    // raised that residual, was refused, and the run stalled from its 11th
+    // iteration 2.6e-7 off the optimum (unknown; without presolve it ends
+    // optimal in 13).
+    const bool guardprimal = st->numexp + st->numpow > 0 && !boosted && !tocertificate;
     const int64_t nx = n + nbar;
     const int64_t lc = nx + nb + nfx + m + 1, lf = m + nb + nfx + nx + 1;
     const size_t keep =
@@ -660,8 +674,11 @@ void intpntco_refinedsolve(intpntcot *st, intpntco_iter *sc, double *x, double *
       // stalled it under SkylakeX), and the run stalled; it reaches 2e-7
       // of it in about 30 steps.
       const double cut = boosted || tocertificate ? 0.9 : 0.5;
-      idle = now.max() < cut * top.max() ? 0 : idle + 1;
-      if (now.max() < top.max()) {
+      const bool halved = now.max() < cut * top.max();
+      idle = halved ? 0 : idle + 1;
+      const bool keepsprimal =
+          !guardprimal || halved || now.pres <= std::fmax(top.pres, kPrimalErrorShare * sc->pfeas);
+      if (now.max() < top.max() && keepsprimal) {
         top = now;
         best = cur;
       }
