@@ -18,6 +18,7 @@
 #include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
+#include "zolma/drivers/zolmaco_eval.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmaqo.h"
 #include "zolma/messages/resreport.h"
@@ -4537,6 +4538,53 @@ bool keptanswer(zlmtaskt *task, const qosolutiont &sol)
   return solsta != ZLM_SOL_STA_UNKNOWN && certificateholds(task);
 }
 
+// The factor of a semidefinite Q raises each pivot that elimination leaves
+// at zero to the pivot tolerance (see zolmaqo_factorq), so the conic form
+// holds F'F = Q + E with E a small diagonal: a direction along which x'Qx
+// stays 0 and the objective falls without end meets x'Ex > 0 there, and the
+// conic form has an optimum far out where the QP has none. Unbounded QPs
+// with a rank-one Q, (3 x0 + 4 x2 - 4 x3 + 1.5 x4)^2 / 2 with x3 free and
+// x4 >= 0 and the cost -x4, had their conic forms solved to an optimum of
+// -2.2e9 (E of 1.6e-9 on x2) at a point of size 4.4e9, which the tests on
+// the QP refused, and ended unknown. When the run ends unknown with a point
+// whose perturbation term can carry the objective (half the largest
+// perturbation times |x|^2 at least a thousandth of 1 + |objective|), that
+// point divided by its largest entry is judged as a certificate of dual
+// infeasibility on the task's own data (see certificateholds), and kept only
+// when it passes; otherwise the answer goes back as it was.
+void perturbedray(zlmtaskt *task)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  if (zolmasol_getsolsta(task, k) != ZLM_SOL_STA_UNKNOWN) return;
+  const double pert = zolmainfo_getdinf(task, ZLM_DINF_QCQO_REFORMULATE_MAX_PERTURBATION);
+  if (!(pert > 0.0)) return;
+  const qomeasuret got = measure(task);
+  const int32_t n = task->numvar;
+  double *xx = zolmasol_getxx(task, k), *xc = zolmasol_getxc(task, k);
+  double size = 0.0, square = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    size = std::fmax(size, std::fabs(xx[j]));
+    square += xx[j] * xx[j];
+  }
+  if (!(size > 1.0) || !std::isfinite(square) || !std::isfinite(got.pobj) ||
+      0.5 * pert * square < 1e-3 * (1.0 + std::fabs(got.pobj)))
+    return;
+  const int32_t prosta = zolmasol_getprosta(task, k);
+  std::vector<double> keptx(xx, xx + n), keptc(xc, xc + task->numcon);
+  for (int32_t j = 0; j < n; ++j) xx[j] /= size;
+  zolmasol_setprosta(task, k, ZLM_PRO_STA_DUAL_INFEAS);
+  zolmasol_setsolsta(task, k, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  // The ray's activities are its rows' linear parts: a ray that holds has
+  // Q_i x = 0 on every quadratic row.
+  if (zolmaco_evalactivities(task, k, xc, 0.0, nullptr, nullptr, nullptr) == ZLM_RES_OK &&
+      certificateholds(task))
+    return;
+  std::copy(keptx.begin(), keptx.end(), xx);
+  std::copy(keptc.begin(), keptc.end(), xc);
+  zolmasol_setprosta(task, k, prosta);
+  zolmasol_setsolsta(task, k, ZLM_SOL_STA_UNKNOWN);
+}
+
 }  // namespace
 
 int32_t zolmaqo_optimize(zlmtaskt *task)
@@ -4669,6 +4717,7 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
         zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
         zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
       }
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0) perturbedray(task);
       if (r == 0) r = mr;
     }
   }

@@ -1,0 +1,119 @@
+// Unbounded convex QPs whose Q has rank one: the factor of Q lifts the
+// pivots that elimination leaves at zero, so the conic form has an optimum
+// far out (near -2.2e9) where the QP has none. Each run must prove the
+// QP unbounded with a ray that holds on the QP's own data, in each form of
+// the solve and with presolve on and off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zolma.h"
+
+namespace {
+
+// The three QPs: each has a direction d with Qd = 0 along which the
+// objective falls, with free or one-sided variables carrying it.
+const char *const kFiles[] = {"rankone_ray_a", "rankone_ray_b", "rankone_ray_c"};
+
+struct Setting {
+  const char *name;
+  int32_t param;
+  int32_t value;
+};
+
+const Setting kSettings[] = {
+    {"default", ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_FREE},
+    {"presolve off", ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
+    {"dual form", ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL},
+    {"primal form", ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL},
+};
+
+// How far the ray d of the interior solution misses being one, relative to
+// its largest entry: the largest of |Q d|, each row's and each bound's
+// miss of its recession cone (rows relative to the sum of their terms).
+// cd receives c'd over the largest entry.
+double raymiss(ZLMtask_t task, const std::vector<double> &d, double *cd)
+{
+  int32_t n = 0, m = 0;
+  ZLM_getnumvar(task, &n);
+  ZLM_getnumcon(task, &m);
+  double size = 0.0;
+  for (const double v : d) size = std::max(size, std::fabs(v));
+  if (!(size > 0.0)) return HUGE_VAL;
+  std::vector<double> c(static_cast<size_t>(n));
+  EXPECT_EQ(ZLM_getc(task, c.data()), ZLM_RES_OK);
+  *cd = 0.0;
+  for (int32_t j = 0; j < n; ++j) *cd += c[j] * d[j] / size;
+
+  double miss = 0.0;
+  int64_t count = 0;
+  EXPECT_EQ(ZLM_getnumqobjnz64(task, &count), ZLM_RES_OK);
+  std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
+  std::vector<double> qv(static_cast<size_t>(count)), qd(static_cast<size_t>(n), 0.0);
+  int64_t got = 0;
+  EXPECT_EQ(ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data()), ZLM_RES_OK);
+  for (int64_t k = 0; k < got; ++k) {
+    qd[qi[k]] += qv[k] * d[qj[k]] / size;
+    if (qi[k] != qj[k]) qd[qj[k]] += qv[k] * d[qi[k]] / size;
+  }
+  for (const double v : qd) miss = std::max(miss, std::fabs(v));
+
+  const auto held = [&miss](int32_t bk, double v, double scale) {
+    if (bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX) miss = std::max(miss, -v / scale);
+    if (bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX) miss = std::max(miss, v / scale);
+  };
+  std::vector<int32_t> sub(static_cast<size_t>(n));
+  std::vector<double> val(static_cast<size_t>(n));
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t nz = 0;
+    EXPECT_EQ(ZLM_getarow(task, i, &nz, sub.data(), val.data()), ZLM_RES_OK);
+    double a = 0.0, terms = 0.0;
+    for (int32_t k = 0; k < nz; ++k) {
+      a += val[k] * d[sub[k]] / size;
+      terms += std::fabs(val[k] * d[sub[k]] / size);
+    }
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ZLM_getconbound(task, i, &bk, &bl, &bu);
+    held(bk, a, std::max(terms, 1.0));
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t bk = 0;
+    double bl = 0.0, bu = 0.0;
+    ZLM_getvarbound(task, j, &bk, &bl, &bu);
+    held(bk, d[j] / size, 1.0);
+  }
+  return miss;
+}
+
+TEST(QoRankOneRay, AnUnboundedQpProvesItsRayInEveryForm)
+{
+  for (const char *file : kFiles)
+    for (const Setting &s : kSettings) {
+      SCOPED_TRACE(std::string(file) + ", " + s.name);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(nullptr, 0, 0, &task), ZLM_RES_OK);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/qp/" + file + ".opf";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_putintparam(task, s.param, s.value), ZLM_RES_OK);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+      int32_t n = 0;
+      ZLM_getnumvar(task, &n);
+      std::vector<double> d(static_cast<size_t>(n));
+      ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, d.data()), ZLM_RES_OK);
+      double cd = 0.0;
+      EXPECT_LE(raymiss(task, d, &cd), 1e-6);
+      EXPECT_LT(cd, -1e-2);
+      ZLM_deletetask(&task);
+    }
+}
+
+}  // namespace
