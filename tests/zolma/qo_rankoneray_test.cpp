@@ -2,7 +2,8 @@
 // pivots that elimination leaves at zero, so the conic form has an optimum
 // far out (near -2.2e9) where the QP has none. Each run must prove the
 // QP unbounded with a ray that holds on the QP's own data, in each form of
-// the solve and with presolve on and off.
+// the solve and with presolve on and off, and a mixed-integer QP whose
+// relaxation is one ends at its root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,30 +91,65 @@ double raymiss(ZLMtask_t task, const std::vector<double> &d, double *cd)
   return miss;
 }
 
+// The interior solution of the task just solved: a certificate of dual
+// infeasibility whose ray holds on the task's data and improves it.
+void expectray(ZLMtask_t task)
+{
+  int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+  ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
+  EXPECT_EQ(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  int32_t n = 0;
+  ZLM_getnumvar(task, &n);
+  std::vector<double> d(static_cast<size_t>(n));
+  ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, d.data()), ZLM_RES_OK);
+  double cd = 0.0;
+  EXPECT_LE(raymiss(task, d, &cd), 1e-6);
+  EXPECT_LT(cd, -1e-2);
+}
+
+ZLMtask_t readtask(const char *file)
+{
+  ZLMtask_t task = nullptr;
+  EXPECT_EQ(ZLM_maketask(nullptr, 0, 0, &task), ZLM_RES_OK);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/qp/" + file + ".opf";
+  EXPECT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+  return task;
+}
+
 TEST(QoRankOneRay, AnUnboundedQpProvesItsRayInEveryForm)
 {
   for (const char *file : kFiles)
     for (const Setting &s : kSettings) {
       SCOPED_TRACE(std::string(file) + ", " + s.name);
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_maketask(nullptr, 0, 0, &task), ZLM_RES_OK);
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/qp/" + file + ".opf";
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ZLMtask_t task = readtask(file);
       ASSERT_EQ(ZLM_putintparam(task, s.param, s.value), ZLM_RES_OK);
       ZLMrescodee trm = ZLM_RES_OK;
       ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-      int32_t solsta = ZLM_SOL_STA_UNKNOWN;
-      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
-      EXPECT_EQ(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-      int32_t n = 0;
-      ZLM_getnumvar(task, &n);
-      std::vector<double> d(static_cast<size_t>(n));
-      ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, d.data()), ZLM_RES_OK);
-      double cd = 0.0;
-      EXPECT_LE(raymiss(task, d, &cd), 1e-6);
-      EXPECT_LT(cd, -1e-2);
+      expectray(task);
       ZLM_deletetask(&task);
     }
+}
+
+// A mixed-integer QP whose relaxation is such a QP (Q of rank two over six
+// variables, the ray on two free ones): its relaxation proves the ray, and
+// the mixed-integer run ends at its root as infeasible or unbounded, where
+// its relaxations had stalled at the conic form's far optimum and the run
+// ended unknown after 47 of them.
+TEST(QoRankOneRay, AMixedIntegerQpOverAnUnboundedQpEndsAtItsRoot)
+{
+  ZLMtask_t task = readtask("rankdeficient_ray_miqp");
+  ZLMrescodee trm = ZLM_RES_OK;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  int32_t prosta = ZLM_PRO_STA_UNKNOWN;
+  ASSERT_EQ(ZLM_getprosta(task, ZLM_SOL_ITG, &prosta), ZLM_RES_OK);
+  EXPECT_EQ(prosta, ZLM_PRO_STA_PRIM_INFEAS_OR_UNBOUNDED);
+
+  int32_t n = 0;
+  ZLM_getnumvar(task, &n);
+  for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_CONT), ZLM_RES_OK);
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+  expectray(task);
+  ZLM_deletetask(&task);
 }
 
 }  // namespace
