@@ -164,7 +164,7 @@ newbounds combine(const prslv_settings *settings, const prslv *p, int32_t j, int
   newbounds nb{keyof(haslo, hasup), -kInf, kInf};
   if (haslo) nb.bl = prslv_haslower(t) ? l : p->blx[j];
   if (hasup) nb.bu = prslv_hasupper(t) ? u : p->bux[j];
-  if ((nb.bk == BK_RA || t == BK_FX) && std::fabs(nb.bu - nb.bl) <= settings->tolx) {
+  if ((nb.bk == BK_RA || t == BK_FX) && prslv_narrowbox(p, settings, j, nb.bl, nb.bu)) {
     nb.bk = BK_FX;
     nb.bl = nb.bu = (nb.bl + nb.bu) / 2.0;
   } else if (nb.bk == BK_RA && nb.bl >= nb.bu) {

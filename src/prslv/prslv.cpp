@@ -491,6 +491,26 @@ bool prslv_eq_tol(const prslv *p, const prslv_settings *settings, double a, doub
   return std::fabs(a - b) <= settings->tolx;
 }
 
+// A value fixed inside the box sits off both of its ends. When the optimum
+// has the column at one end with a reduced cost d, the fixing costs d times
+// that distance, which the answer then carries as a gap; a box that is
+// narrow in the column's units alone is not narrow where its entries or its
+// cost are large. x in [0, 1e-8] with 240000 x >= 7.2e-6 fixed at 5e-9
+// moved its row by 1.2e-3 and kept a reduced cost of 759 off its lower
+// bound, a gap of 3.8e-6.
+bool prslv_narrowbox(const prslv *p, const prslv_settings *settings, int32_t j, double bl,
+                     double bu)
+{
+  double width = std::fabs(bu - bl), tolx = settings->tolx;
+  if (!(width <= tolx)) return false;
+  if (width == 0.0) return true;
+  double largest = std::max(1.0, std::fabs(p->cx[j]));
+  const spmatt *a = p->a;
+  for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
+    if (p->bkc[a->index[q]] != BK_FR) largest = std::max(largest, std::fabs(a->value[q]));
+  return width * largest <= tolx;
+}
+
 int32_t prslv_stage_begin(const prslv *p, const prslv_settings *settings, prslv_stats *stats,
                           int32_t k, systimert *t)
 {

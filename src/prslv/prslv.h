@@ -299,6 +299,11 @@ int32_t prslv_marklist_pop(prslv_marks *marks);
 
 bool prslv_gt_tol(const prslv *p, const prslv_settings *settings, double a, double b);
 bool prslv_eq_tol(const prslv *p, const prslv_settings *settings, double a, double b);
+// Whether column j may be fixed inside the box [bl, bu]: its width is within
+// tolx in the column's units and in those of its cost and of every row it
+// enters that is not free.
+bool prslv_narrowbox(const prslv *p, const prslv_settings *settings, int32_t j, double bl,
+                     double bu);
 
 // Stage frame: begin answers whether the stage may run (only stages 14 and
 // 16 are limited, by max_stage_passes); end adds the time when timing_level

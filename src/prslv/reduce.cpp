@@ -219,7 +219,9 @@ int32_t bound_checks(const prslv_settings *settings, prslv *p, prslv_sol *sol, p
   return r;
 }
 
-// Initial checks 4 and 5: free rows and fixed columns leave the counts.
+// Initial checks 4 and 5: free rows and fixed columns leave the counts. A
+// ranged column is fixed where its box is narrow in the units of its cost
+// and rows as well as in its own.
 int32_t remove_free_and_fixed(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                               prslv_stats *stats, prslv_work *work, const spmatt *acolt,
                               stkbuft *stkbuf)
@@ -236,7 +238,8 @@ int32_t remove_free_and_fixed(const prslv_settings *settings, prslv *p, prslv_so
     prslv_stage_begin(p, settings, stats, STAGE_INIFIX, &t);
     q = 0;
     for (int32_t j = 0; j < n; ++j)
-      if (p->bkx[j] == BK_FX || (p->bkx[j] == BK_RA && prslv_eq_tol(p, settings, p->blx[j], p->bux[j])))
+      if (p->bkx[j] == BK_FX ||
+          (p->bkx[j] == BK_RA && prslv_narrowbox(p, settings, j, p->blx[j], p->bux[j])))
         list[q++] = j;
     r = prslv_removefixvars(settings, p, sol, stats, work->conz, work->varnz, q, list);
     prslv_stage_end(p, settings, stats, sol, STAGE_INIFIX, &t);

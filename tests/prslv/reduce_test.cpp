@@ -227,6 +227,66 @@ TEST(PrslvReduce, NearlyFixedRangedRowIsFixedAtTheMidpoint)
   EXPECT_DOUBLE_EQ(oldup, 1.0 + 0.5e-6);
 }
 
+// min -x0 + c x1, c0: x0 + a x1 = 1, x0 in [0, 5], x1 in [0, w], and with
+// a singleton row s x1 >= r that raises x1's lower bound when s is set.
+Lp narrow_lp(double c, double a, double w, double s = 0.0, double r = 0.0)
+{
+  Lp lp;
+  lp.bkc = {BK_FX};
+  lp.blc = {1.0};
+  lp.buc = {1.0};
+  lp.cc = {0.0};
+  lp.bkx = {BK_RA, BK_RA};
+  lp.blx = {0.0, 0.0};
+  lp.bux = {5.0, w};
+  lp.cx = {-1.0, c};
+  lp.cols = {{{0, 1.0}}, {{0, a}}};
+  if (s != 0.0) {
+    lp.bkc.push_back(BK_LO);
+    lp.blc.push_back(r);
+    lp.buc.push_back(kInf);
+    lp.cc.push_back(0.0);
+    lp.cols[1].emplace_back(1, s);
+  }
+  return lp;
+}
+
+// A column whose box is narrower than tolx (1e-6 here) is fixed inside it
+// only when the box is as narrow in the units of its cost and of its rows:
+// its value off the end the optimum takes costs the reduced cost times that
+// distance, and x1 fixed at 5e-7 beside an entry 1000 lost 5e-4 of the
+// optimum -1. A box that a singleton row narrows is judged the same way,
+// and x1 in [0, 1.5e-8] fixed at 7.5e-9 left 1e6 x1 >= 1e-2 unmet: the
+// problem was called infeasible.
+TEST(PrslvReduce, NarrowBoxIsFixedOnlyWhereItsEntriesKeepItNarrow)
+{
+  const struct {
+    const char *name;
+    Lp lp;
+  } cases[] = {
+      {"large entry", narrow_lp(0.0, 1000.0, 1e-6)},
+      {"large cost", narrow_lp(1000.0, 1.0, 1e-6)},
+      {"fixing would leave a row unmet", narrow_lp(0.0, 1000.0, 1.5e-8, 1e6, 1e-2)},
+      {"singleton row narrows the box", narrow_lp(0.0, 1000.0, 1.5e-6, 1e6, 1.0)},
+      {"narrow everywhere", narrow_lp(0.5, 1.0, 5e-9)},
+  };
+  for (const auto &c : cases) {
+    PresolveFixture f(c.lp);
+    ASSERT_EQ(reduce(f), 0) << c.name;
+    if (f.stats().status == 0) {
+      expect_optimum_recovered(f, c.lp, c.name);
+      continue;
+    }
+    ASSERT_EQ(f.stats().status, 1) << c.name;
+    Solution s = f.kept();
+    ASSERT_EQ(run_postsolve(f, s, false, ZLM_SOL_STA_OPTIMAL), 0) << c.name;
+    EXPECT_LE(kkt_violation(c.lp, s), 1e-8) << c.name;
+    EXPECT_NEAR(tinylp::objective(c.lp, s.xx), tinylp::objective(c.lp, tinylp::solve(c.lp)->xx),
+                1e-8)
+        << c.name;
+  }
+}
+
 TEST(PrslvReduce, RowInfeasibleOnItsActivity)
 {
   // x0 + x1 <= -1 with x >= 0; the row test of the initial pass needs the

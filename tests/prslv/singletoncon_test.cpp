@@ -11,9 +11,10 @@
 
 namespace {
 
-// c0: a x0 in the given bounds (the singleton), c1: x0 + x1 >= 1;
+// c0: a x0 in the given bounds (the singleton), c1: a1 x0 + x1 >= 1;
 // x0 in [l0, u0], x1 in [0, 10]; min -x0 + x1 + cc0 (a x0).
-Lp singleton_lp(double a, int32_t bk, double bl, double bu, double l0, double u0, double cc0 = 0.0)
+Lp singleton_lp(double a, int32_t bk, double bl, double bu, double l0, double u0, double cc0 = 0.0,
+                double a1 = 1.0)
 {
   Lp lp;
   lp.bkc = {bk, BK_LO};
@@ -24,7 +25,7 @@ Lp singleton_lp(double a, int32_t bk, double bl, double bu, double l0, double u0
   lp.blx = {l0, 0.0};
   lp.bux = {u0, 10.0};
   lp.cx = {-1.0, 1.0};
-  lp.cols = {{{0, a}, {1, 1.0}}, {{1, 1.0}}};
+  lp.cols = {{{0, a}, {1, a1}}, {{1, 1.0}}};
   return lp;
 }
 
@@ -71,6 +72,22 @@ TEST(PrslvSingletonCon, WhatTheConstraintBecomes)
     EXPECT_EQ(f.stats().con_singletons, 1);
     f.expect_consistent();
   }
+}
+
+// x >= 3e-6 on [0, 3.5e-6] leaves a box narrower than tolx in x's units
+// but 5e-4 wide in those of c1, where x has the entry 1000: fixed at its
+// midpoint, x would sit 2.5e-7 off the end the optimum takes, at a cost of
+// its reduced cost times that. It keeps the box.
+TEST(PrslvSingletonCon, NarrowBoxBesideALargeEntryStaysRanged)
+{
+  PresolveFixture f(singleton_lp(1.0, BK_LO, 3e-6, kInf, 0.0, 3.5e-6, 0.0, 1000.0));
+  ASSERT_EQ(reduce_singleton(f), 0);
+  EXPECT_EQ(stack_types(f.p()), std::vector<int32_t>{SINGLETONCON});
+  EXPECT_EQ(f.lp().bkc[0], BK_FR);
+  EXPECT_EQ(f.lp().bkx[0], BK_RA);
+  EXPECT_EQ(f.lp().blx[0], 3e-6);
+  EXPECT_EQ(f.lp().bux[0], 3.5e-6);
+  f.expect_consistent();
 }
 
 // 9.1e-12 x = -1.09e-11 holds within tolx for every x in [-3, 2]: it tells
