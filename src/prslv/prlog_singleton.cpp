@@ -130,12 +130,15 @@ bool clamp_contradiction(const prslv_settings *settings, const prslv *p, int32_t
 }
 
 // Drops the implied sides that are not tighter than j's own by more than
-// tolx. An equation keeps its sides but one that j's own bound gives
-// exactly, whose dual then stays on j's bound: through the equation it
-// would come back divided by a, which for a small a (3e-6 x_j = 0 with
-// x_j >= 0) swells the dual and those of the rows undone after it.
-int32_t refine(const prslv_settings *settings, const prslv *p, int32_t j, int32_t t, double l,
-               double u)
+// tolx, in j's units and, for an entry above 1, in the constraint's: x_j
+// <= 8e-10 from 240000 x_j <= 1.9e-4 beside x_j <= 1e-8 is within tolx of
+// j's own bound, but x_j at 1e-8 misses the constraint by 2.2e-3. An
+// equation keeps its sides but one that j's own bound gives exactly, whose
+// dual then stays on j's bound: through the equation it would come back
+// divided by a, which for a small a (3e-6 x_j = 0 with x_j >= 0) swells the
+// dual and those of the rows undone after it.
+int32_t refine(const prslv_settings *settings, const prslv *p, int32_t j, double a, int32_t t,
+               double l, double u)
 {
   int32_t bkx = p->bkx[j];
   if (t == BK_FX) {
@@ -143,7 +146,7 @@ int32_t refine(const prslv_settings *settings, const prslv *p, int32_t j, int32_
     bool upper = !(prslv_hasupper(bkx) && u == p->bux[j]);
     return lower && upper ? BK_FX : keyof(lower, upper);
   }
-  double tolx = settings->tolx;
+  double tolx = settings->tolx / std::max(1.0, std::fabs(a));
   bool lower = prslv_haslower(t) && !(prslv_haslower(bkx) && l <= p->blx[j] + tolx);
   bool upper = prslv_hasupper(t) && !(prslv_hasupper(bkx) && u >= p->bux[j] - tolx);
   return keyof(lower, upper);
@@ -362,7 +365,7 @@ int32_t prslv_singletoncon(const prslv_settings *settings, prslv *p, prslv_sol *
   t = prslv_singletonvacuous(settings, p->bkc[i], p->blc[i], p->buc[i], a, p->bkx[j], p->blx[j],
                              p->bux[j])
           ? BK_FR
-          : refine(settings, p, j, t, l, u);
+          : refine(settings, p, j, a, t, l, u);
   if (t == BK_FR) return drop_redundant(settings, p, sol, stats, work, i, j, a);
 
   SYSENV_ASSERT(env, p->bkx[j] != BK_FX);

@@ -1,13 +1,19 @@
-// A column in the box [0, 1e-8] with the entry 240000 in the row
-// 240000 x16 >= 7.2e-6: presolve fixed it at 5e-9, which moved that row by
-// 1.2e-3, and the optimum wants it at 3e-11 with the row tight. Mapped
-// back, the whole reduced cost 759 sat on its lower bound 5e-9 away, and
-// the interior answer failed its check on the gap (3.6e-7 of 1e-7). Such a
-// box is left to the optimizer; each answer must be optimal and hold on the
-// task, at the optimum -10.5.
+// Columns in boxes narrower than tolx beside large entries.
+//
+// narrowbox_bigentry: x16 in [0, 1e-8] with 240000 x16 >= 7.2e-6. Presolve
+// fixed it at 5e-9, which moved that row by 1.2e-3, and the optimum wants
+// it at 3e-11 with the row tight. Mapped back, the whole reduced cost 759
+// sat on its lower bound 5e-9 away, and the interior answer failed its
+// check on the gap (3.6e-7 of 1e-7). Optimum -10.5.
+//
+// narrowbox_singleton_row: x1 in [0, 1e-8] with 240000 x1 + 0.5 x2 <= 1.9e-4
+// and x2 in [0, 1e-9]. Once x2 was fixed, the row's bound x1 <= 7.9e-10 lay
+// within tolx of x1's own and the row was dropped; x1 went to 1e-8 and the
+// answer, 2.2e-3 off the row, was called optimal. Optimum -1.5944777883e-6.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "common/checker.h"
 #include "presolved_file.h"
@@ -21,19 +27,36 @@ class NarrowBox : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(NarrowBox, PresolvedAnswerHoldsOnTheTask)
 {
-  prslvtest::FileTask t;
-  ASSERT_NO_FATAL_FAILURE(t.read("prslv/narrowbox_bigentry.mps"));
-  zolmatest::Solution s;
-  ASSERT_NO_FATAL_FAILURE(t.solve(GetParam(), ZLM_PRESOLVE_MODE_ON, &s));
-  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-  const zolmatest::Check c = zolmatest::check(t.problem, s, 1.0, 1e-9);
-  EXPECT_NEAR(c.pobj, -10.5, 1e-6);
-  EXPECT_NEAR(c.dobj, c.pobj, 1e-7 * (1.0 + std::fabs(c.pobj)));
-  EXPECT_LE(c.pviolitem, 1e-8);
-  EXPECT_LE(c.dviol, 1e-8);
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {
+      {"prslv/narrowbox_bigentry.mps", -10.5},
+      {"prslv/narrowbox_singleton_row.mps", -1.5944777883e-6},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    prslvtest::FileTask t;
+    ASSERT_NO_FATAL_FAILURE(t.read(c.file));
+    zolmatest::Solution s;
+    ASSERT_NO_FATAL_FAILURE(t.solve(GetParam(), ZLM_PRESOLVE_MODE_ON, &s));
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check k = zolmatest::check(t.problem, s, 1.0, 1e-9);
+    EXPECT_NEAR(k.pobj, c.optimum, 1e-7 * (1.0 + std::fabs(c.optimum)));
+    EXPECT_NEAR(k.dobj, k.pobj, 1e-7 * (1.0 + std::fabs(k.pobj)));
+    EXPECT_LE(k.pviolitem, 1e-8);
+    EXPECT_LE(k.dviol, 1e-8);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Optimizers, NarrowBox, ::testing::ValuesIn(prslvtest::kEachOptimizer),
-                         prslvtest::setting_name);
+INSTANTIATE_TEST_SUITE_P(
+    Optimizers, NarrowBox,
+    ::testing::Values(Setting{"interior", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_ITR},
+                      Setting{"interior_basis", ZLM_OPTIMIZER_INTPNT, ZLM_SOL_BAS},
+                      Setting{"deprecated_interior", ZLM_OPTIMIZER_DEPRECATED_INTPNT, ZLM_SOL_ITR},
+                      Setting{"deprecated_basis", ZLM_OPTIMIZER_DEPRECATED_INTPNT, ZLM_SOL_BAS},
+                      Setting{"dual_simplex", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_SOL_BAS},
+                      Setting{"primal_simplex", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_SOL_BAS}),
+    prslvtest::setting_name);
 
 }  // namespace

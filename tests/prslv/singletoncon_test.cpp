@@ -90,6 +90,21 @@ TEST(PrslvSingletonCon, NarrowBoxBesideALargeEntryStaysRanged)
   f.expect_consistent();
 }
 
+// 240000 x <= 1.9e-4 gives x <= 7.9e-10 beside x's own x <= 1e-8, within
+// tolx (1e-6) of it in x's units; but x at 1e-8 misses the constraint by
+// 2.2e-3, so the constraint's bound is tighter in its own units and
+// becomes x's upper bound instead of dropping the constraint.
+TEST(PrslvSingletonCon, ImpliedBoundTighterInTheConstraintsUnitsIsKept)
+{
+  PresolveFixture f(singleton_lp(240000.0, BK_UP, -kInf, 1.9e-4, 0.0, 1e-8));
+  ASSERT_EQ(reduce_singleton(f), 0);
+  EXPECT_EQ(stack_types(f.p()), std::vector<int32_t>{SINGLETONCON});
+  EXPECT_EQ(f.lp().bkx[0], BK_RA);
+  EXPECT_EQ(f.lp().blx[0], 0.0);
+  EXPECT_DOUBLE_EQ(f.lp().bux[0], 1.9e-4 / 240000.0);
+  f.expect_consistent();
+}
+
 // 9.1e-12 x = -1.09e-11 holds within tolx for every x in [-3, 2]: it tells
 // none of x's values apart and is dropped. Its bounds divided by the entry,
 // x = -1.2, are the rounding of the row's bounds, and fixed x there.
