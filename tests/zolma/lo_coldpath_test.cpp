@@ -158,12 +158,17 @@ TEST(LoColdPath, PresolvedOptimumWithAGapIsNotReported)
 //   root LO folds into its right-hand sides (the hot start was dropped for them, and the run
 //   took 157 iterations from a crash basis);
 // - presolved_rounding_infeasible: a reduced problem the optimizer leaves undecided is solved
-//   again as it stands.
+//   again as it stands;
+// - settled_concurrent_refine: a problem the presolve settles alone, whose point missed the
+//   optimum of its basis by 1.4e-8 of the objective (a column of 1e4 in pinned rows): the
+//   concurrent run makes it anew from that basis as the interior point does, and its interior
+//   solution, the presolve's point, takes the answer made anew.
 TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
 {
   const std::vector<int32_t> simplex = {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
                                         ZLM_OPTIMIZER_FREE_SIMPLEX};
   const std::vector<int32_t> intpnt = {ZLM_OPTIMIZER_INTPNT};
+  const std::vector<int32_t> concurrent = {ZLM_OPTIMIZER_CONCURRENT};
   struct Case {
     const char *file;
     double optimum;
@@ -175,7 +180,8 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
   const Case cases[] = {
       {"simng/hot_presolve_cancellation.task.gz", 429.587433939972, 1e-11, true, simplex},
       {"simng/intpnt_bi_cancellation.mps.gz", 429.587433939972, 1e-11, true, intpnt, 10},
-      {"simng/presolved_rounding_infeasible.mps.gz", 4.71998675e7, 1e-6, false, simplex}};
+      {"simng/presolved_rounding_infeasible.mps.gz", 4.71998675e7, 1e-6, false, simplex},
+      {"lp/settled_concurrent_refine.mps", 15.5, 1e-11, true, concurrent}};
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Case &k : cases)
@@ -188,11 +194,17 @@ TEST(LoColdPath, PresolvedOptimumHoldsOnTheTask)
       const zolmatest::Problem p = zolmatest::gather(t);
       const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
       ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-      // The interior point keeps its own solution beside the basis made anew.
-      if (optimizer == ZLM_OPTIMIZER_INTPNT) {
+      // The interior point keeps its own solution beside the basis made anew;
+      // a settled problem's is the presolve's point, which takes the answer.
+      if (optimizer == ZLM_OPTIMIZER_INTPNT || optimizer == ZLM_OPTIMIZER_CONCURRENT) {
         ZLMbooleant itr = 0;
         ASSERT_EQ(ZLM_solutiondef(t, ZLM_SOL_ITR, &itr), 0);
         EXPECT_TRUE(itr);
+      }
+      if (optimizer == ZLM_OPTIMIZER_CONCURRENT) {
+        const zolmatest::Solution i = zolmatest::fetch(t, p, ZLM_SOL_ITR);
+        EXPECT_EQ(i.solsta, ZLM_SOL_STA_OPTIMAL);
+        EXPECT_EQ(i.xx, s.xx);
       }
       expectbasicoptimum(t, p, s, k.optimum, k.reltol, k.exact);
       if (k.maxiter >= 0) {

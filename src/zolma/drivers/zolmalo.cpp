@@ -1377,6 +1377,14 @@ int32_t lo_presolve_level(zlmtaskt *task, lolevelt &level, int32_t *dual, int32_
 
 namespace {
 
+// Whether the optimizer's run hands back an interior solution of its own
+// beside the basic one: the interior point and the concurrent run, whose
+// interior-point member may end first.
+bool interioroptimizer(int32_t optimizer)
+{
+  return optimizer == ZLM_OPTIMIZER_INTPNT || optimizer == ZLM_OPTIMIZER_CONCURRENT;
+}
+
 // Basis identification on the root's presolved problem, whatever path
 // (dual, folded) its interior solution took: when the interior-point
 // optimizer ran (alone or as the concurrent optimizer's finished member)
@@ -1386,8 +1394,7 @@ namespace {
 // otherwise).
 int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e, loproblem *kept)
 {
-  const bool interior = optimizer == ZLM_OPTIMIZER_INTPNT || optimizer == ZLM_OPTIMIZER_CONCURRENT;
-  if (!interior || root.bas.mapped || !root.itr.mapped) return ZLM_RES_OK;
+  if (!interioroptimizer(optimizer) || root.bas.mapped || !root.itr.mapped) return ZLM_RES_OK;
   const int32_t status = root.itr.sol.status;
   const bool cert = status == LO_SOL_STA_PRIM_INFEAS_CER || status == LO_SOL_STA_DUAL_INFEAS_CER;
   bool run = false;
@@ -1626,9 +1633,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // carry the rounding of a substitution that postsolve undid, and so can
   // the basis the identification found for an interior point; that basis
   // starts the simplex on the task's own rows, whose factor gives the point
-  // again, with the few iterations a point that moved may need.
+  // again, with the few iterations a point that moved may need. So does
+  // the basic solution of a concurrent run, whichever member found it (a
+  // problem the presolve settled alone came back 1.4e-8 of its objective
+  // off the optimum of its basis, where the interior point's run made it
+  // anew).
   if (f == ZLM_RES_OK && !noreduce && changed && basicholds && !stopped &&
-      (simplexoptimizer(optimizer) || optimizer == ZLM_OPTIMIZER_INTPNT) &&
+      (simplexoptimizer(optimizer) || interioroptimizer(optimizer)) &&
       zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
       basres.gap > ZOLMASIMNG_REFINE_GAP) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
@@ -1888,7 +1899,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
         noreduce = true;
       }
       const bool from = next.refine;
-      if (from && optimizer == ZLM_OPTIMIZER_INTPNT) {
+      if (from && interioroptimizer(optimizer)) {
         interior.keep(task);
         reanswer = next.settled;
         optimizer = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
