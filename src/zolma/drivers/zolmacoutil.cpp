@@ -1,5 +1,9 @@
-// The conic front end's settings filled from a task's parameters.
+// The conic front end's settings filled from a task's parameters, and the
+// objective error's part of one item.
 #include "zolma/drivers/zolmacoutil.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "cpub/cotton.h"
 #include "optimize/optconic.h"
@@ -17,6 +21,46 @@ int32_t zolmaco_ordermethod(int32_t value)
   case ZLM_ORDER_METHOD_NONE: return 4;
   default: return 0;
   }
+}
+
+zolmacobracketpartt zolmaco_bracketpart(int32_t bk, double l, double u, double v, double d,
+                                        double rounding, double size)
+{
+  zolmacobracketpartt part;
+  const bool lo = (bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA) && std::isfinite(l);
+  const bool up = (bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA) && std::isfinite(u);
+  // The side the sign points to bounds x* on that side, and d (v - x*) by
+  // d times the distance to that bound; without a bound there nothing
+  // bounds x* but the size of the answer, and the larger of the value and
+  // that size stands in for the distance. The value alone says nothing of
+  // x* when it is small: a presolved generated QP of 194 variables was
+  // called optimal 3e-6 above its optimum with a free variable at 0 whose
+  // cost -4.4e-5 (1e-9 of the reduced costs' size) met no dual, where the
+  // optimum has it at 949 and the answer's largest variable is 2622. Only
+  // for a multiplier no larger than the rounding of its own equation the
+  // nearer bound stands in when it is nearer: the answer is then taken to
+  // be as close to x* as to that bound (a far bound, 1e5 from x* = 10,
+  // gave the tiny reduced-cost residual of an exact answer a term of
+  // 1e-6). For a larger multiplier of the wrong
+  // sign the nearer bound says nothing of x*: presolved generated QPs of
+  // 198 and 164 variables were called optimal 2.1e-7 and 1.3e-7 above
+  // their optimum with a variable at a bound 1275 and 51 from its value at
+  // the optimum, whose dual of the wrong sign (4.6e-6 and 1.5e-5, 3e-10
+  // and 6e-10 of the reduced costs' size) had its term taken at its
+  // distance from that bound, 1.6e-3 and 0.
+  const double tolower = lo ? std::fabs(v - l) : HUGE_VAL;
+  const double toupper = up ? std::fabs(u - v) : HUGE_VAL;
+  const double nearer = std::min({tolower, toupper, std::fabs(v)});
+  const double unbounded = std::max(std::fabs(v), size);
+  const double fromlower = lo ? v - l : unbounded, fromupper = up ? u - v : unbounded;
+  const bool tiny = std::fabs(d) <= rounding;
+  if (d > 0.0)
+    part.above = d * (tiny ? std::min(fromlower, nearer) : fromlower);
+  else if (d < 0.0)
+    part.above = -d * (tiny ? std::min(fromupper, nearer) : fromupper);
+  const double past = std::max({0.0, lo ? l - v : 0.0, up ? v - u : 0.0});
+  part.below = std::fabs(d) * past;
+  return part;
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
 #include "zolma/drivers/zolmaco_eval.h"
+#include "zolma/drivers/zolmacoutil.h"
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmaqo.h"
 #include "zolma/messages/resreport.h"
@@ -2733,55 +2734,6 @@ bool dualobjectiveholds(zlmtaskt *task)
   return objectiveerrorwithin(task, false, maprelax * maprelax);
 }
 
-// The part of the objective's error that one row or variable of value v
-// and multiplier d (in the minimization form: d > 0 pushes towards the
-// lower bound) brings, see objectivebracket: above is what d (v - x*)
-// can reach, below what the point's violation past a bound costs. size is
-// the largest magnitude of the answer's items of that kind (its rows'
-// activities or its variables).
-struct qobracketpart {
-  double above = 0.0, below = 0.0;
-};
-
-qobracketpart bracketpart(int32_t bk, double l, double u, double v, double d, double rounding,
-                          double size)
-{
-  qobracketpart part;
-  const bool lo = haslower(bk) && std::isfinite(l), up = hasupper(bk) && std::isfinite(u);
-  // The side the sign points to bounds x* on that side, and d (v - x*) by
-  // d times the distance to that bound; without a bound there nothing
-  // bounds x* but the size of the answer, and the larger of the value and
-  // that size stands in for the distance. The value alone says nothing of
-  // x* when it is small: a presolved generated QP of 194 variables was
-  // called optimal 3e-6 above its optimum with a free variable at 0 whose
-  // cost -4.4e-5 (1e-9 of the reduced costs' size) met no dual, where the
-  // optimum has it at 949 and the answer's largest variable is 2622. Only
-  // for a multiplier no larger than the rounding of its own equation the
-  // nearer bound stands in when it is nearer: the answer is then taken to
-  // be as close to x* as to that bound (a far bound, 1e5 from x* = 10,
-  // gave the tiny reduced-cost residual of an exact answer a term of
-  // 1e-6). For a larger multiplier of the wrong
-  // sign the nearer bound says nothing of x*: presolved generated QPs of
-  // 198 and 164 variables were called optimal 2.1e-7 and 1.3e-7 above
-  // their optimum with a variable at a bound 1275 and 51 from its value at
-  // the optimum, whose dual of the wrong sign (4.6e-6 and 1.5e-5, 3e-10
-  // and 6e-10 of the reduced costs' size) had its term taken at its
-  // distance from that bound, 1.6e-3 and 0.
-  const double tolower = lo ? std::fabs(v - l) : HUGE_VAL;
-  const double toupper = up ? std::fabs(u - v) : HUGE_VAL;
-  const double nearer = std::min({tolower, toupper, std::fabs(v)});
-  const double unbounded = std::max(std::fabs(v), size);
-  const double fromlower = lo ? v - l : unbounded, fromupper = up ? u - v : unbounded;
-  const bool tiny = std::fabs(d) <= rounding;
-  if (d > 0.0)
-    part.above = d * (tiny ? std::min(fromlower, nearer) : fromlower);
-  else if (d < 0.0)
-    part.above = -d * (tiny ? std::min(fromupper, nearer) : fromupper);
-  const double past = std::max({0.0, lo ? l - v : 0.0, up ? v - u : 0.0});
-  part.below = std::fabs(d) * past;
-  return part;
-}
-
 // How far the objective f of the stored interior solution can lie from the
 // optimum f*, from the rows and bounds one by one rather than from the
 // norms of the violations. With g = grad f(x) = sum_i y_i grad q_i(x) + s
@@ -2862,16 +2814,16 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
   }
   const double largestrow = norminf(xc.data(), m), largestcol = norminf(x.data(), n);
   for (int32_t i = 0; i < m; ++i) {
-    const qobracketpart p =
-        bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i], 0.0, largestrow);
+    const zolmacobracketpartt p =
+        zolmaco_bracketpart(task->bkc[i], task->blc[i], task->buc[i], xc[i], y[i], 0.0, largestrow);
     b.above += p.above;
     b.below += p.below;
   }
   for (int32_t j = 0; j < n; ++j) {
     const int32_t bk = task->bkx[j];
-    const qobracketpart p =
-        bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j],
-                    64.0 * std::numeric_limits<double>::epsilon() * gsize[j], largestcol);
+    const zolmacobracketpartt p =
+        zolmaco_bracketpart(bk, task->blx[j], task->bux[j], x[j], g[j],
+                            64.0 * std::numeric_limits<double>::epsilon() * gsize[j], largestcol);
     b.above += p.above;
     b.below += p.below;
     if (haslower(bk) && x[j] < task->blx[j]) dx[j] = task->blx[j] - x[j];
