@@ -4,7 +4,9 @@
 // sum_r |r_r| |y_r| over the rows of a linear ACC, and |r|_2 |y|_2 over a
 // cone, stays within the near gap tolerance; an answer whose objective is
 // really off is refused however its residuals are spread. A ray holds when
-// each row misses its recession cone by little beside its own terms.
+// each row misses its recession cone by little beside its own terms. A
+// reduced cost that meets a column where the point cannot say how far the
+// optimum lies is charged that column's reach.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +131,121 @@ TEST_P(CoObjectiveError, ResidualsMeetTheirOwnDuals)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CoObjectiveError, ::testing::ValuesIn(kGapCases));
+
+// min c'x over bounded columns, with a quadratic cone over the first cone
+// of them, and an answer to store as optimal: the point and its bound
+// and cone duals. A reduced cost that meets a column at 0, or at the bound
+// it points away from, says nothing of where that column is at the
+// optimum: its reach is the distance to the bound it points to, or the
+// answer's size.
+struct ReachCase {
+  const char *name;
+  std::vector<int32_t> bk;
+  std::vector<double> lo, up, c, x, slx, sux, snx;
+  int32_t cone;
+  bool holds;
+};
+
+std::ostream &operator<<(std::ostream &os, const ReachCase &c) { return os << c.name; }
+
+const ReachCase kReachCases[] = {
+    // min 1e-9 x over x >= -1e5: the optimum -1e-4 at the bound. At 0 with
+    // no bound dual the residual 1e-9, within the dual tolerance, met x = 0
+    // and the answer passed 1e-4 above the optimum.
+    {"ResidualAtZeroFarFromItsBound",
+     {ZLM_BK_LO},
+     {-1e5},
+     {1e30},
+     {1e-9},
+     {0.0},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     false},
+    // The same residual pushes the column to its bound 0, where it is.
+    {"ResidualAtZeroOnItsBound",
+     {ZLM_BK_RA},
+     {0.0},
+     {1e5},
+     {1e-9},
+     {0.0},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     true},
+    // min -1e-9 x over 0 <= x <= 1e5 at x = 0 with a lower-bound dual of
+    // the wrong sign: no residual, a miss that meets x = 0, and the
+    // optimum -1e-4 at the upper bound.
+    {"WrongSignedDualAtItsBound",
+     {ZLM_BK_RA},
+     {0.0},
+     {1e5},
+     {-1e-9},
+     {0.0},
+     {-1e-9},
+     {0.0},
+     {0.0},
+     0,
+     false},
+    // min 1e-9 x1 with (x0, x1) in the quadratic cone and x0 fixed at 1e5:
+    // the optimum -1e-4 at x1 = -1e5. At x1 = 0 with a zero cone dual the
+    // free member's residual meets 0; the answer's size, 1e5, bounds x1's
+    // reach.
+    {"ConeMemberAtZeroBesideALargeHead",
+     {ZLM_BK_FX, ZLM_BK_FR},
+     {1e5, -1e30},
+     {1e5, 1e30},
+     {0.0, 1e-9},
+     {1e5, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     2,
+     false},
+    // min x0 + 1e-9 x1 with (x0, x1) in the quadratic cone is 0 at the
+    // origin, whose cone dual (1, 0) takes in x1's residual 1e-9: (1, 1e-9)
+    // is still in the cone, and x2 = 1e5 beside it is no reach for x1.
+    {"ConeMemberAtZeroHeldByItsDual",
+     {ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FX},
+     {-1e30, -1e30, 1e5},
+     {1e30, 1e30, 1e5},
+     {1.0, 1e-9, 0.0},
+     {0.0, 0.0, 1e5},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {1.0, 0.0, 0.0},
+     2,
+     true},
+};
+
+class CoObjectiveReach : public EnvTaskTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(CoObjectiveReach, ReducedCostsMeetWhereTheOptimumCanBe)
+{
+  const ReachCase &c = GetParam();
+  const auto n = static_cast<int32_t>(c.c.size());
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putvarbound(task, j, c.bk[j], c.lo[j], c.up[j]), 0);
+    ASSERT_EQ(ZLM_putcj(task, j, c.c[j]), 0);
+  }
+  if (c.cone > 0) {
+    std::vector<int32_t> members(static_cast<size_t>(c.cone));
+    for (int32_t j = 0; j < c.cone; ++j) members[j] = j;
+    ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, c.cone, members.data()), 0);
+  }
+  const std::vector<int32_t> skx(n, ZLM_SK_SUPBAS);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, c.x.data(),
+                            nullptr, nullptr, nullptr, c.slx.data(), c.sux.data(), c.snx.data()),
+            0);
+  zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(zolmaco_gapholds(task, false), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CoObjectiveReach, ::testing::ValuesIn(kReachCases));
 
 // Problems whose right optimal answer or improving ray the driver once
 // withdrew, solved by the conic optimizer and judged by the shared checker.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -543,6 +544,47 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
 // 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
 // cut row's bound 2490; with the cone's duals (of total size 9e3) that
 // miss can move the objective by 15.
+// Per variable of solution k the sum of the magnitudes of the terms of its
+// reduced cost c_j - (A'y)_j - (F'doty)_j - snx_j, whose rounding bounds
+// what it can be known to. False when the data cannot be read.
+static bool reducedcostsizes(zlmtaskt *task, int32_t k, std::vector<double> *sizes)
+{
+  const int32_t n = task->numvar;
+  const double *y = zolmasol_gety(task, k);
+  const double *snx = zolmasol_getsnx(task, k);
+  try {
+    sizes->assign(static_cast<size_t>(n), 0.0);
+    for (int32_t j = 0; j < n; ++j) (*sizes)[j] = std::fabs(task->c[j]) + std::fabs(snx[j]);
+    const int64_t *ptrb = nullptr, *ptre = nullptr;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (n > 0 && task->numcon > 0) {
+      if (zolmaa_getcolumnview(task, &ptrb, &ptre, &sub, &val) != ZLM_RES_OK) return false;
+      for (int32_t j = 0; j < n; ++j)
+        for (int64_t p = ptrb[j]; p < ptre[j]; ++p) (*sizes)[j] += std::fabs(val[p] * y[sub[p]]);
+    }
+    std::vector<int32_t> rowsub;
+    std::vector<double> rowval;
+    for (int64_t a = 0; a < zolmaacc_getnumacc(task); ++a) {
+      const int64_t *afe = zolmaacc_getafeidx(task, a);
+      const double *doty = zolmasol_getdoty(task, k, a);
+      for (int64_t t = 0; t < zolmaacc_getdim(task, a); ++t) {
+        if (doty[t] == 0.0) continue;
+        int32_t nz = 0;
+        if (ZLM_getafefrownumnz(task, afe[t], &nz) != ZLM_RES_OK) return false;
+        rowsub.resize(static_cast<size_t>(nz));
+        rowval.resize(static_cast<size_t>(nz));
+        if (nz > 0 && ZLM_getafefrow(task, afe[t], &nz, rowsub.data(), rowval.data()) != ZLM_RES_OK)
+          return false;
+        for (int32_t q = 0; q < nz; ++q) (*sizes)[rowsub[q]] += std::fabs(rowval[q] * doty[t]);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
 zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
 {
   zolmacoobjerrort out;
@@ -588,10 +630,55 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
                                n > 0 ? rx.data() : nullptr,
                                nb > 0 ? rbar.data() : nullptr) != ZLM_RES_OK))
     return out;
-  double residual = 0.0, residualterms = 0.0;
+  // Both stand in for what the residual and the sign misses meet at the
+  // optimum x*, which the point's own value measures only where x* may lie
+  // within about |x_j| of it. A column at 0 says nothing of x*_j, nor a
+  // column at the bound its reduced cost z_j = c_j - (A'y)_j - (F'doty)_j -
+  // snx_j points away from (in the minimization form, z_j > 0 pushes
+  // towards the lower bound): there the reach of z_j that x_j does not
+  // carry, to the bound it points to or the answer's size
+  // (zolmaco_bracketpart, as the quadratic driver's bracket measures it),
+  // is added as its own term. A reduced cost within the rounding of its
+  // own terms is taken where the point is. min 1e-9 x over x >= -1e5
+  // answered at x = 0 without a bound dual has a gap of 0 and a residual
+  // of 1e-9, within the dual tolerance, that meets x = 0: it held 1e-4
+  // above the optimum -1e-4. The same holds for a cone member at 0 whose
+  // cone dual is 0. A quadratic task's answer is bracketed so by the
+  // quadratic driver itself, with Q x in its reduced costs.
+  const bool reaches = zolmadat_hasnoq(task);
+  std::vector<double> rcsize;
+  if (reaches && !reducedcostsizes(task, k, &rcsize)) return out;
+  const double atlevel = 64.0 * std::numeric_limits<double>::epsilon();
+  double largest = 0.0;
+  for (int32_t j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(xx[j]));
+  // The members of a legacy cone whose dual takes in their residuals,
+  // snx_j + r_j = (c - A'y - F'doty)_j - slx_j + sux_j still in the dual
+  // cone, are held there: the residuals are then part of a feasible cone
+  // dual, whose product with x* the dual objective already bounds (planted
+  // cones at 0 with duals inside their dual cones carried residuals of
+  // 1e-8 of their terms, whose reach at the answer's size refused answers
+  // on their optimum). A zero cone holds its members at 0.
+  std::vector<char> held;
+  if (reaches && nc > 0) {
+    held.assign(static_cast<size_t>(n), 0);
+    std::vector<double> absorbed(rx.begin(), rx.end());
+    for (int32_t j = 0; j < n; ++j) absorbed[j] += -slx[j] + sux[j];
+    for (int32_t c = 0; c < nc; ++c) {
+      const int32_t d = zolmadat_getconesize(task, c);
+      const int32_t *mem = zolmadat_getconemembers(task, c);
+      double viol = 0.0;
+      if (zolmadat_getconetype(task, c) != ZLM_CT_ZERO &&
+          (zolmasol_coneviolation(task, c, false, sense, absorbed.data(), &viol) != ZLM_RES_OK ||
+           viol > 0.0))
+        continue;
+      for (int32_t t = 0; t < d; ++t) held[mem[t]] = 1;
+    }
+  }
+  double residual = 0.0, residualterms = 0.0, reach = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     primal += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j]));
-    const double term = (rx[j] - slx[j] + sux[j] - snx[j]) * xx[j];
+    const double r = rx[j] - slx[j] + sux[j] - snx[j];
+    const double term = r * xx[j];
     residual += term;
     residualterms += std::fabs(term);
     const int32_t bk = task->bkx[j];
@@ -600,6 +687,16 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const double sign = std::fmax(lower ? -sense * slx[j] : std::fabs(slx[j]),
                                   upper ? -sense * sux[j] : std::fabs(sux[j]));
     dual += std::fmax(sign, 0.0) * std::fabs(xx[j]);
+    if (!reaches || (!held.empty() && held[j])) continue;
+    const double d = sense * (rx[j] - snx[j]);
+    const double l = task->blx[j], u = task->bux[j], v = xx[j];
+    const bool atzero = std::fabs(v) <= atlevel * (1.0 + largest);
+    const bool awayfrom = (d < 0.0 && lower && v - l <= atlevel * (1.0 + std::fabs(l))) ||
+                          (d > 0.0 && upper && u - v <= atlevel * (1.0 + std::fabs(u)));
+    if (!atzero && !awayfrom) continue;
+    const zolmacobracketpartt part = zolmaco_bracketpart(
+        bk, l, u, v, d, 64.0 * std::numeric_limits<double>::epsilon() * rcsize[j], largest);
+    reach += std::fmax(0.0, part.above - std::fabs(d * v));
   }
   if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolcones(task, k, nc, sub.data(), dv.data()) != ZLM_RES_OK))
@@ -677,6 +774,7 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     dual += dualcone;
   }
   out.ok = true;
+  dual += reach;
   out.dualterms = dual + residualterms;
   dual += std::fabs(residual);
   out.pobj = pobj;
