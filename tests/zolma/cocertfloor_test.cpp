@@ -9,8 +9,9 @@
 // feasible problem's vector whose objective is the rounding of its sum, or
 // whose residual sits on a free column, fails, and so does a bounded
 // problem's ray whose row residual is large beside that row's terms or
-// takes the objective to mend. A ray that leaves a cone is charged what
-// moving the cone's members back costs, however small its miss.
+// takes the objective to mend. A ray that leaves a cone, or the
+// semidefinite cone of a matrix variable, is charged what moving it back
+// costs, however small its miss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +50,8 @@ struct Case {
   double objective;                        // the certificate's objective as reported
   double residual;                         // its largest residual
   bool holds;
-  std::vector<std::vector<int32_t>> cones = {};  // quadratic cones, members head first
+  std::vector<std::vector<int32_t>> cones = {};  // members head first
+  int32_t conetype = ZLM_CT_QUAD;                // the cones' type
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
@@ -225,6 +227,24 @@ const Case kCases[] = {
      1e-12,
      false,
      {{0, 1}}},
+    // The same with (x0, x1, x2) in the primal exponential cone, x0 >= x1
+    // exp(x2 / x1) with x0, x1 >= 0: min 1e7 x0 + x1 is bounded at 0.
+    {"RayLeavesACostlyExponentialCone",
+     {{ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_FR, -kInf, kInf}, {ZLM_BK_FR, -kInf, kInf}},
+     {1e7, 1.0, 0.0},
+     {},
+     {},
+     ZLM_SOL_STA_DUAL_INFEAS_CER,
+     {},
+     {},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {-1e-12, 0.0, 0.0},
+     1e7 * -1e-12,
+     1e-12,
+     false,
+     {{0, 1, 2}},
+     ZLM_CT_PEXP},
     // min -x1 with x0 >= |x1| and x0 - x1 = 0 improves along (1, 1); the
     // ray (1, 1 + 1e-15) misses the cone and the row by 1e-15, which costs
     // nothing beside its objective.
@@ -263,7 +283,7 @@ TEST_P(CoCertificateFloor, JudgedByTheDataItsEntriesMeet)
       if (c.a[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, c.a[i][j]), 0);
   }
   for (const std::vector<int32_t> &k : c.cones)
-    ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, static_cast<int32_t>(k.size()), k.data()), 0);
+    ASSERT_EQ(ZLM_appendcone(task, c.conetype, 0.0, static_cast<int32_t>(k.size()), k.data()), 0);
   const bool primalcer = c.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
   std::vector<int32_t> skc(m, ZLM_SK_BAS), skx(n, ZLM_SK_BAS);
   std::vector<double> y(m), xc(m, 0.0), xx = primalcer ? std::vector<double>(n, 0.0) : c.xx;
@@ -288,5 +308,53 @@ TEST_P(CoCertificateFloor, JudgedByTheDataItsEntriesMeet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, CoCertificateFloor, ::testing::ValuesIn(kCases));
+
+// min <C, X> over a 2 x 2 semidefinite X with a diagonal C and no rows,
+// and a ray X of dual infeasibility to store (packed lower triangle): a ray
+// that leaves the semidefinite cone is charged what moving X back costs,
+// its miss times the identity's cost, however small the miss beside its
+// objective.
+struct SdpRayCase {
+  const char *name;
+  double c11, c22;
+  std::vector<double> barx;
+  bool holds;
+};
+
+std::ostream &operator<<(std::ostream &os, const SdpRayCase &c) { return os << c.name; }
+
+const SdpRayCase kSdpRayCases[] = {
+    // min 1e7 X11 + X22 is bounded (at 0): the ray diag(-1e-12, 0) misses
+    // the cone by 1e-12, 1e-7 of its objective -1e-5, and that miss on the
+    // costly entry is the whole descent.
+    {"RayLeavesTheConeOnACostlyEntry", 1e7, 1.0, {-1e-12, 0.0, 0.0}, false},
+    // min -X11 + X22 improves along diag(1, 0); the miss of 1e-15 on X22
+    // costs nothing beside the objective -1.
+    {"RayAtTheConesBoundary", -1.0, 1.0, {1.0, 0.0, -1e-15}, true},
+};
+
+class CoCertificateSdpRay : public EnvTaskTest, public ::testing::WithParamInterface<SdpRayCase> {};
+
+TEST_P(CoCertificateSdpRay, ChargedForLeavingTheCone)
+{
+  const SdpRayCase &c = GetParam();
+  const int32_t dim = 2;
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  const int32_t sub[] = {0, 1};
+  const double cval[] = {c.c11, c.c22};
+  int64_t cidx = 0;
+  ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 2, sub, sub, cval, &cidx), 0);
+  const double one = 1.0;
+  ASSERT_EQ(ZLM_putbarcj(task, 0, 1, &cidx, &one), 0);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(ZLM_putbarxj(task, ZLM_SOL_ITR, 0, c.barx.data()), 0);
+  zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_DUAL_INFEAS);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_DUAL_INFEAS_CER);
+  EXPECT_EQ(zolmaco_certholds(task, 1e-8), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rays, CoCertificateSdpRay, ::testing::ValuesIn(kSdpRayCases));
 
 }  // namespace

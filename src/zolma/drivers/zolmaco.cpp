@@ -1055,13 +1055,18 @@ static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted
 // costs the same: the like problem with plain rotated cones, without
 // presolve, ended at a ray of size 1.8e-11 whose one cone of costs near
 // 1e7 missed by 5e-17, 2e-7 of the objective of -2.4e-10, and the head of
-// that cone, 4.8e-17 below zero, gave the whole descent. Empty moves when
-// nothing misses; false when the data cannot be read.
-static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> *move)
+// that cone, 4.8e-17 below zero, gave the whole descent. A semidefinite
+// variable that misses its cone moves as a whole, along the identity, into
+// barmove: min 1e7 X11 + X22 over a semidefinite X, bounded at 0, took the
+// ray diag(-1e-12, 0), whose miss of 1e-12 is 1e-7 of its objective -1e-5
+// and the whole descent. Empty moves when nothing misses; false when the data cannot be
+// read.
+static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> *move,
+                      std::vector<double> *barmove)
 {
   const int64_t numacc = zolmaacc_getnumacc(task);
-  const int32_t numcone = task->numcone;
-  if (numacc == 0 && numcone == 0) return true;
+  const int32_t numcone = task->numcone, numbar = task->numbarvar;
+  if (numacc == 0 && numcone == 0 && numbar == 0) return true;
   const double *d = zolmasol_getxx(task, k);
   auto ask = [&](int32_t j, double v) {
     if (move->empty()) move->assign(static_cast<size_t>(task->numvar), 0.0);
@@ -1097,6 +1102,26 @@ static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double>
           if (val[q] != 0.0) ask(sub[q], (viol[a] + tol * terms) / std::fabs(val[q]));
       }
     }
+    // A semidefinite variable whose smallest eigenvalue misses by v moves
+    // by (v + tol |barX|) I, |barX| its largest entry.
+    if (numbar > 0) {
+      viol.assign(static_cast<size_t>(numbar), 0.0);
+      sub.resize(static_cast<size_t>(numbar));
+      for (int32_t j = 0; j < numbar; ++j) sub[j] = j;
+      if (ZLM_getpviolbarvar(task, k, numbar, sub.data(), viol.data()) != ZLM_RES_OK) return false;
+      const double *barx = zolmasol_getbarx(task, k);
+      const int32_t *dims = zolmadat_getbarvardims(task);
+      int64_t p = 0;
+      for (int32_t j = 0; j < numbar; ++j) {
+        const int64_t len = static_cast<int64_t>(dims[j]) * (dims[j] + 1) / 2;
+        double size = 0.0;
+        for (int64_t t = 0; t < len; ++t) size = std::fmax(size, std::fabs(barx[p + t]));
+        p += len;
+        if (!(viol[j] > 0.0)) continue;
+        if (barmove->empty()) barmove->assign(static_cast<size_t>(numbar), 0.0);
+        (*barmove)[j] = viol[j] + tol * size;
+      }
+    }
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -1115,8 +1140,9 @@ static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double>
 // |a_ij|, the largest over the column's rows, and a column moved towards a
 // finite bound may lose its whole move; drift receives the sum of |c_j|
 // times these moves. An ACC whose value misses its domain moves the
-// columns of its rows likewise, and a cone that misses moves its members
-// (conemoves). False when a row fails its test or the data cannot be read.
+// columns of its rows likewise, a cone that misses moves its members, and
+// a semidefinite variable that misses moves along the identity (conemoves).
+// False when a row fails its test or the data cannot be read.
 static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double tol, double *drift)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -1157,9 +1183,30 @@ static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double t
     const double round = tol * s;
     if ((lower && a <= round) || (upper && a >= -round)) err[i] = viol + round;
   }
-  std::vector<double> conemove;
-  if (!conemoves(task, k, tol, &conemove)) return false;
+  std::vector<double> conemove, barmove;
+  if (!conemoves(task, k, tol, &conemove, &barmove)) return false;
   double sum = 0.0;
+  // A semidefinite variable moved by t I changes the objective by t tr(barC_j),
+  // at most t times the sum of the diagonal's magnitudes.
+  if (!barmove.empty()) {
+    int64_t num = 0;
+    if (ZLM_getnumbarcblocktriplets(task, &num) != ZLM_RES_OK) return false;
+    std::vector<int32_t> bj, bk, bl;
+    std::vector<double> bv;
+    try {
+      bj.resize(static_cast<size_t>(num));
+      bk.resize(static_cast<size_t>(num));
+      bl.resize(static_cast<size_t>(num));
+      bv.resize(static_cast<size_t>(num));
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    if (num > 0 && ZLM_getbarcblocktriplet(task, num, &num, bj.data(), bk.data(), bl.data(),
+                                           bv.data()) != ZLM_RES_OK)
+      return false;
+    for (int64_t t = 0; t < num; ++t)
+      if (bk[t] == bl[t]) sum += std::fabs(bv[t]) * barmove[bj[t]];
+  }
   for (int32_t j = 0; j < n; ++j) {
     const double cj = task->c[j];
     if (d[j] == 0.0 || cj == 0.0) continue;
@@ -1237,16 +1284,17 @@ bool zolmaco_certholds(zlmtaskt *task, double tolinfeas, double extraviol, doubl
       return false;
     viol = rest;
   }
-  if (!primalcer && (viol > eps * obj || ((pacc > 0.0 || pcone > 0.0) && zolmadat_hasnoq(task)))) {
+  if (!primalcer &&
+      (viol > eps * obj || ((pacc > 0.0 || pcone > 0.0 || pbar > 0.0) && zolmadat_hasnoq(task)))) {
     // Measured by the largest residual and the objective, a row of large
     // terms counts as if its rounding were the objective's: the ray of a
     // badly scaled LP of objective 8.8 missed a row by 1.15e-5, 3e-9 of
     // that row's terms. Without quadratic terms the rows are judged by
     // their own terms (raydrift), whose correction may take at most half
     // of the objective, and the columns', cones', ACCs' and semidefinite
-    // variables' residuals are held to the test as before. A cone or an
-    // ACC that misses its domain at all is charged so too, however small
-    // its miss beside the objective.
+    // variables' residuals are held to the test as before. A cone, an ACC
+    // or a semidefinite variable that misses its domain at all is charged
+    // so too, however small its miss beside the objective.
     const double rest =
         std::fmax(std::fmax(std::fmax(pvar, pbar), std::fmax(pcone, pacc)), extraviol);
     double drift = 0.0;
