@@ -530,20 +530,6 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
   return std::fmax(relgap, std::fmin(std::fmax(pfeas, dfeas), DEFAULT_IPM_TOL));
 }
 
-// Whether the objective of a solution called optimal is within the near gap
-// tolerance of the optimum. The two objectives enclose the optimum only when
-// both points are feasible: a dual residual on an item can move the dual
-// objective's bound by up to its size times the size of the primal item,
-// and a primal residual the primal objective by its size times the size of
-// the dual item. The gap plus the sum of these products must stay within
-// the tolerance. At a stall the scaled problem met only its widened
-// tolerances: a dual violation of 6e-7 on variables of total size 5e4 moved
-// the objective by 6e-4 while the measured gap stayed at 5e-7. A converged
-// run can miss as well: the quadratic objective of LISWET1 in conic form,
-// cut below its optimum 36.12 (so infeasible), ended at 32.03 with a gap of
-// 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
-// cut row's bound 2490; with the cone's duals (of total size 9e3) that
-// miss can move the objective by 15.
 // Per variable of solution k the sum of the magnitudes of the terms of its
 // reduced cost c_j - (A'y)_j - (F'doty)_j - snx_j, whose rounding bounds
 // what it can be known to. False when the data cannot be read.
@@ -585,6 +571,20 @@ static bool reducedcostsizes(zlmtaskt *task, int32_t k, std::vector<double> *siz
   return true;
 }
 
+// Whether the objective of a solution called optimal is within the near gap
+// tolerance of the optimum. The two objectives enclose the optimum only when
+// both points are feasible: a dual residual on an item can move the dual
+// objective's bound by up to its size times the size of the primal item,
+// and a primal residual the primal objective by its size times the size of
+// the dual item. The gap plus the sum of these products must stay within
+// the tolerance. At a stall the scaled problem met only its widened
+// tolerances: a dual violation of 6e-7 on variables of total size 5e4 moved
+// the objective by 6e-4 while the measured gap stayed at 5e-7. A converged
+// run can miss as well: the quadratic objective of LISWET1 in conic form,
+// cut below its optimum 36.12 (so infeasible), ended at 32.03 with a gap of
+// 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
+// cut row's bound 2490; with the cone's duals (of total size 9e3) that
+// miss can move the objective by 15.
 zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
 {
   zolmacoobjerrort out;
@@ -648,6 +648,9 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   const bool reaches = zolmadat_hasnoq(task);
   std::vector<double> rcsize;
   if (reaches && !reducedcostsizes(task, k, &rcsize)) return out;
+  // The rounding of a sum relative to its terms' magnitudes: a column
+  // within it of 0 or of a bound is there, a reduced cost within it of its
+  // terms is 0.
   const double atlevel = 64.0 * std::numeric_limits<double>::epsilon();
   double largest = 0.0;
   for (int32_t j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(xx[j]));
@@ -694,8 +697,8 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const bool awayfrom = (d < 0.0 && lower && v - l <= atlevel * (1.0 + std::fabs(l))) ||
                           (d > 0.0 && upper && u - v <= atlevel * (1.0 + std::fabs(u)));
     if (!atzero && !awayfrom) continue;
-    const zolmacobracketpartt part = zolmaco_bracketpart(
-        bk, l, u, v, d, 64.0 * std::numeric_limits<double>::epsilon() * rcsize[j], largest);
+    const zolmacobracketpartt part =
+        zolmaco_bracketpart(bk, l, u, v, d, atlevel * rcsize[j], largest);
     reach += std::fmax(0.0, part.above - std::fabs(d * v));
   }
   if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
@@ -1059,8 +1062,8 @@ static bool farkascharge(zlmtaskt *task, int32_t k, double obj, double *adjusted
 // variable that misses its cone moves as a whole, along the identity, into
 // barmove: min 1e7 X11 + X22 over a semidefinite X, bounded at 0, took the
 // ray diag(-1e-12, 0), whose miss of 1e-12 is 1e-7 of its objective -1e-5
-// and the whole descent. Empty moves when nothing misses; false when the data cannot be
-// read.
+// and the whole descent. Empty moves when nothing misses; false when the
+// data cannot be read.
 static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double> *move,
                       std::vector<double> *barmove)
 {
@@ -1186,8 +1189,8 @@ static bool raydrift(zlmtaskt *task, int32_t k, double obj, double eps, double t
   std::vector<double> conemove, barmove;
   if (!conemoves(task, k, tol, &conemove, &barmove)) return false;
   double sum = 0.0;
-  // A semidefinite variable moved by t I changes the objective by t tr(barC_j),
-  // at most t times the sum of the diagonal's magnitudes.
+  // A semidefinite variable moved by t I changes the objective by
+  // t tr(barC_j), at most t times the sum of its diagonal's magnitudes.
   if (!barmove.empty()) {
     int64_t num = 0;
     if (ZLM_getnumbarcblocktriplets(task, &num) != ZLM_RES_OK) return false;
