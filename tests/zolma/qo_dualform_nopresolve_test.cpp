@@ -18,6 +18,12 @@
 //    bound whose dual is small, and a share of the move left the dual
 //    equations off; the move made again with the variables that crossed
 //    held in place meets primal, dual and gap, and the answer is optimal.
+//    That answer's gap on the task, 2.2e-8, is past the gap tolerance, and
+//    the step from its active set puts it at its optimum 1.8427450336e-4,
+//    where the primal and dual objectives meet within 1e-16 with
+//    violations of 3e-15 (Clp's barrier: 1.8427453e-4). The value the run
+//    had been held to, 1.8427479375651e-4, lies above a feasible point the
+//    default run answers (1.8427476579e-4).
 // Both run on one thread, so that the rounding does not follow the thread
 // count.
 #include <gtest/gtest.h>
@@ -41,7 +47,7 @@ struct Case {
 TEST(QoDualFormWithoutPresolve, OptimalOnlyWhereTheAnswerHoldsOnTheQuadraticProblem)
 {
   for (const Case &k : {Case{"CONT-050.QPS.gz", -4.5638509, true},
-                        Case{"GOULDQP2.QPS.gz", 1.8427479375651e-4, false}}) {
+                        Case{"GOULDQP2.QPS.gz", 1.8427450336e-4, false}}) {
     SCOPED_TRACE(k.file);
     ZLMenv_t env = nullptr;
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);

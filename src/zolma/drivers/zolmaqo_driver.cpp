@@ -3574,7 +3574,8 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
 
 // The clean-up of an answer that the run called optimal, of a problem
 // without quadratic rows, that zolmaqo_optimize would not keep (see
-// keptoptimal) after the moves of zolmaqo_mapsolution: with the rows and
+// keptoptimal) after the moves of zolmaqo_mapsolution, or whose gap on the
+// task exceeds tol_rel_gap (see below): with the rows and
 // bounds that hold taken as the active set, the optimality conditions are
 // a linear system (see quadrow_newton), and its solution, from the mapped
 // answer and from its Newton steps, replaces the answer when it is kept
@@ -3599,15 +3600,28 @@ int32_t activesetfit(zlmtaskt *task, const qoconict &prob, const qosolutiont &so
 // loss: a generated QP of 98 variables without presolve, refined, stalled
 // with its rows 9e-4 off (15 times the allowance) and its dual violation
 // 2.7e-7 of a scale of 3.5e4, and the step that put the rows 3e-9 off
-// with the dual violation 3.4e-7 was refused. An answer that is kept is
-// not changed: the steps cost up to a factorization each, about the time
-// of the run on CONT-050 and AUG3D. Returns 0 or a response code.
+// with the dual violation 3.4e-7 was refused. An answer that is kept
+// within tol_rel_gap is not changed: the steps cost up to a factorization
+// each, about the time of the run on CONT-050 and AUG3D. Returns 0 or a
+// response code.
 int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qosolutiont &sol,
                 bool rowterms, bool stalled)
 {
   const bool solveddual = sol.solveddual != 0;
-  if (rowterms || sol.solsta != ZLM_SOL_STA_OPTIMAL || keptoptimal(task, stalled, solveddual))
-    return 0;
+  if (rowterms || sol.solsta != ZLM_SOL_STA_OPTIMAL) return 0;
+  // A kept answer whose gap on the task is past tol_rel_gap itself is
+  // cleaned up as well, and a step replaces it only with a smaller gap. The
+  // conic form's lifted pivots (F'F = Q + S P S) can carry its tolerance
+  // only partly over to the task: a QP with a rank-one Q along which a
+  // variable bounded at 1e8 runs, without presolve, converged on its form
+  // (lifted by 1.1e6 there) with a gap of 5.8e-9 and ended on the task
+  // with one of 3e-8, its variables mid-box with both bound duals near 1,
+  // 2.6e-8 above its optimum; the step from its active set puts it there.
+  // GOULDQP2 in the dual form without presolve, kept at a gap of 2.2e-8
+  // (1.8427479e-4), is put where its objectives meet within 1e-16 with
+  // violations of 3e-15, 1.8427450336e-4.
+  const bool waskept = keptoptimal(task, stalled, solveddual);
+  if (waskept && toleranceratios(task).gap <= 1.0) return 0;
   const qomeasuret before = measure(task);
   const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   bool mapped = false, found = false;
@@ -3627,8 +3641,8 @@ int32_t cleanup(zlmtaskt *task, const qoconict &prob, const qoconict &dprob, qos
       const double dualtol =
           zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_DFEAS) * reducedcostscale(task);
       if ((after.dviol < before.dviol || after.dviol <= dualtol) &&
-          keptoptimal(task, stalled, solveddual) && primalheld(before, after, tol, primalnorm) &&
-          after.dviol < bestdviol) {
+          (!waskept || after.gap < before.gap) && keptoptimal(task, stalled, solveddual) &&
+          primalheld(before, after, tol, primalnorm) && after.dviol < bestdviol) {
         best = i;
         bestdviol = after.dviol;
       }
