@@ -28,6 +28,32 @@ namespace {
 enum : int32_t { BK_LO = 0, BK_UP = 1, BK_FX = 2, BK_FR = 3, BK_RA = 4 };
 constexpr double kInf = 1e30;
 
+// Certificates' residuals and objectives are summed in twice the working
+// precision (exactsum): a Farkas vector of size 8.6e13 on entries of 2e6
+// proved infeasibility exactly with the value 348, where its dual
+// equations, summed in doubles, missed by 92 and the certificate was
+// refused.
+
+// Column j's product with the row vector y, (Aᵀy)ⱼ, in twice the working
+// precision.
+exactsum columnproduct(const optlpt *lp, int32_t j, const double *y)
+{
+  exactsum t;
+  for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+    t.addproduct(lp->A->value[e], y[lp->A->index[e]]);
+  return t;
+}
+
+// The activities A x in twice the working precision.
+std::vector<exactsum> rowproducts(const optlpt *lp, const double *x)
+{
+  std::vector<exactsum> act(lp->m);
+  for (int32_t j = 0; j < lp->n; ++j)
+    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
+      act[lp->A->index[e]].addproduct(lp->A->value[e], x[j]);
+  return act;
+}
+
 // An optimal solution measured on the caller's problem itself, by the
 // iteration's own measures: bound and row violations relative to
 // 1 + max(1, |A|max, the largest finite bound), the dual equations and the
@@ -45,7 +71,11 @@ constexpr double kInf = 1e30;
 // feasibility tolerances and the gap's) is only near optimal and must meet
 // the tolerances themselves: p2064's primal form ended so with its primal
 // residual 5 and its gap 6.5 times the tolerances on the problem and its
-// objective off by 7.6e-6.
+// objective off by 7.6e-6. So must an answer that presolve settled: no
+// scaled form stood between it and the problem (two wide random LPs, |A|
+// up to 1.8e6, came back from presolve with duals of 7.7e15 and 4.9e16 and
+// their dual equations off by 0.30 and 0.87, 16 and 28 times the dual
+// tolerance of their scale).
 bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol, bool near)
 {
   const int32_t m = lp->m, n = lp->n;
@@ -58,22 +88,26 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
   for (int32_t j = 0; j < n; ++j) bound(lp->bkx[j], lp->blx[j], lp->bux[j], sol->xx[j]);
   // The activities must be those of the columns.
   {
-    std::vector<double> act(m, 0.0);
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-        act[lp->A->index[e]] += lp->A->value[e] * sol->xx[j];
-    for (int32_t i = 0; i < m; ++i) pviol = std::max(pviol, std::fabs(act[i] - sol->xc[i]));
+    std::vector<exactsum> act = rowproducts(lp, sol->xx);
+    for (int32_t i = 0; i < m; ++i) {
+      act[i].add(-sol->xc[i]);
+      pviol = std::max(pviol, std::fabs(act[i].value()));
+    }
   }
   for (int32_t i = 0; i < m; ++i) bound(lp->bkc[i], lp->blc[i], lp->buc[i], sol->xc[i]);
   // Dual: c − Aᵀy − slx + sux = 0, cc + y − slc + suc = 0, bound duals of
-  // missing bounds zero.
-  std::vector<double> d(lp->c, lp->c + n);
+  // missing bounds zero. The dual equations are summed in twice the
+  // working precision: with duals of 1e15 and more, a residual of 0.3
+  // summed in doubles came out as zero.
   for (int32_t j = 0; j < n; ++j) {
-    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-      d[j] -= lp->A->value[e] * sol->y[lp->A->index[e]];
-    d[j] -= sol->slx[j] - sol->sux[j];
+    exactsum d = columnproduct(lp, j, sol->y);
+    d.hi = -d.hi;
+    d.lo = -d.lo;
+    d.add(lp->c[j]);
+    d.add(-sol->slx[j]);
+    d.add(sol->sux[j]);
+    dviol = std::max(dviol, std::fabs(d.value()));
   }
-  for (int32_t j = 0; j < n; ++j) dviol = std::max(dviol, std::fabs(d[j]));
   for (int32_t i = 0; i < m; ++i)
     dviol = std::max(dviol,
                      std::fabs((lp->cc ? lp->cc[i] : 0.0) + sol->y[i] - sol->slc[i] + sol->suc[i]));
@@ -160,32 +194,6 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
         !fits(bas->skx[j], lp->bkx[j], lp->blx[j], lp->bux[j], bas->xx[j]))
       return false;
   return true;
-}
-
-// Certificates' residuals and objectives are summed in twice the working
-// precision (exactsum): a Farkas vector of size 8.6e13 on entries of 2e6
-// proved infeasibility exactly with the value 348, where its dual
-// equations, summed in doubles, missed by 92 and the certificate was
-// refused.
-
-// Column j's product with the row vector y, (Aᵀy)ⱼ, in twice the working
-// precision.
-exactsum columnproduct(const optlpt *lp, int32_t j, const double *y)
-{
-  exactsum t;
-  for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-    t.addproduct(lp->A->value[e], y[lp->A->index[e]]);
-  return t;
-}
-
-// The activities A x in twice the working precision.
-std::vector<exactsum> rowproducts(const optlpt *lp, const double *x)
-{
-  std::vector<exactsum> act(lp->m);
-  for (int32_t j = 0; j < lp->n; ++j)
-    for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
-      act[lp->A->index[e]].addproduct(lp->A->value[e], x[j]);
-  return act;
 }
 
 // A certificate measured on the caller's problem itself. Primal
@@ -952,6 +960,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
       info->presolved = 1;
       if (term != 0 && term != 1) return term;
       decided = pre.stats.status != 0;
+      info->settled = decided ? 1 : 0;
       if (decided) {
         sol->prosta = pre.link.itrprosta;
         sol->solsta = pre.link.itrsolsta;
@@ -999,12 +1008,12 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     // (basicfarkasheld).
     const bool statuses = atbounds(&lp, bas);
     const bool kept = nbasic == lp.m && statuses &&
-                      ((bas->solsta == 1 && verified(&lp, judge, bas, false)) ||
+                      ((bas->solsta == 1 && verified(&lp, judge, bas, decided)) ||
                        (bas->solsta == 5 && basicfarkasheld(&lp, judge, bas)) ||
                        (bas->solsta == 6 && certified(&lp, judge, bas)));
     if (!kept) bas->prosta = bas->solsta = 0;
   }
-  if (sol->solsta == 1 && !verified(&lp, judge, sol, info->relaxed != 0)) {
+  if (sol->solsta == 1 && !verified(&lp, judge, sol, decided || info->relaxed != 0)) {
     // Not optimal on the problem itself: the run did not finish.
     sol->prosta = sol->solsta = 0;
     info->rejected = 1;
@@ -1036,6 +1045,17 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   // runs stopped again after 4 or 5 iterations with residuals near 1e-6.)
   homoptlp_settings base = *sett;
   if (info->rejected && info->relaxed) base.usefast = 0;
+  if (info->settled && (info->rejected || info->certrejected)) {
+    // Presolve's own answer missed the check on the problem itself; every
+    // run with presolve would settle the same way, so the problem is
+    // solved without it (the two wide LPs whose settled optima were
+    // refused end optimal so, their dual equations off by 1.1e-6 and 2e-7
+    // beside costs up to 6.5e4 and 3.1e6).
+    base.presolveuse = 0;
+    const int32_t before = info->iter;
+    term = run(env, &base, lpin, sol, info, progress, handle, bi);
+    info->iter += before;
+  }
   const bool certrefused = info->certrejected != 0;
   if (certrefused) {
     // A certificate that the problem refused: the iteration's test of a

@@ -72,6 +72,7 @@ struct optslvinfot {
   int32_t rejected;      // 1 when an optimal status missed the tolerances on the problem itself
   int32_t certrejected;  // 1 when an infeasibility certificate missed the check on it
   int32_t relaxed;       // 1 when the iteration's optimal status came from its relaxed test
+  int32_t settled;       // 1 when presolve answered the problem itself (no iteration ran)
   // The factorization's set-up (homoptlp_result): dense columns, entries
   // of the normal matrix and of its factor, flops of one factorization.
   int32_t factdense;

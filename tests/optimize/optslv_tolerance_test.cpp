@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/checker.h"
 #include "zolma.h"
@@ -51,21 +52,23 @@ const Case kCases[] = {
 
 // The deprecated interior point's run on a file in one solve form and
 // presolve setting, with the given basis identification (or the default
-// for a negative one): the problem as read, its interior solution and the
-// termination code.
+// for a negative one) and MPS format (the default for a negative one): the
+// problem as read, its interior and basic solutions and the termination
+// code.
 struct DeprecatedRun {
   zolmatest::Problem p;
-  zolmatest::Solution itr;
+  zolmatest::Solution itr, bas;  // bas: solution status unknown when there is none
   ZLMrescodee trm = -1;
 };
 
 void rundeprecated(const std::string &path, int32_t form, int32_t presolve, int32_t basis,
-                   DeprecatedRun &run)
+                   DeprecatedRun &run, int32_t mpsformat = -1)
 {
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  if (mpsformat >= 0) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, mpsformat), 0);
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
   run.p = zolmatest::gather(task);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
@@ -74,6 +77,9 @@ void rundeprecated(const std::string &path, int32_t form, int32_t presolve, int3
   if (basis >= 0) ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
   ASSERT_EQ(ZLM_optimizetrm(task, &run.trm), 0);
   run.itr = zolmatest::fetch(task, run.p, ZLM_SOL_ITR);
+  int32_t defined = 0;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+  if (defined) run.bas = zolmatest::fetch(task, run.p, ZLM_SOL_BAS);
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
 }
@@ -143,6 +149,53 @@ TEST(DeprecatedInteriorPoint, AnOptimumClosesTheGap)
       EXPECT_LE(rel.dual, 1e-6);
       EXPECT_LE(rel.gap, 1e-8);
       EXPECT_NEAR(k.pobj, optimum, 1e-7 * optimum);
+    }
+}
+
+// The largest residual of the dual equations c − Aᵀy − slx + sux, each
+// summed exactly, relative to 1 + the largest cost.
+double exactdualresidual(const zolmatest::Problem &p, const zolmatest::Solution &s)
+{
+  std::vector<zolmatest::ExactSum> d(p.numvar);
+  for (int32_t j = 0; j < p.numvar; ++j) {
+    d[j].add(p.c[j]);
+    d[j].add(-s.slx[j]);
+    d[j].add(s.sux[j]);
+  }
+  for (size_t e = 0; e < p.aval.size(); ++e) d[p.asubj[e]].addproduct(-p.aval[e], s.y[p.asubi[e]]);
+  double worst = 0.0;
+  for (const zolmatest::ExactSum &t : d) worst = std::max(worst, std::fabs(t.value()));
+  return worst / (1.0 + zolmatest::finitemax(p.c));
+}
+
+// Two random LPs (10 rows, 12 columns; 16 rows, 7 columns) with entries of
+// A up to 1.8e6 that presolve settles by itself. Its answers came back
+// with duals of 7.7e15 and 4.9e16, their dual equations off by 0.30 and
+// 0.87 (4.6e-6 and 2.8e-7 of the largest cost), which sums in doubles
+// show as zero, and were passed as optimal. An optimum must hold on the
+// problem summed exactly: it now comes from the run without presolve.
+TEST(DeprecatedInteriorPoint, APresolvedOptimumHoldsSummedExactly)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"deprecated_settled_bigdual_a.mps", 4767.611945},
+               {"deprecated_settled_bigdual_b.mps", -4769970.849}};
+  for (const auto &c : cases)
+    for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_DUAL}) {
+      SCOPED_TRACE(testing::Message() << c.file << ", form " << form);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + c.file;
+      DeprecatedRun run;
+      ASSERT_NO_FATAL_FAILURE(rundeprecated(path, form, ZLM_PRESOLVE_MODE_FREE, ZLM_BI_ALWAYS, run,
+                                            ZLM_MPS_FORMAT_FREE));
+      EXPECT_EQ(run.trm, ZLM_RES_OK);
+      for (const zolmatest::Solution *s : {&run.itr, &run.bas}) {
+        ASSERT_EQ(s->solsta, ZLM_SOL_STA_OPTIMAL);
+        EXPECT_LE(exactdualresidual(run.p, *s), 1e-8);
+        const zolmatest::Check k = zolmatest::check(run.p, *s, 1.0, 1e-7);
+        EXPECT_LE(zolmatest::relative(run.p, k).primal, 1e-8);
+        EXPECT_NEAR(k.pobj, c.optimum, 1e-7 * std::fabs(c.optimum));
+      }
     }
 }
 
