@@ -76,7 +76,13 @@ std::vector<exactsum> rowproducts(const optlpt *lp, const double *x)
 // up to 1.8e6, came back from presolve with duals of 7.7e15 and 4.9e16 and
 // their dual equations off by 0.30 and 0.87, 16 and 28 times the dual
 // tolerance of their scale).
-bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol, bool near)
+//
+// A basic solution's basic items also carry no bound dual: on a problem
+// whose only entry was a column singleton in an equality row, the path's
+// identification left that row's logical basic with the row's dual 3
+// kept, beside the column at its bound with its dual 0.
+bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol, bool near,
+              bool basic = false)
 {
   const int32_t m = lp->m, n = lp->n;
   const double slack = near ? 1.0 : 100.0;
@@ -120,6 +126,16 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
   };
   for (int32_t j = 0; j < n; ++j) sides(lp->bkx[j], sol->slx[j], sol->sux[j]);
   for (int32_t i = 0; i < m; ++i) sides(lp->bkc[i], sol->slc[i], sol->suc[i]);
+  // The basic items' bound duals, judged against the dual tolerance itself.
+  double bviol = 0.0;
+  if (basic) {
+    for (int32_t i = 0; i < m; ++i)
+      if (sol->skc[i] == 1)
+        bviol = std::max({bviol, std::fabs(sol->slc[i]), std::fabs(sol->suc[i])});
+    for (int32_t j = 0; j < n; ++j)
+      if (sol->skx[j] == 1)
+        bviol = std::max({bviol, std::fabs(sol->slx[j]), std::fabs(sol->sux[j])});
+  }
   // Objectives.
   double pobj = lp->cfix, dobj = lp->cfix;
   for (int32_t j = 0; j < n; ++j) pobj += lp->c[j] * sol->xx[j];
@@ -159,6 +175,7 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
       std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));
   return prel <= slack * std::max(sett->tolpfeas, 1e-10) &&
          drel <= slack * std::max(sett->toldfeas, 1e-10) &&
+         bviol / (1.0 + dscale) <= std::max(sett->toldfeas, 1e-10) &&
          grel <= std::max(sett->tolrelgap, 1e-10);
 }
 
@@ -1008,7 +1025,7 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     // (basicfarkasheld).
     const bool statuses = atbounds(&lp, bas);
     const bool kept = nbasic == lp.m && statuses &&
-                      ((bas->solsta == 1 && verified(&lp, judge, bas, decided)) ||
+                      ((bas->solsta == 1 && verified(&lp, judge, bas, decided, true)) ||
                        (bas->solsta == 5 && basicfarkasheld(&lp, judge, bas)) ||
                        (bas->solsta == 6 && certified(&lp, judge, bas)));
     if (!kept) bas->prosta = bas->solsta = 0;

@@ -57,7 +57,8 @@ const Case kCases[] = {
 // code.
 struct DeprecatedRun {
   zolmatest::Problem p;
-  zolmatest::Solution itr, bas;  // bas: solution status unknown when there is none
+  zolmatest::Solution itr, bas;   // bas: solution status unknown when there is none
+  std::vector<int32_t> skc, skx;  // the basic solution's status keys
   ZLMrescodee trm = -1;
 };
 
@@ -79,7 +80,13 @@ void rundeprecated(const std::string &path, int32_t form, int32_t presolve, int3
   run.itr = zolmatest::fetch(task, run.p, ZLM_SOL_ITR);
   int32_t defined = 0;
   ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
-  if (defined) run.bas = zolmatest::fetch(task, run.p, ZLM_SOL_BAS);
+  if (defined) {
+    run.bas = zolmatest::fetch(task, run.p, ZLM_SOL_BAS);
+    run.skc.resize(run.p.numcon);
+    run.skx.resize(run.p.numvar);
+    ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, run.skc.data()), 0);
+    ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, run.skx.data()), 0);
+  }
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
 }
@@ -196,6 +203,39 @@ TEST(DeprecatedInteriorPoint, APresolvedOptimumHoldsSummedExactly)
         EXPECT_LE(zolmatest::relative(run.p, k).primal, 1e-8);
         EXPECT_NEAR(k.pobj, c.optimum, 1e-7 * std::fabs(c.optimum));
       }
+    }
+}
+
+// An LP of 7 rows and 9 columns whose only entry is x3 in the equality row
+// r0 (x3 = -2 at its lower bound, cost 3; the other rows are empty;
+// optimum -15). Without presolve
+// the path's identification answered a basis of the seven logicals with
+// r0's dual 3 kept and x3 at its bound with its dual 0: every equation
+// held, but a basic item carried a dual, and the basis was passed as
+// optimal. Its basic items must carry none.
+TEST(DeprecatedInteriorPoint, ABasicOptimumLeavesNoDualOnABasicItem)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_basic_row_dual.mps";
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      DeprecatedRun run;
+      ASSERT_NO_FATAL_FAILURE(
+          rundeprecated(path, form, presolve, ZLM_BI_ALWAYS, run, ZLM_MPS_FORMAT_FREE));
+      const zolmatest::Solution &bas = run.bas;
+      ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+      for (int32_t i = 0; i < run.p.numcon; ++i)
+        if (run.skc[i] == ZLM_SK_BAS) {
+          EXPECT_EQ(bas.slc[i], 0.0) << "row " << i;
+          EXPECT_EQ(bas.suc[i], 0.0) << "row " << i;
+        }
+      for (int32_t j = 0; j < run.p.numvar; ++j)
+        if (run.skx[j] == ZLM_SK_BAS) {
+          EXPECT_EQ(bas.slx[j], 0.0) << "column " << j;
+          EXPECT_EQ(bas.sux[j], 0.0) << "column " << j;
+        }
+      EXPECT_EQ(zolmatest::check_basis(run.p, run.skc, run.skx, bas, 1e-9), "");
+      EXPECT_NEAR(zolmatest::check(run.p, bas, 1.0, 1e-9).pobj, -15.0, 1e-9);
     }
 }
 
