@@ -1062,12 +1062,16 @@ int32_t optslv_optimize(const homoptlp_env *env, const homoptlp_settings *sett, 
   // runs stopped again after 4 or 5 iterations with residuals near 1e-6.)
   homoptlp_settings base = *sett;
   if (info->rejected && info->relaxed) base.usefast = 0;
-  if (info->settled && (info->rejected || info->certrejected)) {
-    // Presolve's own answer missed the check on the problem itself; every
+  if (info->settled && info->rejected) {
+    // Presolve's own optimum missed the check on the problem itself; every
     // run with presolve would settle the same way, so the problem is
     // solved without it (the two wide LPs whose settled optima were
     // refused end optimal so, their dual equations off by 1.1e-6 and 2e-7
-    // beside costs up to 6.5e4 and 3.1e6).
+    // beside costs up to 6.5e4 and 3.1e6). A refused certificate of
+    // presolve is not: on wide random LPs that are exactly infeasible, the
+    // runs without presolve then ended optimal with rows off by 1e-6 to
+    // 0.16 of their own bounds, within the tolerances of the bound scale
+    // only.
     base.presolveuse = 0;
     const int32_t before = info->iter;
     term = run(env, &base, lpin, sol, info, progress, handle, bi);
