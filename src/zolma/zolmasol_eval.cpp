@@ -61,16 +61,20 @@ double quaddistance(double a, double r)
 
 // ---- Quadratic terms (lower-triangle triplets in [b, e)) ------------------------------
 
-// 1/2 x'Qx.
+// 1/2 x'Qx, summed in extended precision. Along a direction that Q (or
+// nearly) annihilates, the terms can be far larger than the form: a rank-one
+// Q at x of size 1e8 has terms of 2.25e16 whose double products and sum are
+// each rounded by a few units, which put the objective 4 off where the form
+// itself is 1e-16.
 double halfquadform(const zlmtaskt *task, int32_t b, int32_t e, const double *x)
 {
-  double sum = 0.0;
+  long double sum = 0.0L;
   for (int32_t t = b; t < e; ++t) {
     const int32_t i = task->qsubi[t], j = task->qsubj[t];
-    const double v = task->qval[t] * x[i] * x[j];
-    sum += i == j ? 0.5 * v : v;
+    const long double v = static_cast<long double>(task->qval[t]) * x[i] * x[j];
+    sum += i == j ? 0.5L * v : v;
   }
-  return sum;
+  return static_cast<double>(sum);
 }
 
 // out += alpha Q x.
