@@ -1621,6 +1621,108 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
   return false;
 }
 
+// Moves the continuous variables of a leaf's point, its integer variables
+// held, so that the linear rows that it misses by more than slack meet
+// their sides together: the move of least length that takes each of them
+// to its nearest side and keeps the rows missed before where they are, the
+// rows that it makes miss joining them, a few rounds. A variable that the
+// move takes past its bound is put onto the bound and moves no more. It
+// meets the rows that the moves of one variable each leave taking turns
+// (repairleafpoint): with the rows -3 x8 - 0.667 x9 = -4.449,
+// 2 x8 + 447.7 x9 <= 1033.38 and -x5 + 2 x8 + 141.8 x9 = 327.89 the
+// second, missed by 2.1e-6, moved x9 and the third moved it back, and the
+// variables of the fewest rows took turns between the first two; the leaf
+// of the optimum -5.19 stayed unsolved, and the search ended on numerical
+// trouble at -3.19. False when a row stays missed, or the rows met
+// together pass 64.
+bool projectleafrows(const ZLMI_prob &p, double slack, const nodebounds &b, std::vector<double> *x)
+{
+  constexpr size_t most = 64;
+  std::vector<int32_t> rows, local(static_cast<size_t>(p.numvar), -1), cols;
+  std::vector<char> met(static_cast<size_t>(p.numcon), 0), held(static_cast<size_t>(p.numvar), 0);
+  for (int32_t j = 0; j < p.numvar; ++j) held[j] = p.isint[j] || b.lb[j] == b.ub[j];
+  auto activity = [&](int32_t i) {
+    double act = 0.0;
+    for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) act += p.rowval[k] * (*x)[p.rowind[k]];
+    return act;
+  };
+  for (int32_t round = 0;; ++round) {
+    bool missed = false;
+    for (int32_t i = 0; i < p.numcon; ++i) {
+      if (!p.rowlinear[i]) continue;
+      const double act = activity(i);
+      if (act <= p.rup[i] + slack && act >= p.rlo[i] - slack) continue;
+      missed = true;
+      if (!met[i]) rows.push_back(i);
+      met[i] = 1;
+    }
+    if (!missed) return true;
+    if (round == 8 || rows.size() > most) return false;
+    // The rows' coefficients of the variables that move, dense.
+    for (const int32_t j : cols) local[j] = -1;
+    cols.clear();
+    for (const int32_t i : rows)
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+        if (const int32_t j = p.rowind[k]; !held[j] && local[j] < 0) {
+          local[j] = static_cast<int32_t>(cols.size());
+          cols.push_back(j);
+        }
+    const size_t m = rows.size(), n = cols.size();
+    std::vector<double> a(m * n, 0.0), gram(m * m, 0.0), need(m);
+    for (size_t q = 0; q < m; ++q) {
+      const int32_t i = rows[q];
+      for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k)
+        if (const int32_t j = p.rowind[k]; !held[j])
+          a[q * n + static_cast<size_t>(local[j])] += p.rowval[k];
+      const double act = activity(i);
+      need[q] = std::clamp(act, p.rlo[i], p.rup[i]) - act;
+    }
+    for (size_t q = 0; q < m; ++q)
+      for (size_t r = 0; r < m; ++r)
+        for (size_t c = 0; c < n; ++c) gram[q * m + r] += a[q * n + c] * a[r * n + c];
+    // gram y = need by elimination with the largest pivot of each column;
+    // a row that depends on those before it (its pivot below 1e-12 of the
+    // largest diagonal) takes no part: its need is met with theirs or not
+    // at all, which the next round sees.
+    double diag = 0.0;
+    for (size_t q = 0; q < m; ++q) diag = std::max(diag, gram[q * m + q]);
+    std::vector<char> pivoted(m, 0);
+    std::vector<size_t> pivotrow(m, m);
+    for (size_t c = 0; c < m; ++c) {
+      size_t best = m;
+      for (size_t q = 0; q < m; ++q)
+        if (!pivoted[q] &&
+            (best == m || std::fabs(gram[q * m + c]) > std::fabs(gram[best * m + c])))
+          best = q;
+      if (best == m || std::fabs(gram[best * m + c]) <= 1e-12 * diag) continue;
+      pivoted[best] = 1;
+      pivotrow[c] = best;
+      for (size_t q = 0; q < m; ++q) {
+        if (pivoted[q]) continue;
+        const double f = gram[q * m + c] / gram[best * m + c];
+        for (size_t r = c; r < m; ++r) gram[q * m + r] -= f * gram[best * m + r];
+        need[q] -= f * need[best];
+      }
+    }
+    std::vector<double> y(m, 0.0);
+    for (size_t c = m; c-- > 0;) {
+      const size_t q = pivotrow[c];
+      if (q == m) continue;
+      double v = need[q];
+      for (size_t r = c + 1; r < m; ++r) v -= gram[q * m + r] * y[r];
+      y[c] = v / gram[q * m + c];
+    }
+    for (size_t c = 0; c < n; ++c) {
+      double d = 0.0;
+      for (size_t q = 0; q < m; ++q) d += a[q * n + c] * y[q];
+      const int32_t j = cols[c];
+      const double v = (*x)[j] + d;
+      (*x)[j] = std::clamp(v, b.lb[j], b.ub[j]);
+      if ((*x)[j] != v) held[j] = 1;
+    }
+  }
+}
+
 // Repairs the answer of a conic problem's continuous part, its integer
 // variables fixed by lb = ub, that misses a linear row: an interior-point
 // answer meets its rows relative to their size, and the precise solve no
@@ -1651,18 +1753,21 @@ bool repairleafpoint(const ZLMI_prob &p, double slack, const nodebounds &b, std:
 // by about its tolerances: x4 = 3.0000016 of x4 <= 3 stayed where it was
 // while the rows around it were repaired, every repair ended 1.6e-6 off
 // that bound, and the search ended on numerical trouble with 13702.31,
-// outside the gap tolerance of the optimum 13699.30. When every repair
-// fails, the rows are repaired with the variables of the fewest rows
-// moving, each cone this leaves beyond the tolerance has its tail pulled
-// onto it (ZLMI_cone_pulltail), and the rows are repaired again with the
-// moves kept, a few rounds: the row -x4 + x8 = 9767150.84 of members of a
-// power and a rotated cone, x8 at its bound, was missed by 2.3e-6, and
-// only x4 could take the miss, which left the power cone, tight in it,
-// 1.7e-6 off; the leaf of the optimum -8.0313 stayed unsolved and -3.5066
-// was reported with numerical trouble. With the power cone's tail pulled
-// in, the row of that tail takes its miss onto the member x5, which keeps
-// the cone.
-// Whether the point was repaired; obj is then its objective.
+// outside the gap tolerance of the optimum 13699.30. When those repairs
+// fail, the rows that the point misses are met together (projectleafrows),
+// and that point taken when each cone whose members moved holds within a
+// tenth of the tolerance: the rows' moves, all at once, can take a cone's
+// members up to the rows' misses off (on one of the BLAS kernels the leaf
+// of the optimum 13699.30 above came 7e-7 off a rotated cone, whose
+// product form 2 x y >= z^2 the point then missed beyond the tolerance). When that fails too, the
+// rows are repaired with the variables of the fewest rows moving, each cone this leaves beyond the
+// tolerance has its tail pulled onto it (ZLMI_cone_pulltail), and the rows are repaired again with
+// the moves kept, a few rounds: the row -x4 + x8 = 9767150.84 of members of a power and a rotated
+// cone, x8 at its bound, was missed by 2.3e-6, and only x4 could take the miss, which left the
+// power cone, tight in it, 1.7e-6 off; the leaf of the optimum -8.0313 stayed unsolved and -3.5066
+// was reported with numerical trouble. With the power cone's tail pulled in, the row of that tail
+// takes its miss onto the member x5, which keeps the cone. Whether the point was repaired; obj is
+// then its objective.
 bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
                       const std::vector<double> &ub, std::vector<double> *point, double *obj)
 {
@@ -1670,15 +1775,15 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
   if (!p.conic || p.quadobj || p.quadcon || !ZLMI_relax_holdsall(o->relax)) return false;
   const nodebounds b{lb, ub};
   mathenvt *menv = o->task ? o->task->math : nullptr;
-  auto coneholds = [&](const ZLMI_probcone &cone, const std::vector<double> &y) {
+  auto coneholds = [&](const ZLMI_probcone &cone, const std::vector<double> &y, double tol) {
     bool holds = false;
-    return !ZLMI_cone_issolfeas(cone, y.data(), o->s.feastol, &holds, menv) && holds;
+    return !ZLMI_cone_issolfeas(cone, y.data(), tol, &holds, menv) && holds;
   };
-  auto conesheld = [&](const std::vector<double> &y) {
+  auto conesheld = [&](const std::vector<double> &y, double tol) {
     for (const ZLMI_probcone &cone : p.cones) {
       const bool moved = std::any_of(cone.members.begin(), cone.members.end(),
                                      [&](int32_t j) { return y[j] != (*point)[j]; });
-      if (moved && !coneholds(cone, y)) return false;
+      if (moved && !coneholds(cone, y, tol)) return false;
     }
     return true;
   };
@@ -1690,9 +1795,9 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
     return std::function<bool(int32_t, double)>([&, y](int32_t j, double v) {
       const double was = (*y)[j];
       (*y)[j] = v;
-      const bool held =
-          std::all_of(conesof[j].begin(), conesof[j].end(),
-                      [&](const ZLMI_probcone *cone) { return coneholds(*cone, *y); });
+      const bool held = std::all_of(
+          conesof[j].begin(), conesof[j].end(),
+          [&](const ZLMI_probcone *cone) { return coneholds(*cone, *y, o->s.feastol); });
       (*y)[j] = was;
       return held;
     });
@@ -1702,7 +1807,8 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
     if (!p.isint[j]) start[j] = std::clamp(start[j], lb[j], ub[j]);
   const double slack = 0.5 * o->s.feastol;
   auto take = [&](std::vector<double> *y) {
-    if (ZLMI_prob_maxviol(p, y->data()) > o->s.feastol || !conesheld(*y)) return false;
+    if (ZLMI_prob_maxviol(p, y->data()) > o->s.feastol || !conesheld(*y, o->s.feastol))
+      return false;
     *point = std::move(*y);
     *obj = ZLMI_prob_linobj(p, point->data());
     return true;
@@ -1713,11 +1819,15 @@ bool repairconicpoint(const ZLMI_zlmi *o, const std::vector<double> &lb,
       if (repairleafpoint(p, slack, b, &y, fewest, kept ? keepsat(&y) : nullptr) && take(&y))
         return true;
     }
+  if (std::vector<double> y(start);
+      projectleafrows(p, slack, b, &y) && conesheld(y, 0.1 * o->s.feastol) && take(&y))
+    return true;
   std::vector<double> y(start);
   if (!repairleafpoint(p, slack, b, &y, true)) return false;
   for (int32_t round = 0; round < 4; ++round) {
     for (const ZLMI_probcone &cone : p.cones)
-      if (!coneholds(cone, y) && !ZLMI_cone_pulltail(cone, p.isint, lb.data(), ub.data(), y.data()))
+      if (!coneholds(cone, y, o->s.feastol) &&
+          !ZLMI_cone_pulltail(cone, p.isint, lb.data(), ub.data(), y.data()))
         return false;
     if (repairleafpoint(p, slack, b, &y, true, keepsat(&y)) && take(&y)) return true;
   }

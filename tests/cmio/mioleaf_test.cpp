@@ -180,6 +180,18 @@ TEST_F(MioLeaf, ConicRepairPullsTheTailOfAConeItLeaves)
   provesoptimum("conicleaf_pulledtail.ptf", true, -8.03130817052);
 }
 
+// A conic leaf, with presolve, whose answer misses 2 x8 + 447.7 x9 <=
+// 1033.38 by 2.1e-6, with x9 also in -3 x8 - 0.667 x9 = -4.449 and
+// -x5 + 2 x8 + 141.8 x9 = 327.89: each repair that moves one variable per
+// row had two of the rows take the move back in turn, the leaf of the
+// optimum was never taken, and the search ended on numerical trouble with
+// -3.19. The rows met together hold the cones. The optimum is that of
+// every integer point solved, in each presolve setting.
+TEST_F(MioLeaf, ConicRepairMeetsRowsThatShareTheirVariablesTogether)
+{
+  solvestooptimum("conicleaf_coupledrows.ptf", -5.18968378878);
+}
+
 // Leaves whose continuous part has no interior: the primal form answers
 // with certificates of primal ill-posedness on both presolve settings,
 // which decide nothing, and the search ended on numerical trouble. The
