@@ -1320,6 +1320,16 @@ int32_t ZLMI_gmi_separate(ZLMI_separator *sep, const ZLMI_sepdata &d, const cmir
       w.work += static_cast<int64_t>(ind.size());
       if (std::numeric_limits<double>::epsilon() * size > 1e-7) continue;
       if (std::fabs(resid) > 1e-9 * std::max(1.0, size)) continue;
+      // Within that the miss is the row's error, and its side's: the
+      // rounding divides it by the fraction of the side, so a row whose
+      // miss the side cannot keep (sidekept) gives no cut. The row of x1 =
+      // -7.0098 over the slacks of -1e6 x6 - 3 x2 = -20233299.86 and of
+      // 10000 x6 - 6.132 x1 in [202375.71258, 202375.71259], terms of
+      // 3.3e4 cancelling to 7, missed the point by 5.1e-6; its cut
+      // x1 + 0.4997 x2 <= -3.5023, the miss divided by 1 - 0.9902, cut off
+      // the feasible x1 = -7, x2 = 7 by 5.4e-4, and the search ended with
+      // the problem called infeasible.
+      w.agg.err += std::fabs(resid);
       if (!substitute(w)) continue;
       if (ZLMI_cmir_finish(w, 1.0, 1.0))
         if (int32_t r = ZLMI_cmir_addcut(w, sep, rank)) return r;

@@ -1296,6 +1296,12 @@ TEST_F(MioOpt, LearnedRowsKeepTheOptimumOfMixedProblems)
 //   -5e11 x0 and -5e5 times the fixed slack 2e6: the Gomory cut x1 <= -4
 //   rounded a side shifted by 1e12 and cut off the optimum, without presolve
 //   and with the default cuts (-6.5 for -8, and -22.5 for -24.125).
+// - gmi_missedrow: -1e6 x6 - 3 x2 = -20233299.86 and 10000 x6 - 6.132 x1
+//   in a range of 1e-9. The tableau row of x1 over their slacks, terms of
+//   3.3e4 cancelling to 7, missed the relaxation's point by 5.1e-6, within
+//   its rounding; its Gomory cut x1 + 0.4997 x2 <= -3.5023 divided that by
+//   1 - 0.9902 and cut off the feasible x1 = -7, x2 = 7 by 5.4e-4, and the
+//   problem was called infeasible (without presolve and heuristics).
 // - gmi_smallentry: -3e6 x6 beside 2e-6 x2 in an equation. The tableau row
 //   of x4 dropped the entries 3.3e-7 of the slack of x0 - 1e6 x1 <= 0 (which
 //   ranges over 1e6) and 6.7e-7 of x2 as small beside 1e6; the Gomory cut
@@ -1427,6 +1433,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                {"gmi_cancelledside2.ptf", -24.125, false, defaults},
                {"gmi_cancelledside2.ptf", -24.125, false, every},
                {"gmi_smallentry.ptf", 52.25, false, defaults},
+               {"gmi_missedrow.ptf", 12522394.9228, false, quiet},
                // x6 = 7 meets c1 and c3 within their tolerance at -7326969.33.
                {"gmi_inexactrow.ptf", -7326960.32753, true, quiet, 10.0},
                {"gmi_inexactrow.ptf", -7326960.32753, false, quiet, 10.0},
