@@ -1512,3 +1512,58 @@ TEST_F(LoTask, ConcurrentLosersLeaveTheirItems)
       EXPECT_TRUE(matches(1) || matches(2)) << ticks << "\n" << log;
   }
 }
+
+namespace {
+
+// Reads one of the simng folder's MPS files into task, in free format.
+void readsimng(ZLMtask_t task, const char *file)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/simng/" + file;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_READ_MPS_FORMAT, ZLM_MPS_FORMAT_FREE), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+}
+
+}  // namespace
+
+// Without presolve and in the primal form the optimizer's problem is the
+// task's as it stands, less its fixed columns, which a run without
+// reductions leaves out alike: an answer refused on the task is not solved
+// again as the same problem. A simplex run hands the problem to the other
+// simplex at once; an interior point keeps its refused answer. Both
+// problems are infeasible by a hair no certificate proves
+// (pinned_wide_row_digits: -240000 x1 - 4 x9 = -240000.0000072 with x1
+// fixed beside -240000 x9 = 0, 7.2e-6 in all; pinned_fixed_carry_rows:
+// rows of 6770, 143 and 240000 on fixed or near-fixed columns, 2e-7 in
+// all). Each run was made twice, with "solving the problem again without
+// presolve" in the log.
+TEST_F(LoTask, RefusedAnswerWithoutPresolveIsNotSolvedAgainAsItWas)
+{
+  struct Case {
+    const char *file;
+    ZLMint32t optimizer;
+    ZLMint32t begin;  // the callback code that starts one optimizer run
+    long runs;
+  };
+  const Case cases[] = {
+      {"pinned_wide_row_digits.mps", ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_CALLBACK_BEGIN_SIMPLEX, 2},
+      {"pinned_wide_row_digits.mps", ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_CALLBACK_BEGIN_SIMPLEX, 2},
+      {"pinned_fixed_carry_rows.mps", ZLM_OPTIMIZER_INTPNT, ZLM_CALLBACK_BEGIN_INTPNT, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " optimizer " + std::to_string(c.optimizer));
+    TearDown();
+    SetUp();
+    readsimng(task, c.file);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, c.optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+    std::string log;
+    ASSERT_EQ(ZLM_linkfunctotaskstream(task, ZLM_STREAM_LOG, &log, gatherlog), 0);
+    std::vector<ZLMint32t> seen;
+    ASSERT_EQ(ZLM_putcallbackfunc(task, keepcode, &seen), 0);
+    ZLMint32t trm = -1;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    EXPECT_EQ(log.find("solving the problem again without presolve"), std::string::npos) << log;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), c.begin), c.runs) << log;
+  }
+}

@@ -1428,6 +1428,26 @@ bool simplexoptimizer(int32_t optimizer)
          optimizer == ZLM_OPTIMIZER_FREE_SIMPLEX;
 }
 
+// Whether the problem the optimizer solved differs from the one a run
+// without reductions solves (the task's problem as it stands): a dual or
+// folded level, a problem the presolve solved outright (reduced to
+// nothing, its solution is the presolve's alone), columns the presolve
+// took out, or chains of parallel columns, which a run without reductions
+// keeps apart. Without presolve both runs leave out the fixed columns
+// alike; a rerun of such a problem would be the same run again.
+bool differsasitstands(zlmtaskt *task, lodrivert &ctx)
+{
+  const lolevelt &top = ctx.top();
+  if (ctx.numlevels > 1 || top.solved) return true;
+  const int32_t n = presolvedlo_getnumvar(top.plo);
+  if (zolmatask_getint(task, ZLM_IPAR_PRESOLVE_USE) != ZLM_PRESOLVE_MODE_OFF &&
+      n < presolvedlo_getnumappendedvar(top.plo))
+    return true;
+  for (int32_t j = 0; j < n; ++j)
+    if (presolvedlo_getnumpieces(top.plo, j) > 1) return true;
+  return false;
+}
+
 // What a run of the chain asks of the next one. retry is set when the
 // problem is to be solved again: without presolve reductions when the
 // optimizer stopped without a decided status on a problem that presolve had
@@ -1488,10 +1508,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   if (!softcode(d)) return d;
   const lolevelt &top = ctx->top();
   next->settled = top.solved != 0;
-  // A problem the presolve solved outright was reduced to nothing: its
-  // solution is the presolve's alone.
-  const bool changed = ctx->numlevels > 1 || top.solved ||
-                       presolvedlo_getnumvar(top.plo) < presolvedlo_getnumappendedvar(top.plo);
+  const bool changed = differsasitstands(task, *ctx);
   // An interior point that stopped short of a decided status is still
   // mapped back and its basis identified, as after any soft stop; the
   // problem is solved again only when that leaves no basic solution that
@@ -1562,7 +1579,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   };
   if (undecided && rerun && !stopped)
     return again("The optimizer left the reduced problem undecided");
-  if (badray && !noreduce && !basicholds && !stopped)
+  if (badray && rerun && !stopped)
     return again("The ray of the reduced problem does not hold on the task");
   if (looseray && !noreduce && changed && !basicholds && !stopped)
     return again("The certificate of the reduced problem misses the task's data");
