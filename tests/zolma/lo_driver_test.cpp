@@ -1567,3 +1567,37 @@ TEST_F(LoTask, RefusedAnswerWithoutPresolveIsNotSolvedAgainAsItWas)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), c.begin), c.runs) << log;
   }
 }
+
+// A basis that the simplex left without a status after a numerical problem
+// and that meets the basis tolerances on the task is written as optimal;
+// the run then ends with no termination code beside it. Unscaled, every
+// simplex, presolve on and off, ends so on pinned_wide_row_digits at the
+// optimum -95.5 of its rows as written (the hair of 7.2e-6 in the wide row
+// lies within its tolerance); the optimum came with
+// ZLM_RES_TRM_NUMERICAL_PROBLEM.
+TEST_F(LoTask, UndecidedBasisMadeOptimalEndsWithoutATerminationCode)
+{
+  for (const ZLMint32t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                   std::to_string(presolve));
+      TearDown();
+      SetUp();
+      readsimng(task, "pinned_wide_row_digits.mps");
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SIM_SCALING, ZLM_SCALING_NONE), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMint32t trm = -1;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      EXPECT_EQ(trm, ZLM_RES_OK);
+      const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-6);
+      const zolmatest::Relative rel = zolmatest::relative(p, c);
+      EXPECT_LE(std::fmax(rel.primal, std::fmax(rel.dual, rel.gap)), 1e-6);
+      EXPECT_NEAR(c.pobj, -95.5, 1e-6 * 95.5);
+    }
+}

@@ -1545,6 +1545,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   const bool judge = d != ZLM_RES_TRM_USER_CALLBACK && d != ZLM_RES_TRM_MAX_TIME &&
                      d != ZLM_RES_TRM_MAX_TICKS && d != ZLM_RES_TRM_MAX_ITERATIONS &&
                      d != ZLM_RES_TRM_OBJECTIVE_RANGE;
+  const bool undecidedbasis = root.bas.mapped && root.bas.sol.status == LO_SOL_STA_UNKNOWN;
   int32_t f =
       finishslot(task, root, 0, rowof, false, top.solved, &suspect[0], &itrres, &badray, &looseray);
   if (f == ZLM_RES_OK)
@@ -1679,6 +1680,14 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
                  "problem as it stands.\n");
     next->retry = next->other = true;
   }
+  // A simplex basis that a numerical failure left without a status and
+  // that meets the basis tolerances on the task is the run's optimum: an
+  // optimal solution is no run that stopped short, and the failure is not
+  // reported beside it (the engine itself never ends with a numerical
+  // problem and a final status).
+  if (failed && undecidedbasis && simplexoptimizer(optimizer) && f == ZLM_RES_OK &&
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL)
+    return f;
   return !softcode(f) || e == ZLM_RES_OK ? f : e;
 }
 
