@@ -65,6 +65,9 @@ int32_t settle_root(prselim_run *run, int32_t R)
     run->colrows[q] = sc->list2[q];
     run->colvals[q] = sc->dense2[sc->list2[q]];
   }
+  if (!prslv_narrowbox_entries(p, run->settings, R, p->blx[R], p->bux[R], n, run->colrows,
+                               run->colvals))
+    return 0;
   int32_t res = prslv_removefixvar(run->settings, p, run->sol, run->stats, run->work, R, n,
                                    run->colrows, run->colvals, (p->blx[R] + p->bux[R]) / 2.0, 0);
   if (res || run->stats->status || p->bkx[R] != BK_FX) return res;

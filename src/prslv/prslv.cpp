@@ -501,13 +501,21 @@ bool prslv_eq_tol(const prslv *p, const prslv_settings *settings, double a, doub
 bool prslv_narrowbox(const prslv *p, const prslv_settings *settings, int32_t j, double bl,
                      double bu)
 {
+  const spmatt *a = p->a;
+  int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
+  return prslv_narrowbox_entries(p, settings, j, bl, bu, n, a->index + a->begin[j],
+                                 a->value + a->begin[j]);
+}
+
+bool prslv_narrowbox_entries(const prslv *p, const prslv_settings *settings, int32_t j, double bl,
+                             double bu, int32_t n, const int32_t *rows, const double *vals)
+{
   double width = std::fabs(bu - bl), tolx = settings->tolx;
   if (!(width <= tolx)) return false;
   if (width == 0.0) return true;
   double largest = std::max(1.0, std::fabs(p->cx[j]));
-  const spmatt *a = p->a;
-  for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
-    if (p->bkc[a->index[q]] != BK_FR) largest = std::max(largest, std::fabs(a->value[q]));
+  for (int32_t q = 0; q < n; ++q)
+    if (p->bkc[rows[q]] != BK_FR) largest = std::max(largest, std::fabs(vals[q]));
   return width * largest <= tolx;
 }
 

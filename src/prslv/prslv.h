@@ -304,6 +304,10 @@ bool prslv_eq_tol(const prslv *p, const prslv_settings *settings, double a, doub
 // enters that is not free.
 bool prslv_narrowbox(const prslv *p, const prslv_settings *settings, int32_t j, double bl,
                      double bu);
+// The same judged on the entries given (rows, vals: the column of j where
+// p->a does not hold it).
+bool prslv_narrowbox_entries(const prslv *p, const prslv_settings *settings, int32_t j, double bl,
+                             double bu, int32_t n, const int32_t *rows, const double *vals);
 
 // Stage frame: begin answers whether the stage may run (only stages 14 and
 // 16 are limited, by max_stage_passes); end adds the time when timing_level

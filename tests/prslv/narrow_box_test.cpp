@@ -10,6 +10,17 @@
 // and x2 in [0, 1e-9]. Once x2 was fixed, the row's bound x1 <= 7.9e-10 lay
 // within tolx of x1's own and the row was dropped; x1 went to 1e-8 and the
 // answer, 2.2e-3 off the row, was called optimal. Optimum -1.5944777883e-6.
+//
+// narrowbox_doubleton_block: x0 in [0, 1e-9], x4 in [0, 1e-8] beside
+// entries of 1000 and 240000. A doubleton block left its root in a box
+// narrower than tolx in its own units only, fixed it at the middle, and the
+// deprecated interior answer mapped back failed its check and ended
+// unknown. Optimum 4.77776531765.
+//
+// narrowbox_elim_root: x4 in [0, 2e-9] beside 240000 and 1e6, x5 in
+// [1, 1 + 2e-9]. The elimination narrowed the root of a block the same
+// way, settled it at the middle, and the deprecated interior answer ended
+// unknown. Optimum -0.0546043733005.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +44,8 @@ TEST_P(NarrowBox, PresolvedAnswerHoldsOnTheTask)
   } cases[] = {
       {"prslv/narrowbox_bigentry.mps", -10.5},
       {"prslv/narrowbox_singleton_row.mps", -1.5944777883e-6},
+      {"prslv/narrowbox_doubleton_block.mps", 4.77776531764742},
+      {"prslv/narrowbox_elim_root.mps", -0.0546043733004977},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
