@@ -64,7 +64,7 @@ int32_t settle_root(const prslv_settings *settings, prslv *p, prslv_sol *sol, pr
     if (r || stats->status) return r;
     d = p->bux[s] - p->blx[s];
   }
-  if (p->bkx[s] == BK_FX || d > settings->tolx) return 0;
+  if (p->bkx[s] == BK_FX || !prslv_narrowbox(p, settings, s, p->blx[s], p->bux[s])) return 0;
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[s] - a->begin[s]);
   return prslv_removefixvar(settings, p, sol, stats, work, s, n, a->index + a->begin[s],

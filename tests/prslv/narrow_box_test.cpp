@@ -21,6 +21,12 @@
 // [1, 1 + 2e-9]. The elimination narrowed the root of a block the same
 // way, settled it at the middle, and the deprecated interior answer ended
 // unknown. Optimum -0.0546043733005.
+//
+// narrowbox_initial_block: x0 in [1, 1 + 1e-8], x2 in [-2, -2 + 1e-8] and
+// x3 in [0, 1e-9] beside entries of 1000 and more. The doubleton blocks of
+// the first pass left a root narrow in its own units only and fixed it at
+// the middle; the deprecated interior answer ended unknown. Optimum
+// -2046.86948158.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +52,7 @@ TEST_P(NarrowBox, PresolvedAnswerHoldsOnTheTask)
       {"prslv/narrowbox_singleton_row.mps", -1.5944777883e-6},
       {"prslv/narrowbox_doubleton_block.mps", 4.77776531764742},
       {"prslv/narrowbox_elim_root.mps", -0.0546043733004977},
+      {"prslv/narrowbox_initial_block.mps", -2046.86948157988},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
