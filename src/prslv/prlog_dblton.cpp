@@ -176,7 +176,7 @@ int32_t prslv_doubletonsubst(const prslv_settings *settings, prslv *p, prslv_sol
   bool from2 = b.lsrc == PRSLV_DS_J2 || b.usrc == PRSLV_DS_J2;
   r = prslv_chkcrossvar(settings, p, sol, stats, work, j1, from2 ? std::fabs(a1 / a2) : 1.0);
   if (r || stats->status) return r;
-  if (p->bux[j1] - p->blx[j1] <= settings->tolx)
+  if (prslv_narrowbox_entries(p, settings, j1, p->blx[j1], p->bux[j1], n, rows, vals))
     return prslv_removefixvar(settings, p, sol, stats, work, j1, n, rows, vals,
                               0.5 * (p->blx[j1] + p->bux[j1]), 0);
   return PRSLV_OK;

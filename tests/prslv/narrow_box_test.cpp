@@ -27,6 +27,12 @@
 // the first pass left a root narrow in its own units only and fixed it at
 // the middle; the deprecated interior answer ended unknown. Optimum
 // -2046.86948158.
+//
+// narrowbox_doubleton_row: x1 in [0, 2e-9] and x6 in [0, 5e-9] beside
+// entries up to 1e6, tied by the equality -3 x1 + 1000 x6 = b. The
+// doubleton step left the kept column in a box narrow in its own units only
+// and fixed it at the middle; the deprecated interior answer ended unknown.
+// Optimum -5.82324815187.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +59,7 @@ TEST_P(NarrowBox, PresolvedAnswerHoldsOnTheTask)
       {"prslv/narrowbox_doubleton_block.mps", 4.77776531764742},
       {"prslv/narrowbox_elim_root.mps", -0.0546043733004977},
       {"prslv/narrowbox_initial_block.mps", -2046.86948157988},
+      {"prslv/narrowbox_doubleton_row.mps", -5.82324815186786},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
