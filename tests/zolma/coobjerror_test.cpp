@@ -144,6 +144,10 @@ struct ReachCase {
   std::vector<double> lo, up, c, x, slx, sux, snx;
   int32_t cone;
   bool holds;
+  // The first acc columns form an ACC of the quadratic cone domain (F = I)
+  // with the dual doty, in place of a legacy cone.
+  int32_t acc = 0;
+  std::vector<double> doty = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const ReachCase &c) { return os << c.name; }
@@ -218,6 +222,36 @@ const ReachCase kReachCases[] = {
      {1.0, 0.0, 0.0},
      2,
      true},
+    // The same with the cone an ACC: its dual (1, 0) takes in x1's
+    // residual as well, and the answer is held.
+    {"AccMemberAtZeroHeldByItsDual",
+     {ZLM_BK_FR, ZLM_BK_FR, ZLM_BK_FX},
+     {-1e30, -1e30, 1e5},
+     {1e30, 1e30, 1e5},
+     {1.0, 1e-9, 0.0},
+     {0.0, 0.0, 1e5},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     0,
+     true,
+     2,
+     {1.0, 0.0}},
+    // An ACC whose dual is 0 cannot: (0, 1e-9) leaves the cone, and x1's
+    // reach to the answer's size 1e5 stays, as for the legacy cone.
+    {"AccMemberAtZeroBesideALargeHead",
+     {ZLM_BK_FX, ZLM_BK_FR},
+     {1e5, -1e30},
+     {1e5, 1e30},
+     {0.0, 1e-9},
+     {1e5, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     0,
+     false,
+     2,
+     {0.0, 0.0}},
 };
 
 class CoObjectiveReach : public EnvTaskTest, public ::testing::WithParamInterface<ReachCase> {};
@@ -236,10 +270,22 @@ TEST_P(CoObjectiveReach, ReducedCostsMeetWhereTheOptimumCanBe)
     for (int32_t j = 0; j < c.cone; ++j) members[j] = j;
     ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0.0, c.cone, members.data()), 0);
   }
+  if (c.acc > 0) {
+    ZLMint64t dom = 0;
+    ASSERT_EQ(ZLM_appendquadraticconedomain(task, c.acc, &dom), 0);
+    ASSERT_EQ(ZLM_appendafes(task, c.acc), 0);
+    std::vector<ZLMint64t> afe(static_cast<size_t>(c.acc));
+    for (int32_t j = 0; j < c.acc; ++j) {
+      ASSERT_EQ(ZLM_putafefentry(task, j, j, 1.0), 0);
+      afe[j] = j;
+    }
+    ASSERT_EQ(ZLM_appendacc(task, dom, c.acc, afe.data(), nullptr), 0);
+  }
   const std::vector<int32_t> skx(n, ZLM_SK_SUPBAS);
   ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, c.x.data(),
                             nullptr, nullptr, nullptr, c.slx.data(), c.sux.data(), c.snx.data()),
             0);
+  if (c.acc > 0) ASSERT_EQ(ZLM_putaccdoty(task, ZLM_SOL_ITR, 0, c.doty.data()), 0);
   zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
   zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL);
   EXPECT_EQ(zolmaco_gapholds(task, false), c.holds);

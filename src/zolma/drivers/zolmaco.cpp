@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cpub/bigint.h"
@@ -571,6 +572,154 @@ static bool reducedcostsizes(zlmtaskt *task, int32_t k, std::vector<double> *siz
   return true;
 }
 
+// The reach of columns that ACCs meet, lowered where an ACC's dual takes
+// in their reduced costs, as a legacy cone's dual does its members'. A
+// move delta of ACC i's dual doty_i, with its row block F_i, changes the
+// reduced costs by -F_i' delta and the dual objective by -g_i' delta:
+// together the bound the dual point gives at the answer moves by delta'
+// (F_i x + g_i), the move met with the ACC's value. Column by column,
+// the least move that cancels a charged reduced cost z_j, delta = z_j
+// F_i(:, j) / |F_i(:, j)|^2, is kept when doty_i + delta stays in the dual
+// domain and the reach it leaves on the columns it changes, plus what it
+// meets the activity and the ACC's primal miss with, is below the reach
+// before it (planted problems with ACCs, badly scaled and answered on
+// their optimum, carried reduced costs of 4e-8 and 1.1e-6 of the wrong
+// sign on columns at their lower bounds, whose reach of 1e-4 and 2e-4 to
+// the answer's size turned them unknown). ACCs among
+// whose columns is a member of a holding legacy cone are left as they
+// are: the move would change what that cone's dual takes in. The tries
+// stop, with the reach kept, past a few passes over the ACCs' data. False
+// when the data cannot be read.
+template <typename Reach>
+static bool accreach(zlmtaskt *task, int32_t k, double sense, const std::vector<char> &held,
+                     const Reach &reachof, std::vector<double> *dcol, double *reach)
+{
+  constexpr int64_t PASSES = 8;
+  const int64_t numacc = zolmaacc_getnumacc(task);
+  std::vector<int32_t> rowsub, col, touched;
+  std::vector<double> rowval, act, doty, delta, change;
+  std::vector<char> marked;
+  // The ACC's block by rows, entries (slot of the column, value), and the
+  // rows of each slot's column.
+  std::vector<int64_t> rowstart;
+  std::vector<std::pair<int32_t, double>> entries;
+  std::vector<std::vector<int64_t>> colrows;
+  try {
+    std::vector<int32_t> slot(static_cast<size_t>(task->numvar), -1);
+    int64_t budget = 0, work = 0;
+    for (int64_t a = 0; a < numacc; ++a) {
+      int64_t nnz = zolmaacc_getdim(task, a);
+      for (int64_t t = 0; t < zolmaacc_getdim(task, a); ++t) {
+        int32_t nz = 0;
+        if (ZLM_getafefrownumnz(task, zolmaacc_getafeidx(task, a)[t], &nz) != ZLM_RES_OK)
+          return false;
+        nnz += nz;
+      }
+      budget += PASSES * nnz;
+    }
+    for (int64_t a = 0; a < numacc && work <= budget; ++a) {
+      const int64_t d = zolmaacc_getdim(task, a);
+      const int64_t *afe = zolmaacc_getafeidx(task, a);
+      for (int32_t j : col) slot[j] = -1;
+      col.clear();
+      colrows.clear();
+      entries.clear();
+      rowstart.assign(1, 0);
+      bool touchesheld = false;
+      for (int64_t t = 0; t < d; ++t) {
+        int32_t nz = 0;
+        if (ZLM_getafefrownumnz(task, afe[t], &nz) != ZLM_RES_OK) return false;
+        rowsub.resize(static_cast<size_t>(nz));
+        rowval.resize(static_cast<size_t>(nz));
+        if (nz > 0 && ZLM_getafefrow(task, afe[t], &nz, rowsub.data(), rowval.data()) != ZLM_RES_OK)
+          return false;
+        for (int32_t q = 0; q < nz; ++q) {
+          if (rowval[q] == 0.0) continue;
+          const int32_t j = rowsub[q];
+          if (!held.empty() && held[j]) touchesheld = true;
+          if (slot[j] < 0) {
+            slot[j] = static_cast<int32_t>(col.size());
+            col.push_back(j);
+            colrows.emplace_back();
+          }
+          colrows[slot[j]].push_back(static_cast<int64_t>(entries.size()));
+          entries.emplace_back(slot[j], rowval[q]);
+        }
+        rowstart.push_back(static_cast<int64_t>(entries.size()));
+      }
+      work += static_cast<int64_t>(entries.size()) + d;
+      if (touchesheld || col.empty()) continue;
+      // The row of each entry, for the moves below.
+      std::vector<int64_t> rowof(entries.size());
+      for (int64_t t = 0; t < d; ++t)
+        for (int64_t e = rowstart[t]; e < rowstart[t + 1]; ++e) rowof[e] = t;
+      act.resize(static_cast<size_t>(d));
+      if (ZLM_evaluateacc(task, k, a, act.data()) != ZLM_RES_OK) return false;
+      const double *own = zolmasol_getdoty(task, k, a);
+      doty.assign(own, own + d);
+      delta.assign(own, own + d);
+      change.assign(col.size(), 0.0);
+      marked.assign(col.size(), 0);
+      // The ACC's primal miss meets the move as it meets doty.
+      double pviol = 0.0;
+      if (ZLM_getpviolacc(task, k, 1, &a, &pviol) != ZLM_RES_OK) return false;
+      const int64_t dom = zolmaacc_getdomidx(task, a);
+      for (size_t p = 0; p < col.size() && work <= budget; ++p) {
+        const int32_t j = col[p];
+        if (reachof(j, (*dcol)[j]) <= 0.0) continue;
+        double norm2 = 0.0;
+        for (int64_t e : colrows[p]) norm2 += entries[e].second * entries[e].second;
+        // z_j = sense d_j in the task's own sense, as doty is.
+        const double scale = sense * (*dcol)[j] / norm2;
+        double cost = 0.0;
+        for (int64_t e : colrows[p]) {
+          const int64_t t = rowof[e];
+          delta[t] += scale * entries[e].second;
+          cost += std::fabs(delta[t] - doty[t]) * (std::fabs(act[t]) + pviol);
+        }
+        double viol = 0.0;
+        if (zolmasol_domainviolation(task, dom, false, sense, delta.data(), &viol) != ZLM_RES_OK)
+          return false;
+        work += d;
+        // The columns the move changes, and their reach before and after.
+        touched.clear();
+        for (int64_t e : colrows[p]) {
+          const int64_t t = rowof[e];
+          for (int64_t f = rowstart[t]; f < rowstart[t + 1]; ++f) {
+            const int32_t q = entries[f].first;
+            if (!marked[q]) touched.push_back(q);
+            marked[q] = 1;
+            change[q] += entries[f].second * (delta[t] - doty[t]);
+          }
+          work += rowstart[t + 1] - rowstart[t];
+        }
+        double before = 0.0, after = 0.0;
+        for (int32_t q : touched) {
+          before += reachof(col[q], (*dcol)[col[q]]);
+          after += reachof(col[q], (*dcol)[col[q]] - sense * change[q]);
+        }
+        const bool keep = viol <= 0.0 && after + cost < before;
+        if (keep) *reach -= before - after - cost;
+        for (int32_t q : touched) {
+          if (keep) (*dcol)[col[q]] -= sense * change[q];
+          change[q] = 0.0;
+          marked[q] = 0;
+        }
+        for (int64_t e : colrows[p]) {
+          const int64_t t = rowof[e];
+          if (keep)
+            doty[t] = delta[t];
+          else
+            delta[t] = doty[t];
+        }
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
 // Whether the objective of a solution called optimal is within the near gap
 // tolerance of the optimum. The two objectives enclose the optimum only when
 // both points are feasible: a dual residual on an item can move the dual
@@ -677,6 +826,24 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
       for (int32_t t = 0; t < d; ++t) held[mem[t]] = 1;
     }
   }
+  // The reach of column j with reduced cost d (in the minimization form):
+  // what d meets beyond the point's value where the column is at 0 or at
+  // the bound d points away from.
+  auto reachof = [&](int32_t j, double d) {
+    if (!reaches || (!held.empty() && held[j])) return 0.0;
+    const int32_t bk = task->bkx[j];
+    const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+    const double l = task->blx[j], u = task->bux[j], v = xx[j];
+    const bool atzero = std::fabs(v) <= atlevel * (1.0 + largest);
+    const bool awayfrom = (d < 0.0 && lower && v - l <= atlevel * (1.0 + std::fabs(l))) ||
+                          (d > 0.0 && upper && u - v <= atlevel * (1.0 + std::fabs(u)));
+    if (!atzero && !awayfrom) return 0.0;
+    const zolmacobracketpartt part =
+        zolmaco_bracketpart(bk, l, u, v, d, atlevel * rcsize[j], largest);
+    return std::fmax(0.0, part.above - std::fabs(d * v));
+  };
+  std::vector<double> dcol(static_cast<size_t>(n));
   double residual = 0.0, residualterms = 0.0, reach = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     primal += pv[j] * (std::fabs(slx[j]) + std::fabs(sux[j]) + std::fabs(snx[j]));
@@ -690,17 +857,12 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const double sign = std::fmax(lower ? -sense * slx[j] : std::fabs(slx[j]),
                                   upper ? -sense * sux[j] : std::fabs(sux[j]));
     dual += std::fmax(sign, 0.0) * std::fabs(xx[j]);
-    if (!reaches || (!held.empty() && held[j])) continue;
-    const double d = sense * (rx[j] - snx[j]);
-    const double l = task->blx[j], u = task->bux[j], v = xx[j];
-    const bool atzero = std::fabs(v) <= atlevel * (1.0 + largest);
-    const bool awayfrom = (d < 0.0 && lower && v - l <= atlevel * (1.0 + std::fabs(l))) ||
-                          (d > 0.0 && upper && u - v <= atlevel * (1.0 + std::fabs(u)));
-    if (!atzero && !awayfrom) continue;
-    const zolmacobracketpartt part =
-        zolmaco_bracketpart(bk, l, u, v, d, atlevel * rcsize[j], largest);
-    reach += std::fmax(0.0, part.above - std::fabs(d * v));
+    dcol[j] = sense * (rx[j] - snx[j]);
+    reach += reachof(j, dcol[j]);
   }
+  // An ACC's dual takes in the reduced costs of its columns as a legacy
+  // cone's dual does (accreach).
+  if (reaches && reach > 0.0 && !accreach(task, k, sense, held, reachof, &dcol, &reach)) return out;
   if (nc > 0 && (ZLM_getpviolcones(task, k, nc, sub.data(), pv.data()) != ZLM_RES_OK ||
                  ZLM_getdviolcones(task, k, nc, sub.data(), dv.data()) != ZLM_RES_OK))
     return out;
