@@ -153,43 +153,58 @@ TEST(QoRankOneRay, AMixedIntegerQpOverAnUnboundedQpEndsAtItsRoot)
   ZLM_deletetask(&task);
 }
 
-// The third QP with its ray's variable x4 bounded by 1e8: its optimum is
-// -100000003 at x3 = 37499997.75, x4 = 1e8, where the lift of the conic
-// form (F'F = Q + S P S, 1.6e-9 on x3) is worth 1.1e6. The objective of
-// the answer is summed here in long double on the task's own Q: its terms
-// reach 2.25e16, and their double sum is 4 off. Without presolve the run
+// The third QP with its ray's variable x4 bounded: at x4's bound B, with
+// its cost -b (b = 1, then smaller), the optimum is -3 - b B with x3 at
+// (9 + 1.5 B) / 4, where the lift of the conic form (F'F = Q + S P S, 1.6e-9
+// on x3) is worth 1.1e6 for B = 1e8. The objective of the answer is summed
+// here in long double on the task's own Q: its terms reach 2.25e16 for
+// B = 1e8, and their double sum is 4 off. Without presolve that run
 // converged on its form at a gap of 5.8e-9 and was answered with a gap of
-// 3e-8 on the task, 2.6e-8 above the optimum.
+// 3e-8 on the task, 2.6e-8 above the optimum. With B = 1e6, b = 1e-3 and
+// B = 1e7, b = 1e-2 every form ended at the optimum, exactly, and was left
+// unknown: the terms of 1/2 x'Qx (4.5e12 and 4.5e14) at the double unit
+// roundoff came to 1e-3 and 0.1 of an objective of 1e3 and 1e5, against
+// the 1e-4 and 1e-2 the gap tolerance allows, where the form is summed in
+// extended precision and known to 5e-7 and 5e-5 of that.
 TEST(QoRankOneRay, ABoundedTwinIsAnsweredAtItsOptimumInEveryForm)
 {
-  for (const Setting &s : kSettings) {
-    SCOPED_TRACE(s.name);
-    ZLMtask_t task = readtask("rankone_box1e8");
-    ASSERT_EQ(ZLM_putintparam(task, s.param, s.value), ZLM_RES_OK);
-    ZLMrescodee trm = ZLM_RES_OK;
-    ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-    int32_t solsta = ZLM_SOL_STA_UNKNOWN;
-    ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
-    EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
-    int32_t n = 0;
-    ZLM_getnumvar(task, &n);
-    std::vector<double> x(static_cast<size_t>(n)), c(static_cast<size_t>(n));
-    ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, x.data()), ZLM_RES_OK);
-    ASSERT_EQ(ZLM_getc(task, c.data()), ZLM_RES_OK);
-    int64_t count = 0;
-    ASSERT_EQ(ZLM_getnumqobjnz64(task, &count), ZLM_RES_OK);
-    std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
-    std::vector<double> qv(static_cast<size_t>(count));
-    int64_t got = 0;
-    ASSERT_EQ(ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data()), ZLM_RES_OK);
-    long double f = 0.0L;
-    for (int32_t j = 0; j < n; ++j) f += static_cast<long double>(c[j]) * x[j];
-    for (int64_t k = 0; k < got; ++k)
-      f += (qi[k] == qj[k] ? 0.5L : 1.0L) * qv[k] * static_cast<long double>(x[qi[k]]) * x[qj[k]];
-    const double optimum = -100000003.0;
-    EXPECT_LE(std::fabs(static_cast<double>(f) - optimum), 1e-8 * std::fabs(optimum));
-    ZLM_deletetask(&task);
-  }
+  struct Twin {
+    const char *file;
+    double optimum;
+  };
+  const Twin twins[] = {
+      {"rankone_box1e8", -100000003.0},
+      {"rankone_box1e6_cost1e-3", -1003.0},
+      {"rankone_box1e7_cost1e-2", -100003.0},
+  };
+  for (const Twin &twin : twins)
+    for (const Setting &s : kSettings) {
+      SCOPED_TRACE(std::string(twin.file) + ", " + s.name);
+      ZLMtask_t task = readtask(twin.file);
+      ASSERT_EQ(ZLM_putintparam(task, s.param, s.value), ZLM_RES_OK);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      int32_t solsta = ZLM_SOL_STA_UNKNOWN;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), ZLM_RES_OK);
+      EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+      int32_t n = 0;
+      ZLM_getnumvar(task, &n);
+      std::vector<double> x(static_cast<size_t>(n)), c(static_cast<size_t>(n));
+      ASSERT_EQ(ZLM_getxx(task, ZLM_SOL_ITR, x.data()), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_getc(task, c.data()), ZLM_RES_OK);
+      int64_t count = 0;
+      ASSERT_EQ(ZLM_getnumqobjnz64(task, &count), ZLM_RES_OK);
+      std::vector<int32_t> qi(static_cast<size_t>(count)), qj(static_cast<size_t>(count));
+      std::vector<double> qv(static_cast<size_t>(count));
+      int64_t got = 0;
+      ASSERT_EQ(ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data()), ZLM_RES_OK);
+      long double f = 0.0L;
+      for (int32_t j = 0; j < n; ++j) f += static_cast<long double>(c[j]) * x[j];
+      for (int64_t k = 0; k < got; ++k)
+        f += (qi[k] == qj[k] ? 0.5L : 1.0L) * qv[k] * static_cast<long double>(x[qi[k]]) * x[qj[k]];
+      EXPECT_LE(std::fabs(static_cast<double>(f) - twin.optimum), 1e-8 * std::fabs(twin.optimum));
+      ZLM_deletetask(&task);
+    }
 }
 
 }  // namespace

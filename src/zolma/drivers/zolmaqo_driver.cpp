@@ -2755,8 +2755,25 @@ bool dualobjectiveholds(zlmtaskt *task)
 // complementarity that the terms here keep apart.
 struct qobrackett {
   double above = 0.0, below = 0.0, pobj = 0.0;
-  double terms = 0.0;  // sum_j |c_j x_j| + sum_kl |q_kl x_k x_l| (halved on the diagonal)
+  double linterms = 0.0;   // sum_j |c_j x_j|
+  double quadterms = 0.0;  // sum_kl |q_kl x_k x_l| (halved on the diagonal)
 };
+
+// How closely the objective of objectivebracket's point can be known: the
+// rounding of its terms, the unit roundoff of each sum times the sum of
+// their magnitudes. The objective's linear part is summed in double, and so
+// is its cast at the end; 1/2 x'Qx is summed in extended precision (see
+// halfquadform), and its terms can be far larger than the form along a
+// direction that Q annihilates. A bounded QP with a rank-one Q, a variable
+// at its bound 1e7 on that direction with cost -1e-2, ended at its optimum
+// -100003 exactly in every form and was left unknown: its terms of 4.5e14
+// made 0.1 at the double unit roundoff, against 1e-2 allowed, where the
+// extended sum knows the form to 5e-5.
+double objectiverounding(const qobrackett &b)
+{
+  return std::numeric_limits<double>::epsilon() * (b.linterms + std::fabs(b.pobj)) +
+         std::numeric_limits<long double>::epsilon() * b.quadterms;
+}
 
 bool objectivebracket(zlmtaskt *task, qobrackett &out)
 {
@@ -2764,10 +2781,10 @@ bool objectivebracket(zlmtaskt *task, qobrackett &out)
   const int32_t k = ZLM_SOL_ITR;
   std::vector<double> x, g, gsize;
   qobrackett b;
-  if (!objectiveqx(task, x, g, &b.terms, &gsize)) return false;
+  if (!objectiveqx(task, x, g, &b.quadterms, &gsize)) return false;
   std::vector<double> c(static_cast<size_t>(n), 0.0);
   if (n > 0 && ZLM_getc(task, c.data()) != ZLM_RES_OK) return false;
-  for (int32_t j = 0; j < n; ++j) b.terms += std::fabs(c[j] * x[j]);
+  for (int32_t j = 0; j < n; ++j) b.linterms += std::fabs(c[j] * x[j]);
   // gsize: the sum of the magnitudes of the terms of g, whose rounding
   // bounds what a multiplier can be known to.
   for (int32_t j = 0; j < n; ++j) gsize[j] += std::fabs(c[j]);
@@ -2868,14 +2885,14 @@ constexpr double bracketrelax = maprelax;
 
 // Whether the objective of the stored interior solution lies within
 // bracketrelax times the gap tolerance of the optimum by objectivebracket,
-// on both sides, and can be known that closely: the rounding of its terms,
-// the unit roundoff times the sum of their magnitudes, within the same
-// tolerance. A generated QP of 54 variables (scaled), dual form without
-// presolve, was called optimal (with the Haswell BLAS kernels) with
-// variables that no cost or row that holds binds carried to 3e9: the terms
-// c_j x_j came to 1.3e10, and the objective summed from them, 5.5e-8 below
-// the optimum 1.579 with its bracket within the tolerance, was 6e-7 off
-// the exact sum at the same x, which lies 6.5e-7 below the optimum.
+// on both sides, and can be known that closely: the rounding of its terms
+// (objectiverounding) within the same tolerance. A generated QP of 54
+// variables (scaled), dual form without presolve, was called optimal (with
+// the Haswell BLAS kernels) with variables that no cost or row that holds
+// binds carried to 3e9: the terms c_j x_j came to 1.3e10, and the objective
+// summed from them, 5.5e-8 below the optimum 1.579 with its bracket within
+// the tolerance, was 6e-7 off the exact sum at the same x, which lies
+// 6.5e-7 below the optimum.
 bool objectivebracketholds(zlmtaskt *task)
 {
   qobrackett b;
@@ -2883,7 +2900,7 @@ bool objectivebracketholds(zlmtaskt *task)
   double factor = 1.0;
   const double tol =
       bracketrelax * gaptolerance(task, false, &factor) * std::max(1.0, std::fabs(b.pobj));
-  if (std::numeric_limits<double>::epsilon() * b.terms > tol) return false;
+  if (objectiverounding(b) > tol) return false;
   return b.above <= tol && b.below <= tol;
 }
 
