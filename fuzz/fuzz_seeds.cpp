@@ -2,11 +2,14 @@
 // the command line (any format the library reads, compressed or not) is
 // read and written in each text and binary format into the folder of the
 // target that reads it; a small solved problem gives the seeds of the
-// solution and parameter readers.
+// solution and parameter readers, and a few messages and requests those of
+// the worker's and the server's streams.
 //
 //   fuzz_seeds OUTDIR FILE...
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fuzzread.h"
@@ -82,6 +85,46 @@ void solutionseeds(const fs::path &out)
   ZLM_writeparamfile(task, (out / "param" / "all.par").c_str());
 }
 
+void writebytes(const fs::path &file, const std::string &bytes)
+{
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A message cut into frames of at most `payload` bytes, the last one marked.
+std::string framed(const std::string &message, size_t payload)
+{
+  std::string out;
+  size_t at = 0;
+  do {
+    const size_t n = std::min(payload, message.size() - at);
+    const bool last = at + n == message.size();
+    out += static_cast<char>((last ? 0x80 : 0) | (n >> 8));
+    out += static_cast<char>(n & 0xFF);
+    out.append(message, at, n);
+    at += n;
+  } while (at < message.size());
+  return out;
+}
+
+void streamseeds(const fs::path &out)
+{
+  const std::string start = "start\nstream:LOG\ncallback:STATS\n\n";
+  const std::string update = "update\ncontent-type:application/x-zolma-b\n\nZOLMA-B body";
+  for (const char *target : {"pipe", "msgio"}) {
+    writebytes(out / target / "messages", framed(start, 32767) + framed(update, 7) + framed("end\n\n", 32767));
+    writebytes(out / target / "stop", framed("stop\n\n", 32767));
+  }
+  const fs::path http = out / "http";
+  writebytes(http / "get", "GET /api/solve?x=1&y=%41+b HTTP/1.1\r\nHost: a\r\n\r\n");
+  writebytes(http / "post",
+             "POST /api/submit HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\nhello"
+             "GET http://h/x HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  writebytes(http / "chunked",
+             "POST /t HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+             "4;ext=1\r\nabcd\r\n0\r\nTrailer: v\r\n\r\nOPTIONS * HTTP/1.1\r\n\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -94,5 +137,6 @@ int main(int argc, char **argv)
   fs::create_directories(out);
   for (int i = 2; i < argc; ++i) problemseeds(out, argv[i]);
   solutionseeds(out);
+  streamseeds(out);
   return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the reader fuzz targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-fuzz/ (or $ZOLMA_FUZZ_BUILD_DIR),
-# writes their seeds from the repository's problem files, and runs each
+# Builds the fuzz targets of the readers (problem, solution and parameter
+# files, the worker's and the server's message streams, HTTP requests) with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/
+# (or $ZOLMA_FUZZ_BUILD_DIR), writes their seeds from the repository's
+# problem files, and runs each
 # target for $ZOLMA_FUZZ_SECONDS seconds (default 20). Any crash, sanitizer
 # report, timeout or allocation beyond the limit fails the run; the input
 # that caused it is kept in the build folder under crashes/.

@@ -750,6 +750,13 @@ void serve_conn(std::unique_ptr<Conn> conn, std::string remote, std::shared_ptr<
 }
 }  // namespace
 
+void ServeConnection(int fd, Handler handler, ErrorLog error_log)
+{
+  serve_conn(std::make_unique<PlainConn>(fd), "local",
+             std::make_shared<Handler>(std::move(handler)),
+             std::make_shared<ErrorLog>(std::move(error_log)), Timeouts{});
+}
+
 uint32_t tls_protocols_from(int min_minor) {
   uint32_t p = 0;
   if (min_minor <= 0) p |= TLS_PROTOCOL_TLSv1_0;

@@ -101,6 +101,11 @@ using ErrorLog = std::function<void(const std::string &)>;
 // a line feed as body.
 void Error(ResponseWriter &w, const std::string &text, int code);
 
+// Serves the requests of one connected stream socket, plain and without
+// timeouts, until the peer ends it; then closes the socket. Lets a test or a
+// fuzz target speak to the request parser without a listener.
+void ServeConnection(int fd, Handler handler, ErrorLog error_log);
+
 // A TCP listener.
 class Listener {
  public:
