@@ -3141,6 +3141,74 @@ bool farkas_holds_as_given(const lpdata &lp, const std::vector<double> &y, const
 
 }  // namespace
 
+bool simplex_optimumholds(sysenvt *sys, const simplexprobt *prob, const simplexsolt *sol,
+                          double tolx, double tols)
+{
+  if (sol->solsta != 1) return true;
+  if (!sol->skc || !sol->skx || !sol->xc || !sol->xx || !sol->y || !sol->slc || !sol->suc ||
+      !sol->slx || !sol->sux)
+    return true;
+  const int32_t m = prob->numcon, n = prob->numvar;
+  lpdata lp;
+  load(sys, prob, &lp);
+  // An item's value within its bounds, on the bound its status names, and
+  // its dual d (with the rounding scale of its terms) of the sign the
+  // status allows and equal to the bound duals reported.
+  const auto item = [&](int32_t k, int32_t sk, double x, double xscale, double d, double dscale,
+                        double sl, double su) {
+    const double lo = lp.lo[k], up = lp.up[k];
+    const double tx = tolx * (1.0 + xscale), ts = tols * (1.0 + dscale);
+    if (!std::isfinite(x) || !std::isfinite(d)) return false;
+    if (x < lo - tx - tolx * std::fabs(lo) || x > up + tx + tolx * std::fabs(up)) return false;
+    if (std::fabs(sl - su - d) > ts) return false;
+    switch (sk) {
+    case ZLM_SK_LOW:
+      return lo > -kInf && std::fabs(x - lo) <= tx + tolx * std::fabs(lo) && d >= -ts;
+    case ZLM_SK_UPR: return up < kInf && std::fabs(x - up) <= tx + tolx * std::fabs(up) && d <= ts;
+    case ZLM_SK_FIX: return lo == up;
+    default: return std::fabs(d) <= ts;
+    }
+  };
+  std::vector<exactsum> act(m);
+  std::vector<double> actscale(m, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    exactsum d;
+    d.add(lp.cost[m + j]);
+    double dscale = std::fabs(lp.cost[m + j]);
+    for (int64_t e = lp.cbeg[j]; e < lp.cend[j]; ++e) {
+      const int32_t i = lp.cidx[e];
+      d.addproduct(-lp.cval[e], sol->y[i]);
+      dscale += std::fabs(lp.cval[e] * sol->y[i]);
+      act[i].addproduct(lp.cval[e], sol->xx[j]);
+      actscale[i] += std::fabs(lp.cval[e] * sol->xx[j]);
+    }
+    if (!item(m + j, sol->skx[j], sol->xx[j], 0.0, d.value(), dscale, sol->slx[j], sol->sux[j]))
+      return false;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    // The row's activity as its columns give it, and its dual y + cc.
+    if (std::fabs(act[i].value() - sol->xc[i]) > tolx * (1.0 + actscale[i])) return false;
+    const double z = sol->y[i] + lp.cost[i];
+    if (!item(i, sol->skc[i], sol->xc[i], actscale[i], z, std::fabs(z), sol->slc[i], sol->suc[i]))
+      return false;
+  }
+  // Duals of 1e21 meet the tests above within the rounding of their own
+  // terms whatever they are; the objectives of the two sides tell such a
+  // point: the primal one c'x + cc'xc against the bound duals' one.
+  exactsum pobj, dobj;
+  pobj.add(lp.cfix);
+  dobj.add(lp.cfix);
+  for (int32_t k = 0; k < m + n; ++k) {
+    const bool row = k < m;
+    pobj.addproduct(lp.cost[k], row ? sol->xc[k] : sol->xx[k - m]);
+    const double sl = row ? sol->slc[k] : sol->slx[k - m], su = row ? sol->suc[k] : sol->sux[k - m];
+    if (lp.lo[k] > -kInf) dobj.addproduct(sl, lp.lo[k]);
+    if (lp.up[k] < kInf) dobj.addproduct(-su, lp.up[k]);
+  }
+  const double p = pobj.value(), d = dobj.value();
+  return std::fabs(p - d) <= tols * (1.0 + std::fabs(p) + std::fabs(d));
+}
+
 bool simplex_certificateholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol)
 {
   if (sol->solsta != 5 && sol->solsta != 6) return true;

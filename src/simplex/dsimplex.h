@@ -107,4 +107,14 @@ void simplex_optimize(sysenvt *sys, const simplexparamt *par, simplexstatt *stat
 // bounds dropped) with xc its activities.
 bool simplex_certificateholds(sysenvt *sys, const simplexprobt *prob, simplexsolt *sol);
 
+// Whether an optimal solution in sol (solution status 1; true for any
+// other status or without every solution array) holds on prob as given:
+// each value within its bounds and, at the bound its status names, the
+// row activities those of the columns, each dual c - A'y (y + cc on the
+// rows) of the sign its status allows and equal to the bound duals given,
+// values within tolx and duals within tols of the rounding scale of their
+// terms; and the primal objective within tols (relative) of the dual one.
+bool simplex_optimumholds(sysenvt *sys, const simplexprobt *prob, const simplexsolt *sol,
+                          double tolx, double tols);
+
 #endif

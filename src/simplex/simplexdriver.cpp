@@ -714,7 +714,18 @@ void run(sysenvt *sys, const simplexparamt *par, simplexstatt *stat, const simpl
     simplexkeept keep{};
     if (hotstart) keep = analyse_start(par, prob, hotstart, sol);
     run_presolved(sys, par, stat, prob, hotstart, keep, sol);
-    return;
+    // The postsolved optimum is judged on the problem itself: one of a
+    // reduced problem solved in two iterations came back with a basic
+    // column carrying a dual of 7.07 and the objective 42% off, another
+    // with a row 25 past its bound. One that fails is solved once more
+    // without presolve, from no start.
+    if (sol->solsta != 1 || simplex_optimumholds(sys, prob, sol, par->tolx[0], par->tols[0]))
+      return;
+    if (par->deblev >= 1)
+      sysenv_printf(sys, "Presolved optimum refused; solving without presolve.\n");
+    sol->prosta = sol->solsta = 0;
+    stat->trmcode = 0;
+    hotstart = 0;
   }
   std::vector<int32_t> fixed;
   for (int32_t i = 0; i < m; ++i)

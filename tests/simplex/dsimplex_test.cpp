@@ -634,6 +634,37 @@ TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
     }
 }
 
+// LPs of 31 and 29 rows whose entries run from 3e-5 to 3e6, the first
+// with the optimum -11115900.2016767, the second exactly infeasible. After
+// the presolve every simplex variant answered the first as optimal at
+// -6490900.4, 42% off, with row duals of up to 1.9e21 and a basic column
+// carrying a dual of 7.07, and the second as optimal with a row 25 past its
+// bound: the postsolved point was answered as it came. An optimum answered
+// after the presolve holds on the problem as given.
+TEST(ClassicSimplex, AnOptimumAfterThePresolveHoldsOnTheProblem)
+{
+  struct Case {
+    const char *file;
+    double optimum;  // NaN: exactly infeasible
+  };
+  const Case cases[] = {{"wide_optimal_presolve_large_duals", -11115900.2016767},
+                        {"wide_infeasible_presolve_row_past_bound", std::nan("")}};
+  for (const Case &c : cases)
+    for (const int32_t optimizer : {0, 1, 2}) {
+      const std::string what = std::string(c.file) + " optimizer " + std::to_string(optimizer);
+      const ClassicRun r(c.file, optimizer, 2, false);
+      if (r.solsta != ZLM_SOL_STA_OPTIMAL) {
+        EXPECT_EQ(r.solsta, 0) << what;
+        continue;
+      }
+      const zolmatest::Check k = zolmatest::check(r.p, r.s, 1.0, 1e-9);
+      EXPECT_LE(k.pviolitem, 1e-9) << what;
+      if (std::isnan(c.optimum)) continue;
+      EXPECT_NEAR(k.pobj, c.optimum, 1e-7 * std::fabs(c.optimum)) << what;
+      EXPECT_NEAR(k.dobj, c.optimum, 1e-7 * std::fabs(c.optimum)) << what;
+    }
+}
+
 // A progress function that answers `answer` from its call number `at` on
 // (0: never) and keeps the first event code it was given. The driver's
 // begin and end codes (50 and 51) are kept apart and answered by
