@@ -2533,6 +2533,12 @@ bool write_infeasible(const lpdata &lp, const std::vector<double> &y, const engi
 // terms 1.6e-19, is no violation).
 constexpr double RAY_ROUNDING = 1e-9;
 constexpr double RAY_NOISE = 1e-12;
+// What an activity may miss its cone by, against the slope of the
+// direction: a miss v that a row dual of size |slope| / v pays for proves
+// nothing. Rays of 1e-3 and 5.5e-5 slope on infeasible problems missed rows
+// by 1.3e-8 and 5.5e-9, one of slope 1.3e-6 on a problem with an optimum
+// missed a row by 6.6e-7, each within its row's rounding and noise.
+constexpr double RAY_MISS_SLOPE = 1e-6;
 
 // The tolerance of an activity of terms scale and coefficients coef.
 double ray_activity_tol(double scale, double coef)
@@ -2545,20 +2551,23 @@ double ray_activity_tol(double scale, double coef)
 // bounds and the costs fall along it. Each test is held to the
 // direction's own terms (scale and coef of each activity,
 // ray_activity_tol), so that a row or a cost the direction does not touch
-// has no say however large it is.
+// has no say however large it is; and no activity misses its cone by
+// more than RAY_MISS_SLOPE of the slope.
 bool ray_holds(const lpdata &lp, const std::vector<double> &xc, const std::vector<double> &scale,
                const std::vector<double> &coef, const std::vector<double> &xx)
 {
   const int32_t m = lp.m, n = lp.n;
-  double slope = 0.0, size = 0.0;
+  double slope = 0.0, size = 0.0, miss = 0.0;
   for (int32_t k = 0; k < m + n; ++k) {
     const double v = k < m ? xc[k] : xx[k - m];
     const double t = k < m ? ray_activity_tol(scale[k], coef[k]) : 0.0;
     if ((v > t && lp.up[k] < kInf) || (v < -t && lp.lo[k] > -kInf)) return false;
+    if (lp.up[k] < kInf) miss = std::max(miss, v);
+    if (lp.lo[k] > -kInf) miss = std::max(miss, -v);
     slope += lp.cost[k] * v;
     size += std::fabs(lp.cost[k] * v);
   }
-  return slope < -RAY_ROUNDING * size;
+  return slope < -RAY_ROUNDING * size && miss <= RAY_MISS_SLOPE * -slope;
 }
 
 // A direction as write_unbounded judges it: the moves of the variables

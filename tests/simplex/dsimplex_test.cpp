@@ -595,8 +595,13 @@ GivenFarkas given_farkas(const Problem &p, const zolmatest::Solution &s)
 // with one of value -35.3, and the last (infeasible) with one of size
 // 7.4e17 and value -0.034, whose column duals of up to 1e23, each rounded
 // to a double before its product with a bound, made the value summed
-// positive. A certificate of the classic simplex holds on the problem as
-// given.
+// positive. Of the LPs of 41, 21 and 40 rows after them, the first with an
+// optimum, the others infeasible, the primal simplex under the clean
+// phase's settings answered the first and the dual simplex the others
+// with directions of slope -1.3e-6, -1e-3 and -5.5e-5 that missed a row by
+// 6.6e-7, 1.3e-8 and 5.5e-9, within the rounding and noise of the row's
+// own terms but not small against the slope. A certificate of the classic
+// simplex holds on the problem as given.
 TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
 {
   struct Case {
@@ -613,7 +618,10 @@ TEST(ClassicSimplex, ACertificateIsAnsweredOnlyWhereItHoldsOnTheProblem)
                         {"wide_unbounded_presolve_false_farkas", 1, 1},
                         {"wide_unbounded_presolve_false_farkas", 2, 1},
                         {"wide_infeasible_presolve_large_farkas", 1, 1},
-                        {"wide_infeasible_presolve_large_farkas", 2, 1}};
+                        {"wide_infeasible_presolve_large_farkas", 2, 1},
+                        {"wide_optimal_primal_false_ray", 1, 0},
+                        {"wide_infeasible_dual_shallow_ray", 2, 0},
+                        {"wide_infeasible_dual_shallow_ray_rows", 2, 0}};
   for (const Case &c : cases)
     for (const bool clean : {false, true}) {
       const std::string what = std::string(c.file) + " optimizer " + std::to_string(c.optimizer) +
