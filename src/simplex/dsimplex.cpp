@@ -3106,6 +3106,10 @@ void run_dual_tightened(sysenvt *sys, const simplexparamt *par, simplexstatt *st
   if (optimal && cleanup == 0 && std::equal(y.begin(), y.end(), sol->y)) return;
   stat->trmcode = 0;
   run_dual(sys, par, stat, prob, optimal ? 1 : 0, sol);
+  // A run on the own bounds that fails leaves no answer: the optimal status
+  // of the tightened run stayed, over a row its relaxation had made
+  // superbasic.
+  if (stat->trmcode != 0 && sol->solsta == 1) sol->prosta = sol->solsta = 0;
 }
 
 // Whether the row duals y with the bound duals as given (slx - sux on the

@@ -527,7 +527,10 @@ TEST(ClassicSimplex, RunsWithoutProgressEndLongBeforeTheIterationLimit)
 // finish then refused its own Farkas vector and ended with code 7, and the
 // optimal status that the run on tightened bounds had left stayed, over a
 // bounded column marked superbasic: a run that ends without an answer
-// leaves no status.
+// leaves no status. So on the last LP (25 rows, entries from 1e-5 to 3e6,
+// with an optimum), where the run on the own bounds after the optimal run
+// on tightened bounds failed (code 7) and left that run's optimal status
+// over a row made superbasic.
 TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
 {
   struct Case {
@@ -536,7 +539,8 @@ TEST(ClassicSimplex, AFarkasVectorIsWrittenOnlyWhereItHoldsOnTheProblem)
   };
   const Case cases[] = {{"wide_optimal_row_certificate", false},
                         {"wide_optimal_negative_farkas", false},
-                        {"wide_infeasible_negative_farkas", true}};
+                        {"wide_infeasible_negative_farkas", true},
+                        {"wide_optimal_tightened_rerun_fails", false}};
   for (const Case &c : cases)
     for (const bool clean : {false, true}) {
       const std::string what = std::string(c.file) + (clean ? " clean settings" : "");
