@@ -1536,12 +1536,16 @@ int32_t restoredualbasic(const optlpt *lp, const optdatt *od, optbassolt *bas, i
   const double g = infeasfactor(bas->prosta);
   // Every column of the dual form but the free ones (the multipliers of
   // rows whose bounds no item owns, an equation's) has the lower bound 0: a
-  // superbasic one at zero in a certificate's basis sits at that bound. A
-  // free one stays superbasic; taken to its lower bound, which its row has
-  // no owner of, it left the basis of 7 in 100 random unbounded LPs
-  // unmapped.
+  // superbasic one at zero sits at that bound, in a certificate's basis and
+  // in an optimum's. A free one stays superbasic; taken to its lower bound,
+  // which its row has no owner of, it left the basis of 7 in 100 random
+  // unbounded LPs unmapped. (A form without rows has no basis to move its
+  // columns into: its purification left the multiplier of an equation at
+  // zero superbasic, and read as strictly inside its bound the equation's
+  // logical became basic with the dual 3 that the column singleton owning
+  // the bound gave it, the singleton at its bound.)
   std::vector<int32_t> bsk(od->bsk);
-  if (g == 0.0) {
+  {
     std::vector<char> isfree(bsk.size(), 0);
     for (int32_t k = od->nlow; k < od->nlow + od->nfree; ++k) isfree[od->vlist[k]] = 1;
     for (size_t q = 0; q < bsk.size(); ++q)

@@ -171,6 +171,19 @@ TEST(PathBasis, EveryBoundKindThroughTheRestore)
        {RA, LO, LO, RA, FR, UP},
        {0, 0, 0, 0, -inf, -inf},
        {4, inf, inf, 3, inf, 2}},
+      // The only entry is the singleton x3 in the equation r0 (x3 = -2 at
+      // its lower bound); the other rows are empty, and the dual form has
+      // no rows at all. The optimum is -15.
+      {"one singleton in an equation, empty rows",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {3, 2, -3, 3, 0, 0, 0, 0, 0},
+       {{0, 0, 0, 1, 0, 0, 0, 0, 0}, {}, {}, {}, {}, {}, {}},
+       {FX, UP, UP, RA, LO, RA, LO},
+       {-2, -inf, -inf, 0, 0, -1, 0},
+       {-2, 0, 0, 1, inf, 0, inf},
+       {LO, LO, RA, LO, RA, FR, RA, RA, FR},
+       {0, 0, 0, -2, -2, -inf, -3, -1, -inf},
+       {inf, inf, 3, inf, 2, inf, 0, 4, inf}},
   };
   for (const Case &k : cases)
     for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
@@ -192,7 +205,8 @@ TEST(PathBasis, EveryBoundKindThroughTheRestore)
         for (int32_t i = 0; i < m; ++i) {
           ASSERT_EQ(ZLM_putconbound(task, i, k.bkc[i], k.blc[i], k.buc[i]), 0);
           for (int32_t j = 0; j < n; ++j)
-            if (k.rows[i][j] != 0.0) ASSERT_EQ(ZLM_putaij(task, i, j, k.rows[i][j]), 0);
+            if (j < static_cast<int32_t>(k.rows[i].size()) && k.rows[i][j] != 0.0)
+              ASSERT_EQ(ZLM_putaij(task, i, j, k.rows[i][j]), 0);
         }
         Outcome out;
         optimize(task, form, presolve, &out);
@@ -214,7 +228,15 @@ TEST(PathBasis, EveryBoundKindThroughTheRestore)
         EXPECT_LE(c.pviol, 1e-8);
         EXPECT_LE(c.dviol, 1e-8);
         EXPECT_NEAR(c.pobj, optimum, 1e-6 * (1.0 + std::fabs(optimum)));
-        if (!presolve) EXPECT_EQ(occurrences(out.log, "Basis identification started."), 1u);
+        // Without presolve the path's identification runs once, and its
+        // basis is the answer: the entry's own identification on the
+        // problem itself, which follows a refused one, would begin a
+        // second purification.
+        if (!presolve) {
+          EXPECT_EQ(occurrences(out.log, "Basis identification started."), 1u);
+          EXPECT_EQ(occurrences(out.log, "Basis identification initialization started."), 1u)
+              << out.log;
+        }
       }
 }
 
