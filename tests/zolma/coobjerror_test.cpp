@@ -148,6 +148,10 @@ struct ReachCase {
   // with the dual doty, in place of a legacy cone.
   int32_t acc = 0;
   std::vector<double> doty = {};
+  // With barc, a 2 x 2 semidefinite X of cost barc, with the rows <E11, X>
+  // = 1e5 and <E22, X> <= 1e5 of dual 0, its value barx and its dual bars
+  // (lower triangles packed column by column: 11, 21, 22).
+  std::vector<double> barc = {}, barx = {}, bars = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const ReachCase &c) { return os << c.name; }
@@ -252,6 +256,45 @@ const ReachCase kReachCases[] = {
      false,
      2,
      {0.0, 0.0}},
+    // min -1e-9 X22 with X11 = 1e5 and X22 <= 1e5: the optimum -1e-4 at
+    // X22 = 1e5. At X = diag(1e5, 0) with y = 0 and barS = 0 the residual
+    // diag(0, -1e-9) meets X only on its kernel e2, where X22 reaches to
+    // the answer's size.
+    {"SemidefiniteResidualOnTheKernel",
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     false,
+     0,
+     {},
+     {0.0, 0.0, -1e-9},
+     {1e5, 0.0, 0.0},
+     {0.0, 0.0, 0.0}},
+    // With the cost 1 - 1e-9 on X22 and barS = diag(0, 1) the same residual
+    // is taken in by barS: diag(0, 1 - 1e-9) is a feasible dual, and X22 =
+    // 0 is the optimum.
+    {"SemidefiniteResidualHeldByItsDual",
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     true,
+     0,
+     {},
+     {0.0, 0.0, 1.0 - 1e-9},
+     {1e5, 0.0, 0.0},
+     {0.0, 0.0, 1.0}},
 };
 
 class CoObjectiveReach : public EnvTaskTest, public ::testing::WithParamInterface<ReachCase> {};
@@ -281,11 +324,33 @@ TEST_P(CoObjectiveReach, ReducedCostsMeetWhereTheOptimumCanBe)
     }
     ASSERT_EQ(ZLM_appendacc(task, dom, c.acc, afe.data(), nullptr), 0);
   }
+  std::vector<double> xc;
+  if (!c.barc.empty()) {
+    const int32_t dim = 2;
+    ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+    const int32_t sub[] = {0, 1, 1}, subl[] = {0, 0, 1};
+    int64_t cidx = 0, e11 = 0, e22 = 0;
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 3, sub, subl, c.barc.data(), &cidx), 0);
+    const double one = 1.0;
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, sub, subl, &one, &e11), 0);
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, sub + 2, subl + 2, &one, &e22), 0);
+    ASSERT_EQ(ZLM_putbarcj(task, 0, 1, &cidx, &one), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 2), 0);
+    ASSERT_EQ(ZLM_putbaraij(task, 0, 0, 1, &e11, &one), 0);
+    ASSERT_EQ(ZLM_putbaraij(task, 1, 0, 1, &e22, &one), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, 1e5, 1e5), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_UP, -1e30, 1e5), 0);
+    xc = {c.barx[0], c.barx[2]};
+  }
   const std::vector<int32_t> skx(n, ZLM_SK_SUPBAS);
-  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, nullptr, c.x.data(),
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, xc.data(), c.x.data(),
                             nullptr, nullptr, nullptr, c.slx.data(), c.sux.data(), c.snx.data()),
             0);
   if (c.acc > 0) ASSERT_EQ(ZLM_putaccdoty(task, ZLM_SOL_ITR, 0, c.doty.data()), 0);
+  if (!c.barc.empty()) {
+    ASSERT_EQ(ZLM_putbarxj(task, ZLM_SOL_ITR, 0, c.barx.data()), 0);
+    ASSERT_EQ(ZLM_putbarsj(task, ZLM_SOL_ITR, 0, c.bars.data()), 0);
+  }
   zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
   zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL);
   EXPECT_EQ(zolmaco_gapholds(task, false), c.holds);

@@ -355,6 +355,77 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
   return true;
 }
 
+// The reach of a semidefinite variable's residual on the kernel of its
+// value x, as a scalar column's at 0 (zolmaco_bracketpart): along a
+// direction u with u' x u = 0 the optimum may lie anywhere from 0 to the
+// variable's size, its largest eigenvalue, and a negative eigenvalue mu
+// of the residual R = t (c - s) compressed to that kernel, c = barC -
+// sum_i y_i barA_i and s = barS, reaches |mu| times that size beyond
+// <R, x>. Eigenvalues of x within level of that size are its kernel, and
+// a mu within level of the residual's terms (barc = barC, c - barc and s
+// entry by entry) is taken where the point is; an interior answer's
+// smallest eigenvalues lie far above that level, and only a kernel costs
+// the compressed residual's eigenvalues. A 2 x 2 X with X11 fixed at 1e5
+// and C22 = -1e-9, answered at X = diag(1e5, 0) with y = 0 and barS = 0,
+// had <R, X> = 0 and a gap of 0, and held 1e-4 above its optimum -1e-4.
+// The dual may take the residual in: with t c semidefinite within level
+// of its entries, c itself is a feasible barS and nothing reaches; else
+// its positive part is one, whose residual, the negative part of t c,
+// reaches at most its size times the variable's, and the smaller reach
+// counts. Badly scaled planted answers on their optimum with eigenvalues
+// of 1e-11 to 1e-8 beside 1e4 to 1e6 had residuals of -1e-5 to -2e-3 on
+// that kernel beside a c negative by 1e-12 to 1e-10 of its entries. The
+// answer's size over all variables in place of the variable's own turned
+// 28 more of them unknown. All
+// packed as for unpack; false when the eigenvalues cannot be computed.
+bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double *s,
+                 const double *barc, int32_t d, double t, double level, double *out)
+{
+  *out = 0.0;
+  const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
+  std::vector<double> a(dd), v(dd), w(static_cast<size_t>(d));
+  unpack(x, d, 1.0, a.data());
+  mathenvt *math = task->math;
+  int32_t status = 0;
+  math->k.statusinit(math, 0, &status);
+  math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
+  if (status != 0) return false;
+  const double size = std::fmax(w[d - 1], 0.0);
+  int32_t kd = 0;
+  while (kd < d && w[kd] <= level * (1.0 + size)) ++kd;
+  if (kd == 0) return true;
+  const size_t len = static_cast<size_t>(d) * static_cast<size_t>(d + 1) / 2;
+  std::vector<double> eye(len), r(len);
+  double csize = 0.0, rsize = 0.0;
+  for (int32_t j = 0, p = 0; j < d; ++j)
+    for (int32_t i = j; i < d; ++i, ++p) {
+      eye[p] = i == j ? 1.0 : 0.0;
+      r[p] = c[p] - s[p];
+      csize = std::fmax(csize, std::fabs(c[p]));
+      rsize = std::fmax(rsize, std::fabs(barc[p]) + std::fabs(barc[p] - c[p]) + std::fabs(s[p]));
+    }
+  // K = V_k' R V_k over the kernel's eigenvectors, the first kd columns.
+  const size_t kk = static_cast<size_t>(kd) * static_cast<size_t>(kd);
+  std::vector<double> rv(static_cast<size_t>(d) * static_cast<size_t>(kd)), kern(kk), kv(kk),
+      mu(static_cast<size_t>(kd));
+  unpack(r.data(), d, t, a.data());
+  math->k.gemm(math, MATHENV_COLMAJOR, MATHENV_NOTRANS, MATHENV_NOTRANS, d, kd, d, 1.0, a.data(), d,
+               v.data(), d, 0.0, rv.data(), d, &status);
+  math->k.gemm(math, MATHENV_COLMAJOR, MATHENV_TRANS, MATHENV_NOTRANS, kd, kd, d, 1.0, v.data(), d,
+               rv.data(), d, 0.0, kern.data(), kd, &status);
+  if (status != 0) return false;
+  math->k.syevd(math, MATHENV_LOWER, kern.data(), kv.data(), mu.data(), kd, &status);
+  if (status != 0) return false;
+  double reach = 0.0;
+  for (int32_t q = 0; q < kd; ++q)
+    reach += zolmaco_bracketpart(ZLM_BK_LO, 0.0, HUGE_VAL, 0.0, mu[q], level * rsize, size).above;
+  if (reach == 0.0) return true;
+  double negative = 0.0;
+  if (!negativepart(task, eye.data(), c, d, t, &negative)) return false;
+  if (negative > level * csize) *out = std::fmin(reach, negative * size);
+  return true;
+}
+
 // A certificate of dual infeasibility is its ray xx (with barX): the rows
 // it moves are A xx + barA(barX) on the task's own data, which the
 // optimizer's xc, from the scaled and presolved problem, only approaches.
@@ -919,10 +990,22 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   const int32_t *dims = nb > 0 ? zolmadat_getbarvardims(task) : nullptr;
   const double *barx = nb > 0 ? zolmasol_getbarx(task, k) : nullptr;
   const double *bars = nb > 0 ? zolmasol_getbars(task, k) : nullptr;
+  // A residual that meets the kernel of barx reaches as a scalar column's
+  // at 0 does (kernelreach).
+  std::vector<double> barc;
+  if (reaches && nb > 0) {
+    barc.resize(rbar.size());
+    if (zolmaco_barcpacked(task, barc.data()) != ZLM_RES_OK) return out;
+  }
   int64_t p = 0;
   for (int32_t j = 0; j < nb; ++j) {
     const int32_t d = dims[j];
     const double *x = barx + p, *s = bars + p;
+    double kernel = 0.0;
+    if (reaches &&
+        !kernelreach(task, x, rbar.data() + p, s, barc.data() + p, d, sense, atlevel, &kernel))
+      return out;
+    reach += kernel;
     // The packed lower triangle holds each off-diagonal entry once; the
     // inner product counts it twice.
     for (int32_t c = 0; c < d; ++c)
