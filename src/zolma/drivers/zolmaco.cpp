@@ -602,6 +602,18 @@ double zolmaco_neargaptol(double relgap, double pfeas, double dfeas, double near
   return std::fmax(relgap, std::fmin(std::fmax(pfeas, dfeas), DEFAULT_IPM_TOL));
 }
 
+// Row afe of F into sub and val (resized to its entries); false when the
+// task cannot give it. Allocation failures are the caller's to catch.
+static bool afefrow(zlmtaskt *task, int64_t afe, std::vector<int32_t> *sub,
+                    std::vector<double> *val)
+{
+  int32_t nz = 0;
+  if (ZLM_getafefrownumnz(task, afe, &nz) != ZLM_RES_OK) return false;
+  sub->resize(static_cast<size_t>(nz));
+  val->resize(static_cast<size_t>(nz));
+  return nz == 0 || ZLM_getafefrow(task, afe, &nz, sub->data(), val->data()) == ZLM_RES_OK;
+}
+
 // Per variable of solution k the sum of the magnitudes of the terms of its
 // reduced cost c_j - (A'y)_j - (F'doty)_j - snx_j, whose rounding bounds
 // what it can be known to. False when the data cannot be read.
@@ -628,12 +640,8 @@ static bool reducedcostsizes(zlmtaskt *task, int32_t k, std::vector<double> *siz
       const double *doty = zolmasol_getdoty(task, k, a);
       for (int64_t t = 0; t < zolmaacc_getdim(task, a); ++t) {
         if (doty[t] == 0.0) continue;
-        int32_t nz = 0;
-        if (ZLM_getafefrownumnz(task, afe[t], &nz) != ZLM_RES_OK) return false;
-        rowsub.resize(static_cast<size_t>(nz));
-        rowval.resize(static_cast<size_t>(nz));
-        if (nz > 0 && ZLM_getafefrow(task, afe[t], &nz, rowsub.data(), rowval.data()) != ZLM_RES_OK)
-          return false;
+        if (!afefrow(task, afe[t], &rowsub, &rowval)) return false;
+        const int32_t nz = static_cast<int32_t>(rowsub.size());
         for (int32_t q = 0; q < nz; ++q) (*sizes)[rowsub[q]] += std::fabs(rowval[q] * doty[t]);
       }
     }
@@ -698,12 +706,8 @@ static bool accreach(zlmtaskt *task, int32_t k, double sense, const std::vector<
       rowstart.assign(1, 0);
       bool touchesheld = false;
       for (int64_t t = 0; t < d; ++t) {
-        int32_t nz = 0;
-        if (ZLM_getafefrownumnz(task, afe[t], &nz) != ZLM_RES_OK) return false;
-        rowsub.resize(static_cast<size_t>(nz));
-        rowval.resize(static_cast<size_t>(nz));
-        if (nz > 0 && ZLM_getafefrow(task, afe[t], &nz, rowsub.data(), rowval.data()) != ZLM_RES_OK)
-          return false;
+        if (!afefrow(task, afe[t], &rowsub, &rowval)) return false;
+        const int32_t nz = static_cast<int32_t>(rowsub.size());
         for (int32_t q = 0; q < nz; ++q) {
           if (rowval[q] == 0.0) continue;
           const int32_t j = rowsub[q];
@@ -1338,12 +1342,8 @@ static bool conemoves(zlmtaskt *task, int32_t k, double tol, std::vector<double>
       if (!(viol[a] > 0.0)) continue;
       const int64_t *afe = zolmaacc_getafeidx(task, a);
       for (int64_t t = 0; t < zolmaacc_getdim(task, a); ++t) {
-        int32_t nz = 0;
-        if (ZLM_getafefrownumnz(task, afe[t], &nz) != ZLM_RES_OK) return false;
-        sub.resize(static_cast<size_t>(nz));
-        val.resize(static_cast<size_t>(nz));
-        if (nz > 0 && ZLM_getafefrow(task, afe[t], &nz, sub.data(), val.data()) != ZLM_RES_OK)
-          return false;
+        if (!afefrow(task, afe[t], &sub, &val)) return false;
+        const int32_t nz = static_cast<int32_t>(sub.size());
         double terms = 0.0;
         for (int32_t q = 0; q < nz; ++q) terms += std::fabs(val[q] * d[sub[q]]);
         for (int32_t q = 0; q < nz; ++q)
