@@ -149,9 +149,12 @@ struct ReachCase {
   int32_t acc = 0;
   std::vector<double> doty = {};
   // With barc, a 2 x 2 semidefinite X of cost barc, with the rows <E11, X>
-  // = 1e5 and <E22, X> <= 1e5 of dual 0, its value barx and its dual bars
-  // (lower triangles packed column by column: 11, 21, 22).
+  // + rowa'x = 1e5 and <E22, X> <= 1e5 of dual 0, its value barx and its
+  // dual bars (lower triangles packed column by column: 11, 21, 22).
   std::vector<double> barc = {}, barx = {}, bars = {};
+  std::vector<double> rowa = {};
+  // The rows' duals y (slc and suc their positive and negative parts).
+  std::vector<double> y = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const ReachCase &c) { return os << c.name; }
@@ -295,6 +298,107 @@ const ReachCase kReachCases[] = {
      {0.0, 0.0, 1.0 - 1e-9},
      {1e5, 0.0, 0.0},
      {0.0, 0.0, 1.0}},
+    // min -1e-9 X11 with X11 + x = 1e5, x >= 0: the optimum -1e-4 at X11 =
+    // 1e5. At X = 0, x = 1e5 with y = 0 and barS = 0 the whole of X is its
+    // kernel and X has no size of its own: the residual diag(-1e-9, 0)
+    // reaches to the answer's size, x's 1e5.
+    {"SemidefiniteAtZeroBesideALargeColumn",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {0.0},
+     {1e5},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     false,
+     0,
+     {},
+     {-1e-9, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {1.0}},
+    // With the cost +1e-9 on X11 the residual has the sign that keeps X at
+    // 0, the optimum.
+    {"SemidefiniteAtZeroPushedToZero",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {0.0},
+     {1e5},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     true,
+     0,
+     {},
+     {1e-9, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {1.0}},
+    // min -1e-9 x with X11 + x = 1e5, x >= 0: the optimum -1e-4 at x =
+    // 1e5. At x = 0, X = diag(1e5, 0) the residual of x meets 0, and its
+    // reach is the answer's size, X's 1e5.
+    {"ColumnAtZeroBesideALargeSemidefinite",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {-1e-9},
+     {0.0},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     false,
+     0,
+     {},
+     {0.0, 0.0, 0.0},
+     {1e5, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {1.0}},
+    // min -1e-9 X11 with X11 + x = 1e5, answered at X = I, x = 1e5 - 1 with
+    // y = 0 and barS = diag(1e-9, 2e-9): X has no kernel, but c = barC is
+    // negative along e1 by all of its terms, and no barS repairs it; the
+    // optimum -1e-4 lies at X11 = 1e5, the answer's size.
+    {"SemidefiniteResidualBeyondItsTerms",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {0.0},
+     {1e5 - 1.0},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     false,
+     0,
+     {},
+     {-1e-9, 0.0, 0.0},
+     {1.0, 0.0, 1.0},
+     {1e-9, 0.0, 2e-9},
+     {1.0}},
+    // Its optimum X = diag(1e5, 0), x = 0 with the dual y = (-1e-9, 0),
+    // whose c = barC - y0 E11 is 0, and x's bound dual 1e-9.
+    {"SemidefiniteOptimumWithItsDual",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {0.0},
+     {0.0},
+     {1e-9},
+     {0.0},
+     {0.0},
+     0,
+     true,
+     0,
+     {},
+     {-1e-9, 0.0, 0.0},
+     {1e5, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {1.0},
+     {-1e-9, 0.0}},
 };
 
 class CoObjectiveReach : public EnvTaskTest, public ::testing::WithParamInterface<ReachCase> {};
@@ -341,10 +445,21 @@ TEST_P(CoObjectiveReach, ReducedCostsMeetWhereTheOptimumCanBe)
     ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, 1e5, 1e5), 0);
     ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_UP, -1e30, 1e5), 0);
     xc = {c.barx[0], c.barx[2]};
+    for (size_t j = 0; j < c.rowa.size(); ++j) {
+      ASSERT_EQ(ZLM_putaij(task, 0, static_cast<int32_t>(j), c.rowa[j]), 0);
+      xc[0] += c.rowa[j] * c.x[j];
+    }
+  }
+  std::vector<double> slc, suc;
+  for (double yi : c.y) {
+    slc.push_back(std::fmax(yi, 0.0));
+    suc.push_back(std::fmax(-yi, 0.0));
   }
   const std::vector<int32_t> skx(n, ZLM_SK_SUPBAS);
+  const bool duals = !c.y.empty();
   ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, xc.data(), c.x.data(),
-                            nullptr, nullptr, nullptr, c.slx.data(), c.sux.data(), c.snx.data()),
+                            duals ? c.y.data() : nullptr, duals ? slc.data() : nullptr,
+                            duals ? suc.data() : nullptr, c.slx.data(), c.sux.data(), c.snx.data()),
             0);
   if (c.acc > 0) ASSERT_EQ(ZLM_putaccdoty(task, ZLM_SOL_ITR, 0, c.doty.data()), 0);
   if (!c.barc.empty()) {

@@ -376,10 +376,28 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
 // of 1e-11 to 1e-8 beside 1e4 to 1e6 had residuals of -1e-5 to -2e-3 on
 // that kernel beside a c negative by 1e-12 to 1e-10 of its entries. The
 // answer's size over all variables in place of the variable's own turned
-// 28 more of them unknown. All
-// packed as for unpack; false when the eigenvalues cannot be computed.
+// 28 more of them unknown. A variable that is all kernel has no size of
+// its own, and the answer's, answer, stands in, as for a scalar column at
+// 0: min -1e-9 X11 with X11 + x = 1e5, x >= 0, answered at X = 0 and x =
+// 1e5 with y = 0 and barS = 0, reached nothing to a size of 0 and held
+// 1e-4 above its optimum -1e-4.
+//
+// Away from the kernel the point's value stands in for the optimum's, and
+// only a dual point that no barS can repair says otherwise: a negative
+// part of t c beyond the dual tolerance dtol of the residual's terms is
+// a direction of descent the dual does not cancel, and along it the
+// optimum may lie as far out as the answer's size, so its eigenvalues
+// reach that size beyond what they meet x with (negativepart). min -1e-9
+// X11 over a 3 x 3 X with X11 + x = 1e5, x >= 0, ended after one
+// iteration at X = I, x = 99999 with barS = diag(1e-9, 2e-9, 2e-9), y =
+// -5e-15 and c = diag(-1e-9, 0, 0), within every tolerance on 1 + |barC|,
+// and was called optimal 1e-4 above its optimum -1e-4. A residual that
+// comes from a barS slightly off leaves c semidefinite, and one of a
+// converged answer lies within the tolerance of its terms. All packed as
+// for unpack; false when the eigenvalues cannot be computed.
 bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double *s,
-                 const double *barc, int32_t d, double t, double level, double *out)
+                 const double *barc, int32_t d, double t, double level, double answer, double dtol,
+                 double *out)
 {
   *out = 0.0;
   const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
@@ -390,10 +408,10 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
   math->k.statusinit(math, 0, &status);
   math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
   if (status != 0) return false;
-  const double size = std::fmax(w[d - 1], 0.0);
+  double size = std::fmax(w[d - 1], 0.0);
   int32_t kd = 0;
   while (kd < d && w[kd] <= level * (1.0 + size)) ++kd;
-  if (kd == 0) return true;
+  if (kd == d) size = std::fmax(size, answer);
   const size_t len = static_cast<size_t>(d) * static_cast<size_t>(d + 1) / 2;
   std::vector<double> eye(len), r(len);
   double csize = 0.0, rsize = 0.0;
@@ -404,6 +422,15 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
       csize = std::fmax(csize, std::fabs(c[p]));
       rsize = std::fmax(rsize, std::fabs(barc[p]) + std::fabs(barc[p] - c[p]) + std::fabs(s[p]));
     }
+  double negative = 0.0, far = 0.0;
+  if (!negativepart(task, eye.data(), c, d, t, &negative)) return false;
+  if (negative > dtol * rsize) {
+    double met = 0.0;
+    if (!negativepart(task, x, c, d, t, &met)) return false;
+    far = std::fmax(0.0, negative * answer - met);
+  }
+  *out = far;
+  if (kd == 0) return true;
   // K = V_k' R V_k over the kernel's eigenvectors, the first kd columns.
   const size_t kk = static_cast<size_t>(kd) * static_cast<size_t>(kd);
   std::vector<double> rv(static_cast<size_t>(d) * static_cast<size_t>(kd)), kern(kk), kv(kk),
@@ -419,10 +446,8 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
   double reach = 0.0;
   for (int32_t q = 0; q < kd; ++q)
     reach += zolmaco_bracketpart(ZLM_BK_LO, 0.0, HUGE_VAL, 0.0, mu[q], level * rsize, size).above;
-  if (reach == 0.0) return true;
-  double negative = 0.0;
-  if (!negativepart(task, eye.data(), c, d, t, &negative)) return false;
-  if (negative > level * csize) *out = std::fmin(reach, negative * size);
+  if (reach > 0.0 && negative > level * csize)
+    *out = std::fmax(far, std::fmin(reach, negative * size));
   return true;
 }
 
@@ -876,8 +901,16 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   // within it of 0 or of a bound is there, a reduced cost within it of its
   // terms is 0.
   const double atlevel = 64.0 * std::numeric_limits<double>::epsilon();
+  // The answer's size counts barX's entries with the columns': min -1e-9
+  // x with X11 + x = 1e5, x >= 0, answered at x = 0 and X = diag(1e5, 0),
+  // gave x a reach of 0 and held 1e-4 above its optimum -1e-4.
   double largest = 0.0;
   for (int32_t j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(xx[j]));
+  if (nb > 0) {
+    const double *bx = zolmasol_getbarx(task, k);
+    for (int64_t p = 0, len = zolmadat_getlenbarvartot(task); p < len; ++p)
+      largest = std::fmax(largest, std::fabs(bx[p]));
+  }
   // The members of a legacy cone whose dual takes in their residuals,
   // snx_j + r_j = (c - A'y - F'doty)_j - slx_j + sux_j still in the dual
   // cone, are held there: the residuals are then part of a feasible cone
@@ -997,6 +1030,7 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   // A residual that meets the kernel of barx reaches as a scalar column's
   // at 0 does (kernelreach).
   std::vector<double> barc;
+  const double dtol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS);
   if (reaches && nb > 0) {
     barc.resize(rbar.size());
     if (zolmaco_barcpacked(task, barc.data()) != ZLM_RES_OK) return out;
@@ -1006,8 +1040,8 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const int32_t d = dims[j];
     const double *x = barx + p, *s = bars + p;
     double kernel = 0.0;
-    if (reaches &&
-        !kernelreach(task, x, rbar.data() + p, s, barc.data() + p, d, sense, atlevel, &kernel))
+    if (reaches && !kernelreach(task, x, rbar.data() + p, s, barc.data() + p, d, sense, atlevel,
+                                largest, dtol, &kernel))
       return out;
     reach += kernel;
     // The packed lower triangle holds each off-diagonal entry once; the
