@@ -148,9 +148,10 @@ struct ReachCase {
   // with the dual doty, in place of a legacy cone.
   int32_t acc = 0;
   std::vector<double> doty = {};
-  // With barc, a 2 x 2 semidefinite X of cost barc, with the rows <E11, X>
-  // + rowa'x = 1e5 and <E22, X> <= 1e5 of dual 0, its value barx and its
-  // dual bars (lower triangles packed column by column: 11, 21, 22).
+  // With barc, a 2 x 2 (or, with six entries, 3 x 3) semidefinite X of
+  // cost barc, with the rows <E11, X> + rowa'x = 1e5 and <E22, X> <= 1e5
+  // of dual 0, its value barx and its dual bars (lower triangles packed
+  // column by column: 11, 21, 22).
   std::vector<double> barc = {}, barx = {}, bars = {};
   std::vector<double> rowa = {};
   // The rows' duals y (slc and suc their positive and negative parts).
@@ -379,6 +380,64 @@ const ReachCase kReachCases[] = {
      {1.0, 0.0, 1.0},
      {1e-9, 0.0, 2e-9},
      {1.0}},
+    // The kernel case in a 3 x 3 X = diag(1e5, 0, 0), whose eigenvalues
+    // the order-3 solver gives as 1e5, 0, 0.
+    {"SemidefiniteResidualOnTheKernelOfAThreeByThree",
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     false,
+     0,
+     {},
+     {0.0, 0.0, 0.0, -1e-9, 0.0, 0.0},
+     {1e5, 0.0, 0.0, 0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}},
+    // X = diag(1, 1, 1) with x = 1e5 - 1 beside c = diag(0, -1e-9, 0), a
+    // negative eigenvalue that the order-3 solver gives second.
+    {"SemidefiniteResidualBeyondItsTermsInAThreeByThree",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {0.0},
+     {1e5 - 1.0},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     false,
+     0,
+     {},
+     {0.0, 0.0, 0.0, -1e-9, 0.0, 0.0},
+     {1.0, 0.0, 0.0, 1.0, 0.0, 1.0},
+     {0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+     {1.0}},
+    // min X11 - 1e-9 X22 with X11 + x = 1e5 and X22 <= 1e5, answered at X
+    // = diag(0, 1), x = 1e5 with y = 0 and barS = diag(1, 0): the residual
+    // -1e-9 on X22 is within 1e-8 of the cost 1 on X11, but all of the
+    // terms along e2; the optimum -1e-4 lies at X22 = 1e5.
+    {"SemidefiniteResidualBesideALargeCost",
+     {ZLM_BK_LO},
+     {0.0},
+     {1e30},
+     {0.0},
+     {1e5},
+     {0.0},
+     {0.0},
+     {0.0},
+     0,
+     false,
+     0,
+     {},
+     {1.0, 0.0, -1e-9},
+     {0.0, 0.0, 1.0},
+     {1.0, 0.0, 0.0},
+     {1.0}},
     // Its optimum X = diag(1e5, 0), x = 0 with the dual y = (-1e-9, 0),
     // whose c = barC - y0 E11 is 0, and x's bound dual 1e-9.
     {"SemidefiniteOptimumWithItsDual",
@@ -430,21 +489,24 @@ TEST_P(CoObjectiveReach, ReducedCostsMeetWhereTheOptimumCanBe)
   }
   std::vector<double> xc;
   if (!c.barc.empty()) {
-    const int32_t dim = 2;
+    // Packed 11, 21, 22 or 11, 21, 31, 22, 32, 33.
+    const int32_t dim = c.barc.size() == 6 ? 3 : 2, len = dim == 3 ? 6 : 3, at22 = dim == 3 ? 3 : 2;
     ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
-    const int32_t sub[] = {0, 1, 1}, subl[] = {0, 0, 1};
+    const int32_t sub2[] = {0, 1, 1}, subl2[] = {0, 0, 1};
+    const int32_t sub3[] = {0, 1, 2, 1, 2, 2}, subl3[] = {0, 0, 0, 1, 1, 2};
+    const int32_t *sub = dim == 3 ? sub3 : sub2, *subl = dim == 3 ? subl3 : subl2;
     int64_t cidx = 0, e11 = 0, e22 = 0;
-    ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 3, sub, subl, c.barc.data(), &cidx), 0);
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, dim, len, sub, subl, c.barc.data(), &cidx), 0);
     const double one = 1.0;
-    ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, sub, subl, &one, &e11), 0);
-    ASSERT_EQ(ZLM_appendsparsesymmat(task, 2, 1, sub + 2, subl + 2, &one, &e22), 0);
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, dim, 1, sub, subl, &one, &e11), 0);
+    ASSERT_EQ(ZLM_appendsparsesymmat(task, dim, 1, sub + at22, subl + at22, &one, &e22), 0);
     ASSERT_EQ(ZLM_putbarcj(task, 0, 1, &cidx, &one), 0);
     ASSERT_EQ(ZLM_appendcons(task, 2), 0);
     ASSERT_EQ(ZLM_putbaraij(task, 0, 0, 1, &e11, &one), 0);
     ASSERT_EQ(ZLM_putbaraij(task, 1, 0, 1, &e22, &one), 0);
     ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, 1e5, 1e5), 0);
     ASSERT_EQ(ZLM_putconbound(task, 1, ZLM_BK_UP, -1e30, 1e5), 0);
-    xc = {c.barx[0], c.barx[2]};
+    xc = {c.barx[0], c.barx[at22]};
     for (size_t j = 0; j < c.rowa.size(); ++j) {
       ASSERT_EQ(ZLM_putaij(task, 0, static_cast<int32_t>(j), c.rowa[j]), 0);
       xc[0] += c.rowa[j] * c.x[j];

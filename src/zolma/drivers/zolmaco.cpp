@@ -326,6 +326,21 @@ void unpack(const double *packed, int32_t d, double t, double *full)
       full[i + int64_t{j} * d] = full[j + int64_t{i} * d] = t * packed[p];
 }
 
+// The eigenvalues w of a d x d decomposition, with their eigenvectors the
+// columns of v, in ascending order: the order-3 solver of the math
+// environment leaves them in the order of its iteration. A 3 x 3 barX =
+// diag(1e5, 0, 0) came back as 1e5, 0, 0: its size was read as 0 and its
+// kernel as empty, and a residual whose negative eigenvalue came after a
+// positive one had no negative part.
+void ascending(double *w, double *v, int32_t d)
+{
+  for (int32_t q = 1; q < d; ++q)
+    for (int32_t p = q; p > 0 && w[p - 1] > w[p]; --p) {
+      std::swap(w[p - 1], w[p]);
+      std::swap_ranges(v + int64_t{p - 1} * d, v + int64_t{p} * d, v + int64_t{p} * d);
+    }
+}
+
 // What the negative part of t N can move the inner product with M by: the
 // sum over the negative eigenvalues lambda_i of t N, with eigenvectors v_i,
 // of |lambda_i| |v_i' M v_i| (M and N packed as for unpack). Measured per
@@ -343,6 +358,7 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
   math->k.statusinit(math, 0, &status);
   math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
   if (status != 0) return false;
+  ascending(w.data(), v.data(), d);
   unpack(m, d, 1.0, a.data());
   double sum = 0.0;
   for (int32_t q = 0; q < d && w[q] < 0.0; ++q) {
@@ -384,10 +400,10 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
 //
 // Away from the kernel the point's value stands in for the optimum's, and
 // only a dual point that no barS can repair says otherwise: a negative
-// part of t c beyond the dual tolerance dtol of the residual's terms is
-// a direction of descent the dual does not cancel, and along it the
-// optimum may lie as far out as the answer's size, so its eigenvalues
-// reach that size beyond what they meet x with (negativepart). min -1e-9
+// eigenvalue of t c beyond the dual tolerance dtol of the residual's
+// terms along its eigenvector is a direction of descent the dual does not
+// cancel, and along it the optimum may lie as far out as the answer's
+// size, which it reaches beyond what it meets x with. min -1e-9
 // X11 over a 3 x 3 X with X11 + x = 1e5, x >= 0, ended after one
 // iteration at X = I, x = 99999 with barS = diag(1e-9, 2e-9, 2e-9), y =
 // -5e-15 and c = diag(-1e-9, 0, 0), within every tolerance on 1 + |barC|,
@@ -408,26 +424,48 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
   math->k.statusinit(math, 0, &status);
   math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
   if (status != 0) return false;
+  ascending(w.data(), v.data(), d);
   double size = std::fmax(w[d - 1], 0.0);
   int32_t kd = 0;
   while (kd < d && w[kd] <= level * (1.0 + size)) ++kd;
   if (kd == d) size = std::fmax(size, answer);
   const size_t len = static_cast<size_t>(d) * static_cast<size_t>(d + 1) / 2;
-  std::vector<double> eye(len), r(len);
+  std::vector<double> terms(len), r(len);
   double csize = 0.0, rsize = 0.0;
   for (int32_t j = 0, p = 0; j < d; ++j)
     for (int32_t i = j; i < d; ++i, ++p) {
-      eye[p] = i == j ? 1.0 : 0.0;
       r[p] = c[p] - s[p];
+      terms[p] = std::fabs(barc[p]) + std::fabs(barc[p] - c[p]) + std::fabs(s[p]);
       csize = std::fmax(csize, std::fabs(c[p]));
-      rsize = std::fmax(rsize, std::fabs(barc[p]) + std::fabs(barc[p] - c[p]) + std::fabs(s[p]));
+      rsize = std::fmax(rsize, terms[p]);
     }
+  // The eigenvalues lambda_q of t c with eigenvectors u_q: each negative
+  // one beyond dtol of the terms along u_q, |u_q|' T |u_q| with T the
+  // terms' sizes entry by entry, reaches |lambda_q| (answer - u_q' x u_q).
+  // Along u_q, not over the whole matrix: a cost of 1 on X11 beside one of
+  // -1e-9 on X22 left the latter's residual within 1e-8 of the largest
+  // term.
   double negative = 0.0, far = 0.0;
-  if (!negativepart(task, eye.data(), c, d, t, &negative)) return false;
-  if (negative > dtol * rsize) {
-    double met = 0.0;
-    if (!negativepart(task, x, c, d, t, &met)) return false;
-    far = std::fmax(0.0, negative * answer - met);
+  {
+    std::vector<double> cv(dd), lambda(static_cast<size_t>(d)), full(dd),
+        au(static_cast<size_t>(d)), tu(static_cast<size_t>(d));
+    unpack(c, d, t, a.data());
+    math->k.syevd(math, MATHENV_LOWER, a.data(), cv.data(), lambda.data(), d, &status);
+    if (status != 0) return false;
+    ascending(lambda.data(), cv.data(), d);
+    unpack(terms.data(), d, 1.0, full.data());
+    unpack(x, d, 1.0, a.data());
+    for (int32_t q = 0; q < d && lambda[q] < 0.0; ++q) {
+      const double *u = cv.data() + int64_t{q} * d;
+      negative += -lambda[q];
+      for (int32_t i = 0; i < d; ++i) au[i] = std::fabs(u[i]);
+      math->k.gemv(math, MATHENV_COLMAJOR, MATHENV_NOTRANS, d, d, 1.0, full.data(), d, au.data(), 1,
+                   0.0, tu.data(), 1);
+      if (-lambda[q] <= dtol * math->k.dot(d, au.data(), 1, tu.data(), 1)) continue;
+      math->k.gemv(math, MATHENV_COLMAJOR, MATHENV_NOTRANS, d, d, 1.0, a.data(), d, u, 1, 0.0,
+                   tu.data(), 1);
+      far += -lambda[q] * std::fmax(0.0, answer - std::fabs(math->k.dot(d, u, 1, tu.data(), 1)));
+    }
   }
   *out = far;
   if (kd == 0) return true;
