@@ -51,12 +51,57 @@ void prslv_accfixedrule(prslv_postctx *ctx, int32_t j, double *s)
   *s -= ctx->slx[j] - ctx->sux[j];
 }
 
+namespace {
+
+// How far, relative to the point's largest entry, a point may miss the set
+// by the rounding of the reduced problem's answer.
+constexpr double kRoundingMiss = 100.0;
+
+// The step of a repair from w1 along w2 into the cone (primal) or the dual
+// cone. Entries that miss their sign by the rounding of the reduced answer
+// may leave no step at all when the set has no room for that sign along w2:
+// an exponential ACC's dual (1.1, -1.1e-8, 0), its x1 entry the lower-bound
+// dual of x1 >= 0 at -1e-8, never meets the primal cone along (0, 0, -1), and
+// member values (-1e-8, 0, -4.3) of x0 >= 0 never meet the dual cone along
+// (0, 1, 0); both turned planted optima into certificates of ill-posedness.
+// The step is then sought from w1 with such entries at zero, and the point
+// keeps its own entries, so the miss stays of the size the reduced answer
+// had.
+int32_t repairstep(prslv_postctx *ctx, int64_t k, int32_t primal, const double *w1,
+                   const double *w2, double t0, int32_t *found, double *t)
+{
+  const prslv_settings *st = ctx->settings;
+  prslv *p = ctx->p;
+  *t = t0;
+  int32_t r = prslv_acc_cone_step(st, p, k, primal, w1, w2, 1e12, found, t);
+  if (r == 0 && *found) r = prslv_acc_cone_step_shrink(st, p, k, primal, w1, w2, t0, t);
+  if (r || *found) return r;
+  int64_t n = p->acc->dim[k];
+  double scale = 1.0;
+  for (int64_t m = 0; m < n; ++m) scale = std::max(scale, std::fabs(w1[m]));
+  double tol = primal || p->acc->type[k] == AFCOCO_TYPE_QUAD ? st->tolx : st->tols;
+  double miss = kRoundingMiss * tol * scale;
+  prslv_scratch<double> clean(p->bufenv1, n);
+  if (!clean.ok()) return PRSLV_SPACE;
+  bool changed = false;
+  for (int64_t m = 0; m < n; ++m) {
+    bool small = w1[m] != 0.0 && std::fabs(w1[m]) <= miss;
+    clean[m] = small ? 0.0 : w1[m];
+    changed = changed || small;
+  }
+  if (!changed) return PRSLV_OK;
+  *t = t0;
+  r = prslv_acc_cone_step(st, p, k, primal, clean.get(), w2, 1e12, found, t);
+  if (r == 0 && *found) r = prslv_acc_cone_step_shrink(st, p, k, primal, clean.get(), w2, t0, t);
+  return r;
+}
+
+}  // namespace
+
 int32_t prslv_accdualrepair(prslv_postctx *ctx, int64_t k, const double *w1, const double *w2,
                             double t0, int32_t *found, double *t)
 {
-  *t = t0;
-  int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, k, 0, w1, w2, 1e12, found, t);
-  if (r == 0 && *found) r = prslv_acc_cone_step_shrink(ctx->settings, ctx->p, k, 0, w1, w2, t0, t);
+  int32_t r = repairstep(ctx, k, 0, w1, w2, t0, found, t);
   if (r) return r;
   if (!*found) {
     prslv_accprimalillposed(__LINE__, ctx, k, w2);
@@ -71,9 +116,7 @@ int32_t prslv_accdualrepair(prslv_postctx *ctx, int64_t k, const double *w1, con
 int32_t prslv_accprimalrepair(prslv_postctx *ctx, int64_t k, const double *w1, const double *w2,
                               int32_t *found, double *t)
 {
-  *t = 0.0;
-  int32_t r = prslv_acc_cone_step(ctx->settings, ctx->p, k, 1, w1, w2, 1e12, found, t);
-  if (r == 0 && *found) r = prslv_acc_cone_step_shrink(ctx->settings, ctx->p, k, 1, w1, w2, 0.0, t);
+  int32_t r = repairstep(ctx, k, 1, w1, w2, 0.0, found, t);
   if (r) return r;
   if (!*found) {
     prslv_accdualillposed(ctx, k, w2);

@@ -183,12 +183,16 @@ int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const doubl
   }
   // The cone needs 2 doty(r) doty(o) >= d. Along r alone the step is
   // d / (2 doty(o)), unbounded when o's dual is zero; a root o pinned at
-  // zero as well shares the step, which then stays near sqrt(d / 2).
+  // zero as well shares the step, which then stays near sqrt(d / 2). Its
+  // length is at least 1: both roots' duals are free to move, and a root's
+  // negative dual must be lifted whatever d is (with d of 1.2e-32 the step
+  // along (7.9e-17, 7.9e-17) stayed short of o's dual -5.8 and the optimum
+  // became a certificate of ill-posedness).
   double d = 0.0;
   for (int64_t q = 2; q < n; ++q) d += s[q] * s[q];
   bool both = pinnedroot(ctx, v.keys[op], v.up[op]);
   if (both) {
-    w[rp] = w[op] = std::sqrt(d / 2.0);
+    w[rp] = w[op] = std::max(std::sqrt(d / 2.0), 1.0);
   } else {
     w[rp] = d / 2.0;
   }

@@ -311,6 +311,22 @@ const Case kCases[] = {
     // <= -17.5 missed by 1.1e-7 under its dual 2e6 (unknown; optimal without
     // presolve). Its fixed columns carry bound duals of 1.6e9.
     {"freesubst_costswamp_dpow.ptf", -57227154.6431, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 2e9, 2e9},
+    // Planted optima whose reduced answers missed a sign by rounding, and
+    // whose repairs then found no step and called the problem ill-posed
+    // (optimal without presolve). dexp_zerox2_rounddual: a dual exponential
+    // cone's x2 pinned at zero; its dual (1.11, -1.1e-8, 0), the x1 entry a
+    // lower-bound dual of x1 >= 0, never meets the primal cone along x2.
+    // pexp_freex2_roundvalue: a primal exponential cone's cost-free x2 left
+    // x1 >= 0, answered at x1 = -1.5e-8, which x2 never lifts into the cone.
+    // dexp_freex1_roundvalue: a dual exponential cone's cost-free x1 left
+    // x0 >= 0, answered at x0 = -1.9e-8 beside x2 = -11.4.
+    // rquad_rootspinned_negdual: both roots of a rotated cone pinned at zero
+    // with a tail of reduced costs near 1e-16; the shared root step of
+    // length 7.9e-17 never lifted the other root's dual -5.8.
+    {"dexp_zerox2_rounddual.cbf", -6.196644225733527},
+    {"pexp_freex2_roundvalue.cbf", 1.9122754825964834},
+    {"dexp_freex1_roundvalue.cbf", -5.830416649960732},
+    {"rquad_rootspinned_negdual.cbf", 4.084983487925157},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
