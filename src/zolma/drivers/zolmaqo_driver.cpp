@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "cpub/cotton.h"
@@ -4521,6 +4522,172 @@ bool keptanswer(zlmtaskt *task, const qosolutiont &sol)
   return solsta != ZLM_SOL_STA_UNKNOWN && certificateholds(task);
 }
 
+// The rows of the symmetric quadratic terms that a ray must meet at zero:
+// those of Q0 and of every quadratic row with a bound, each as a list of
+// (column, value) pairs over the full matrix (both triangles). False when
+// the task's data cannot be read.
+bool quadraticrows(zlmtaskt *task, std::vector<std::vector<std::pair<int32_t, double>>> &rows)
+{
+  const int32_t n = task->numvar;
+  std::vector<std::vector<std::pair<int32_t, double>>> q(static_cast<size_t>(n));
+  std::vector<int32_t> qi, qj, touched;
+  std::vector<double> qv;
+  auto add = [&](int64_t count, bool objective, int32_t row) {
+    qi.resize(static_cast<size_t>(count));
+    qj.resize(static_cast<size_t>(count));
+    qv.resize(static_cast<size_t>(count));
+    int64_t got = 0;
+    const int32_t rc =
+        objective ? ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data())
+                  : ZLM_getqconk64(task, row, count, &got, qi.data(), qj.data(), qv.data());
+    if (rc != ZLM_RES_OK) return false;
+    touched.clear();
+    auto entry = [&](int32_t i, int32_t j, double v) {
+      if (q[i].empty()) touched.push_back(i);
+      q[i].emplace_back(j, v);
+    };
+    for (int64_t t = 0; t < got; ++t) {
+      entry(qi[t], qj[t], qv[t]);
+      if (qi[t] != qj[t]) entry(qj[t], qi[t], qv[t]);
+    }
+    for (const int32_t i : touched) {
+      rows.push_back(std::move(q[i]));
+      q[i].clear();
+    }
+    return true;
+  };
+  int64_t count = 0;
+  if (ZLM_getnumqobjnz64(task, &count) != ZLM_RES_OK) return false;
+  if (count > 0 && !add(count, true, 0)) return false;
+  for (int32_t i = 0; i < task->numcon; ++i) {
+    if (task->bkc[i] == ZLM_BK_FR) continue;
+    if (ZLM_getnumqconknz64(task, i, &count) != ZLM_RES_OK) return false;
+    if (count > 0 && !add(count, false, i)) return false;
+  }
+  return true;
+}
+
+// The clean-up of a candidate ray d0 (largest entry 1) of a QP: the
+// direction that a far point of the conic form points in meets Q d = 0 and
+// the rows' recession cones only to the part of the point that is not on
+// the ray, its size over the point's (the near optimum of the perturbed
+// form, F'F = Q + E, lies where the descent c'd is taken back by d'Ed).
+// The entries of d0 at most theta are set to 0, and so are those that move
+// against a bound; the rest is projected onto the kernel of the quadratic
+// terms' rows and of the linear rows that hold the ray (a side it moves
+// towards by at most theta times its terms, or beyond), in the least-squares
+// sense, by Householder QR of those rows over the kept entries. A one-sided
+// row that the projected d then misses is held as well and the projection
+// made again. d receives the cleaned direction over its largest entry;
+// false when nothing is left, or when the dense rows would hold more than
+// a million entries or their factorizations take the work left in budget
+// (counted as entries times the smaller of their dimensions).
+bool cleanray(zlmtaskt *task, const std::vector<std::vector<std::pair<int32_t, double>>> &qrows,
+              const std::vector<std::vector<std::pair<int32_t, double>>> &arows,
+              const std::vector<double> &d0, double theta, std::vector<double> &d, double &budget)
+{
+  const int32_t n = task->numvar, m = task->numcon;
+  d.assign(static_cast<size_t>(n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double v = d0[j];
+    if (!(std::fabs(v) > theta)) continue;
+    if ((v > 0.0 && hasupper(task->bkx[j])) || (v < 0.0 && haslower(task->bkx[j]))) continue;
+    d[j] = v;
+  }
+  // Each row's move and the sum of its terms' magnitudes at d.
+  auto move = [&](const std::vector<std::pair<int32_t, double>> &row, double *terms) {
+    double s = 0.0, t = 0.0;
+    for (const auto &e : row) {
+      s += e.second * d[e.first];
+      t += std::fabs(e.second * d[e.first]);
+    }
+    *terms = t;
+    return s;
+  };
+  std::vector<char> held(static_cast<size_t>(m), 0);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = task->bkc[i];
+    if (bk == ZLM_BK_FR) continue;
+    double terms = 0.0;
+    const double a = move(arows[i], &terms);
+    if ((haslower(bk) && a <= theta * terms) || (hasupper(bk) && a >= -theta * terms)) held[i] = 1;
+  }
+  const size_t limit = 1000000;
+  std::vector<int32_t> pos(static_cast<size_t>(n), -1);
+  for (int round = 0; round < 8; ++round) {
+    // The kept entries: those still moved.
+    std::vector<int32_t> keep;
+    for (int32_t j = 0; j < n; ++j) {
+      pos[j] = -1;
+      if (d[j] == 0.0) continue;
+      pos[j] = static_cast<int32_t>(keep.size());
+      keep.push_back(j);
+    }
+    const size_t p = keep.size();
+    if (p == 0) return false;
+    std::vector<double> a;
+    size_t cols = 0;
+    auto put = [&](const std::vector<std::pair<int32_t, double>> &row) {
+      double norm = 0.0;
+      for (const auto &e : row)
+        if (pos[e.first] >= 0) norm += e.second * e.second;
+      if (!(norm > 0.0)) return true;
+      if ((cols + 1) * p > limit) return false;
+      a.resize((cols + 1) * p, 0.0);
+      norm = std::sqrt(norm);
+      for (const auto &e : row)
+        if (pos[e.first] >= 0) a[cols * p + static_cast<size_t>(pos[e.first])] += e.second / norm;
+      ++cols;
+      return true;
+    };
+    for (const auto &row : qrows)
+      if (!put(row)) return false;
+    for (int32_t i = 0; i < m; ++i)
+      if (held[i] && !put(arows[i])) return false;
+    if (cols > 0) {
+      budget -= 2.0 * static_cast<double>(cols * p) * static_cast<double>(std::min(cols, p));
+      if (budget < 0.0) return false;
+      std::vector<size_t> all(cols);
+      std::iota(all.begin(), all.end(), size_t{0});
+      // Twice: the second pass takes off what the rounding of the first
+      // left in the rows' span.
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<double> b(p);
+        for (size_t t = 0; t < p; ++t) b[t] = d[keep[t]];
+        const std::vector<double> w = leastsquares(a, p, all, b);
+        for (size_t c = 0; c < cols; ++c)
+          if (w[c] != 0.0)
+            for (size_t t = 0; t < p; ++t) d[keep[t]] -= a[c * p + t] * w[c];
+      }
+    }
+    // A one-sided row the projection made miss is held from now on, and an
+    // entry it moved against a bound is set to 0.
+    bool more = false;
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t bk = task->bkc[i];
+      if (held[i] || bk == ZLM_BK_FR) continue;
+      double terms = 0.0;
+      const double v = move(arows[i], &terms);
+      if ((haslower(bk) && v < -1e-12 * terms) || (hasupper(bk) && v > 1e-12 * terms)) {
+        held[i] = 1;
+        more = true;
+      }
+    }
+    const double size = norminf(d.data(), n);
+    for (const int32_t j : keep)
+      if ((d[j] < -1e-12 * size && haslower(task->bkx[j])) ||
+          (d[j] > 1e-12 * size && hasupper(task->bkx[j]))) {
+        d[j] = 0.0;
+        more = true;
+      }
+    if (!more) break;
+  }
+  const double size = norminf(d.data(), n);
+  if (!(size > 0.0) || !std::isfinite(size)) return false;
+  for (double &v : d) v /= size;
+  return true;
+}
+
 // The factor of a semidefinite Q raises each pivot that elimination leaves
 // at zero to the pivot tolerance (see zolmaqo_factorq), so the conic form
 // holds F'F = Q + E with E a small diagonal: a direction along which x'Qx
@@ -4533,8 +4700,16 @@ bool keptanswer(zlmtaskt *task, const qosolutiont &sol)
 // whose perturbation term can carry the objective (half the largest
 // perturbation times |x|^2 at least a thousandth of 1 + |objective|), that
 // point divided by its largest entry is judged as a certificate of dual
-// infeasibility on the task's own data (see certificateholds), and kept only
-// when it passes; otherwise the answer goes back as it was.
+// infeasibility on the task's own data (see certificateholds). Such a
+// point holds the ray only up to its part off the ray: generated unbounded
+// QPs of 4 to 40 variables with Q = B'B of low rank ended unknown, 185 of
+// 500, at points of size 22 to 7e8 whose directions missed Q d = 0 by 4e-8
+// to 9e3 (against 1e-6 of their slopes of -0.003 to -6), most with
+// perturbation terms far below their objectives. Any point of size above 1
+// is therefore also cleaned (see cleanray), with the entries below 1e-9,
+// 1e-6, 1e-4, 1e-3 and 1e-2 left out in turn, and the first cleaned
+// direction that holds as a certificate is kept; otherwise the answer goes
+// back as it was.
 void perturbedray(zlmtaskt *task)
 {
   const int32_t k = ZLM_SOL_ITR;
@@ -4549,9 +4724,8 @@ void perturbedray(zlmtaskt *task)
     size = std::fmax(size, std::fabs(xx[j]));
     square += xx[j] * xx[j];
   }
-  if (!(size > 1.0) || !std::isfinite(square) || !std::isfinite(got.pobj) ||
-      0.5 * pert * square < 1e-3 * (1.0 + std::fabs(got.pobj)))
-    return;
+  if (!(size > 1.0) || !std::isfinite(square) || !std::isfinite(got.pobj)) return;
+  const bool carried = 0.5 * pert * square >= 1e-3 * (1.0 + std::fabs(got.pobj));
   const int32_t prosta = zolmasol_getprosta(task, k);
   std::vector<double> keptx(xx, xx + n), keptc(xc, xc + task->numcon);
   for (int32_t j = 0; j < n; ++j) xx[j] /= size;
@@ -4559,9 +4733,31 @@ void perturbedray(zlmtaskt *task)
   zolmasol_setsolsta(task, k, ZLM_SOL_STA_DUAL_INFEAS_CER);
   // The ray's activities are its rows' linear parts: a ray that holds has
   // Q_i x = 0 on every quadratic row.
-  if (zolmaco_evalactivities(task, k, xc, 0.0, nullptr, nullptr, nullptr) == ZLM_RES_OK &&
+  if (carried &&
+      zolmaco_evalactivities(task, k, xc, 0.0, nullptr, nullptr, nullptr) == ZLM_RES_OK &&
       certificateholds(task))
     return;
+  // The point itself points along the ray only to its part off the ray,
+  // which the clean-up takes away (see cleanray).
+  std::vector<std::vector<std::pair<int32_t, double>>> qrows,
+      arows(static_cast<size_t>(task->numcon));
+  bool readable = quadraticrows(task, qrows);
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(task->numcon, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(task->numcon, 1)));
+  for (int32_t j = 0; readable && j < n; ++j) {
+    int32_t nz = 0;
+    if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) readable = false;
+    for (int32_t t = 0; readable && t < nz; ++t) arows[sub[t]].emplace_back(j, val[t]);
+  }
+  std::vector<double> d0(xx, xx + n), d;
+  double budget = 2e9;
+  for (const double theta : {1e-9, 1e-6, 1e-4, 1e-3, 1e-2}) {
+    if (!readable || !cleanray(task, qrows, arows, d0, theta, d, budget)) continue;
+    std::copy(d.begin(), d.end(), xx);
+    if (zolmaco_evalactivities(task, k, xc, 0.0, nullptr, nullptr, nullptr) == ZLM_RES_OK &&
+        certificateholds(task))
+      return;
+  }
   std::copy(keptx.begin(), keptx.end(), xx);
   std::copy(keptc.begin(), keptc.end(), xc);
   zolmasol_setprosta(task, k, prosta);
