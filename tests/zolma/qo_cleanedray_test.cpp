@@ -23,9 +23,11 @@ namespace {
 
 // Each ended unknown before: 4 to 20 variables, 2 to 11 rows, at points of
 // size 22 to 1e4 (lowrank_ray_138013 the nearest, lowrank_ray_138062 one
-// whose perturbation term was far below its objective of 1.7e6).
+// whose perturbation term was far below its objective of 1.7e6), and
+// lowrank_ray_138362 without presolve at a point of size 0.94 on its ray.
 const char *const kFiles[] = {"lowrank_ray_138131", "lowrank_ray_138252", "lowrank_ray_138052",
-                              "lowrank_ray_138089", "lowrank_ray_138062", "lowrank_ray_138013"};
+                              "lowrank_ray_138089", "lowrank_ray_138062", "lowrank_ray_138013",
+                              "lowrank_ray_138362"};
 
 struct Setting {
   const char *name;

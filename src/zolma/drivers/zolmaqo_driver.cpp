@@ -4705,11 +4705,12 @@ bool cleanray(zlmtaskt *task, const std::vector<std::vector<std::pair<int32_t, d
 // QPs of 4 to 40 variables with Q = B'B of low rank ended unknown, 185 of
 // 500, at points of size 22 to 7e8 whose directions missed Q d = 0 by 4e-8
 // to 9e3 (against 1e-6 of their slopes of -0.003 to -6), most with
-// perturbation terms far below their objectives. Any point of size above 1
-// is therefore also cleaned (see cleanray), with the entries below 1e-9,
-// 1e-6, 1e-4, 1e-3 and 1e-2 left out in turn, and the first cleaned
-// direction that holds as a certificate is kept; otherwise the answer goes
-// back as it was.
+// perturbation terms far below their objectives, and one, without
+// presolve, at a point of size 0.94 on its ray that missed its rows as a
+// point. Any nonzero point is therefore also cleaned (see cleanray), with
+// the entries below 1e-9, 1e-6, 1e-4, 1e-3 and 1e-2 left out in turn, and
+// the first cleaned direction that holds as a certificate is kept;
+// otherwise the answer goes back as it was.
 void perturbedray(zlmtaskt *task)
 {
   const int32_t k = ZLM_SOL_ITR;
@@ -4724,8 +4725,8 @@ void perturbedray(zlmtaskt *task)
     size = std::fmax(size, std::fabs(xx[j]));
     square += xx[j] * xx[j];
   }
-  if (!(size > 1.0) || !std::isfinite(square) || !std::isfinite(got.pobj)) return;
-  const bool carried = 0.5 * pert * square >= 1e-3 * (1.0 + std::fabs(got.pobj));
+  if (!(size > 0.0) || !std::isfinite(square) || !std::isfinite(got.pobj)) return;
+  const bool carried = size > 1.0 && 0.5 * pert * square >= 1e-3 * (1.0 + std::fabs(got.pobj));
   const int32_t prosta = zolmasol_getprosta(task, k);
   std::vector<double> keptx(xx, xx + n), keptc(xc, xc + task->numcon);
   for (int32_t j = 0; j < n; ++j) xx[j] /= size;
