@@ -473,6 +473,40 @@ void finalcounts(const purif_problem *prob, const purif_interior *in, const puri
     if (res->basis[p].vt == PURIF_VT_ART) ++info->numart_basic;
 }
 
+// A form without rows has an empty basis: every column is nonbasic. A
+// superbasic column at a bound (within tolx of its size) is put at that
+// bound, and one strictly inside whose cost is within tols of zero at the
+// nearer bound (a free one at zero); the rest stay for the clean phase.
+// (Left superbasic at their bounds, such columns made the basis one that
+// the caller refused.)
+void emptyform(const purif_settings *param, const purif_problem *prob, purif_result *res)
+{
+  for (int32_t j = 0; j < prob->n; ++j) {
+    if (res->skx[j] != PURIF_SK_SB) continue;
+    const int32_t bk = prob->bkx[j];
+    const double bl = purif_collower(prob, j), bu = purif_colupper(prob, j), v = res->xx[j];
+    const bool zerocost = std::fabs(prob->c[j]) <= param->tols;
+    const auto at = [&](double b) {
+      return std::fabs(v - b) <= param->tolx * std::max(1.0, std::fabs(b));
+    };
+    int32_t sk = PURIF_SK_SB;
+    if (bk == PURIF_BK_FX)
+      sk = PURIF_SK_FX;
+    else if (purif_haslower(bk) && at(bl))
+      sk = PURIF_SK_LO;
+    else if (purif_hasupper(bk) && at(bu))
+      sk = PURIF_SK_UP;
+    else if (zerocost && bk != PURIF_BK_FR)
+      sk = nearestbound(bk, bl, bu, v);
+    if (sk != PURIF_SK_SB) {
+      res->skx[j] = sk;
+      res->xx[j] = boundvalue(sk, bl, bu, v);
+    } else if (zerocost && bk == PURIF_BK_FR) {
+      res->xx[j] = 0.0;
+    }
+  }
+}
+
 }  // namespace
 
 void purif_default_settings(purif_settings *param)
@@ -555,6 +589,13 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
   if (res->y) std::fill(res->y, res->y + prob->m, 0.0);
   if (in->y_in && res->y) std::copy(in->y_in, in->y_in + prob->m, res->y);
   bool solved = false, certified = false;
+  if (stop == 0 && prob->m == 0 && param->mode == 0) {
+    emptyform(param, prob, res);
+    boundduals(prob, res, 1.0);
+    purif_primal_check(sys, param, prob, in->xx_in, res, info);
+    purif_dual_check(sys, param, prob, res, info);
+    solved = leftover(prob, res) == 0 && accepted(param, info);
+  }
   if (stop == 0 && prob->m > 0 && res->y) {
     // A phase that fails (its factor out of space or storage) leaves a
     // consistent basis behind: the clean phase starts from it.

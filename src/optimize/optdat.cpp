@@ -1902,11 +1902,17 @@ int32_t optdat_restore(const optlpt *lp, optdatt *od, optitrsolt *sol, optbassol
   if (!od) return 0;
   int32_t result = 0;
   // The basic solution; one of the dual form that does not map leaves its
-  // statuses unknown.
-  if (bas && !od->bsk.empty() && !od->dualform) {
+  // statuses unknown. The identification's record has one status per
+  // column of the form, also when the form has none: a dual form without
+  // rows or columns (an LP whose columns all lie in no row) answers with
+  // its empty basis, and every item of the LP takes the bound its
+  // statuses give (such an optimum was dropped, and the path answered no
+  // basic solution).
+  const bool identified = od->bsk.size() == static_cast<size_t>(od->nc);
+  if (bas && identified && !od->dualform) {
     restoreprimalbasic(lp, od, bas, nrow, rowlist);
     basicslacks(lp, bas);
-  } else if (bas && !od->bsk.empty()) {
+  } else if (bas && identified) {
     // The analysis's statuses and values are those of the interior record
     // until its own restore below (without one, bas holds them already).
     const int32_t m = lp->m, n = lp->n;

@@ -265,6 +265,42 @@ void expect_valid_heading(const Problem &p, const Outcome &r, const std::vector<
 // Interior points whose purification needs no simplex: the primal phase
 // moves the superbasic columns to bounds or into the basis, the dual phase
 // removes the basic reduced costs, and the basis it reaches is optimal.
+// A form without rows (a dual form whose rows were all column
+// singletons, or a problem presolve emptied) has an empty basis: every
+// column is nonbasic. Superbasic columns at a bound go to it, one of zero
+// cost strictly inside to its nearer bound, a free one of zero cost to
+// zero, and the answer is optimal without the clean phase. Each interior
+// point below leaves some columns superbasic (their bound duals are 0).
+TEST(Purification, AFormWithoutRowsPutsItsColumnsAtTheirBounds)
+{
+  const Problem p =
+      make(7, {-1, 1, 0, 0, 0, 2, -3}, {},
+           {ZLM_BK_UP, ZLM_BK_LO, ZLM_BK_RA, ZLM_BK_RA, ZLM_BK_FR, ZLM_BK_LO, ZLM_BK_FX},
+           {-kInf, -3, -1, 0, -kInf, 2, 1}, {1, kInf, 4, 2, kInf, kInf, 1});
+  struct Case {
+    const char *what;
+    Interior in;
+  };
+  const Case cases[] = {
+      {"at their bounds",
+       {{1, -3, 4, 0, 0, 2, 1}, {}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}}},
+      {"zero costs inside, bounds within rounding",
+       {{1 - 1e-9, -3 + 1e-9, 2.5, 0.5, 7, 2 + 1e-8, 1},
+        {},
+        {0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0}}},
+  };
+  const std::vector<int32_t> statuses{ZLM_SK_UPR,    ZLM_SK_LOW, ZLM_SK_UPR, ZLM_SK_LOW,
+                                      ZLM_SK_SUPBAS, ZLM_SK_LOW, ZLM_SK_FIX};
+  for (const Case &k : cases) {
+    const Outcome r = purify(p, k.in);
+    expect_optimal(p, r, -3.0, k.what);
+    EXPECT_EQ(r.info.cleaniter, 0) << k.what;
+    EXPECT_EQ(r.skx, statuses) << k.what;
+    EXPECT_EQ(r.sol.xx[4], 0.0) << k.what;
+  }
+}
+
 TEST(Purification, PhasesReachAnOptimalBasisWithoutTheSimplex)
 {
   struct Case {

@@ -184,6 +184,19 @@ TEST(PathBasis, EveryBoundKindThroughTheRestore)
        {LO, LO, RA, LO, RA, FR, RA, RA, FR},
        {0, 0, 0, -2, -2, -inf, -3, -1, -inf},
        {inf, inf, 3, inf, 2, inf, 0, 4, inf}},
+      // No rows: each column sits at the bound its cost points to, the
+      // free ones and a ranged one of zero cost anywhere; the dual form has
+      // neither rows nor columns. The optimum is 0.
+      {"no rows, every column kind",
+       ZLM_OBJECTIVE_SENSE_MINIMIZE,
+       {-1, 1, 2, 0, 0, 2, 0, 0, 0, -3},
+       {},
+       {},
+       {},
+       {},
+       {UP, LO, LO, UP, UP, LO, FR, FR, RA, FX},
+       {-inf, -3, 0, -inf, -inf, 2, -inf, -inf, -1, 1},
+       {1, inf, inf, -1, 3, inf, inf, inf, 4, 1}},
   };
   for (const Case &k : cases)
     for (const int32_t form : {ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
