@@ -777,7 +777,7 @@ struct bicall {
 
 int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt *lpin,
               optitrsolt *sol, optslvinfot *info, optslv_progressfunc progress, void *handle,
-              bool *rejected, const bicall &bi, const homoptlp_settings *judge)
+              bool *rejected, const bicall &bi, const homoptlp_settings *judge, bool reduced)
 {
   *rejected = false;
   optlpt lp = *lpin;
@@ -821,7 +821,16 @@ int32_t solve(const homoptlp_env *env, const homoptlp_settings *sett, const optl
                                                             : true;
   std::vector<int32_t> rows;
   bool bidone = false;
-  if (wanted && holds) {
+  // On presolve's reduced problem an optimum is judged by the scales of
+  // what is left, which can be tighter than the problem's own, and its
+  // verdict comes after the postsolve, on the caller's problem: the
+  // identification follows there too, and its basis is judged after the
+  // postsolve as well. (A wide LP of 114 rows and 4320 columns had its
+  // optimum refused here and kept on the problem itself, the path
+  // identified nothing, and the identification on the task found no
+  // basis.)
+  const bool judgedlater = reduced && sol->solsta == 1;
+  if (wanted && (holds || judgedlater)) {
     od->sk = sk;
     const int32_t r =
         optslv_basisident(lp.env, bi.sett, p, od, &rows, &info->biinfo, bi.progress, bi.handle);
@@ -993,7 +1002,9 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     }
   }
   bool rejected = false;
-  if (!decided) term = solve(env, sett, &work, sol, info, progress, handle, &rejected, bi, judge);
+  if (!decided)
+    term = solve(env, sett, &work, sol, info, progress, handle, &rejected, bi, judge,
+                 info->presolved != 0);
   // The solve may answer the reduced problem before any iteration: crossing
   // bounds, or a ray along a column whose rows presolve freed, which the
   // analysis finds. Like the iteration's, that answer is the reduced

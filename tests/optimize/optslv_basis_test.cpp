@@ -108,6 +108,31 @@ TEST(PathBasis, NetlibWithAndWithoutPresolve)
       }
 }
 
+// A wide degenerate LP whose presolved optimum misses the tolerances on the
+// scales of the reduced problem and holds on the problem itself: the path
+// identifies its basis from that
+// optimum, judged after the postsolve, instead of leaving it to the
+// identification on the task (which on a larger such LP found none).
+TEST(PathBasis, PresolvedOptimumJudgedOnTheProblemItself)
+{
+  for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL}) {
+    SCOPED_TRACE(form == ZLM_SOLVE_FREE ? "free form" : "primal form");
+    ZLMenv_t env = nullptr;
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/optimize/wide_presolved_optimum.mps";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    Outcome out;
+    optimize(task, form, ZLM_PRESOLVE_MODE_ON, &out);
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+    expectpathbasis(out, 203.04296875);
+    EXPECT_EQ(occurrences(out.log, "Basis identification initialization started."), 1u);
+  }
+}
+
 // Small problems with every kind of bound on the rows and the columns:
 // upper-bounded columns (flipped in the form), ranged columns whose upper
 // bound has the smaller magnitude (flipped too), fixed columns (removed),
