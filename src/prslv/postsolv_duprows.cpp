@@ -146,11 +146,21 @@ int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t 
   // A column slack s_i that turns basic while its row's own logical is
   // basic: the two are one direction, so s_i takes the logical's place and
   // row k needs a basic entry of its own. With no dual moved off s_i
-  // (delta 0) s_k, at its bound with no dual, is that entry.
+  // (delta 0) s_k, at its bound with no dual, is that entry. Otherwise s_k
+  // keeps the dual moved to it, and a column slack's row k takes its own
+  // logical: the logical of row i was basic, so y_i + mu y_k was 0 and
+  //   y_k = -cost_i / (mu p_i),
+  // which is 0 when s_i and row k carry no cost.
+  bool klogical = false;
   if (ctx->mode == 1 && !si.isrow && ctx->skc[i] == ZLM_SK_BAS && statusi == ZLM_SK_BAS &&
-      statusk != ZLM_SK_BAS && delta == 0.0) {
-    ctx->skc[i] = ZLM_SK_FIX;
-    statusk = ZLM_SK_BAS;
+      statusk != ZLM_SK_BAS) {
+    if (delta == 0.0) {
+      ctx->skc[i] = ZLM_SK_FIX;
+      statusk = ZLM_SK_BAS;
+    } else if (!sk.isrow && si.cost == 0.0 && ctx->cc[k] == 0.0) {
+      ctx->skc[i] = ZLM_SK_FIX;
+      klogical = true;
+    }
   }
   status_of(ctx, si) = statusi;
   lowerdual_of(ctx, si) = sl;
@@ -165,11 +175,11 @@ int32_t prslv_undoduplicaterows(prslv_postctx *ctx, int32_t type, const int32_t 
     ctx->xx[sk.idx] = value;
     ctx->xc[k] = ctx->pf * ek;
   }
-  ctx->y[k] = ctx->df * sk.cost / sk.p + delta / (mu * si.p);
+  ctx->y[k] = klogical ? 0.0 : ctx->df * sk.cost / sk.p + delta / (mu * si.p);
   ctx->y[i] -= mu * ctx->y[k];
   if (!si.isrow) equality_duals(ctx, i);
   if (!sk.isrow) {
-    ctx->skc[k] = ZLM_SK_FIX;
+    ctx->skc[k] = klogical ? ZLM_SK_BAS : ZLM_SK_FIX;
     equality_duals(ctx, k);
   }
   return PRSLV_OK;

@@ -428,12 +428,50 @@ constexpr double FREE_AT_ZERO = 1e-9;
 // zero): with the right number of basic entries such a column is
 // superbasic and the solution is still a basic one. The slack columns
 // after the task's columns belong to rows with a bound, so none of them is
-// free.
-bool taskbasis(const zlmtaskt *task, const losolt &s)
+// free. A row holds one basic entry at most among its own (its logical,
+// its slack column, a column whose only entry lies in it): they are one
+// direction of the basis matrix, which is then singular (the undo of a
+// merge of duplicate rows that left a row's logical basic beside its
+// column slack wrote 10 basic entries for 11 rows, another a basic column
+// singleton beside its row's basic logical).
+bool taskbasis(zlmtaskt *task, const losolt &s, const std::vector<int32_t> &rowof)
 {
-  return basiswith(s, [&](int32_t j) {
+  const bool counted = basiswith(s, [&](int32_t j) {
     return j < task->numvar && task->bkx[j] == ZLM_BK_FR && std::fabs(s.xx[j]) <= FREE_AT_ZERO;
   });
+  if (!counted) return false;
+  const int32_t m = task->numcon, n = static_cast<int32_t>(s.var_act_sta.size());
+  std::vector<uint8_t> rowbasic(static_cast<size_t>(m), 1);
+  int32_t t = task->numvar;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = rowof[i];
+    if (k == m) continue;
+    const bool logical = s.con_act_sta[k] == LO_ACT_STA_BASIC;
+    rowbasic[i] = logical;
+    double l, u;
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    if (l == u && !std::isnan(l)) continue;
+    if (t >= n) return false;
+    const bool slack = s.var_act_sta[t++] == LO_ACT_STA_BASIC;
+    if (logical && slack) return false;
+    rowbasic[i] = logical || slack;
+  }
+  taskcolumns cols(task);
+  for (int32_t j = 0; j < task->numvar; ++j) {
+    if (s.var_act_sta[j] != LO_ACT_STA_BASIC) continue;
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) return false;
+    int32_t row = -1, entries = 0;
+    for (int32_t q = 0; q < cnt; ++q)
+      if (val[q] != 0.0) {
+        row = sub[q];
+        ++entries;
+      }
+    if (entries == 1 && rowbasic[row]) return false;
+  }
+  return true;
 }
 
 // The check of an optimal solution on the task (LO_SUSPECT_FACTOR, in
@@ -764,12 +802,14 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   }
   if (r) return lo_presolvedlo_code(__LINE__, task, r);
   // An optimal basic slot reaches the task as optimal only with a basis;
-  // without one it keeps its point with status unknown. A certificate may
-  // leave a free column nonbasic inside its bounds.
-  if (basic && out.status == LO_SOL_STA_OPTIMAL && !taskbasis(task, out)) {
+  // without one it keeps its point with status unknown, and a reduced
+  // problem is solved again as it stands. A certificate may leave a free
+  // column nonbasic inside its bounds.
+  if (basic && out.status == LO_SOL_STA_OPTIMAL && !taskbasis(task, out, rowof)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The basic solution mapped back has no basis: it is kept with status unknown.\n");
     out.status = LO_SOL_STA_UNKNOWN;
+    *suspect = true;
   }
   const double tolinfeas = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_INFEAS);
   if (out.status == LO_SOL_STA_DUAL_INFEAS_CER) projectray(task, out.xx);
@@ -791,7 +831,7 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   // task receives.
   const bool optimal = out.status == LO_SOL_STA_OPTIMAL;
   const bool undecidedbasis =
-      judge && basic && out.status == LO_SOL_STA_UNKNOWN && taskbasis(task, out);
+      judge && basic && out.status == LO_SOL_STA_UNKNOWN && taskbasis(task, out, rowof);
   residuals res;
   const int32_t w =
       writesolution(task, which, out, rowof, optimal || undecidedbasis ? &res : nullptr);
