@@ -149,15 +149,25 @@ int32_t completesolution(ZLMI_zlmi *o, const std::vector<double> &x, std::vector
     // 2e-11 of its size, which the optimal answer allows and the check of
     // the point does not. Such a point is solved again with the relaxation's
     // tolerances at 1e-12 and that answer taken when it misses less (a
-    // linear leaf has the same second solve, closebyprecise).
-    if (p.nonlinear() && ZLMI_prob_maxviol(p, point->data()) > o->s.feastol) {
+    // linear leaf has the same second solve, closebyprecise). The point is
+    // held to the given problem too, which the incumbent's check
+    // (acceptsolution) measures: a row that presolve scaled or turned into
+    // a bound is met more loosely by the relaxation than by the given row
+    // (x6 <= 1.2421358 of the row 0.604 x6 - 1.132 x1 + ... <= -4.14275,
+    // with a second-order cone: the leaf's point at x6 = 1.2421383 met the
+    // reduced problem within 9.1e-7 and missed the given row by 1.6e-6, and
+    // the search ended without a solution on numerical trouble).
+    const auto missed = [o, &p](const std::vector<double> &y) {
+      return std::max(ZLMI_prob_maxviol(p, y.data()), ZLMI_presolve_violation(o->presolved, y));
+    };
+    if (p.nonlinear() && missed(*point) > o->s.feastol) {
       std::vector<double> again;
       double againobj = 0.0;
       if (int32_t r = ZLMI_relax_setprecise(o->relax, true)) return r;
       int32_t r = solvefixed(o, lb, ub, cap, &again, &againobj, &solved);
       if (int32_t rr = ZLMI_relax_setprecise(o->relax, false); r == ZLMI_RES_OK) r = rr;
       if (r != ZLMI_RES_OK) return r;
-      if (solved && ZLMI_prob_maxviol(p, again.data()) < ZLMI_prob_maxviol(p, point->data())) {
+      if (solved && missed(again) < missed(*point)) {
         *point = std::move(again);
         *obj = againobj;
       }

@@ -3849,13 +3849,18 @@ int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI
   return ZLMI_RES_OK;
 }
 
-bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
-                         const std::vector<double> &x)
+double ZLMI_presolve_violation(const ZLMI_presolved &pre, const std::vector<double> &x)
 {
-  if (!pre.active) return true;
+  if (!pre.active) return 0.0;
   std::vector<double> y(x);
   ZLMI_presolve_expand(pre.stack, y.data());
   // A problem without integer variables is judged as its completion is
   // (completesolution): relative to the size of each row.
-  return ZLMI_prob_maxviol(pre.original, y.data(), pre.original.numint() == 0) <= s.feastol;
+  return ZLMI_prob_maxviol(pre.original, y.data(), pre.original.numint() == 0);
+}
+
+bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
+                         const std::vector<double> &x)
+{
+  return ZLMI_presolve_violation(pre, x) <= s.feastol;
 }

@@ -157,6 +157,17 @@ TEST_F(MioLeaf, ConicRepairKeepsToMovesThatHoldTheCones)
   provesoptimum("conicleaf_keptcone.ptf", false, -2130.54085625);
 }
 
+// A conic leaf whose answer meets the presolved problem and misses the given
+// one: presolve made the row 0.604 x6 - 1.132 x1 + ... <= -4.14275 a bound on
+// x6, the leaves' answers met that bound within 9.1e-7 and missed the row by
+// 1.6e-6, the check of the incumbent on the given problem refused every
+// point, and the search ended on numerical trouble without a solution. The
+// answer is solved again precisely when it misses the given problem too.
+TEST_F(MioLeaf, ConicAnswerMissingTheGivenRowIsSolvedAgain)
+{
+  solvestooptimum("conicleaf_scaledrow.ptf", -31.813802265);
+}
+
 // A conic leaf whose answer, with presolve, puts x4 1.6e-6 above its upper
 // bound 3 and misses the rows around it: every repair moved other variables
 // and left x4 where it was, no point of the leaf of the optimum was taken,

@@ -361,5 +361,9 @@ int32_t ZLMI_presolve_reduceinplace(zlmtaskt *task, const ZLMI_settings &s, ZLMI
 // variables is measured relative to the size of its rows.
 bool ZLMI_presolve_check(const ZLMI_presolved &pre, const ZLMI_settings &s,
                          const std::vector<double> &x);
+// How far the original problem's point of a reduced problem's point misses
+// the original problem, measured as ZLMI_presolve_check measures it (0
+// without an active presolve).
+double ZLMI_presolve_violation(const ZLMI_presolved &pre, const std::vector<double> &x);
 
 #endif
