@@ -34,6 +34,11 @@ constexpr double kInvSqrt2 = 0.7071067811865475;
 constexpr double kSettledFactor = 10.0;
 constexpr double kSettledWideFactor = 100.0;
 constexpr double kSettledBefore = 1000.0;
+// A dual residual on an entry with a cost beyond this share of its own
+// terms (c_j tau, (A'y)_j and s_j) is one the dual point has not resolved:
+// the movement counts it times the primal point's size (see
+// requiresettled).
+constexpr double kUnresolvedDual = 1e-2;
 // Growth a step may give a primal residual inside its tolerance: up to a
 // tenth of the tolerance always, beyond that up to ten times the current
 // residual. A step that spent the whole tolerance at once could hand the end
@@ -75,6 +80,12 @@ struct measures {
   // blocks, the first-order distances (times tau squared) of the two
   // objectives from the optimum.
   double yrp, xrd;
+  // The largest dual residual of an entry with a cost (a column or a block
+  // entry) that misses its own terms, c_j tau, (A'y)_j and s_j, by more than
+  // kUnresolvedDual of the largest of them: the dual point says nothing
+  // about that cost yet, and the primal point may still move along it as
+  // far as its size.
+  double dreach;
   // The largest primal residual of the problem as handed in (the set-up's
   // row and column factors undone; the scaled one without them) and the
   // largest dual residual of its linear columns and their bound rows; the
@@ -381,11 +392,15 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   for (int64_t i = 0; i < r.nbar; ++i) dinf = std::fmax(dinf, std::fabs(baraty[i] + p.S[i]));
   out.dfeasinf = std::fmax(dz, dinf);
   double df = 0.0, dsize = 0.0, xrd = dotp(nb, p.xz, p.sz) + dotp(nb, p.xz, p.yz);
+  double dreach = 0.0;
   for (int32_t i = 0; i < n; ++i) {
     const double si = i >= nl ? p.s[i - nl] : 0.0, ci = p.tau * st->objc[i];
-    df = std::fmax(df, std::fabs(d[i] + si - ci));
+    const double ei = std::fabs(d[i] + si - ci);
+    const double terms = std::fmax(std::fabs(d[i]), std::fmax(std::fabs(si), std::fabs(ci)));
+    df = std::fmax(df, ei);
+    if (ci != 0.0 && ei > kUnresolvedDual * terms) dreach = std::fmax(dreach, ei);
     xrd += p.x[i] * (d[i] + si - ci);
-    dsize = std::fmax(dsize, std::fmax(std::fabs(d[i]), std::fmax(std::fabs(si), std::fabs(ci))));
+    dsize = std::fmax(dsize, terms);
   }
   // The multipliers enter the residual summed: their size sets its rounding.
   dsize = std::fmax(dsize, std::fmax(std::fmax(amax(m, p.y), amax(nb, p.yz)), amax(nfx, p.yfx)));
@@ -401,6 +416,10 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
     for (int64_t i = 0; i < r.nbar; ++i) {
       e[i] = baraty[i] + p.S[i] - p.tau * cbar[i];
       df = std::fmax(df, std::fabs(e[i]));
+      const double terms =
+          std::fmax(std::fabs(baraty[i]), std::fmax(std::fabs(p.S[i]), std::fabs(p.tau * cbar[i])));
+      if (cbar[i] != 0.0 && std::fabs(e[i]) > kUnresolvedDual * terms)
+        dreach = std::fmax(dreach, std::fabs(e[i]));
     }
     for (int32_t j = 0; j < r.nsdp; ++j) {
       const int64_t o = st->sdppackofs[j];
@@ -409,6 +428,7 @@ void intpntco_trialresiduals(run &r, const point &p, const intpntco_iter &s, con
   }
   out.dfeas = df;
   out.xrd = xrd;
+  out.dreach = dreach;
   // The dual residual of a linear column of the problem as handed in is its
   // factor times the scaled one, and so is that of a member of a cone of
   // free variables, the one cone whose entries carry factors (the other
@@ -1036,7 +1056,19 @@ void classifypoint(const intpntcot *st, const intpntco_iter &sc, double nx, doub
 // presolve, ended at its fourth iterate with y'r of -3e-10 beside terms of
 // 2.5e-5 (a dual of 8e3 on a row missed by 1.5e-9), and the driver called
 // the answer unknown; one more iteration meets both, 4e-13 from the
-// optimum. Only the optimal status is withdrawn. Returns the movement.
+// optimum. The dual residual of an entry with a cost that misses its own
+// terms by more than kUnresolvedDual of them counts times the primal
+// point's size, since the primal point may still move that far along it
+// and the first-order term x'(A'y + s - c tau) of the point itself does
+// not see it: min -1e-9 X11 over a 3 x 3 X with X11 + x = 1e5, x >= 0
+// (optimum -1e-4 at X11 = 1e5) ended after one iteration at X = I,
+// x = 99999, its dual residual 2e-9 within the tolerance of 1 + |C| and
+// the gap 5e-10, called optimal at -1e-9 (the driver refused it); and so
+// with the cost 1 on X11 = 1 beside it. Entries without a cost are left
+// out: on hinf1, where tau falls to 3e-7, entries whose terms are all near
+// zero missed them by their rounding, 2e-10, which times the primal size
+// held the run 18 iterations past the answer it ends with. Only the
+// optimal status is withdrawn. Returns the movement.
 double requiresettled(const intpntcot *st, const measures &m, double tau, double factor,
                       double previous, int32_t *prosta, int32_t *solsta)
 {
@@ -1045,8 +1077,8 @@ double requiresettled(const intpntcot *st, const measures &m, double tau, double
   // objective values).
   const double w = objectivefactor(st);
   const double cfix = st->cfix * w + st->sett->objoffset, tolrelgap = st->sett->tolrelgap;
-  const double moved =
-      w * ((m.yrp + std::fabs(m.xrd)) / (tau * tau) + std::fabs(m.cx - m.by) / tau);
+  const double moved = w * ((m.yrp + std::fabs(m.xrd) + m.dreach * m.xsize) / (tau * tau) +
+                            std::fabs(m.cx - m.by) / tau);
   if (*solsta != 1 || !(tolrelgap > 0.0)) return moved;
   const double size =
       1.0 + std::fmin(std::fabs(cfix + w * m.cx / tau), std::fabs(cfix + w * m.by / tau));
