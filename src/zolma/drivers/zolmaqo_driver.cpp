@@ -392,11 +392,9 @@ void addqx(int64_t got, const int32_t *qi, const int32_t *qj, const double *qv,
 }
 
 // The variables x of the stored interior solution and Q0 x of the task's
-// objective (n entries each), summed in extended precision (see
-// zolmasol_accumqx) and rounded once; terms (when given) receives the sum
-// of the magnitudes of the terms of x'Q0 x/2, sum_kl |q_kl x_k x_l|
-// (halved on the diagonal), and qxsize (when given) those of each entry of
-// Q0 x, sum_l |q_kl x_l|. False when the task's data cannot be read.
+// objective (n entries each); terms (when given) receives the sum of the
+// magnitudes of the terms of x'Q0 x/2, sum_kl |q_kl x_k x_l| (halved on the
+// diagonal). False when the task's data cannot be read.
 bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx,
                  double *terms = nullptr, std::vector<double> *qxsize = nullptr)
 {
@@ -412,9 +410,7 @@ bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx
   int64_t got = 0;
   if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
     return false;
-  std::vector<long double> acc(static_cast<size_t>(n), 0.0L);
-  zolmasol_accumqx(got, qi.data(), qj.data(), qv.data(), 1.0, x.data(), acc.data());
-  for (int32_t j = 0; j < n; ++j) qx[j] = static_cast<double>(acc[j]);
+  addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
   if (terms) {
     *terms = 0.0;
     for (int64_t t = 0; t < got; ++t)
@@ -2473,10 +2469,9 @@ qosolutiont placedterms(const qoconict &prob, qosolutiont sol, bool toplain)
   return sol;
 }
 
-// x'Q_i x/2 of row i of the task at x (0 without a quadratic term), summed
-// in extended precision (see zolmasol_halfquadform); NaN when the task's
-// data cannot be read. terms (when given) receives the sum of the
-// magnitudes of its terms.
+// x'Q_i x/2 of row i of the task at x (0 without a quadratic term); NaN
+// when the task's data cannot be read. terms (when given) receives the sum
+// of the magnitudes of its terms.
 double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x,
                      double *terms = nullptr)
 {
@@ -2489,21 +2484,25 @@ double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x,
   int64_t got = 0;
   if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
     return std::nan("");
-  return zolmasol_halfquadform(got, qi.data(), qj.data(), qv.data(), x.data(), terms);
+  double f = 0.0;
+  for (int64_t k = 0; k < got; ++k) {
+    const double t = (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * x[qi[k]] * x[qj[k]];
+    f += t;
+    if (terms) *terms += std::fabs(t);
+  }
+  return f;
 }
 
 // The activities a_i'x + x'Q_i x/2 of the task's rows at the variables x,
 // recomputed from the task's data, and each row's size 1 + sum_j |a_ij
 // x_j| + |x'Q_i x|/2. These are the activities stored with an answer (see
-// map_solution). rounding (when given) receives per row how closely its
-// activity is known: the double unit roundoff times the magnitudes of its
-// linear terms, sum_j |a_ij x_j|, and of the form, which is rounded to
-// double once, plus the extended unit roundoff times the magnitudes of the
-// terms of the form, sum_kl |q_kl x_k x_l| (halved on the diagonal), which
-// are summed in extended precision (see quadraticpart). False when the
-// data cannot be read.
+// map_solution). terms (when given) receives per row the sum of the
+// magnitudes of the terms that make its activity, sum_j |a_ij x_j| +
+// sum_kl |q_kl x_k x_l| (halved on the diagonal), of which the activity's
+// rounding is a multiple of the unit roundoff. False when the data cannot
+// be read.
 bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &act,
-                   std::vector<double> &size, std::vector<double> *rounding = nullptr)
+                   std::vector<double> &size, std::vector<double> *terms = nullptr)
 {
   const int32_t m = task->numcon, n = task->numvar;
   act.assign(static_cast<size_t>(m), 0.0);
@@ -2518,17 +2517,14 @@ bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<dou
       size[sub[t]] += std::fabs(val[t] * x[j]);
     }
   }
-  constexpr double eps = std::numeric_limits<double>::epsilon();
-  constexpr double exteps = std::numeric_limits<long double>::epsilon();
-  if (rounding) rounding->assign(static_cast<size_t>(m), 0.0);
+  if (terms) terms->assign(size.begin(), size.end());
   for (int32_t i = 0; i < m; ++i) {
     double qterms = 0.0;
     const double f = quadraticpart(task, i, x, &qterms);
     if (!std::isfinite(f)) return false;
-    const double linear = size[i] - 1.0;
     act[i] += f;
     size[i] += std::fabs(f);
-    if (rounding) (*rounding)[i] = eps * (linear + std::fabs(f)) + exteps * qterms;
+    if (terms) (*terms)[i] += qterms - 1.0;
   }
   return true;
 }
@@ -2924,21 +2920,15 @@ bool objectivebracketholds(zlmtaskt *task)
 //   Nor does a row whose activity cannot be known to the primal tolerance
 // on the task's norm (1 + the largest finite bound, see boundscale): the
 // rounding of its terms, the unit roundoff times the sum of their
-// magnitudes (see rowactivities; the extended one for the terms of a
-// quadratic form), past maprelax times tol_pfeas of that norm. A stalled
-// run can carry variables that no cost or row that holds binds far along
-// the optimal face: a generated QCQP without presolve was called optimal
-// at its planted objective with variables of 1.5e10, where the terms of a
-// quadratic row reached 2.6e19 and its activity (3.6e9, against a bound of
-// -7.8e3) was known only to 6e3 in double and to 2.8 in extended
-// precision, either far past the tolerance of the norm 7.8e3 (an activity
-// recomputed in double in another order was 905 off). The run without the
-// scaling that comes next puts it on the optimum with variables of at most
-// 2.9e2. Where the terms are large only because x is large against a form
-// that Q nearly annihilates, the extended sum tells them apart: a QCQP
-// whose row 1/2 1e9 |B x|^2 <= 1e3 held at x of order 1e2 had terms of
-// 2.4e13, known to 5e-3 in double against 1e-4 allowed, and to 3e-6 in
-// extended precision.
+// magnitudes (see rowactivities), past maprelax times tol_pfeas of that
+// norm. A stalled run can carry variables that no cost or row that holds
+// binds far along the optimal face: a generated QCQP without presolve was
+// called optimal at its planted objective with variables of 1.5e10, where
+// the terms of a quadratic row reached 2.6e19 and its activity (3.6e9,
+// against a bound of -7.8e3) was known only to 6e3, of the order of the
+// norm 7.8e3 (an activity recomputed in another order was 905 off). The
+// run without the scaling that comes next puts it on the optimum with
+// variables of at most 2.9e2.
 bool rowsholdontheirown(zlmtaskt *task)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -2946,14 +2936,14 @@ bool rowsholdontheirown(zlmtaskt *task)
   const double *xx = zolmasol_getxx(task, ZLM_SOL_ITR);
   if (n > 0 && !xx) return false;
   const std::vector<double> x(xx, xx + n);
-  std::vector<double> act, size, rounding;
-  if (!rowactivities(task, x, act, size, &rounding)) return false;
+  std::vector<double> act, size, terms;
+  if (!rowactivities(task, x, act, size, &terms)) return false;
   const double tol = maprelax * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const double roundingtol = tol * boundscale(task);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = task->bkc[i];
     if (bk == ZLM_BK_FR) continue;
-    if (rounding[i] > roundingtol) return false;
+    if (std::numeric_limits<double>::epsilon() * terms[i] > roundingtol) return false;
     const double v = act[i];
     const double past =
         std::max(haslower(bk) ? task->blc[i] - v : 0.0, hasupper(bk) ? v - task->buc[i] : 0.0);
@@ -2982,13 +2972,6 @@ bool rowsholdontheirown(zlmtaskt *task)
 // rows, whose answer kept a bound dual of 1.2e14 beside row duals to match
 // and met every violation test, was refused by the count of its linear
 // terms in one build and not in another.
-//   Q x is summed in extended precision and rounded once (see objectiveqx;
-// the solution's dual residuals take it so too): its terms, sum_l |q_jl
-// x_l|, count at the extended unit roundoff, its entry at the double one.
-// A QP with Q = 1e9 B'B, B a few rows of small integers, answered at its
-// optimum (1e-16 off) with x of order 10 and B x nearly 0, had terms of
-// Q x of 2.7e10: at the double unit roundoff 5.9e-6, against the 1.4e-6
-// that its reduced costs were allowed, and 2.9e-9 at the extended one.
 bool dualsholdontheirown(zlmtaskt *task)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -3012,11 +2995,9 @@ bool dualsholdontheirown(zlmtaskt *task)
   for (int32_t j = 0; j < n; ++j) {
     int32_t nz = 0;
     if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
-    double terms = std::fabs(c[j]) + std::fabs(qx[j]) + std::fabs(slx[j]) + std::fabs(sux[j]);
+    double terms = std::fabs(c[j]) + qxsize[j] + std::fabs(slx[j]) + std::fabs(sux[j]);
     for (int32_t t = 0; t < nz; ++t) terms += std::fabs(val[t] * y[sub[t]]);
-    const double rounding = std::numeric_limits<double>::epsilon() * terms +
-                            std::numeric_limits<long double>::epsilon() * qxsize[j];
-    if (rounding > tol) return false;
+    if (std::numeric_limits<double>::epsilon() * terms > tol) return false;
   }
   return true;
 }
