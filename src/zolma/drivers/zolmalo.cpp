@@ -180,6 +180,8 @@ int32_t buildroot(zlmtaskt *task, double sign, presolvedlo **out, std::vector<in
 // small beside the rest.
 struct residuals {
   double primal = 0.0, dual = 0.0, gap = 0.0, pobj = 0.0;
+  // The gap with no allowance for rounding, relative as gap.
+  double rawgap = 0.0;
   double item = 0.0;
   // A certificate that passed its checks on the task and was written with
   // its status.
@@ -271,6 +273,7 @@ struct residualsum {
     r.pobj = std::isfinite(pobj.hi) ? pobj.hi + pobj.lo : pobj.hi;
     double gap = std::isfinite(diff.hi) ? std::fabs(diff.hi + diff.lo) : std::fabs(diff.hi);
     // A NaN stays, and so does any gap beside an infinite term.
+    r.rawgap = gap / std::fmax(1.0, std::fabs(r.pobj));
     if (std::isfinite(margin)) gap = gap <= margin ? 0.0 : gap - margin;
     r.gap = gap / std::fmax(1.0, std::fabs(r.pobj));
     return r;
@@ -1494,7 +1497,8 @@ bool differsasitstands(zlmtaskt *task, lodrivert &ctx)
 // reduced or a solution of such a problem failed its check on the task's
 // problem; with the same reductions and with exact set when the basic
 // solution of a simplex run whose scales were not powers of two failed its
-// check; as a hot start from the basic solution written, without
+// check or its objectives differ by more than ZOLMASIMNG_EXACT_GAP of
+// their size; as a hot start from the basic solution written, without
 // reductions, with refine set when that solution of a simplex run or of the
 // interior point's basis identification on a reduced problem holds but its
 // objectives differ by more than ZOLMASIMNG_REFINE_GAP of their size; by
@@ -1704,6 +1708,23 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
                  "The objectives of the basic solution mapped back differ on the task: the simplex "
                  "makes the point anew from its basis without presolve.\n");
     next->retry = next->refine = true;
+    return e;
+  }
+  // A simplex optimum that holds on the task within the basis tolerances
+  // can still be the exact point of the rows its scales rounded, not of the
+  // task's: an ill-conditioned basis turns that rounding into basic values
+  // far off, which no residual shows (rows of 2e5 and 2e7 held to 1e-16
+  // with an objective 8e-6 above the basis's own), but the gap does, taken
+  // without the rounding allowance of its terms, which duals of 1e6 beside
+  // right-hand sides of 5e7 make larger than the fault. The chain is run
+  // again with scales of powers of two, which leave the data as they are.
+  if (f == ZLM_RES_OK && !exactscales && simplexoptimizer(optimizer) && !top.solved && !stopped &&
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+      basres.rawgap > ZOLMASIMNG_EXACT_GAP) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The objectives of the basic solution differ on the task: solving the problem "
+                 "again with scales of powers of two.\n");
+    next->retry = next->exact = true;
     return e;
   }
   // A simplex run on the problem as it stands that leaves it undecided

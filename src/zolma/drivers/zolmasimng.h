@@ -52,6 +52,12 @@ struct simngcbt {
 // 1.5e-7 of their size (6.8e-9 the primal one off the optimum), where the
 // run without presolve is exact to 1e-13.
 constexpr double ZOLMASIMNG_REFINE_GAP = 1e-9;
+// A simplex optimum whose objectives differ on the task by more than this
+// share of their size carries what scales that are not powers of two
+// rounded away: rows of 2e5 and 2e7 beside entries of 1 left basic values
+// 8e-6 off the exact point of an optimal basis (objective 5.000008 for 5,
+// both rows held to 1e-16), which a run with exact scales finds.
+constexpr double ZOLMASIMNG_EXACT_GAP = 1e-7;
 
 int32_t zolmasimng_solvetask(zlmtaskt *task);
 
