@@ -183,6 +183,10 @@ struct residuals {
   // The gap with no allowance for rounding, relative as gap.
   double rawgap = 0.0;
   double item = 0.0;
+  // A basic solution's largest miss of a nonbasic row or column from the
+  // bound its status names, relative to 1 + that bound: the point is its
+  // basis's only if its activities sit where the statuses put them.
+  double atbound = 0.0;
   // A certificate that passed its checks on the task and was written with
   // its status.
   bool certificate = false;
@@ -279,6 +283,20 @@ struct residualsum {
     return r;
   }
 };
+
+// How far x lies from the bound the nonbasic status names, relative to
+// 1 + that bound; 0 for a basic or interior status and for a bound the
+// item lacks (lo_boundstatus has already moved such a status). A NaN
+// value misses.
+double boundmiss(int32_t status, double l, double u, double x)
+{
+  double b = INF;
+  if (status == LO_ACT_STA_ON_LOW || status == LO_ACT_STA_FIXED) b = l;
+  if (status == LO_ACT_STA_ON_UP) b = u;
+  if (!std::isfinite(b)) return 0.0;
+  const double d = std::fabs(x - b) / (1.0 + std::fabs(b));
+  return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+}
 
 // Writes a solution of the root LO (rows of the appended problem, columns
 // the task's variables then the slack columns) into the task's solution
@@ -401,6 +419,18 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
       sum.primalside(l, u, xc[i]);
     }
     *check = sum.result();
+    if (which == ZLM_SOL_BAS) {
+      for (int32_t i = 0; i < numcon; ++i) {
+        double l, u;
+        expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+        check->atbound = std::fmax(check->atbound, boundmiss(conlo[i], l, u, xc[i]));
+      }
+      for (int32_t j = 0; j < numvar; ++j) {
+        double l, u;
+        expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+        check->atbound = std::fmax(check->atbound, boundmiss(varlo[j], l, u, xx[j]));
+      }
+    }
   }
   return ZLM_RES_OK;
 }
@@ -562,7 +592,7 @@ bool judgedbasis(zlmtaskt *task, const residuals &res)
   const allowance most = basisallowance(task);
   // NaN residuals fail.
   return res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
-         res.item <= most.item;
+         res.item <= most.item && res.atbound <= most.item;
 }
 
 // Logs why a solution is refused its status: each measure on the task's
@@ -878,6 +908,20 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   const allowance most = settled ? settledallowance(task, basic) : slotallowance(task, basic);
   // NaN residuals fail the check as well. The log names the measures and
   // what they were allowed.
+  // A basic point's activities are recomputed from its columns as written:
+  // a nonbasic row must sit at its bound within the basis tolerance on its
+  // own scale. A near-singular basis of parallel free columns, basic at
+  // 1e11 and -2.7e11, left a row marked at its upper bound 494 missing it
+  // by 8.6e-4, inside the primal allowance on the bounds' scale of 1e4 and
+  // its gap of 3.8e-3 inside the rounding margin of its objective's terms.
+  const double atbound = SUSPECT_FACTOR * lo_basis_item_tolerance(task);
+  if (basic && !(res.atbound <= atbound)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basic solution mapped back leaves a nonbasic item %.2e off its bound, of "
+                 "%.2e allowed.\n",
+                 res.atbound, atbound);
+    *suspect = true;
+  }
   if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
         res.item <= most.item)) {
     logrefusal(task,
@@ -1686,6 +1730,20 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
                    basic ? "basic" : "interior");
       zolmasol_setprosta(task, which, ZLM_PRO_STA_UNKNOWN);
       zolmasol_setsolsta(task, which, ZLM_SOL_STA_UNKNOWN);
+    }
+    // A basis the identification found for an interior point whose
+    // activities miss the bounds its statuses name (a near-singular basis
+    // of parallel free columns) starts the primal simplex on the problem as
+    // it stands, whose factor makes the point anew and repairs the basis;
+    // the interior solution keeps what it has.
+    if (suspect[1] && !hotstart && !stopped && interioroptimizer(optimizer) &&
+        zolmasol_isdefined(task, ZLM_SOL_BAS) &&
+        !(basres.atbound <= SUSPECT_FACTOR * lo_basis_item_tolerance(task))) {
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The basic solution is not its basis's point: the simplex makes the point anew "
+                   "from its basis without presolve.\n");
+      next->retry = next->refine = true;
+      return e;
     }
     // With neither solution left to decide the problem the run stalled.
     if (f == ZLM_RES_OK && !decided(task, ZLM_SOL_ITR) && !decided(task, ZLM_SOL_BAS))

@@ -1,0 +1,61 @@
+NAME          R1001645
+* feas
+ROWS
+ N  OBJ
+ G  R0
+ G  R1
+ G  R2
+ E  R3
+ G  R4
+ E  R5
+ G  R6
+COLUMNS
+    X0  OBJ  2
+    X0  R4  1
+    X1  OBJ  -4
+    X1  R0  -3
+    X1  R2  3
+    X1  R3  1
+    X1  R5  -3000
+    X1  R6  -9
+    X2  OBJ  0
+    X2  R0  -2
+    X2  R1  -2
+    X2  R2  1
+    X2  R3  1000
+    X2  R4  -1
+    X2  R5  -2000
+    X2  R6  -6
+    X3  OBJ  2
+    X3  R0  4
+    X3  R2  2
+    X3  R5  4000
+    X3  R6  12
+    X4  OBJ  1
+    X4  R5  -1
+    X5  OBJ  3
+    X5  R0  1
+RHS
+    RHS  R0  -286.44288064956464
+    RHS  R1  3.1108463052467834
+    RHS  R2  -134.72144032478232
+    RHS  R3  -1997
+    RHS  R4  1.4380743172598134
+    RHS  R5  -288442.88064956467
+    RHS  R6  -865.32864205135945
+RANGES
+    RNG  R0  2.7679029969846738
+    RNG  R4  2.5706972339831689
+    RNG  R6  1.0936059879895765e-07
+BOUNDS
+ MI BND  X0
+ UP BND  X0  0
+ MI BND  X1
+ UP BND  X1  4
+ LO BND  X2  -4
+ UP BND  X2  -2
+ LO BND  X3  -70.860720627158244
+ UP BND  X3  -70.860720141874921
+ UP BND  X4  5
+ FR BND  X5
+ENDATA

@@ -1,0 +1,90 @@
+// Basic solutions that the LO driver writes as optimal: each one's point is
+// its basis's, on the problem as given. Reproducers whose basic answers were
+// labelled optimal while a nonbasic row or column sat off the bound its
+// status names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/checker.h"
+#include "zolma.h"
+
+namespace {
+
+struct Case {
+  const char *file;
+  double optimum;
+  int32_t optimizer, presolve;
+};
+
+// The checks an optimal basic solution must meet: a basis whose nonbasic
+// items sit on their bounds, feasibility and the optimum's objective.
+void expectbasic(ZLMtask_t task, const zolmatest::Problem &p, double optimum)
+{
+  const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  std::vector<int32_t> skc(p.numcon), skx(p.numvar);
+  ASSERT_EQ(ZLM_getskc(task, ZLM_SOL_BAS, skc.data()), 0);
+  ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, skx.data()), 0);
+  EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "");
+  const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-6);
+  const zolmatest::Relative rel = zolmatest::relative(p, c);
+  EXPECT_NEAR(c.pobj, optimum, 1e-8 * (1.0 + std::fabs(optimum)));
+  EXPECT_LT(rel.primal, 1e-9);
+  EXPECT_LT(rel.dual, 1e-9);
+  EXPECT_LT(rel.gap, 1e-9);
+}
+
+}  // namespace
+
+// Each run ends with an optimal basic solution that holds on the task: the
+// default optimizer on 91 rows of 1302 columns with parallel free columns
+// (a basis of them basic at 1e11 left a row 8.6e-4 off the upper bound
+// its status named: the simplex now makes the point anew from that basis),
+// the primal-dual simplex on a row range of width
+// 1.1e-7 that presolve merged with its duplicate (a column 1.1e-6 above
+// its lower bound kept that status: the problem is solved again as it
+// stands).
+TEST(LoBasicPoint, OptimalBasisHoldsOnTheTask)
+{
+  const Case cases[] = {
+      {"lo_parallel_free_columns.mps.gz", -501.2349854, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
+      {"lo_parallel_free_columns.mps.gz", -501.2349854, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_OFF},
+      {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
+      {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.file) + " optimizer " + std::to_string(k.optimizer) +
+                 (k.presolve == ZLM_PRESOLVE_MODE_ON ? " presolve on" : " presolve off"));
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/" + k.file;
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    const zolmatest::Problem p = zolmatest::gather(task);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, k.optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, k.presolve), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    for (const int32_t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+      if (!defined) continue;
+      ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+      ASSERT_EQ(ZLM_getsolsta(task, which, &solsta), 0);
+      EXPECT_NE(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+      EXPECT_NE(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      if (which == ZLM_SOL_BAS) {
+        EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
+        if (solsta == ZLM_SOL_STA_OPTIMAL) expectbasic(task, p, k.optimum);
+      }
+    }
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+}
