@@ -183,9 +183,10 @@ struct residuals {
   // The gap with no allowance for rounding, relative as gap.
   double rawgap = 0.0;
   double item = 0.0;
-  // A basic solution's largest miss of a nonbasic row or column from the
-  // bound its status names, relative to 1 + that bound: the point is its
-  // basis's only if its activities sit where the statuses put them.
+  // A basic solution's largest distance of a nonbasic row or column inside
+  // its bounds from the bound its status names, relative to 1 + that bound:
+  // the point is its basis's only if its activities sit where the statuses
+  // put them.
   double atbound = 0.0;
   // A certificate that passed its checks on the task and was written with
   // its status.
@@ -284,18 +285,19 @@ struct residualsum {
   }
 };
 
-// How far x lies from the bound the nonbasic status names, relative to
-// 1 + that bound; 0 for a basic or interior status and for a bound the
-// item lacks (lo_boundstatus has already moved such a status). A NaN
-// value misses.
+// How far inside its bounds x lies from the bound the nonbasic status
+// names, relative to 1 + that bound; 0 for a basic, interior or fixed
+// status and for a bound the item lacks (lo_boundstatus has already moved
+// such a status). A miss beyond the bound is a violation, which the
+// primal measures judge (a primal simplex left columns of bounded greenbea
+// 1.6e-7 of their bound beyond it, within its tolerance). A NaN value
+// misses.
 double boundmiss(int32_t status, double l, double u, double x)
 {
-  double b = INF;
-  if (status == LO_ACT_STA_ON_LOW || status == LO_ACT_STA_FIXED) b = l;
-  if (status == LO_ACT_STA_ON_UP) b = u;
-  if (!std::isfinite(b)) return 0.0;
-  const double d = std::fabs(x - b) / (1.0 + std::fabs(b));
-  return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+  double d = 0.0;
+  if (status == LO_ACT_STA_ON_LOW && std::isfinite(l)) d = (x - l) / (1.0 + std::fabs(l));
+  if (status == LO_ACT_STA_ON_UP && std::isfinite(u)) d = (u - x) / (1.0 + std::fabs(u));
+  return std::isnan(d) ? std::numeric_limits<double>::infinity() : std::fmax(d, 0.0);
 }
 
 // Writes a solution of the root LO (rows of the appended problem, columns
