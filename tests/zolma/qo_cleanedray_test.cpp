@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "qo_forms.h"
 #include "zolma.h"
 
 namespace {
@@ -29,20 +30,7 @@ const char *const kFiles[] = {"lowrank_ray_138131", "lowrank_ray_138252", "lowra
                               "lowrank_ray_138089", "lowrank_ray_138062", "lowrank_ray_138013",
                               "lowrank_ray_138362"};
 
-struct Setting {
-  const char *name;
-  int32_t param;
-  int32_t value;
-};
-
-const Setting kSettings[] = {
-    {"default", ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_FREE},
-    {"presolve off", ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
-    {"dual form", ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL},
-    {"primal form", ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL},
-};
-
-ZLMtask_t readtask(const std::string &file, const Setting &s)
+ZLMtask_t readtask(const std::string &file, const QoFormSetting &s)
 {
   ZLMtask_t task = nullptr;
   EXPECT_EQ(ZLM_maketask(nullptr, 0, 0, &task), ZLM_RES_OK);
@@ -56,7 +44,7 @@ ZLMtask_t readtask(const std::string &file, const Setting &s)
 TEST(QoCleanedRay, AnUnboundedLowRankQpEndsOnARayTheCheckerAccepts)
 {
   for (const char *file : kFiles)
-    for (const Setting &s : kSettings) {
+    for (const QoFormSetting &s : kQoFormSettings) {
       SCOPED_TRACE(std::string(file) + ", " + s.name);
       ZLMtask_t task = readtask(file, s);
       const zolmatest::Problem p = zolmatest::gather(task);
@@ -83,7 +71,7 @@ TEST(QoCleanedRay, AnUnboundedLowRankQpEndsOnARayTheCheckerAccepts)
 TEST(QoCleanedRay, ABoxedTwinEndsAtItsOptimum)
 {
   for (const char *file : kFiles)
-    for (const Setting &s : kSettings) {
+    for (const QoFormSetting &s : kQoFormSettings) {
       SCOPED_TRACE(std::string(file) + ", " + s.name);
       ZLMtask_t task = readtask(file, s);
       int32_t n = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qo_forms.h"
 #include "zolma.h"
 
 namespace {
@@ -20,19 +21,6 @@ namespace {
 // The three QPs: each has a direction d with Qd = 0 along which the
 // objective falls, with free or one-sided variables carrying it.
 const char *const kFiles[] = {"rankone_ray_a", "rankone_ray_b", "rankone_ray_c"};
-
-struct Setting {
-  const char *name;
-  int32_t param;
-  int32_t value;
-};
-
-const Setting kSettings[] = {
-    {"default", ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_FREE},
-    {"presolve off", ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF},
-    {"dual form", ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL},
-    {"primal form", ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_PRIMAL},
-};
 
 // How far the ray d of the interior solution misses being one, relative to
 // its largest entry: the largest of |Q d|, each row's and each bound's
@@ -120,7 +108,7 @@ ZLMtask_t readtask(const char *file)
 TEST(QoRankOneRay, AnUnboundedQpProvesItsRayInEveryForm)
 {
   for (const char *file : kFiles)
-    for (const Setting &s : kSettings) {
+    for (const QoFormSetting &s : kQoFormSettings) {
       SCOPED_TRACE(std::string(file) + ", " + s.name);
       ZLMtask_t task = readtask(file);
       ASSERT_EQ(ZLM_putintparam(task, s.param, s.value), ZLM_RES_OK);
@@ -178,7 +166,7 @@ TEST(QoRankOneRay, ABoundedTwinIsAnsweredAtItsOptimumInEveryForm)
       {"rankone_box1e7_cost1e-2", -100003.0},
   };
   for (const Twin &twin : twins)
-    for (const Setting &s : kSettings) {
+    for (const QoFormSetting &s : kQoFormSettings) {
       SCOPED_TRACE(std::string(twin.file) + ", " + s.name);
       ZLMtask_t task = readtask(twin.file);
       ASSERT_EQ(ZLM_putintparam(task, s.param, s.value), ZLM_RES_OK);
