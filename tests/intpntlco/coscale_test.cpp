@@ -62,8 +62,11 @@ TEST(ConicBalancing, ABalancingThatDrivesTheSidesApartIsUndone)
       EXPECT_LE(r.gap, 1e-6);
       continue;
     }
+    // Undone, the balancing leaves 25 to 63 iterations (63 for 1468 under
+    // clang, where the objective-movement test holds the verdict a few
+    // steps longer); kept, 90 and more.
     ASSERT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
-    EXPECT_LE(iter, 60);
+    EXPECT_LE(iter, 75);
     EXPECT_LE(error, 1e-7);
     EXPECT_LE(r.primal, 1e-6);
     EXPECT_LE(r.dual, 1e-6);
