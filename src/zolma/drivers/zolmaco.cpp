@@ -341,6 +341,22 @@ void ascending(double *w, double *v, int32_t d)
     }
 }
 
+// The eigenvalues of t times the packed d x d matrix into w, in ascending
+// order, with their eigenvectors in the columns of v; a is scratch of d x d.
+// False when they cannot be computed.
+bool eigenpacked(zlmtaskt *task, const double *packed, int32_t d, double t, double *a, double *v,
+                 double *w)
+{
+  unpack(packed, d, t, a);
+  mathenvt *math = task->math;
+  int32_t status = 0;
+  math->k.statusinit(math, 0, &status);
+  math->k.syevd(math, MATHENV_LOWER, a, v, w, d, &status);
+  if (status != 0) return false;
+  ascending(w, v, d);
+  return true;
+}
+
 // What the negative part of t N can move the inner product with M by: the
 // sum over the negative eigenvalues lambda_i of t N, with eigenvectors v_i,
 // of |lambda_i| |v_i' M v_i| (M and N packed as for unpack). Measured per
@@ -352,13 +368,8 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
 {
   const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
   std::vector<double> a(dd), v(dd), w(static_cast<size_t>(d)), mv(static_cast<size_t>(d));
-  unpack(n, d, t, a.data());
+  if (!eigenpacked(task, n, d, t, a.data(), v.data(), w.data())) return false;
   mathenvt *math = task->math;
-  int32_t status = 0;
-  math->k.statusinit(math, 0, &status);
-  math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
-  if (status != 0) return false;
-  ascending(w.data(), v.data(), d);
   unpack(m, d, 1.0, a.data());
   double sum = 0.0;
   for (int32_t q = 0; q < d && w[q] < 0.0; ++q) {
@@ -418,13 +429,10 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
   *out = 0.0;
   const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
   std::vector<double> a(dd), v(dd), w(static_cast<size_t>(d));
-  unpack(x, d, 1.0, a.data());
+  if (!eigenpacked(task, x, d, 1.0, a.data(), v.data(), w.data())) return false;
   mathenvt *math = task->math;
   int32_t status = 0;
   math->k.statusinit(math, 0, &status);
-  math->k.syevd(math, MATHENV_LOWER, a.data(), v.data(), w.data(), d, &status);
-  if (status != 0) return false;
-  ascending(w.data(), v.data(), d);
   double size = std::fmax(w[d - 1], 0.0);
   int32_t kd = 0;
   while (kd < d && w[kd] <= level * (1.0 + size)) ++kd;
@@ -449,10 +457,7 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
   {
     std::vector<double> cv(dd), lambda(static_cast<size_t>(d)), full(dd),
         au(static_cast<size_t>(d)), tu(static_cast<size_t>(d));
-    unpack(c, d, t, a.data());
-    math->k.syevd(math, MATHENV_LOWER, a.data(), cv.data(), lambda.data(), d, &status);
-    if (status != 0) return false;
-    ascending(lambda.data(), cv.data(), d);
+    if (!eigenpacked(task, c, d, t, a.data(), cv.data(), lambda.data())) return false;
     unpack(terms.data(), d, 1.0, full.data());
     unpack(x, d, 1.0, a.data());
     for (int32_t q = 0; q < d && lambda[q] < 0.0; ++q) {
