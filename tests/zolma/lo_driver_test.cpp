@@ -20,6 +20,7 @@
 #include "common/envtask.h"
 #include "common/intpnt_expect.h"
 #include "common/planted_symmetry.h"
+#include "common/sanitized.h"
 #include "zolma.h"
 
 namespace {
@@ -1320,13 +1321,15 @@ TEST_F(LoTask, ConcurrentMembersStopForAllAfterTheFirstMemberEnds)
     // callback came soon after the interior point's end: judged by the
     // processor time of all the run's threads, which other load on the
     // machine does not stretch as it does wall time (the run to the end
-    // takes 8 to 9 processor seconds, these stops under 1, and under 2.5
-    // with the sanitizers). The tick limit counts work, which the
-    // sanitizers do not slow down, so its processor time tells nothing.
+    // takes 8 to 9 processor seconds, these stops under 1; the sanitizers
+    // slow the whole run two to three times, and the stops beside other
+    // sanitized test processes were seen at 2.5 to 4.2). The tick limit
+    // counts work, which the sanitizers do not slow down, so its processor
+    // time tells nothing.
     double seconds = -1.0;
     ASSERT_EQ(ZLM_getdouinf(task, ZLM_DINF_CONCURRENT_TIME, &seconds), 0);
     EXPECT_GE(seconds, 0.0);
-    if (c.maxticks == 0.0) EXPECT_LT(cpu, 4.0);
+    if (c.maxticks == 0.0) EXPECT_LT(cpu, kAddressSanitizer ? 8.0 : 4.0);
     // No member won, and the simplex items tell the work the simplex
     // members did until the stop: ticks, the problem's size and iterations
     // (those of one member: all its kinds add up to its total; on a loaded
