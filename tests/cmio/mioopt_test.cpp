@@ -19,6 +19,7 @@
 
 #include "cmio/mioload.h"
 #include "common/checker.h"
+#include "common/cputime.h"
 #include "common/envtask.h"
 #include "zolma.h"
 
@@ -556,13 +557,16 @@ TEST_F(MioOpt, TimeLimitHoldsDuringTheRootRelaxation)
   constexpr double limit = 1.0;
   ZLM_putdouparam(task, ZLM_DPAR_OPTIMIZER_MAX_TIME, limit);
   const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = processcpuseconds();
   const ZLMrescodee trm = solve();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  // A few interior-point steps past the limit (0.1 s each), with room for a
-  // loaded machine; the retries that had the whole time again ended after
-  // 2.35 s.
-  EXPECT_LT(seconds, limit + 0.9);
+  const double cpu = processcpuseconds() - cpu0;
+  // A few interior-point steps past the limit (0.1 s each); the retries that
+  // had the whole time again ended after 2.35 s. A loaded machine stretches
+  // the wall time of those steps (a healthy run was seen at 2.1 s beside
+  // other test processes) but not their processor time.
+  EXPECT_LT(std::min(seconds, cpu), limit + 0.9);
   if (trm == ZLM_RES_OK) return;
   EXPECT_EQ(trm, ZLM_RES_TRM_MAX_TIME);
   EXPECT_NE(sol.solsta, ZLM_SOL_STA_INTEGER_OPTIMAL);

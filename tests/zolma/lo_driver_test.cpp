@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "common/checker.h"
+#include "common/cputime.h"
 #include "common/envtask.h"
 #include "common/intpnt_expect.h"
 #include "common/planted_symmetry.h"
@@ -1249,14 +1249,6 @@ TEST_F(LoTask, CleanUpAfterUnfoldingIsCountedInTheUnfoldingItems)
   ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
   const zolmatest::Check cb = zolmatest::check(p, bas, 1.0, 1e-7);
   EXPECT_NEAR(cb.pobj, -987.294, 1e-8 * 987.294);
-}
-
-// The processor seconds of every thread of this process so far.
-static double processcpuseconds()
-{
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // A concurrent run whose interior point ends first without an answer (its
