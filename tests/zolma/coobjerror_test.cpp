@@ -535,6 +535,106 @@ TEST_P(CoObjectiveReach, ReducedCostsMeetWhereTheOptimumCanBe)
 
 INSTANTIATE_TEST_SUITE_P(Answers, CoObjectiveReach, ::testing::ValuesIn(kReachCases));
 
+// A 2 x 2 X of cost barc (packed 11, 21, 22) with fixed rows <A_i, X> +
+// a_i'x = b_i over columns x >= 0, answered at barx, x with y = 0 and
+// barS = 0. C has a negative eigenvalue along a direction that X may grow
+// in, which is charged to the answer's size unless one row's dual cancels
+// it at a price the answer meets.
+struct RepairCase {
+  const char *name;
+  std::vector<double> barc;
+  std::vector<std::vector<double>> rowbar, rowa;
+  std::vector<double> b, barx, x;
+  bool holds;
+};
+
+std::ostream &operator<<(std::ostream &os, const RepairCase &c) { return os << c.name; }
+
+const RepairCase kRepairCases[] = {
+    // min 2e-9 X21 with 2 X21 = 1 and X22 + x = 1e5, X11 free of rows and
+    // cost: every feasible X has the objective 1e-9, but C's eigenvalue
+    // -1e-9 along (1, -1) was charged 1e-4. The first row's dual 1e-9
+    // cancels C and moves the dual objective to 1e-9.
+    {"OffDiagonalCostThatARowFixes",
+     {0.0, 1e-9, 0.0},
+     {{0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}},
+     {{0.0}, {1.0}},
+     {1.0, 1e5},
+     {1.0, 0.5, 1.0},
+     {1e5 - 1.0},
+     true},
+    // min -1e-9 X11 with X11 - x = 0 and x + z = 1e5: the optimum -1e-4 at
+    // X11 = x = 1e5. The first row's dual -1e-9 cancels C at no cost to the
+    // dual objective but leaves the residual -1e-9 on x, which may grow
+    // to 1e5 with X11.
+    {"RepairOntoAColumnInsideItsBounds",
+     {-1e-9, 0.0, 0.0},
+     {{1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+     {{-1.0, 0.0}, {1.0, 1.0}},
+     {0.0, 1e5},
+     {1.0, 0.0, 1.0},
+     {1.0, 1e5 - 1.0},
+     false},
+};
+
+class CoObjectiveRepair : public EnvTaskTest, public ::testing::WithParamInterface<RepairCase> {};
+
+TEST_P(CoObjectiveRepair, ARowsDualCancelsADirectionOfDescentOnlyAtItsPrice)
+{
+  const RepairCase &c = GetParam();
+  const auto n = static_cast<int32_t>(c.x.size()), m = static_cast<int32_t>(c.b.size());
+  const int32_t dim = 2;
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  for (int32_t j = 0; j < n; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_LO, 0.0, 1e30), 0);
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  ASSERT_EQ(ZLM_appendcons(task, m), 0);
+  const int32_t sub[] = {0, 1, 1}, subl[] = {0, 0, 1};
+  const double one = 1.0;
+  // A packed matrix of the task as a sum of its nonzero entries.
+  auto put = [&](const std::vector<double> &packed, int32_t row) {
+    std::vector<int32_t> si, sl;
+    std::vector<double> v;
+    for (int32_t p = 0; p < 3; ++p)
+      if (packed[p] != 0.0) {
+        si.push_back(sub[p]);
+        sl.push_back(subl[p]);
+        v.push_back(packed[p]);
+      }
+    if (v.empty()) return true;
+    int64_t idx = 0;
+    if (ZLM_appendsparsesymmat(task, dim, static_cast<int64_t>(v.size()), si.data(), sl.data(),
+                               v.data(), &idx) != 0)
+      return false;
+    return (row < 0 ? ZLM_putbarcj(task, 0, 1, &idx, &one)
+                    : ZLM_putbaraij(task, row, 0, 1, &idx, &one)) == 0;
+  };
+  ASSERT_TRUE(put(c.barc, -1));
+  std::vector<double> xc(static_cast<size_t>(m), 0.0);
+  for (int32_t i = 0; i < m; ++i) {
+    ASSERT_TRUE(put(c.rowbar[i], i));
+    ASSERT_EQ(ZLM_putconbound(task, i, ZLM_BK_FX, c.b[i], c.b[i]), 0);
+    xc[i] =
+        c.rowbar[i][0] * c.barx[0] + 2.0 * c.rowbar[i][1] * c.barx[1] + c.rowbar[i][2] * c.barx[2];
+    for (int32_t j = 0; j < n; ++j) {
+      ASSERT_EQ(ZLM_putaij(task, i, j, c.rowa[i][j]), 0);
+      xc[i] += c.rowa[i][j] * c.x[j];
+    }
+  }
+  const std::vector<double> zm(static_cast<size_t>(m), 0.0), zn(static_cast<size_t>(n), 0.0);
+  const std::vector<double> zbar(3, 0.0);
+  const std::vector<int32_t> skx(static_cast<size_t>(n), ZLM_SK_SUPBAS);
+  ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITR, nullptr, skx.data(), nullptr, xc.data(), c.x.data(),
+                            zm.data(), zm.data(), zm.data(), zn.data(), zn.data(), zn.data()),
+            0);
+  ASSERT_EQ(ZLM_putbarxj(task, ZLM_SOL_ITR, 0, c.barx.data()), 0);
+  ASSERT_EQ(ZLM_putbarsj(task, ZLM_SOL_ITR, 0, zbar.data()), 0);
+  zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_PRIM_AND_DUAL_FEAS);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_OPTIMAL);
+  EXPECT_EQ(zolmaco_gapholds(task, false), c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CoObjectiveRepair, ::testing::ValuesIn(kRepairCases));
+
 // Problems whose right optimal answer or improving ray the driver once
 // withdrew, solved by the conic optimizer and judged by the shared checker.
 struct FileCase {
@@ -557,6 +657,14 @@ const FileCase kFileCases[] = {
     // ACC's residuals met their duals with 6.3e-8 and were bounded by 2.6e-5.
     // The optimum is csdp's, to its eight digits.
     {"conicgap/sdpnonstrict14.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 0.18920708, 2e-6},
+    // Costs of 1e-9 to 1e-7 on a 2 x 2 X beside a column that a row fixes
+    // at 7e5 (3e5), answered within 2e-9 of the planted optimum: C - sum_i
+    // y_i A_i kept a negative eigenvalue of 5.8e-10 (5.1e-11) along an
+    // entry that no row bounds and no cost moves, which was charged to the
+    // answer's size and withdrew the answer. One constraint's dual moved
+    // by 1e-9 or less cancels it.
+    {"conicgap/tinycostsdp8688.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 0.2329903707861283, 1e-8},
+    {"conicgap/tinycostsdp8692.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, -0.03400953998672175, 2e-7},
     // A badly scaled LP's ray of objective -8.8 that misses a row by
     // 1.15e-5, 3e-9 of that row's terms.
     {"badscale/lp634.mps.gz", false, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, 0.0},

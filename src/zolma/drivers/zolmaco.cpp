@@ -421,12 +421,14 @@ bool negativepart(zlmtaskt *task, const double *m, const double *n, int32_t d, d
 // and was called optimal 1e-4 above its optimum -1e-4. A residual that
 // comes from a barS slightly off leaves c semidefinite, and one of a
 // converged answer lies within the tolerance of its terms. All packed as
-// for unpack; false when the eigenvalues cannot be computed.
+// for unpack; farpart receives the part of out that the directions of
+// descent make; false when the eigenvalues cannot be computed.
 bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double *s,
                  const double *barc, int32_t d, double t, double level, double answer, double dtol,
-                 double *out)
+                 double *out, double *farpart)
 {
   *out = 0.0;
+  *farpart = 0.0;
   const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
   std::vector<double> a(dd), v(dd), w(static_cast<size_t>(d));
   if (!eigenpacked(task, x, d, 1.0, a.data(), v.data(), w.data())) return false;
@@ -473,6 +475,7 @@ bool kernelreach(zlmtaskt *task, const double *x, const double *c, const double 
     }
   }
   *out = far;
+  *farpart = far;
   if (kd == 0) return true;
   // K = V_k' R V_k over the kernel's eigenvectors, the first kd columns.
   const size_t kk = static_cast<size_t>(kd) * static_cast<size_t>(kd);
@@ -863,6 +866,45 @@ static bool accreach(zlmtaskt *task, int32_t k, double sense, const std::vector<
   return true;
 }
 
+// A shift t of one dual: of a fixed row (its slc or suc takes it), or of
+// one member of an ACC on a zero domain.
+struct dualshiftt {
+  int32_t row = -1;
+  int64_t acc = -1, member = 0;
+  double t = 0.0;
+};
+
+// The dual objective's coefficient of the shifted dual: the row's bound,
+// or b - g of the ACC's member.
+static double shiftobjective(zlmtaskt *task, const dualshiftt &shift)
+{
+  if (shift.row >= 0) return task->blc[shift.row];
+  const int64_t d = zolmaacc_getdim(task, shift.acc);
+  std::vector<double> unit(static_cast<size_t>(d), 0.0);
+  unit[shift.member] = 1.0;
+  return zolmaacc_getb(task, shift.acc)[shift.member] - zolmaacc_dotg(task, shift.acc, unit.data());
+}
+
+// rx -= t a and bars -= t barA, (a, barA) the shifted dual's row of the
+// constraints (either output may be null).
+static bool shiftresiduals(zlmtaskt *task, const dualshiftt &shift, double t, double *rx,
+                           double *bars)
+{
+  if (shift.row >= 0) {
+    std::vector<double> dy(static_cast<size_t>(task->numcon), 0.0);
+    dy[shift.row] = t;
+    return zolmaco_subtransposed(task, dy.data(), rx, bars) == ZLM_RES_OK;
+  }
+  const int64_t d = zolmaacc_getdim(task, shift.acc);
+  std::vector<double> unit(static_cast<size_t>(d), 0.0), xs, ss;
+  unit[shift.member] = t;
+  if (!rx) xs.assign(static_cast<size_t>(std::max(task->numvar, 1)), 0.0);
+  if (!bars)
+    ss.assign(static_cast<size_t>(std::max<int64_t>(zolmadat_getlenbarvartot(task), 1)), 0.0);
+  return zolmaacc_addtransposed(task, shift.acc, -1.0, unit.data(), rx ? rx : xs.data(),
+                                bars ? bars : ss.data(), task->barvaroffset) == ZLM_RES_OK;
+}
+
 // Whether the objective of a solution called optimal is within the near gap
 // tolerance of the optimum. The two objectives enclose the optimum only when
 // both points are feasible: a dual residual on an item can move the dual
@@ -876,8 +918,11 @@ static bool accreach(zlmtaskt *task, int32_t k, double sense, const std::vector<
 // cut below its optimum 36.12 (so infeasible), ended at 32.03 with a gap of
 // 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
 // cut row's bound 2490; with the cone's duals (of total size 9e3) that
-// miss can move the objective by 15.
-zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
+// miss can move the objective by 15. Measured here with one dual of the
+// interior solution shifted when shift is given: the dual objective moves
+// by t times the shifted dual's right-hand side, the residuals by -t times
+// its row.
+static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
 {
   zolmacoobjerrort out;
   const int32_t k = ZLM_SOL_ITR;
@@ -899,9 +944,11 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
       ZLM_getdviolcon(task, k, m, sub.data(), dv.data()) != ZLM_RES_OK)
     return out;
   for (int32_t i = 0; i < m; ++i) {
-    primal += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i]));
+    const double moved = shift && shift->row == i ? 2.0 * std::fabs(shift->t) : 0.0;
+    primal += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i]) + moved);
     dual += dv[i] * std::fabs(xc[i]);
   }
+  if (shift) dobj += shiftobjective(task, *shift) * shift->t;
   // A variable's dual violation is the larger of its residual r_j = c_j -
   // (A'y)_j - (F'doty)_j - slx_j + sux_j - snx_j and the sign misses of its
   // bound duals. A sign miss meets x_j alone. The residuals, of the scalar
@@ -921,6 +968,9 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
        zolmasol_evalactivities(task, k, nullptr, nullptr, zolmasol_isprimalfeaslike(task, k),
                                n > 0 ? rx.data() : nullptr,
                                nb > 0 ? rbar.data() : nullptr) != ZLM_RES_OK))
+    return out;
+  if (shift && !shiftresiduals(task, *shift, shift->t, n > 0 ? rx.data() : nullptr,
+                               nb > 0 ? rbar.data() : nullptr))
     return out;
   // Both stand in for what the residual and the sign misses meet at the
   // optimum x*, which the point's own value measures only where x* may lie
@@ -953,6 +1003,31 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const double *bx = zolmasol_getbarx(task, k);
     for (int64_t p = 0, len = zolmadat_getlenbarvartot(task); p < len; ++p)
       largest = std::fmax(largest, std::fabs(bx[p]));
+  }
+  // What a shifted dual moves the scalar residuals by, d_j, meets the
+  // columns wherever their optimum lies: the point's value stands in only
+  // for the residuals the optimizer left. d_j (x*_j - x_j) is at least
+  // -d_j (x_j - l_j) for d_j > 0 (in the minimization form) and -|d_j| (u_j
+  // - x_j) for d_j < 0, the answer's size standing in for a missing bound;
+  // a column at the bound d_j points to loses nothing. A shift that lifted
+  // a direction of descent of barX onto a column inside its bounds would
+  // otherwise pass it on unseen: min -1e-9 X11 with X11 - x = 0, x + z =
+  // 1e5, at X = I, x = 1, moves it onto x with t = -1e-9 on the first row,
+  // and x may grow to 1e5.
+  if (shift && n > 0) {
+    std::vector<double> moved(static_cast<size_t>(n), 0.0);
+    if (!shiftresiduals(task, *shift, shift->t, moved.data(), nullptr)) return out;
+    const double size = std::fmax(largest, 1.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const double d = sense * moved[j];
+      if (d == 0.0) continue;
+      const int32_t bk = task->bkx[j];
+      const bool lower = bk == ZLM_BK_LO || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+      const bool upper = bk == ZLM_BK_UP || bk == ZLM_BK_FX || bk == ZLM_BK_RA;
+      const double room = d > 0.0 ? (lower ? xx[j] - task->blx[j] : size + std::fabs(xx[j]))
+                                  : (upper ? task->bux[j] - xx[j] : size + std::fabs(xx[j]));
+      dual += std::fabs(d) * std::fmax(room, 0.0);
+    }
   }
   // The members of a legacy cone whose dual takes in their residuals,
   // snx_j + r_j = (c - A'y - F'doty)_j - slx_j + sux_j still in the dual
@@ -1038,7 +1113,7 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   const int64_t numacc = zolmaacc_getnumacc(task);
   std::vector<int64_t> accs(static_cast<size_t>(numacc));
   for (int64_t i = 0; i < numacc; ++i) accs[i] = i;
-  std::vector<double> pa(accs.size()), da(accs.size()), act;
+  std::vector<double> pa(accs.size()), da(accs.size()), act, shifted;
   if (numacc > 0 && (ZLM_getpviolacc(task, k, numacc, accs.data(), pa.data()) != ZLM_RES_OK ||
                      ZLM_getdviolacc(task, k, numacc, accs.data(), da.data()) != ZLM_RES_OK))
     return out;
@@ -1050,6 +1125,11 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
     const int64_t d = zolmaacc_getdim(task, i);
     const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, i));
     const double *doty = zolmasol_getdoty(task, k, i);
+    if (shift && shift->acc == i) {
+      shifted.assign(doty, doty + d);
+      shifted[shift->member] += shift->t;
+      doty = shifted.data();
+    }
     act.resize(static_cast<size_t>(d));
     if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return out;
     primal += conicerror(type, true, 1.0, d, act.data(), pa[i], doty);
@@ -1082,11 +1162,12 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   for (int32_t j = 0; j < nb; ++j) {
     const int32_t d = dims[j];
     const double *x = barx + p, *s = bars + p;
-    double kernel = 0.0;
+    double kernel = 0.0, far = 0.0;
     if (reaches && !kernelreach(task, x, rbar.data() + p, s, barc.data() + p, d, sense, atlevel,
-                                largest, dtol, &kernel))
+                                largest, dtol, &kernel, &far))
       return out;
     reach += kernel;
+    out.far += far;
     // The packed lower triangle holds each off-diagonal entry once; the
     // inner product counts it twice.
     for (int32_t c = 0; c < d; ++c)
@@ -1114,6 +1195,8 @@ zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task)
   return out;
 }
 
+zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task) { return objectiveerror(task, nullptr); }
+
 // The gap tolerance of the checks of an optimal answer (zolmaco_neargaptol)
 // with the conic tolerances; factor receives the near factor.
 static double conicgaptolerance(zlmtaskt *task, bool stalled, double *factor)
@@ -1123,6 +1206,182 @@ static double conicgaptolerance(zlmtaskt *task, bool stalled, double *factor)
                             zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_DFEAS),
                             zolmatask_getdou(task, ZLM_DPAR_INTPNT_CO_TOL_NEAR_REL), stalled,
                             factor);
+}
+
+// The largest order of a semidefinite variable whose dual a repair below
+// tries: every trial step decomposes it.
+constexpr int32_t REPAIR_MAX_ORDER = 64;
+// The duals a repair tries: those whose constraint's barA meets the
+// directions of descent most for the size of their right-hand side.
+constexpr int32_t REPAIR_ROWS = 8;
+// The steps of the searches along one dual.
+constexpr int32_t REPAIR_STEPS = 60;
+
+// Whether another dual point than the answer's holds its primal objective
+// within limit (error as zolmaco_gapholds measures it): the answer's with
+// the dual of one fixed row or of one member of an ACC on a zero domain
+// moved by t, chosen so that barC - sum_i y_i barA_i gets no negative
+// eigenvalue on the semidefinite variables that had one. A direction of
+// descent of the residual that the optimizer's duals leave is charged to
+// the answer's size (kernelreach), which a large scalar column sets, and
+// the constraints may cancel it at a small price: a 2 x 2 X whose X21 one
+// constraint fixes, X22 another with a column of 7e5 and X11 free at cost
+// 0, answered 1e-11 off its optimum 0.233, left C - sum_i y_i A_i with an
+// entry of -4.7e-9 at X21 and a negative eigenvalue of 5.8e-10 along an
+// eigenvector near e_1, charged 4e-4. The shifted point is judged in
+// full, its dual objective moved by t b_i and its residuals by t barA_i
+// and t A_i, so a repair that the objective pays for is refused as any
+// dual point is: min -1e-9 X11 with X11 + x = 1e5, x >= 0, at X = I,
+// repairs only with t = -1e-9 on the row, which moves the dual objective
+// by 1e-4.
+static bool repairholds(zlmtaskt *task, bool stalled, double limit)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  const int32_t m = task->numcon, n = task->numvar, nb = task->numbarvar;
+  const int64_t len = zolmadat_getlenbarvartot(task);
+  const double sense = objsign(task);
+  const int32_t *dims = zolmadat_getbarvardims(task);
+  const int64_t *offset = task->barvaroffset;
+  std::vector<double> c(static_cast<size_t>(len)), w(static_cast<size_t>(len), 0.0);
+  if (zolmasol_evalactivities(task, k, nullptr, nullptr, zolmasol_isprimalfeaslike(task, k),
+                              nullptr, c.data()) != ZLM_RES_OK)
+    return false;
+  // The variables whose sense c has a negative eigenvalue, with w = u u'
+  // of its eigenvector u packed in their places.
+  std::vector<int32_t> blocks;
+  for (int32_t j = 0; j < nb; ++j) {
+    const int32_t d = dims[j];
+    if (d > REPAIR_MAX_ORDER) continue;
+    const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
+    std::vector<double> a(dd), v(dd), lambda(static_cast<size_t>(d));
+    if (!eigenpacked(task, c.data() + offset[j], d, sense, a.data(), v.data(), lambda.data()))
+      return false;
+    if (!(lambda[0] < 0.0)) continue;
+    blocks.push_back(j);
+    for (int32_t q = 0, p = 0; q < d; ++q)
+      for (int32_t i = q; i < d; ++i, ++p) w[offset[j] + p] = v[i] * v[q];
+  }
+  if (blocks.empty()) return false;
+  // The candidates with g = <barA, u u'> of their constraint.
+  struct candidatet {
+    dualshiftt shift;
+    double g = 0.0, score = 0.0;
+  };
+  std::vector<candidatet> candidates;
+  // rhs: the shifted dual's coefficient in the dual objective.
+  auto consider = [&](const dualshiftt &shift, double g, double rhs) {
+    if (g == 0.0 || !std::isfinite(g)) return;
+    candidatet cand;
+    cand.shift = shift;
+    cand.g = g;
+    cand.score = std::fabs(g) / (1.0 + std::fabs(rhs));
+    candidates.push_back(cand);
+  };
+  {
+    std::vector<double> g(static_cast<size_t>(m), 0.0);
+    if (zolmaco_addbarprod(task, 0.0, g.data(), 1.0, w.data()) != ZLM_RES_OK) return false;
+    for (int32_t i = 0; i < m; ++i) {
+      if (task->bkc[i] != ZLM_BK_FX) continue;
+      dualshiftt shift;
+      shift.row = i;
+      consider(shift, g[i], task->blc[i]);
+    }
+    const std::vector<double> zero(static_cast<size_t>(std::max(n, 1)), 0.0);
+    std::vector<double> act, rhs;
+    for (int64_t i = 0, numacc = zolmaacc_getnumacc(task); i < numacc; ++i) {
+      if (zolmadomain_gettype(task, zolmaacc_getdomidx(task, i)) != ZLM_DOMAIN_RZERO) continue;
+      const int64_t d = zolmaacc_getdim(task, i);
+      act.assign(static_cast<size_t>(d), 0.0);
+      rhs.assign(static_cast<size_t>(d), 0.0);
+      // act = barF(w) and rhs = g - b over the ACC's members.
+      if (zolmaacc_evalactivity(task, i, 1.0, 0.0, 0.0, zero.data(), w.data(), offset, 0.0,
+                                act.data()) != ZLM_RES_OK ||
+          zolmaacc_evalactivity(task, i, 0.0, 1.0, 1.0, zero.data(), w.data(), offset, 0.0,
+                                rhs.data()) != ZLM_RES_OK)
+        return false;
+      for (int64_t r = 0; r < d; ++r) {
+        dualshiftt shift;
+        shift.acc = i;
+        shift.member = r;
+        consider(shift, act[r], rhs[r]);
+      }
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const candidatet &a, const candidatet &b) { return a.score > b.score; });
+  if (candidates.size() > static_cast<size_t>(REPAIR_ROWS)) candidates.resize(REPAIR_ROWS);
+  std::vector<double> ai(static_cast<size_t>(len)), shifted;
+  for (candidatet &cand : candidates) {
+    // The constraint's barA packed: the shift by -1 adds it to zero.
+    std::fill(ai.begin(), ai.end(), 0.0);
+    if (!shiftresiduals(task, cand.shift, -1.0, nullptr, ai.data())) return false;
+    // The least eigenvalue over the variables of sense (c - t barA),
+    // concave in t; NaN when it cannot be computed.
+    auto least = [&](double t) {
+      double out = HUGE_VAL;
+      for (const int32_t j : blocks) {
+        const int32_t d = dims[j];
+        const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
+        const int64_t packed = int64_t{d} * (d + 1) / 2;
+        shifted.resize(static_cast<size_t>(packed));
+        for (int64_t p = 0; p < packed; ++p) shifted[p] = c[offset[j] + p] - t * ai[offset[j] + p];
+        std::vector<double> a(dd), v(dd), lambda(static_cast<size_t>(d));
+        if (!eigenpacked(task, shifted.data(), d, sense, a.data(), v.data(), lambda.data()))
+          return std::numeric_limits<double>::quiet_NaN();
+        out = std::fmin(out, lambda[0]);
+      }
+      return out;
+    };
+    // Along the side where the least eigenvalue rises, doubling the step
+    // from the one that would lift it to first order until it falls
+    // again, then the largest within that bracket.
+    const double f0 = least(0.0);
+    if (!(f0 < 0.0)) continue;
+    const double dir = -sense * cand.g > 0.0 ? 1.0 : -1.0;
+    double lo = 0.0, mid = 0.0, fmid = f0, hi = -f0 / std::fabs(cand.g);
+    bool rises = false;
+    for (int32_t q = 0; q < REPAIR_STEPS && std::isfinite(hi); ++q, hi *= 2.0) {
+      const double f = least(dir * hi);
+      if (std::isnan(f)) return false;
+      if (f <= fmid) break;
+      rises = true;
+      lo = mid;
+      mid = hi;
+      fmid = f;
+    }
+    if (!rises || !std::isfinite(hi)) continue;
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+    for (int32_t q = 0; q < REPAIR_STEPS; ++q) {
+      const double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+      const double fa = least(dir * a), fb = least(dir * b);
+      if (std::isnan(fa) || std::isnan(fb)) return false;
+      if (fa < fb)
+        lo = a;
+      else
+        hi = b;
+    }
+    const double best = (lo + hi) / 2.0;
+    const double fbest = least(dir * best);
+    if (std::isnan(fbest)) return false;
+    // Where the best step lifts the least eigenvalue above 0, the shortest
+    // step that does so moves the dual objective least.
+    double steps[2] = {best, best};
+    if (fbest >= 0.0) {
+      double below = 0.0, above = best;
+      for (int32_t q = 0; q < REPAIR_STEPS; ++q) {
+        const double t = (below + above) / 2.0, f = least(dir * t);
+        if (std::isnan(f)) return false;
+        (f >= 0.0 ? above : below) = t;
+      }
+      steps[1] = above;
+    }
+    for (const double t : steps) {
+      cand.shift.t = dir * t;
+      const zolmacoobjerrort e = objectiveerror(task, &cand.shift);
+      if (e.ok && e.gap + e.primal + (stalled ? e.dualterms : e.dual) <= limit) return true;
+    }
+  }
+  return false;
 }
 
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
@@ -1140,7 +1399,11 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   const double error = e.gap + e.primal + (stalled ? e.dualterms : e.dual);
   double factor = 1.0;
   const double tol = conicgaptolerance(task, stalled, &factor);
-  return error <= tol * factor * std::fmax(1.0, std::fabs(e.pobj));
+  const double limit = tol * factor * std::fmax(1.0, std::fabs(e.pobj));
+  if (error <= limit) return true;
+  // A charge for directions of descent of the semidefinite residuals may
+  // be one the rows repair.
+  return e.far > 0.0 && zolmadat_hasnoq(task) && repairholds(task, stalled, limit);
 }
 
 // How far beyond the gap tolerance the way back may move the primal

@@ -98,11 +98,13 @@ bool zolmaco_primalkept(zlmtaskt *task, bool stalled);
 // all variables, scalar and semidefinite, count by one inner product with
 // the point, <r, x> + <R, barX>; dualterms is dual with that product
 // bounded term by term instead, sum |r_j x_j| + sum |R_p barX_p|, which no
-// cancellation can hide. With the two objectives and the absolute gap. ok
-// is false when the solution's measures are not available.
+// cancellation can hide. With the two objectives and the absolute gap;
+// far is the part of dual that directions of descent of the semidefinite
+// residuals, which no barS cancels, reach to the answer's size. ok is
+// false when the solution's measures are not available.
 struct zolmacoobjerrort {
   bool ok = false;
-  double pobj = 0.0, dobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0, dualterms = 0.0;
+  double pobj = 0.0, dobj = 0.0, gap = 0.0, primal = 0.0, dual = 0.0, dualterms = 0.0, far = 0.0;
 };
 zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task);
 // The relative gap tolerance of the checks of an optimal answer: the gap

@@ -155,6 +155,19 @@ int32_t zolmaco_addbarprod(zlmtaskt *task, double a, double *y, double b, const 
                    });
 }
 
+int32_t zolmaco_subtransposed(zlmtaskt *task, const double *dy, double *rx, double *bars)
+{
+  if (rx && task->numvar > 0)
+    if (const int32_t r = columnproducts(task, nullptr, dy, nullptr, rx)) return r;
+  if (!bars || task->numbarvar == 0) return ZLM_RES_OK;
+  const int64_t *offset = task->barvaroffset;
+  return eachentry(task, zolmabarcnbara_getbarastore(task),
+                   [&](int32_t i, int32_t j, int64_t n, const int64_t *k, const double *w) {
+                     if (i >= task->numcon || dy[i] == 0.0) return int32_t{ZLM_RES_OK};
+                     return entryaxpy(task, n, k, w, -dy[i], bars + offset[j]);
+                   });
+}
+
 int32_t zolmaco_barcprod(zlmtaskt *task, const double *barx, double *value)
 {
   double sum = 0.0;

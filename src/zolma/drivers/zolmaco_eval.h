@@ -27,6 +27,9 @@ int32_t zolmaco_evalactivities(zlmtaskt *task, int32_t k, double *act, double a,
 // y = a y + b barA(barX) over the constraints (the task has semidefinite
 // variables).
 int32_t zolmaco_addbarprod(zlmtaskt *task, double a, double *y, double b, const double *barx);
+// rx -= A'dy and barS -= sum_i dy_i barA_i over the constraints (either
+// output may be null).
+int32_t zolmaco_subtransposed(zlmtaskt *task, const double *dy, double *rx, double *bars);
 // sum_j <barC_j, barX_j>.
 int32_t zolmaco_barcprod(zlmtaskt *task, const double *barx, double *value);
 // The packed barC_j of every matrix variable j into barc (the total packed
