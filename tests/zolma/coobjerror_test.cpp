@@ -665,6 +665,11 @@ const FileCase kFileCases[] = {
     // by 1e-9 or less cancels it.
     {"conicgap/tinycostsdp8688.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 0.2329903707861283, 1e-8},
     {"conicgap/tinycostsdp8692.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, -0.03400953998672175, 2e-7},
+    // A 2 x 2 and a 3 x 3 X beside four columns, a point of size 5e8,
+    // answered 2.4e-10 off its planted optimum: the negative eigenvalues of
+    // C - sum_i y_i A_i (1.3e-13) were charged 6.8e-5. The best single dual
+    // leaves 5.1e-5, a second dual after it 6.5e-6.
+    {"conicgap/tinycostsdp10628.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 2.729832388300122e-04, 2e-6},
     // A badly scaled LP's ray of objective -8.8 that misses a row by
     // 1.15e-5, 3e-9 of that row's terms.
     {"badscale/lp634.mps.gz", false, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, 0.0},

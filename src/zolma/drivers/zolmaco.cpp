@@ -918,11 +918,10 @@ static bool shiftresiduals(zlmtaskt *task, const dualshiftt &shift, double t, do
 // cut below its optimum 36.12 (so infeasible), ended at 32.03 with a gap of
 // 7e-9 and its rotated cone missed by 1.65e-3, within the near level of the
 // cut row's bound 2490; with the cone's duals (of total size 9e3) that
-// miss can move the objective by 15. Measured here with one dual of the
-// interior solution shifted when shift is given: the dual objective moves
-// by t times the shifted dual's right-hand side, the residuals by -t times
-// its row.
-static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
+// miss can move the objective by 15. Measured here with the duals of the
+// interior solution moved by shifts: the dual objective moves by t times
+// each shifted dual's right-hand side, the residuals by -t times its row.
+static zolmacoobjerrort objectiveerror(zlmtaskt *task, const std::vector<dualshiftt> &shifts)
 {
   zolmacoobjerrort out;
   const int32_t k = ZLM_SOL_ITR;
@@ -944,11 +943,13 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
       ZLM_getdviolcon(task, k, m, sub.data(), dv.data()) != ZLM_RES_OK)
     return out;
   for (int32_t i = 0; i < m; ++i) {
-    const double moved = shift && shift->row == i ? 2.0 * std::fabs(shift->t) : 0.0;
+    double moved = 0.0;
+    for (const dualshiftt &shift : shifts)
+      if (shift.row == i) moved += 2.0 * std::fabs(shift.t);
     primal += pv[i] * (std::fabs(y[i]) + std::fabs(slc[i]) + std::fabs(suc[i]) + moved);
     dual += dv[i] * std::fabs(xc[i]);
   }
-  if (shift) dobj += shiftobjective(task, *shift) * shift->t;
+  for (const dualshiftt &shift : shifts) dobj += shiftobjective(task, shift) * shift.t;
   // A variable's dual violation is the larger of its residual r_j = c_j -
   // (A'y)_j - (F'doty)_j - slx_j + sux_j - snx_j and the sign misses of its
   // bound duals. A sign miss meets x_j alone. The residuals, of the scalar
@@ -969,9 +970,10 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
                                n > 0 ? rx.data() : nullptr,
                                nb > 0 ? rbar.data() : nullptr) != ZLM_RES_OK))
     return out;
-  if (shift && !shiftresiduals(task, *shift, shift->t, n > 0 ? rx.data() : nullptr,
-                               nb > 0 ? rbar.data() : nullptr))
-    return out;
+  for (const dualshiftt &shift : shifts)
+    if (!shiftresiduals(task, shift, shift.t, n > 0 ? rx.data() : nullptr,
+                        nb > 0 ? rbar.data() : nullptr))
+      return out;
   // Both stand in for what the residual and the sign misses meet at the
   // optimum x*, which the point's own value measures only where x* may lie
   // within about |x_j| of it. A column at 0 says nothing of x*_j, nor a
@@ -1014,9 +1016,10 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
   // otherwise pass it on unseen: min -1e-9 X11 with X11 - x = 0, x + z =
   // 1e5, at X = I, x = 1, moves it onto x with t = -1e-9 on the first row,
   // and x may grow to 1e5.
-  if (shift && n > 0) {
+  if (!shifts.empty() && n > 0) {
     std::vector<double> moved(static_cast<size_t>(n), 0.0);
-    if (!shiftresiduals(task, *shift, shift->t, moved.data(), nullptr)) return out;
+    for (const dualshiftt &shift : shifts)
+      if (!shiftresiduals(task, shift, shift.t, moved.data(), nullptr)) return out;
     const double size = std::fmax(largest, 1.0);
     for (int32_t j = 0; j < n; ++j) {
       const double d = sense * moved[j];
@@ -1125,9 +1128,10 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
     const int64_t d = zolmaacc_getdim(task, i);
     const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, i));
     const double *doty = zolmasol_getdoty(task, k, i);
-    if (shift && shift->acc == i) {
-      shifted.assign(doty, doty + d);
-      shifted[shift->member] += shift->t;
+    for (const dualshiftt &shift : shifts) {
+      if (shift.acc != i) continue;
+      if (doty != shifted.data()) shifted.assign(doty, doty + d);
+      shifted[shift.member] += shift.t;
       doty = shifted.data();
     }
     act.resize(static_cast<size_t>(d));
@@ -1195,7 +1199,7 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const dualshiftt *shift)
   return out;
 }
 
-zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task) { return objectiveerror(task, nullptr); }
+zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task) { return objectiveerror(task, {}); }
 
 // The gap tolerance of the checks of an optimal answer (zolmaco_neargaptol)
 // with the conic tolerances; factor receives the near factor.
@@ -1216,14 +1220,17 @@ constexpr int32_t REPAIR_MAX_ORDER = 64;
 constexpr int32_t REPAIR_ROWS = 8;
 // The steps of the searches along one dual.
 constexpr int32_t REPAIR_STEPS = 60;
+// The duals a repair shifts one after the other at most.
+constexpr int32_t REPAIR_ROUNDS = 4;
 
 // Whether another dual point than the answer's holds its primal objective
 // within limit (error as zolmaco_gapholds measures it): the answer's with
-// the dual of one fixed row or of one member of an ACC on a zero domain
-// moved by t, chosen so that barC - sum_i y_i barA_i gets no negative
-// eigenvalue on the semidefinite variables that had one. A direction of
-// descent of the residual that the optimizer's duals leave is charged to
-// the answer's size (kernelreach), which a large scalar column sets, and
+// the duals of fixed rows or of members of ACCs on a zero domain moved, one
+// after the other, each by the t that lifts the least eigenvalue of barC -
+// sum_i y_i barA_i most on the semidefinite variables that still have a
+// negative one. A direction of descent of the residual that the
+// optimizer's duals leave is charged to the answer's size (kernelreach),
+// which a large scalar column sets, and
 // the constraints may cancel it at a small price: a 2 x 2 X whose X21 one
 // constraint fixes, X22 another with a column of 7e5 and X11 free at cost
 // 0, answered 1e-11 off its optimum 0.233, left C - sum_i y_i A_i with an
@@ -1233,7 +1240,10 @@ constexpr int32_t REPAIR_STEPS = 60;
 // and t A_i, so a repair that the objective pays for is refused as any
 // dual point is: min -1e-9 X11 with X11 + x = 1e5, x >= 0, at X = I,
 // repairs only with t = -1e-9 on the row, which moves the dual objective
-// by 1e-4.
+// by 1e-4. One dual may not be enough: a 2 x 2 and a 3 x 3 X beside four
+// columns, answered 2.4e-10 off its optimum with costs near 1e-9, were
+// charged 6.8e-5 for negative eigenvalues of 1.3e-13; the best single
+// dual left 5.1e-5, a second one after it 6.5e-6.
 static bool repairholds(zlmtaskt *task, bool stalled, double limit)
 {
   const int32_t k = ZLM_SOL_ITR;
@@ -1242,144 +1252,166 @@ static bool repairholds(zlmtaskt *task, bool stalled, double limit)
   const double sense = objsign(task);
   const int32_t *dims = zolmadat_getbarvardims(task);
   const int64_t *offset = task->barvaroffset;
-  std::vector<double> c(static_cast<size_t>(len)), w(static_cast<size_t>(len), 0.0);
+  std::vector<double> c(static_cast<size_t>(len)), w(static_cast<size_t>(len));
   if (zolmasol_evalactivities(task, k, nullptr, nullptr, zolmasol_isprimalfeaslike(task, k),
                               nullptr, c.data()) != ZLM_RES_OK)
     return false;
-  // The variables whose sense c has a negative eigenvalue, with w = u u'
-  // of its eigenvector u packed in their places.
-  std::vector<int32_t> blocks;
-  for (int32_t j = 0; j < nb; ++j) {
-    const int32_t d = dims[j];
-    if (d > REPAIR_MAX_ORDER) continue;
-    const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
-    std::vector<double> a(dd), v(dd), lambda(static_cast<size_t>(d));
-    if (!eigenpacked(task, c.data() + offset[j], d, sense, a.data(), v.data(), lambda.data()))
-      return false;
-    if (!(lambda[0] < 0.0)) continue;
-    blocks.push_back(j);
-    for (int32_t q = 0, p = 0; q < d; ++q)
-      for (int32_t i = q; i < d; ++i, ++p) w[offset[j] + p] = v[i] * v[q];
-  }
-  if (blocks.empty()) return false;
-  // The candidates with g = <barA, u u'> of their constraint.
-  struct candidatet {
-    dualshiftt shift;
-    double g = 0.0, score = 0.0;
-  };
-  std::vector<candidatet> candidates;
-  // rhs: the shifted dual's coefficient in the dual objective.
-  auto consider = [&](const dualshiftt &shift, double g, double rhs) {
-    if (g == 0.0 || !std::isfinite(g)) return;
-    candidatet cand;
-    cand.shift = shift;
-    cand.g = g;
-    cand.score = std::fabs(g) / (1.0 + std::fabs(rhs));
-    candidates.push_back(cand);
-  };
-  {
-    std::vector<double> g(static_cast<size_t>(m), 0.0);
-    if (zolmaco_addbarprod(task, 0.0, g.data(), 1.0, w.data()) != ZLM_RES_OK) return false;
-    for (int32_t i = 0; i < m; ++i) {
-      if (task->bkc[i] != ZLM_BK_FX) continue;
-      dualshiftt shift;
-      shift.row = i;
-      consider(shift, g[i], task->blc[i]);
-    }
-    const std::vector<double> zero(static_cast<size_t>(std::max(n, 1)), 0.0);
-    std::vector<double> act, rhs;
-    for (int64_t i = 0, numacc = zolmaacc_getnumacc(task); i < numacc; ++i) {
-      if (zolmadomain_gettype(task, zolmaacc_getdomidx(task, i)) != ZLM_DOMAIN_RZERO) continue;
-      const int64_t d = zolmaacc_getdim(task, i);
-      act.assign(static_cast<size_t>(d), 0.0);
-      rhs.assign(static_cast<size_t>(d), 0.0);
-      // act = barF(w) and rhs = g - b over the ACC's members.
-      if (zolmaacc_evalactivity(task, i, 1.0, 0.0, 0.0, zero.data(), w.data(), offset, 0.0,
-                                act.data()) != ZLM_RES_OK ||
-          zolmaacc_evalactivity(task, i, 0.0, 1.0, 1.0, zero.data(), w.data(), offset, 0.0,
-                                rhs.data()) != ZLM_RES_OK)
+  // The shifts taken so far, c moved by them, and the best of a round
+  // with its constraint's barA.
+  std::vector<dualshiftt> kept, trial;
+  std::vector<double> ai(static_cast<size_t>(len)), nextai(static_cast<size_t>(len)), shifted;
+  for (int32_t round = 0; round < REPAIR_ROUNDS; ++round) {
+    // The variables whose sense c has a negative eigenvalue, with w = u u'
+    // of its eigenvector u packed in their places.
+    std::fill(w.begin(), w.end(), 0.0);
+    std::vector<int32_t> blocks;
+    for (int32_t j = 0; j < nb; ++j) {
+      const int32_t d = dims[j];
+      if (d > REPAIR_MAX_ORDER) continue;
+      const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
+      std::vector<double> a(dd), v(dd), lambda(static_cast<size_t>(d));
+      if (!eigenpacked(task, c.data() + offset[j], d, sense, a.data(), v.data(), lambda.data()))
         return false;
-      for (int64_t r = 0; r < d; ++r) {
-        dualshiftt shift;
-        shift.acc = i;
-        shift.member = r;
-        consider(shift, act[r], rhs[r]);
-      }
+      if (!(lambda[0] < 0.0)) continue;
+      blocks.push_back(j);
+      for (int32_t q = 0, p = 0; q < d; ++q)
+        for (int32_t i = q; i < d; ++i, ++p) w[offset[j] + p] = v[i] * v[q];
     }
-  }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const candidatet &a, const candidatet &b) { return a.score > b.score; });
-  if (candidates.size() > static_cast<size_t>(REPAIR_ROWS)) candidates.resize(REPAIR_ROWS);
-  std::vector<double> ai(static_cast<size_t>(len)), shifted;
-  for (candidatet &cand : candidates) {
-    // The constraint's barA packed: the shift by -1 adds it to zero.
-    std::fill(ai.begin(), ai.end(), 0.0);
-    if (!shiftresiduals(task, cand.shift, -1.0, nullptr, ai.data())) return false;
-    // The least eigenvalue over the variables of sense (c - t barA),
-    // concave in t; NaN when it cannot be computed.
-    auto least = [&](double t) {
-      double out = HUGE_VAL;
-      for (const int32_t j : blocks) {
-        const int32_t d = dims[j];
-        const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
-        const int64_t packed = int64_t{d} * (d + 1) / 2;
-        shifted.resize(static_cast<size_t>(packed));
-        for (int64_t p = 0; p < packed; ++p) shifted[p] = c[offset[j] + p] - t * ai[offset[j] + p];
-        std::vector<double> a(dd), v(dd), lambda(static_cast<size_t>(d));
-        if (!eigenpacked(task, shifted.data(), d, sense, a.data(), v.data(), lambda.data()))
-          return std::numeric_limits<double>::quiet_NaN();
-        out = std::fmin(out, lambda[0]);
-      }
-      return out;
+    if (blocks.empty()) return false;
+    // The candidates with g = <barA, u u'> of their constraint.
+    struct candidatet {
+      dualshiftt shift;
+      double g = 0.0, score = 0.0;
     };
-    // Along the side where the least eigenvalue rises, doubling the step
-    // from the one that would lift it to first order until it falls
-    // again, then the largest within that bracket.
-    const double f0 = least(0.0);
-    if (!(f0 < 0.0)) continue;
-    const double dir = -sense * cand.g > 0.0 ? 1.0 : -1.0;
-    double lo = 0.0, mid = 0.0, fmid = f0, hi = -f0 / std::fabs(cand.g);
-    bool rises = false;
-    for (int32_t q = 0; q < REPAIR_STEPS && std::isfinite(hi); ++q, hi *= 2.0) {
-      const double f = least(dir * hi);
-      if (std::isnan(f)) return false;
-      if (f <= fmid) break;
-      rises = true;
-      lo = mid;
-      mid = hi;
-      fmid = f;
-    }
-    if (!rises || !std::isfinite(hi)) continue;
-    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
-    for (int32_t q = 0; q < REPAIR_STEPS; ++q) {
-      const double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
-      const double fa = least(dir * a), fb = least(dir * b);
-      if (std::isnan(fa) || std::isnan(fb)) return false;
-      if (fa < fb)
-        lo = a;
-      else
-        hi = b;
-    }
-    const double best = (lo + hi) / 2.0;
-    const double fbest = least(dir * best);
-    if (std::isnan(fbest)) return false;
-    // Where the best step lifts the least eigenvalue above 0, the shortest
-    // step that does so moves the dual objective least.
-    double steps[2] = {best, best};
-    if (fbest >= 0.0) {
-      double below = 0.0, above = best;
-      for (int32_t q = 0; q < REPAIR_STEPS; ++q) {
-        const double t = (below + above) / 2.0, f = least(dir * t);
-        if (std::isnan(f)) return false;
-        (f >= 0.0 ? above : below) = t;
+    std::vector<candidatet> candidates;
+    // rhs: the shifted dual's coefficient in the dual objective.
+    auto consider = [&](const dualshiftt &shift, double g, double rhs) {
+      if (g == 0.0 || !std::isfinite(g)) return;
+      candidatet cand;
+      cand.shift = shift;
+      cand.g = g;
+      cand.score = std::fabs(g) / (1.0 + std::fabs(rhs));
+      candidates.push_back(cand);
+    };
+    {
+      std::vector<double> g(static_cast<size_t>(m), 0.0);
+      if (zolmaco_addbarprod(task, 0.0, g.data(), 1.0, w.data()) != ZLM_RES_OK) return false;
+      for (int32_t i = 0; i < m; ++i) {
+        if (task->bkc[i] != ZLM_BK_FX) continue;
+        dualshiftt shift;
+        shift.row = i;
+        consider(shift, g[i], task->blc[i]);
       }
-      steps[1] = above;
+      const std::vector<double> zero(static_cast<size_t>(std::max(n, 1)), 0.0);
+      std::vector<double> act, rhs;
+      for (int64_t i = 0, numacc = zolmaacc_getnumacc(task); i < numacc; ++i) {
+        if (zolmadomain_gettype(task, zolmaacc_getdomidx(task, i)) != ZLM_DOMAIN_RZERO) continue;
+        const int64_t d = zolmaacc_getdim(task, i);
+        act.assign(static_cast<size_t>(d), 0.0);
+        rhs.assign(static_cast<size_t>(d), 0.0);
+        // act = barF(w) and rhs = g - b over the ACC's members.
+        if (zolmaacc_evalactivity(task, i, 1.0, 0.0, 0.0, zero.data(), w.data(), offset, 0.0,
+                                  act.data()) != ZLM_RES_OK ||
+            zolmaacc_evalactivity(task, i, 0.0, 1.0, 1.0, zero.data(), w.data(), offset, 0.0,
+                                  rhs.data()) != ZLM_RES_OK)
+          return false;
+        for (int64_t r = 0; r < d; ++r) {
+          dualshiftt shift;
+          shift.acc = i;
+          shift.member = r;
+          consider(shift, act[r], rhs[r]);
+        }
+      }
     }
-    for (const double t : steps) {
-      cand.shift.t = dir * t;
-      const zolmacoobjerrort e = objectiveerror(task, &cand.shift);
-      if (e.ok && e.gap + e.primal + (stalled ? e.dualterms : e.dual) <= limit) return true;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const candidatet &a, const candidatet &b) { return a.score > b.score; });
+    if (candidates.size() > static_cast<size_t>(REPAIR_ROWS)) candidates.resize(REPAIR_ROWS);
+    dualshiftt next;
+    double nextleast = -HUGE_VAL;
+    for (candidatet &cand : candidates) {
+      // The constraint's barA packed: the shift by -1 adds it to zero.
+      std::fill(ai.begin(), ai.end(), 0.0);
+      if (!shiftresiduals(task, cand.shift, -1.0, nullptr, ai.data())) return false;
+      // The least eigenvalue over the variables of sense (c - t barA),
+      // concave in t; NaN when it cannot be computed.
+      auto least = [&](double t) {
+        double out = HUGE_VAL;
+        for (const int32_t j : blocks) {
+          const int32_t d = dims[j];
+          const size_t dd = static_cast<size_t>(d) * static_cast<size_t>(d);
+          const int64_t packed = int64_t{d} * (d + 1) / 2;
+          shifted.resize(static_cast<size_t>(packed));
+          for (int64_t p = 0; p < packed; ++p)
+            shifted[p] = c[offset[j] + p] - t * ai[offset[j] + p];
+          std::vector<double> a(dd), v(dd), lambda(static_cast<size_t>(d));
+          if (!eigenpacked(task, shifted.data(), d, sense, a.data(), v.data(), lambda.data()))
+            return std::numeric_limits<double>::quiet_NaN();
+          out = std::fmin(out, lambda[0]);
+        }
+        return out;
+      };
+      // Along the side where the least eigenvalue rises, doubling the step
+      // from the one that would lift it to first order until it falls
+      // again, then the largest within that bracket.
+      const double f0 = least(0.0);
+      if (!(f0 < 0.0)) continue;
+      const double dir = -sense * cand.g > 0.0 ? 1.0 : -1.0;
+      double lo = 0.0, mid = 0.0, fmid = f0, hi = -f0 / std::fabs(cand.g);
+      bool rises = false;
+      for (int32_t q = 0; q < REPAIR_STEPS && std::isfinite(hi); ++q, hi *= 2.0) {
+        const double f = least(dir * hi);
+        if (std::isnan(f)) return false;
+        if (f <= fmid) break;
+        rises = true;
+        lo = mid;
+        mid = hi;
+        fmid = f;
+      }
+      if (!rises || !std::isfinite(hi)) continue;
+      const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+      for (int32_t q = 0; q < REPAIR_STEPS; ++q) {
+        const double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+        const double fa = least(dir * a), fb = least(dir * b);
+        if (std::isnan(fa) || std::isnan(fb)) return false;
+        if (fa < fb)
+          lo = a;
+        else
+          hi = b;
+      }
+      const double best = (lo + hi) / 2.0;
+      const double fbest = least(dir * best);
+      if (std::isnan(fbest)) return false;
+      // Where the best step lifts the least eigenvalue above 0, the shortest
+      // step that does so moves the dual objective least.
+      double steps[2] = {best, best};
+      if (fbest >= 0.0) {
+        double below = 0.0, above = best;
+        for (int32_t q = 0; q < REPAIR_STEPS; ++q) {
+          const double t = (below + above) / 2.0, f = least(dir * t);
+          if (std::isnan(f)) return false;
+          (f >= 0.0 ? above : below) = t;
+        }
+        steps[1] = above;
+      }
+      for (const double t : steps) {
+        cand.shift.t = dir * t;
+        trial = kept;
+        trial.push_back(cand.shift);
+        const zolmacoobjerrort e = objectiveerror(task, trial);
+        if (e.ok && e.gap + e.primal + (stalled ? e.dualterms : e.dual) <= limit) return true;
+      }
+      if (fbest > nextleast) {
+        nextleast = fbest;
+        next = cand.shift;
+        next.t = dir * best;
+        nextai.swap(ai);
+      }
     }
+    // The next round starts from the shift that lifted the least eigenvalue
+    // most.
+    if (next.row < 0 && next.acc < 0) return false;
+    for (int64_t p = 0; p < len; ++p) c[p] -= next.t * nextai[p];
+    kept.push_back(next);
   }
   return false;
 }
