@@ -66,8 +66,9 @@ struct ZLMI_relax {
   std::vector<int32_t> bk;
   std::vector<double> bl, bu;
   // The variables of the last child solve handed over fixed within their
-  // slivers (see pinslivers).
+  // slivers (see pinslivers), and those slivers.
   std::vector<int32_t> pinned;
+  std::vector<std::pair<double, double>> slivers;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
   bool linear = false;                     // the relaxation is linear
   bool holdsall = false;                   // the child is made from the problem (modelholdsall)
@@ -198,6 +199,7 @@ void putbounds(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
 void pinslivers(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
 {
   rx->pinned.clear();
+  rx->slivers.clear();
   for (int32_t j = 0; j < n; ++j) {
     const double l = lb[j], u = ub[j];
     if (rx->prob->isint[j] ||
@@ -205,6 +207,7 @@ void pinslivers(ZLMI_relax *rx, const double *lb, const double *ub, int32_t n)
           u - l <= rx->feastol))
       continue;
     rx->pinned.push_back(j);
+    rx->slivers.emplace_back(l, u);
     rx->bk[j] = ZLM_BK_FX;
     rx->bl[j] = rx->bu[j] = l <= 0.0 && u >= 0.0 ? 0.0 : 0.5 * (l + u);
   }
@@ -484,13 +487,16 @@ int32_t readchildcertificate(ZLMI_relax *rx, std::vector<double> *y)
 // keeps its certificate.
 bool conicmarginholds(ZLMtask_t t)
 {
-  double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0;
-  if (ZLM_getsolutioninfo(t, ZLM_SOL_ITR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          &dobj, &dcon, &dvar, &dbar, &dcone) != ZLM_RES_OK)
+  double pobj = 0, pcon = 0, pvar = 0, pbar = 0, pcone = 0, pacc = 0, pdjc = 0, pitg = 0;
+  double dobj = 0, dcon = 0, dvar = 0, dbar = 0, dcone = 0, dacc = 0;
+  if (ZLM_getsolutioninfonew(t, ZLM_SOL_ITR, &pobj, &pcon, &pvar, &pbar, &pcone, &pacc, &pdjc,
+                             &pitg, &dobj, &dcon, &dvar, &dbar, &dcone, &dacc) != ZLM_RES_OK)
     return true;
-  const double viol = std::max({dcon, dvar, dbar, dcone, 0.0});
+  const double viol = std::max({dcon, dvar, dbar, dcone, dacc, 0.0});
   return dobj > viol * zolmaco_boundscale(t);
 }
+
+int32_t certificateproves(ZLMI_relax *rx, bool *proves);
 
 // Whether the ray d of the child's certificate of dual infeasibility bends
 // its quadratic objective: along a ray that proves the relaxation
@@ -671,9 +677,9 @@ int32_t retryotherpresolve(ZLMtask_t t, const childclock &clock, ZLMrescodee *tr
 // quadratic and two dual power cones answers in its primal form with
 // certificates of primal ill-posedness, and stalls without presolve in the
 // dual form within 2e-7 of its optimum.
-int32_t retryotherform(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm)
+int32_t retryotherform(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm, bool refused)
 {
-  if (clock.spent() || !unanswered(t, *trm)) return ZLM_RES_OK;
+  if (clock.spent() || !(refused || unanswered(t, *trm))) return ZLM_RES_OK;
   ZLMint32t form = ZLM_SOLVE_FREE;
   if (int32_t r = ZLM_getintparam(t, ZLM_IPAR_SOLVE_FORM, &form)) return r;
   const ZLMint32t other = form == ZLM_SOLVE_DUAL ? ZLM_SOLVE_PRIMAL : ZLM_SOLVE_DUAL;
@@ -684,17 +690,23 @@ int32_t retryotherform(ZLMtask_t t, const childclock &clock, ZLMrescodee *trm)
   return r != ZLM_RES_OK ? r : back;
 }
 
-// Whether the child's answer is a conic certificate of infeasibility whose
-// margin does not clear the bounds' scale (conicmarginholds).
-bool conicmarginfails(const ZLMI_relax *rx)
+// Whether the child's answer is a conic certificate of infeasibility that
+// does not prove the node infeasible (certificateproves).
+int32_t conicmarginfails(ZLMI_relax *rx, bool *fails)
 {
+  *fails = false;
   ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
-  return rx->prob->conic && ZLM_getsolsta(rx->child, ZLM_SOL_ITR, &solsta) == ZLM_RES_OK &&
-         solsta == ZLM_SOL_STA_PRIM_INFEAS_CER && !conicmarginholds(rx->child);
+  if (!rx->prob->conic || ZLM_getsolsta(rx->child, ZLM_SOL_ITR, &solsta) != ZLM_RES_OK ||
+      solsta != ZLM_SOL_STA_PRIM_INFEAS_CER)
+    return ZLMI_RES_OK;
+  bool proves = false;
+  if (int32_t r = certificateproves(rx, &proves)) return r;
+  *fails = !proves;
+  return ZLMI_RES_OK;
 }
 
 // A conic relaxation that neither presolve setting answers, or whose
-// certificate of infeasibility the bounds' scale leaves without a margin, is
+// certificate of infeasibility does not prove the node infeasible, is
 // solved once more with every continuous variable that is not pinned on the
 // bounds of the problem instead of those of the node. The node's continuous
 // bounds come from propagation, loosened by a relative 1e-9: implied by the
@@ -716,7 +728,10 @@ int32_t retryloosened(ZLMI_relax *rx, const childclock &clock, ZLMrescodee *trm,
 {
   *loosened = false;
   ZLMtask_t t = rx->child;
-  if (clock.spent() || !(unanswered(t, *trm) || conicmarginfails(rx))) return ZLM_RES_OK;
+  bool fails = false;
+  if (!clock.spent() && !unanswered(t, *trm) && conicmarginfails(rx, &fails) != ZLMI_RES_OK)
+    return ZLM_RES_ERR_SPACE;
+  if (clock.spent() || !(unanswered(t, *trm) || fails)) return ZLM_RES_OK;
   const ZLMI_prob &p = *rx->prob;
   decltype(rx->bk) bk;
   std::vector<double> bl, bu;
@@ -812,6 +827,7 @@ double sidemultiplier(double w, ZLMint32t bk, bool lower, double s)
 // The rows' sides of a child and the multipliers of its answer on them.
 struct rowsides {
   std::vector<double> wl, wu, lc, uc;
+  std::vector<ZLMint32t> bk;
 };
 
 // Whether the m rows' sides and multipliers of the child t were read.
@@ -833,6 +849,7 @@ bool readrowsides(ZLMtask_t t, ZLMint32t m, double s, rowsides *r)
     r->wl[i] = sidemultiplier(slc[i], bkc[i], true, s);
     r->wu[i] = sidemultiplier(suc[i], bkc[i], false, s);
   }
+  r->bk = std::move(bkc);
   return true;
 }
 
@@ -1061,28 +1078,361 @@ double largestabs(const std::vector<std::pair<int32_t, double>> &f, double g,
   return std::max(std::fabs(lo), std::fabs(hi));
 }
 
-// A lower bound of a conic child's optimum on the box of its variables
-// from whatever multipliers its answer holds, optimal or not: weak duality
-// for the linear rows' duals wl, wu (of the right sign on finite sides),
-// the conic rows' duals z and the box,
+// The smallest rho x over rho in [r - e, r + e] and x in [lo, hi] (either
+// side possibly infinite): -inf when some rho of the range lowers x
+// without end. A column without end whose r lies within the rounding e of
+// its own terms counts as one of r = 0 on that side: no floating-point
+// certificate meets its rows more exactly.
+double boxmin(double r, double e, double lo, double hi)
+{
+  if (std::fabs(r) <= e && !(std::isfinite(lo) && std::isfinite(hi)))
+    return -(std::fabs(r) + e) * std::max(std::isfinite(lo) ? std::fabs(lo) : 0.0,
+                                          std::isfinite(hi) ? std::fabs(hi) : 0.0);
+  double v = inf;
+  for (const double rho : {r - e, r + e}) {
+    if (rho == 0.0)
+      v = std::min(v, 0.0);
+    else
+      v = std::min(v, rho * (rho > 0.0 ? lo : hi));
+  }
+  return v;
+}
+
+// What a weak-duality value of a conic child reads: its box, its rows with
+// their multipliers, its conic rows (each member f'x + g - b) with their
+// duals z and its cones of variables with their duals snx.
+struct dualdata {
+  std::vector<double> c, lx, ux;
+  double cfix = 0.0;
+  rowsides rows;
+  // The terms of the rows read (those with a multiplier, or all of them).
+  std::vector<std::vector<std::pair<int32_t, double>>> rowterms;
+  struct member {
+    std::vector<std::pair<int32_t, double>> f;
+    double g = 0.0;
+  };
+  struct conicrow {
+    int64_t dom = 0;
+    size_t at = 0;  // the position of its first member in z
+    std::vector<member> members;
+  };
+  std::vector<conicrow> conicrows;
+  std::vector<double> z;
+  std::vector<ZLMI_probcone> cones;  // the dual cones (type -1: a zero cone)
+  std::vector<double> snx;
+};
+
+// Reads the terms of row i of the child into d.
+bool readrowterms(ZLMtask_t t, size_t i, dualdata *d)
+{
+  ZLMint32t nz = 0;
+  if (ZLM_getarownumnz(t, static_cast<ZLMint32t>(i), &nz) != ZLM_RES_OK) return false;
+  std::vector<ZLMint32t> sub(static_cast<size_t>(nz));
+  std::vector<double> a(static_cast<size_t>(nz));
+  if (nz > 0 && ZLM_getarow(t, static_cast<ZLMint32t>(i), &nz, sub.data(), a.data()) != ZLM_RES_OK)
+    return false;
+  auto &terms = d->rowterms[i];
+  terms.clear();
+  for (ZLMint32t k = 0; k < nz; ++k) terms.emplace_back(sub[k], a[k]);
+  return true;
+}
+
+// Reads what weakdualvalue needs of the child t; false when something is
+// not read or a domain's dual is not measured.
+bool readdualdata(ZLMtask_t t, bool homogeneous, ZLMint32t n, ZLMint32t m, ZLMint32t numcone,
+                  ZLMint64t numacc, dualdata *d)
+{
+  const auto un = static_cast<size_t>(n), um = static_cast<size_t>(m);
+  std::vector<ZLMint32t> bkx(un);
+  d->c.assign(un, 0.0);
+  d->lx.resize(un);
+  d->ux.resize(un);
+  if ((!homogeneous &&
+       (ZLM_getc(t, d->c.data()) != ZLM_RES_OK || ZLM_getcfix(t, &d->cfix) != ZLM_RES_OK)) ||
+      ZLM_getvarboundslice(t, 0, n, bkx.data(), d->lx.data(), d->ux.data()) != ZLM_RES_OK ||
+      !readrowsides(t, m, 1.0, &d->rows))
+    return false;
+  for (size_t j = 0; j < un; ++j) {
+    if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_UP) d->lx[j] = -inf;
+    if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_LO) d->ux[j] = inf;
+  }
+  d->rowterms.assign(um, {});
+  for (size_t i = 0; i < um; ++i)
+    if ((d->rows.wl[i] != 0.0 || d->rows.wu[i] != 0.0) && !readrowterms(t, i, d)) return false;
+  ZLMint64t total = 0;
+  if (ZLM_getaccntot(t, &total) != ZLM_RES_OK) return false;
+  d->z.assign(static_cast<size_t>(total), 0.0);
+  if (total > 0 && ZLM_getaccdotys(t, ZLM_SOL_ITR, d->z.data()) != ZLM_RES_OK) return false;
+  std::vector<int64_t> afes;
+  std::vector<double> b;
+  std::vector<ZLMint32t> fcol;
+  std::vector<double> fval;
+  size_t at = 0;
+  d->conicrows.resize(static_cast<size_t>(numacc));
+  for (ZLMint64t k = 0; k < numacc; ++k) {
+    auto &row = d->conicrows[static_cast<size_t>(k)];
+    ZLMint64t dim = 0;
+    if (ZLM_getaccn(t, k, &dim) != ZLM_RES_OK || ZLM_getaccdomain(t, k, &row.dom) != ZLM_RES_OK)
+      return false;
+    const auto ud = static_cast<size_t>(dim);
+    afes.resize(ud);
+    b.resize(ud);
+    if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
+                    ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
+      return false;
+    double distance = 0.0;
+    if (!dualdistance(t, row.dom, d->z.data() + at, dim, &distance)) return false;
+    row.at = at;
+    row.members.resize(ud);
+    for (size_t q = 0; q < ud; ++q) {
+      ZLMint32t nz = 0;
+      double gq = 0.0;
+      if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
+          ZLM_getafeg(t, afes[q], &gq) != ZLM_RES_OK)
+        return false;
+      fcol.resize(static_cast<size_t>(nz));
+      fval.resize(static_cast<size_t>(nz));
+      if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, fcol.data(), fval.data()) != ZLM_RES_OK)
+        return false;
+      auto &mem = row.members[q];
+      mem.g = gq - b[q];
+      for (ZLMint32t e = 0; e < nz; ++e) mem.f.emplace_back(fcol[e], fval[e]);
+    }
+    at += ud;
+  }
+  if (numcone > 0) {
+    d->snx.assign(un, 0.0);
+    if (ZLM_getsnx(t, ZLM_SOL_ITR, d->snx.data()) != ZLM_RES_OK) return false;
+    d->cones.resize(static_cast<size_t>(numcone));
+    for (ZLMint32t k = 0; k < numcone; ++k) {
+      auto &cone = d->cones[static_cast<size_t>(k)];
+      ZLMint32t ct = 0, nummem = 0;
+      double par = 0.0;
+      if (ZLM_getconeinfo(t, k, &ct, &par, &nummem) != ZLM_RES_OK) return false;
+      cone.members.resize(static_cast<size_t>(nummem));
+      if (ZLM_getcone(t, k, &ct, &par, &nummem, cone.members.data()) != ZLM_RES_OK) return false;
+      cone.type = ct == ZLM_CT_ZERO ? -1 : dualconetype(ct);
+      cone.params.assign(1, par);
+      if (ct != ZLM_CT_ZERO && cone.type < 0) return false;
+    }
+  }
+  return true;
+}
+
+// The weak-duality value of the multipliers in d (weakdualvalue), with the
+// reduced costs r, the sizes of their terms and their counts, and a flag
+// per conic row, then per cone of variables, whose duals miss their dual
+// cone where the box lets its members grow without end; false when a
+// distance to a dual cone is not measured.
+bool dualvalue(ZLMtask_t t, const dualdata &d, std::vector<double> *r, std::vector<double> *mag,
+               std::vector<int32_t> *terms, std::vector<char> *endlesscones, double *out)
+{
+  endlesscones->assign(d.conicrows.size() + d.cones.size(), 0);
+  size_t cone = 0;
+  const size_t un = d.c.size();
+  r->assign(d.c.begin(), d.c.end());
+  mag->resize(un);
+  terms->assign(un, 0);
+  for (size_t j = 0; j < un; ++j) (*mag)[j] = std::fabs(d.c[j]);
+  const auto addterm = [&](int32_t j, double v) {
+    const auto q = static_cast<size_t>(j);
+    (*r)[q] -= v;
+    (*mag)[q] += std::fabs(v);
+    ++(*terms)[q];
+  };
+  double val = d.cfix, scale = std::fabs(d.cfix), loss = 0.0;
+  const rowsides &rows = d.rows;
+  for (size_t i = 0; i < rows.wl.size(); ++i) {
+    const double wl = rows.wl[i], wu = rows.wu[i];
+    if (wl == 0.0 && wu == 0.0) continue;
+    for (const auto &[j, a] : d.rowterms[i]) addterm(j, (wl - wu) * a);
+    val += (wl > 0.0 ? wl * rows.lc[i] : 0.0) - (wu > 0.0 ? wu * rows.uc[i] : 0.0);
+    scale += (wl > 0.0 ? wl * std::fabs(rows.lc[i]) : 0.0) +
+             (wu > 0.0 ? wu * std::fabs(rows.uc[i]) : 0.0);
+  }
+  for (const auto &row : d.conicrows) {
+    double distance = 0.0, reach2 = 0.0;
+    if (!dualdistance(t, row.dom, d.z.data() + row.at, static_cast<int64_t>(row.members.size()),
+                      &distance))
+      return false;
+    for (size_t q = 0; q < row.members.size(); ++q) {
+      const double w = d.z[row.at + q];
+      const auto &mem = row.members[q];
+      for (const auto &[j, a] : mem.f) addterm(j, w * a);
+      val -= w * mem.g;
+      scale += std::fabs(w * mem.g);
+      if (distance > 0.0) {
+        const double reach = largestabs(mem.f, mem.g, d.lx, d.ux);
+        reach2 += reach * reach;
+      }
+    }
+    if (distance > 0.0) loss += distance * std::sqrt(reach2);
+    (*endlesscones)[cone++] = distance > 0.0 && !(reach2 < inf);
+  }
+  for (const auto &vars : d.cones) {
+    double distance = 0.0, reach2 = 0.0;
+    if (vars.type >= 0 && (ZLMI_cone_distance(vars, d.snx.data(), &distance, t->math) != 0 ||
+                           !std::isfinite(distance)))
+      return false;
+
+    for (const int32_t j : vars.members) {
+      const auto q = static_cast<size_t>(j);
+      const double reach = std::max(std::fabs(d.lx[q]), std::fabs(d.ux[q]));
+      reach2 += reach * reach;
+    }
+    if (distance > 0.0) loss += distance * std::sqrt(reach2);
+    (*endlesscones)[cone++] = distance > 0.0 && !(reach2 < inf);
+  }
+  if (!d.cones.empty())
+    for (size_t j = 0; j < un; ++j) addterm(static_cast<int32_t>(j), d.snx[j]);
+  // The box: each reduced cost, within the rounding of its terms, at the
+  // end of its column that it prefers.
+  for (size_t j = 0; j < un; ++j) {
+    const double e = 4.5e-16 * static_cast<double>((*terms)[j] + 2) * (*mag)[j];
+    if ((*r)[j] == 0.0 && e == 0.0) continue;
+    const double v = boxmin((*r)[j], e, d.lx[j], d.ux[j]);
+    val += v;
+    scale += std::fabs(v);
+  }
+  // Rounding of the sums above.
+  *out = val - loss -
+         1e-12 * (1.0 + scale) * static_cast<double>(un + rows.wl.size() + d.z.size() + 1);
+  return true;
+}
+
+// Moves the multipliers of d so that each column j of an infinite side
+// that its reduced cost r_j leans to (whose box term is -inf) gets
+// r_j = 0: through the member of a conic row, the cone of variables or the
+// row of j's largest coefficient, a row only where the move keeps its
+// multipliers on finite sides, and no cone flagged in zeroed (whose duals
+// were set to 0). The distances of the moved duals to their dual cones are
+// measured again by the next value: a certificate whose conic duals lie
+// inside their cones takes such a move, one whose problem is feasible
+// cannot. The rows without a multiplier are read first (t).
+bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector<double> &mag,
+                   const std::vector<int32_t> &terms, const std::vector<char> &zeroed, dualdata *d)
+{
+  const size_t un = d->c.size();
+  std::vector<double> r(r0);
+  std::vector<char> endless(un, 0);
+  bool any = false;
+  for (size_t j = 0; j < un; ++j) {
+    const double e = 4.5e-16 * static_cast<double>(terms[j] + 2) * mag[j];
+    endless[j] = (r[j] != 0.0 || e != 0.0) && boxmin(r[j], e, d->lx[j], d->ux[j]) == -inf;
+    any = any || endless[j];
+  }
+  if (!any) return true;
+  const size_t um = d->rows.wl.size();
+  for (size_t i = 0; i < um; ++i)
+    if (d->rows.wl[i] == 0.0 && d->rows.wu[i] == 0.0 && !readrowterms(t, i, d)) return false;
+  // The absorbing entry of each such column: kind 0 a conic row's member
+  // (index its place in z), 1 its cone of variables, 2 a row.
+  struct entry {
+    int32_t kind = -1;
+    size_t index = 0;
+    double coef = 0.0;
+  };
+  std::vector<entry> best(un);
+  const auto offer = [&](size_t j, int32_t kind, size_t index, double coef) {
+    if (endless[j] && std::fabs(coef) > std::fabs(best[j].coef)) best[j] = {kind, index, coef};
+  };
+  const size_t numrows = d->conicrows.size();
+  for (size_t k = 0; k < numrows; ++k) {
+    const auto &row = d->conicrows[k];
+    for (size_t q = 0; q < row.members.size() && !zeroed[k]; ++q)
+      for (const auto &[j, a] : row.members[q].f) offer(static_cast<size_t>(j), 0, row.at + q, a);
+  }
+  for (size_t k = 0; k < d->cones.size(); ++k)
+    for (const int32_t j : d->cones[k].members)
+      if (!zeroed[numrows + k]) offer(static_cast<size_t>(j), 1, 0, 1.0);
+  for (size_t i = 0; i < um; ++i)
+    for (const auto &[j, a] : d->rowterms[i]) offer(static_cast<size_t>(j), 2, i, a);
+  const auto lowerside = [d](size_t i) {
+    const ZLMint32t bk = d->rows.bk[i];
+    return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+  };
+  const auto upperside = [d](size_t i) {
+    const ZLMint32t bk = d->rows.bk[i];
+    return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+  };
+  for (size_t j = 0; j < un; ++j) {
+    const entry &b = best[j];
+    if (b.kind < 0 || r[j] == 0.0) continue;
+    const double delta = r[j] / b.coef;
+    if (b.kind == 0) {
+      d->z[b.index] += delta;
+      for (const auto &row : d->conicrows)
+        if (b.index >= row.at && b.index < row.at + row.members.size())
+          for (const auto &[k, a] : row.members[b.index - row.at].f)
+            r[static_cast<size_t>(k)] -= delta * a;
+    } else if (b.kind == 1) {
+      d->snx[j] += delta;
+      r[j] -= delta;
+    } else {
+      // w = wl - wu grows by delta on a finite side.
+      double &wl = d->rows.wl[b.index], &wu = d->rows.wu[b.index];
+      if (delta > 0.0 && wu >= delta)
+        wu -= delta;
+      else if (delta > 0.0 && lowerside(b.index))
+        wl += delta;
+      else if (delta < 0.0 && wl >= -delta)
+        wl += delta;
+      else if (delta < 0.0 && upperside(b.index))
+        wu -= delta;
+      else
+        continue;
+      for (const auto &[k, a] : d->rowterms[b.index]) r[static_cast<size_t>(k)] -= delta * a;
+    }
+  }
+  return true;
+}
+
+// Narrows the child's box lx, ux to the node's bounds, the slivers for the
+// variables pinned in them.
+void narrowtonode(const ZLMI_relax *rx, std::vector<double> *lx, std::vector<double> *ux)
+{
+  const auto nodevars = std::min(lx->size(), static_cast<size_t>(rx->prob->numvar));
+  for (size_t j = 0; j < nodevars; ++j) {
+    (*lx)[j] = std::max((*lx)[j], rx->bl[j]);
+    (*ux)[j] = std::min((*ux)[j], rx->bu[j]);
+  }
+  for (size_t k = 0; k < rx->pinned.size() && k < rx->slivers.size(); ++k) {
+    const auto j = static_cast<size_t>(rx->pinned[k]);
+    if (j >= nodevars) continue;
+    (*lx)[j] = rx->slivers[k].first;
+    (*ux)[j] = rx->slivers[k].second;
+  }
+}
+
+// The weak-duality value of a conic child's multipliers on a box of its
+// variables, whatever answer holds them: for the linear rows' duals wl, wu
+// (of the right sign on finite sides), the conic rows' duals z and the box,
 //   c'x + cfix >= cfix + wl'lc - wu'uc - z'(g - b) + min over the box of r'x,
 //   r = c - A'(wl - wu) - F'z,
 // for every x of the rows, the box and the cones, as long as each row's z
 // lies in the dual of its domain, z'(Fx + g - b) >= 0. A z at distance d
 // from that dual cone costs at most d |Fx + g - b| (the closest point of
 // the dual cone keeps the inequality), taken at the largest the box
-// allows. The answer of an interior point that stalls, or a certificate
-// that proves neither infeasibility nor optimality, still bounds its node
-// this way: x2 in [0, 1] fixed at 0 in a rotated quadratic and two dual
-// power cones has no interior, its primal form answers with ill-posed
-// certificates, the dual form without presolve stalls within 2e-7 of its
-// optimum -4.376, and the multipliers of that stall bound it at -4.38,
-// above the incumbent -6.27. *out is -inf for a maximizing child, one with
-// quadratic terms, semidefinite variables or cones of the old kind, a
-// domain whose dual is not measured, or a bound that is not finite.
-int32_t conicbound(ZLMI_relax *rx, double *out)
+// allows. Each r_j is taken with the rounding of its terms, which on a
+// column of large bounds outweighs a small r_j itself. With homogeneous,
+// c and cfix count as 0: a value above 0 then proves that no point of the
+// box meets the rows and the cones. When it is not finite, the duals of a
+// cone that miss it where its members grow without end are set to 0 (the
+// portfolio searches' certificates of linear rows, the duals of their
+// quadratic cone 1e-17 off it, the head free above), and the multipliers
+// are moved to take up what r leaves on columns without end
+// (absorbendless): cone_divergingbounds leaves -1.4e-12 on a column
+// without upper bound, which its power cone's duals take up. The box is
+// the child's, narrowed to the node's bounds when nodebox is set (the
+// node's slivers for the variables pinned in them). *out is -inf for a
+// maximizing child, one with quadratic terms or semidefinite variables, a
+// domain whose dual is not measured, or a value that is not finite;
+// *measured tells whether the value was taken (it may then be -inf all the
+// same).
+int32_t weakdualvalue(ZLMI_relax *rx, bool homogeneous, bool nodebox, double *out, bool *measured)
 {
   *out = -inf;
+  *measured = false;
   ZLMtask_t t = rx->child;
   ZLMint32t n = 0, m = 0, numcone = 0, numbarvar = 0, qnz = 0, sense = 0;
   ZLMint64t numacc = 0;
@@ -1095,131 +1445,76 @@ int32_t conicbound(ZLMI_relax *rx, double *out)
       rx->prob->quadcon)
     return ZLMI_RES_OK;
   try {
-    const auto un = static_cast<size_t>(n), um = static_cast<size_t>(m);
-    std::vector<double> r(un), lx(un), ux(un);
-    std::vector<ZLMint32t> bkx(un);
-    double cfix = 0.0;
-    rowsides rows;
-    if (ZLM_getc(t, r.data()) != ZLM_RES_OK || ZLM_getcfix(t, &cfix) != ZLM_RES_OK ||
-        ZLM_getvarboundslice(t, 0, n, bkx.data(), lx.data(), ux.data()) != ZLM_RES_OK ||
-        !readrowsides(t, m, 1.0, &rows))
-      return ZLMI_RES_OK;
-    const std::vector<double> &lc = rows.lc, &uc = rows.uc;
-    for (size_t j = 0; j < un; ++j) {
-      if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_UP) lx[j] = -inf;
-      if (bkx[j] == ZLM_BK_FR || bkx[j] == ZLM_BK_LO) ux[j] = inf;
-    }
-    double val = cfix, scale = std::fabs(cfix);
-    std::vector<ZLMint32t> sub;
-    std::vector<double> a;
-    for (size_t i = 0; i < um; ++i) {
-      const double wl = rows.wl[i], wu = rows.wu[i];
-      if (wl == 0.0 && wu == 0.0) continue;
-      ZLMint32t nz = 0;
-      if (ZLM_getarownumnz(t, static_cast<ZLMint32t>(i), &nz) != ZLM_RES_OK) return ZLMI_RES_OK;
-      sub.resize(static_cast<size_t>(nz));
-      a.resize(static_cast<size_t>(nz));
-      if (nz > 0 &&
-          ZLM_getarow(t, static_cast<ZLMint32t>(i), &nz, sub.data(), a.data()) != ZLM_RES_OK)
-        return ZLMI_RES_OK;
-      for (ZLMint32t k = 0; k < nz; ++k) r[static_cast<size_t>(sub[k])] -= (wl - wu) * a[k];
-      val += (wl > 0.0 ? wl * lc[i] : 0.0) - (wu > 0.0 ? wu * uc[i] : 0.0);
-      scale += (wl > 0.0 ? wl * std::fabs(lc[i]) : 0.0) + (wu > 0.0 ? wu * std::fabs(uc[i]) : 0.0);
-    }
-    // The conic rows, each member's expression read as f'x + g - b.
-    ZLMint64t total = 0;
-    if (ZLM_getaccntot(t, &total) != ZLM_RES_OK) return ZLMI_RES_OK;
-    std::vector<double> z(static_cast<size_t>(total)), b, g;
-    std::vector<int64_t> afes;
-    std::vector<std::pair<int32_t, double>> f;
-    std::vector<ZLMint32t> fcol;
-    std::vector<double> fval;
-    if (total > 0 && ZLM_getaccdotys(t, ZLM_SOL_ITR, z.data()) != ZLM_RES_OK) return ZLMI_RES_OK;
-    double loss = 0.0;
-    size_t at = 0;
-    for (ZLMint64t k = 0; k < numacc; ++k) {
-      ZLMint64t dim = 0, dom = 0;
-      if (ZLM_getaccn(t, k, &dim) != ZLM_RES_OK || ZLM_getaccdomain(t, k, &dom) != ZLM_RES_OK)
-        return ZLMI_RES_OK;
-      const auto ud = static_cast<size_t>(dim);
-      afes.resize(ud);
-      b.resize(ud);
-      if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
-                      ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
-        return ZLMI_RES_OK;
-      double distance = 0.0;
-      if (!dualdistance(t, dom, z.data() + at, dim, &distance)) return ZLMI_RES_OK;
-      double reach2 = 0.0;
-      for (size_t q = 0; q < ud; ++q) {
-        const double w = z[at + q];
-        ZLMint32t nz = 0;
-        double gq = 0.0;
-        if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
-            ZLM_getafeg(t, afes[q], &gq) != ZLM_RES_OK)
-          return ZLMI_RES_OK;
-        fcol.resize(static_cast<size_t>(nz));
-        fval.resize(static_cast<size_t>(nz));
-        if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, fcol.data(), fval.data()) != ZLM_RES_OK)
-          return ZLMI_RES_OK;
-        f.clear();
-        for (ZLMint32t e = 0; e < nz; ++e) {
-          f.emplace_back(fcol[e], fval[e]);
-          r[static_cast<size_t>(fcol[e])] -= w * fval[e];
-        }
-        val -= w * (gq - b[q]);
-        scale += std::fabs(w * (gq - b[q]));
-        if (distance > 0.0) {
-          const double reach = largestabs(f, gq - b[q], lx, ux);
-          reach2 += reach * reach;
+    dualdata d;
+    if (!readdualdata(t, homogeneous, n, m, numcone, numacc, &d)) return ZLMI_RES_OK;
+    if (nodebox) narrowtonode(rx, &d.lx, &d.ux);
+    std::vector<double> r, mag;
+    std::vector<int32_t> terms;
+    std::vector<char> endless;
+    double value = -inf;
+    if (!dualvalue(t, d, &r, &mag, &terms, &endless, &value)) return ZLMI_RES_OK;
+    if (homogeneous && !std::isfinite(value)) {
+      // The duals of a cone that miss it where its members grow without
+      // end go first (a certificate of linear rows holds without them).
+      bool zero = false;
+      const size_t numrows = d.conicrows.size();
+      for (size_t k = 0; k < endless.size(); ++k) {
+        if (!endless[k]) continue;
+        zero = true;
+        if (k < numrows) {
+          const auto &row = d.conicrows[k];
+          std::fill_n(d.z.begin() + static_cast<std::ptrdiff_t>(row.at), row.members.size(), 0.0);
+        } else {
+          for (const int32_t j : d.cones[k - numrows].members) d.snx[static_cast<size_t>(j)] = 0.0;
         }
       }
-      if (distance > 0.0) loss += distance * std::sqrt(reach2);
-      at += ud;
+      const std::vector<char> zeroed(endless);
+      if ((zero && !dualvalue(t, d, &r, &mag, &terms, &endless, &value)) ||
+          !absorbendless(t, r, mag, terms, zeroed, &d) ||
+          !dualvalue(t, d, &r, &mag, &terms, &endless, &value))
+        return ZLMI_RES_OK;
     }
-    // The cones of variables, their duals snx taken out of the reduced
-    // costs as the conic rows' are.
-    if (numcone > 0) {
-      std::vector<double> snx(un);
-      if (ZLM_getsnx(t, ZLM_SOL_ITR, snx.data()) != ZLM_RES_OK) return ZLMI_RES_OK;
-      ZLMI_probcone cone;
-      for (ZLMint32t k = 0; k < numcone; ++k) {
-        ZLMint32t ct = 0, nummem = 0;
-        double par = 0.0;
-        if (ZLM_getconeinfo(t, k, &ct, &par, &nummem) != ZLM_RES_OK) return ZLMI_RES_OK;
-        cone.members.resize(static_cast<size_t>(nummem));
-        if (ZLM_getcone(t, k, &ct, &par, &nummem, cone.members.data()) != ZLM_RES_OK)
-          return ZLMI_RES_OK;
-        double distance = 0.0, reach2 = 0.0;
-        if (ct != ZLM_CT_ZERO) {
-          cone.type = dualconetype(ct);
-          cone.params.assign(1, par);
-          if (cone.type < 0 || ZLMI_cone_distance(cone, snx.data(), &distance, t->math) != 0 ||
-              !std::isfinite(distance))
-            return ZLMI_RES_OK;
-        }
-        for (const int32_t j : cone.members) {
-          const auto q = static_cast<size_t>(j);
-          const double reach = std::max(std::fabs(lx[q]), std::fabs(ux[q]));
-          reach2 += reach * reach;
-        }
-        if (distance > 0.0) loss += distance * std::sqrt(reach2);
-      }
-      for (size_t j = 0; j < un; ++j) r[j] -= snx[j];
-    }
-    // The box: each reduced cost at the end of its column that it prefers.
-    for (size_t j = 0; j < un; ++j) {
-      if (r[j] == 0.0) continue;
-      const double v = r[j] > 0.0 ? r[j] * lx[j] : r[j] * ux[j];
-      val += v;
-      scale += std::fabs(v);
-    }
-    // Rounding of the sums above.
-    const double bound =
-        val - loss - 1e-12 * (1.0 + scale) * static_cast<double>(n + m + total + 1);
-    if (std::isfinite(bound)) *out = bound;
+    *measured = true;
+    if (std::isfinite(value)) *out = value;
   } catch (const std::bad_alloc &) {
     return ZLMI_RES_ERR_SPACE;
   }
+  return ZLMI_RES_OK;
+}
+
+// A lower bound of a conic child's optimum on the box of its variables
+// from whatever multipliers its answer holds, optimal or not
+// (weakdualvalue). The answer of an interior point that stalls, or a
+// certificate that proves neither infeasibility nor optimality, still
+// bounds its node this way: x2 in [0, 1] fixed at 0 in a rotated quadratic
+// and two dual power cones has no interior, its primal form answers with
+// ill-posed certificates, the dual form without presolve stalls within
+// 2e-7 of its optimum -4.376, and the multipliers of that stall bound it at
+// -4.38, above the incumbent -6.27. -inf when there is no such bound.
+int32_t conicbound(ZLMI_relax *rx, double *out)
+{
+  bool measured = false;
+  return weakdualvalue(rx, false, false, out, &measured);
+}
+
+// Whether the child's certificate of primal infeasibility proves that no
+// point of the node's box meets the rows and the cones: its weak-duality
+// value without the objective (weakdualvalue) is above 0. A certificate of
+// dual objective d whose residuals are v rules out the points up to about
+// d / v only, and where a column can grow without end it proves nothing,
+// however small its residual there: x6 >= exp(3.49 + 1.84 x1 - 45.5 x3 +
+// ...) with x6 free above, x3 in [-2, -1], had certificates of d near 1
+// with residuals of 5e-14 at its root, and its feasible points lie at
+// x6 = 4.9e19 and beyond. A child beyond the reach of that value
+// (semidefinite variables, a domain whose dual is not measured) is held to
+// its dual objective against its residuals at the largest finite bound
+// (conicmarginholds).
+int32_t certificateproves(ZLMI_relax *rx, bool *proves)
+{
+  double value = -inf;
+  bool measured = false;
+  if (int32_t r = weakdualvalue(rx, true, true, &value, &measured)) return r;
+  *proves = measured ? value > 0.0 : conicmarginholds(rx->child);
   return ZLMI_RES_OK;
 }
 
@@ -1263,11 +1558,15 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   bool loosened = false;
   if (!rx->linear && r == ZLM_RES_OK) r = retryloosened(rx, clock, &trm, &loosened);
   // The other form solves the node's own bounds.
-  if (p.conic && !rx->linear && r == ZLM_RES_OK && !clock.spent() && unanswered(t, trm)) {
+  bool refused = false;
+  if (p.conic && !rx->linear && r == ZLM_RES_OK && !clock.spent() && !unanswered(t, trm))
+    if (int32_t rr = conicmarginfails(rx, &refused)) return rr;
+  if (p.conic && !rx->linear && r == ZLM_RES_OK && !clock.spent() &&
+      (refused || unanswered(t, trm))) {
     if (loosened)
       r = ZLM_putvarboundslice(t, 0, p.numvar, rx->bk.data(), rx->bl.data(), rx->bu.data());
     loosened = false;
-    if (r == ZLM_RES_OK) r = retryotherform(t, clock, &trm);
+    if (r == ZLM_RES_OK) r = retryotherform(t, clock, &trm, refused);
   }
   // A run that had no time left for its retries ended on the time limit.
   if (r == ZLM_RES_OK && clock.spent() && unanswered(t, trm)) trm = ZLM_RES_TRM_MAX_TIME;
@@ -1295,14 +1594,16 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
     // point's certificate of a node of DUAL2 with twelve binaries (without
     // presolve) had a negative dual objective, and taking it cut off the
     // node of the optimum (0.035) and proved 35.03 optimal.
-    // A conic child's certificate also has to clear the bounds' scale
-    // (conicmarginholds), when the search outer approximates the cones as
-    // well: the check of the rows alone weighs the dual objective against
-    // the violations without the size of the points they act on.
+    // A conic child's certificate also has to prove the node infeasible
+    // on the node's box (certificateproves), when the search outer
+    // approximates the cones as well: the check of the rows alone weighs
+    // the dual objective against the violations without the size of the
+    // points they act on.
     bool ok = true, weak = false;
     if (rx->linear || !(p.quadcon || p.conic))
       if (int32_t rr = ZLMI_opti_certificateok(rx->opti, &ok, &weak)) return rr;
-    if (ok && p.conic) ok = conicmarginholds(t);
+    if (ok && p.conic)
+      if (int32_t rr = certificateproves(rx, &ok)) return rr;
     if (ok) sol->status = ZLMI_RELAX_INFEAS;
     if (ok && rx->linear)
       if (int32_t rr = readchildcertificate(rx, &sol->y)) return rr;
@@ -1363,6 +1664,7 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   sol->iterations = sol->simplexiterations = 0;
   putbounds(rx, lb, ub, p.numvar);
   rx->pinned.clear();
+  rx->slivers.clear();
   ZLMint32t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
   if (!rx->linear && ZLM_getobjsense(rx->child, &sense) == ZLM_RES_OK &&
       sense == ZLM_OBJECTIVE_SENSE_MINIMIZE)
@@ -1383,6 +1685,7 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
     }
     putbounds(rx, lb, ub, p.numvar);
     rx->pinned.clear();
+    rx->slivers.clear();
     return runchild(rx, clock, sol);
   }
   const double loss = sliverloss(rx, lb, ub);

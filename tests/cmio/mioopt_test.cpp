@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmio/conicjudge.h"
 #include "cmio/mioload.h"
 #include "common/checker.h"
 #include "common/cputime.h"
@@ -960,6 +961,39 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
     if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL) EXPECT_NEAR(pobj, -6.0, 1e-6);
   }
   std::remove(path.c_str());
+}
+
+// Exponential and power cone heads without an upper bound, each over an
+// affine term of the integers: the feasible points lie at heads of 1e11
+// to 1e62, and the root's certificates of infeasibility, of dual objective
+// 0.3 to 1 with residuals of 1e-11 to 1e-15, rule out the points up to
+// about 1e11 only. The search took them for proofs and called every one
+// of these problems infeasible. The optima are those of every integer
+// point's heads in closed form; the first one's leaves, of heads up to
+// 1e40, leave its optimum unproved.
+TEST_F(MioOpt, ConicCertificateOfHeadsWithoutEndIsNoProof)
+{
+  const struct {
+    const char *file;
+    double optimum;
+    bool proved;
+  } cases[] = {{"certificate_freehead.ptf", 3.1178863546391912e19, false},
+               {"certificate_freehead2.ptf", 7597434853312.222, true},
+               {"certificate_freehead3.ptf", 21519142433280.48, true},
+               {"certificate_freehead4.ptf", 4.478114772000066e62, true},
+               {"certificate_freehead5.ptf", 570162626466.2244, true},
+               {"certificate_freehead6.ptf", 437595523874700.0, true}};
+  for (const auto &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      conicjudge::solveandjudge(task, c.optimum, c.proved);
+    }
 }
 
 // Nodes with every integer variable fixed whose relaxation no simplex run
