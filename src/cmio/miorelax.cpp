@@ -42,6 +42,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "cmio/include/cut.h"
@@ -1310,7 +1311,8 @@ bool dualvalue(ZLMtask_t t, const dualdata &d, std::vector<double> *r, std::vect
 // inside their cones takes such a move, one whose problem is feasible
 // cannot. The rows without a multiplier are read first (t).
 bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector<double> &mag,
-                   const std::vector<int32_t> &terms, const std::vector<char> &zeroed, dualdata *d)
+                   const std::vector<int32_t> &terms, const std::vector<char> &zeroed,
+                   bool rowsfirst, dualdata *d)
 {
   const size_t un = d->c.size();
   std::vector<double> r(r0);
@@ -1325,26 +1327,33 @@ bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector
   const size_t um = d->rows.wl.size();
   for (size_t i = 0; i < um; ++i)
     if (d->rows.wl[i] == 0.0 && d->rows.wu[i] == 0.0 && !readrowterms(t, i, d)) return false;
-  // The absorbing entry of each such column: kind 0 a conic row's member
-  // (index its place in z), 1 its cone of variables, 2 a row.
+  // The absorbing entries of each such column: kind 0 a conic row's member
+  // (index its place in z), 1 its cone of variables (index the column), 2
+  // a row that can take the move; each column takes its cone's dual, or
+  // else the entry of its largest coefficient, that no column before it
+  // took, so that the moves of two columns do not undo each other.
   struct entry {
     int32_t kind = -1;
     size_t index = 0;
     double coef = 0.0;
   };
-  std::vector<entry> best(un);
+  std::vector<std::vector<entry>> offers(un);
   const auto offer = [&](size_t j, int32_t kind, size_t index, double coef) {
-    if (endless[j] && std::fabs(coef) > std::fabs(best[j].coef)) best[j] = {kind, index, coef};
+    if (endless[j] && coef != 0.0) offers[j].push_back({kind, index, coef});
   };
   const size_t numrows = d->conicrows.size();
+  std::vector<const std::vector<std::pair<int32_t, double>> *> members(d->z.size(), nullptr);
   for (size_t k = 0; k < numrows; ++k) {
     const auto &row = d->conicrows[k];
-    for (size_t q = 0; q < row.members.size() && !zeroed[k]; ++q)
+    for (size_t q = 0; q < row.members.size(); ++q) {
+      members[row.at + q] = &row.members[q].f;
+      if (zeroed[k]) continue;
       for (const auto &[j, a] : row.members[q].f) offer(static_cast<size_t>(j), 0, row.at + q, a);
+    }
   }
   for (size_t k = 0; k < d->cones.size(); ++k)
     for (const int32_t j : d->cones[k].members)
-      if (!zeroed[numrows + k]) offer(static_cast<size_t>(j), 1, 0, 1.0);
+      if (!zeroed[numrows + k]) offer(static_cast<size_t>(j), 1, static_cast<size_t>(j), 1.0);
   for (size_t i = 0; i < um; ++i)
     for (const auto &[j, a] : d->rowterms[i]) offer(static_cast<size_t>(j), 2, i, a);
   const auto lowerside = [d](size_t i) {
@@ -1355,35 +1364,58 @@ bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector
     const ZLMint32t bk = d->rows.bk[i];
     return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
   };
+  // Whether row i can take w = wl - wu growing by delta on a finite side.
+  const auto rowtakes = [&](size_t i, double delta) {
+    const double wl = d->rows.wl[i], wu = d->rows.wu[i];
+    return delta > 0.0 ? wu >= delta || lowerside(i) : wl >= -delta || upperside(i);
+  };
+  std::vector<entry> best(un);
+  std::set<std::pair<int32_t, size_t>> taken;
   for (size_t j = 0; j < un; ++j) {
-    const entry &b = best[j];
-    if (b.kind < 0 || r[j] == 0.0) continue;
-    const double delta = r[j] / b.coef;
-    if (b.kind == 0) {
-      d->z[b.index] += delta;
-      for (const auto &row : d->conicrows)
-        if (b.index >= row.at && b.index < row.at + row.members.size())
-          for (const auto &[k, a] : row.members[b.index - row.at].f)
-            r[static_cast<size_t>(k)] -= delta * a;
-    } else if (b.kind == 1) {
-      d->snx[j] += delta;
-      r[j] -= delta;
-    } else {
-      // w = wl - wu grows by delta on a finite side.
-      double &wl = d->rows.wl[b.index], &wu = d->rows.wu[b.index];
-      if (delta > 0.0 && wu >= delta)
-        wu -= delta;
-      else if (delta > 0.0 && lowerside(b.index))
-        wl += delta;
-      else if (delta < 0.0 && wl >= -delta)
-        wl += delta;
-      else if (delta < 0.0 && upperside(b.index))
-        wu -= delta;
-      else
-        continue;
-      for (const auto &[k, a] : d->rowterms[b.index]) r[static_cast<size_t>(k)] -= delta * a;
+    // Its cone's own dual first (it moves r_j alone), or the rows first,
+    // then by coefficient.
+    const int32_t first = rowsfirst ? 2 : 1;
+    std::sort(offers[j].begin(), offers[j].end(), [first](const entry &a, const entry &b) {
+      return (a.kind == first) != (b.kind == first) ? a.kind == first
+                                                    : std::fabs(a.coef) > std::fabs(b.coef);
+    });
+    for (const entry &o : offers[j]) {
+      if (o.kind == 2 && !rowtakes(o.index, r[j] / o.coef)) continue;
+      const std::pair<int32_t, size_t> key{o.kind, o.index};
+      if (!taken.insert(key).second) continue;
+      best[j] = o;
+      break;
     }
   }
+  // The moves of columns that share a conic row or a row disturb each
+  // other: a few sweeps settle them.
+  for (int32_t sweep = 0; sweep < 8; ++sweep)
+    for (size_t j = 0; j < un; ++j) {
+      const entry &b = best[j];
+      if (b.kind < 0 || r[j] == 0.0) continue;
+      const double delta = r[j] / b.coef;
+      if (b.kind == 0) {
+        d->z[b.index] += delta;
+        for (const auto &[k, a] : *members[b.index]) r[static_cast<size_t>(k)] -= delta * a;
+      } else if (b.kind == 1) {
+        d->snx[j] += delta;
+        r[j] -= delta;
+      } else {
+        // w = wl - wu grows by delta on a finite side.
+        double &wl = d->rows.wl[b.index], &wu = d->rows.wu[b.index];
+        if (delta > 0.0 && wu >= delta)
+          wu -= delta;
+        else if (delta > 0.0 && lowerside(b.index))
+          wl += delta;
+        else if (delta < 0.0 && wl >= -delta)
+          wl += delta;
+        else if (delta < 0.0 && upperside(b.index))
+          wu -= delta;
+        else
+          continue;
+        for (const auto &[k, a] : d->rowterms[b.index]) r[static_cast<size_t>(k)] -= delta * a;
+      }
+    }
   return true;
 }
 
@@ -1469,10 +1501,20 @@ int32_t weakdualvalue(ZLMI_relax *rx, bool homogeneous, bool nodebox, double *ou
         }
       }
       const std::vector<char> zeroed(endless);
-      if ((zero && !dualvalue(t, d, &r, &mag, &terms, &endless, &value)) ||
-          !absorbendless(t, r, mag, terms, zeroed, &d) ||
-          !dualvalue(t, d, &r, &mag, &terms, &endless, &value))
-        return ZLMI_RES_OK;
+      if (zero && !dualvalue(t, d, &r, &mag, &terms, &endless, &value)) return ZLMI_RES_OK;
+      // The cones' own duals take the residuals first; where they leave
+      // their cones, the rows (the lifted members' equations of
+      // fdexp510120's nodes).
+      const dualdata kept(d);
+      const std::vector<double> rkept(r), magkept(mag);
+      const std::vector<int32_t> termskept(terms);
+      for (const bool rowsfirst : {false, true}) {
+        if (rowsfirst) d = kept;
+        if (!absorbendless(t, rkept, magkept, termskept, zeroed, rowsfirst, &d) ||
+            !dualvalue(t, d, &r, &mag, &terms, &endless, &value))
+          return ZLMI_RES_OK;
+        if (std::isfinite(value)) break;
+      }
     }
     *measured = true;
     if (std::isfinite(value)) *out = value;
