@@ -1159,7 +1159,7 @@ int32_t ZLMI_babjob_solverelax(ZLMI_babjob *job, const ZLMI_node &node, const no
   const ZLMI_relaxbasis *root = node.depth > 0 && o->rootsol.hasbasis ? &o->rootsol.basis : nullptr;
   return ZLMI_relax_solvenode(relax, *job, node, b.lb.data(), b.ub.data(), timelimit,
                               start.empty() ? nullptr : &start, root,
-                              job->iterlimit > 0 ? job->iterlimit : -1, sol);
+                              job->iterlimit > 0 ? job->iterlimit : -1, zlmi_getcutoff(o), sol);
 }
 
 int32_t ZLMI_node_addcutrows(const ZLMI_node &node, ZLMI_babjob *job)

@@ -94,6 +94,9 @@ struct ZLMI_relax {
   // The objective cutoff of the next solve (ZLMI_relax_setcutoff); +inf:
   // none.
   double cutoff = std::numeric_limits<double>::infinity();
+  // The search's cutoff for the conic child's solve of the current node
+  // (ZLMI_relax_solvenode); +inf: none.
+  double childcutoff = std::numeric_limits<double>::infinity();
   // A solve that starts from the basis the last optimal solve ended in
   // (the node solved last, or its child) hands the engine that solve's
   // point besides the basis. Off: set by no parameter.
@@ -1584,7 +1587,7 @@ int32_t loosenbound(ZLMI_relax *rx, ZLMI_relaxsol *sol)
 // One solve of the child on the bounds held in rx->bk, bl, bu, its retries
 // included, within what is left of the clock: its stop code, its iterations
 // added to the answer's, and the answer when the child has one.
-int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
+int32_t answerchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
 {
   const ZLMI_prob &p = *rx->prob;
   ZLMtask_t t = rx->child;
@@ -1688,6 +1691,85 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether no point of the node's box meets the child's rows and cones with
+// an objective at most cutoff: the child is solved once more with that
+// objective as a row, and its certificate of infeasibility must prove it
+// on the node's box (certificateproves, the row's dual in it). The row
+// leaves the child after the solve.
+int32_t provesbeyond(ZLMI_relax *rx, const childclock &clock, double cutoff, bool *beyond)
+{
+  *beyond = false;
+  ZLMtask_t t = rx->child;
+  ZLMint32t n = 0, m = 0, sense = 0;
+  double cfix = 0.0;
+  if (int32_t r = ZLM_getnumvar(t, &n)) return res(r);
+  if (int32_t r = ZLM_getnumcon(t, &m)) return res(r);
+  if (int32_t r = ZLM_getobjsense(t, &sense)) return res(r);
+  if (int32_t r = ZLM_getcfix(t, &cfix)) return res(r);
+  if (sense != ZLM_OBJECTIVE_SENSE_MINIMIZE || !rx->minimizes) return ZLMI_RES_OK;
+  std::vector<double> c, val;
+  std::vector<ZLMint32t> sub;
+  try {
+    c.resize(static_cast<size_t>(n));
+    if (int32_t r = ZLM_getc(t, c.data())) return res(r);
+    for (ZLMint32t j = 0; j < n; ++j)
+      if (c[static_cast<size_t>(j)] != 0.0) {
+        sub.push_back(j);
+        val.push_back(c[static_cast<size_t>(j)]);
+      }
+  } catch (const std::bad_alloc &) {
+    return ZLMI_RES_ERR_SPACE;
+  }
+  if (sub.empty()) return ZLMI_RES_OK;
+  int32_t r = ZLM_appendcons(t, 1);
+  if (r != ZLM_RES_OK) return res(r);
+  r = ZLM_putarow(t, m, static_cast<ZLMint32t>(sub.size()), sub.data(), val.data());
+  if (r == ZLM_RES_OK) r = ZLM_putconbound(t, m, ZLM_BK_UP, -inf, cutoff - cfix);
+  ZLMrescodee trm = ZLM_RES_OK;
+  if (r == ZLM_RES_OK) r = rerun(t, clock, &trm);
+  ZLMint32t solsta = ZLM_SOL_STA_UNKNOWN;
+  ZLMbooleant defined = 0;
+  int32_t proved = ZLMI_RES_OK;
+  if (r == ZLM_RES_OK && !clock.spent() && trm == ZLM_RES_OK &&
+      ZLM_solutiondef(t, ZLM_SOL_ITR, &defined) == ZLM_RES_OK && defined &&
+      ZLM_getsolsta(t, ZLM_SOL_ITR, &solsta) == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
+    proved = certificateproves(rx, beyond);
+  if (int32_t back = ZLM_removecons(t, 1, &m); r == ZLM_RES_OK) r = back;
+  return r != ZLM_RES_OK ? res(r) : proved;
+}
+
+// Solves the child with the node's bounds and reads its answer
+// (answerchild). A conic node that the answer leaves undecided (no answer,
+// a certificate that proves nothing on its box, multipliers whose bound
+// stays below the search's cutoff) may still lie wholly beyond the cutoff
+// (provesbeyond): the answer then stops at the cutoff. The node of
+// eh512154 with (x0, x1, x2, x3, x4) = (2, -3, 1, -1, -1) holds its least
+// objective at x5 = exp(114.45), whose certificates (of residuals that the
+// free head x5 takes without end) prove nothing, and the multipliers of a
+// bound at that height are beyond the interior point's reach: 162 of the
+// search's 167 node answers were such certificates, and its optimum
+// -4.1969 stayed unproved. With the objective held at most -4.1969 the
+// head would have to be below 0, and the certificate of dual objective
+// 1.3 has residuals of 1e-16.
+int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
+{
+  if (int32_t r = answerchild(rx, clock, sol)) return r;
+  const ZLMI_prob &p = *rx->prob;
+  const double cutoff = rx->childcutoff;
+  if (!(cutoff < inf) || !p.conic || rx->linear || p.quadobj || p.quadcon || clock.spent() ||
+      sol->status != ZLMI_RELAX_UNKNOWN || sol->stop == ZLMI_SIMTRM_MAX_TIME ||
+      (sol->dualbound && sol->bound >= cutoff))
+    return ZLMI_RES_OK;
+  bool beyond = false;
+  if (int32_t r = provesbeyond(rx, clock, cutoff, &beyond)) return r;
+  if (beyond) {
+    sol->stop = 8u;
+    sol->dualbound = true;
+    sol->bound = cutoff;
+  }
+  return ZLMI_RES_OK;
+}
+
 // Solves the relaxation on the child, slivers pinned (pinslivers); an
 // optimal answer's bound is that of the slivers. A certificate of the
 // pinned problem holds on the slivers when its margin (its dual objective,
@@ -1712,7 +1794,8 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
       sense == ZLM_OBJECTIVE_SENSE_MINIMIZE)
     pinslivers(rx, lb, ub, p.numvar);
   if (int32_t r = runchild(rx, clock, sol)) return r;
-  if (rx->pinned.empty() || sol->status == ZLMI_RELAX_UNBOUNDED) return ZLMI_RES_OK;
+  if (rx->pinned.empty() || sol->status == ZLMI_RELAX_UNBOUNDED || ZLMI_babjob_relaxhitcutoff(*sol))
+    return ZLMI_RES_OK;
   double margin = 0.0;
   if (sol->status == ZLMI_RELAX_INFEAS && ZLMI_opti_getdualobj(rx->opti, &margin) == ZLMI_RES_OK &&
       margin > 0.0 && sliverloss(rx, lb, ub) <= 1e-3 * margin)
@@ -1967,6 +2050,7 @@ struct noderetry {
   const ZLMI_node *node = nullptr;
   const ZLMI_relaxbasis *root = nullptr;
   int64_t limit = -1;
+  double cutoff = inf;  // the search's cutoff (runchild)
 };
 
 // Loads the node's relaxation again with the root's basis: the matrix is
@@ -2364,6 +2448,7 @@ int32_t solvefrom(ZLMI_relax *rx, const double *lb, const double *ub, double tim
                   const ZLMI_relaxbasis *start, const noderetry *retry, ZLMI_relaxsol *sol)
 {
   clearsol(sol);
+  rx->childcutoff = retry ? retry->cutoff : inf;
   if (!rx->usesimplex) {
     rx->cutoff = inf;
     // The simplex basis no longer belongs to the bounds solved.
@@ -2431,9 +2516,9 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *rx, const double *lb, const double *ub
 int32_t ZLMI_relax_solvenode(ZLMI_relax *rx, const ZLMI_babjob &job, const ZLMI_node &node,
                              const double *lb, const double *ub, double timelimit,
                              const ZLMI_relaxbasis *start, const ZLMI_relaxbasis *root,
-                             int64_t limit, ZLMI_relaxsol *sol)
+                             int64_t limit, double cutoff, ZLMI_relaxsol *sol)
 {
-  const noderetry retry{&job, &node, root, limit};
+  const noderetry retry{&job, &node, root, limit, cutoff};
   return solvefrom(rx, lb, ub, timelimit, start, &retry, sol);
 }
 

@@ -996,6 +996,35 @@ TEST_F(MioOpt, ConicCertificateOfHeadsWithoutEndIsNoProof)
     }
 }
 
+// Exponential cone heads without an upper bound over affine terms of the
+// integers with coefficients up to 154: the nodes of the integers far from
+// the optimum hold their least objectives at heads of exp(100) and beyond.
+// Their certificates of infeasibility prove nothing (the free heads take
+// their residuals without end), and the multipliers of a bound at that
+// height are beyond the interior point's reach: each search found its
+// optimum and ended on a numerical problem without proving it. Held at
+// most the incumbent, such a node has a certificate of small residuals.
+TEST_F(MioOpt, ConicNodeBeyondTheCutoffIsClosedByItsCertificate)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"certificate_beyondcutoff.ptf", -4.1968999999999985},
+               {"certificate_beyondcutoff2.ptf", -52.40908079332097},
+               {"certificate_beyondcutoff3.ptf", 228.40619047555316}};
+  for (const auto &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
+      TearDown();
+      SetUp();
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      conicjudge::solveandjudge(task, c.optimum);
+    }
+}
+
 // Nodes with every integer variable fixed whose relaxation no simplex run
 // nor the child task decides; with nothing left to split, the search used
 // to end on a numerical problem. In the first two every run ends with a

@@ -667,7 +667,7 @@ TEST_F(SimLoad, NodeRetriesFromTheRootBasisWhenTheHotStartFails)
   for (const auto &c : cases) {
     ZLMI_relaxsol sol;
     ASSERT_EQ(ZLMI_relax_solvenode(o->relax, job, node, nlb.data(), nub.data(), -1.0, c.start,
-                                   c.root, c.limit, &sol),
+                                   c.root, c.limit, inf, &sol),
               0);
     EXPECT_EQ(sol.fromroot, c.fromroot) << c.limit;
     ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);
@@ -685,7 +685,7 @@ TEST_F(SimLoad, NodeRetriesFromTheRootBasisWhenTheHotStartFails)
   const ZLMI_relaxbasis slackcut = {SIM_LL, SIM_LL, SIM_BS, SIM_BS, SIM_BS, SIM_EQ, SIM_EQ, SIM_EQ};
   ZLMI_relaxsol sol;
   ASSERT_EQ(ZLMI_relax_solvenode(o->relax, job, node, nlb.data(), nub.data(), -1.0, &slackcut,
-                                 &root.basis, 1, &sol),
+                                 &root.basis, 1, inf, &sol),
             0);
   EXPECT_TRUE(sol.fromroot);
   ASSERT_EQ(sol.status, ZLMI_RELAX_OPTIMAL);

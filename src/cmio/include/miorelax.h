@@ -179,12 +179,17 @@ int32_t ZLMI_relax_solve_from(ZLMI_relax *relax, const double *lb, const double 
 // null or empty: none) is given, the node's relaxation is loaded again
 // (ZLMI_simopt_load) and solved from root within ten times the limit, before
 // the repairs of a doubtful answer; sol's fromroot tells that it was.
+// cutoff is the search's (+inf: none): a conic relaxation solved by the
+// child that its answer leaves undecided is solved once more with its
+// objective held at most cutoff, and a certificate of that problem that
+// proves it on the node's box stops the answer at the cutoff
+// (ZLMI_babjob_relaxhitcutoff, dualbound set, bound cutoff).
 struct ZLMI_babjob;
 struct ZLMI_node;
 int32_t ZLMI_relax_solvenode(ZLMI_relax *relax, const ZLMI_babjob &job, const ZLMI_node &node,
                              const double *lb, const double *ub, double timelimit,
                              const ZLMI_relaxbasis *start, const ZLMI_relaxbasis *root,
-                             int64_t limit, ZLMI_relaxsol *sol);
+                             int64_t limit, double cutoff, ZLMI_relaxsol *sol);
 // The node solves that were tried again from the root's basis.
 int64_t ZLMI_relax_numrootretries(const ZLMI_relax *relax);
 // Whether the problem the relaxation was made from holds the whole task:
