@@ -1117,20 +1117,6 @@ constexpr double kUnscaledRoom = 30.0;
 // side of 9.9e3 passed. Those columns are the task's dual slacks, and the
 // driver withdrew the optimal answer (a dual violation of 4e-5 against its
 // level of 2e-6).
-//
-// That hold is for the strict test only, where a refusal means iterating
-// on to a point that meets it. Widened (a stalled run, or the levels at
-// which keepifnear ranks iterates), the termination test measures every
-// primal residual against 1 + the largest right-hand side, bounds
-// included, and the conic driver measures the task's own against 1 + its
-// largest bound or cost alike: the bound rows then count in that unit,
-// through the residuals of the problem as handed in above. Held to its own
-// bound of 0 at the widened level, a planted exponential-cone problem in its
-// dual form (costs up to 2.6e6, the dual slacks' columns with the factor
-// 2^-17) stalled at a point whose bound rows missed by 8.8e-3 over tau,
-// 3.3e-9 of that largest right-hand side, 8.8 times the hold and well
-// within the relaxed test: the run ended unknown at an objective 7e-8 from
-// the optimum, which the driver's check on the task keeps.
 constexpr double kBoundRowRoom = 100.0;
 
 // Returns how many times the largest of these residuals exceeds what it
@@ -1142,10 +1128,9 @@ double requireunscaled(const intpntcot *st, const measures &m, double tau, doubl
   const double room = kUnscaledRoom * factor * tau;
   const double tp = st->sett->tolpfeas, td = st->sett->toldfeas;
   double miss = 0.0;
-  if (tp > 0.0) {
-    miss = m.upfeas / (room * tp / st->unrnrmb);
-    if (factor <= 1.0) miss = std::fmax(miss, m.upbound / (kBoundRowRoom * tau * tp));
-  }
+  if (tp > 0.0)
+    miss = std::fmax(m.upfeas / (room * tp / st->unrnrmb),
+                     m.upbound / (kBoundRowRoom * factor * tau * tp));
   if (td > 0.0) miss = std::fmax(miss, m.udfeas / (room * td / st->unrnrmc));
   if (std::isnan(m.upfeas) || std::isnan(m.upbound) || std::isnan(m.udfeas))
     miss = std::numeric_limits<double>::quiet_NaN();
