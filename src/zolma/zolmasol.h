@@ -185,8 +185,9 @@ int32_t zolmasol_pointactivities(zlmtaskt *task, const double *x, const double *
 // Activities and dual residuals of type k with the weight w of the
 // constants (each output may be null): act = A x + barA(barX) (+ half
 // x'Q_i x), ycopy = y, rx = w c - A'y (- the ACC terms for the interior
-// type, + w Q0 x - sum y_i Q_i x with quadratic terms), rbar = w barC -
-// sum y_i barA_i (- the ACC terms for the interior type).
+// type, + w Q0 x - sum y_i Q_i x with quadratic terms, added in extended
+// precision and rounded once), rbar = w barC - sum y_i barA_i (- the ACC
+// terms for the interior type).
 int32_t zolmasol_evalactivities(zlmtaskt *task, int32_t k, double *act, double *ycopy, double w,
                                 double *rx, double *rbar);
 // Per-item violations of type k (each output optional; numcon, numvar and
@@ -218,6 +219,19 @@ int32_t zolmasol_psdviolation(zlmtaskt *task, int32_t d, double t, double offsca
 // The interior solution's barx and bars brought to the task's packed
 // length when k is the interior type; ZLM_RES_ERR_SPACE when that fails.
 int32_t zolmasol_syncbarx(zlmtaskt *task, int32_t k);
+
+// ---- Quadratic forms in extended precision -----------------------------------------------
+// Over count lower-triangle triplets (qi, qj, qv) of a symmetric Q. The
+// terms are summed in long double: where they cancel (Q nearly annihilates
+// x, or x is large against the form), what is left is known to the
+// extended unit roundoff times the sum of their magnitudes, not the double
+// one. 1/2 x'Qx; terms (when given) receives sum |q_kl x_k x_l| (halved on
+// the diagonal).
+double zolmasol_halfquadform(int64_t count, const int32_t *qi, const int32_t *qj, const double *qv,
+                             const double *x, double *terms = nullptr);
+// acc += alpha Q x, each product taken in long double.
+void zolmasol_accumqx(int64_t count, const int32_t *qi, const int32_t *qj, const double *qv,
+                      double alpha, const double *x, long double *acc);
 
 // ---- Objective values ------------------------------------------------------------------
 // The primal and dual objective of a defined solution k (no checks); the

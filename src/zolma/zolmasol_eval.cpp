@@ -61,30 +61,10 @@ double quaddistance(double a, double r)
 
 // ---- Quadratic terms (lower-triangle triplets in [b, e)) ------------------------------
 
-// 1/2 x'Qx, summed in extended precision. Along a direction that Q (or
-// nearly) annihilates, the terms can be far larger than the form: a rank-one
-// Q at x of size 1e8 has terms of 2.25e16 whose double products and sum are
-// each rounded by a few units, which put the objective 4 off where the form
-// itself is 1e-16.
+// 1/2 x'Qx in extended precision (see zolmasol_halfquadform).
 double halfquadform(const zlmtaskt *task, int32_t b, int32_t e, const double *x)
 {
-  long double sum = 0.0L;
-  for (int32_t t = b; t < e; ++t) {
-    const int32_t i = task->qsubi[t], j = task->qsubj[t];
-    const long double v = static_cast<long double>(task->qval[t]) * x[i] * x[j];
-    sum += i == j ? 0.5L * v : v;
-  }
-  return static_cast<double>(sum);
-}
-
-// out += alpha Q x.
-void addqx(const zlmtaskt *task, int32_t b, int32_t e, double alpha, const double *x, double *out)
-{
-  for (int32_t t = b; t < e; ++t) {
-    const int32_t i = task->qsubi[t], j = task->qsubj[t];
-    out[i] += alpha * task->qval[t] * x[j];
-    if (i != j) out[j] += alpha * task->qval[t] * x[i];
-  }
+  return zolmasol_halfquadform(e - b, task->qsubi + b, task->qsubj + b, task->qval + b, x);
 }
 
 bool hasqcon(const zlmtaskt *task, int32_t i)
@@ -93,16 +73,30 @@ bool hasqcon(const zlmtaskt *task, int32_t i)
 }
 
 // The quadratic parts of the activities and residuals: act_i += 1/2 x'Q_i x,
-// rx += w Q0 x - sum_i y_i Q_i x.
-void addquadraticterms(const zlmtaskt *task, int32_t k, double *act, double w, double *rx)
+// rx += w Q0 x - sum_i y_i Q_i x. The products go onto rx in extended
+// precision and are rounded once: at an optimum the gradients of the terms
+// cancel c - A'y, and each of their entries, a sum of terms far larger than
+// itself when Q nearly annihilates x, would otherwise carry the double
+// rounding of those terms into the residual it is measured by.
+int32_t addquadraticterms(zlmtaskt *task, int32_t k, double *act, double w, double *rx)
 {
   const double *x = zolmasol_getxx(task, k), *y = zolmasol_gety(task, k);
   for (int32_t i = 0; act && i < task->numcon; ++i)
     if (hasqcon(task, i)) act[i] += halfquadform(task, task->qconbeg[i], task->qconend[i], x);
-  if (!rx) return;
-  addqx(task, task->qobjbeg, task->qobjend, w, x, rx);
+  if (!rx || task->numvar == 0) return ZLM_RES_OK;
+  int32_t r = ZLM_RES_OK;
+  long double *acc = ZOLMABUF_ALLOC(task, task->numvar, long double, &r);
+  if (r != ZLM_RES_OK) return r;
+  std::copy_n(rx, task->numvar, acc);
+  auto add = [&](int32_t b, int32_t e, double alpha) {
+    zolmasol_accumqx(e - b, task->qsubi + b, task->qsubj + b, task->qval + b, alpha, x, acc);
+  };
+  add(task->qobjbeg, task->qobjend, w);
   for (int32_t i = 0; zolmasol_hasduals(k) && i < task->numcon; ++i)
-    if (hasqcon(task, i)) addqx(task, task->qconbeg[i], task->qconend[i], -y[i], x, rx);
+    if (hasqcon(task, i)) add(task->qconbeg[i], task->qconend[i], -y[i]);
+  for (int32_t j = 0; j < task->numvar; ++j) rx[j] = static_cast<double>(acc[j]);
+  ZOLMABUF_FREE(task, acc);
+  return ZLM_RES_OK;
 }
 
 // The packed semidefinite values of solution k for evaluation: the interior
@@ -130,6 +124,38 @@ struct barview {
 };
 
 }  // namespace
+
+// ---- Quadratic forms in extended precision ------------------------------------------------
+
+// Along a direction that Q (or nearly) annihilates, the terms can be far
+// larger than the form: a rank-one Q at x of size 1e8 has terms of 2.25e16
+// whose double products and sum are each rounded by a few units, which put
+// the objective 4 off where the form itself is 1e-16.
+double zolmasol_halfquadform(int64_t count, const int32_t *qi, const int32_t *qj, const double *qv,
+                             const double *x, double *terms)
+{
+  long double sum = 0.0L, size = 0.0L;
+  for (int64_t t = 0; t < count; ++t) {
+    const int32_t i = qi[t], j = qj[t];
+    long double v = static_cast<long double>(qv[t]) * x[i] * x[j];
+    if (i == j) v *= 0.5L;
+    sum += v;
+    size += std::fabs(v);
+  }
+  if (terms) *terms = static_cast<double>(size);
+  return static_cast<double>(sum);
+}
+
+void zolmasol_accumqx(int64_t count, const int32_t *qi, const int32_t *qj, const double *qv,
+                      double alpha, const double *x, long double *acc)
+{
+  for (int64_t t = 0; t < count; ++t) {
+    const int32_t i = qi[t], j = qj[t];
+    const long double q = static_cast<long double>(alpha) * qv[t];
+    acc[i] += q * x[j];
+    if (i != j) acc[j] += q * x[i];
+  }
+}
 
 // ---- Objective values ---------------------------------------------------------------------
 
@@ -164,8 +190,8 @@ int32_t zolmasol_evalactivities(zlmtaskt *task, int32_t k, double *act, double *
                                 double *rx, double *rbar)
 {
   if (const int32_t r = zolmaco_evalactivities(task, k, act, w, ycopy, rx, rbar)) return r;
-  if (!zolmadat_hasnoq(task)) addquadraticterms(task, k, act, w, rx);
-  return ZLM_RES_OK;
+  if (zolmadat_hasnoq(task)) return ZLM_RES_OK;
+  return addquadraticterms(task, k, act, w, rx);
 }
 
 namespace {

@@ -153,7 +153,12 @@ TEST(QoRankOneRay, AMixedIntegerQpOverAnUnboundedQpEndsAtItsRoot)
 // unknown: the terms of 1/2 x'Qx (4.5e12 and 4.5e14) at the double unit
 // roundoff came to 1e-3 and 0.1 of an objective of 1e3 and 1e5, against
 // the 1e-4 and 1e-2 the gap tolerance allows, where the form is summed in
-// extended precision and known to 5e-7 and 5e-5 of that.
+// extended precision and known to 5e-7 and 5e-5 of that. The answer's dual
+// objective meets its primal one within a tenth of the gap tolerance: its
+// bound duals meet c + Q x at its x, where a bound dual of 0.0100000016 on
+// x4 at 1e7 (c + Q x there exactly -0.01, the rest the rounding of the
+// clean-up's gradient) put the gap at 1.6e-2, 16 times the tolerance under
+// the Haswell BLAS kernels, and at 2 to 5 times it under the others.
 TEST(QoRankOneRay, ABoundedTwinIsAnsweredAtItsOptimumInEveryForm)
 {
   struct Twin {
@@ -191,6 +196,10 @@ TEST(QoRankOneRay, ABoundedTwinIsAnsweredAtItsOptimumInEveryForm)
       for (int64_t k = 0; k < got; ++k)
         f += (qi[k] == qj[k] ? 0.5L : 1.0L) * qv[k] * static_cast<long double>(x[qi[k]]) * x[qj[k]];
       EXPECT_LE(std::fabs(static_cast<double>(f) - twin.optimum), 1e-8 * std::fabs(twin.optimum));
+      double pobj = 0.0, dobj = 0.0;
+      ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &pobj), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_getdualobj(task, ZLM_SOL_ITR, &dobj), ZLM_RES_OK);
+      EXPECT_LE(std::fabs(pobj - dobj), 1e-9 * std::fabs(twin.optimum));
       ZLM_deletetask(&task);
     }
 }

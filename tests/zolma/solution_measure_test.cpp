@@ -5,6 +5,7 @@
 #include "solution_fixture.h"
 
 #include <cmath>
+#include <string>
 
 #include "zolma/zolmabuf.h"
 
@@ -375,6 +376,59 @@ TEST_F(SolConic, QuadraticTermsWithConesAreRefused)
                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             ZLM_RES_ERR_MIXED_CONIC_AND_NL);
   EXPECT_EQ(pcon, 0.0);
+}
+
+// The gradients of quadratic terms are summed in extended precision and
+// rounded once. Q = 1e9 b b' with b = (1, 1, -1) at x = (u, v, fl(u + v)):
+// b'x is the rounding error e of u + v, so Q x = 1e9 e b exactly, of order
+// 1e-6 to 1e-5, while its terms are of order 1e11; their double sum was
+// 1e-6 off or lost Q x altogether, and the dual residual with it. The same
+// for a quadratic row's -y Q_0 x.
+TEST_F(SolTest, QuadraticGradientsThatCancelAreKnownToTheirSize)
+{
+  struct Case {
+    double u, v;
+    bool row;  // Q in row 0 with y = -2, else in the objective
+  };
+  const Case cases[] = {
+      {100.1, 37.3, false},
+      {123.456, 0.789, false},
+      {99.99, 1.23e-3, false},
+      {123.456, 0.789, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.u) + " " + std::to_string(k.v) + (k.row ? " row" : ""));
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_appendvars(t, 3), 0);
+    ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+    for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarbound(t, j, ZLM_BK_FR, 0, 0), 0);
+    ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_UP, 0, 1e3), 0);
+    const ZLMint32t qi[] = {0, 1, 1, 2, 2, 2}, qj[] = {0, 0, 1, 0, 1, 2};
+    const double qv[] = {1e9, 1e9, 1e9, -1e9, -1e9, 1e9};
+    if (k.row)
+      ASSERT_EQ(ZLM_putqconk(t, 0, 6, qi, qj, qv), 0);
+    else
+      ASSERT_EQ(ZLM_putqobj(t, 6, qi, qj, qv), 0);
+    const double s = k.u + k.v, back = s - k.u;
+    const double e = (k.u - (s - back)) + (k.v - back);  // u + v - s, exactly
+    ASSERT_NE(e, 0.0);
+    const double xx[] = {k.u, k.v, s}, xc[] = {0.0}, y[] = {k.row ? -2.0 : 0.0};
+    const double suc[] = {k.row ? 2.0 : 0.0}, zero[] = {0.0, 0.0, 0.0};
+    ASSERT_EQ(ZLM_putsolution(t, ZLM_SOL_ITR, nullptr, nullptr, nullptr, xc, xx, y, zero, suc, zero,
+                              zero, zero),
+              0);
+    const double gradient = (k.row ? 2.0 : 1.0) * 1e9 * std::fabs(e);
+    double viol[3] = {};
+    const ZLMint32t all[] = {0, 1, 2};
+    ASSERT_EQ(ZLM_getdviolvar(t, ZLM_SOL_ITR, 3, all, viol), 0);
+    for (double v : viol) EXPECT_NEAR(v, gradient, 1e-7);  // the extended rounding: 4e-8
+    zolmabuf_releaseall(t);
+    failallocations(t->sys, true);
+    EXPECT_EQ(ZLM_getdviolvar(t, ZLM_SOL_ITR, 3, all, viol), ZLM_RES_ERR_SPACE);
+    failallocations(t->sys, false);
+    ZLM_deletetask(&t);
+  }
 }
 
 }  // namespace

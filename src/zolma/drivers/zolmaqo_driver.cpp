@@ -392,9 +392,11 @@ void addqx(int64_t got, const int32_t *qi, const int32_t *qj, const double *qv,
 }
 
 // The variables x of the stored interior solution and Q0 x of the task's
-// objective (n entries each); terms (when given) receives the sum of the
-// magnitudes of the terms of x'Q0 x/2, sum_kl |q_kl x_k x_l| (halved on the
-// diagonal). False when the task's data cannot be read.
+// objective (n entries each), summed in extended precision (see
+// zolmasol_accumqx) and rounded once; terms (when given) receives the sum
+// of the magnitudes of the terms of x'Q0 x/2, sum_kl |q_kl x_k x_l|
+// (halved on the diagonal), and qxsize (when given) those of each entry of
+// Q0 x, sum_l |q_kl x_l|. False when the task's data cannot be read.
 bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx,
                  double *terms = nullptr, std::vector<double> *qxsize = nullptr)
 {
@@ -410,7 +412,9 @@ bool objectiveqx(zlmtaskt *task, std::vector<double> &x, std::vector<double> &qx
   int64_t got = 0;
   if (qnz > 0 && ZLM_getqobj64(task, qnz, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
     return false;
-  addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
+  std::vector<long double> acc(static_cast<size_t>(n), 0.0L);
+  zolmasol_accumqx(got, qi.data(), qj.data(), qv.data(), 1.0, x.data(), acc.data());
+  for (int32_t j = 0; j < n; ++j) qx[j] = static_cast<double>(acc[j]);
   if (terms) {
     *terms = 0.0;
     for (int64_t t = 0; t < got; ++t)
@@ -2469,9 +2473,10 @@ qosolutiont placedterms(const qoconict &prob, qosolutiont sol, bool toplain)
   return sol;
 }
 
-// x'Q_i x/2 of row i of the task at x (0 without a quadratic term); NaN
-// when the task's data cannot be read. terms (when given) receives the sum
-// of the magnitudes of its terms.
+// x'Q_i x/2 of row i of the task at x (0 without a quadratic term), summed
+// in extended precision (see zolmasol_halfquadform); NaN when the task's
+// data cannot be read. terms (when given) receives the sum of the
+// magnitudes of its terms.
 double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x,
                      double *terms = nullptr)
 {
@@ -2484,25 +2489,21 @@ double quadraticpart(zlmtaskt *task, int32_t i, const std::vector<double> &x,
   int64_t got = 0;
   if (ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()) != ZLM_RES_OK)
     return std::nan("");
-  double f = 0.0;
-  for (int64_t k = 0; k < got; ++k) {
-    const double t = (qi[k] == qj[k] ? 0.5 : 1.0) * qv[k] * x[qi[k]] * x[qj[k]];
-    f += t;
-    if (terms) *terms += std::fabs(t);
-  }
-  return f;
+  return zolmasol_halfquadform(got, qi.data(), qj.data(), qv.data(), x.data(), terms);
 }
 
 // The activities a_i'x + x'Q_i x/2 of the task's rows at the variables x,
 // recomputed from the task's data, and each row's size 1 + sum_j |a_ij
 // x_j| + |x'Q_i x|/2. These are the activities stored with an answer (see
-// map_solution). terms (when given) receives per row the sum of the
-// magnitudes of the terms that make its activity, sum_j |a_ij x_j| +
-// sum_kl |q_kl x_k x_l| (halved on the diagonal), of which the activity's
-// rounding is a multiple of the unit roundoff. False when the data cannot
-// be read.
+// map_solution). rounding (when given) receives per row how closely its
+// activity is known: the double unit roundoff times the magnitudes of its
+// linear terms, sum_j |a_ij x_j|, and of the form, which is rounded to
+// double once, plus the extended unit roundoff times the magnitudes of the
+// terms of the form, sum_kl |q_kl x_k x_l| (halved on the diagonal), which
+// are summed in extended precision (see quadraticpart). False when the
+// data cannot be read.
 bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &act,
-                   std::vector<double> &size, std::vector<double> *terms = nullptr)
+                   std::vector<double> &size, std::vector<double> *rounding = nullptr)
 {
   const int32_t m = task->numcon, n = task->numvar;
   act.assign(static_cast<size_t>(m), 0.0);
@@ -2517,14 +2518,17 @@ bool rowactivities(zlmtaskt *task, const std::vector<double> &x, std::vector<dou
       size[sub[t]] += std::fabs(val[t] * x[j]);
     }
   }
-  if (terms) terms->assign(size.begin(), size.end());
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  constexpr double exteps = std::numeric_limits<long double>::epsilon();
+  if (rounding) rounding->assign(static_cast<size_t>(m), 0.0);
   for (int32_t i = 0; i < m; ++i) {
     double qterms = 0.0;
     const double f = quadraticpart(task, i, x, &qterms);
     if (!std::isfinite(f)) return false;
+    const double linear = size[i] - 1.0;
     act[i] += f;
     size[i] += std::fabs(f);
-    if (terms) (*terms)[i] += qterms - 1.0;
+    if (rounding) (*rounding)[i] = eps * (linear + std::fabs(f)) + exteps * qterms;
   }
   return true;
 }
@@ -2568,6 +2572,85 @@ bool quadraticgradients(zlmtaskt *task, const qoconict &prob, const qosolutiont 
     quad.val.push_back(std::move(val));
   }
   return true;
+}
+
+// The bound duals of the stored interior solution take up what its
+// reduced costs c + Q0 x - A'y - sum_i y_i Q_i x - s_l + s_u leave at the
+// rounding of their terms, as the solution's evaluation sums them (Q x in
+// extended precision, see zolmasol_evalactivities): a variable's residual
+// e_j goes into the dual of the side it is held at (the dual of that side
+// not zero, or x_j on that bound, and the sign kept), when |e_j| is within
+// 64 units of the double roundoff of the sum of its terms' magnitudes,
+// |c_j| + sum_l |q_jl x_l| + sum_i |a_ij y_i| + sum_i |y_i| sum_l
+// |q^i_jl x_l| + |s_lj| + |s_uj| (what objectivebracket allows a
+// multiplier to be known to). The clean-up's steps take the bound duals
+// from gradients summed in double and carried through their linearised
+// updates, and the rounding of those, a few units of terms far larger
+// than the gradient where Q nearly annihilates x, enters the dual
+// objective times the bound: a bounded QP with a rank-one Q, at its
+// optimum with x4 at its bound 1e7 and terms of Q x of 4.5e7 there, kept
+// the bound dual 0.0100000016 where c + Q x is exactly -0.01, and its gap
+// 1.64e-9 * 1e7 = 1.6e-2 was 16 times the tolerance; which of the steps
+// the clean-up ends on, and so that rounding, changes with the BLAS
+// kernels of the run. Returns 0, or a response code when the task's data
+// cannot be read.
+int32_t takeupreducedcosts(zlmtaskt *task)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const int32_t k = ZLM_SOL_ITR;
+  if (n == 0) return 0;
+  std::vector<double> rx(static_cast<size_t>(n), 0.0), x, qx, terms;
+  if (const int32_t r = zolmasol_evalactivities(task, k, nullptr, nullptr, 1.0, rx.data(), nullptr))
+    return r;
+  if (!objectiveqx(task, x, qx, nullptr, &terms)) return ZLM_RES_ERR_SPACE;
+  std::vector<double> c(static_cast<size_t>(n), 0.0);
+  if (const int32_t r = ZLM_getc(task, c.data())) return r;
+  const double *y = zolmasol_gety(task, k);
+  double *slx = zolmasol_getslx(task, k), *sux = zolmasol_getsux(task, k);
+  if ((m > 0 && !y) || !slx || !sux) return 0;
+  std::vector<int32_t> sub(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t nz = 0;
+    if (const int32_t r = ZLM_getacol(task, j, &nz, sub.data(), val.data())) return r;
+    terms[j] += std::fabs(c[j]) + std::fabs(slx[j]) + std::fabs(sux[j]);
+    for (int32_t t = 0; t < nz; ++t) terms[j] += std::fabs(val[t] * y[sub[t]]);
+  }
+  std::vector<int32_t> qi, qj;
+  std::vector<double> qv, ax(x);
+  for (double &v : ax) v = std::fabs(v);
+  for (int32_t i = 0; i < m; ++i) {
+    int64_t count = 0;
+    if (const int32_t r = ZLM_getnumqconknz64(task, i, &count)) return r;
+    if (count == 0 || y[i] == 0.0) continue;
+    qi.resize(static_cast<size_t>(count));
+    qj.resize(static_cast<size_t>(count));
+    qv.resize(static_cast<size_t>(count));
+    int64_t got = 0;
+    if (const int32_t r = ZLM_getqconk64(task, i, count, &got, qi.data(), qj.data(), qv.data()))
+      return r;
+    for (double &v : qv) v = std::fabs(y[i] * v);
+    addqx(got, qi.data(), qj.data(), qv.data(), ax, terms);
+  }
+  // The signs of the bound duals: nonnegative when minimizing, nonpositive
+  // when maximizing.
+  const double sign = zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = task->bkx[j];
+    const double e = rx[j] - slx[j] + sux[j];
+    if (e == 0.0 || bk == ZLM_BK_FR ||
+        !(std::fabs(e) <= 64.0 * std::numeric_limits<double>::epsilon() * terms[j]))
+      continue;
+    const bool atupper =
+        hasupper(bk) && (sign * sux[j] > 0.0 || x[j] == task->bux[j] || bk == ZLM_BK_FX);
+    const bool atlower =
+        haslower(bk) && (sign * slx[j] > 0.0 || x[j] == task->blx[j] || bk == ZLM_BK_FX);
+    if (atupper && sign * (sux[j] - e) >= 0.0)
+      sux[j] -= e;
+    else if (atlower && sign * (slx[j] + e) >= 0.0)
+      slx[j] += e;
+  }
+  return 0;
 }
 
 int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
@@ -2665,6 +2748,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
       ZLM_putsolution(task, ZLM_SOL_ITR, skc.data(), sol.skx.data(), nullptr, xc.data(), xx.data(),
                       y.data(), slc.data(), suc.data(), slx.data(), sux.data(), nullptr);
   if (r == 0) r = put;
+  if (r == 0 && !certificate) r = takeupreducedcosts(task);
   if (r == 0) {
     int32_t prosta = sol.prosta >= 1 && sol.prosta <= 7 ? sol.prosta : 0;
     int32_t solsta = sol.solsta >= 1 && sol.solsta <= 9 ? sol.solsta : 0;
@@ -2920,15 +3004,21 @@ bool objectivebracketholds(zlmtaskt *task)
 //   Nor does a row whose activity cannot be known to the primal tolerance
 // on the task's norm (1 + the largest finite bound, see boundscale): the
 // rounding of its terms, the unit roundoff times the sum of their
-// magnitudes (see rowactivities), past maprelax times tol_pfeas of that
-// norm. A stalled run can carry variables that no cost or row that holds
-// binds far along the optimal face: a generated QCQP without presolve was
-// called optimal at its planted objective with variables of 1.5e10, where
-// the terms of a quadratic row reached 2.6e19 and its activity (3.6e9,
-// against a bound of -7.8e3) was known only to 6e3, of the order of the
-// norm 7.8e3 (an activity recomputed in another order was 905 off). The
-// run without the scaling that comes next puts it on the optimum with
-// variables of at most 2.9e2.
+// magnitudes (see rowactivities; the extended one for the terms of a
+// quadratic form), past maprelax times tol_pfeas of that norm. A stalled
+// run can carry variables that no cost or row that holds binds far along
+// the optimal face: a generated QCQP without presolve was called optimal
+// at its planted objective with variables of 1.5e10, where the terms of a
+// quadratic row reached 2.6e19 and its activity (3.6e9, against a bound of
+// -7.8e3) was known only to 6e3 in double and to 2.8 in extended
+// precision, either far past the tolerance of the norm 7.8e3 (an activity
+// recomputed in double in another order was 905 off). The run without the
+// scaling that comes next puts it on the optimum with variables of at most
+// 2.9e2. Where the terms are large only because x is large against a form
+// that Q nearly annihilates, the extended sum tells them apart: a QCQP
+// whose row 1/2 1e9 |B x|^2 <= 1e3 held at x of order 1e2 had terms of
+// 2.4e13, known to 5e-3 in double against 1e-4 allowed, and to 3e-6 in
+// extended precision.
 bool rowsholdontheirown(zlmtaskt *task)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -2936,14 +3026,14 @@ bool rowsholdontheirown(zlmtaskt *task)
   const double *xx = zolmasol_getxx(task, ZLM_SOL_ITR);
   if (n > 0 && !xx) return false;
   const std::vector<double> x(xx, xx + n);
-  std::vector<double> act, size, terms;
-  if (!rowactivities(task, x, act, size, &terms)) return false;
+  std::vector<double> act, size, rounding;
+  if (!rowactivities(task, x, act, size, &rounding)) return false;
   const double tol = maprelax * zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_PFEAS);
   const double roundingtol = tol * boundscale(task);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t bk = task->bkc[i];
     if (bk == ZLM_BK_FR) continue;
-    if (std::numeric_limits<double>::epsilon() * terms[i] > roundingtol) return false;
+    if (rounding[i] > roundingtol) return false;
     const double v = act[i];
     const double past =
         std::max(haslower(bk) ? task->blc[i] - v : 0.0, hasupper(bk) ? v - task->buc[i] : 0.0);
@@ -2972,6 +3062,13 @@ bool rowsholdontheirown(zlmtaskt *task)
 // rows, whose answer kept a bound dual of 1.2e14 beside row duals to match
 // and met every violation test, was refused by the count of its linear
 // terms in one build and not in another.
+//   Q x is summed in extended precision and rounded once (see objectiveqx;
+// the solution's dual residuals take it so too): its terms, sum_l |q_jl
+// x_l|, count at the extended unit roundoff, its entry at the double one.
+// A QP with Q = 1e9 B'B, B a few rows of small integers, answered at its
+// optimum (1e-16 off) with x of order 10 and B x nearly 0, had terms of
+// Q x of 2.7e10: at the double unit roundoff 5.9e-6, against the 1.4e-6
+// that its reduced costs were allowed, and 2.9e-9 at the extended one.
 bool dualsholdontheirown(zlmtaskt *task)
 {
   const int32_t m = task->numcon, n = task->numvar;
@@ -2995,9 +3092,11 @@ bool dualsholdontheirown(zlmtaskt *task)
   for (int32_t j = 0; j < n; ++j) {
     int32_t nz = 0;
     if (ZLM_getacol(task, j, &nz, sub.data(), val.data()) != ZLM_RES_OK) return false;
-    double terms = std::fabs(c[j]) + qxsize[j] + std::fabs(slx[j]) + std::fabs(sux[j]);
+    double terms = std::fabs(c[j]) + std::fabs(qx[j]) + std::fabs(slx[j]) + std::fabs(sux[j]);
     for (int32_t t = 0; t < nz; ++t) terms += std::fabs(val[t] * y[sub[t]]);
-    if (std::numeric_limits<double>::epsilon() * terms > tol) return false;
+    const double rounding = std::numeric_limits<double>::epsilon() * terms +
+                            std::numeric_limits<long double>::epsilon() * qxsize[j];
+    if (rounding > tol) return false;
   }
   return true;
 }
