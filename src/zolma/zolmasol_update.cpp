@@ -127,12 +127,11 @@ int32_t zolmasol_pointactivities(zlmtaskt *task, const double *x, const double *
       for (int64_t p = ptrb[j]; p < ptre[j]; ++p) out[sub[p]] += x[j] * val[p];
     zolmaa_releasecolumnarrays(task, &ptrb, &ptre, &sub, &val);
   }
-  for (int32_t i = 0; task->qconbeg && i < task->numcon; ++i)
-    for (int32_t t = task->qconbeg[i]; t < task->qconend[i]; ++t) {
-      const int32_t a = task->qsubi[t], b = task->qsubj[t];
-      const double v = task->qval[t] * x[a] * x[b];
-      out[i] += a == b ? 0.5 * v : v;
-    }
+  for (int32_t i = 0; task->qconbeg && i < task->numcon; ++i) {
+    const int32_t t = task->qconbeg[i];
+    out[i] += zolmasol_halfquadform(task->qconend[i] - t, task->qsubi + t, task->qsubj + t,
+                                    task->qval + t, x);
+  }
   if (task->numbarvar > 0 && barx) return zolmaco_addbarprod(task, 1.0, out, 1.0, barx);
   return ZLM_RES_OK;
 }

@@ -391,10 +391,8 @@ TEST_F(SolTest, QuadraticGradientsThatCancelAreKnownToTheirSize)
     bool row;  // Q in row 0 with y = -2, else in the objective
   };
   const Case cases[] = {
-      {100.1, 37.3, false},
-      {123.456, 0.789, false},
-      {99.99, 1.23e-3, false},
-      {123.456, 0.789, true},
+      {100.1, 37.3, false},   {123.456, 0.789, false}, {99.99, 1.23e-3, false},
+      {123.456, 0.789, true}, {100.1, 37.3, true},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(std::to_string(k.u) + " " + std::to_string(k.v) + (k.row ? " row" : ""));
@@ -423,6 +421,14 @@ TEST_F(SolTest, QuadraticGradientsThatCancelAreKnownToTheirSize)
     const ZLMint32t all[] = {0, 1, 2};
     ASSERT_EQ(ZLM_getdviolvar(t, ZLM_SOL_ITR, 3, all, viol), 0);
     for (double v : viol) EXPECT_NEAR(v, gradient, 1e-7);  // the extended rounding: 4e-8
+    if (k.row) {
+      // The row's activity at a given point, as the fixed problem of an
+      // integer solution reads it: 1/2 x'Qx = 5e8 e^2, from terms of 1e13
+      // whose double sum was 2e-3 at (100.1, 37.3).
+      double activity = 1.0;
+      ASSERT_EQ(zolmasol_pointactivities(t, xx, nullptr, &activity), ZLM_RES_OK);
+      EXPECT_NEAR(activity, 5e8 * e * e, 1e-5);
+    }
     zolmabuf_releaseall(t);
     failallocations(t->sys, true);
     EXPECT_EQ(ZLM_getdviolvar(t, ZLM_SOL_ITR, 3, all, viol), ZLM_RES_ERR_SPACE);
