@@ -7,9 +7,12 @@
 // Summed in double, the final test's own rounding of the reduced costs and
 // of the quadratic row's activity was past the tolerances, and answers at
 // the optimum (1e-13 off and closer) ended unknown; their sums are now
-// taken in extended precision. The optima are those of the active set of
-// the answers, solved exactly in rationals (bound and row duals of the
-// right sign).
+// taken in extended precision. So are the clean-up's residuals c + Q x
+// - A'y, from which its steps start: summed in double they left two QPs
+// of ten and eight variables (1e9 and 1e10 B'B) unknown at points whose
+// reduced costs no dual met to the tolerances. The optima are those of the
+// active set of the answers, solved exactly in rationals (bound and row
+// duals of the right sign).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +62,8 @@ TEST(QoCancellingTerms, AnswersAtTheOptimumAreOptimal)
       {"cancel1e9_qcqp_x10_138002.lp", -438.7475238716856},
       {"cancel1e9_qp_x10_138004.lp", -245.6500000059673},
       {"cancel1e9_qp_x1_138003.lp", -28.12980000713594},
+      {"cancel1e9_qp_x10_600002.lp", -360.72571433278785},
+      {"cancel1e10_qp_x1_600009.lp", -54.67326666667196},
   };
   for (const Case &k : cases)
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {

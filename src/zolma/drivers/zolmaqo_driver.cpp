@@ -1212,7 +1212,15 @@ qorows rowsoftriplets(int32_t nrows, const qotriplets &t)
 // The lower triangle of one quadratic term of the task (the objective's for
 // row -1) read and applied at x: weight * Q added to h (both triangles) and
 // weight * Q x into g, each when given; touched (when given) receives the
-// variables of Q's entries.
+// variables of Q's entries. g takes Q x in extended precision and is
+// rounded once (see zolmasol_accumqx): the clean-up's residuals c + Q x -
+// A'y are the right-hand sides of its steps, and where Q nearly
+// annihilates x the double sum of Q x carries the rounding of its terms
+// into them. A QP with Q = 1e9 B'B (ten variables of order 20, B x nearly
+// 0 at the optimum) had terms of Q x of 1.7e11, whose double rounding
+// (up to 3.7e-5) is 24 times the allowance of its reduced costs: the
+// steps ended on points 1.6e-11 off the optimum whose reduced costs no
+// dual met to the tolerances, and it ended unknown in every form.
 int32_t addquadratic(zlmtaskt *task, int32_t row, double weight, const std::vector<double> &x,
                      qotriplets *h, std::vector<double> *g, std::vector<int32_t> *touched = nullptr)
 {
@@ -1228,13 +1236,14 @@ int32_t addquadratic(zlmtaskt *task, int32_t row, double weight, const std::vect
           row < 0 ? ZLM_getqobj64(task, count, &got, qi.data(), qj.data(), qv.data())
                   : ZLM_getqconk64(task, row, count, &got, qi.data(), qj.data(), qv.data()))
     return r;
+  if (g) {
+    std::vector<long double> acc(g->begin(), g->end());
+    zolmasol_accumqx(got, qi.data(), qj.data(), qv.data(), weight, x.data(), acc.data());
+    for (size_t j = 0; j < acc.size(); ++j) (*g)[j] = static_cast<double>(acc[j]);
+  }
   for (int64_t t = 0; t < got; ++t) {
     const int32_t i = qi[t], j = qj[t];
     const double v = weight * qv[t];
-    if (g) {
-      (*g)[i] += v * x[j];
-      if (i != j) (*g)[j] += v * x[i];
-    }
     if (h) {
       h->add(i, j, v);
       if (i != j) h->add(j, i, v);
