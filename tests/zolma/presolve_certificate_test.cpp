@@ -132,4 +132,43 @@ TEST_F(PresolveCertificate, InfeasibilityThatPresolveSettlesIsCertifiedOnTheTask
     }
 }
 
+// Two rows of entries near 5e8, opposite but for 1e-4 on a column bounded
+// in [-1, 5], ask that column for 1e4: the presolve certifies the
+// infeasibility alone with the rows' duals, and the test of the task's
+// data charges the column's 1e-4 to its upper bound. The certificate was
+// handed out without that dual, its column equation missed by 1e-4 beside
+// a dual objective of 1. Each optimizer's certificate, cold and after a
+// hot start, satisfies its equations.
+TEST_F(PresolveCertificate, FarkasVectorCarriesTheBoundDualsItsTestCharged)
+{
+  struct Row {
+    ZLMint32t optimizer;
+    bool hot;  // optimized again from the basis the first run left
+  };
+  for (const Row &row :
+       {Row{ZLM_OPTIMIZER_DUAL_SIMPLEX, false}, Row{ZLM_OPTIMIZER_PRIMAL_SIMPLEX, false},
+        Row{ZLM_OPTIMIZER_FREE, false}, Row{ZLM_OPTIMIZER_DUAL_SIMPLEX, true},
+        Row{ZLM_OPTIMIZER_PRIMAL_SIMPLEX, true}}) {
+    SCOPED_TRACE(std::to_string(row.optimizer) + (row.hot ? " hot" : ""));
+    zolmatest::Problem p;
+    ASSERT_NO_FATAL_FAILURE(solvelp(env, &task, "farkas_bounded_column_residual.mps", false,
+                                    row.optimizer, &p, [](ZLMtask_t) {}));
+    if (row.hot) {
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+    }
+    bool certified = false;
+    for (const auto &[which, s] : definedsolutions(task, p)) {
+      SCOPED_TRACE(which);
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_OPTIMAL);
+      if (s.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+      certified = true;
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-8 * c.dobj);
+    }
+    EXPECT_TRUE(certified);
+  }
+}
+
 }  // namespace

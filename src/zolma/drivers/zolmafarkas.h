@@ -52,6 +52,26 @@ public:
       loose_ += std::fabs(r);
   }
 
+  // The duals of one item (as item takes them) with the residual that the
+  // test charges to the item's own bound made part of them: the side with
+  // a finite bound that r asks for takes up r, so a certificate handed out
+  // after the test satisfies its equations to rounding, with an objective
+  // that clears the costs the test charged (a row pair opposite but for an
+  // entry of 1e-4 beside 1e8 left that entry on a column with two bounds,
+  // its dual 0). A residual on a side without a finite bound stays.
+  static void absorb(double l, double u, double z, double *sl, double *su)
+  {
+    const bool lo = std::isfinite(l), up = std::isfinite(u);
+    double a = lo ? std::fmax(*sl, 0.0) : 0.0, b = up ? std::fmax(*su, 0.0) : 0.0;
+    const double r = z - (a - b);
+    if (r > 0.0 && lo)
+      a += r;
+    else if (r < 0.0 && up)
+      b -= r;
+    *sl = a;
+    *su = b;
+  }
+
   // Whether the objective clears the costs and tol times the size of its
   // terms.
   bool holds(double tol) const { return obj_ > cost_ + loose_ * reach_ + tol * terms_; }

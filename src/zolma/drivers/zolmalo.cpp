@@ -686,6 +686,42 @@ bool farkasholds(zlmtaskt *task, int32_t which, double tol)
   return f.holds(tol);
 }
 
+// Writes into the certificate of primal infeasibility the task holds in its
+// solution which the residuals farkasholds charged to the items' own bounds
+// (farkasmeasure::absorb), so that the duals handed out satisfy their
+// equations; y stays, the bound duals of the rows and columns take them up.
+void farkasmend(zlmtaskt *task, int32_t which)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const double *y = zolmasol_gety(task, which);
+  double *slc = zolmasol_getslc(task, which), *suc = zolmasol_getsuc(task, which),
+         *slx = zolmasol_getslx(task, which), *sux = zolmasol_getsux(task, which);
+  const auto mend = [h](double l, double u, double z, double *sl, double *su) {
+    double a = h * *sl, b = h * *su;
+    farkasmeasure::absorb(l, u, z, &a, &b);
+    *sl = h * a;
+    *su = h * b;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    double l, u;
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    mend(l, u, h * y[i], &slc[i], &suc[i]);
+  }
+  taskcolumns cols(task);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (cols.read(j, &cnt, &sub, &val) != ZLM_RES_OK) return;
+    double aty = 0.0;
+    for (int32_t k = 0; k < cnt; ++k) aty += val[k] * h * y[sub[k]];
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    mend(l, u, -aty, &slx[j], &sux[j]);
+  }
+}
+
 // Whether the ray d of the task's columns meets the interior point's own
 // test of a ray on the task's data: the largest amount by which its rows'
 // activities and its columns leave their recession cones within tol times
@@ -890,6 +926,10 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
   if (!basic && w == ZLM_RES_OK && zolmasol_getsolsta(task, which) == ZLM_SOL_STA_PRIM_INFEAS_CER &&
       !farkaswithin(task, which, tolinfeas * zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL)))
     *looseray = true;
+  // A certificate that holds is handed out with what the test charged to
+  // the items' own bounds written into their duals.
+  if (w == ZLM_RES_OK && zolmasol_getsolsta(task, which) == ZLM_SOL_STA_PRIM_INFEAS_CER)
+    farkasmend(task, which);
   if (w == ZLM_RES_OK && undecidedbasis && !judgedbasis(task, res)) {
     logrefusal(task, "The basis left without a status misses the basis tolerances on the task", res,
                basisallowance(task));

@@ -959,6 +959,25 @@ bool farkasholds(int32_t m, int32_t n, const spmatt *a, const int32_t *bkc, cons
   return f.holds(CERT_ROUNDING);
 }
 
+// Writes into the basic solution's certificate, in minimization form, the
+// residuals that farkasholds charged to the items' own bounds
+// (farkasmeasure::absorb): y stays, the bound duals take them up.
+void farkasmend(int32_t m, int32_t n, const spmatt *a, const int32_t *bkc, const double *blc,
+                const double *buc, const int32_t *bkx, const double *blx, const double *bux,
+                const double *y, double *slc, double *suc, double *slx, double *sux)
+{
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const auto lower = [inf](int32_t bk, double l) { return haslower(bk) ? l : -inf; };
+  const auto upper = [inf](int32_t bk, double u) { return hasupper(bk) ? u : inf; };
+  for (int32_t i = 0; i < m; ++i)
+    farkasmeasure::absorb(lower(bkc[i], blc[i]), upper(bkc[i], buc[i]), y[i], &slc[i], &suc[i]);
+  for (int32_t j = 0; j < n; ++j) {
+    double aty = 0.0;
+    for (int64_t q = a->begin[j]; q < a->end[j]; ++q) aty += a->value[q] * y[a->index[q]];
+    farkasmeasure::absorb(lower(bkx[j], blx[j]), upper(bkx[j], bux[j]), -aty, &slx[j], &sux[j]);
+  }
+}
+
 // Whether the basic solution's ray xx lowers the objective c (minimization
 // form) of the problem (a and the bounds) beyond its rounding (raydescends,
 // tol CERT_ROUNDING).
@@ -1292,6 +1311,13 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                    "makes the point anew from its basis without presolve.\n");
       r = run(zolmasimng_directpath, ZLM_SIM_HOTSTART_STATUS_KEYS);
     }
+    // A Farkas vector that holds on the task's data is handed out with the
+    // residuals its test charged to the items' own bounds written into
+    // their duals.
+    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER && !certfails())
+      farkasmend(m, n, a, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
+                 zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
+                 zolmasol_getslx(task, s), zolmasol_getsux(task, s));
     zolmasol_setprosta(task, s, prosta);
     zolmasol_setsolsta(task, s, solsta);
     if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER)
