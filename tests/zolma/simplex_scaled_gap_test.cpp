@@ -79,4 +79,44 @@ TEST(SimplexScaledGap, OptimalAnswerMeetsTheOptimumAndItsGap)
   }
 }
 
+// Problems with entries of 1e4..1e8 whose reduced problem ends with an
+// optimal basis of huge duals: 3e13 on a row of 8e7 and 1.2e21 on a
+// column's bound where the presolve settles reduced_raw_gap_a alone, 4e10
+// on a fixed column of reduced_raw_gap_b after the scales of powers of
+// two. Their objectives lie within the rounding of their terms, but a dual
+// objective of -93246 beside a primal one of -4.42 is no optimum's: the
+// problem is solved again as it stands, whose bases give small duals.
+// reduced_raw_gap_d is infeasible in exact arithmetic and feasible only
+// within the tolerances; as it stands the simplex stalls on it, and an
+// answer kept optimal meets its gap all the same.
+TEST(SimplexScaledGap, ReducedOptimumWhoseRawGapStaysIsSolvedAsItStands)
+{
+  const Case cases[] = {
+      {"lp/reduced_raw_gap_a.mps", -4.42001983},
+      {"lp/reduced_raw_gap_b.mps", 0.0},
+      {"lp/reduced_raw_gap_c.mps", 45.5501624},
+      {"lp/reduced_raw_gap_d.mps", NAN},
+  };
+  for (const Case &k : cases)
+    for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX}) {
+      SCOPED_TRACE(std::string(k.file) + ", " + std::to_string(optimizer));
+      EnvTask et;
+      ZLMtask_t task = et.task;
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + k.file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      const zolmatest::Solution sol = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+      if (std::isnan(k.optimum) && sol.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check c = zolmatest::check(p, sol, 1.0, 1e-6);
+      const double size = std::fmax(1.0, std::fabs(c.pobj));
+      if (!std::isnan(k.optimum)) EXPECT_NEAR(c.pobj, k.optimum, 1e-8 * size);
+      EXPECT_LE(std::fabs(c.pobj - c.dobj), 1e-7 * size);
+    }
+}
+
 }  // namespace

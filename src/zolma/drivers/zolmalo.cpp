@@ -1827,6 +1827,17 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     next->retry = next->exact = true;
     return e;
   }
+  // The same raw gap after the run with scales of powers of two, or beside
+  // a problem the presolve settled alone, is no rounding of scales but of
+  // the duals the reductions handed back: a dual of 3e13 on a row of 8e7
+  // and one of 1.2e21 on a column's bound left a dual objective of -93246
+  // beside a primal one of -4.42, within the rounding of its terms. The
+  // problem is solved again as it stands, whose basis gives duals of its
+  // own.
+  if (f == ZLM_RES_OK && (exactscales || top.solved) && !noreduce && changed && !stopped &&
+      simplexoptimizer(optimizer) && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+      basres.rawgap > ZOLMASIMNG_EXACT_GAP)
+    return again("The objectives of the basic solution of the reduced problem differ on the task");
   // A simplex run on the problem as it stands that leaves it undecided
   // short of a limit (an optimum that misses a row or a certificate that
   // does not hold on the task, a numerical failure) leaves the problem to

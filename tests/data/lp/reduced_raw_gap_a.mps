@@ -1,0 +1,74 @@
+NAME          RGAPa
+ROWS
+ N  OBJ
+ E  R0
+ G  R1
+ G  R2
+ E  R3
+ E  R4
+ E  R5
+ L  R6
+ E  R7
+COLUMNS
+    X0  OBJ  2
+    X0  R0  2000000
+    X0  R1  -3000000
+    X0  R4  1
+    X0  R5  1
+    X1  OBJ  0
+    X1  R0  -1
+    X1  R1  -10000000
+    X1  R3  -2
+    X1  R4  -30000000
+    X1  R7  -6.0000000060000005
+    X2  OBJ  1
+    X2  R0  4000000
+    X2  R5  0.5
+    X3  OBJ  -4
+    X3  R1  4000000
+    X3  R2  -3000000
+    X3  R4  -2
+    X3  R6  -2
+    X4  OBJ  -2
+    X4  R1  3
+    X5  OBJ  0
+    X5  R2  3
+    X5  R3  40000000
+    X5  R7  120000000
+    X6  OBJ  -2
+    X6  R0  0.5
+    X6  R1  -1
+    X6  R2  3
+    X6  R6  -3
+    X7  OBJ  0
+    X7  R1  0.5
+    X7  R2  1
+    X8  OBJ  0
+    X8  R2  -1
+RHS
+    RHS  R0  -5999996.5
+    RHS  R1  70999990.428276688
+    RHS  R2  -9000004.350245323
+    RHS  R3  80000010
+    RHS  R4  149999991
+    RHS  R5  -3
+    RHS  R6  3
+    RHS  R7  240000030.00000003
+RANGES
+    RNG  R1  0.52663038671016693
+BOUNDS
+ LO BND  X0  -3
+ UP BND  X0  0
+ LO BND  X1  -5
+ UP BND  X1  -4
+ FR BND  X2
+ MI BND  X3
+ UP BND  X3  3
+ LO BND  X4  -4
+ UP BND  X4  4
+ LO BND  X5  1
+ UP BND  X5  2
+ FX BND  X6  -3
+ LO BND  X7  -2
+ UP BND  X7  1
+ENDATA

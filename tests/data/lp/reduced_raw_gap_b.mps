@@ -1,0 +1,89 @@
+NAME          RGAPb
+ROWS
+ N  OBJ
+ L  R0
+ E  R1
+ L  R2
+ G  R3
+ E  R4
+ G  R5
+ G  R6
+ E  R7
+ E  R8
+ E  R9
+COLUMNS
+    X0  OBJ  0
+    X0  R0  1
+    X0  R2  -1
+    X0  R4  -2
+    X0  R5  200000
+    X0  R6  1000
+    X0  R8  -1000
+    X0  R9  2
+    X1  OBJ  0
+    X1  R1  3
+    X1  R2  -300000
+    X1  R4  0.5
+    X1  R7  1000
+    X1  R8  -300000000
+    X1  R9  -0.5
+    X2  OBJ  0
+    X2  R1  0.5
+    X2  R2  0.5
+    X2  R4  1
+    X2  R8  500
+    X2  R9  -1
+    X3  OBJ  0
+    X3  R0  1
+    X3  R1  -3
+    X3  R3  3
+    X3  R4  -20000000
+    X3  R7  0.5
+    X3  R9  20000000
+    X4  OBJ  0
+    X4  R0  -2
+    X4  R2  -2
+    X4  R3  -2
+    X4  R4  4
+    X4  R5  -3
+    X4  R8  -2000
+    X4  R9  -4
+    X5  OBJ  0
+    X5  R0  -1
+    X5  R2  4
+    X5  R3  10000
+    X5  R6  -1
+    X5  R8  4000
+    X6  OBJ  -1
+    X6  R2  0.5
+    X6  R3  100000
+    X6  R4  5000000
+    X6  R5  4000000
+    X6  R8  500
+    X6  R9  -5000000
+    X7  OBJ  1
+    X7  R9  1
+RHS
+    RHS  R0  -2.342695672281522
+    RHS  R1  6
+    RHS  R2  -599988.6573043277
+    RHS  R3  29999.999999949607
+    RHS  R4  -0.31460865543695604
+    RHS  R5  131460.8655436956
+    RHS  R6  654.30432733252576
+    RHS  R7  2000
+    RHS  R8  -599988657.30432773
+    RHS  R9  0.31460865543695604
+RANGES
+    RNG  R3  1.7005731933750212e-07
+    RNG  R5  1.2365086544887163
+    RNG  R6  8.3151553553761914e-07
+BOUNDS
+ LO BND  X0  -3
+ UP BND  X0  2
+ FX BND  X1  2
+ UP BND  X3  6
+ MI BND  X4
+ UP BND  X4  0
+ FR BND  X5
+ENDATA

@@ -1,0 +1,106 @@
+NAME          RGAPc
+ROWS
+ N  OBJ
+ G  R0
+ E  R1
+ G  R2
+ E  R3
+ L  R4
+ E  R5
+ L  R6
+ E  R7
+ G  R8
+ G  R9
+ E  R10
+ L  R11
+COLUMNS
+    X0  OBJ  0
+    X0  R0  1
+    X0  R3  -100000000
+    X0  R6  4
+    X0  R8  -3
+    X0  R9  25000000
+    X1  OBJ  2
+    X1  R2  50000
+    X1  R3  0.5
+    X1  R8  0.5
+    X1  R9  -0.125
+    X2  OBJ  0
+    X2  R0  4
+    X2  R2  20000
+    X2  R3  -2
+    X2  R7  1
+    X2  R9  0.5
+    X3  OBJ  -4
+    X3  R0  3
+    X3  R4  1
+    X3  R5  10000
+    X3  R10  1
+    X3  R11  -0.001
+    X4  OBJ  -4
+    X4  R0  1
+    X4  R2  -1
+    X4  R6  3
+    X4  R7  -1
+    X4  R8  -2
+    X5  OBJ  -2
+    X5  R1  10000000
+    X5  R4  -300000000
+    X5  R5  -1
+    X5  R10  -300000000.00300002
+    X5  R11  300000.00000300002
+    X6  OBJ  3
+    X6  R3  500000
+    X6  R7  -2
+    X6  R9  -125000
+    X7  OBJ  4
+    X7  R2  -2
+    X7  R3  -20000
+    X7  R5  1
+    X7  R8  1
+    X7  R9  5000
+    X8  OBJ  0
+    X8  R1  3
+    X8  R6  4
+    X9  OBJ  5
+    X9  R0  3
+    X9  R1  1
+    X9  R3  -3
+    X9  R4  3
+    X9  R7  -2
+    X9  R9  0.75
+    X9  R10  3
+    X9  R11  -0.0030000000000000001
+RHS
+    RHS  R0  -15.644483934040039
+    RHS  R1  -40000134.29040958
+    RHS  R2  -5700.6888929936731
+    RHS  R3  2440005.5558099477
+    RHS  R4  1200000002.2408807
+    RHS  R5  -9993
+    RHS  R6  -179.32066457605518
+    RHS  R7  -16.355516064087496
+    RHS  R8  3.0320245293570331
+    RHS  R9  -610001.38895248692
+    RHS  R10  1200000002.0120001
+    RHS  R11  -1199998.4658921133
+RANGES
+    RNG  R8  8.907733661800421e-09
+BOUNDS
+ UP BND  X0  1.8724671839713186e-09
+ UP BND  X1  3
+ LO BND  X2  -4
+ UP BND  X2  -1
+ FR BND  X3
+ UP BND  X4  1
+ LO BND  X5  -4
+ UP BND  X5  4
+ LO BND  X6  -3
+ UP BND  X6  5
+ LO BND  X7  -1
+ UP BND  X7  3
+ LO BND  X8  -45.096803193951885
+ UP BND  X8  -45.096802299538787
+ LO BND  X9  1
+ UP BND  X9  6
+ENDATA
