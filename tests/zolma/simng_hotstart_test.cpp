@@ -5,12 +5,15 @@
 // basic solution a hot start keeps.
 #include "task_fixture.h"
 
+#include "common/checker.h"
+
 #include "zolma/drivers/zolmaopt_drivers.h"
 #include "zolma/drivers/zolmasimng.h"
 #include "zolma/zolmainfo_private.h"
 #include "zolma/zolmasol.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -314,6 +317,54 @@ TEST_F(TaskTest, HotOptimumIsJudgedOnTheTasksData)
     if (sta == ZLM_SOL_STA_OPTIMAL) EXPECT_LE(std::max(pcon, pvar), 1e-5 * (1.0 + bmax));
     EXPECT_EQ(ZLM_deletetask(&t), 0);
   }
+}
+
+// LPs with entries of 1e4..1e8 whose optimal bases carry duals of 1e10 to
+// 1e14. Started from the answer of a run on perturbed costs, the simplex
+// ended optimal at 7.00009 beside a dual objective of 7.00004 on
+// hot_raw_gap_a, whose optimum is 7, and at 7.71 beside 6.71 on
+// hot_raw_gap_b (infeasible in exact arithmetic, feasible only within the
+// tolerances). An optimum of the hot start meets its gap on the task, else
+// the task is solved from the start: that gives a its optimum 7 (its dual
+// objective within the rounding of terms near 1e11) and leaves b unknown,
+// or optimal within its gap.
+TEST_F(TaskTest, HotOptimumMeetsItsGapOnTheTask)
+{
+  struct Case {
+    const char *file;
+    double optimum;  // NAN: any optimum the run keeps meets its gap
+  };
+  for (const Case &k : {Case{"hot_raw_gap_a.mps", 7.0}, Case{"hot_raw_gap_b.mps", NAN}})
+    for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(testing::Message()
+                     << k.file << " optimizer " << optimizer << " presolve " << presolve);
+        ZLMtask_t t = nullptr;
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + k.file;
+        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        const zolmatest::Problem p = zolmatest::gather(t);
+        ZLMrescodee trm = ZLM_RES_OK;
+        for (ZLMint32t j = 0; j < p.numvar; ++j)
+          ASSERT_EQ(ZLM_putcj(t, j, p.c[j] * (1.0 + 0.05 * std::sin(1.0 + j))), 0);
+        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        for (ZLMint32t j = 0; j < p.numvar; ++j) ASSERT_EQ(ZLM_putcj(t, j, p.c[j]), 0);
+        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+        if (!std::isnan(k.optimum)) {
+          ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+          const zolmatest::Check c = zolmatest::check(p, sol, 1.0, 1e-6);
+          EXPECT_NEAR(c.pobj, k.optimum, 1e-9 * std::fabs(k.optimum));
+          EXPECT_LE(std::fabs(c.pobj - c.dobj), 1e-6 + DBL_EPSILON * c.objterms);
+        } else if (sol.solsta == ZLM_SOL_STA_OPTIMAL) {
+          const zolmatest::Check c = zolmatest::check(p, sol, 1.0, 1e-6);
+          const double size = 1.0 + std::fmin(std::fabs(c.pobj), std::fabs(c.dobj));
+          EXPECT_LE(std::fabs(c.pobj - c.dobj), 1e-6 * size);
+        }
+        EXPECT_EQ(ZLM_deletetask(&t), 0);
+      }
 }
 
 }  // namespace

@@ -1329,8 +1329,13 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                    zolmasol_getxx(task, s));
     // An optimum that still misses its rows, bounds or dual equations is an
     // unfinished answer, with the status unknown. After a hot start the
-    // task is then solved from the start (zolmasimng_solvetask).
-    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL && residualsfail()) {
+    // task is then solved from the start (zolmasimng_solvetask). So is one
+    // whose objectives disagree beyond OPT_GAP: an ill-conditioned basis
+    // with duals of 1e10 to 1e14 on rows of entries 1e4..1e8 left 7.00009
+    // beside a dual objective of 7.00004 where the optimum is 7, and 7.71
+    // beside 6.71 on a problem feasible only within the tolerances.
+    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL &&
+        (residualsfail() || gapfails(OPT_GAP))) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
                    "The simplex optimum does not meet the tolerances on the task: it is kept "
                    "with status unknown.\n");

@@ -1,0 +1,68 @@
+NAME          HOTGAPA
+ROWS
+ N  OBJ
+ G  R0
+ G  R1
+ E  R2
+ L  R3
+ E  R4
+ E  R5
+ G  R6
+ L  R7
+ E  R8
+ G  R9
+COLUMNS
+    X0  OBJ  1
+    X0  R1  -3
+    X0  R2  -10000000
+    X1  OBJ  0
+    X1  R1  50000
+    X1  R3  4
+    X1  R4  3
+    X1  R7  -2
+    X1  R8  1.5
+    X1  R9  -2000
+    X2  OBJ  4
+    X2  R0  50000
+    X2  R2  4
+    X2  R4  -10000
+    X2  R6  1000
+    X2  R8  -5000
+    X3  OBJ  5
+    X3  R2  3
+    X3  R6  2
+    X3  R7  -3
+    X3  R9  -3000
+    X4  OBJ  0
+    X4  R3  100000000
+    X5  OBJ  0
+    X5  R0  2000000
+    X5  R1  0.5
+    X5  R3  -1
+    X5  R5  -1000000
+    X6  OBJ  2
+    X6  R2  2
+RHS
+    RHS  R0  3999999.9999999991
+    RHS  R1  99988.772410870341
+    RHS  R2  -39999999
+    RHS  R3  6
+    RHS  R4  6
+    RHS  R5  -2000000
+    RHS  R6  2
+    RHS  R7  -6.4055984461657802
+    RHS  R8  3
+    RHS  R9  -7000.0000000613663
+RANGES
+    RNG  R0  6.0535967350006104e-09
+    RNG  R1  0.22758912965946365
+    RNG  R9  1.4156375982565805e-07
+BOUNDS
+ LO BND  X0  1
+ UP BND  X0  4
+ LO BND  X1  -2
+ UP BND  X1  2
+ FX BND  X2  0
+ FR BND  X3
+ FR BND  X6
+ENDATA

@@ -1,0 +1,100 @@
+NAME          HOTGAPB
+ROWS
+ N  OBJ
+ L  R0
+ G  R1
+ E  R2
+ G  R3
+ G  R4
+ G  R5
+ E  R6
+ G  R7
+ E  R8
+ E  R9
+ E  R10
+COLUMNS
+    X0  OBJ  -1
+    X0  R0  -200000000
+    X0  R2  5000000
+    X0  R3  3
+    X0  R6  0.5
+    X0  R8  -0.00050000000000000001
+    X0  R9  0.25
+    X1  OBJ  4
+    X1  R0  30000000
+    X1  R2  4
+    X1  R4  -3
+    X2  OBJ  3
+    X2  R2  1
+    X2  R6  1000000
+    X2  R8  -1000
+    X2  R9  500000
+    X3  OBJ  0
+    X3  R0  0.5
+    X3  R3  2
+    X3  R6  0.5
+    X3  R8  -0.00050000000000000001
+    X3  R9  0.25
+    X4  OBJ  4
+    X4  R1  0.5
+    X4  R4  50000000
+    X4  R5  4
+    X5  OBJ  0
+    X5  R0  3
+    X5  R5  -3
+    X5  R6  0.5
+    X5  R8  -0.00050000000000000001
+    X5  R9  0.25
+    X6  OBJ  0
+    X6  R2  3
+    X6  R4  2
+    X6  R5  0.5
+    X6  R7  1
+    X7  OBJ  -1
+    X7  R2  1
+    X7  R5  1
+    X7  R7  1
+    X8  OBJ  2
+    X8  R2  -1
+    X8  R5  -2
+    X8  R6  -3
+    X8  R8  0.0030000000000000001
+    X8  R9  -1.5
+    X9  OBJ  -1
+    X9  R4  -1
+    X10  OBJ  3
+    X10  R0  -0.5
+RHS
+    RHS  R0  -739999985.5
+    RHS  R1  0
+    RHS  R2  20000002.999999478
+    RHS  R3  24
+    RHS  R4  -9.0000000018339232
+    RHS  R5  -15.500001059334323
+    RHS  R6  3.9999984307295531
+    RHS  R7  -2.0000000018051041
+    RHS  R8  -0.003999998430729553
+    RHS  R9  1.9999992153647765
+    RHS  R10  0
+RANGES
+    RNG  R4  2.5735058528653099e-09
+    RNG  R5  2.1071728895094566e-07
+    RNG  R7  3.484961652588936e-09
+BOUNDS
+ MI BND  X0
+ UP BND  X0  4
+ LO BND  X1  -3
+ UP BND  X1  2
+ UP BND  X2  7
+ LO BND  X3  -2
+ UP BND  X3  6
+ MI BND  X5
+ UP BND  X5  4
+ FX BND  X6  -1
+ LO BND  X7  -1
+ UP BND  X7  2
+ LO BND  X8  1
+ UP BND  X8  1.0000008666571476
+ FR BND  X9
+ FR BND  X10
+ENDATA
