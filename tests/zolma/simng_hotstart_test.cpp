@@ -367,4 +367,44 @@ TEST_F(TaskTest, HotOptimumMeetsItsGapOnTheTask)
       }
 }
 
+// Infeasible LPs with entries of 1e4..1e8 and bounds of up to 1e9. Started
+// from the answer of a run on perturbed costs, the dual simplex handed out
+// Farkas vectors with an objective of 3e-5 (hot_farkas_loose_a) and 130
+// (hot_farkas_loose_b) whose residuals on sides without a bound, of 1e-13
+// and 5e-6, times the bounds a point can reach outweigh that objective: no
+// proof on the task's data. A certificate handed out after a hot start
+// proves infeasibility on the task, or the task is solved from the start.
+TEST_F(TaskTest, HotFarkasVectorHoldsOnTheTask)
+{
+  for (const char *file : {"hot_farkas_loose_a.mps", "hot_farkas_loose_b.mps"})
+    for (const ZLMint32t optimizer : {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+      for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(testing::Message()
+                     << file << " optimizer " << optimizer << " presolve " << presolve);
+        ZLMtask_t t = nullptr;
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        const zolmatest::Problem p = zolmatest::gather(t);
+        ZLMrescodee trm = ZLM_RES_OK;
+        for (ZLMint32t j = 0; j < p.numvar; ++j)
+          ASSERT_EQ(ZLM_putcj(t, j, p.c[j] * (1.0 + 0.05 * std::sin(1.0 + j))), 0);
+        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        for (ZLMint32t j = 0; j < p.numvar; ++j) ASSERT_EQ(ZLM_putcj(t, j, p.c[j]), 0);
+        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+        EXPECT_NE(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+        if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
+          const zolmatest::Check c = zolmatest::check(p, sol, 0.0, 1e-6);
+          const double dobj = p.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -c.dobj : c.dobj;
+          const double reach = std::max({zolmatest::finitemax(p.blc), zolmatest::finitemax(p.buc),
+                                         zolmatest::finitemax(p.blx), zolmatest::finitemax(p.bux)});
+          EXPECT_GT(dobj, c.dviol * reach) << "dual residual " << c.dviol;
+        }
+        EXPECT_EQ(ZLM_deletetask(&t), 0);
+      }
+}
+
 }  // namespace

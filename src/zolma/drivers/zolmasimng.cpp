@@ -1311,10 +1311,16 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                    "makes the point anew from its basis without presolve.\n");
       r = run(zolmasimng_directpath, ZLM_SIM_HOTSTART_STATUS_KEYS);
     }
+    // A certificate of the run on the problem as it stands is judged on the
+    // task's data like one of the presolved problem: from a hot start the
+    // engine handed out Farkas vectors whose residual of 1e-13 on a column
+    // without the bound it asks for, times bounds of 1e9, outweighs their
+    // objective of 3e-5. One that fails is no certificate.
+    const bool badcert = r == ZLM_RES_OK && certfails();
     // A Farkas vector that holds on the task's data is handed out with the
     // residuals its test charged to the items' own bounds written into
     // their duals.
-    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER && !certfails())
+    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_PRIM_INFEAS_CER && !badcert)
       farkasmend(m, n, a, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(), bux.data(),
                  zolmasol_gety(task, s), zolmasol_getslc(task, s), zolmasol_getsuc(task, s),
                  zolmasol_getslx(task, s), zolmasol_getsux(task, s));
@@ -1334,11 +1340,14 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
     // with duals of 1e10 to 1e14 on rows of entries 1e4..1e8 left 7.00009
     // beside a dual objective of 7.00004 where the optimum is 7, and 7.71
     // beside 6.71 on a problem feasible only within the tolerances.
-    if (r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL &&
-        (residualsfail() || gapfails(OPT_GAP))) {
+    const bool badoptimum =
+        r == ZLM_RES_OK && solsta == ZLM_SOL_STA_OPTIMAL && (residualsfail() || gapfails(OPT_GAP));
+    if (badoptimum || badcert) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
-                   "The simplex optimum does not meet the tolerances on the task: it is kept "
-                   "with status unknown.\n");
+                   badoptimum ? "The simplex optimum does not meet the tolerances on the task: it "
+                                "is kept with status unknown.\n"
+                              : "The certificate of the simplex does not hold on the task: it is "
+                                "kept with status unknown.\n");
       zolmasol_setprosta(task, s, ZLM_PRO_STA_UNKNOWN);
       zolmasol_setsolsta(task, s, ZLM_SOL_STA_UNKNOWN);
       if (trm == ZLM_RES_OK) trm = ZLM_RES_TRM_NUMERICAL_PROBLEM;
