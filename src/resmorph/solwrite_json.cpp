@@ -205,17 +205,30 @@ void write_solution(JsonWriter &w, const SolutionFile &sf, const Solution &s)
   w.write_status_list("skx", s.skx);
   w.raw(",");
   w.write_status_list("skc", s.skc);
-  if (!s.skn.empty()) {
+  // The binary file gives the basic and the integer solution the cone keys,
+  // the cone duals, the semidefinite values and the duals of the affine
+  // conic constraints as placeholders; the library holds them for the
+  // interior solution only and its JSON reader refuses them elsewhere, so
+  // only the interior solution carries them here. The integer solution has
+  // no duals at all.
+  const bool interior = s.name == "interior";
+  const bool duals = interior || s.name == "basic";
+  if (interior && !s.skn.empty()) {
     w.raw(",");
     w.write_status_list("skn", s.skn);
   }
-  const std::pair<std::string_view, const std::vector<double> *> lists[] = {
-      {"xx", &s.xx},   {"xc", &s.xc},   {"slx", &s.slx}, {"sux", &s.sux},
-      {"snx", &s.snx}, {"slc", &s.slc}, {"suc", &s.suc}, {"y", &s.y}};
-  for (const auto &[key, values] : lists) {
-    if (values->empty()) continue;
+  const std::tuple<std::string_view, const std::vector<double> *, bool> lists[] = {
+      {"xx", &s.xx, true},    {"xc", &s.xc, true},       {"slx", &s.slx, duals},
+      {"sux", &s.sux, duals}, {"snx", &s.snx, interior}, {"slc", &s.slc, duals},
+      {"suc", &s.suc, duals}, {"y", &s.y, duals}};
+  for (const auto &[key, values, held] : lists) {
+    if (!held || values->empty()) continue;
     w.raw(",");
     w.write_number_list(key, *values);
+  }
+  if (!interior) {
+    w.raw("}");
+    return;
   }
   const std::tuple<std::string_view, const std::vector<double> *, const std::vector<uint64_t> *>
       grouped[] = {{"barx", &s.barx, &sf.barvar_pattern},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -112,6 +113,7 @@ TEST(JsonWriter, NumberForms)
 TEST(JsonWriter, StatusWordsAndGroups)
 {
   auto sf = one_solution({1, 2, 3, 4});
+  sf->solutions[0].name = "interior";
   sf->solutions[0].skx = {'b', 's', 'l', 'u'};
   sf->solutions[0].skc = {'x', '*', '?', 'Q'};
   sf->barvar_pattern = {3, 0, 1};
@@ -121,6 +123,40 @@ TEST(JsonWriter, StatusWordsAndGroups)
                      "\"skc\" : [\"fix\",\"inf\",\"unk\",\"unk\"]"),
             std::string::npos);
   EXPECT_NE(doc.find("\"barx\" : [[1,2,3],[],[4]]}"), std::string::npos);
+}
+
+// The binary file gives every solution placeholders for what only the
+// interior solution holds (cone keys and duals, semidefinite values, ACC
+// duals) and the integer solution no duals; the library's JSON reader
+// refuses them, so each solution writes only what its kind holds.
+TEST(JsonWriter, EachSolutionHoldsWhatItsKindHolds)
+{
+  const std::vector<std::string> all = {"skn", "xx",  "xc", "slx",  "sux",  "snx",
+                                        "slc", "suc", "y",  "barx", "bars", "doty"};
+  const struct {
+    const char *name;
+    std::vector<std::string> held;
+  } cases[] = {{"interior", all},
+               {"basic", {"xx", "xc", "slx", "sux", "slc", "suc", "y"}},
+               {"integer", {"xx", "xc"}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sf = one_solution({1});
+    sf->numcon = 1, sf->numcone = 1, sf->numbarvar = 1, sf->numacc = 1;
+    sf->barvar_pattern = {1};
+    sf->acc_pattern = {1};
+    Solution &s = sf->solutions[0];
+    s.name = c.name;
+    s.skc = {'b'}, s.skn = {'b'};
+    for (std::vector<double> *v :
+         {&s.xc, &s.slx, &s.sux, &s.snx, &s.slc, &s.suc, &s.y, &s.barx, &s.bars, &s.doty})
+      *v = {2};
+    const std::string doc = json_of(*sf);
+    for (const std::string &key : all) {
+      const bool held = std::find(c.held.begin(), c.held.end(), key) != c.held.end();
+      EXPECT_EQ(doc.find("\"" + key + "\" : ") != std::string::npos, held) << key;
+    }
+  }
 }
 
 // Every text of the document goes through JSON escaping, so any name the

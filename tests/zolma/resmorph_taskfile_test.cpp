@@ -1,7 +1,7 @@
 // Solutions through the binary solution file, the converter's task-format
-// output and this library's solver-result reader. The binary file leaves
-// out the primal part of a primal certificate and the dual part of a dual
-// certificate or an integer solution; the converter's task file must still
+// and JSON outputs and this library's solver-result and JSON readers. The
+// binary file leaves out the primal part of a primal certificate and the
+// dual part of a dual certificate or an integer solution; the converter's task file must still
 // hold every item that the reader requires of the group, so the solution
 // comes back with the parts the binary file carried and zeros for the rest.
 #include <gtest/gtest.h>
@@ -253,6 +253,20 @@ TEST_F(ConverterTaskFile, EverySolutionKindComesBack)
         ZLMbooleant defined = 0;
         EXPECT_EQ(ZLM_solutiondef(t, p.s, &defined), 0);
         EXPECT_TRUE(defined);
+      }
+      // The converter's JSON document goes back through the library's JSON
+      // solution reader (its statuses are not judged here). The binary
+      // file's placeholders for what the basic and the integer solution lack
+      // (cone keys and duals, semidefinite values, ACC duals) stay out of
+      // it: the reader refuses them there.
+      ASSERT_EQ(run_converter(path("s.b"), path("s.json")), 0);
+      for (int32_t s = 0; s < 3; ++s) ASSERT_EQ(ZLM_deletesolution(t, s), 0);
+      ASSERT_EQ(ZLM_readjsonsol(t, path("s.json").c_str()), 0);
+      for (size_t i = 0; i < c.sols.size(); ++i) {
+        SCOPED_TRACE(std::string("JSON, solution ") + std::to_string(c.sols[i].s));
+        Parts got = parts(t, c.sols[i].s);
+        got.prosta = expected[i].prosta, got.solsta = expected[i].solsta;
+        expect_parts(got, expected[i]);
       }
       ASSERT_EQ(ZLM_deletetask(&t), 0);
     }
