@@ -263,6 +263,55 @@ TEST_F(TaskFileLayout, SolverResultFileCarriesInformationAndGoesBackIntoTheTask)
   EXPECT_EQ(ZLM_deletetask(&copy), 0);
 }
 
+// The integer solution has no duals and no cone keys, so its "y" and "skn"
+// entries hold zeros and unknown keys; the writer shares its vectors
+// between the solutions, and these entries once carried the values of the
+// solution written before (the basic or the interior one).
+TEST_F(TaskFileLayout, IntegerSolutionEntriesHoldNothingOfTheSolutionBefore)
+{
+  ASSERT_EQ(ZLM_appendvars(task, 3), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  const int32_t sub[3] = {0, 1, 2};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLM_putarow(task, 0, 3, sub, val), 0);
+  ASSERT_EQ(ZLM_appendcone(task, ZLM_CT_QUAD, 0, 3, sub), 0);
+  const int32_t skc[1] = {ZLM_SK_UPR}, skx[3] = {ZLM_SK_BAS, ZLM_SK_LOW, ZLM_SK_LOW},
+                skn[1] = {ZLM_SK_BAS};
+  const double xc[1] = {1}, xx[3] = {1, 0.5, 0.5}, y[1] = {7}, slc[1] = {2}, suc[1] = {3},
+               slx[3] = {4, 5, 6}, sux[3] = {0, 0, 0}, snx[3] = {8, 9, 10};
+  const std::string y0 = matrixheader(8, 9, 3, 1, 1, 1) + raw(std::vector<double>{0});
+  const std::string skn0 =
+      matrixheader(8, 1, 3, 1, 1, 1) + std::string(1, taskfmt_statuskey_code(ZLM_SK_UNK));
+  const struct {
+    const char *label;
+    int32_t before;
+    bool solverresult;
+  } cases[] = {{"interior, task file", ZLM_SOL_ITR, false},
+               {"basic, task file", ZLM_SOL_BAS, false},
+               {"interior, solver-result file", ZLM_SOL_ITR, true},
+               {"basic, solver-result file", ZLM_SOL_BAS, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const int32_t s : {ZLM_SOL_ITR, ZLM_SOL_BAS, ZLM_SOL_ITG})
+      ASSERT_EQ(ZLM_deletesolution(task, s), 0);
+    ASSERT_EQ(ZLM_putsolution(task, c.before, skc, skx, skn, xc, xx, y, slc, suc, slx, sux, snx),
+              0);
+    ASSERT_EQ(ZLM_putsolution(task, ZLM_SOL_ITG, skc, skx, nullptr, xc, xx, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr),
+              0);
+    const std::string path = dir + "/s.task";
+    if (c.solverresult)
+      ASSERT_EQ(ZLM_writetasksolverresult_file(task, path.c_str(), ZLM_COMPRESS_NONE), 0);
+    else
+      ASSERT_EQ(ZLM_writetask(task, path.c_str()), 0);
+    const std::string bytes = readfile(path);
+    EXPECT_EQ(entry(bytes, "Task/solution/integer/y"), y0);
+    EXPECT_EQ(entry(bytes, "Task/solution/integer/skn"), skn0);
+    EXPECT_EQ(entry(bytes, "Task/solution/integer/xx"),
+              matrixheader(8, 9, 3, 1, 3, 3) + raw(std::vector<double>{1, 0.5, 0.5}));
+  }
+}
+
 TEST_F(TaskFileLayout, WritersReportTheirFailures)
 {
   const std::string missing = dir + "/nodir/x.task";

@@ -43,6 +43,12 @@ public:
     std::swap(size_, bigger.size_);
   }
 
+  // Sets every value to zero, keeping the size.
+  void clear() noexcept
+  {
+    if (size_ > 0) std::memset(data_, 0, static_cast<size_t>(size_) * sizeof(T));
+  }
+
   T *data() const noexcept { return data_; }
   int64_t size() const noexcept { return size_; }
   uint64_t bytes() const noexcept { return static_cast<uint64_t>(size_) * sizeof(T); }

@@ -571,6 +571,15 @@ struct SolutionBuffers {
   zolmafmt_array<double> xc, y, slc, suc, xx, slx, sux, snx, doty, barx, bars;
   zolmafmt_array<char> codes;
 
+  // The getter fills only what a solution holds (the integer solution no
+  // y, only the interior one cone keys); the rest must be zero, not what
+  // the previous solution left.
+  void clear() noexcept
+  {
+    for (auto *keys : {&skc, &skx, &skn}) keys->clear();
+    for (auto *v : {&xc, &y, &slc, &suc, &xx, &slx, &sux, &snx, &doty, &barx, &bars}) v->clear();
+  }
+
   SolutionBuffers(zlmtaskt *task, const Counts &c, int64_t dimacc, int64_t lenbar)
       : skc(task->sys, c.numcon), skx(task->sys, c.numvar), skn(task->sys, c.numcone),
         xc(task->sys, c.numcon), y(task->sys, c.numcon), slc(task->sys, c.numcon),
@@ -601,6 +610,7 @@ void write_solution(zlmtaskt *task, ZLM::tarfile::TarWriter &tar, const Counts &
   static const char *const words[3] = {"interior", "basic", "integer"};
   const std::string base = std::string("Task/solution/") + words[s] + "/";
   int32_t prosta = 0, solsta = 0;
+  v.clear();
   zolmaerror_check(ZLM_getsolutionnew(task, s, &prosta, &solsta, v.skc.data(), v.skx.data(),
                                       v.skn.data(), v.xc.data(), v.xx.data(), v.y.data(),
                                       v.slc.data(), v.suc.data(), v.slx.data(), v.sux.data(),
