@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "cpub/fdio.h"
@@ -304,6 +305,36 @@ TEST_F(BinaryFile, UpdateRebuildsTheWholeTask)
     EXPECT_EQ(ZLM_readbupdate(copy, path("u.b").c_str(), compress), ZLM_RES_ERR_UNKNOWN);
     EXPECT_EQ(ZLM_deletetask(&copy), 0);
   }
+}
+
+// The update has no entries for legacy cones: written without them it would
+// rebuild another problem, so the writer refuses the task and leaves no
+// file; with incompatible items ignored the rest of the task goes out.
+TEST_F(BinaryFile, UpdateRefusesLegacyCones)
+{
+  fulltask(task, true);
+  ASSERT_FALSE(HasFatalFailure());
+  ZLMint32t numcone = 0;
+  ASSERT_EQ(ZLM_getnumcone(task, &numcone), 0);
+  ASSERT_GT(numcone, 0);
+  EXPECT_EQ(ZLM_writeb(task, path("c.b").c_str(), ZLM_COMPRESS_NONE),
+            ZLM_RES_ERR_INVALID_FILE_FORMAT_FOR_CONES);
+  EXPECT_FALSE(std::filesystem::exists(path("c.b")));
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS, ZLM_ON), 0);
+  ASSERT_EQ(ZLM_writeb(task, path("c.b").c_str(), ZLM_COMPRESS_NONE), 0);
+  ZLMtask_t copy = nullptr;
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &copy), 0);
+  EXPECT_EQ(ZLM_readbupdate(copy, path("c.b").c_str(), ZLM_COMPRESS_NONE), 0);
+  ZLMint32t n = -1, m = -1, k = -1, want_n = 0, want_m = 0;
+  ASSERT_EQ(ZLM_getnumvar(task, &want_n), 0);
+  ASSERT_EQ(ZLM_getnumcon(task, &want_m), 0);
+  EXPECT_EQ(ZLM_getnumvar(copy, &n), 0);
+  EXPECT_EQ(ZLM_getnumcon(copy, &m), 0);
+  EXPECT_EQ(ZLM_getnumcone(copy, &k), 0);
+  EXPECT_EQ(n, want_n);
+  EXPECT_EQ(m, want_m);
+  EXPECT_EQ(k, 0);
+  EXPECT_EQ(ZLM_deletetask(&copy), 0);
 }
 
 // The names of the entries of a binary archive.

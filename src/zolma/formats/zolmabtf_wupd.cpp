@@ -7,7 +7,10 @@
 // Each entry's arrays are gathered from the task before the entry begins,
 // so every array goes out with one write. The format has no entries for
 // legacy cones, for cone and disjunctive-constraint names or for the cone
-// duals of a solution; those parts of a task are not written.
+// duals of a solution. An update without the cones would rebuild another
+// problem, so ZLM_writeb refuses a task with cones (4005) before it opens
+// the file, unless ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS is set; then
+// they are left out, and so are the names and duals the format cannot hold.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -446,6 +449,9 @@ void btf_write_task(zlmtaskt *task, ZLM::baio::ArchiveWriter &ar)
 ZLMrescodee ZLM_writeb(ZLMtask_t task, const char *filename, ZLMint32t compress)
 {
   if (const int32_t r = zolmadat_checktask(task)) return r;
+  if (zolmadat_getnumcone(task) > 0 &&
+      zolmatask_getint(task, ZLM_IPAR_WRITE_IGNORE_INCOMPATIBLE_ITEMS) == 0)
+    return resreport_err_invalid_file_format_for_cones(SRC, __LINE__, task);
   try {
     ZLM::IO::FileWriter file(task->sys, filename ? filename : "", false, false);
     std::optional<ZLM::IO::GZipWriter> gzip;
