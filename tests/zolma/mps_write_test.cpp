@@ -41,7 +41,9 @@ protected:
     ASSERT_EQ(ZLM_putcfix(task, 7), 0);
     const ZLMint32t qi[] = {1, 3, 3};
     const ZLMint32t qj[] = {1, 1, 3};
-    const double qv[] = {2, 0.3, 1};
+    // 1/3 needs all its digits: the CPLEX dialect once wrote the halves of
+    // the quadratic rows with six, and read back 0.333334.
+    const double qv[] = {2, 1.0 / 3, 1};
     ASSERT_EQ(ZLM_putqobj(task, 3, qi, qj, qv), 0);
     ASSERT_EQ(ZLM_putqconk(task, 1, 2, qi, qj, qv), 0);
   }

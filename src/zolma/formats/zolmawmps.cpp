@@ -459,9 +459,11 @@ void mpswriter::qconstraints()
         put("    {:<8s}  {:<8s}  {:<}\n", varname(e.i), varname(e.j), e.v);
         continue;
       }
-      // The full symmetric matrix without the factor 1/2 of the task's form.
-      put("    {:<8s}  {:<8s}  {:<g}\n", varname(e.i), varname(e.j), 0.5 * e.v);
-      if (e.i != e.j) put("    {:<8s}  {:<8s}  {:<g}\n", varname(e.j), varname(e.i), 0.5 * e.v);
+      // The full symmetric matrix without the factor 1/2 of the task's form,
+      // in full like every other number: the reader doubles the halves back
+      // to the stored values (six digits lost them).
+      put("    {:<8s}  {:<8s}  {:<}\n", varname(e.i), varname(e.j), 0.5 * e.v);
+      if (e.i != e.j) put("    {:<8s}  {:<8s}  {:<}\n", varname(e.j), varname(e.i), 0.5 * e.v);
     }
   }
 }
