@@ -59,9 +59,9 @@ protected:
 };
 
 // The CPLEX dialect: the cone as an L row with its QCMATRIX, a marker pair
-// around the integer column with an upper bound (its bound line then UP),
-// the leading member of the cone without a FR line, and the quadratic
-// constraint as a full symmetric matrix with half the stored value.
+// around the integer column with an upper bound (its bound lines then MI
+// and UP), the leading member of the cone without a FR line, and the
+// quadratic constraint as a full symmetric matrix with half the stored value.
 TEST_F(FormatPartsA, MpsCplexDialectHasItsLines)
 {
   build();
@@ -81,6 +81,7 @@ TEST_F(FormatPartsA, MpsCplexDialectHasItsLines)
                            "RHS     \n"
                            "    rhs       q         1\n"
                            "RANGES\nBOUNDS\n"
+                           " MI bound     i       \n"
                            " UP bound     i         4\n"
                            " LI bound     j         2\n"
                            " UI bound     j         9\n"

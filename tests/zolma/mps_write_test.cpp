@@ -146,6 +146,47 @@ TEST_F(MpsWriteTest, FreeAndCplexDialectsRoundTrip)
   }
 }
 
+// Integer variables of every bound key keep their bounds and their type in
+// both dialects. The CPLEX dialect once wrote an integer upper key as a bare
+// UP line (read back with lower bound 0: u = -3 made the problem infeasible)
+// and a fixed integer without markers (read back continuous). A fixed
+// variable may come back as a range of one point.
+TEST_F(MpsWriteTest, IntegerBoundsRoundTripInBothDialects)
+{
+  const Bound bounds[] = {{ZLM_BK_LO, -2, 1e30}, {ZLM_BK_UP, -1e30, 5}, {ZLM_BK_UP, -1e30, -3},
+                          {ZLM_BK_FX, 3, 3},     {ZLM_BK_FX, -4, -4},   {ZLM_BK_FR, -1e30, 1e30},
+                          {ZLM_BK_RA, 0, 1},     {ZLM_BK_RA, -1, 7},    {ZLM_BK_LO, 0, 1e30}};
+  const ZLMint32t n = sizeof bounds / sizeof *bounds;
+  ASSERT_EQ(ZLM_putobjname(task, "obj"), 0);
+  ASSERT_EQ(ZLM_appendvars(task, n), 0);
+  ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+  ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_UP, -1e30, 10), 0);
+  for (ZLMint32t j = 0; j < n; ++j) {
+    ASSERT_EQ(ZLM_putvarname(task, j, ("x" + std::to_string(j)).c_str()), 0);
+    ASSERT_EQ(ZLM_putvartype(task, j, ZLM_VAR_TYPE_INT), 0);
+    ASSERT_EQ(ZLM_putvarbound(task, j, bounds[j].key, bounds[j].lo, bounds[j].up), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, j, 1.0), 0);
+  }
+  for (ZLMint32t dialect : {ZLM_MPS_FORMAT_FREE, ZLM_MPS_FORMAT_CPLEX}) {
+    SCOPED_TRACE(dialect);
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_WRITE_MPS_FORMAT, dialect), 0);
+    const std::string path = write("integers.mps");
+    ZLMtask_t other = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &other), 0);
+    ASSERT_EQ(ZLM_readdata(other, path.c_str()), 0) << readtext(path);
+    for (ZLMint32t j = 0; j < n; ++j) {
+      Bound b{};
+      ZLMint32t type = 0;
+      ZLM_getvarbound(other, j, &b.key, &b.lo, &b.up);
+      ZLM_getvartype(other, j, &type);
+      if (b.key == ZLM_BK_RA && b.lo == b.up) b.key = ZLM_BK_FX;
+      EXPECT_EQ(b, bounds[j]) << j << "\n" << readtext(path);
+      EXPECT_EQ(type, ZLM_VAR_TYPE_INT) << j;
+    }
+    ASSERT_EQ(ZLM_deletetask(&other), 0);
+  }
+}
+
 TEST_F(MpsWriteTest, ConesRoundTripInBothDialects)
 {
   ASSERT_EQ(ZLM_appendvars(task, 6), 0);

@@ -274,7 +274,9 @@ void mpswriter::columns()
   for (int32_t j = 0; j < task_->numvar; ++j) {
     const std::string col = padded(varname(j));
     const int32_t bk = task_->bkx[j];
-    const bool markers = cplex_ && isinteger(j) && (bk == ZLM_BK_FR || bk == ZLM_BK_UP);
+    // The keys whose bound lines carry no integrality (FR, MI and UP, FX).
+    const bool markers =
+        cplex_ && isinteger(j) && (bk == ZLM_BK_FR || bk == ZLM_BK_UP || bk == ZLM_BK_FX);
     if (markers) put("{:<4s}{:<8d}  {:<12s}   'INTORG'\n", "", marker, "'MARKER'");
     entry(col, objname_, task_->c[j]);
     int32_t nz = 0;
@@ -374,7 +376,7 @@ void mpswriter::cplexbounds(int32_t j, const std::string &v, const std::vector<u
       }
       return;
     case ZLM_BK_LO: bound("LI", v, lo); return;
-    default: bound("UP", v, up); return;
+    default: break;  // the upper key as for any variable; the markers carry the type
     }
   }
   if (bk == ZLM_BK_UP) {
