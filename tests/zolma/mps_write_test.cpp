@@ -243,6 +243,14 @@ TEST_F(MpsWriteTest, UnfitNamesMakeTheFileGeneric)
        ZLM_RES_WRN_INVALID_MPS_NAME},
       {"row named like the objective", [](ZLMtask_t t) { ZLM_putconname(t, 1, "cost"); },
        ZLM_RES_WRN_USING_GENERIC_NAMES},
+      // Two names of 600 characters and a number exceed the reader's line
+      // of 1024: the file once kept them and could not be read back.
+      {"names too long for the reader's lines",
+       [](ZLMtask_t t) {
+         ZLM_putvarname(t, 1, std::string(600, 'l').c_str());
+         ZLM_putconname(t, 1, std::string(600, 'r').c_str());
+       },
+       ZLM_RES_WRN_INVALID_MPS_NAME},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +265,11 @@ TEST_F(MpsWriteTest, UnfitNamesMakeTheFileGeneric)
     EXPECT_NE(text.find(" G  C1\n"), std::string::npos);
     EXPECT_NE(text.find("    X1        OBJ       0\n"), std::string::npos);
     EXPECT_EQ(text.find("demo"), std::string::npos);
+    ZLMtask_t back = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &back), 0);
+    EXPECT_EQ(ZLM_readdata(back, path.c_str()), 0);
+    EXPECT_EQ(numvar(back), numvar(t));
+    ASSERT_EQ(ZLM_deletetask(&back), 0);
     ASSERT_EQ(ZLM_deletetask(&t), 0);
   }
 }

@@ -100,6 +100,7 @@ private:
   }
 
   void refuse();
+  bool namesfitlines() const;
   void choosenames();
   std::string name(int32_t nameclass, int64_t k, const char *prefix) const
   {
@@ -195,6 +196,18 @@ void mpswriter::refuse()
   }
 }
 
+// Whether the longest name leaves every line within the reader's line width
+// (ZLM_IPAR_READ_MPS_WIDTH, of which a line holds one character less): a
+// data line has two names, a number of at most 24 characters and 8 blanks,
+// the NAME line 15 characters before the task's name. The reader cuts a
+// longer line in two and then fails on the pieces.
+bool mpswriter::namesfitlines() const
+{
+  int32_t longest = 0;
+  zolmaerror_check(ZLM_getmaxnamelen(task_, &longest));
+  return 2 * static_cast<int64_t>(longest) + 32 < ipar(ZLM_IPAR_READ_MPS_WIDTH);
+}
+
 // Generic names for the whole file when asked for, or when the objective
 // name, any name of a written item, or a repeated name is unfit.
 void mpswriter::choosenames()
@@ -206,7 +219,7 @@ void mpswriter::choosenames()
     if (!zolmanam_isvalidname(obj)) {
       warning = resreport_wrn_invalid_mps_obj_name(SRC, __LINE__, task_);
       generic_ = true;
-    } else if (!zolmanam_allvalid(task_, 0, classes)) {
+    } else if (!zolmanam_allvalid(task_, 0, classes) || !namesfitlines()) {
       warning = resreport_wrn_invalid_mps_name(SRC, __LINE__, task_);
       generic_ = true;
     } else {
