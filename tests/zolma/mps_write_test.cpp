@@ -243,6 +243,11 @@ TEST_F(MpsWriteTest, UnfitNamesMakeTheFileGeneric)
        ZLM_RES_WRN_INVALID_MPS_NAME},
       {"row named like the objective", [](ZLMtask_t t) { ZLM_putconname(t, 1, "cost"); },
        ZLM_RES_WRN_USING_GENERIC_NAMES},
+      // Once refused with 4500 by the search for the objective among them.
+      {"two rows of one name", [](ZLMtask_t t) { ZLM_putconname(t, 1, "ranged"); },
+       ZLM_RES_WRN_USING_GENERIC_NAMES},
+      {"two columns of one name", [](ZLMtask_t t) { ZLM_putvarname(t, 1, "b"); },
+       ZLM_RES_WRN_USING_GENERIC_NAMES},
       // Two names of 600 characters and a number exceed the reader's line
       // of 1024: the file once kept them and could not be read back.
       {"names too long for the reader's lines",

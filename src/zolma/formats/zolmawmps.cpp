@@ -223,10 +223,12 @@ void mpswriter::choosenames()
       warning = resreport_wrn_invalid_mps_name(SRC, __LINE__, task_);
       generic_ = true;
     } else {
-      int32_t found = 0, index = 0;
-      zolmaerror_check(ZLM_getconnameindex(task_, obj, &found, &index));
+      // The duplicate scan first: the constraints' name index, which the
+      // search for the objective's name builds, refuses repeated names.
       int32_t duplicate = 0;
-      if (!found) zolmaerror_check(zolmanam_checkduplicates(task_, &duplicate));
+      zolmaerror_check(zolmanam_checkduplicates(task_, &duplicate));
+      int32_t found = 0, index = 0;
+      if (!duplicate) zolmaerror_check(ZLM_getconnameindex(task_, obj, &found, &index));
       if (found || duplicate) {
         warning = resreport_wrn_using_generic_names(SRC, __LINE__, task_);
         generic_ = true;
