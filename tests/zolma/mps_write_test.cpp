@@ -228,6 +228,46 @@ TEST_F(MpsWriteTest, ConesRoundTripInBothDialects)
             ZLM_RES_ERR_MPS_WRITE_CPLEX_INVALID_CONE_TYPE);
 }
 
+// The CPLEX dialect makes a row of each cone under the cone's name: a cone
+// named like a constraint or the objective once gave a file with two rows
+// of one name, which the reader refuses (1112). Such names now make the
+// file generic; a cone name of its own stays.
+TEST_F(MpsWriteTest, CplexConeRowsHaveNamesOfTheirOwn)
+{
+  struct Case {
+    const char *cone;
+    const char *row;  // the cone's row in the file read back
+  };
+  const Case cases[] = {{"c", "K1"}, {"obj", "K1"}, {"k", "k"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cone);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    ASSERT_EQ(ZLM_putobjname(t, "obj"), 0);
+    ASSERT_EQ(ZLM_appendvars(t, 3), 0);
+    ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+    const char *vars[] = {"x", "y", "z"};
+    for (ZLMint32t j = 0; j < 3; ++j) ASSERT_EQ(ZLM_putvarname(t, j, vars[j]), 0);
+    ASSERT_EQ(ZLM_putvarboundsliceconst(t, 0, 3, ZLM_BK_LO, 0, 1e30), 0);
+    ASSERT_EQ(ZLM_putconname(t, 0, "c"), 0);
+    ASSERT_EQ(ZLM_putaij(t, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(t, 0, ZLM_BK_FX, 1, 1), 0);
+    const ZLMint32t members[] = {0, 1, 2};
+    ASSERT_EQ(ZLM_appendcone(t, ZLM_CT_QUAD, 0.0, 3, members), 0);
+    ASSERT_EQ(ZLM_putconename(t, 0, c.cone), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_WRITE_MPS_FORMAT, ZLM_MPS_FORMAT_CPLEX), 0);
+    const std::string path = tmpfile("conerows.mps");
+    ASSERT_EQ(ZLM_writedata(t, path.c_str()), 0);
+    ZLMtask_t back = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &back), 0);
+    ASSERT_EQ(ZLM_readdata(back, path.c_str()), 0) << readtext(path);
+    ASSERT_EQ(numcon(back), 2);
+    EXPECT_EQ(conname(back, 1), c.row);
+    ASSERT_EQ(ZLM_deletetask(&back), 0);
+    ASSERT_EQ(ZLM_deletetask(&t), 0);
+  }
+}
+
 TEST_F(MpsWriteTest, UnfitNamesMakeTheFileGeneric)
 {
   build();

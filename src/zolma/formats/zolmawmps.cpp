@@ -101,6 +101,7 @@ private:
 
   void refuse();
   bool namesfitlines() const;
+  bool conerowsclash(const char *obj) const;
   void choosenames();
   std::string name(int32_t nameclass, int64_t k, const char *prefix) const
   {
@@ -208,6 +209,21 @@ bool mpswriter::namesfitlines() const
   return 2 * static_cast<int64_t>(longest) + 32 < ipar(ZLM_IPAR_READ_MPS_WIDTH);
 }
 
+// In the CPLEX dialect each cone is a row of the cone's name: whether one of
+// them is named like a constraint or the objective (the reader refuses the
+// second row of a name). Needs names without repeats.
+bool mpswriter::conerowsclash(const char *obj) const
+{
+  if (!cplex_) return false;
+  for (int32_t k = 0; k < task_->numcone; ++k) {
+    const char *name = zolmanam_getname(task_, ZOLMANAM_CONE, k);
+    int32_t found = 0, index = 0;
+    zolmaerror_check(ZLM_getconnameindex(task_, name, &found, &index));
+    if (found || std::strcmp(name, obj) == 0) return true;
+  }
+  return false;
+}
+
 // Generic names for the whole file when asked for, or when the objective
 // name, any name of a written item, or a repeated name is unfit.
 void mpswriter::choosenames()
@@ -229,7 +245,7 @@ void mpswriter::choosenames()
       zolmaerror_check(zolmanam_checkduplicates(task_, &duplicate));
       int32_t found = 0, index = 0;
       if (!duplicate) zolmaerror_check(ZLM_getconnameindex(task_, obj, &found, &index));
-      if (found || duplicate) {
+      if (found || duplicate || conerowsclash(obj)) {
         warning = resreport_wrn_using_generic_names(SRC, __LINE__, task_);
         generic_ = true;
       }
