@@ -1649,6 +1649,42 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
   }
 }
 
+// pilot87 in the dual form, its iteration stopped after 19 iterations: the
+// identification on the problem itself hands its clean phase a basis from
+// which the simplex, on the scaled problem, ended optimal with a row off by
+// 1.2e-4 on the problem itself (beside a point of size 1.6e4), and the
+// purification refused it: no basic solution. Reoptimized from that basis
+// without scaling, the simplex ends at the optimum.
+TEST(LegacyInteriorPointTasks, AScaledOptimumThatMissesTheToleranceIsReoptimizedUnscaled)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, ZLM_SOLVE_DUAL), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_MAX_ITERATIONS, 19), 0);
+  ZLMrescodee trm = 0;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  EXPECT_EQ(trm, ZLM_RES_TRM_MAX_ITERATIONS);
+  ZLMbooleant defined = 0;
+  ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+  ASSERT_TRUE(defined);
+  const zolmatest::Solution bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+  ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+  const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-9);
+  const zolmatest::Relative rel = zolmatest::relative(p, c);
+  EXPECT_LE(rel.primal, 1e-9);
+  EXPECT_LE(rel.dual, 1e-9);
+  EXPECT_NEAR(c.pobj, 301.71034733, 1e-7);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+}
+
 struct Instance {
   const char *file;
   double optimum;
