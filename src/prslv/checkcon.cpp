@@ -142,15 +142,17 @@ int32_t prslv_empty_var(const prslv_settings *settings, prslv *p, prslv_sol *sol
   if (bk == BK_FX) return PRSLV_OK;
   if (bk == BK_RA && p->blx[j] > p->bux[j] + settings->tolx)
     return prslv_infeasvarbound(settings, p, stats, j, bk, p->blx[j], p->bux[j]);
-  double c = p->cx[j];
-  if ((c > settings->tols && !prslv_haslower(bk)) || (c < -settings->tols && !prslv_hasupper(bk)))
+  double c = p->cx[j], tinf = prslv_dualinfeas_tol(settings, p) + prslv_costerr(p, j);
+  if ((c > tinf && !prslv_haslower(bk)) || (c < -tinf && !prslv_hasupper(bk)))
     return prslv_certvardualinfeas(settings, p, sol, stats, work, j, c > 0.0 ? -1.0 : 1.0, 0,
                                    nullptr, nullptr, nullptr);
   const spmatt *a = p->a;
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
   const int32_t *rows = a->index + a->begin[j];
   const double *vals = a->value + a->begin[j];
-  bool atupper = c < -settings->tols || bk == BK_UP;
+  // A wrong sign too small to prove anything leaves the column at the bound
+  // it has.
+  bool atupper = (c < -settings->tols && prslv_hasupper(bk)) || !prslv_haslower(bk);
   return prslv_fixcolbound(settings, p, sol, stats, work, PRSLV_DUMP_CURRENT, j, n, rows, vals,
                            !atupper, 0);
 }

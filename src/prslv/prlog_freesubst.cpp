@@ -18,6 +18,7 @@
 //            the column's coefficients in its other rows]
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cpub/sysenv.h"
 #include "prslv/prlogred.h"
@@ -177,10 +178,15 @@ int32_t prslv_substfreecol(const prslv_settings *settings, prslv *p, prslv_sol *
   }
   SYSENV_ASSERT(env, ni == v + n + 6 && nd == v + n + 5);
 
-  double cxj = p->cx[j];
+  double cxj = p->cx[j], errj = prslv_costerr(p, j);
+  constexpr double eps = std::numeric_limits<double>::epsilon();
   for (int32_t q = 0; q < nrow; ++q) {
     int32_t m = cols[q];
-    if (m != j && p->bkx[m] != BK_FX) p->cx[m] -= rvals[q] * cxj / g;
+    if (m == j || p->bkx[m] == BK_FX) continue;
+    double f = rvals[q] / g, moved = f * cxj;
+    if (p->costerr)
+      p->costerr[m] += std::fabs(f) * errj + 2.0 * eps * (std::fabs(p->cx[m]) + std::fabs(moved));
+    p->cx[m] -= moved;
   }
   bool equality = p->bkc[i] == BK_FX;
   double e = 0.0;
@@ -197,6 +203,8 @@ int32_t prslv_substfreecol(const prslv_settings *settings, prslv *p, prslv_sol *
     }
     prslv_fixvar(settings, p, stats, varnz, j, 0.0, 0.0);
   } else {
+    if (p->costerr)
+      p->costerr[j] = errj / std::fabs(g) + 2.0 * eps * (std::fabs(p->cc[i]) + std::fabs(cxj / g));
     prslv_putvarbound(settings, p, stats, j, p->cc[i] + cxj / g, p->bkc[i], p->blc[i], p->buc[i]);
   }
   prslv_freecon(settings, p, stats, conz, 0.0, i);

@@ -117,6 +117,7 @@ void prslv_free(prslv **handle)
   if (!handle || !*handle) return;
   prslv *p = *handle;
   release_saved(p);
+  SYSENV_FREE(p->sysenv, p->costerr);
   SYSENV_FREE(p->sysenv, p->rowmember_rows);
   SYSENV_FREE(p->sysenv, p->rowmember_entries);
   SYSENV_FREE(p->sysenv, p->stk_ints);
@@ -191,7 +192,21 @@ int32_t prslv_save_problem(prslv *p)
   }
   std::copy(p->bkc, p->bkc + m, p->saved_int);
   std::copy(p->bkx, p->bkx + n, p->saved_int + m);
+  double scale = 0.0;
+  for (int64_t i = 0; i < m; ++i) scale = std::max(scale, std::fabs(p->cc[i]));
+  for (int64_t j = 0; j < n; ++j) scale = std::max(scale, std::fabs(p->cx[j]));
+  p->costscale = std::isfinite(scale) ? scale : 0.0;
+  SYSENV_FREE(p->sysenv, p->costerr);
+  p->costerr = SYSENV_ALLOC(p->sysenv, static_cast<size_t>(std::max<int64_t>(n, 1)), double);
+  if (p->costerr) std::fill(p->costerr, p->costerr + n, 0.0);
   return PRSLV_OK;
+}
+
+double prslv_costerr(const prslv *p, int32_t j) { return p->costerr ? p->costerr[j] : 0.0; }
+
+double prslv_dualinfeas_tol(const prslv_settings *settings, const prslv *p)
+{
+  return settings->tols * (1.0 + p->costscale);
 }
 
 int32_t prslv_save_rowmembers(const prslv_settings *settings, prslv *p)

@@ -198,6 +198,15 @@ struct prslv {
   sysenvt *sysenv;
   mathenvt *mathenv;
   double cfix_saved;
+  // The largest cost magnitude (of cc and cx) when reduction began
+  // (prslv_save_problem); 0 before.
+  double costscale;
+  // A bound on the rounding that the substitutions of columns left in each
+  // cx (numvar entries, from prslv_save_problem on; none when the array
+  // could not be had): a cost moved with the factor f brings f times the
+  // bound of the cost it came from, so a small pivot carries the rounding
+  // of costs that cancelled before it into the columns of its row.
+  double *costerr;
   double *saved_dbl;   // cc, blc, buc, cx, blx, bux
   int32_t *saved_int;  // bkc, bkx
   // The saved copy once compacted (prslv_compact_saved): the positions, in
@@ -257,6 +266,15 @@ int32_t prslv_save_problem(prslv *p);
 // and their entries there;
 // 0, or 1 when the record cannot be had.
 int32_t prslv_save_rowmembers(const prslv_settings *settings, prslv *p);
+// The least wrong-signed reduced cost, per unit of the largest column move,
+// that proves the problem dual infeasible: tols on the scale 1 + costscale.
+// The reductions move costs between columns, and a cost that cancels to a
+// small value keeps the rounding of the large ones it came from; below this
+// a column's wrong sign may be that rounding, and the column is treated as
+// dual feasible.
+double prslv_dualinfeas_tol(const prslv_settings *settings, const prslv *p);
+// The rounding bound of cx[j] (0 without the array).
+double prslv_costerr(const prslv *p, int32_t j);
 // Writes the saved copies back, clears the stack and releases its store.
 void prslv_restore_problem(const prslv_settings *settings, prslv *p);
 // Keeps of the saved copy only the entries that differ (bit for bit) from

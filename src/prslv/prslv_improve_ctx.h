@@ -156,8 +156,17 @@ int32_t prslv_imp_examine_col(prslv_improve_ctx *ctx, int32_t j);
 // Dual bounds derived from the columns' dual constraints (once per stage).
 int32_t prslv_imp_ybounds_from_cols(prslv_improve_ctx *ctx);
 // Whether every live row of column j has, for the bound that direction dir
-// selects, an origin the certificate can use.
+// selects, an origin the certificate can use, and the ray so built descends
+// (prslv_imp_ray_descends).
 bool prslv_imp_ray_ok(const prslv_improve_ctx *ctx, int32_t j, double dir);
+// Whether the ray along column j (the columns and row activities that
+// prslv_imp_dual_infeasible writes; every origin admissible) lowers the
+// objective by more than prslv_dualinfeas_tol per unit of its largest
+// column move. A
+// crossing of dual bounds that only the rounding of reduced costs brought
+// about gives a ray whose small slope the column with the small entries
+// carries over a long move; such a ray proves nothing.
+bool prslv_imp_ray_descends(const prslv_improve_ctx *ctx, int32_t j, double dir);
 // The dual infeasibility certificate along column j (dir +1 or -1).
 int32_t prslv_imp_dual_infeasible(prslv_improve_ctx *ctx, int32_t j, double dir);
 

@@ -452,7 +452,31 @@ bool prslv_imp_ray_ok(const prslv_improve_ctx *ctx, int32_t j, double dir)
     int32_t g = prod > 0.0 ? ctx->ylo_src[i] : ctx->yup_src[i];
     if (!admissible(ctx, i, g, j)) return false;
   }
-  return true;
+  return prslv_imp_ray_descends(ctx, j, dir);
+}
+
+bool prslv_imp_ray_descends(const prslv_improve_ctx *ctx, int32_t j, double dir)
+{
+  const prslv *p = ctx->p;
+  const spmatt *a = p->a;
+  // slope is the ray's cost, err the rounding bound of the costs in it.
+  double slope = dir * p->cx[j], size = 1.0, err = prslv_costerr(p, j);
+  for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
+    int32_t i = a->index[q];
+    if (p->bkc[i] == BK_FR) continue;
+    double v = a->value[q], prod = dir * v;
+    if (prod == 0.0) return false;
+    int32_t g = prod > 0.0 ? ctx->ylo_src[i] : ctx->yup_src[i];
+    if (prslv_imp_iscol(ctx, g)) {
+      double xg = -prod / ctx->sgl_val[g];
+      slope += p->cx[g] * xg;
+      err += std::fabs(xg) * prslv_costerr(p, g);
+      size = std::max(size, std::fabs(xg));
+    } else {
+      slope += p->cc[i] * prod;
+    }
+  }
+  return std::isfinite(slope) && slope < -prslv_dualinfeas_tol(ctx->settings, p) * size - err;
 }
 
 int32_t prslv_imp_sgl_dominated(prslv_improve_ctx *ctx, int32_t j)
@@ -525,7 +549,8 @@ int32_t prslv_imp_examine_col(prslv_improve_ctx *ctx, int32_t j)
         if (prslv_imp_nonneg(-rc, prslv_imp_col_room(ctx, j), t) && sources_ok(ctx, j, true))
           r = prslv_imp_fix_upper(ctx, j);
       } else if (rc < -t) {
-        if (sources_ok(ctx, j, true)) r = prslv_imp_dual_infeasible(ctx, j, 1.0);
+        if (sources_ok(ctx, j, true) && prslv_imp_ray_descends(ctx, j, 1.0))
+          r = prslv_imp_dual_infeasible(ctx, j, 1.0);
       } else if (sources_own(ctx, j, true)) {
         r = prslv_imp_forcing_col(ctx, j, 1);
       }
@@ -540,7 +565,8 @@ int32_t prslv_imp_examine_col(prslv_improve_ctx *ctx, int32_t j)
     if (prslv_imp_nonneg(rc, prslv_imp_col_room(ctx, j), t) && sources_ok(ctx, j, false))
       r = prslv_imp_fix_lower(ctx, j);
   } else if (rc > t) {
-    if (sources_ok(ctx, j, false)) r = prslv_imp_dual_infeasible(ctx, j, -1.0);
+    if (sources_ok(ctx, j, false) && prslv_imp_ray_descends(ctx, j, -1.0))
+      r = prslv_imp_dual_infeasible(ctx, j, -1.0);
   } else if (sources_own(ctx, j, false)) {
     r = prslv_imp_forcing_col(ctx, j, 0);
   }

@@ -118,6 +118,52 @@ TEST(PrslvCheckcon, EmptyVariablesAreFixedOrUnbounded)
   }
 }
 
+// An empty column's wrong-signed cost proves the problem unbounded only
+// beyond the rounding that the substitutions left in it (the bound kept per
+// column) and beyond the dual tolerance on the scale of the largest cost
+// (here 2). A free column whose cost -8.4e-7 came from a substitution with
+// a pivot ratio of 1e7 (bound 9.5e-7) is fixed at 0, a column with only a
+// lower bound is fixed there; without a bound on the rounding the same
+// costs prove it.
+TEST(PrslvCheckcon, EmptyVariableCostWithinItsRounding)
+{
+  struct Case {
+    int32_t bk;
+    double c, err;
+    int32_t status;
+    int32_t rtype;
+  } cases[] = {
+      {BK_FR, -8.4e-7, 9.5e-7, 0, FIXCOLFREE},
+      {BK_FR, -8.4e-7, 0.0, 0, FIXCOLFREE},  // within tols (1e-6) times 1 + 2
+      {BK_FR, -8.4e-6, 9.5e-6, 0, FIXCOLFREE},
+      {BK_FR, -8.4e-6, 0.0, 5, 0},
+      {BK_LO, -8.4e-6, 9.5e-6, 0, FIXCOLLOWER},
+      {BK_LO, -8.4e-6, 0.0, 5, 0},
+      {BK_UP, 8.4e-6, 9.5e-6, 0, FIXCOLUPPER},
+  };
+  for (const Case &c : cases) {
+    Lp lp;
+    lp.bkc = {BK_LO};
+    lp.blc = {0.0};
+    lp.buc = {kInf};
+    lp.cc = {0.0};
+    lp.bkx = {c.bk, BK_LO};
+    lp.blx = {c.bk == BK_UP ? -kInf : (c.bk == BK_FR ? -kInf : 0.0), 0.0};
+    lp.bux = {c.bk == BK_UP ? 0.0 : kInf, kInf};
+    lp.cx = {c.c, 2.0};
+    lp.cols = {{}, {{0, 1.0}}};
+    PresolveFixture f(lp);
+    ASSERT_EQ(prslv_save_problem(f.p()), 0);
+    ASSERT_NE(f.p()->costerr, nullptr);
+    f.p()->costerr[0] = c.err;
+    ASSERT_EQ(prslv_empty_vars(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work()), 0);
+    EXPECT_EQ(f.stats().status, c.status) << c.bk << " " << c.c << " " << c.err;
+    ASSERT_EQ(f.p()->stk_num, c.rtype ? 1 : 0) << c.bk << " " << c.c << " " << c.err;
+    if (c.rtype) EXPECT_EQ(f.p()->stk_types[0], -c.rtype);
+    if (c.rtype) EXPECT_EQ(f.lp().bkx[0], BK_FX);
+  }
+}
+
 TEST(PrslvCheckcon, EmptyConstraintsPass)
 {
   Lp lp;

@@ -3,6 +3,8 @@
 // optimal primal-dual solution of the original problem by postsolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "prslv/prslv_improve.h"
 #include "prslv/prslv_improve_ctx.h"
 #include "random_lp.h"
@@ -285,6 +287,50 @@ TEST(PrslvImprove, RandomProblemsRecover)
   EXPECT_GT(solved, 50);
   // Forcing columns are among the reductions checked.
   EXPECT_GT(forcing, 0);
+}
+
+// Two singleton columns g, h >= 1 of an equality whose dual bounds cross:
+// g's cost c_g at -0.04852 g bounds y from below, h (-60 at 60 h) from
+// above at -1, and x2 ties the row to a second one. The ray that raises h by
+// one and g by 60/0.04852 lowers the objective by 60 + 1236.6 c_g. With
+// c_g = 0.048519993834 (the cost a wide LP's presolve left from -1844.65,
+// its exact value 0.04852) that is 7.6e-6 over a move of 1237, 6e-9 per
+// unit: no proof with a dual tolerance of 1e-8, where the bounds cross by
+// 1.3e-7. With c_g = 0.0485 the ray falls by 2e-5 per unit and proves the
+// problem unbounded.
+TEST(PrslvImprove, CrossingSingletonDualsNeedADescendingRay)
+{
+  struct Case {
+    const char *name;
+    double cg;
+    bool certified;
+  } cases[] = {
+      {"rounding", 0.048519993834249264, false},
+      {"genuine", 0.0485, true},
+  };
+  for (const Case &cs : cases) {
+    Lp lp;
+    lp.bkc = {BK_FX, BK_LO};
+    lp.blc = {-38181.813043595001, 0.0};
+    lp.buc = {-38181.813043595001, kInf};
+    lp.cc = {0.0, 0.0};
+    lp.bkx = {BK_LO, BK_LO, BK_RA};
+    lp.blx = {1.0, 1.0, -1e5};
+    lp.bux = {kInf, kInf, 1e5};
+    lp.cx = {cs.cg, -60.000000000002899, 1.0};
+    lp.cols = {{{0, -0.048520000000000008}}, {{0, 60.0}}, {{0, 1.0}, {1, 1.0}}};
+    PresolveFixture f(lp);
+    f.settings().tols = 1e-8;
+    ASSERT_EQ(improve(f), 0) << cs.name;
+    if (!cs.certified) {
+      EXPECT_NE(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS) << cs.name;
+      continue;
+    }
+    ASSERT_EQ(f.stats().status, ZLM_PRO_STA_DUAL_INFEAS) << cs.name;
+    const Solution &s = f.kept();
+    EXPECT_NEAR(-0.04852 * s.xx[0] + 60.0 * s.xx[1], 0.0, 1e-9) << cs.name;
+    EXPECT_LT(cs.cg * s.xx[0] - 60.0 * s.xx[1], -1e-8 * std::max(s.xx[0], s.xx[1])) << cs.name;
+  }
 }
 
 }  // namespace
