@@ -319,6 +319,11 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
         h = 1.0;
       }
     }
+    // So are the duals of a Farkas vector that the clean phase of an
+    // optimization found (a stalled point, whose iteration could not move
+    // along the difference of two parallel equality rows 2 apart): the
+    // vector proves nothing about the costs.
+    if (biinfo->solsta == 5 || biinfo->solsta == 6) h = 0.0;
     spmat_destroy(&A);
     const bool ray = biinfo->solsta == 6;
     if (term >= 40) term = 7;

@@ -379,6 +379,40 @@ TEST(DeprecatedCertificates, AnUnboundedOrInfeasibleProblemHasABasicCertificate)
   }
 }
 
+// A wide LP of 56 rows and 1243 columns made infeasible by two parallel
+// equality rows whose sides differ by 2. Without presolve the homogeneous
+// iteration of the primal form cannot move along the difference of the two
+// rows (their normal equations are singular there) and stalls with its
+// residuals as they started; the identification of the stalled point, an
+// optimization, found the Farkas vector in its clean phase, but the crash's
+// cost shift went into its duals, and the vector, its objective negative,
+// was refused: no basic solution. The basic certificate is now the vector
+// itself, in every form (the dual form's iteration finds one of its own).
+TEST(DeprecatedCertificates, TheIdentificationOfAStalledPointKeepsItsFarkasVector)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_stalled_parallel_rows.mps.gz";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    SCOPED_TRACE(testing::Message() << "form " << form);
+    DeprecatedRun r;
+    ASSERT_NO_FATAL_FAILURE(r.open(path, form, ZLM_PRESOLVE_MODE_OFF, true));
+    const int32_t rc = ZLM_optimize(r.task);
+    ASSERT_TRUE(rc == ZLM_RES_OK || rc == ZLM_RES_TRM_STALL) << rc;
+    const zolmatest::Solution itr = zolmatest::fetch(r.task, p, ZLM_SOL_ITR);
+    EXPECT_TRUE(itr.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER || itr.solsta == ZLM_SOL_STA_UNKNOWN)
+        << itr.solsta;
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
+    ASSERT_TRUE(defined);
+    const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+    const zolmatest::Check c = zolmatest::check(p, bas, 0.0, 1e-9);
+    EXPECT_GT(c.dobj, 1e-9);
+    EXPECT_LE(c.dviol, 1e-9 * c.dobj);
+  }
+}
+
 // An unbounded LP of 23 rows with entries from 1e-3 to 3e6 whose ray is
 // one column alone: cost -5e-4, a lower bound, a single entry of -1.56e6
 // in a row with an upper side only. Presolve, under its own dual
