@@ -152,8 +152,13 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
     dobj += dualpart(lp->bkc[i], lp->blc[i], lp->buc[i], sol->slc[i], sol->suc[i]);
   // The scales of the iteration's own tests, taken on this problem: the
   // primal residuals relative to 1 + max(1, |A|max, the largest finite
-  // bound), the dual ones relative to 1 + max(1, |A|max, |c|max), and the
-  // gap relative to max(1, min(|P|, |D|)).
+  // bound), the dual ones relative to 1 + max(1, |c|max), and the gap
+  // relative to max(1, min(|P|, |D|)). The dual scale leaves |A|max out:
+  // a dual residual is a cost's error, and duals that grow along an
+  // unbounded dual face make it large beside small costs (a random LP with
+  // costs up to 5 and an entry of 4000 in a row that forces its column to
+  // zero ended optimal with duals of 1e3 and that column's dual equation
+  // off by 3e-5, 5e-6 of its costs, within 100 times 1e-8 of 4001).
   double amax = 0.0, bmax = 0.0, cmax = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     for (int64_t e = lp->A->begin[j]; e < lp->A->end[j]; ++e)
@@ -169,7 +174,7 @@ bool verified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt 
   };
   for (int32_t j = 0; j < n; ++j) finite(lp->bkx[j], lp->blx[j], lp->bux[j]);
   for (int32_t i = 0; i < m; ++i) finite(lp->bkc[i], lp->blc[i], lp->buc[i]);
-  const double pscale = std::max({1.0, amax, bmax}), dscale = std::max({1.0, amax, cmax});
+  const double pscale = std::max({1.0, amax, bmax}), dscale = std::max(1.0, cmax);
   const double prel = pviol / (1.0 + pscale), drel = dviol / (1.0 + dscale);
   const double grel =
       std::fabs(pobj - dobj) / std::max(1.0, std::min(std::fabs(pobj), std::fabs(dobj)));

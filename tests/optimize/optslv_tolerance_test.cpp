@@ -25,6 +25,7 @@
 // fast-convergence test, relaxed a hundredfold, and the dual form as well,
 // so that the run ended stalled with its interior solution unknown. It
 // must end optimal.
+//
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +123,32 @@ TEST(DeprecatedInteriorPoint, AnOptimumMeetsTheTolerances)
           EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
         }
       }
+}
+
+// A random LP of 8 rows and 3 columns with costs up to 5 (optimum -24):
+// rows of right-hand side 0 force x1 to zero through entries up to 4000, so
+// the dual optimal face is unbounded. Without presolve the primal form
+// drifted along it to duals of 1e3 and ended with x1's dual equation off by
+// 3e-5, 5e-6 of the costs; the check on the problem measured that against
+// 1 + 4000, its largest entry, and passed it as optimal. A dual residual is
+// measured against the costs: every optimal answer meets the dual
+// tolerance a hundredfold on their scale (the check's own room).
+TEST(DeprecatedInteriorPoint, ADualResidualIsMeasuredAgainstTheCosts)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_dual_face_drift.mps";
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      DeprecatedRun run;
+      ASSERT_NO_FATAL_FAILURE(rundeprecated(path, form, presolve, ZLM_BI_ALWAYS, run));
+      ASSERT_EQ(run.itr.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Check k = zolmatest::check(run.p, run.itr, 1.0, 1e-7);
+      const zolmatest::Relative rel = zolmatest::relative(run.p, k);
+      EXPECT_LE(rel.primal, 1e-6);
+      EXPECT_LE(rel.dual, 1e-6);
+      EXPECT_LE(rel.gap, 1e-6);
+      EXPECT_NEAR(k.pobj, -24.0, 1e-6);
+    }
 }
 
 // A random LP of 60 rows (optimum 114.25, from an exact simplex): its
