@@ -232,7 +232,11 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
 // 1e6 whose objective was 1 and whose dual equations missed by 3.3e-7
 // proved infeasibility only for points of size below 3e6; it passed when
 // large duals widened the tolerance a hundredfold). Every sum is carried
-// in twice the working precision.
+// in twice the working precision. A Farkas vector's objective must be
+// positive both with its column duals as summed and with them as the
+// record reports them, rounded to doubles: on an LP with bounds of 1e6
+// and sides of 8e12, column duals of 5e10 made terms of 5e16 that summed
+// exactly to 1.00007 and, with the reported duals, to -1.009.
 bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
 {
   const int32_t m = lp->m, n = lp->n;
@@ -258,6 +262,7 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
       else
         viol = std::max(viol, std::fabs(su));
     }
+    exactsum reported = obj;
     for (int32_t j = 0; j < n; ++j) {
       // The column's dual d = −(Aᵀy)ⱼ on the bound of its sign.
       const exactsum g = columnproduct(lp, j, y.data());
@@ -272,8 +277,9 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
       const double bound = d > 0.0 ? lp->blx[j] : lp->bux[j];
       obj.addproduct(-g.hi, bound);
       obj.addproduct(-g.lo, bound);
+      reported.addproduct(d, bound);
     }
-    const double f = obj.value();
+    const double f = std::min(obj.value(), reported.value());
     return f > 0.0 && viol <= tol * f;
   }
   if (sol->solsta == 6) {

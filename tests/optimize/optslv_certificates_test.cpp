@@ -643,3 +643,49 @@ TEST(DeprecatedCertificates, AFarkasVectorAtTheRoundingOfAnOptimalProblemIsRefus
 }
 
 }  // namespace
+
+namespace {
+
+// A feasible LP of 23 rows and 20 columns (optimum -7.4820157783e10) with
+// sides up to 8e12 and fixed columns at 1e6. Presolve settled it as
+// infeasible with a Farkas vector whose column duals of up to 5.2e10 make
+// terms of 5e16 over the bounds: summed from the exact column duals they
+// come to 1.00007, but with the duals the solution reports, each rounded
+// to a double, to -1.009, and that vector was handed out in the interior
+// and the basic solution alike. A certificate holds with the duals it
+// reports: the basic solution is the optimum.
+TEST(DeprecatedCertificates, AFarkasVectorHoldsWithTheDualsItReports)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_farkas_rounded_duals.mps";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+    SCOPED_TRACE(testing::Message() << "form " << form);
+    DeprecatedRun r;
+    ASSERT_NO_FATAL_FAILURE(r.open(path, form, ZLM_PRESOLVE_MODE_ON, true));
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+    for (const int32_t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+      ZLMbooleant defined = 0;
+      ASSERT_EQ(ZLM_solutiondef(r.task, whichsol, &defined), 0);
+      if (!defined) continue;
+      const zolmatest::Solution s = zolmatest::fetch(r.task, p, whichsol);
+      if (s.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+      const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+      EXPECT_GT(c.dobj, 0.0) << "solution " << whichsol;
+      EXPECT_LE(c.dviol, 1e-6 * c.dobj) << "solution " << whichsol;
+    }
+    ZLMbooleant defined = 0;
+    ASSERT_EQ(ZLM_solutiondef(r.task, ZLM_SOL_BAS, &defined), 0);
+    ASSERT_TRUE(defined);
+    const zolmatest::Solution bas = zolmatest::fetch(r.task, p, ZLM_SOL_BAS);
+    ASSERT_EQ(bas.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-9);
+    const zolmatest::Relative rel = zolmatest::relative(p, c);
+    EXPECT_LE(rel.primal, 1e-8);
+    EXPECT_LE(rel.dual, 1e-8);
+    EXPECT_NEAR(c.pobj, -7.4820157783e10, 1e-8 * 7.4820157783e10);
+  }
+}
+
+}  // namespace
