@@ -1059,9 +1059,10 @@ int32_t run(const homoptlp_env *env, const homoptlp_settings *sett, const optlpt
     if (term == 0) term = 6;
   }
   if ((sol->solsta == 5 || sol->solsta == 6) && !certify(&lp, judge, sol)) {
-    // Not a certificate of the problem itself.
+    // Not a certificate of the problem itself: the run did not finish.
     sol->prosta = sol->solsta = 0;
     info->certrejected = 1;
+    if (term == 0) term = 6;
   }
   return term;
 }

@@ -689,3 +689,44 @@ TEST(DeprecatedCertificates, AFarkasVectorHoldsWithTheDualsItReports)
 }
 
 }  // namespace
+
+namespace {
+
+// An unbounded LP of 12 rows and 319 columns (fresh generator, seed
+// 932009) with bounds of 1e6 and costs up to 1e7: the iteration's rays,
+// of norm 7e8, miss its rows by far more than their objective allows, and
+// the check on the problem refuses them, as do the identifications. The
+// run has no answer then and says so: with presolve, and in the dual form
+// without it, it reported success with its interior solution unknown and
+// no basic solution.
+TEST(DeprecatedCertificates, ARunWhoseCertificateIsRefusedDoesNotReportSuccess)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_refused_ray_response.mps.gz";
+  const zolmatest::Problem p = zolmatest::readproblem(path);
+  for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_FREE}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      DeprecatedRun r;
+      ASSERT_NO_FATAL_FAILURE(r.open(path, form, presolve, true));
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+      bool answered = false;
+      for (const int32_t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(r.task, whichsol, &defined), 0);
+        if (!defined) continue;
+        const zolmatest::Solution s = zolmatest::fetch(r.task, p, whichsol);
+        // The LP is unbounded: the only answer is a ray that holds.
+        EXPECT_TRUE(s.solsta == ZLM_SOL_STA_UNKNOWN || s.solsta == ZLM_SOL_STA_DUAL_INFEAS_CER)
+            << "solution " << whichsol << " status " << s.solsta;
+        if (s.solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
+        const zolmatest::Check c = zolmatest::check(p, s, 0.0, 1e-9);
+        EXPECT_LT(c.pobj, 0.0);
+        answered = true;
+      }
+      if (!answered) EXPECT_EQ(trm, ZLM_RES_TRM_STALL);
+    }
+}
+
+}  // namespace
