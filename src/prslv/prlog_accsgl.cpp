@@ -130,8 +130,10 @@ interval rquad(const sglctx &c)
     int32_t j = var(c, h);
     if (prslv_hasupper(c.p->bkx[j]) && c.p->bux[j] <= c.tol15) {
       int32_t other = c.p->bkx[var(c, 1 - h)];
-      SYSENV_ASSERT(env, other == BK_LO || other == BK_FR);
       v.handed = true;
+      // The zero-root reduction leaves a cone whose other root is bounded
+      // above and whose tail is not fixed; that one stays for the optimizer.
+      if (other != BK_LO && other != BK_FR) return v;
       v.result = prslv_rquadprimalzeroroot(c.settings, c.p, c.sol, c.stats, c.work, c.acc, j);
       return v;
     }

@@ -166,6 +166,24 @@ int32_t prslv_rquadprimalzeroroot(const prslv_settings *settings, prslv *p, prsl
   // cone, which this reduction does not certify: the ACC is left as it is.
   // One within tolx of zero (rounding of an earlier reduction) is zero.
   if (prslv_hasupper(p->bkx[o]) && p->bux[o] < -settings->tolx) return PRSLV_OK;
+  // With the tail fixed at zero the reduced problem leaves the tail's
+  // reduced costs free, while the cone's dual covers them only through the
+  // other root's dual entry: 2 y_r y_o >= |y_tail|^2. Where the other root
+  // may end positive its entry is held at zero, and a reduced answer with
+  // tail costs (-79928) gave the undo a dual of norm 1e13 and no answer.
+  // The ACC stays for the optimizer then, unless the other root is pinned
+  // at zero or has a bound at zero whose dual the undo moves onto the cone,
+  // or no tail member can have a reduced cost: fixed already (its cost goes
+  // to its bound duals) or free of cost and rows.
+  double t15 = settings->tolx * std::sqrt(settings->tolx);
+  bool ozero = (prslv_hasupper(p->bkx[o]) && p->bux[o] <= t15) ||
+               (prslv_haslower(p->bkx[o]) && std::fabs(p->blx[o]) <= t15);
+  bool tailcostfree = true;
+  for (int64_t q = 2; q < n; ++q) {
+    int32_t j = static_cast<int32_t>(members[q]);
+    tailcostfree = tailcostfree && (p->bkx[j] == BK_FX || (work->varnz[j] == 0 && p->cx[j] == 0.0));
+  }
+  if (!ozero && !tailcostfree) return PRSLV_OK;
   int64_t total = prslv_accsnapshot_size(p, work, acc);
   SYSENV_ASSERT(env, prslv_fits32(total));
   int32_t *ints = nullptr;

@@ -327,6 +327,16 @@ const Case kCases[] = {
     {"pexp_freex2_roundvalue.cbf", 1.9122754825964834},
     {"dexp_freex1_roundvalue.cbf", -5.830416649960732},
     {"rquad_rootspinned_negdual.cbf", 4.084983487925157},
+    // rquad_zeroroot_tailcost: a rotated cone whose zero root fixed the tail
+    // at zero while the other root stays positive: the cone's dual then needs
+    // the tail's reduced costs covered by 2 y0 y1 with the other root's y1 at
+    // zero, which the reduced problem no longer asks for, and the undo met a
+    // tail reduced cost of -79928 and grew the root's dual to 1e13
+    // (unknown). The cone now stays for the optimizer, which goes along the
+    // dual face where the root's dual grows with the tail's: its answer
+    // holds entries of 1.3e8.
+    {"rquad_zeroroot_tailcost.cbf", 17.253925018438522, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 1.0,
+     1e9},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

@@ -123,6 +123,24 @@ TEST(AccZeroLeft, ATailHeldOffZeroKeepsTheAcc)
   }
 }
 
+TEST(AccZeroRoot, APositiveOtherRootBesideACostedTailKeepsTheAcc)
+{
+  // Rotated (x0, x1, x2), x0 <= 0 the zero root, x1 in [1, 5]: x1's dual in
+  // the cone is 0, so no dual at x0 covers a reduced cost of x2 (2 y0 y1 >=
+  // y2^2). With a cost on x2 the ACC stays; a tail free of cost and rows
+  // has no reduced cost, and the reduction is made.
+  for (double c2 : {1.0, 0.0}) {
+    Lp lp = acc_columns({{BK_UP, -inf, 0, 0}, {BK_RA, 1, 5, 1}, {BK_RA, -1, 1, c2}});
+    Cone cone(AFCOCO_TYPE_RQUAD, {0, 1, 2});
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    ASSERT_EQ(
+        prslv_rquadprimalzeroroot(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, 0), 0);
+    EXPECT_EQ(afcoco_isactive(list.get(), 0), c2 != 0.0) << "tail cost " << c2;
+    EXPECT_EQ(f.p()->stk_num, c2 != 0.0 ? 0 : 1) << "tail cost " << c2;
+  }
+}
+
 TEST(AccZeroRoot, PrimalZeroRootLeavesTheOtherRootNonnegative)
 {
   // Rotated (x0, x1, x2): x1 <= 0 forces x2 = 0. x0 in [-3, 7] at cost -1
