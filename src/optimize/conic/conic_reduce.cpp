@@ -277,6 +277,11 @@ int32_t conic_powertolower(conict *rec, int32_t k, const std::vector<conic_membe
   int32_t q = m[0].kind == 0 ? 0 : 1, p = 1 - q;
   const double *alpha = conic_getcone(rec, k)->alpha;
   double vq = m[q].value, z = m[2].value;
+  // A right member within rounding of zero is the zero it stands for: with
+  // the left constant 0 the cone then only asks the other left member to be
+  // nonnegative, where a right member of 3.6e-16 from the sums of fixed
+  // members gave a certificate of ill-posedness.
+  if (std::fabs(z) <= rec->tolzero) z = 0.0;
   if (!(vq > 0.0 || z == 0.0)) return illposed(rec, k, q);
   if (conic_reserve(rec, 1, 1, 0, 0)) return 1;
   conic_chg chg(rec, 32, CHG_PRIMAL_POWER_TO_LOWER);
