@@ -317,6 +317,25 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
     if (prslv_hasupper(p->bkx[j]) && p->bux[j] <= tolx) keys[nzero++] = static_cast<int32_t>(t);
   }
   if (nzero > 0) {
+    // A zero left member beside one that may be positive makes the right
+    // part 0 too, but the dual of the cone then needs the right part's
+    // reduced costs at zero: its dual entry at the positive member is held
+    // at zero by complementarity and no entry at the zero member covers a
+    // right-part dual beside it. The reduced problem, with the right part
+    // fixed, no longer asks for that, and a reduced answer whose right part
+    // had reduced costs (15.8, 68.2) left the undo no dual in the cone, only
+    // a certificate of ill-posedness or a dual of norm 1e11. So with a right
+    // part, every left member must be zero for the reduction; else the ACC
+    // stays for the optimizer, which holds the zero members by their bounds.
+    // A zero member fixed already would reach it as a constant, which its
+    // cone set-up takes only one of and its interior point not at all well
+    // (a rotated cone with such a root ended unknown): the reduction stays
+    // there, as it does for an ACC with one member free.
+    int64_t nfree = 0;
+    bool zerofixed = false;
+    for (int64_t t = 0; t < n; ++t) nfree += p->bkx[member(p, k, t)] != BK_FX;
+    for (int32_t t = 0; t < nzero; ++t) zerofixed |= p->bkx[member(p, k, keys[t])] == BK_FX;
+    if (nzero < r && n > r && nfree > 1 && !zerofixed) return 0;
     // A zero root makes the tail 0 and leaves the other roots nonnegative,
     // which the reduction puts into their bounds. Bounds that keep a tail
     // member off 0 (or a root below it) leave the ACC as it is: the

@@ -123,6 +123,33 @@ TEST(AccZeroLeft, ATailHeldOffZeroKeepsTheAcc)
   }
 }
 
+TEST(AccZeroLeft, ALeftMemberThatMayBePositiveKeepsTheAcc)
+{
+  // Power (x0, x1, x2), x1 in [-1, 1e-9] the zero member: x2 = 0, but where
+  // x0 ends positive the cone's dual at x0 is 0 and no dual at x1 covers a
+  // reduced cost of x2 (cost 1). The ACC stays while x1 is a variable; fixed
+  // at zero already, the member would reach the optimizer as a constant, and
+  // the reduction is made.
+  struct Case {
+    const char *label;
+    int32_t bk1;
+    double bl1, bu1;
+    bool reduced;
+  } cases[] = {{"zero member bounded", BK_RA, -1, 1e-9, false},
+               {"zero member fixed", BK_FX, 0, 0, true}};
+  for (const Case &c : cases) {
+    Lp lp = acc_columns({{BK_RA, 0, 5, -1}, {c.bk1, c.bl1, c.bu1, 0}, {BK_FR, -inf, inf, 1}});
+    Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7});
+    PresolveFixture f(lp);
+    AccList list(f, {cone});
+    const double box[] = {5, 0, 0};
+    ASSERT_EQ(
+        prslv_acc_primal_forcing(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0, box), 0);
+    EXPECT_EQ(afcoco_isactive(list.get(), 0), !c.reduced) << c.label;
+    EXPECT_EQ(f.p()->stk_num, c.reduced ? 1 : 0) << c.label;
+  }
+}
+
 TEST(AccZeroRoot, APositiveOtherRootBesideACostedTailKeepsTheAcc)
 {
   // Rotated (x0, x1, x2), x0 <= 0 the zero root, x1 in [1, 5]: x1's dual in
