@@ -1,12 +1,14 @@
 // Undo of zero left members and zero roots (interior driver).
 //
 // The members come back into their rows (column restore); fixed members
-// keep the bound duals their value allows, the others hand their reduced
-// cost to the ACC's dual, and the dual repair moves it into the dual cone
-// along the zero member(s), whose bound duals take the compensation. A left
-// member that the reduction did not fix keeps its status and the duals of
-// its own bounds; that of the nonnegativity it was given goes to the ACC. For a
-// dual zero root, the members' values move into the cone along the root.
+// keep the bound duals their value allows, a right-part member at a bound of
+// its own at zero keeps the reduced cost of that bound's sign, the others
+// hand their reduced cost to the ACC's dual, and the dual repair moves it
+// into the dual cone along the zero member(s), whose bound duals take the
+// compensation. A left member that the reduction did not fix keeps its
+// status and the duals of its own bounds; that of the nonnegativity it was
+// given goes to the ACC. For a dual zero root, the members' values move into
+// the cone along the root.
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,35 @@ void otherroot(prslv_postctx *ctx, int32_t o, int32_t key, double lo, double up,
   *s -= sl - su;
 }
 
+// A bound within presolve's zero test of zero.
+bool pinnedzero(const prslv_postctx *ctx, double b)
+{
+  double tolx = ctx->settings->tolx;
+  return std::fabs(b) <= tolx * std::sqrt(tolx);
+}
+
+// A right-part member that a zero left member or a zero root fixed at zero
+// but whose own bound sits at zero as well: that bound is active at the
+// restored value and takes the reduced cost of its sign at no cost in the
+// gap. Left in the ACC's dual, it needs a left part's dual that the other
+// left members' complementarity may hold at zero: a rotated cone's
+// 2 doty(r) doty(o) grows without bound along r (entries of 1e8 and
+// beyond), and a power cone's product stays 0 beside a positive member.
+void zerotail(prslv_postctx *ctx, int32_t j, int32_t key, double lo, double up, double *s)
+{
+  ctx->skx[j] = ZLM_SK_SUPBAS;
+  ctx->slx[j] = ctx->sux[j] = 0.0;
+  if (*s > 0.0 && prslv_haslower(key) && pinnedzero(ctx, lo)) {
+    ctx->skx[j] = ZLM_SK_LOW;
+    ctx->slx[j] = *s;
+    *s = 0.0;
+  } else if (*s < 0.0 && prslv_hasupper(key) && pinnedzero(ctx, up)) {
+    ctx->skx[j] = ZLM_SK_UPR;
+    ctx->sux[j] = -*s;
+    *s = 0.0;
+  }
+}
+
 int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, const double *dbls)
 {
   prslv *p = ctx->p;
@@ -85,7 +116,10 @@ int32_t undo_zeroleft(prslv_postctx *ctx, int32_t type, const int32_t *ints, con
     } else {
       s[q] = prslv_acccolrestore(ctx, j, v.keys[q], v.lo[q], v.up[q], v.counts[q], v.rows + pos,
                                  v.coefs + pos);
-      memberrule(ctx, j, &s[q]);
+      if (q >= k && ctx->bkx[j] != BK_FX)
+        zerotail(ctx, j, v.keys[q], v.lo[q], v.up[q], &s[q]);
+      else
+        memberrule(ctx, j, &s[q]);
     }
     pos += v.counts[q];
   }
@@ -115,33 +149,6 @@ bool pinnedroot(const prslv_postctx *ctx, int32_t key, double up)
 {
   double tolx = ctx->settings->tolx;
   return prslv_hasupper(key) && up <= tolx * std::sqrt(tolx);
-}
-
-// A bound within presolve's zero test of zero.
-bool pinnedzero(const prslv_postctx *ctx, double b)
-{
-  double tolx = ctx->settings->tolx;
-  return std::fabs(b) <= tolx * std::sqrt(tolx);
-}
-
-// A right-part member that the zero root fixed at zero but whose own bound
-// sits at zero as well: that bound is active at the restored value and takes
-// the reduced cost of its sign at no cost in the gap. Left in the ACC's
-// dual, it would need 2 doty(r) doty(o) to cover its square, which grows
-// without bound along r when o's dual is zero (entries of 1e8 and beyond).
-void zerotail(prslv_postctx *ctx, int32_t j, int32_t key, double lo, double up, double *s)
-{
-  ctx->skx[j] = ZLM_SK_SUPBAS;
-  ctx->slx[j] = ctx->sux[j] = 0.0;
-  if (*s > 0.0 && prslv_haslower(key) && pinnedzero(ctx, lo)) {
-    ctx->skx[j] = ZLM_SK_LOW;
-    ctx->slx[j] = *s;
-    *s = 0.0;
-  } else if (*s < 0.0 && prslv_hasupper(key) && pinnedzero(ctx, up)) {
-    ctx->skx[j] = ZLM_SK_UPR;
-    ctx->sux[j] = -*s;
-    *s = 0.0;
-  }
 }
 
 int32_t undo_primalzeroroot(prslv_postctx *ctx, const int32_t *ints, const double *dbls)

@@ -337,6 +337,13 @@ const Case kCases[] = {
     // holds entries of 1.3e8.
     {"rquad_zeroroot_tailcost.cbf", 17.253925018438522, ZLM_SOLVE_FREE, ZLM_OPTIMIZER_FREE, 1.0,
      1e9},
+    // pow_zeroleft_tailbound: a power cone (0, 2.49, x11) whose zero left
+    // member fixed x11 at zero, x11 <= 0 a bound of its own and x11 in a
+    // rotated cone's row as well. The other left member's dual is held at
+    // zero, so the cone's dual covers no reduced cost of x11; the undo left
+    // it there all the same instead of on x11's own bound, active at zero,
+    // found no step and answered a primal ill-posedness certificate.
+    {"pow_zeroleft_tailbound.cbf", -7.000190302448962},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
