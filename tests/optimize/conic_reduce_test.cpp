@@ -192,6 +192,26 @@ TEST(ConicReduce, PowerConesWithConstantMembers)
     EXPECT_EQ(p.rec->memberdual[0], 1.0);
   }
   {
+    // Both left constants zero: the right member is zero, and the zero
+    // cone's dual u comes back as (0.25 |u|, 0.75 |u|, u), in the dual cone.
+    ConicProblem p;
+    p.var = {{-kInf, kInf}};
+    addcone(p, CONIC_PPOW, {C(0), C(0), V(0)}, {0.25, 0.75});
+    p.create();
+    ASSERT_EQ(conic_reduceppow(p.rec, 0), 0);
+    EXPECT_EQ(p.rec->prosta, ZLM_PRO_STA_UNKNOWN);
+    auto b = boundcones(p.rec, 1);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].first, uint32_t(CONIC_EQZERO));
+    ASSERT_EQ(conic_allocsolution(p.rec), 0);
+    conic_resetsolution(p.rec);
+    p.rec->memberdual[conic_getcone(p.rec, 1)->memberstart] = -0.5;
+    ConicProblem::Restored s = p.undo();
+    EXPECT_DOUBLE_EQ(s.memberdual[0], 0.125);
+    EXPECT_DOUBLE_EQ(s.memberdual[1], 0.375);
+    EXPECT_EQ(s.memberdual[2], -0.5);
+  }
+  {
     // A right member of 3.6e-16, the rounding of sums of fixed members,
     // beside the left constant 0 is the zero it stands for: x0 >= 0.
     ConicProblem p;

@@ -344,6 +344,12 @@ const Case kCases[] = {
     // it there all the same instead of on x11's own bound, active at zero,
     // found no step and answered a primal ill-posedness certificate.
     {"pow_zeroleft_tailbound.cbf", -7.000190302448962},
+    // pow_leftzero_pair: power cones (x9 - 0.837, x12, 0) and (0, -x12, a
+    // row of x0, x9, x10) with x12 <= 0: the first holds x12 >= 0, and the
+    // second reached the optimizer with both left members the constant 0,
+    // where its right member is zero with any dual; the optimizer's set-up
+    // called it primal ill-posed.
+    {"pow_leftzero_pair.cbf", -4.06432256742691},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

@@ -301,19 +301,27 @@ int32_t conic_powertorange(conict *rec, int32_t k, const std::vector<conic_membe
 {
   CONIC_ASSERT(rec, m.size() == 3 && m[0].kind == 0 && m[1].kind == 0 && m[2].kind != 0);
   double v0 = m[0].value, v1 = m[1].value;
-  if (v0 <= 0.0) return illposed(rec, k, 0);
-  if (v1 <= 0.0) return illposed(rec, k, 1);
+  // Both left constants zero leave the right member zero, a zero cone whose
+  // dual u the cone's dual (a0 |u|, a1 |u|, u) carries; one zero beside a
+  // positive one leaves no dual for it, which only ill-posedness answers.
+  bool zero = v0 <= rec->tolvar && v1 <= rec->tolvar;
+  if (!zero && v0 <= 0.0) return illposed(rec, k, 0);
+  if (!zero && v1 <= 0.0) return illposed(rec, k, 1);
   const double *alpha = conic_getcone(rec, k)->alpha;
   double b = std::pow(v0, alpha[0]) * std::pow(v1, alpha[1]);
-  if (conic_reserve(rec, 2, 2, 0, 0)) return 1;
+  if (conic_reserve(rec, zero ? 1 : 2, zero ? 1 : 2, 0, 0)) return 1;
   conic_chg chg(rec, 28, CHG_PRIMAL_POWER_TO_RANGE);
   chg.put(k);
   chg.put(rec->numcone);
   chg.put(v0);
   chg.put(v1);
   if (chg.commit()) return 1;
-  conic_appendgreater(rec, row(rec, k, 2), -b);
-  conic_appendless(rec, row(rec, k, 2), b);
+  if (zero) {
+    conic_appendzerocone(rec, row(rec, k, 2));
+  } else {
+    conic_appendgreater(rec, row(rec, k, 2), -b);
+    conic_appendless(rec, row(rec, k, 2), b);
+  }
   conic_setbit(rec->coneremoved, k);
   return 0;
 }

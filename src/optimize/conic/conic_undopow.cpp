@@ -63,19 +63,27 @@ void undo_primalpowertorange(conic_restoret *w)
   stkrect *st = rec->changes;
   int32_t k = conic_read<int32_t>(st), c = conic_read<int32_t>(st);
   double c0 = conic_read<double>(st), c1 = conic_read<double>(st);
-  CONIC_ASSERT(rec, k < w->numcone && c + 1 == w->numcone - 1 && conic_getconesize(rec, k) == 3);
+  // Two bound cones -b <= z <= b, or one zero cone z = 0 for two zero
+  // constants, whose dual the cone takes as (a0 |u|, a1 |u|, u).
+  int32_t count = conic_conetype(rec, c) == CONIC_EQZERO ? 1 : 2;
+  CONIC_ASSERT(rec, k < w->numcone && c + count == w->numcone && conic_getconesize(rec, k) == 3);
   for (int32_t i = 0; i < 3; ++i) conic_u(w, k, i) = 0.0;
-  double wsum = conic_u(w, c, 0) + conic_u(w, c + 1, 0);
+  double wsum = conic_u(w, c, 0) + (count == 2 ? conic_u(w, c + 1, 0) : 0.0);
   conic_getfrowlen(__LINE__, rec, conic_getconemembers(rec, k)[2]);
   const double *alpha = conic_getcone(rec, k)->alpha;
-  double b = std::pow(c0, alpha[0]) * std::pow(c1, alpha[1]);
+  double b0 = 1.0, b1 = 1.0;
+  if (count == 2) {
+    double b = std::pow(c0, alpha[0]) * std::pow(c1, alpha[1]);
+    b0 = b / c0;
+    b1 = b / c1;
+  }
   w->conesta[k] = w->conesta[c];
   conic_u(w, k, 2) = wsum;
-  conic_u(w, k, 0) = alpha[0] * std::fabs(wsum) * b / c0;
-  conic_u(w, k, 1) = alpha[1] * std::fabs(wsum) * b / c1;
+  conic_u(w, k, 0) = alpha[0] * std::fabs(wsum) * b0;
+  conic_u(w, k, 1) = alpha[1] * std::fabs(wsum) * b1;
   for (int32_t i = 0; i < 3; ++i) scatter(w, k, i);
   reactivate(w, k);
-  w->numcone -= 2;
+  w->numcone -= count;
 }
 
 }  // namespace
