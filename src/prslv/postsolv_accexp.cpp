@@ -135,9 +135,14 @@ int32_t undo_zero(prslv_postctx *ctx, int32_t type, const expundo &u)
         ctx->skx[x[1]] = ZLM_SK_UPR;
         w1[1] = 0.0;
       }
+      // x2's upper-bound dual goes to the cone's dual where the reduction
+      // created the bound, and where x2's own bound sits at zero: the two
+      // weigh the same in the gap there, and with y2 = 0 the cone's dual
+      // needs y1 >= 0, which a negative reduced cost of x1 (held by no bound
+      // of its own) never met along x0 (a false ill-posedness certificate).
       if (u.keys[2] == BK_FX)
         ctx->skx[x[2]] = ZLM_SK_FIX;
-      else if (createdup(ctx, u, 2))
+      else if (createdup(ctx, u, 2) || upatzero(ctx, u, 2))
         w1[2] = moveup(ctx, x[2]);
       pinned = 0;
       break;

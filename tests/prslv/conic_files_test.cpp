@@ -350,6 +350,12 @@ const Case kCases[] = {
     // where its right member is zero with any dual; the optimizer's set-up
     // called it primal ill-posed.
     {"pow_leftzero_pair.cbf", -4.06432256742691},
+    // pexp_zerox0_x2upzero: a primal exponential cone (x10, x3 + 0.882, x11)
+    // with x10 <= 0 and x11 <= 0 of their own: the zero-x0 reduction pinned
+    // x1's member at zero, whose negative reduced cost the cone's dual takes
+    // only beside y2 < 0; the undo left x11's upper-bound dual on the bound,
+    // found no step along x0 and answered a primal ill-posedness certificate.
+    {"pexp_zerox0_x2upzero.cbf", 0.9625369054542772},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {
