@@ -318,7 +318,7 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
   }
   if (nzero > 0) {
     // A zero left member beside one that may be positive makes the right
-    // part 0 too, but the dual of the cone then needs the right part's
+    // part zero too, but the dual of the cone then needs the right part's
     // reduced costs at zero: its dual entry at the positive member is held
     // at zero by complementarity and no entry at the zero member covers a
     // right-part dual beside it. The reduced problem, with the right part
