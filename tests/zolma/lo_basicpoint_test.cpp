@@ -46,7 +46,12 @@ void expectbasic(ZLMtask_t task, const zolmatest::Problem &p, double optimum)
 // the primal-dual simplex on a row range of width
 // 1.1e-7 that presolve merged with its duplicate (a column 1.1e-6 above
 // its lower bound kept that status: the problem is solved again as it
-// stands).
+// stands), and each simplex on a problem whose presolve repaired a bound
+// crossed by 7.7e-7 (the column fixed at the midpoint kept the status of
+// one of the bounds, and the substitution undone through a row of entries
+// 8e7 put the column that bound came from 7.5e-6 below its own bound 0,
+// at its lower bound by its status: the simplex now makes the point anew
+// from that basis).
 TEST(LoBasicPoint, OptimalBasisHoldsOnTheTask)
 {
   const Case cases[] = {
@@ -56,6 +61,10 @@ TEST(LoBasicPoint, OptimalBasisHoldsOnTheTask)
        ZLM_PRESOLVE_MODE_ON},
       {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
       {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
+      {"lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
+      {"lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(std::string(k.file) + " optimizer " + std::to_string(k.optimizer) +

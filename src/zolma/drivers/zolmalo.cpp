@@ -188,6 +188,9 @@ struct residuals {
   // the point is its basis's only if its activities sit where the statuses
   // put them.
   double atbound = 0.0;
+  // The same distance beyond the bound, which the primal measures judge
+  // on the scale of all bounds.
+  double beyond = 0.0;
   // A certificate that passed its checks on the task and was written with
   // its status.
   bool certificate = false;
@@ -285,19 +288,27 @@ struct residualsum {
   }
 };
 
-// How far inside its bounds x lies from the bound the nonbasic status
-// names, relative to 1 + that bound; 0 for a basic, interior or fixed
-// status and for a bound the item lacks (lo_boundstatus has already moved
-// such a status). A miss beyond the bound is a violation, which the
-// primal measures judge (a primal simplex left columns of bounded greenbea
-// 1.6e-7 of their bound beyond it, within its tolerance). A NaN value
-// misses.
-double boundmiss(int32_t status, double l, double u, double x)
+// How far x lies from the bound the nonbasic status names, relative to 1 +
+// that bound: positive inside its bounds, negative beyond them; 0 for a
+// basic, interior or fixed status and for a bound the item lacks
+// (lo_boundstatus has already moved such a status). A NaN value stays NaN.
+double boundoffset(int32_t status, double l, double u, double x)
 {
-  double d = 0.0;
-  if (status == LO_ACT_STA_ON_LOW && std::isfinite(l)) d = (x - l) / (1.0 + std::fabs(l));
-  if (status == LO_ACT_STA_ON_UP && std::isfinite(u)) d = (u - x) / (1.0 + std::fabs(u));
-  return std::isnan(d) ? std::numeric_limits<double>::infinity() : std::fmax(d, 0.0);
+  if (status == LO_ACT_STA_ON_LOW && std::isfinite(l)) return (x - l) / (1.0 + std::fabs(l));
+  if (status == LO_ACT_STA_ON_UP && std::isfinite(u)) return (u - x) / (1.0 + std::fabs(u));
+  return 0.0;
+}
+
+// Adds a nonbasic item to the check of a basic solution. A miss inside the
+// bounds counts in atbound, where a NaN value misses; a miss beyond them is
+// a violation, which the primal measures judge (a primal simplex left
+// columns of bounded greenbea 1.6e-7 of their bound beyond it, within its
+// tolerance), and it counts in beyond.
+void boundmiss(residuals *check, int32_t status, double l, double u, double x)
+{
+  const double d = boundoffset(status, l, u, x);
+  check->atbound = std::fmax(check->atbound, std::isnan(d) ? INF : d);
+  check->beyond = std::fmax(check->beyond, -d);
 }
 
 // Writes a solution of the root LO (rows of the appended problem, columns
@@ -425,12 +436,12 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
       for (int32_t i = 0; i < numcon; ++i) {
         double l, u;
         expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
-        check->atbound = std::fmax(check->atbound, boundmiss(conlo[i], l, u, xc[i]));
+        boundmiss(check, conlo[i], l, u, xc[i]);
       }
       for (int32_t j = 0; j < numvar; ++j) {
         double l, u;
         expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
-        check->atbound = std::fmax(check->atbound, boundmiss(varlo[j], l, u, xx[j]));
+        boundmiss(check, varlo[j], l, u, xx[j]);
       }
     }
   }
@@ -1799,14 +1810,23 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // the basic solution of a concurrent run, whichever member found it (a
   // problem the presolve settled alone came back 1.4e-8 of its objective
   // off the optimum of its basis, where the interior point's run made it
-  // anew).
+  // anew). So does a basic optimum with a nonbasic item beyond the bound
+  // its status names by more than the basis tolerance of that bound's
+  // size, which no point of its basis has: a column fixed at the midpoint
+  // of bounds that presolve had found crossed by 7.7e-7 took the status of
+  // one of them back, and the substitution undone through a row of entries
+  // 8e7 and 4.1e6 put the column it had taken that bound from 7.5e-6 below
+  // its own bound 0, at its lower bound by its status.
+  const bool gapdiffers = basres.gap > ZOLMASIMNG_REFINE_GAP;
   if (f == ZLM_RES_OK && !noreduce && changed && basicholds && !stopped &&
       (simplexoptimizer(optimizer) || interioroptimizer(optimizer)) &&
       zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
-      basres.gap > ZOLMASIMNG_REFINE_GAP) {
+      (gapdiffers || basres.beyond > zolmatask_getdou(task, ZLM_DPAR_BASIS_TOL_X))) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
-                 "The objectives of the basic solution mapped back differ on the task: the simplex "
-                 "makes the point anew from its basis without presolve.\n");
+                 "%s: the simplex makes the point anew from its basis without presolve.\n",
+                 gapdiffers ? "The objectives of the basic solution mapped back differ on the task"
+                            : "The basic solution mapped back leaves a nonbasic item beyond its "
+                              "bound");
     next->retry = next->refine = true;
     return e;
   }
