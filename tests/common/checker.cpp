@@ -113,12 +113,19 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
     case ZLM_DOMAIN_PRIMAL_POWER_CONE:
     case ZLM_DOMAIN_DUAL_POWER_CONE: {
       // prod xi^ai (primal) or prod (si/ai)^ai (dual) over the left part at
-      // least the norm of the right part.
+      // least the norm of the right part. The product is measured with each
+      // left member raised by t: its slope is unbounded at a zero member, so
+      // the dual point (0, 1, 6.8e-5) with weights 0.3, 0.7, within 2e-15 of
+      // the dual cone, has the product 0 there.
+      // Raised so, the test admits every point that a move of at most t in
+      // each left member and in the right part's norm brings into the cone,
+      // and no other: the product grows with each left member.
       double logprod = 0.0;
       for (int64_t i = 0; i < acc.nleft; ++i) {
         if (v[i] < -t) return false;
-        const double base = type == ZLM_DOMAIN_DUAL_POWER_CONE ? v[i] / acc.alpha[i] : v[i];
-        logprod += acc.alpha[i] * std::log(std::max(base, 0.0));
+        const double raised = v[i] + t;
+        logprod += acc.alpha[i] *
+                   std::log(type == ZLM_DOMAIN_DUAL_POWER_CONE ? raised / acc.alpha[i] : raised);
       }
       return std::exp(logprod) >= norm(v + acc.nleft, n - acc.nleft) - t;
     }
