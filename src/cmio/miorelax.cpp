@@ -1770,6 +1770,95 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether the node's box lb, ub keeps some cone of the problem empty,
+// whatever its other columns do: each member is held to its bounds and to
+// what each of its rows allows with the bounds of the row's other columns,
+// both widened by their rounding, and members whose ranges no point of the
+// cone meets prove the node infeasible on their own. A member held at 0
+// forces the others: x4 = 0 with the member x8 = 1.5 x4 of the primal
+// exponential cone (x7, x8, x9), x9 = x0 + 1.55 and x0 in [-1, 2], leaves
+// the cone x9 <= 0 only, however large x7; the child's certificates of
+// that node lie on the edge of the dual cone with a residual on the free
+// x7 that no move of the duals inside the cone takes up, and the node
+// stayed undecided. Only the cones' signs and their members held at 0 are
+// weighed (the cones' curvature is the certificates').
+bool boxmissescone(const ZLMI_prob &p, const double *lb, const double *ub)
+{
+  if (p.cones.empty()) return false;
+  const auto n = static_cast<size_t>(p.numvar);
+  std::vector<double> lo(lb, lb + n), hi(ub, ub + n);
+  // The rows' bounds on each member: a_j x_j within [rlo - most, rup -
+  // least] of the row's other terms.
+  for (const auto &cone : p.cones)
+    for (const int32_t member : cone.members) {
+      const auto j = static_cast<size_t>(member);
+      for (int64_t k = p.colbeg[j]; k < p.colbeg[j + 1]; ++k) {
+        const auto i = static_cast<size_t>(p.colind[static_cast<size_t>(k)]);
+        const double aj = p.colval[static_cast<size_t>(k)];
+        if (aj == 0.0 || !p.rowlinear[i]) continue;
+        double least = 0.0, most = 0.0, mag = 0.0;
+        for (int64_t e = p.rowbeg[i]; e < p.rowbeg[i + 1]; ++e) {
+          const auto q = static_cast<size_t>(p.rowind[static_cast<size_t>(e)]);
+          const double a = p.rowval[static_cast<size_t>(e)];
+          if (q == j || a == 0.0) continue;
+          least += a > 0.0 ? a * lb[q] : a * ub[q];
+          most += a > 0.0 ? a * ub[q] : a * lb[q];
+          mag += std::fabs(a) * std::max(std::fabs(lb[q]), std::fabs(ub[q]));
+        }
+        const double top = p.rup[i] - least, bottom = p.rlo[i] - most;
+        const double e = 4.5e-16 * static_cast<double>(p.rowbeg[i + 1] - p.rowbeg[i] + 2) *
+                         (mag + (std::isfinite(p.rup[i]) ? std::fabs(p.rup[i]) : 0.0) +
+                          (std::isfinite(p.rlo[i]) ? std::fabs(p.rlo[i]) : 0.0));
+        if (!std::isfinite(e)) continue;
+        const double up = (aj > 0.0 ? top + e : bottom - e) / aj;
+        const double down = (aj > 0.0 ? bottom - e : top + e) / aj;
+        // The division rounds too.
+        if (up < inf) hi[j] = std::min(hi[j], up + 4.5e-16 * std::fabs(up));
+        if (down > -inf) lo[j] = std::max(lo[j], down - 4.5e-16 * std::fabs(down));
+      }
+    }
+  for (const auto &cone : p.cones) {
+    const auto &m = cone.members;
+    const size_t size = m.size();
+    const auto l = [&](size_t k) { return lo[static_cast<size_t>(m[k])]; };
+    const auto h = [&](size_t k) { return hi[static_cast<size_t>(m[k])]; };
+    // The squared distance from 0 of the members from the first-th on.
+    const auto apart2 = [&](size_t first) {
+      double s = 0.0;
+      for (size_t k = first; k < size; ++k) {
+        const double v = l(k) > 0.0 ? l(k) : h(k) < 0.0 ? -h(k) : 0.0;
+        s += v * v;
+      }
+      return s;
+    };
+    bool misses = false;
+    switch (cone.type) {
+    case ZLMI_PROBCONE_QUAD:
+      // x0 >= |(x1, ...)|: with x0 held at 0 the others are 0.
+      misses = size > 0 && (h(0) < 0.0 || (h(0) <= 0.0 && apart2(1) > 0.0));
+      break;
+    case ZLMI_PROBCONE_ROTATED_QUAD:
+    case ZLMI_PROBCONE_PRIMAL_POW:
+    case ZLMI_PROBCONE_DUAL_POW:
+      // x0, x1 >= 0, and the members past them are 0 where x0 or x1 is.
+      misses = size >= 2 &&
+               (h(0) < 0.0 || h(1) < 0.0 || ((h(0) <= 0.0 || h(1) <= 0.0) && apart2(2) > 0.0));
+      break;
+    case ZLMI_PROBCONE_PRIMAL_EXP:
+      // x0 >= x1 exp(x2 / x1), x0, x1 >= 0: x2 <= 0 where x1 is 0.
+      misses = size == 3 && (h(0) < 0.0 || h(1) < 0.0 || (h(1) <= 0.0 && l(2) > 0.0));
+      break;
+    case ZLMI_PROBCONE_DUAL_EXP:
+      // x0 >= -x2 exp(x1 / x2 - 1), x0 >= 0, x2 <= 0: x1 >= 0 where x2 is 0.
+      misses = size == 3 && (h(0) < 0.0 || l(2) > 0.0 || (l(2) >= 0.0 && h(1) < 0.0));
+      break;
+    default: break;
+    }
+    if (misses) return true;
+  }
+  return false;
+}
+
 // Solves the relaxation on the child, slivers pinned (pinslivers); an
 // optimal answer's bound is that of the slivers. A certificate of the
 // pinned problem holds on the slivers when its margin (its dual objective,
@@ -1777,7 +1866,8 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
 // duals), an unbounded answer holds as it is; any other answer on pinned
 // values is no answer on the slivers, and the child solves the slivers as
 // they are (QSHIP04S with twelve integers: a quarter of its nodes are
-// infeasible, each solved twice before the check).
+// infeasible, each solved twice before the check). A node whose box keeps
+// a cone empty (boxmissescone) is infeasible without a solve.
 int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double timelimit,
                    ZLMI_relaxsol *sol)
 {
@@ -1786,6 +1876,26 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   clock.limit = timelimit;
   sol->hasbasis = false;
   sol->iterations = sol->simplexiterations = 0;
+  if (!rx->linear && p.conic) {
+    bool empty = false;
+    try {
+      empty = boxmissescone(p, lb, ub);
+    } catch (const std::bad_alloc &) {
+      return ZLMI_RES_ERR_SPACE;
+    }
+    if (empty) {
+      sol->status = ZLMI_RELAX_INFEAS;
+      sol->stop = 0;
+      sol->solsta = 0;
+      sol->dualbound = false;
+      sol->dualloss = 0.0;
+      sol->x.clear();
+      sol->redcost.clear();
+      sol->y.clear();
+      sol->aux.clear();
+      return ZLMI_RES_OK;
+    }
+  }
   putbounds(rx, lb, ub, p.numvar);
   rx->pinned.clear();
   rx->slivers.clear();

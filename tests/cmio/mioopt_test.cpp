@@ -1025,6 +1025,23 @@ TEST_F(MioOpt, ConicNodeBeyondTheCutoffIsClosedByItsCertificate)
     }
 }
 
+// x3 >= 1.5 x4 exp((x0 + 1.55) / (1.5 x4)) with x3 free, x4 in [0, 1] and
+// x0 in [-2, 2] integers: the nodes of x4 = 0 and x0 >= -1 are empty, the
+// cone's members held at 0 and above 0. Their certificates lie on the edge
+// of the dual cone with a residual on the free head, no proof, and without
+// presolve the nodes stayed undecided: the search ended on a numerical
+// problem at its optimum, after 53 relaxations instead of 9.
+TEST_F(MioOpt, ConicNodeWhoseBoxEmptiesAConeIsInfeasible)
+{
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF})
+    for (int32_t threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "presolve " << presolve << " threads " << threads);
+      conicjudge::solvefileandjudge(
+          "cone_memberheldatzero.ptf",
+          {{ZLM_IPAR_NUM_THREADS, threads}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, 0.5568015831716);
+    }
+}
+
 // Nodes with every integer variable fixed whose relaxation no simplex run
 // nor the child task decides; with nothing left to split, the search used
 // to end on a numerical problem. In the first two every run ends with a
