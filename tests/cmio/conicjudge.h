@@ -50,7 +50,7 @@ inline void solveandjudge(ZLMtask_t task, double optimum, bool proved = true)
 // parameters (after the log off) and solves and judges it as above.
 inline void solvefileandjudge(const char *file,
                               const std::vector<std::pair<int32_t, int32_t>> &iparams,
-                              double optimum)
+                              double optimum, bool proved = true)
 {
   ZLMenv_t env = nullptr;
   ZLMtask_t task = nullptr;
@@ -60,7 +60,7 @@ inline void solvefileandjudge(const char *file,
   ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
   ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
   for (const auto &[param, value] : iparams) ASSERT_EQ(ZLM_putintparam(task, param, value), 0);
-  solveandjudge(task, optimum);
+  solveandjudge(task, optimum, proved);
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
 }

@@ -986,13 +986,9 @@ TEST_F(MioOpt, ConicCertificateOfHeadsWithoutEndIsNoProof)
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
-      TearDown();
-      SetUp();
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
-      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
-      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
-      conicjudge::solveandjudge(task, c.optimum, c.proved);
+      conicjudge::solvefileandjudge(c.file,
+                                    {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}},
+                                    c.optimum, c.proved);
     }
 }
 
@@ -1015,13 +1011,8 @@ TEST_F(MioOpt, ConicNodeBeyondTheCutoffIsClosedByItsCertificate)
   for (const auto &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
-      TearDown();
-      SetUp();
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/" + c.file;
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
-      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
-      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
-      conicjudge::solveandjudge(task, c.optimum);
+      conicjudge::solvefileandjudge(
+          c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
     }
 }
 
