@@ -812,6 +812,24 @@ int32_t iterate(ipoauxt *w, iterstate &it)
   return r;
 }
 
+// A problem without columns whose rows read 0 = 0 has the optimum y = 0
+// (there is no dual equation to meet), given without iterating: the normal
+// equations of no columns are an empty matrix, and their solves gave a
+// direction of NaN and a NaN y. A nonzero b₁ is left to the iterations,
+// which prove the infeasibility along b₁ as for any problem.
+bool solvedwithoutcolumns(ipoprobt *p)
+{
+  if (p->n != 0 || p->m2 != 0 || p->m3 != 0) return false;
+  if (p->menv->k.amax(p->m1, p->b1, 1) != 0.0) return false;
+  p->menv->k.zero(p->m1, p->y1, 1);
+  p->tau = 1.0;
+  p->kappa = 0.0;
+  p->solsta = IPO_SOLSTA_OPTIMAL;
+  const double info[IPO_NUMINFO] = {p->cfix, p->cfix, 0.0, 0.0, 0.0, 0.0, 0.0};
+  std::copy(info, info + IPO_NUMINFO, p->info);
+  return true;
+}
+
 }  // namespace
 
 int32_t ipo_optimize(ipoprobt *p)
@@ -826,6 +844,7 @@ int32_t ipo_optimize(ipoprobt *p)
   p->counters[1] = p->n;
   p->heldleans = 0;
   for (int64_t k = 0; k < p->sidelen; ++k) p->side[k] = 0;
+  if (solvedwithoutcolumns(p)) return 0;
   ipoauxt *w = nullptr;
   int32_t r = ipo_aux_create(p, &w);
   if (r) {

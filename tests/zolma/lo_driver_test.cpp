@@ -1596,3 +1596,69 @@ TEST_F(LoTask, UndecidedBasisMadeOptimalEndsWithoutATerminationCode)
       EXPECT_NEAR(c.pobj, -95.5, 1e-6 * 95.5);
     }
 }
+
+// LPs whose every column is fixed, or that have none, leave the interior
+// point without columns: its rows read 0 = b. Without presolve, with basis
+// identification and without, each ends on its answer judged by the
+// checker. 0 = 0 (no variables, and 2 x0 = 4 with x0 fixed at 2) came back
+// with y = NaN from the iterations over an empty normal matrix, and the
+// driver stopped on a fatal error; 0 = 1e-9 and 0 = 1 are infeasible, and
+// the identification that found no basic certificate for 0 = 1e-9 was
+// taken for a basic solution without rows, which stopped the postsolve on
+// a failed assertion.
+TEST_F(LoTask, InteriorPointWithoutColumnsAnswersItsRows)
+{
+  const struct {
+    const char *name;
+    ZLMint32t numvar;
+    double b;  // the constraint is fixed at b
+    double a;  // its entry on x0, which is fixed at 2 with cost -4
+    ZLMint32t solsta;
+    double optimum;
+  } cases[] = {{"no variables, 0 = 0", 0, 0.0, 0.0, ZLM_SOL_STA_OPTIMAL, 0.0},
+               {"fixed column, 2 x0 = 4", 1, 4.0, 2.0, ZLM_SOL_STA_OPTIMAL, -8.0},
+               {"no variables, 0 = 1e-9", 0, 1e-9, 0.0, ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+               {"fixed column, 2 x0 = 5", 1, 5.0, 2.0, ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0},
+               {"no variables, 0 = 1", 0, 1.0, 0.0, ZLM_SOL_STA_PRIM_INFEAS_CER, 0.0}};
+  for (const auto &c : cases)
+    for (const ZLMint32t basis : {ZLM_BI_ALWAYS, ZLM_BI_NEVER}) {
+      SCOPED_TRACE(std::string(c.name) + (basis == ZLM_BI_NEVER ? ", no basis" : ", basis"));
+      TearDown();
+      SetUp();
+      ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+      ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, c.b, c.b), 0);
+      ASSERT_EQ(ZLM_appendvars(task, c.numvar), 0);
+      if (c.numvar > 0) {
+        ASSERT_EQ(ZLM_putaij(task, 0, 0, c.a), 0);
+        ASSERT_EQ(ZLM_putvarbound(task, 0, ZLM_BK_FX, 2.0, 2.0), 0);
+        ASSERT_EQ(ZLM_putcj(task, 0, -4.0), 0);
+      }
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_INTPNT), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_BASIS, basis), 0);
+      ASSERT_EQ(ZLM_optimize(task), ZLM_RES_OK);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      for (const ZLMint32t which : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+        ZLMbooleant defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+        // The identification gives an optimum its basic solution.
+        if (which == ZLM_SOL_BAS && basis == ZLM_BI_ALWAYS && c.solsta == ZLM_SOL_STA_OPTIMAL)
+          EXPECT_TRUE(defined);
+        if (!defined) continue;
+        SCOPED_TRACE(which == ZLM_SOL_ITR ? "interior" : "basic");
+        const zolmatest::Solution s = zolmatest::fetch(task, p, which);
+        ASSERT_EQ(s.solsta, c.solsta);
+        const bool optimal = c.solsta == ZLM_SOL_STA_OPTIMAL;
+        const zolmatest::Check r = zolmatest::check(p, s, optimal ? 1.0 : 0.0, 1e-8);
+        if (optimal) {
+          EXPECT_LE(r.pviol, 1e-8);
+          EXPECT_LE(r.dviol, 1e-8);
+          EXPECT_NEAR(r.pobj, c.optimum, 1e-8);
+          EXPECT_NEAR(r.dobj, c.optimum, 1e-8);
+        } else {
+          EXPECT_GT(r.dobj, 0.0);
+          EXPECT_LE(r.dviol, 1e-8 * r.dobj);
+        }
+      }
+    }
+}

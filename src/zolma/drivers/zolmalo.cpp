@@ -1556,7 +1556,11 @@ int32_t rootbasis(zlmtaskt *task, lolevelt &root, int32_t optimizer, int32_t e, 
   // Basis identification loads no chains of parallel columns.
   std::vector<int32_t>().swap(p.pieces);
   const int32_t r = lo_identifybasis(task, p, root.itr.sol, root.bas.sol);
-  root.bas.mapped = root.bas.sol.xx.size() == static_cast<size_t>(p.n);
+  // A basic solution was made when it has the problem's rows and columns:
+  // with no columns left an identification that reported none had the
+  // size of one by its columns alone.
+  root.bas.mapped = root.bas.sol.xx.size() == static_cast<size_t>(p.n) &&
+                    root.bas.sol.con_act_sta.size() == static_cast<size_t>(p.m);
   return r;
 }
 
