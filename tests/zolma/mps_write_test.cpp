@@ -296,6 +296,17 @@ TEST_F(MpsWriteTest, UnfitNamesMakeTheFileGeneric)
          ZLM_putconname(t, 1, std::string(600, 'r').c_str());
        },
        ZLM_RES_WRN_INVALID_MPS_NAME},
+      // The NAME line once carried these as they were: the line break
+      // split it and the reader failed with 1101 on the rest; the reader
+      // cut the blanks and the carriage return.
+      {"task name with a line break", [](ZLMtask_t t) { ZLM_puttaskname(t, "de\nmo"); },
+       ZLM_RES_WRN_INVALID_MPS_NAME},
+      {"task name after a blank", [](ZLMtask_t t) { ZLM_puttaskname(t, " de mo"); },
+       ZLM_RES_WRN_INVALID_MPS_NAME},
+      {"task name before a blank", [](ZLMtask_t t) { ZLM_puttaskname(t, "de mo "); },
+       ZLM_RES_WRN_INVALID_MPS_NAME},
+      {"task name before a carriage return", [](ZLMtask_t t) { ZLM_puttaskname(t, "de\rmo\r"); },
+       ZLM_RES_WRN_INVALID_MPS_NAME},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,6 +327,26 @@ TEST_F(MpsWriteTest, UnfitNamesMakeTheFileGeneric)
     EXPECT_EQ(numvar(back), numvar(t));
     ASSERT_EQ(ZLM_deletetask(&back), 0);
     ASSERT_EQ(ZLM_deletetask(&t), 0);
+  }
+}
+
+// Task names that the NAME line carries whole keep the task's own names.
+TEST_F(MpsWriteTest, TaskNamesOfTheNameLineComeBack)
+{
+  build();
+  for (const char *taskname : {"de mo", "de  mo", "de\tmo", "de\rmo", "\tdemo", "d\x01\x7f"}) {
+    SCOPED_TRACE(taskname);
+    ASSERT_EQ(ZLM_puttaskname(task, taskname), 0);
+    const std::string path = write("taskname.mps");
+    EXPECT_EQ(lastresponse(task).code, 0);
+    ZLMtask_t back = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &back), 0);
+    ASSERT_EQ(ZLM_readdata(back, path.c_str()), 0);
+    char name[64] = {};
+    ASSERT_EQ(ZLM_gettaskname(back, sizeof name, name), 0);
+    EXPECT_EQ(std::string(name), taskname);
+    EXPECT_EQ(conname(back, 0), "ranged");
+    ASSERT_EQ(ZLM_deletetask(&back), 0);
   }
 }
 

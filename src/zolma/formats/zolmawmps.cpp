@@ -101,6 +101,7 @@ private:
 
   void refuse();
   bool namesfitlines() const;
+  bool tasknamefitsline() const;
   bool conerowsclash(const char *obj) const;
   void choosenames();
   std::string name(int32_t nameclass, int64_t k, const char *prefix) const
@@ -209,6 +210,19 @@ bool mpswriter::namesfitlines() const
   return 2 * static_cast<int64_t>(longest) + 32 < ipar(ZLM_IPAR_READ_MPS_WIDTH);
 }
 
+// Whether the NAME line gives the task's name back: the reader takes the
+// rest of that line without its leading blanks, after its line reader has
+// cut the trailing blanks and the carriage return of a line end.
+bool mpswriter::tasknamefitsline() const
+{
+  const char *taskname = task_->taskname;
+  if (!taskname || taskname[0] == '\0') return true;
+  const size_t length = std::strlen(taskname);
+  const char last = taskname[length - 1];
+  return std::strchr(taskname, '\n') == nullptr && taskname[0] != ' ' && last != ' ' &&
+         last != '\r';
+}
+
 // In the CPLEX dialect each cone is a row of the cone's name: whether one of
 // them is named like a constraint or the objective (the reader refuses the
 // second row of a name). Needs names without repeats.
@@ -225,7 +239,8 @@ bool mpswriter::conerowsclash(const char *obj) const
 }
 
 // Generic names for the whole file when asked for, or when the objective
-// name, any name of a written item, or a repeated name is unfit.
+// name, any name of a written item (the task's name on the NAME line
+// included), or a repeated name is unfit.
 void mpswriter::choosenames()
 {
   if (!generic_) {
@@ -235,7 +250,7 @@ void mpswriter::choosenames()
     if (!zolmanam_isvalidname(obj)) {
       warning = resreport_wrn_invalid_mps_obj_name(SRC, __LINE__, task_);
       generic_ = true;
-    } else if (!zolmanam_allvalid(task_, 0, classes) || !namesfitlines()) {
+    } else if (!zolmanam_allvalid(task_, 0, classes) || !namesfitlines() || !tasknamefitsline()) {
       warning = resreport_wrn_invalid_mps_name(SRC, __LINE__, task_);
       generic_ = true;
     } else {
