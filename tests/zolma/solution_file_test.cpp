@@ -136,6 +136,53 @@ TEST_F(SolutionFileTest, StatusKeysAndVariableOnlyFiles)
   EXPECT_NEAR(zolmasol_getxx(task, ZLM_SOL_ITR)[0], xx, 1e-14);
 }
 
+// A constraint line of the objective's name is passed over without a
+// warning unless a constraint bears that name: then it is that
+// constraint's line. The reader once passed over the constraint, whose
+// values came back 0 with the response 0.
+TEST_F(SolutionFileTest, ConstraintsNamedLikeTheObjectiveAreRead)
+{
+  build();
+  const ZLMint32t skc[] = {ZLM_SK_SUPBAS, ZLM_SK_UPR}, skx[] = {ZLM_SK_BAS, ZLM_SK_LOW};
+  putinterior(skc, skx);
+  struct Case {
+    const char *objname, *con0, *con1;
+  };
+  const Case cases[] = {{"free", "free", "range"},
+                        {"range", "free", "range"},
+                        {"obj", "obj", "range"},
+                        {"obj", "free", "obj"}};
+  const std::string path = tmpfile("objname.sol");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.objname << " " << c.con0 << " " << c.con1);
+    ASSERT_EQ(ZLM_putobjname(task, c.objname), 0);
+    ASSERT_EQ(ZLM_putconname(task, 0, c.con0), 0);
+    ASSERT_EQ(ZLM_putconname(task, 1, c.con1), 0);
+    ASSERT_EQ(ZLM_writesolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+    const std::vector<double> xc = vec(0), slc = vec(2);
+    ASSERT_EQ(ZLM_deletesolution(task, ZLM_SOL_ITR), 0);
+    ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+    EXPECT_EQ(lastresponse(task).code, 0);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(vec(0)[i], xc[i], 1e-14) << i;
+      EXPECT_NEAR(vec(2)[i], slc[i], 1e-14) << i;
+      EXPECT_EQ(zolmasol_getskc(task, ZLM_SOL_ITR)[i], skc[i]) << i;
+    }
+    putinterior(skc, skx);
+  }
+  // The objective's own row, as other files list it: no constraint, no count.
+  ASSERT_EQ(ZLM_putobjname(task, "cost"), 0);
+  ASSERT_EQ(ZLM_putconname(task, 1, "range"), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOL_READ_NAME_WIDTH, -1), 0);
+  writetext(path,
+            "CONSTRAINTS\nINDEX NAME AT\n0 cost BS 7 NONE NONE 1 2\n1 range LL 2 1 4 3 0\n"
+            "VARIABLES\nINDEX NAME AT\n0 x BS 1 0 NONE 0 0\n");
+  ASSERT_EQ(ZLM_readsolution(task, ZLM_SOL_ITR, path.c_str()), 0);
+  EXPECT_EQ(lastresponse(task).code, 0);
+  EXPECT_EQ(vec(0), (std::vector<double>{0.0, 2.0}));
+  EXPECT_EQ(vec(2), (std::vector<double>{0.0, 3.0}));
+}
+
 TEST_F(SolutionFileTest, IntegerSolutionFileAndUndefinedSolutions)
 {
   build();

@@ -127,13 +127,15 @@ private:
 
 int32_t solreader::store(bool constraints, const solline &l, int32_t *ignored)
 {
-  if (constraints && l.name == zolmanam_getobjname(task_)) return ZLM_RES_OK;
   int32_t found = 0, k = 0;
   if (!l.name.empty()) {
     const int32_t r = constraints ? ZLM_getconnameindex(task_, l.name.c_str(), &found, &k)
                                   : ZLM_getvarnameindex(task_, l.name.c_str(), &found, &k);
     if (r != ZLM_RES_OK) return r;
   }
+  // The objective's row, which some files list among the constraints, is
+  // passed over; a constraint that bears the objective's name is read.
+  if (!found && constraints && l.name == zolmanam_getobjname(task_)) return ZLM_RES_OK;
   if (!found) {
     ++*ignored;
     return resreport_wrn_undef_sol_file_name(SRC, __LINE__, task_, l.name.c_str(),
