@@ -183,6 +183,58 @@ TEST_F(SolutionFileTest, ConstraintsNamedLikeTheObjectiveAreRead)
   EXPECT_EQ(vec(2), (std::vector<double>{0.0, 3.0}));
 }
 
+// The rows of an affine conic constraint and the entries of a semidefinite
+// variable stand after the constraint and the variable lines with a
+// position where a key would be. Named like a constraint or a variable,
+// they were once taken for that item's lines and the reader stopped with
+// ZLM_RES_ERR_INV_SK_STR (before the variables, or before the bounds were
+// put back). They are ignored and counted like those of any other name.
+TEST_F(SolutionFileTest, LinesOfOtherItemsNamedLikeConstraintsOrVariablesAreIgnored)
+{
+  build();
+  int64_t dom = 0;
+  const ZLMint32t dim = 2;
+  ASSERT_EQ(ZLM_appendrplusdomain(task, 2, &dom), 0);
+  ASSERT_EQ(ZLM_appendafes(task, 2), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 0, 0, 3.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(task, 1, 1, 7.0), 0);
+  ASSERT_EQ(ZLM_appendaccseq(task, dom, 2, 0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendbarvars(task, 1, &dim), 0);
+  const ZLMint32t skc[] = {ZLM_SK_BAS, ZLM_SK_UPR}, skx[] = {ZLM_SK_SUPBAS, ZLM_SK_LOW};
+  const double xc[] = {0.5, 4.0}, xx[] = {0.25, 2.0}, barx[] = {1.0, 2.0, 3.0};
+  struct Case {
+    const char *accname, *barvarname;
+    ZLMint32t s;
+    ZLMrescodee warning;  // of the ignored lines the reader counted last
+  };
+  const Case cases[] = {
+      {"free", "X", ZLM_SOL_ITR, ZLM_RES_WRN_SOL_FILE_IGNORED_VAR},
+      {"range", "X", ZLM_SOL_ITG, ZLM_RES_WRN_SOL_FILE_IGNORED_CON},
+      {"other", "x", ZLM_SOL_ITR, ZLM_RES_WRN_SOL_FILE_IGNORED_VAR},
+      {"range", "y", ZLM_SOL_ITR, ZLM_RES_WRN_SOL_FILE_IGNORED_VAR},
+  };
+  const std::string path = tmpfile("othernames.sol");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.accname << " " << c.barvarname << " solution " << c.s);
+    ASSERT_EQ(ZLM_putaccname(task, 0, c.accname), 0);
+    ASSERT_EQ(ZLM_putbarvarname(task, 0, c.barvarname), 0);
+    ASSERT_EQ(ZLM_putsolution(task, c.s, skc, skx, nullptr, xc, xx, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr),
+              0);
+    if (c.s == ZLM_SOL_ITR) ASSERT_EQ(ZLM_putbarxj(task, c.s, 0, barx), 0);
+    ASSERT_EQ(ZLM_writesolution(task, c.s, path.c_str()), 0);
+    ASSERT_EQ(ZLM_deletesolution(task, c.s), 0);
+    ASSERT_EQ(ZLM_readsolution(task, c.s, path.c_str()), 0);
+    EXPECT_EQ(lastresponse(task).code, c.warning);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(zolmasol_getskc(task, c.s)[i], skc[i]) << i;
+      EXPECT_EQ(zolmasol_getxc(task, c.s)[i], xc[i]) << i;
+      EXPECT_EQ(zolmasol_getskx(task, c.s)[i], skx[i]) << i;
+      EXPECT_EQ(zolmasol_getxx(task, c.s)[i], xx[i]) << i;
+    }
+  }
+}
+
 TEST_F(SolutionFileTest, IntegerSolutionFileAndUndefinedSolutions)
 {
   build();

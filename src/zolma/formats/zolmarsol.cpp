@@ -6,7 +6,10 @@
 // status key and up to six numbers: activity, lower and upper limit (not
 // read), dual of the lower bound, dual of the upper bound, conic dual. The
 // item is found by its name. Lines with an unknown name or an unreadable
-// number are ignored and counted (warnings); a key that is no status key
+// number are ignored and counted (warnings), and so are the lines of the
+// affine conic constraints and of the semidefinite variables, which follow
+// the constraint and the variable lines and are never taken for the lines
+// of constraints or variables; a key that is no status key
 // ("UN" and "**" among them) ends the reading with ZLM_RES_ERR_INV_SK_STR,
 // keeping what was read. At
 // the end every bound is put back unchanged, so that the statuses of the
@@ -114,7 +117,7 @@ private:
     return resreport_err_read_write(SRC, __LINE__, task_);
   }
   int32_t section(bool constraints, int32_t *ignored, bool *variables);
-  int32_t store(bool constraints, const solline &l, int32_t *ignored);
+  int32_t store(bool constraints, bool others, const solline &l, int32_t *ignored);
   int32_t putbounds();
 
   zlmtaskt *task_;
@@ -125,7 +128,7 @@ private:
   int64_t lineno_ = 0;
 };
 
-int32_t solreader::store(bool constraints, const solline &l, int32_t *ignored)
+int32_t solreader::store(bool constraints, bool others, const solline &l, int32_t *ignored)
 {
   int32_t found = 0, k = 0;
   if (!l.name.empty()) {
@@ -136,6 +139,13 @@ int32_t solreader::store(bool constraints, const solline &l, int32_t *ignored)
   // The objective's row, which some files list among the constraints, is
   // passed over; a constraint that bears the objective's name is read.
   if (!found && constraints && l.name == zolmanam_getobjname(task_)) return ZLM_RES_OK;
+  // A row of an affine conic constraint or an entry of a semidefinite
+  // variable named like a constraint or a variable is no line of that item
+  // (its third field is a position, no key).
+  if (found && others) {
+    ++*ignored;
+    return ZLM_RES_OK;
+  }
   if (!found) {
     ++*ignored;
     return resreport_wrn_undef_sol_file_name(SRC, __LINE__, task_, l.name.c_str(),
@@ -165,16 +175,22 @@ int32_t solreader::store(bool constraints, const solline &l, int32_t *ignored)
 }
 
 // The lines of one section up to the next title (the variable section's
-// title ends the constraint section) or the end of the file.
+// title ends the constraint section) or the end of the file. The lines of
+// the affine conic constraints follow the constraints, those of the
+// semidefinite variables the variables.
 int32_t solreader::section(bool constraints, int32_t *ignored, bool *variables)
 {
   const int32_t namewidth = zolmatask_getint(task_, ZLM_IPAR_SOL_READ_NAME_WIDTH);
+  const char *const otherstitle =
+      constraints ? "AFFINE CONIC CONSTRAINTS" : "SYMMETRIC MATRIX VARIABLES";
+  bool others = false;
   while (nextline()) {
     const char *p = buffer_.data();
     if (constraints && std::strncmp(p, "VARIABLES", 9) == 0) {
       *variables = true;
       return ZLM_RES_OK;
     }
+    if (std::strncmp(p, otherstitle, std::strlen(otherstitle)) == 0) others = true;
     while (*p == ' ') ++p;
     if (*p == '\0' || *p == '*') continue;
     solline l;
@@ -182,7 +198,7 @@ int32_t solreader::section(bool constraints, int32_t *ignored, bool *variables)
       ++*ignored;
       continue;
     }
-    if (const int32_t r = store(constraints, l, ignored)) return r;
+    if (const int32_t r = store(constraints, others, l, ignored)) return r;
   }
   return ZLM_RES_OK;
 }
