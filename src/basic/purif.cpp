@@ -666,15 +666,6 @@ int32_t purif_optimize(sysenvt *sys, const purif_settings *param, const purif_pr
     // certificate is kept.
     purif_primal_check(sys, param, prob, in->xx_in, res, info);
     purif_dual_check(sys, param, prob, res, info);
-    if (info->solsta == 1 && info->termcode == 0 && !accepted(param, info)) {
-      // An optimum of the scaled problem that misses the tolerances on the
-      // problem itself is reoptimized from its basis without scaling.
-      const auto first = info->cleaniter;
-      purif_clean(sys, param, prob, res, info, hookhandle, hook, false);
-      info->cleaniter += first;
-      purif_primal_check(sys, param, prob, in->xx_in, res, info);
-      purif_dual_check(sys, param, prob, res, info);
-    }
     const bool certificate = info->solsta == 5 || info->solsta == 6;
     if ((info->solsta == 1 && !accepted(param, info)) ||
         (certificate && !purif_certificateholds(param, prob, res, info->prosta))) {

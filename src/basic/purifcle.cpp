@@ -213,8 +213,7 @@ void purif_clean_worksize(int32_t m, int32_t n, int64_t *isize, int64_t *dsize)
 }
 
 void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
-                 purif_result *res, purif_info *info, void *hookhandle, purif_hookfunc hook,
-                 bool scaled)
+                 purif_result *res, purif_info *info, void *hookhandle, purif_hookfunc hook)
 {
   const int32_t m = prob->m, n = prob->n;
   const int64_t start = osutil_now();
@@ -270,7 +269,6 @@ void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem 
                     0.0};
     simplexparamt par;
     cleansettings(param, &par);
-    if (!scaled) par.scaling = 0;
     simplexstatt stat;
     simplex_stat_init(sys, &stat);
     cleanforward forward{0.0, start, param, info, hookhandle, hook, -1};

@@ -109,10 +109,9 @@ bool purif_certificateholds(const purif_settings *param, const purif_problem *pr
 // The clean phase: the classic simplex from the basis in res (hot start);
 // statuses, values, duals and basis come back into res and info. Each of
 // the simplex's iterations reaches the hook as code 90, whose answers 1 to 3
-// end the simplex with termcode 3 to 5. scaled chooses whether the simplex
-// scales the problem.
+// end the simplex with termcode 3 to 5.
 void purif_clean(sysenvt *sys, const purif_settings *param, const purif_problem *prob,
                  purif_result *res, purif_info *info, void *hookhandle = nullptr,
-                 purif_hookfunc hook = nullptr, bool scaled = true);
+                 purif_hookfunc hook = nullptr);
 
 #endif

@@ -37,7 +37,7 @@
 // Either run is made on a scaled copy (geometric-mean factors rounded to
 // powers of two) and finished on the problem as given, from the basis the
 // scaled run found, with the tolerances 1e-9: the values returned are those
-// of the unscaled problem, refined once against their residuals. Memory
+// of the unscaled problem, refined against their residuals. Memory
 // shortage (of the LU or of the working copies) ends a run with trmcode 1.
 #include "simplex/dsimplex.h"
 
@@ -89,6 +89,8 @@ constexpr double kRhoDrop = 1e-14;
 // Steps of length zero in a row after which the primal run leaves its
 // steepest edges for devex weights (leave_edges).
 constexpr int32_t kEdgeStall = 1000;
+// Refinement steps at most of the basic values and of the duals.
+constexpr int32_t kRefineSteps = 4;
 
 // Nonbasic positions of a variable.
 enum : int8_t { kBasic = 0, kAtLower = 1, kAtUpper = 2, kAtZero = 3, kFixed = 4 };
@@ -346,6 +348,7 @@ public:
     col_.assign(std::max(m, 1), 0.0);
     tau_.assign(std::max(m, 1), 0.0);
     rhs_.assign(std::max(m, 1), 0.0);
+    refinesave_.assign(std::max(m, 1), 0.0);
     alpha_.assign(std::max(nv, 1), 0.0);
     mark_.assign(std::max(nv, 1), 0);
     touched_.reserve(nv);
@@ -541,7 +544,8 @@ public:
     taudensity_ = 0.95 * taudensity_ + 0.05 * taulen_ / m_;
   }
 
-  // Basic values from the nonbasic ones.
+  // Basic values from the nonbasic ones, refined against the residual of
+  // A xx - xc = 0.
   void compute_xb()
   {
     if (m_ == 0) return;
@@ -552,14 +556,75 @@ public:
     }
     ftran(rhs_.data(), col_.data());
     for (int32_t i = 0; i < m_; ++i) x_[head_[i]] = col_[i];
-    // One step of refinement against the residual of A xx - xc = 0.
-    std::fill(rhs_.begin(), rhs_.end(), 0.0);
-    for (int32_t k = 0; k < m_ + n_; ++k)
-      if (x_[k] != 0.0) add_column(k, -x_[k], rhs_.data());
-    ftran(rhs_.data(), col_.data());
-    for (int32_t i = 0; i < m_; ++i) x_[head_[i]] += col_[i];
+    refine(true);
     // col_ was the work vector here: the next column clears all of it.
     coldense_ = true;
+  }
+
+  // Refinement against the residual of the basic values (primal: B xB =
+  // -N xN, the correction in col_) or of the duals (B'y = c_B, in tau_).
+  // A step is kept while it lowers the largest residual, and the steps go
+  // on (kRefineSteps at most) while each halves it: one step leaves the
+  // factor's own error times the residual before it, and the factor of an
+  // ill-conditioned basis errs far above the rounding (a basis of pilot87
+  // whose solve left rows off by 4.8 had them off by 1.2e-4 after one
+  // step, by 7e-12 when refined so).
+  void refine(bool primal)
+  {
+    double *c = primal ? col_.data() : tau_.data();
+    const auto residual = [&]() {
+      return primal ? primal_residual(rhs_.data()) : dual_residual(rhs_.data());
+    };
+    const auto entry = [&](int32_t i) -> double & { return primal ? x_[head_[i]] : y_[i]; };
+    double last = residual();
+    for (int32_t step = 0; step < kRefineSteps && last > 0.0; ++step) {
+      if (primal)
+        ftran(rhs_.data(), c);
+      else
+        btran(rhs_.data(), c);
+      for (int32_t i = 0; i < m_; ++i) {
+        refinesave_[i] = entry(i);
+        entry(i) += c[i];
+      }
+      const double now = residual();
+      if (!(now < last)) {
+        for (int32_t i = 0; i < m_; ++i) entry(i) = refinesave_[i];
+        return;
+      }
+      if (now > 0.5 * last) return;
+      last = now;
+    }
+  }
+
+  // r = xc - A xx over every item (basic ones included); its largest
+  // magnitude.
+  double primal_residual(double *r) const
+  {
+    std::fill(r, r + m_, 0.0);
+    for (int32_t k = 0; k < m_ + n_; ++k)
+      if (x_[k] != 0.0) add_column(k, -x_[k], r);
+    double mx = 0.0;
+    for (int32_t i = 0; i < m_; ++i) mx = std::max(mx, std::fabs(r[i]));
+    return mx;
+  }
+
+  // r = c_B - B'y by position; its largest magnitude.
+  double dual_residual(double *r) const
+  {
+    double mx = 0.0;
+    for (int32_t i = 0; i < m_; ++i) {
+      const int32_t k = head_[i];
+      double v = cost_[k];
+      if (k < m_) {
+        v += y_[k];
+      } else {
+        for (int64_t e = lp_.cbeg[k - m_]; e < lp_.cend[k - m_]; ++e)
+          v -= lp_.cval[e] * y_[lp_.cidx[e]];
+      }
+      r[i] = v;
+      mx = std::max(mx, std::fabs(v));
+    }
+    return mx;
   }
 
   // rhs += t * a_k.
@@ -579,20 +644,8 @@ public:
     if (m_ > 0) {
       for (int32_t i = 0; i < m_; ++i) rhs_[i] = cost_[head_[i]];
       btran(rhs_.data(), y_.data());
-      // One step of refinement against the residual of B'y = c_B.
-      for (int32_t i = 0; i < m_; ++i) {
-        const int32_t k = head_[i];
-        double v = cost_[k];
-        if (k < m_) {
-          v += y_[k];
-        } else {
-          for (int64_t e = lp_.cbeg[k - m_]; e < lp_.cend[k - m_]; ++e)
-            v -= lp_.cval[e] * y_[lp_.cidx[e]];
-        }
-        rhs_[i] = v;
-      }
-      btran(rhs_.data(), tau_.data());
-      for (int32_t i = 0; i < m_; ++i) y_[i] += tau_[i];
+      // Refined against the residual of B'y = c_B.
+      refine(false);
       // tau_ was the work vector here: the next use clears all of it.
       taudense_ = true;
     }
@@ -2220,6 +2273,7 @@ private:
   int32_t seed_ = 23456;
   double raysign_ = 1.0;
   std::vector<double> lo_, up_, cost_, x_, d_, w_, y_, rho_, col_, tau_, rhs_, alpha_, ray_;
+  std::vector<double> refinesave_;  // the values before a refinement step
   std::vector<int8_t> kind_;
   std::vector<int32_t> pos_, head_;
   std::vector<uint8_t> mark_;

@@ -1651,11 +1651,13 @@ TEST(LegacyInteriorPointTasks, StopInsideTheCleanPhase)
 
 // pilot87 in the dual form, its iteration stopped after 19 iterations: the
 // identification on the problem itself hands its clean phase a basis from
-// which the simplex, on the scaled problem, ended optimal with a row off by
-// 1.2e-4 on the problem itself (beside a point of size 1.6e4), and the
-// purification refused it: no basic solution. Reoptimized from that basis
-// without scaling, the simplex ends at the optimum.
-TEST(LegacyInteriorPointTasks, AScaledOptimumThatMissesTheToleranceIsReoptimizedUnscaled)
+// which the simplex ends on a basis whose factor errs far above the
+// rounding (its solve left rows off by 4.8). Its values, refined once,
+// still missed a row by 1.2e-4 beside a point of size 1.6e4; the simplex
+// labelled them optimal and the purification refused them: no basic
+// solution. Refined until their residual stops falling, they are the
+// optimum of the basis.
+TEST(LegacyInteriorPointTasks, TheCleanPhaseEndsOnTheValuesOfItsBasis)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/netlib/pilot87.mps.gz";
   const zolmatest::Problem p = zolmatest::readproblem(path);
