@@ -91,9 +91,11 @@ struct run {
   }
 
   // One engine run on the caller's problem, or on problem when given; the
-  // result code of simtask_optimize.
+  // result code of simtask_optimize. The clean-up judges feasibility by the
+  // user's basis tolerances: they are the run's own, or with finish only
+  // its final check's, the iterations keeping the engine's tolerances.
   int32_t engine(int32_t statetype, int32_t algorithm, const uint8_t *start, int64_t max_iter,
-                 simtask_result &res, const simlp_input *problem = nullptr)
+                 simtask_result &res, const simlp_input *problem = nullptr, bool finish = false)
   {
     const int64_t t0 = osutil_now();
     simtask_settings s;
@@ -101,9 +103,12 @@ struct run {
     s.algorithm = algorithm;
     s.scale = set.scale;
     s.max_iter = max_iter;
-    // The clean-up judges feasibility by the user's basis tolerances.
-    s.tol_x = set.tol_x;
-    s.tol_s = set.tol_s;
+    if (finish) {
+      s.tol_check = std::max(set.tol_x, set.tol_s);
+    } else {
+      s.tol_x = set.tol_x;
+      s.tol_s = set.tol_s;
+    }
     const int32_t r = simtask_optimize(sys, problem ? *problem : in, s, start, res);
     const bool dd = statetype == SIM_STATETYPE_R128;
     (dd ? stats.iter128 : stats.iter64) += res.iter;
@@ -373,6 +378,25 @@ bool proposebasis(run &rn, const purify_point &pt, std::vector<uint8_t> &start, 
 
 namespace {
 
+// An optimum within the basis tolerances, as a run with them as its own
+// ends, can keep wrong signs of reduced costs (or bound violations) up to
+// them, which over large values move the objective far beyond its
+// rounding: columns to 1.6e14 left it 7.1 above the optimum, 2.5e-7 of it,
+// from a reduced cost of -9e-7 on a column at its bound. The primal
+// simplex goes on from its basis with the engine's own tolerances, judged
+// by the basis tolerances again; its answer replaces the optimum when it
+// is verified, otherwise the optimum stays.
+void finish(run &rn, int64_t budget, simtask_result &res)
+{
+  if (rn.stopped) return;
+  const purify_settings &set = rn.set;
+  simtask_result t;
+  const int32_t r =
+      rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, res.colsta.data(),
+                set.max_iter < 0 ? budget : std::min(budget, set.max_iter), t, nullptr, true);
+  if (r != SIM_RES_SPACE && t.solsta == SIM_SOLSTA_OPTIMAL) res = std::move(t);
+}
+
 // The clean-up from the pushed basis start on the pushes' view lp with the
 // factor they ended on (both released here): the primal-dual simplex, then
 // the engine's primal and dual runs, in double-double when boosted, and
@@ -430,6 +454,10 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
     if (rn.stopped) return false;
     have = q == PURIFY_RES_OK && res.solsta == SIM_SOLSTA_OPTIMAL;
   }
+  // The primal-dual simplex's optimum was judged with the engine's own
+  // tolerances; one of the runs below, iterating with the basis
+  // tolerances, is finished with them.
+  const bool frompds = have;
   if (!have) {
     *r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_PRIMAL, start.data(),
                    set.max_iter < 0 ? budget : std::min(budget, set.max_iter), res);
@@ -449,6 +477,7 @@ bool cleanup(run &rn, std::vector<uint8_t> &start, lopro &lp, purify_handover &h
     *r = rn.engine(SIM_STATETYPE_R64, SIM_ALG_DUAL, nullptr, set.max_iter, res);
     have = *r != SIM_RES_SPACE && res.solsta == SIM_SOLSTA_OPTIMAL;
   }
+  if (have && !frompds) finish(rn, budget, res);
   return have;
 }
 

@@ -138,6 +138,37 @@ TEST_F(Purify, PrimalDualCleanUpTakesTheBasisTolerances)
   }
 }
 
+// The engine's clean-up (without the primal-dual simplex) iterates with
+// the basis tolerances and is finished with its own: on the same problem
+// its run from the vertex x1 = 1 stops there within 1e-6, and the primal
+// simplex after it brings x2 in, so that both tolerances end on the optimum
+// x2 = 1 (on the vertex x1 = 1 the objective missed it by 1e-7).
+TEST_F(Purify, EngineCleanUpEndsOnTheOptimumWithinItsOwnTolerances)
+{
+  const std::vector<int64_t> colptr{0, 1, 2};
+  const std::vector<int32_t> sub{0, 0};
+  const std::vector<double> val{1, 1}, c{1, 1 - 1e-7}, b{1}, bl{0, 0}, bu{2, 2};
+  const simlp_input in = zolmatest::simlpinput(1, colptr, sub, val, c, b, bl, bu);
+  const std::vector<double> x{1, 0}, slx{0, 0}, sux{0, 0};
+  for (const double tol : {1e-6, 1e-9}) {
+    SCOPED_TRACE(testing::Message() << "tol " << tol);
+    purify_settings set;
+    set.scale = 0;
+    set.pdsclean = 0;
+    set.tol_x = set.tol_s = tol;
+    simtask_result res;
+    bool verified = false;
+    purify_stats stats;
+    ASSERT_EQ(purify_optimize(sys, in, set, {x.data(), slx.data(), sux.data()}, SIM_SOLSTA_UNKNOWN,
+                              nullptr, nullptr, res, &verified, stats),
+              PURIFY_RES_OK);
+    ASSERT_TRUE(verified);
+    ASSERT_EQ(res.solsta, SIM_SOLSTA_OPTIMAL);
+    EXPECT_EQ(res.x[1], 1.0);
+    EXPECT_EQ(res.pobj, 1 - 1e-7);
+  }
+}
+
 // A stop answered at an event of the identification ends it with the code
 // of the answer (time limit, tick limit, a stop asked for; any other
 // nonzero answer as a stop asked for), and no later event is reported.

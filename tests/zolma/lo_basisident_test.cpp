@@ -315,10 +315,11 @@ TEST(BasisIdentification, ColumnTheFactorCannotKeepEndsThePush)
   const zolmatest::Solution s = zolmatest::fetch(t, p, ZLM_SOL_BAS);
   ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
   const zolmatest::Check c = zolmatest::check(p, s, 1.0, 1e-9);
-  // Columns reach 2e14 and duals 2e8: a row residual of 4.5e-6 (Prescott's
-  // kernels) moves the objective by 1.3, 4.7e-8 of it, and the optimal
-  // bases of the BLAS kernels end that far apart (clp's is 1.0e-7 away).
-  EXPECT_NEAR(c.pobj, -2.8628314667e+07, 1e-7 * 2.8628314667e+07);
+  // Columns reach 2e14 and duals 2e8: a reduced cost of -9e-7 on a column
+  // at its bound, within the basis tolerance, left the objective 7.1 above
+  // the optimum, 2.5e-7 of it (Prescott's kernels, whose clean-up ran with
+  // the basis tolerances as its own). The optimum holds within 1e-9 of it.
+  EXPECT_NEAR(c.pobj, -2.8628314667e+07, 1e-9 * 2.8628314667e+07);
   EXPECT_LE(zolmatest::relative(p, c).primal, 1e-11);
   // Reduced costs are judged relative to the costs, which reach 9e5: the
   // optimal basis's missed their signs by 1.7e-7 on some BLAS kernels and
