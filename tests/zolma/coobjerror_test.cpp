@@ -89,6 +89,31 @@ const GapCase kGapCases[] = {
      {1.0, -1.0 / kSqrt2, -1.0 / kSqrt2},
      kSqrt2 - 1e-7,
      true},
+    // min x0 + x1 with x0 = 1, x1 = 1 and x0 + x1 = 2: the rows depend, and
+    // doty = (1 - t, 1 - t, t) for any t. At t = 1e6 the residuals 1e-10,
+    // -1e-10 met duals of 1e6 and were charged 2e-4 beside an objective on
+    // its optimum 2; the least-norm duals along the same combination
+    // charge them 1e-10.
+    {"DualsAlongDependentRows",
+     false,
+     {1.0, 1.0},
+     {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}},
+     {-1.0, -1.0, -2.0},
+     {1.0 + 1e-10, 1.0 - 1e-10},
+     {1.0 - 1e6, 1.0 - 1e6, 1e6},
+     2.0,
+     true},
+    // The same rows with x0 1e-4 beyond its row: the objective is 1e-4
+    // above the optimum, whatever duals stand for the combination.
+    {"DependentRowsMissedBeyondTheTolerance",
+     false,
+     {1.0, 1.0},
+     {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}},
+     {-1.0, -1.0, -2.0},
+     {1.0 + 1e-4, 1.0},
+     {1.0 - 1e6, 1.0 - 1e6, 1e6},
+     2.0001,
+     false},
 };
 
 class CoObjectiveError : public EnvTaskTest, public ::testing::WithParamInterface<GapCase> {};
@@ -670,6 +695,12 @@ const FileCase kFileCases[] = {
     // C - sum_i y_i A_i (1.3e-13) were charged 6.8e-5. The best single dual
     // leaves 5.1e-5, a second dual after it 6.5e-6.
     {"conicgap/tinycostsdp10628.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 2.729832388300122e-04, 2e-6},
+    // A 2 x 2 X beside four columns with six L= rows, one a combination of
+    // two others, stalled on its planted optimum with duals along that
+    // combination whose product with the rows' residuals (1e-10 of their
+    // bounds) was charged beyond the limit 1e-5. The least-norm duals of
+    // the same combination hold it.
+    {"conicgap/dependentsdp10425.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, -8.900052168357009e-04, 1e-8},
     // A badly scaled LP's ray of objective -8.8 that misses a row by
     // 1.15e-5, 3e-9 of that row's terms.
     {"badscale/lp634.mps.gz", false, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, 0.0},

@@ -1201,6 +1201,14 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const std::vector<dualshi
 
 zolmacoobjerrort zolmaco_objectiveerror(zlmtaskt *task) { return objectiveerror(task, {}); }
 
+// The bound on the objective's error that the checks of an optimal answer
+// hold to: a stalled answer's residuals count term by term
+// (zolmaco_gapholds).
+static double errorbound(const zolmacoobjerrort &e, bool stalled)
+{
+  return e.gap + e.primal + (stalled ? e.dualterms : e.dual);
+}
+
 // The gap tolerance of the checks of an optimal answer (zolmaco_neargaptol)
 // with the conic tolerances; factor receives the near factor.
 static double conicgaptolerance(zlmtaskt *task, bool stalled, double *factor)
@@ -1398,7 +1406,7 @@ static bool repairholds(zlmtaskt *task, bool stalled, double limit)
         trial = kept;
         trial.push_back(cand.shift);
         const zolmacoobjerrort e = objectiveerror(task, trial);
-        if (e.ok && e.gap + e.primal + (stalled ? e.dualterms : e.dual) <= limit) return true;
+        if (e.ok && errorbound(e, stalled) <= limit) return true;
       }
       if (fbest > nextleast) {
         nextleast = fbest;
@@ -1416,6 +1424,218 @@ static bool repairholds(zlmtaskt *task, bool stalled, double limit)
   return false;
 }
 
+// The largest count of equality duals, and of entries of their rows, whose
+// dependence minimalduals resolves: it factors their rows densely.
+constexpr int64_t DEPENDENT_MAX_DUALS = 256;
+constexpr int64_t DEPENDENT_MAX_ENTRIES = int64_t{1} << 22;
+// A pivot of the rows' factorization within this fraction of the first
+// marks a row that depends on those before it.
+constexpr double DEPENDENT_LEVEL = 1e-12;
+
+// The null space of the N x p column-major matrix a (overwritten): the
+// columns of a Householder QR with column pivoting whose pivot falls within
+// DEPENDENT_LEVEL of the first are dependent, and each gives the null
+// vector [-R11^-1 R12_l; e_l] in the columns' order. The vectors go into
+// null, p entries each, orthonormalized; none when a has full rank.
+static void nullspace(std::vector<double> &a, int64_t N, int32_t p, std::vector<double> *null)
+{
+  null->clear();
+  std::vector<int32_t> perm(static_cast<size_t>(p));
+  for (int32_t j = 0; j < p; ++j) perm[j] = j;
+  std::vector<double> v(static_cast<size_t>(N));
+  auto col = [&](int32_t j) { return a.data() + int64_t{j} * N; };
+  double first = 0.0;
+  int32_t rank = 0;
+  for (; rank < p && rank < N; ++rank) {
+    const int32_t k = rank;
+    int32_t best = k;
+    double bestnorm = -1.0;
+    for (int32_t j = k; j < p; ++j) {
+      double s = 0.0;
+      for (int64_t i = k; i < N; ++i) s += col(j)[i] * col(j)[i];
+      if (s > bestnorm) {
+        bestnorm = s;
+        best = j;
+      }
+    }
+    const double norm = std::sqrt(bestnorm);
+    if (k == 0) first = norm;
+    if (!(norm > DEPENDENT_LEVEL * first)) break;
+    if (best != k) {
+      std::swap_ranges(col(k), col(k) + N, col(best));
+      std::swap(perm[k], perm[best]);
+    }
+    double *ck = col(k);
+    const double alpha = ck[k] > 0.0 ? -norm : norm;
+    double vnorm = 0.0;
+    for (int64_t i = k; i < N; ++i) {
+      v[i] = ck[i] - (i == k ? alpha : 0.0);
+      vnorm += v[i] * v[i];
+    }
+    for (int32_t j = k + 1; j < p && vnorm > 0.0; ++j) {
+      double *cj = col(j);
+      double s = 0.0;
+      for (int64_t i = k; i < N; ++i) s += v[i] * cj[i];
+      s *= 2.0 / vnorm;
+      for (int64_t i = k; i < N; ++i) cj[i] -= s * v[i];
+    }
+    ck[k] = alpha;
+  }
+  if (rank == p) return;
+  // R is in the upper triangle of the first rank rows.
+  std::vector<double> w(static_cast<size_t>(p));
+  for (int32_t l = rank; l < p; ++l) {
+    std::fill(w.begin(), w.end(), 0.0);
+    w[l] = 1.0;
+    for (int32_t i = rank - 1; i >= 0; --i) {
+      double s = col(l)[i];
+      for (int32_t j = i + 1; j < rank; ++j) s += col(j)[i] * w[j];
+      w[i] = -s / col(i)[i];
+    }
+    std::vector<double> u(static_cast<size_t>(p));
+    for (int32_t j = 0; j < p; ++j) u[perm[j]] = w[j];
+    // Twice against the vectors before it.
+    const size_t have = null->size() / static_cast<size_t>(p);
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (size_t q = 0; q < have; ++q) {
+        const double *e = null->data() + q * static_cast<size_t>(p);
+        double s = 0.0;
+        for (int32_t j = 0; j < p; ++j) s += e[j] * u[j];
+        for (int32_t j = 0; j < p; ++j) u[j] -= s * e[j];
+      }
+    double s = 0.0;
+    for (int32_t j = 0; j < p; ++j) s += u[j] * u[j];
+    if (!(s > 0.0)) continue;
+    s = std::sqrt(s);
+    for (int32_t j = 0; j < p; ++j) null->push_back(u[j] / s);
+  }
+}
+
+// Whether the answer's primal objective holds within limit, as
+// zolmaco_gapholds measures it, with the duals of its rows (fixed or with
+// one bound) and of the members of its ACCs on a linear domain at the
+// least-norm values that keep their combination sum_i y_i (a_i, barA_i): a
+// part of y along dependent rows changes no dual residual and, where the
+// rows meet, nor the dual objective, but the primal residuals meet it in
+// full. A 2 x 2 X beside four columns with six L= rows, one a combination
+// of two others, stalled on its planted optimum with duals of 9e5 along
+// that combination; with the rows' residuals of 1e-10 of their bounds they
+// were charged 5.5e-5 against the limit 1e-5, the least-norm duals 3e-17.
+// A dual that has a side keeps it: the move stops where the first one
+// reaches 0. The duals are put in place, judged by the whole measure and
+// by the near test with their residuals computed afresh, and the answer's
+// own are restored.
+static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
+{
+  const int32_t k = ZLM_SOL_ITR;
+  const int32_t m = task->numcon, n = task->numvar;
+  const int64_t len = task->numbarvar > 0 ? zolmadat_getlenbarvartot(task) : 0;
+  const double sense = objsign(task);
+  // The duals that may move, each with the sign s of its side (s y >= 0,
+  // or 0 where free): of rows with one bound or fixed, and of members of
+  // ACCs on a linear domain.
+  struct movablet {
+    dualshiftt at;
+    double sign = 0.0;
+  };
+  std::vector<movablet> duals;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t bk = task->bkc[i];
+    if (bk != ZLM_BK_FX && bk != ZLM_BK_LO && bk != ZLM_BK_UP) continue;
+    movablet d;
+    d.at.row = i;
+    d.sign = bk == ZLM_BK_FX ? 0.0 : bk == ZLM_BK_LO ? sense : -sense;
+    duals.push_back(d);
+  }
+  for (int64_t i = 0, numacc = zolmaacc_getnumacc(task); i < numacc; ++i) {
+    const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, i));
+    if (type != ZLM_DOMAIN_RZERO && type != ZLM_DOMAIN_RPLUS && type != ZLM_DOMAIN_RMINUS) continue;
+    for (int64_t r = 0, d = zolmaacc_getdim(task, i); r < d; ++r) {
+      movablet e;
+      e.at.acc = i;
+      e.at.member = r;
+      e.sign = type == ZLM_DOMAIN_RZERO ? 0.0 : type == ZLM_DOMAIN_RPLUS ? sense : -sense;
+      duals.push_back(e);
+    }
+  }
+  const int64_t N = int64_t{n} + len, p = static_cast<int64_t>(duals.size());
+  if (p < 2 || p > DEPENDENT_MAX_DUALS || N * p > DEPENDENT_MAX_ENTRIES) return false;
+  // The rows (a_i, barA_i) as unit columns; scale holds their norms.
+  std::vector<double> a(static_cast<size_t>(N * p), 0.0), scale(static_cast<size_t>(p));
+  for (int64_t q = 0; q < p; ++q) {
+    double *c = a.data() + q * N;
+    if (!shiftresiduals(task, duals[q].at, -1.0, n > 0 ? c : nullptr, len > 0 ? c + n : nullptr))
+      return false;
+    double s = 0.0;
+    for (int64_t i = 0; i < N; ++i) s += c[i] * c[i];
+    scale[q] = std::sqrt(s);
+    if (!(scale[q] > 0.0)) return false;
+    for (int64_t i = 0; i < N; ++i) c[i] /= scale[q];
+  }
+  std::vector<double> null;
+  nullspace(a, N, static_cast<int32_t>(p), &null);
+  if (null.empty()) return false;
+  // A null vector u of the unit columns is D^-1 u of the rows (D the
+  // rows' norms): the duals scaled by D, D y, lose their part along the
+  // orthonormal u, which leaves the least-norm scaled duals. The move is
+  // cut short where a dual would leave its side.
+  double *y = zolmasol_gety(task, k), *slc = zolmasol_getslc(task, k);
+  double *suc = zolmasol_getsuc(task, k);
+  auto value = [&](const dualshiftt &d) -> double & {
+    return d.row >= 0 ? y[d.row] : zolmasol_getdoty(task, k, d.acc)[d.member];
+  };
+  std::vector<double> move(static_cast<size_t>(p), 0.0), kept(static_cast<size_t>(p));
+  for (int64_t q = 0; q < p; ++q) kept[q] = value(duals[q].at);
+  for (size_t b = 0; b < null.size(); b += static_cast<size_t>(p)) {
+    double s = 0.0;
+    for (int64_t q = 0; q < p; ++q) s += null[b + q] * scale[q] * kept[q];
+    for (int64_t q = 0; q < p; ++q) move[q] += s * null[b + q] / scale[q];
+  }
+  double step = 1.0;
+  for (int64_t q = 0; q < p; ++q) {
+    const double side = duals[q].sign * kept[q], toward = duals[q].sign * move[q];
+    if (toward > 0.0) step = std::fmin(step, std::fmax(side, 0.0) / toward);
+  }
+  if (!(step > 0.0)) return false;
+  std::vector<double> keptslc, keptsuc;
+  if (m > 0) {
+    keptslc.assign(slc, slc + m);
+    keptsuc.assign(suc, suc + m);
+  }
+  for (int64_t q = 0; q < p; ++q) {
+    const dualshiftt &at = duals[q].at;
+    const double delta = -step * move[q];
+    value(at) = kept[q] + delta;
+    if (at.row < 0) continue;
+    // The bound duals follow: a one-sided row's on its side, a fixed row's
+    // on the side of its new sign.
+    const int32_t i = at.row;
+    if (task->bkc[i] == ZLM_BK_LO) {
+      slc[i] += delta;
+    } else if (task->bkc[i] == ZLM_BK_UP) {
+      suc[i] -= delta;
+    } else {
+      const double both = slc[i] - suc[i] + delta;
+      slc[i] = sense * both >= 0.0 ? both : 0.0;
+      suc[i] = sense * both >= 0.0 ? 0.0 : -both;
+    }
+  }
+  // The answer's own duals come back however the judgement ends.
+  bool holds = false;
+  try {
+    const zolmacoobjerrort e = objectiveerror(task, {});
+    holds = e.ok && errorbound(e, stalled) <= limit && zolmaco_nearholds(task);
+  } catch (const std::bad_alloc &) {
+    holds = false;
+  }
+  for (int64_t q = 0; q < p; ++q) value(duals[q].at) = kept[q];
+  if (m > 0) {
+    std::copy(keptslc.begin(), keptslc.end(), slc);
+    std::copy(keptsuc.begin(), keptsuc.end(), suc);
+  }
+  return holds;
+}
+
 bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
 {
   const zolmacoobjerrort e = zolmaco_objectiveerror(task);
@@ -1428,14 +1648,16 @@ bool zolmaco_gapholds(zlmtaskt *task, bool stalled)
   // cancelled to far below the near tolerance 1e-5, and the answer was
   // 2.6e-5 above its optimum 4.03e-3. A stalled answer is held to the sum
   // of the terms.
-  const double error = e.gap + e.primal + (stalled ? e.dualterms : e.dual);
+  const double error = errorbound(e, stalled);
   double factor = 1.0;
   const double tol = conicgaptolerance(task, stalled, &factor);
   const double limit = tol * factor * std::fmax(1.0, std::fabs(e.pobj));
   if (error <= limit) return true;
   // A charge for directions of descent of the semidefinite residuals may
   // be one the rows repair.
-  return e.far > 0.0 && zolmadat_hasnoq(task) && repairholds(task, stalled, limit);
+  if (e.far > 0.0 && zolmadat_hasnoq(task) && repairholds(task, stalled, limit)) return true;
+  // A charge for primal residuals may be one of duals along dependent rows.
+  return e.primal > 0.0 && minimalduals(task, stalled, limit);
 }
 
 // How far beyond the gap tolerance the way back may move the primal
