@@ -701,6 +701,15 @@ const FileCase kFileCases[] = {
     // bounds) was charged beyond the limit 1e-5. The least-norm duals of
     // the same combination hold it.
     {"conicgap/dependentsdp10425.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, -8.900052168357009e-04, 1e-8},
+    // A 4 x 4 X beside one column, four L= rows (one a combination of
+    // others) and one L+ row whose dual of -4e-14 the least-norm move
+    // would push further below 0. Held there, the others fall from 4.4e3
+    // to 7e-9 and the charge from 2.7e-5 to 3e-17.
+    {"conicgap/dependentsdp11140.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, -7.469040521277821e-05, 1e-5},
+    // A 3 x 3 X: the least-norm duals (from 6.8e3) clear the charge of
+    // 5.5e-4, but their residual, computed afresh, has a direction of
+    // descent charged 9.3e-5, which the rows' duals then repair.
+    {"conicgap/dependentsdp10762.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 6.575699657465777e-05, 1e-3},
     // A badly scaled LP's ray of objective -8.8 that misses a row by
     // 1.15e-5, 3e-9 of that row's terms.
     {"badscale/lp634.mps.gz", false, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, 0.0},

@@ -1424,10 +1424,13 @@ static bool repairholds(zlmtaskt *task, bool stalled, double limit)
   return false;
 }
 
-// The largest count of equality duals, and of entries of their rows, whose
-// dependence minimalduals resolves: it factors their rows densely.
+// The largest count of duals, of entries of their rows and of the work of
+// one factorization (entries times duals) whose dependence minimalduals
+// resolves: it factors their rows densely, at most DEPENDENT_ROUNDS times.
 constexpr int64_t DEPENDENT_MAX_DUALS = 256;
-constexpr int64_t DEPENDENT_MAX_ENTRIES = int64_t{1} << 22;
+constexpr int64_t DEPENDENT_MAX_ENTRIES = int64_t{1} << 20;
+constexpr int64_t DEPENDENT_MAX_WORK = int64_t{1} << 25;
+constexpr int64_t DEPENDENT_ROUNDS = 8;
 // A pivot of the rows' factorization within this fraction of the first
 // marks a row that depends on those before it.
 constexpr double DEPENDENT_LEVEL = 1e-12;
@@ -1522,9 +1525,12 @@ static void nullspace(std::vector<double> &a, int64_t N, int32_t p, std::vector<
 // that combination; with the rows' residuals of 1e-10 of their bounds they
 // were charged 5.5e-5 against the limit 1e-5, the least-norm duals 3e-17.
 // A dual that has a side keeps it: the move stops where the first one
-// reaches 0. The duals are put in place, judged by the whole measure and
-// by the near test with their residuals computed afresh, and the answer's
-// own are restored.
+// reaches 0, which then stays, and the others move again (an L+ dual of
+// -4e-14 stopped a like answer's at once; held, the other duals fell from
+// 4.4e3 to 7e-9). The duals are put in place and judged
+// by the whole measure, a direction of descent of their residual, computed
+// afresh, repaired by the rows as the answer's own would be, and by the
+// near test; the answer's own duals are restored.
 static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
 {
   const int32_t k = ZLM_SOL_ITR;
@@ -1559,11 +1565,13 @@ static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
     }
   }
   const int64_t N = int64_t{n} + len, p = static_cast<int64_t>(duals.size());
-  if (p < 2 || p > DEPENDENT_MAX_DUALS || N * p > DEPENDENT_MAX_ENTRIES) return false;
+  if (p < 2 || p > DEPENDENT_MAX_DUALS || N * p > DEPENDENT_MAX_ENTRIES ||
+      N * p * p > DEPENDENT_MAX_WORK)
+    return false;
   // The rows (a_i, barA_i) as unit columns; scale holds their norms.
-  std::vector<double> a(static_cast<size_t>(N * p), 0.0), scale(static_cast<size_t>(p));
+  std::vector<double> rows(static_cast<size_t>(N * p), 0.0), scale(static_cast<size_t>(p));
   for (int64_t q = 0; q < p; ++q) {
-    double *c = a.data() + q * N;
+    double *c = rows.data() + q * N;
     if (!shiftresiduals(task, duals[q].at, -1.0, n > 0 ? c : nullptr, len > 0 ? c + n : nullptr))
       return false;
     double s = 0.0;
@@ -1572,31 +1580,54 @@ static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
     if (!(scale[q] > 0.0)) return false;
     for (int64_t i = 0; i < N; ++i) c[i] /= scale[q];
   }
-  std::vector<double> null;
-  nullspace(a, N, static_cast<int32_t>(p), &null);
-  if (null.empty()) return false;
-  // A null vector u of the unit columns is D^-1 u of the rows (D the
-  // rows' norms): the duals scaled by D, D y, lose their part along the
-  // orthonormal u, which leaves the least-norm scaled duals. The move is
-  // cut short where a dual would leave its side.
   double *y = zolmasol_gety(task, k), *slc = zolmasol_getslc(task, k);
   double *suc = zolmasol_getsuc(task, k);
   auto value = [&](const dualshiftt &d) -> double & {
     return d.row >= 0 ? y[d.row] : zolmasol_getdoty(task, k, d.acc)[d.member];
   };
-  std::vector<double> move(static_cast<size_t>(p), 0.0), kept(static_cast<size_t>(p));
-  for (int64_t q = 0; q < p; ++q) kept[q] = value(duals[q].at);
-  for (size_t b = 0; b < null.size(); b += static_cast<size_t>(p)) {
-    double s = 0.0;
-    for (int64_t q = 0; q < p; ++q) s += null[b + q] * scale[q] * kept[q];
-    for (int64_t q = 0; q < p; ++q) move[q] += s * null[b + q] / scale[q];
+  std::vector<double> kept(static_cast<size_t>(p)), least(static_cast<size_t>(p));
+  for (int64_t q = 0; q < p; ++q) kept[q] = least[q] = value(duals[q].at);
+  // A null vector u of the unit columns is D^-1 u of the rows (D the
+  // rows' norms): the duals scaled by D, D y, lose their part along the
+  // orthonormal u, which leaves the least-norm scaled duals. The move stops
+  // where a dual with a side reaches 0; that dual stays there and the
+  // others move again, as long as they depend.
+  std::vector<char> held(static_cast<size_t>(p), 0);
+  std::vector<int64_t> movable;
+  std::vector<double> a, null, move;
+  for (int64_t round = 0; round < DEPENDENT_ROUNDS; ++round) {
+    movable.clear();
+    for (int64_t q = 0; q < p; ++q)
+      if (!held[q]) movable.push_back(q);
+    const auto f = static_cast<int32_t>(movable.size());
+    if (f < 2) break;
+    a.resize(static_cast<size_t>(N) * static_cast<size_t>(f));
+    for (int32_t j = 0; j < f; ++j)
+      std::copy(rows.begin() + movable[j] * N, rows.begin() + (movable[j] + 1) * N,
+                a.begin() + j * N);
+    nullspace(a, N, f, &null);
+    if (null.empty()) break;
+    move.assign(static_cast<size_t>(f), 0.0);
+    for (size_t b = 0; b < null.size(); b += static_cast<size_t>(f)) {
+      double s = 0.0;
+      for (int32_t j = 0; j < f; ++j) s += null[b + j] * scale[movable[j]] * least[movable[j]];
+      for (int32_t j = 0; j < f; ++j) move[j] += s * null[b + j] / scale[movable[j]];
+    }
+    double step = 1.0;
+    for (int32_t j = 0; j < f; ++j) {
+      const double sign = duals[movable[j]].sign, toward = sign * move[j];
+      if (toward > 0.0) step = std::fmin(step, std::fmax(sign * least[movable[j]], 0.0) / toward);
+    }
+    for (int32_t j = 0; j < f; ++j) {
+      const int64_t q = movable[j];
+      const double sign = duals[q].sign, toward = sign * move[j];
+      if (step < 1.0 && toward > 0.0 && std::fmax(sign * least[q], 0.0) / toward <= step)
+        held[q] = 1;
+      least[q] -= step * move[j];
+    }
+    if (step >= 1.0) break;
   }
-  double step = 1.0;
-  for (int64_t q = 0; q < p; ++q) {
-    const double side = duals[q].sign * kept[q], toward = duals[q].sign * move[q];
-    if (toward > 0.0) step = std::fmin(step, std::fmax(side, 0.0) / toward);
-  }
-  if (!(step > 0.0)) return false;
+  if (least == kept) return false;
   std::vector<double> keptslc, keptsuc;
   if (m > 0) {
     keptslc.assign(slc, slc + m);
@@ -1604,8 +1635,8 @@ static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
   }
   for (int64_t q = 0; q < p; ++q) {
     const dualshiftt &at = duals[q].at;
-    const double delta = -step * move[q];
-    value(at) = kept[q] + delta;
+    const double delta = least[q] - kept[q];
+    value(at) = least[q];
     if (at.row < 0) continue;
     // The bound duals follow: a one-sided row's on its side, a fixed row's
     // on the side of its new sign.
@@ -1623,8 +1654,13 @@ static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
   // The answer's own duals come back however the judgement ends.
   bool holds = false;
   try {
+    // A direction of descent that the new duals leave may be one the rows
+    // repair, as for the answer's own.
     const zolmacoobjerrort e = objectiveerror(task, {});
-    holds = e.ok && errorbound(e, stalled) <= limit && zolmaco_nearholds(task);
+    holds = e.ok &&
+            (errorbound(e, stalled) <= limit ||
+             (e.far > 0.0 && zolmadat_hasnoq(task) && repairholds(task, stalled, limit))) &&
+            zolmaco_nearholds(task);
   } catch (const std::bad_alloc &) {
     holds = false;
   }
