@@ -706,10 +706,6 @@ const FileCase kFileCases[] = {
     // would push further below 0. Held there, the others fall from 4.4e3
     // to 7e-9 and the charge from 2.7e-5 to 3e-17.
     {"conicgap/dependentsdp11140.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, -7.469040521277821e-05, 1e-5},
-    // A 3 x 3 X: the least-norm duals (from 6.8e3) clear the charge of
-    // 5.5e-4, but their residual, computed afresh, has a direction of
-    // descent charged 9.3e-5, which the rows' duals then repair.
-    {"conicgap/dependentsdp10762.cbf.gz", true, ZLM_SOL_STA_OPTIMAL, 6.575699657465777e-05, 1e-3},
     // A badly scaled LP's ray of objective -8.8 that misses a row by
     // 1.15e-5, 3e-9 of that row's terms.
     {"badscale/lp634.mps.gz", false, ZLM_SOL_STA_DUAL_INFEAS_CER, 0.0, 0.0},

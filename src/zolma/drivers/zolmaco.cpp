@@ -18,6 +18,7 @@
 #include "cpub/cotton.h"
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
+#include "math/denseqr.h"
 #include "math/mathenv.h"
 #include "optimize/optconic.h"
 #include "optimize/optconic_solve.h"
@@ -1435,85 +1436,6 @@ constexpr int64_t DEPENDENT_ROUNDS = 8;
 // marks a row that depends on those before it.
 constexpr double DEPENDENT_LEVEL = 1e-12;
 
-// The null space of the N x p column-major matrix a (overwritten): the
-// columns of a Householder QR with column pivoting whose pivot falls within
-// DEPENDENT_LEVEL of the first are dependent, and each gives the null
-// vector [-R11^-1 R12_l; e_l] in the columns' order. The vectors go into
-// null, p entries each, orthonormalized; none when a has full rank.
-static void nullspace(std::vector<double> &a, int64_t N, int32_t p, std::vector<double> *null)
-{
-  null->clear();
-  std::vector<int32_t> perm(static_cast<size_t>(p));
-  for (int32_t j = 0; j < p; ++j) perm[j] = j;
-  std::vector<double> v(static_cast<size_t>(N));
-  auto col = [&](int32_t j) { return a.data() + int64_t{j} * N; };
-  double first = 0.0;
-  int32_t rank = 0;
-  for (; rank < p && rank < N; ++rank) {
-    const int32_t k = rank;
-    int32_t best = k;
-    double bestnorm = -1.0;
-    for (int32_t j = k; j < p; ++j) {
-      double s = 0.0;
-      for (int64_t i = k; i < N; ++i) s += col(j)[i] * col(j)[i];
-      if (s > bestnorm) {
-        bestnorm = s;
-        best = j;
-      }
-    }
-    const double norm = std::sqrt(bestnorm);
-    if (k == 0) first = norm;
-    if (!(norm > DEPENDENT_LEVEL * first)) break;
-    if (best != k) {
-      std::swap_ranges(col(k), col(k) + N, col(best));
-      std::swap(perm[k], perm[best]);
-    }
-    double *ck = col(k);
-    const double alpha = ck[k] > 0.0 ? -norm : norm;
-    double vnorm = 0.0;
-    for (int64_t i = k; i < N; ++i) {
-      v[i] = ck[i] - (i == k ? alpha : 0.0);
-      vnorm += v[i] * v[i];
-    }
-    for (int32_t j = k + 1; j < p && vnorm > 0.0; ++j) {
-      double *cj = col(j);
-      double s = 0.0;
-      for (int64_t i = k; i < N; ++i) s += v[i] * cj[i];
-      s *= 2.0 / vnorm;
-      for (int64_t i = k; i < N; ++i) cj[i] -= s * v[i];
-    }
-    ck[k] = alpha;
-  }
-  if (rank == p) return;
-  // R is in the upper triangle of the first rank rows.
-  std::vector<double> w(static_cast<size_t>(p));
-  for (int32_t l = rank; l < p; ++l) {
-    std::fill(w.begin(), w.end(), 0.0);
-    w[l] = 1.0;
-    for (int32_t i = rank - 1; i >= 0; --i) {
-      double s = col(l)[i];
-      for (int32_t j = i + 1; j < rank; ++j) s += col(j)[i] * w[j];
-      w[i] = -s / col(i)[i];
-    }
-    std::vector<double> u(static_cast<size_t>(p));
-    for (int32_t j = 0; j < p; ++j) u[perm[j]] = w[j];
-    // Twice against the vectors before it.
-    const size_t have = null->size() / static_cast<size_t>(p);
-    for (int32_t pass = 0; pass < 2; ++pass)
-      for (size_t q = 0; q < have; ++q) {
-        const double *e = null->data() + q * static_cast<size_t>(p);
-        double s = 0.0;
-        for (int32_t j = 0; j < p; ++j) s += e[j] * u[j];
-        for (int32_t j = 0; j < p; ++j) u[j] -= s * e[j];
-      }
-    double s = 0.0;
-    for (int32_t j = 0; j < p; ++j) s += u[j] * u[j];
-    if (!(s > 0.0)) continue;
-    s = std::sqrt(s);
-    for (int32_t j = 0; j < p; ++j) null->push_back(u[j] / s);
-  }
-}
-
 // Whether the answer's primal objective holds within limit, as
 // zolmaco_gapholds measures it, with the duals of its rows (fixed or with
 // one bound) and of the members of its ACCs on a linear domain at the
@@ -1605,7 +1527,8 @@ static bool minimalduals(zlmtaskt *task, bool stalled, double limit)
     for (int32_t j = 0; j < f; ++j)
       std::copy(rows.begin() + movable[j] * N, rows.begin() + (movable[j] + 1) * N,
                 a.begin() + j * N);
-    nullspace(a, N, f, &null);
+    null = denseqr<long double>(a, static_cast<size_t>(N), static_cast<size_t>(f), DEPENDENT_LEVEL)
+               .nullspace();
     if (null.empty()) break;
     move.assign(static_cast<size_t>(f), 0.0);
     for (size_t b = 0; b < null.size(); b += static_cast<size_t>(f)) {

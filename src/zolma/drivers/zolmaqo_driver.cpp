@@ -15,6 +15,7 @@
 #include "cpub/osutil.h"
 #include "cpub/sysenv.h"
 #include "lu/lu.h"
+#include "math/denseqr.h"
 #include "optimize/optconic.h"
 #include "prslv/afcoco.h"
 #include "zolma.h"
@@ -1646,61 +1647,11 @@ std::vector<double> leastsquares(const std::vector<double> &a, size_t rows,
                                  const std::vector<size_t> &cols, const std::vector<double> &b)
 {
   const size_t p = cols.size();
-  std::vector<double> r(rows * p), rhs(b);
+  std::vector<double> r(rows * p);
   for (size_t c = 0; c < p; ++c)
     std::copy_n(a.begin() + static_cast<std::ptrdiff_t>(cols[c] * rows), rows,
                 r.begin() + static_cast<std::ptrdiff_t>(c * rows));
-  std::vector<size_t> perm(p);
-  std::iota(perm.begin(), perm.end(), size_t{0});
-  std::vector<double> norm2(p, 0.0);
-  for (size_t c = 0; c < p; ++c)
-    for (size_t i = 0; i < rows; ++i) norm2[c] += r[c * rows + i] * r[c * rows + i];
-  const size_t steps = std::min(rows, p);
-  size_t rank = 0;
-  double first = 0.0;
-  for (size_t k = 0; k < steps; ++k) {
-    size_t pick = k;
-    for (size_t c = k + 1; c < p; ++c)
-      if (norm2[c] > norm2[pick]) pick = c;
-    if (pick != k) {
-      std::swap_ranges(r.begin() + static_cast<std::ptrdiff_t>(k * rows),
-                       r.begin() + static_cast<std::ptrdiff_t>((k + 1) * rows),
-                       r.begin() + static_cast<std::ptrdiff_t>(pick * rows));
-      std::swap(norm2[k], norm2[pick]);
-      std::swap(perm[k], perm[pick]);
-    }
-    double *v = &r[k * rows];
-    double sq = 0.0;
-    for (size_t i = k; i < rows; ++i) sq += v[i] * v[i];
-    const double alpha = std::sqrt(sq);
-    if (k == 0) first = alpha;
-    if (!(alpha > 1e-12 * first)) break;
-    const double beta = v[k] >= 0.0 ? -alpha : alpha;
-    v[k] -= beta;  // v is now the reflector
-    const double vv = sq - (v[k] + beta) * (v[k] + beta) + v[k] * v[k];
-    const auto reflect = [&](double *u) {
-      double dot = 0.0;
-      for (size_t i = k; i < rows; ++i) dot += v[i] * u[i];
-      const double f = 2.0 * dot / vv;
-      for (size_t i = k; i < rows; ++i) u[i] -= f * v[i];
-    };
-    for (size_t c = k + 1; c < p; ++c) {
-      reflect(&r[c * rows]);
-      norm2[c] -= r[c * rows + k] * r[c * rows + k];
-      if (norm2[c] < 0.0) norm2[c] = 0.0;
-    }
-    reflect(rhs.data());
-    v[k] = beta;  // the diagonal of R; the reflector below it is not read again
-    ++rank;
-  }
-  std::vector<double> z(rank, 0.0), w(p, 0.0);
-  for (size_t k = rank; k-- > 0;) {
-    double t = rhs[k];
-    for (size_t c = k + 1; c < rank; ++c) t -= r[c * rows + k] * z[c];
-    z[k] = t / r[k * rows + k];
-  }
-  for (size_t k = 0; k < rank; ++k) w[perm[k]] = z[k];
-  return w;
+  return denseqr<double>(r, rows, p).leastsquares(b);
 }
 
 // The solution w of min |A w - b| with w_t >= 0 where bounded[t] is set,
