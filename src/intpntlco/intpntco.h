@@ -82,6 +82,10 @@ struct intpntsettingst {
   // block-Schur record where that applies, else through its dense-column
   // kernel (0).
   int32_t blkschur;
+  // Nonzero when the problem is the dual of the task: its bound rows are
+  // then the sign conditions of the task's reduced costs, not the task's
+  // own bounds (0).
+  int32_t dualsolved;
 };
 
 void optdat_setdefaults(intpntsettingst *sett);

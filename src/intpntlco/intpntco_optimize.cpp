@@ -145,6 +145,9 @@ struct run {
   intpntco_iter bestsc{};
   double bestmiss = std::numeric_limits<double>::infinity();
   double bestsettled = std::numeric_limits<double>::infinity();
+  // Set for the last test of a stalled run of the task's dual: its bound
+  // rows count through the residuals as handed in only (requireunscaled).
+  bool dualboundsrelaxed = false;
   // The primal and dual residuals and mu of the iterate at the last
   // iteration that halved one of them against the previous such mark.
   int32_t markiter = 0;
@@ -1117,20 +1120,40 @@ constexpr double kUnscaledRoom = 30.0;
 // side of 9.9e3 passed. Those columns are the task's dual slacks, and the
 // driver withdrew the optimal answer (a dual violation of 4e-5 against its
 // level of 2e-6).
+//
+// When the task's dual is solved, its bound rows are the sign conditions of
+// the task's reduced costs, whose misses the termination test and the conic
+// driver both measure against 1 + the largest right-hand side (the task's
+// largest cost). A stalled run that no test passes, its last chance being
+// unknown, is therefore judged once more with those rows counted through
+// the residuals as handed in above (ownbounds false): held to its bound of
+// 0, a planted exponential-cone problem in its dual form (costs up to
+// 2.6e6, the dual slacks' columns with the factor 2^-17) stalled 7e-8 from
+// its optimum at a point whose bound rows missed by 5.6e-2 over tau, 56
+// times the hold and 2e-8 of that largest right-hand side, and the answer
+// was unknown. Only there: counted so in every widened test, that run's
+// iterates ranked differently, and planted infeasible problems in their
+// dual form ended at a near optimum the driver refused instead of at
+// their certificates. The task's own bounds (its primal form) keep the
+// hold at every level: a conic mixed-integer problem whose ACC constant of
+// 1.7e8 set the largest right-hand side (conicleaf_outsidebound) had
+// leaves whose stalled iterates, so relaxed, missed their bounds by 5e-3
+// of 1 + the bound, and the search could not repair them.
 constexpr double kBoundRowRoom = 100.0;
 
 // Returns how many times the largest of these residuals exceeds what it
 // is allowed (0 when the test does not apply, NaN for a NaN residual).
 double requireunscaled(const intpntcot *st, const measures &m, double tau, double factor,
-                       int32_t *prosta, int32_t *solsta)
+                       int32_t *prosta, int32_t *solsta, bool ownbounds = true)
 {
   if (!st->rowscale || *prosta != 1 || *solsta != 1) return 0.0;
   const double room = kUnscaledRoom * factor * tau;
   const double tp = st->sett->tolpfeas, td = st->sett->toldfeas;
   double miss = 0.0;
-  if (tp > 0.0)
-    miss = std::fmax(m.upfeas / (room * tp / st->unrnrmb),
-                     m.upbound / (kBoundRowRoom * factor * tau * tp));
+  if (tp > 0.0) {
+    miss = m.upfeas / (room * tp / st->unrnrmb);
+    if (ownbounds) miss = std::fmax(miss, m.upbound / (kBoundRowRoom * factor * tau * tp));
+  }
   if (td > 0.0) miss = std::fmax(miss, m.udfeas / (room * td / st->unrnrmc));
   if (std::isnan(m.upfeas) || std::isnan(m.upbound) || std::isnan(m.udfeas))
     miss = std::numeric_limits<double>::quiet_NaN();
@@ -1447,7 +1470,7 @@ void intpntco_testtermination(run &r, double factor) {
   r.settledprev = r.settledcur;
   r.settledcur =
       requiresettled(st, r.meas, st->tau, factor, r.settledprev, &st->prosta, &st->solsta);
-  requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta);
+  requireunscaled(st, r.meas, st->tau, factor, &st->prosta, &st->solsta, !r.dualboundsrelaxed);
   requireunscaledray(st, r.meas, factor, &st->prosta, &st->solsta);
   requirerayobjective(st, r.meas, &st->prosta, &st->solsta);
   requireincone(r, st->xpoint, st->tau, sc.cx, factor, &st->prosta, &st->solsta);
@@ -1818,7 +1841,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, rd, sc.dz, sc.pfeasinf, cert, st->tau,
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
-  requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  requireunscaled(st, r.meas, st->tau, factor, &p, &q, !r.dualboundsrelaxed);
   requireunscaledray(r, factor, certonly, &p, &q);
   requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, sc.cx, factor, &p, &q);
@@ -1846,7 +1869,7 @@ void finalpoint(run &r, double factor, bool certificate, bool certonly)
   classifypoint(st, sc, r.nx, r.ny, sc.cx, sc.by, sc.pfeas, rd, sc.dz, sc.pfeasinf, cert, st->tau,
                 factor, &p, &q);
   requiresettled(st, r.meas, st->tau, factor, r.settledprev, &p, &q);
-  requireunscaled(st, r.meas, st->tau, factor, &p, &q);
+  requireunscaled(st, r.meas, st->tau, factor, &p, &q, !r.dualboundsrelaxed);
   requireunscaledray(r, factor, certonly, &p, &q);
   requirerayobjective(st, r.meas, &p, &q);
   requireincone(r, st->xpoint, st->tau, sc.cx, factor, &p, &q);
@@ -3087,6 +3110,14 @@ void intpntco_optimize(intpntcot *st)
         intpntco_copy(st->bndslack, r.tp.xz, r.nb);
         intpntco_evalresiduals(r, iterate(r), sc);
       }
+    }
+    // The task's dual: its bound rows as the termination test measures
+    // them (see kBoundRowRoom).
+    if (st->solsta == 0 && st->sett->dualsolved) {
+      r.dualboundsrelaxed = true;
+      intpntco_testtermination(r, st->sett->tolnearrel);
+      if (st->solsta == 0) intpntco_finalpoint(r, st->sett->tolnearrel, true);
+      r.dualboundsrelaxed = false;
     }
   }
   if (st->solsta == 1) polishconeduals(r);

@@ -83,6 +83,7 @@ void optconic_tooptdat(const optsett *s, int32_t dual_solved, intpntsettingst *o
   o->maxnumcor = s->max_num_cor;
   o->timinglevel = s->timing_level;
   o->blkschur = s->blkschur;
+  o->dualsolved = dual_solved != 0;
 }
 
 void optconic_topresolve(const optsett *s, prslv_settings *p)

@@ -374,6 +374,12 @@ const FileCase kFiles[] = {
     // the task grew to 3e-5; the run stalled there, the driver refused that
     // last iterate and the answer was unknown.
     {"planted/dexp_dual_stall_kept.ptf", -1.358753057},
+    // Exponential cones and columns of factors 2^-17 under costs up to
+    // 2.6e6: the dual form stalled 7e-8 from the optimum, within the
+    // relaxed test, with the columns of the task's dual slacks 5.6e-2 below
+    // their bound of 0 over tau (2e-8 of the largest cost), and the stall
+    // was refused for holding each of those rows to its own bound (unknown).
+    {"planted/pexp_dual_bound_rows.cbf", 6368015.835853923},
     // A dual exponential cone over a row with a coefficient of 356 (divided
     // by a factor of 2^9 or so): the end test passed a point whose cone
     // members' dual residual, small beside the member's entry, became
