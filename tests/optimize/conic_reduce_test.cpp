@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "conic_fixture.h"
+#include "math/mathext.h"
 #include "zolma.h"
 
 namespace {
@@ -148,6 +149,62 @@ TEST(ConicReduce, RotatedConesWithOneNonConstantMember)
     EXPECT_EQ(boundcones(p.rec, 1),
               (std::vector<std::pair<uint32_t, double>>{{CONIC_GREATER, 0.0}, {CONIC_GREATER, 0.0}}));
   }
+}
+
+// Distance of u from the quadratic cone, or from the rotated one through
+// the rotation of its two roots.
+double conedistance(conict *rec, uint32_t type, std::vector<double> u)
+{
+  if (type == CONIC_RQUAD) {
+    double a = u[0], b = u[1];
+    u[0] = (a + b) / std::sqrt(2.0);
+    u[1] = (a - b) / std::sqrt(2.0);
+  }
+  std::vector<double> proj(u.size()), polar(u.size());
+  double dist = 0.0;
+  mathext_projquadcone(rec->mathenv, int32_t(u.size()), u.data(), proj.data(), polar.data(), &dist);
+  return dist;
+}
+
+TEST(ConicReduce, ZeroConeDualsMapIntoTheDualCone)
+{
+  // Constants that pin the one non-constant member at zero: the zero cone's
+  // dual u comes back on that member, sign included, and the cone's dual
+  // lies in the (self-dual) cone with no product with the constants, also
+  // for a root constant that is zero up to rounding.
+  struct Case {
+    uint32_t type;
+    std::vector<Member> ms;
+    int32_t p;
+  } cases[] = {
+      {CONIC_QUAD, {C(3), V(0), C(3)}, 1},        {CONIC_QUAD, {C(0), V(0), C(0)}, 1},
+      {CONIC_QUAD, {C(1e-17), V(0), C(0)}, 1},    {CONIC_RQUAD, {C(0), C(0), V(0)}, 2},
+      {CONIC_RQUAD, {C(2), C(0), V(0)}, 2},       {CONIC_RQUAD, {C(0), C(2), V(0)}, 2},
+      {CONIC_RQUAD, {C(7.5e-18), C(0), V(0)}, 2},
+  };
+  for (const Case &t : cases)
+    for (double u : {1.25, -1.25}) {
+      ConicProblem p;
+      p.var = {{-kInf, kInf}};
+      addcone(p, t.type, t.ms);
+      p.create();
+      ASSERT_EQ(t.type == CONIC_QUAD ? conic_reducequad(p.rec, 0) : conic_reducerquad(p.rec, 0), 0);
+      ASSERT_EQ(boundcones(p.rec, 1),
+                (std::vector<std::pair<uint32_t, double>>{{CONIC_EQZERO, 0.0}}));
+      ASSERT_EQ(conic_allocsolution(p.rec), 0);
+      conic_resetsolution(p.rec);
+      p.rec->memberdual[conic_getcone(p.rec, 1)->memberstart] = u;
+      ConicProblem::Restored s = p.undo();
+      std::vector<double> dual(s.memberdual.begin(), s.memberdual.begin() + 3);
+      SCOPED_TRACE(testing::Message()
+                   << "type " << t.type << " root " << t.ms[0].value << " u " << u);
+      EXPECT_EQ(dual[t.p], u);
+      EXPECT_LE(conedistance(p.rec, t.type, dual), 1e-8 * std::fabs(u));
+      double gap = 0.0;
+      for (int32_t i = 0; i < 3; ++i)
+        if (t.ms[i].isconst) gap += dual[i] * t.ms[i].value;
+      EXPECT_LE(std::fabs(gap), 1e-8);
+    }
 }
 
 TEST(ConicReduce, PowerConesWithConstantMembers)

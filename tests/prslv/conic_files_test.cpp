@@ -356,6 +356,12 @@ const Case kCases[] = {
     // only beside y2 < 0; the undo left x11's upper-bound dual on the bound,
     // found no step along x0 and answered a primal ill-posedness certificate.
     {"pexp_zerox0_x2upzero.cbf", 0.9625369054542772},
+    // pow_half_zeroleft_roundedroot: a power cone of weights (0.5, 0.5),
+    // (a row of x0 and x3, 0, a row of x2 and x4), whose first left member
+    // presolve's fixings left at the constant 7.5e-18: its one non-constant
+    // member became a zero cone, whose dual 1.25 came back beside roots'
+    // duals of 1e-9 (the scaled constants), far outside the dual cone.
+    {"pow_half_zeroleft_roundedroot.cbf", -1.3346331715963167},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

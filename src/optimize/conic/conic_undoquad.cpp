@@ -101,6 +101,20 @@ int32_t pairstatus(conic_restoret *w, int32_t c)
   return w->conesta[c] == 7 && w->conesta[c + 1] == 7 ? 7 : 8;
 }
 
+// The root's dual of a cone of size d whose other members' duals are set:
+// the scaled root constant v, raised to the norm of the others where it
+// falls short of it, so that the dual lies in the dual cone. The scaled
+// constants alone miss the cone by about |u| / (2e8 w0) for a member dual u
+// and a root constant w0: nothing for a root of 1, everything for a root
+// that is zero up to the rounding of fixed members (7.5e-18 left the roots'
+// duals at 1e-9 beside a member dual of 1.25).
+double rootdual(conic_restoret *w, int32_t k, int32_t d, double v)
+{
+  double n = 0.0;
+  for (int32_t i = 1; i < d; ++i) n += conic_u(w, k, i) * conic_u(w, k, i);
+  return std::max(v, std::sqrt(n));
+}
+
 // Payload of a one-non-constant rewrite: cone k, position p of the
 // non-constant member, first new cone c, and the d member constants.
 struct oneconst {
@@ -142,18 +156,10 @@ int32_t undo_quadoneconst(conic_restoret *w)
       w->conesta[k] = 8;
       // The zero cone's dual u is the member's own dual, sign included (the
       // member's reduced cost rests on it); the constants take a large
-      // multiple of |u|. A zero root leaves no constant to scale: the root
-      // then takes the tail's norm, which keeps the dual in the dual cone,
-      // as the rotated cone's rule does.
+      // multiple of |u|.
       double u = conic_u(w, c, 0), f = std::fabs(u);
       for (int32_t i = 1; i < d; ++i) conic_u(w, k, i) = i == p ? u : -wv[i] * f * 1e8;
-      if (wv[0] != 0.0) {
-        conic_u(w, k, 0) = wv[0] * f * 1e8;
-      } else {
-        double n = 0.0;
-        for (int32_t i = 1; i < d; ++i) n += conic_u(w, k, i) * conic_u(w, k, i);
-        conic_u(w, k, 0) = std::sqrt(n);
-      }
+      conic_u(w, k, 0) = rootdual(w, k, d, wv[0] * f * 1e8);
       --w->numcone;
     } else {
       CONIC_ASSERT(rec, c + 1 == w->numcone - 1);
@@ -199,20 +205,12 @@ int32_t undo_rquadoneconst(conic_restoret *w)
     CONIC_ASSERT(rec, p < d);
     double r0 = (wv[0] + wv[1]) / kSqrt2, r1 = (wv[0] - wv[1]) / kSqrt2;
     if (conic_conetype(rec, c) == CONIC_EQZERO) {
+      // As for the quadratic cone, on the rotated roots.
       w->conesta[k] = 8;
-      for (int32_t i = 0; i < d; ++i) conic_u(w, k, i) = 0.0;
-      if (r0 != 0.0) {
-        double f = std::fabs(conic_u(w, c, 0)) * 1e8;
-        conic_u(w, k, 0) = r0 * f;
-        conic_u(w, k, 1) = -r1 * f;
-        for (int32_t i = 2; i < d; ++i) conic_u(w, k, i) = i == p ? conic_u(w, c, 0) : -wv[i] * f;
-      } else {
-        conic_u(w, k, 1) = 0.0;
-        conic_u(w, k, p) = conic_u(w, c, 0);
-        double n = 0.0;
-        for (int32_t i = 1; i < d; ++i) n += conic_u(w, k, i) * conic_u(w, k, i);
-        conic_u(w, k, 0) = std::sqrt(n);
-      }
+      double f = std::fabs(conic_u(w, c, 0)) * 1e8;
+      conic_u(w, k, 1) = -r1 * f;
+      for (int32_t i = 2; i < d; ++i) conic_u(w, k, i) = i == p ? conic_u(w, c, 0) : -wv[i] * f;
+      conic_u(w, k, 0) = rootdual(w, k, d, r0 * f);
       --w->numcone;
     } else {
       double B = std::sqrt(std::max(r0 * r0 - r1 * r1 - sumsq(wv, d, 2, p), 0.0));
