@@ -75,8 +75,45 @@ double weight(const sglundo &u, int64_t q)
   return u.weights ? u.weights[q] : 1.0;
 }
 
+// x_S in the tail with no room left by the fixed members (r = 0 below: the
+// roots' value a equals the norm of the rest of the tail, zero included):
+// the cone pins it at zero and its dual g goes to the ACC along the cone's
+// normal at the fixed members' point, (w_p a^2 / x_p) at the roots and -x_i
+// in the tail, or, with a root at zero, along the zero roots, whose share
+// costs nothing. The fixed members' bound duals take the step; where none
+// puts the dual in the dual cone the answer is the repair's certificate.
+int32_t undo_pinned(const sglundo &u, double a, double g)
+{
+  prslv_postctx *ctx = u.ctx;
+  prslv_scratch<double> w1(ctx->p->bufenv1, u.n, true), w2(ctx->p->bufenv1, u.n, true);
+  if (!w1.ok() || !w2.ok()) return PRSLV_SPACE;
+  w1[u.s] = g;
+  for (int64_t p = 0; p < u.n; ++p) {
+    if (p == u.s) continue;
+    double x = p < u.k ? ctx->bux[var(u, p)] : ctx->blx[var(u, p)];
+    if (p >= u.k)
+      w2[p] = -x;
+    else if (a > 0.0)
+      w2[p] = weight(u, p) * a * a / x;
+    else
+      w2[p] = x == 0.0 ? weight(u, p) : 0.0;
+  }
+  int32_t found = 0;
+  double t = 0.0;
+  int32_t r = prslv_accdualrepair(ctx, u.acc, w1.get(), w2.get(), 0.0, &found, &t);
+  if (r || !found) return r;
+  for (int64_t p = 0; p < u.n; ++p) {
+    if (p == u.s) continue;
+    int32_t i = var(u, p);
+    ctx->skx[i] = ZLM_SK_FIX;
+    split(ctx, i, t * w2[p]);
+  }
+  ctx->skx[u.j] = ZLM_SK_SUPBAS;
+  return PRSLV_OK;
+}
+
 // Codes 6 (quadratic), 10 and 11 (power).
-void undo_norm(const sglundo &u)
+int32_t undo_norm(const sglundo &u)
 {
   prslv_postctx *ctx = u.ctx;
   sysenvt *env = ctx->p->sysenv;
@@ -123,7 +160,7 @@ void undo_norm(const sglundo &u)
         u.doty[p] = t;
       }
     }
-    return;
+    return PRSLV_OK;
   }
   double a = 1.0;
   if (u.code == AFCOCO_TYPE_QUAD) {
@@ -143,6 +180,7 @@ void undo_norm(const sglundo &u)
   double g = 0.0;
   if (!prslv_haslower(u.bk0) || u.bl0 < -r) g += movelower(u);
   if (!prslv_hasupper(u.bk0) || u.bu0 > r) g -= moveupper(u);
+  if (!(r > 0.0)) return undo_pinned(u, a, g);
   double nu = std::fabs(g);
   for (int64_t p = 0; p < u.k; ++p) {
     int32_t i = var(u, p);
@@ -163,6 +201,7 @@ void undo_norm(const sglundo &u)
     ctx->skx[i] = ZLM_SK_FIX;
     u.doty[p] = t;
   }
+  return PRSLV_OK;
 }
 
 // Code 7 (rotated quadratic).
@@ -385,11 +424,13 @@ int32_t prslv_undoaccsingleton(prslv_postctx *ctx, int32_t type, const int32_t *
   u.k = u.code == AFCOCO_TYPE_PEXP ? 0 : prslv_acc_shape(p, u.acc);
   if (u.code == AFCOCO_TYPE_PPOW || u.code == AFCOCO_TYPE_DPOW)
     u.weights = p->acc->weights[u.acc]->values;
+  int32_t r = PRSLV_OK;
   switch (u.code) {
     case AFCOCO_TYPE_RQUAD: undo_rquad(u); break;
     case AFCOCO_TYPE_PEXP: undo_pexp(u); break;
-    default: undo_norm(u); break;
+    default: r = undo_norm(u); break;
   }
+  if (r) return r;
   // A member left at its lower bound must have one of its own.
   if (ctx->skx[u.j] == ZLM_SK_LOW) SYSENV_ASSERT(env, prslv_haslower(u.bk0));
   return PRSLV_OK;

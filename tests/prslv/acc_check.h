@@ -191,6 +191,11 @@ inline double conic_kkt_violation(PresolveFixture &f, const Lp &lp, const std::v
     if (!prslv_haslower(bk)) worst = std::max(worst, std::fabs(sl));
     if (!prslv_hasupper(bk)) worst = std::max(worst, std::fabs(su));
   };
+  // The maxima below pass over a NaN: an entry that is not a number is a
+  // violation of its own.
+  for (const std::vector<double> *v : {&s.xx, &s.xc, &s.y, &s.slc, &s.suc, &s.slx, &s.sux})
+    for (double e : *v)
+      if (std::isnan(e)) return kInf;
   std::vector<double> ax(m, 0.0), reduced(n, 0.0);
   for (int32_t j = 0; j < n; ++j) {
     reduced[j] = lp.cx[j];
@@ -205,6 +210,7 @@ inline double conic_kkt_violation(PresolveFixture &f, const Lp &lp, const std::v
         d = a.block(static_cast<int64_t>(k), static_cast<int64_t>(c.members.size()));
     double comp = 0.0;
     for (size_t q = 0; q < c.members.size(); ++q) {
+      if (std::isnan(d[q])) return kInf;
       x.push_back(s.xx[c.members[q]]);
       reduced[c.members[q]] -= d[q];
       comp += x.back() * d[q];

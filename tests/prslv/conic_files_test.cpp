@@ -362,6 +362,11 @@ const Case kCases[] = {
     // member became a zero cone, whose dual 1.25 came back beside roots'
     // duals of 1e-9 (the scaled constants), far outside the dual cone.
     {"pow_half_zeroleft_roundedroot.cbf", -1.3346331715963167},
+    // pow_zeroleft_pinnedright: a power cone (1.72, x5, a row of x1 and x2)
+    // with x5 <= 0 of its own: once presolve had fixed x5 at zero, the
+    // singleton reduction bounded the right member by [-0, 0], and its undo
+    // divided by that zero width (duals NaN).
+    {"pow_zeroleft_pinnedright.cbf", -1.2339520023026407},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

@@ -22,6 +22,7 @@ struct Case {
   Cone cone;
   int32_t key;    // the free member's key afterwards
   double lo, up;  // its bounds (not checked when NaN)
+  int64_t records = 1;  // 2 where the follow-up fixes the free member
 };
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -80,13 +81,25 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
       {"power left, costed zero tail",
        acc_columns({{BK_FX, 4, 4, 1}, {BK_FR, -inf, inf, 1}, {BK_FX, 0, 0, -2}}),
        Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.5, 0.5}), BK_LO, 0, inf},
+      // A right member that a zero left member leaves no room (the interval
+      // [-b, b] with b = 0): its dual goes to the cone along the zero left
+      // members, whose share costs nothing.
+      {"power right, zero left",
+       acc_columns({{BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, -1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7}), BK_FX, 0, 0, 2},
+      {"power right, one zero left",
+       acc_columns({{BK_FX, 2, 2, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, 0}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7}), BK_FX, 0, 0, 2},
+      {"dual power right, zero left",
+       acc_columns({{BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_FX, 0, 0, 2},
   };
   for (const Case &c : cases) {
     PresolveFixture f(c.lp);
     AccList list(f, {c.cone});
     ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0)
         << c.label;
-    ASSERT_EQ(f.p()->stk_num, 1) << c.label;
+    ASSERT_EQ(f.p()->stk_num, c.records) << c.label;
     EXPECT_EQ(f.stats().acc_singletons, 1);
     int32_t j = -1;
     for (int32_t q = 0; q < 3; ++q)
