@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/prlog_acc.h"
 #include "prslv/prlog_util.h"
@@ -27,7 +26,8 @@ namespace {
 struct expundo {
   int64_t acc;
   int32_t x[3];
-  const int32_t *keys;  // recorded keys of x0, x1, x2
+  const int32_t *keys;   // recorded keys of x0, x1, x2
+  const int32_t *inrow;  // and whether they lay in a live row
   const double *lo, *up;
 };
 
@@ -39,6 +39,7 @@ expundo parse(prslv_postctx *ctx, const int32_t *ints, const double *dbls)
   const int64_t *m = prslv_accmembers(ctx->p, u.acc);
   for (int32_t q = 0; q < 3; ++q) u.x[q] = static_cast<int32_t>(m[q]);
   u.keys = ints + 1;
+  u.inrow = ints + 4;
   u.lo = dbls;
   u.up = dbls + 3;
   return u;
@@ -227,17 +228,19 @@ struct bounds {
 };
 
 // A member that may take the value v at no cost: v within its recorded
-// bounds and those of the reduced problem, no constraint entry, and neither
-// an objective coefficient nor a dual (a bound dual or one in doty) beyond
-// the reduction's threshold. A dual below it weighs in the gap no more than
-// the cost the threshold lets pass: the dual of a bound the reduction
-// created balances a cost of rounding size, -2.2e-16 beside -2.2e-16.
+// bounds and those of the reduced problem, in no row when the reduction
+// was made, and neither an objective coefficient nor a dual (a bound dual
+// or one in doty) beyond the reduction's threshold. A dual below it weighs
+// in the gap no more than the cost the threshold lets pass: the dual of a
+// bound the reduction created balances a cost of rounding size, -2.2e-16
+// beside -2.2e-16. The rows a later reduction took out are back in the
+// solution but not in the matrix: a member held by one of them, moved,
+// left the row 3.4 off its right-hand side.
 bool movable(prslv_postctx *ctx, const expundo &u, const bounds &reduced, int32_t q, double v)
 {
   int32_t j = u.x[q];
   double tols = ctx->settings->tols, free = tols * std::sqrt(tols);
-  const spmatt *a = ctx->p->a;
-  if (a && j < a->nvec && a->end[j] > a->begin[j]) return false;
+  if (u.inrow[q]) return false;
   for (double d : {ctx->cx[j], ctx->slx[j], ctx->sux[j], prslv_accdoty(ctx, u.acc)[q]})
     if (!(std::fabs(d) < free)) return false;
   auto within = [v](int32_t key, double lo, double up) {
@@ -273,8 +276,11 @@ void freeboundary(prslv_postctx *ctx, int32_t type, const expundo &u, const boun
       q[1] = 1, v[1] = 0.0;
     }
     break;
-  case ACCDUALEXPDUALZEROS0:  // x2 <= 0 kept: x1 < 0 needs x2 < 0
-    if (w1[1] < 0.0) q[0] = 2, v[0] = std::min(w1[2], w1[1]);
+  case ACCDUALEXPDUALZEROS0:  // x2 <= 0 kept: x1 < 0 needs x2 < 0, or x1 = 0
+    if (w1[1] < 0.0) {
+      q[0] = 2, v[0] = std::min(w1[2], w1[1]);
+      q[1] = 1, v[1] = 0.0;
+    }
     break;
   default:  // ACCDUALEXPDUALZEROS1, x0 >= 0, x2 <= 0 kept: x2 < 0 needs x0 > 0
     if (w1[2] < 0.0) {

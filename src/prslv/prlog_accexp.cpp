@@ -1,8 +1,9 @@
 // Exponential ACCs with a member pinned at zero (primal side) or with a
 // member that is free of cost and of other constraints (dual side).
 //
-// Every record is the bound snapshot [acc, bkx of x0, x1, x2];
-// [blx of x0, x1, x2, bux of x0, x1, x2], taken before any change.
+// Every record is the bound snapshot [acc, bkx of x0, x1, x2, whether x0,
+// x1, x2 lie in a live row]; [blx of x0, x1, x2, bux of x0, x1, x2], taken
+// before any change.
 //
 // Primal exponential cone (code 8), x0 >= x1 exp(x2 / x1):
 //   ACCPRIMALEXPZEROX0      x0 <= 0, x1 in no row: x1 = 0, x0 >= 0, x2 <= 0
@@ -76,15 +77,20 @@ void makezero(const prslv_settings *settings, prslv *p, prslv_stats *stats, prsl
   if (p->bkx[j] != BK_FX) prslv_accsetbounds(settings, p, stats, work, j, BK_RA, 0.0, 0.0);
 }
 
-// Pushes the bound snapshot; answers the push result.
-int32_t snapshot(const prslv_settings *settings, prslv *p, prslv_stats *stats, int32_t type,
-                 const expacc &e, int32_t **ints, double **dbls)
+// Pushes the bound snapshot; answers the push result. Whether a member
+// lies in a row is kept for the undo: the rows that later reductions take
+// out are back by then, but not in the matrix, which shows only the reduced
+// problem's.
+int32_t snapshot(const prslv_settings *settings, prslv *p, prslv_stats *stats,
+                 const prslv_work *work, int32_t type, const expacc &e, int32_t **ints,
+                 double **dbls)
 {
-  int32_t r = prslvstk_push(p, settings, stats, type, 4, 6, 0, 0, ints, dbls);
+  int32_t r = prslvstk_push(p, settings, stats, type, 7, 6, 0, 0, ints, dbls);
   if (r) return r;
   (*ints)[0] = static_cast<int32_t>(e.acc);
   for (int32_t q = 0; q < 3; ++q) {
     (*ints)[1 + q] = p->bkx[e.x[q]];
+    (*ints)[4 + q] = work->varnz[e.x[q]] != 0;
     (*dbls)[q] = p->blx[e.x[q]];
     (*dbls)[3 + q] = p->bux[e.x[q]];
   }
@@ -147,7 +153,7 @@ int32_t prslv_pexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *so
   if (work->varnz[e.x[1]] != 0) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPZEROX0, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCPRIMALEXPZEROX0, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonnegative(settings, p, stats, work, e.x[0]);
   int32_t x1 = e.x[1];
@@ -172,7 +178,7 @@ int32_t prslv_pexpzerox1(const prslv_settings *settings, prslv *p, prslv_sol *so
   if (!ok || stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPZEROX1, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCPRIMALEXPZEROX1, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonnegative(settings, p, stats, work, e.x[0]);
   // The cone keeps x1 >= 0 (x1 is 0 then): its lower bound is raised too.
@@ -206,7 +212,7 @@ int32_t prslv_dexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *so
   if (stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCDUALEXPZEROX0, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCDUALEXPZEROX0, e, &ints, &dbls);
   if (r) return r;
   makezero(settings, p, stats, work, x0);
   int32_t k1 = p->bkx[x1];
@@ -230,7 +236,7 @@ int32_t prslv_dexpzerox2(const prslv_settings *settings, prslv *p, prslv_sol *so
   if (!ok || stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCDUALEXPZEROX2, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCDUALEXPZEROX2, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonnegative(settings, p, stats, work, e.x[0]);
   prslv_accnonnegative(settings, p, stats, work, e.x[1]);
@@ -248,7 +254,7 @@ int32_t prslv_pexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol
   if (!ok || stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPDUALZEROS0, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCPRIMALEXPDUALZEROS0, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonnegative(settings, p, stats, work, e.x[1]);
   endrecord(settings, p, stats, work, e, &ints, &dbls);
@@ -265,7 +271,7 @@ int32_t prslv_pexpdualzeros2(const prslv_settings *settings, prslv *p, prslv_sol
   if (!ok || stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCPRIMALEXPDUALZEROS2, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCPRIMALEXPDUALZEROS2, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonnegative(settings, p, stats, work, e.x[0]);
   prslv_accnonnegative(settings, p, stats, work, e.x[1]);
@@ -297,7 +303,7 @@ int32_t prslv_dexpdualzeros0(const prslv_settings *settings, prslv *p, prslv_sol
     return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCDUALEXPDUALZEROS0, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCDUALEXPDUALZEROS0, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonpositive(settings, p, stats, work, e.x[2]);
   endrecord(settings, p, stats, work, e, &ints, &dbls);
@@ -314,7 +320,7 @@ int32_t prslv_dexpdualzeros1(const prslv_settings *settings, prslv *p, prslv_sol
   if (!ok || stats->status) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
-  int32_t r = snapshot(settings, p, stats, ACCDUALEXPDUALZEROS1, e, &ints, &dbls);
+  int32_t r = snapshot(settings, p, stats, work, ACCDUALEXPDUALZEROS1, e, &ints, &dbls);
   if (r) return r;
   prslv_accnonnegative(settings, p, stats, work, e.x[0]);
   prslv_accnonpositive(settings, p, stats, work, e.x[2]);

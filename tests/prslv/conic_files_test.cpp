@@ -367,6 +367,12 @@ const Case kCases[] = {
     // singleton reduction bounded the right member by [-0, 0], and its undo
     // divided by that zero width (duals NaN).
     {"pow_zeroleft_pinnedright.cbf", -1.2339520023026407},
+    // dexp_freex0_rowx2_freex1 (dual form): a dual exponential cone whose x0
+    // is free of cost and rows, x1 free of cost and (by then) of rows, and
+    // x2 in a row that a later reduction took out. The reduced answer put
+    // x1 at -1.72 with x2 = 0, which no x0 reaches; the undo moved x2, whose
+    // row it could not see, and left that row 3.4 off.
+    {"dexp_freex0_rowx2_freex1.cbf", -4.726465552571192, ZLM_SOLVE_DUAL},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

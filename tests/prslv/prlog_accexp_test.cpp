@@ -28,6 +28,21 @@ struct Case {
   Lp lp;
 };
 
+// A dual exponential ACC with x0 free of cost, x1 free of cost and rows in
+// [-2, 2], and x2 in the row x2 - x3 = 0 with min -x3: the reduced problem
+// keeps x2 <= 0 and may answer x1 < 0 at x2 = 0, which no x0 reaches; the
+// row holds x2, and x1 moves to 0 instead.
+Lp dexp_row_x2()
+{
+  Lp lp = acc_columns(
+      {{BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 0}, {BK_RA, -4, 6, 0}, {BK_RA, -5, 5, -1}});
+  lp.bkc = {BK_FX};
+  lp.blc = lp.buc = {0.0};
+  lp.cols[2] = {{0, 1.0}};
+  lp.cols[3] = {{0, -1.0}};
+  return lp;
+}
+
 TEST(AccExp, ReductionsMapBackToConicOptima)
 {
   Case cases[] = {
@@ -52,6 +67,7 @@ TEST(AccExp, ReductionsMapBackToConicOptima)
       // x2 at its new upper bound 0: that bound's dual goes to the ACC.
       {"dual s0 free, x2 at 0", prslv_dexpdualzeros0, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_FR, -inf, inf, 0}, {BK_RA, 0, 2, 1}, {BK_RA, -4, 6, -1}})},
+      {"dual s0 free, x2 held by a row", prslv_dexpdualzeros0, AFCOCO_TYPE_DEXP, dexp_row_x2()},
       // x0 at its new lower bound 0: likewise.
       {"dual s1 free, x0 at 0", prslv_dexpdualzeros1, AFCOCO_TYPE_DEXP,
        acc_columns({{BK_RA, -1, 3, 1}, {BK_FR, -inf, inf, 0}, {BK_RA, -2, 2, 0}})},
