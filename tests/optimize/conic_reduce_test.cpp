@@ -151,6 +151,43 @@ TEST(ConicReduce, RotatedConesWithOneNonConstantMember)
   }
 }
 
+TEST(ConicReduce, RotatedConeConstantsWithinRoundingOfZero)
+{
+  // One root constant, the other root the one non-constant member, a
+  // constant tail: constants within rounding of zero are zeros (the other
+  // root becomes nonnegative), beyond it they prove infeasibility.
+  struct Case {
+    std::vector<Member> ms;
+    bool infeasible;
+  } cases[] = {
+      {{C(0), V(0), C(-2.2e-16)}, false},
+      {{C(-1e-12), V(0), C(0)}, false},
+      {{V(0), C(-1e-12), C(3e-16), C(0)}, false},
+      {{C(0), V(0), C(1e-6)}, true},
+      {{C(-1e-4), V(0), C(0)}, true},
+  };
+  for (const Case &t : cases) {
+    ConicProblem p;
+    p.var = {{-kInf, kInf}};
+    addcone(p, CONIC_RQUAD, t.ms);
+    p.create();
+    ASSERT_EQ(conic_reducerquad(p.rec, 0), 0);
+    SCOPED_TRACE(testing::Message() << "root " << t.ms[0].value << " " << t.ms[1].value);
+    if (t.infeasible) {
+      EXPECT_EQ(p.rec->prosta, ZLM_PRO_STA_PRIM_INFEAS);
+      continue;
+    }
+    EXPECT_EQ(p.rec->prosta, 0);
+    if (p.rec->prosta != 0) continue;
+    EXPECT_EQ(boundcones(p.rec, 1),
+              (std::vector<std::pair<uint32_t, double>>{{CONIC_GREATER, 0.0}}));
+    int64_t n = stkrec_numrecords(p.rec->changes);
+    stkrec_open(p.rec->changes, n - 1);
+    EXPECT_EQ(conic_read<int32_t>(p.rec->changes), CHG_ROTATED_QUADRATIC_ZERO_ROOT);
+    stkrec_close(p.rec->changes);
+  }
+}
+
 // Distance of u from the quadratic cone, or from the rotated one through
 // the rotation of its two roots.
 double conedistance(conict *rec, uint32_t type, std::vector<double> u)

@@ -373,6 +373,12 @@ const Case kCases[] = {
     // x1 at -1.72 with x2 = 0, which no x0 reaches; the undo moved x2, whose
     // row it could not see, and left that row 3.4 off.
     {"dexp_freex0_rowx2_freex1.cbf", -4.726465552571192, ZLM_SOLVE_DUAL},
+    // pow_half_zeroleft_roundedright: a power cone of weights (0.5, 0.5),
+    // (a row of x0 and x1, 0, a row of x0 and x3), whose right member
+    // presolve's fixings left at the constant -2.2e-16: as a rotated cone
+    // with a zero root constant it was called primal infeasible by a
+    // certificate worth 5e-32, which the final check refused (unknown).
+    {"pow_half_zeroleft_roundedright.cbf", -39.9631193392227},
 };
 
 class ConicFiles : public ::testing::TestWithParam<Case> {

@@ -199,6 +199,12 @@ int32_t conic_reducerquad(conict *rec, int32_t k)
     int32_t q = c0 ? 0 : 1, p = 1 - q;
     double Q = m[q].value, H = 0.0;
     for (int32_t i = 2; i < d; ++i) H += m[i].value * m[i].value;
+    // Constants within rounding of zero are the zeros they stand for, as for
+    // the power cone's left constants: beside a zero root constant, a tail
+    // constant of -2.2e-16 from the sums of fixed members gave a certificate
+    // of infeasibility worth 5e-32, which proves nothing.
+    if (Q < 0.0 && Q >= -rec->tolvar) Q = 0.0;
+    if (std::sqrt(H) <= rec->tolzero) H = 0.0;
     if (Q < 0.0 || (Q == 0.0 && H > 0.0)) {
       std::vector<double> y(d, 0.0);
       if (Q < 0.0) {
