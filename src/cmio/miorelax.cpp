@@ -1320,10 +1320,14 @@ bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector
   const size_t un = d->c.size();
   std::vector<double> r(r0);
   std::vector<char> endless(un, 0);
+  // Whether r_j lowers the box's term of column j without end.
+  const auto unbounded = [&](size_t j) {
+    const double e = 4.5e-16 * static_cast<double>(terms[j] + 2) * mag[j];
+    return (r[j] != 0.0 || e != 0.0) && boxmin(r[j], e, d->lx[j], d->ux[j]) == -inf;
+  };
   bool any = false;
   for (size_t j = 0; j < un; ++j) {
-    const double e = 4.5e-16 * static_cast<double>(terms[j] + 2) * mag[j];
-    endless[j] = (r[j] != 0.0 || e != 0.0) && boxmin(r[j], e, d->lx[j], d->ux[j]) == -inf;
+    endless[j] = unbounded(j);
     any = any || endless[j];
   }
   if (!any) return true;
@@ -1334,15 +1338,21 @@ bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector
   // (index its place in z), 1 its cone of variables (index the column), 2
   // a row that can take the move; each column takes its cone's dual, or
   // else the entry of its largest coefficient, that no column before it
-  // took, so that the moves of two columns do not undo each other.
+  // took, so that the moves of two columns do not undo each other. The
+  // other columns without end come after them, to the conic duals alone,
+  // and move where the moves leave them a residual toward their open side
+  // (a head x's r moved through the row y - x = 0 that lifts it onto the
+  // member y of its cone).
   struct entry {
     int32_t kind = -1;
     size_t index = 0;
     double coef = 0.0;
   };
   std::vector<std::vector<entry>> offers(un);
+  const auto open = [d](size_t j) { return d->lx[j] == -inf || d->ux[j] == inf; };
   const auto offer = [&](size_t j, int32_t kind, size_t index, double coef) {
-    if (endless[j] && coef != 0.0) offers[j].push_back({kind, index, coef});
+    if ((endless[j] || (open(j) && kind != 2)) && coef != 0.0)
+      offers[j].push_back({kind, index, coef});
   };
   const size_t numrows = d->conicrows.size();
   std::vector<const std::vector<std::pair<int32_t, double>> *> members(d->z.size(), nullptr);
@@ -1374,7 +1384,12 @@ bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector
   };
   std::vector<entry> best(un);
   std::set<std::pair<int32_t, size_t>> taken;
-  for (size_t j = 0; j < un; ++j) {
+  std::vector<size_t> order;
+  for (size_t j = 0; j < un; ++j)
+    if (endless[j]) order.push_back(j);
+  for (size_t j = 0; j < un; ++j)
+    if (!endless[j] && !offers[j].empty()) order.push_back(j);
+  for (const size_t j : order) {
     // Its cone's own dual first (it moves r_j alone), or the rows first,
     // then by coefficient.
     const int32_t first = rowsfirst ? 2 : 1;
@@ -1395,7 +1410,7 @@ bool absorbendless(ZLMtask_t t, const std::vector<double> &r0, const std::vector
   for (int32_t sweep = 0; sweep < 8; ++sweep)
     for (size_t j = 0; j < un; ++j) {
       const entry &b = best[j];
-      if (b.kind < 0 || r[j] == 0.0) continue;
+      if (b.kind < 0 || r[j] == 0.0 || (!endless[j] && !unbounded(j))) continue;
       const double delta = r[j] / b.coef;
       if (b.kind == 0) {
         d->z[b.index] += delta;

@@ -992,6 +992,28 @@ TEST_F(MioOpt, ConicCertificateOfHeadsWithoutEndIsNoProof)
     }
 }
 
+// Without presolve each cone's members are columns of their own, tied to
+// the heads and the integers' terms by rows (y - x = 0 lifts the head x
+// onto y). The leaves' certificates of infeasibility leave residuals of 1e-13
+// on the free heads; moved through those rows they land on the lifted
+// members, free as well, which did not take them up on their cones' duals:
+// no certificate proved its leaf, and both searches ended on a numerical
+// problem at their optima.
+TEST_F(MioOpt, ConicCertificateResidualOnALiftedHeadIsTakenUpByItsCone)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"certificate_liftedhead.ptf", 5012.640231818052},
+               {"certificate_liftedhead2.ptf", 319516.49606251717}};
+  for (const auto &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
+      conicjudge::solvefileandjudge(
+          c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
+    }
+}
+
 // Exponential cone heads without an upper bound over affine terms of the
 // integers with coefficients up to 154: the nodes of the integers far from
 // the optimum hold their least objectives at heads of exp(100) and beyond.
