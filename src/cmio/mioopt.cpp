@@ -1267,6 +1267,7 @@ int32_t ZLMI_node_relaxandcut(ZLMI_node *node, ZLMI_babjob *job, nodework *w)
     return ZLMI_RES_OK;
   }
   w->solved = true;
+  w->cutoff = cutoff;
   const double inherited = node->bound;
   if (int32_t r = ZLMI_node_solverelax(node, job, w)) return r;
   // The node cut round solves the relaxation again after each round of cuts
@@ -1957,6 +1958,21 @@ int32_t offerunfinished(ZLMI_zlmi *o, const nodework &w)
   return acceptsolution(o, std::move(point), obj, &accepted);
 }
 
+// Keeps a conic leaf that no relaxation decided among the deferred ones
+// (zlmi_requeue_deferred), without its basis and cuts: a relaxation solved
+// under a cutoff above the optimum cannot prove the leaf beyond it
+// (runchild). Whether it was kept; the root is not (a root pass changes
+// the problem).
+bool deferleaf(ZLMI_zlmi *o, nodework &w)
+{
+  const ZLMI_prob &p = o->prob;
+  if (!p.conic || p.quadobj || p.quadcon || w.node->depth == 0) return false;
+  ZLMI_node_dropbasis(w.node.get());
+  ZLMI_node_releasecuts(w.node.get());
+  o->deferred.push_back({std::move(w.node), w.cutoff});
+  return true;
+}
+
 // Decides a linear node whose integer variables are all fixed, so that no
 // split is left, and whose relaxation gave no answer, from what the runs
 // of its relaxation showed (ZLMI_relaxsol). The Lagrangian bound of the
@@ -1992,8 +2008,9 @@ int32_t decideleaf(ZLMI_zlmi *o, nodework &w)
       unresolved(o, bound);
       return ZLMI_RES_OK;
     }
-  } else if (int32_t r = offerunfinished(o, w)) {
-    return r;
+  } else {
+    if (int32_t r = offerunfinished(o, w)) return r;
+    if (deferleaf(o, w)) return ZLMI_RES_OK;
   }
   unresolved(o, w.node->bound);
   return ZLMI_RES_OK;
@@ -2989,6 +3006,7 @@ bool zlmi_getbestbound(const ZLMI_zlmi *o, double *bound)
     return o->globalboundset;
   }
   double b = std::min({ZLMI_nodestore_minbound(&o->store), o->gapbound, o->unresolvedbound});
+  for (const ZLMI_zlmi::deferredleaf &d : o->deferred) b = std::min(b, d.node->bound);
   if (o->hasinc) b = std::min(b, o->incobj);
   if (o->globalboundset) b = std::max(b, o->globalbound);
   *bound = b;
@@ -3005,6 +3023,18 @@ bool zlmi_getgap(const ZLMI_zlmi *o, double *absgap, double *relgap)
   return true;
 }
 
+void zlmi_requeue_deferred(ZLMI_zlmi *o)
+{
+  if (o->rootpending || ZLMI_nodestore_count(&o->store) > 0) return;
+  const double cutoff = zlmi_getcutoff(o);
+  auto &d = o->deferred;
+  const auto kept = std::stable_partition(
+      d.begin(), d.end(),
+      [cutoff](const ZLMI_zlmi::deferredleaf &l) { return l.cutoff <= cutoff; });
+  for (auto it = kept; it != d.end(); ++it) ZLMI_nodestore_push(&o->store, std::move(it->node));
+  d.erase(kept, d.end());
+}
+
 int32_t zlmi_check_termination(ZLMI_zlmi *o)
 {
   const ZLMI_settings &s = o->s;
@@ -3017,7 +3047,7 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
   // process: the tree is exhausted only without them, and with them the
   // limits come first, the numerical trouble last.
   const bool noneopen = !o->rootpending && ZLMI_nodestore_count(&o->store) == 0;
-  if (noneopen && o->numunresolved == 0)
+  if (noneopen && o->numunresolved == 0 && o->deferred.empty())
     return o->hasinc ? ZLMI_RES_TRM_MIO_ABS_GAP : ZLMI_RES_TRM_MIO_INFEAS;
   if (s.maxbranches != -1 && o->stats.branches >= s.maxbranches)
     return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
@@ -3186,6 +3216,7 @@ int32_t zlmi_bab_loop(ZLMI_zlmi *o, std::vector<int64_t> *pending)
   const bool shared = ZLMI_settings_hasdebugswitch(o->s, "nodequota");
   o->roundlargest = 1000000;
   for (;;) {
+    zlmi_requeue_deferred(o);
     if (int32_t r = zlmi_check_termination(o)) return r;
     const int64_t quota =
         shared ? zlmi_nodequota(ZLMI_nodestore_count(&o->store),
@@ -3896,8 +3927,9 @@ int32_t zlmi_parallel_solve_nodes(ZLMI_zlmi *o, int64_t quota, std::vector<int64
     }
     // A node that made no children and did not go back to the store is
     // closed: infeasible, cut off, closed by a solution, or one that no
-    // relaxation decided and no split divides.
-    if (!work[i].requeued && o->nextid == made) {
+    // relaxation decided and no split divides; a deferred leaf (no longer
+    // here) is not closed yet.
+    if (!work[i].requeued && work[i].node && o->nextid == made) {
       ZLMI_babjob *job = o->babjobs[work[i].job];
       ++job->nodesclosed;
       job->closedweight += std::ldexp(1.0, -depth);

@@ -1038,6 +1038,25 @@ TEST_F(MioOpt, ConicNodeBeyondTheCutoffIsClosedByItsCertificate)
     }
 }
 
+// The leaves of x1 = 1 and 2 hold the head of a dual exponential cone at
+// exp(119) and exp(265) and beyond; their certificates of infeasibility
+// prove nothing (free heads), and no cutoff held them at first: without
+// presolve the search meets them before its first solution, found the
+// optimum -200.2096 later and ended on a numerical problem with the
+// leaves' bound -212.08. Solved again below the cutoff once the tree is
+// exhausted, each has a certificate that proves it beyond.
+TEST_F(MioOpt, ConicLeafUndecidedBeforeTheFirstSolutionIsSolvedAgainBelowTheCutoff)
+{
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF})
+    for (int32_t threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "presolve " << presolve << " threads " << threads);
+      conicjudge::solvefileandjudge(
+          "conicleaf_beforeincumbent.ptf",
+          {{ZLM_IPAR_NUM_THREADS, threads}, {ZLM_IPAR_PRESOLVE_USE, presolve}},
+          -200.20955793761865);
+    }
+}
+
 // x3 >= 1.5 x4 exp((x0 + 1.55) / (1.5 x4)) with x3 free, x4 in [0, 1] and
 // x0 in [-2, 2] integers: the nodes of x4 = 0 and x0 >= -1 are empty, the
 // cone's members held at 0 and above 0. Their certificates lie on the edge

@@ -255,6 +255,16 @@ struct ZLMI_zlmi {
   double gapbound;         // smallest bound of the nodes closed by the gap tolerances
   double unresolvedbound;  // smallest bound of nodes no relaxation could decide
   int64_t numunresolved = 0;
+  // Conic leaves that no relaxation decided, each with the cutoff it was
+  // solved under: a lower cutoff may close them (the relaxation proves a
+  // leaf beyond it), so the search solves them again when its tree is
+  // exhausted below a cutoff that has fallen since (zlmi_requeue_deferred).
+  // Their bounds count in the best bound until then.
+  struct deferredleaf {
+    std::unique_ptr<ZLMI_node> node;
+    double cutoff;
+  };
+  std::vector<deferredleaf> deferred;
   double objstep = 0.0;  // step of an objective integral on solutions, 0 if none
   ZLMI_stats stats;
   ZLMI_cutgen *cutgen = nullptr;  // the root cut loop's separators and cut rows
@@ -562,6 +572,7 @@ struct ZLMI_nodework {
   double degeneracy = 1.0;
   int64_t reductions = 0;
   bool requeued = false;  // the node went back to the store unevaluated (time limit)
+  double cutoff = 0.0;    // the cutoff its relaxation was solved under
   // The job's round limit of work was reached before the node's turn: the
   // node goes back to the store unevaluated.
   bool skipped = false;
@@ -842,6 +853,9 @@ void zlmi_merge_pscosts(ZLMI_zlmi *o);
 // problem of count variables whose variable j was variable ids[j] (-1: a new
 // one): each keeps its history as one observation of its mean. A ZLMI_res_e.
 int32_t zlmi_map_pseudocosts(ZLMI_zlmi *o, const int32_t *ids, int32_t count);
+// Once the tree is exhausted, puts the deferred leaves solved under a
+// cutoff above the present one back among the open nodes.
+void zlmi_requeue_deferred(ZLMI_zlmi *o);
 // The termination test: 0 to go on, else the result that ends the search.
 int32_t zlmi_check_termination(ZLMI_zlmi *o);
 // The step s of an objective whose every term is an integer variable with
