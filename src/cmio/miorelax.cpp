@@ -1041,8 +1041,62 @@ int32_t dualconetype(ZLMint32t ct)
   }
 }
 
+// A bound on the distance of z (n members, the first nleft of weights a,
+// summing to 1, on the left) from the power cone prod z_i^a_i >= |z_rest|,
+// z_left >= 0, or with dual set from the dual power cone prod (z_i /
+// a_i)^a_i >= |z_rest|: the distance to z' of the left members put at 0
+// where negative and the rest shrunk onto the measure G of those, which
+// lies in the cone, with G taken 1e-12 short for its rounding. 0 when z
+// meets its cone as the projections judge it, in floating point.
+double powerdistance(const double *z, int64_t n, int64_t nleft, const std::vector<double> &a,
+                     bool dual)
+{
+  double logg = 0.0, off2 = 0.0, rest2 = 0.0;
+  for (int64_t k = 0; k < nleft; ++k) {
+    const double v = std::max(z[k], 0.0), w = a[static_cast<size_t>(k)];
+    off2 += (z[k] - v) * (z[k] - v);
+    logg += w * std::log(dual ? v / w : v);
+  }
+  for (int64_t k = nleft; k < n; ++k) rest2 += z[k] * z[k];
+  const double measure = std::exp(logg), rest = std::sqrt(rest2);
+  if (off2 == 0.0 && rest <= measure) return 0.0;
+  const double g = measure * (1.0 - 1e-12), f = rest > g ? g / rest : 1.0;
+  return std::sqrt(off2 + (1.0 - f) * (1.0 - f) * rest2) * (1.0 + 1e-12);
+}
+
+// The weights of a power or geometric mean domain dom of n members, summing
+// to 1, and its left members; false for another domain or one not read.
+bool powerweights(ZLMtask_t t, int64_t dom, int32_t type, int64_t n, int64_t *nleft,
+                  std::vector<double> *a)
+{
+  if (type == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE || type == ZLM_DOMAIN_DUAL_GEO_MEAN_CONE) {
+    if (n < 2) return false;
+    *nleft = n - 1;
+    a->assign(static_cast<size_t>(n - 1), 1.0 / static_cast<double>(n - 1));
+    return true;
+  }
+  if (type != ZLM_DOMAIN_PRIMAL_POWER_CONE && type != ZLM_DOMAIN_DUAL_POWER_CONE) return false;
+  int64_t size = 0;
+  if (ZLM_getpowerdomaininfo(t, dom, &size, nleft) != ZLM_RES_OK || size != n || *nleft < 1 ||
+      *nleft > n)
+    return false;
+  a->resize(static_cast<size_t>(*nleft));
+  if (ZLM_getpowerdomainalpha(t, dom, a->data()) != ZLM_RES_OK) return false;
+  double sum = 0.0;
+  for (const double w : *a) {
+    if (!(w > 0.0) || !std::isfinite(w)) return false;
+    sum += w;
+  }
+  for (double &w : *a) w /= sum;
+  return true;
+}
+
 // The distance of the multipliers z of an affine conic row to the dual of
-// its domain; false when it is not measured.
+// its domain; false when it is not measured. The power cones of other than
+// two left members and the geometric mean cones, which no projection
+// measures, are bounded by powerdistance: the dual of a primal power (or
+// geometric mean) cone is the dual power cone of its weights, and the
+// other way round.
 bool dualdistance(ZLMtask_t t, int64_t dom, const double *z, int64_t n, double *distance)
 {
   ZLMint32t type = 0;
@@ -1062,6 +1116,16 @@ bool dualdistance(ZLMtask_t t, int64_t dom, const double *z, int64_t n, double *
     *distance = std::sqrt(d2);
     return std::isfinite(*distance);
   default: break;
+  }
+  int64_t nleft = 0;
+  std::vector<double> a;
+  if (powerweights(t, dom, type, n, &nleft, &a) &&
+      (nleft != 2 || type == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE ||
+       type == ZLM_DOMAIN_DUAL_GEO_MEAN_CONE)) {
+    *distance = powerdistance(
+        z, n, nleft, a,
+        type == ZLM_DOMAIN_PRIMAL_POWER_CONE || type == ZLM_DOMAIN_PRIMAL_GEO_MEAN_CONE);
+    return std::isfinite(*distance);
   }
   ZLMI_probcone cone;
   return dualcone(t, dom, type, n, &cone) && ZLMI_cone_distance(cone, z, distance, t->math) == 0 &&

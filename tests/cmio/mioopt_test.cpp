@@ -1014,6 +1014,27 @@ TEST_F(MioOpt, ConicCertificateResidualOnALiftedHeadIsTakenUpByItsCone)
     }
 }
 
+// Power cones of three left members, the head free above: the search
+// keeps them as conic rows of the task, whose dual cone had no measure, and
+// the root's certificates of infeasibility (dual objective near 1, the
+// multiplier of the free head 0 and the tail's 1e-7 to 1e-6 off 0, outside
+// the dual cone) were held to their residuals on finite bounds alone: both
+// problems were called infeasible, their optima 1.0e10 and 8.5e12.
+TEST_F(MioOpt, ConicCertificateOfAPowerConeOfThreeLeftMembersIsMeasured)
+{
+  const struct {
+    const char *file;
+    double optimum;
+  } cases[] = {{"certificate_powerleft3.ptf", 10180364880.906359},
+               {"certificate_powerleft3b.ptf", 8517500472007.108}};
+  for (const auto &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
+      conicjudge::solvefileandjudge(
+          c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
+    }
+}
+
 // Exponential cone heads without an upper bound over affine terms of the
 // integers with coefficients up to 154: the nodes of the integers far from
 // the optimum hold their least objectives at heads of exp(100) and beyond.
