@@ -58,6 +58,20 @@
 #include "zolma/zolmasys.h"
 #include "zolma/zolmatask.h"
 
+// A conic row of the child outside the problem's cones, for the box test
+// of a node (boxmissescone): the model's cone type of its domain, its left
+// members (of a power cone) and its members f'x + g, each with the size of
+// its constants.
+struct ZLMI_boxrow {
+  int32_t type = 0;
+  size_t nleft = 0;
+  struct member {
+    std::vector<std::pair<int32_t, double>> f;
+    double g = 0.0, size = 0.0;
+  };
+  std::vector<member> members;
+};
+
 struct ZLMI_relax {
   ZLMI_optienv *optienv = nullptr;  // owned: the environment of the child
   ZLMI_opti *opti = nullptr;        // owned: the child task
@@ -70,6 +84,10 @@ struct ZLMI_relax {
   // slivers (see pinslivers), and those slivers.
   std::vector<int32_t> pinned;
   std::vector<std::pair<double, double>> slivers;
+  // The child's conic rows of cone domains (a clone of the task keeps
+  // them), read at the first box test.
+  std::vector<ZLMI_boxrow> boxrows;
+  bool boxrowsread = false;
   double tolerances[3] = {0.0, 0.0, 0.0};  // the task's, in the order of precisetolerances
   bool linear = false;                     // the relaxation is linear
   bool holdsall = false;                   // the child is made from the problem (modelholdsall)
@@ -1849,6 +1867,109 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
   return ZLMI_RES_OK;
 }
 
+// Whether members of the ranges l, h meet no point of a cone of the
+// model's type (nleft left members of a power cone): a member below 0
+// where the cone wants it at least 0, or a member held at 0 that forces
+// another's sign (the others of a quadratic cone, the tail of a rotated
+// quadratic or power cone, x2 <= 0 of a primal and x1 >= 0 of a dual
+// exponential cone).
+bool rangesmisscone(int32_t type, size_t nleft, const std::vector<double> &l,
+                    const std::vector<double> &h)
+{
+  const size_t size = l.size();
+  // The squared distance from 0 of the members from the first-th on.
+  const auto apart2 = [&](size_t first) {
+    double s = 0.0;
+    for (size_t k = first; k < size; ++k) {
+      const double v = l[k] > 0.0 ? l[k] : h[k] < 0.0 ? -h[k] : 0.0;
+      s += v * v;
+    }
+    return s;
+  };
+  switch (type) {
+  case ZLMI_PROBCONE_QUAD:
+    // x0 >= |(x1, ...)|: with x0 held at 0 the others are 0.
+    return size > 0 && (h[0] < 0.0 || (h[0] <= 0.0 && apart2(1) > 0.0));
+  case ZLMI_PROBCONE_ROTATED_QUAD: nleft = 2; [[fallthrough]];
+  case ZLMI_PROBCONE_PRIMAL_POW:
+  case ZLMI_PROBCONE_DUAL_POW: {
+    // The left members >= 0, and the members past them are 0 where one
+    // of them is.
+    if (size < nleft || nleft == 0) return false;
+    bool zero = false;
+    for (size_t k = 0; k < nleft; ++k) {
+      if (h[k] < 0.0) return true;
+      zero = zero || h[k] <= 0.0;
+    }
+    return zero && apart2(nleft) > 0.0;
+  }
+  case ZLMI_PROBCONE_PRIMAL_EXP:
+    // x0 >= x1 exp(x2 / x1), x0, x1 >= 0: x2 <= 0 where x1 is 0.
+    return size == 3 && (h[0] < 0.0 || h[1] < 0.0 || (h[1] <= 0.0 && l[2] > 0.0));
+  case ZLMI_PROBCONE_DUAL_EXP:
+    // x0 >= -x2 exp(x1 / x2 - 1), x0 >= 0, x2 <= 0: x1 >= 0 where x2 is 0.
+    return size == 3 && (h[0] < 0.0 || l[2] > 0.0 || (l[2] >= 0.0 && h[1] < 0.0));
+  default: return false;
+  }
+}
+
+// The child's conic rows of cone domains into rows, their members f'x + g
+// - b; false when the child is not read. The power and geometric mean
+// domains keep their left members (powerweights).
+bool readboxrows(ZLMtask_t t, std::vector<ZLMI_boxrow> *rows)
+{
+  ZLMint64t numacc = 0;
+  if (ZLM_getnumacc(t, &numacc) != ZLM_RES_OK) return false;
+  std::vector<int64_t> afes;
+  std::vector<double> b, a;
+  std::vector<ZLMint32t> col;
+  for (ZLMint64t k = 0; k < numacc; ++k) {
+    ZLMint64t dom = 0, dim = 0;
+    ZLMint32t type = 0;
+    if (ZLM_getaccdomain(t, k, &dom) != ZLM_RES_OK ||
+        ZLM_getdomaintype(t, dom, &type) != ZLM_RES_OK || ZLM_getaccn(t, k, &dim) != ZLM_RES_OK)
+      return false;
+    ZLMI_boxrow row;
+    std::vector<double> weights;
+    int64_t nleft = 0;
+    switch (type) {
+    case ZLM_DOMAIN_QUADRATIC_CONE: row.type = ZLMI_PROBCONE_QUAD; break;
+    case ZLM_DOMAIN_RQUADRATIC_CONE: row.type = ZLMI_PROBCONE_ROTATED_QUAD; break;
+    case ZLM_DOMAIN_PRIMAL_EXP_CONE: row.type = ZLMI_PROBCONE_PRIMAL_EXP; break;
+    case ZLM_DOMAIN_DUAL_EXP_CONE: row.type = ZLMI_PROBCONE_DUAL_EXP; break;
+    default:
+      if (!powerweights(t, dom, type, dim, &nleft, &weights)) continue;
+      row.type = ZLMI_PROBCONE_PRIMAL_POW;
+      row.nleft = static_cast<size_t>(nleft);
+      break;
+    }
+    const auto ud = static_cast<size_t>(dim);
+    afes.resize(ud);
+    b.resize(ud);
+    if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
+                    ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
+      return false;
+    row.members.resize(ud);
+    for (size_t q = 0; q < ud; ++q) {
+      ZLMint32t nz = 0;
+      double g = 0.0;
+      if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
+          ZLM_getafeg(t, afes[q], &g) != ZLM_RES_OK)
+        return false;
+      col.resize(static_cast<size_t>(nz));
+      a.resize(static_cast<size_t>(nz));
+      if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, col.data(), a.data()) != ZLM_RES_OK)
+        return false;
+      auto &mem = row.members[q];
+      mem.g = g - b[q];
+      mem.size = std::fabs(g) + std::fabs(b[q]);
+      for (ZLMint32t e = 0; e < nz; ++e) mem.f.emplace_back(col[e], a[e]);
+    }
+    rows->push_back(std::move(row));
+  }
+  return true;
+}
+
 // Whether the node's box lb, ub keeps some cone of the problem empty,
 // whatever its other columns do: each member is held to its bounds and to
 // what each of its rows allows with the bounds of the row's other columns,
@@ -1860,9 +1981,37 @@ int32_t runchild(ZLMI_relax *rx, const childclock &clock, ZLMI_relaxsol *sol)
 // that node lie on the edge of the dual cone with a residual on the free
 // x7 that no move of the duals inside the cone takes up, and the node
 // stayed undecided. Only the cones' signs and their members held at 0 are
-// weighed (the cones' curvature is the certificates').
-bool boxmissescone(const ZLMI_prob &p, const double *lb, const double *ub)
+// weighed (the cones' curvature is the certificates'). The child's conic
+// rows outside the problem's cones (rows) are weighed on their members'
+// ranges over the box: the power cones of three left members that a clone
+// of the task keeps had certificates of z0 = 0 on a free head with the
+// tail's multiplier 1e-7 to 1e-6 off 0, no proof, and nodes of a left
+// member held at 0 beside a tail apart from 0 were split without end on
+// the integer heads.
+bool boxmissescone(const ZLMI_prob &p, const std::vector<ZLMI_boxrow> &rows, const double *lb,
+                   const double *ub)
 {
+  for (const ZLMI_boxrow &row : rows) {
+    std::vector<double> l, h;
+    for (const auto &mem : row.members) {
+      double least = mem.g, most = mem.g, mag = mem.size;
+      for (const auto &[j, a] : mem.f) {
+        if (j < 0 || j >= p.numvar) {
+          least = -inf, most = mag = inf;
+          break;
+        }
+        if (a == 0.0) continue;
+        least += a > 0.0 ? a * lb[j] : a * ub[j];
+        most += a > 0.0 ? a * ub[j] : a * lb[j];
+        mag += std::fabs(a) * std::max(std::fabs(lb[j]), std::fabs(ub[j]));
+      }
+      const double e =
+          4.5e-16 * static_cast<double>(mem.f.size() + 2) * mag + 4.5e-16 * std::fabs(least);
+      l.push_back(std::isfinite(e) && !std::isnan(least) ? least - e : -inf);
+      h.push_back(std::isfinite(e) && !std::isnan(most) ? most + e : inf);
+    }
+    if (rangesmisscone(row.type, row.nleft, l, h)) return true;
+  }
   if (p.cones.empty()) return false;
   const auto n = static_cast<size_t>(p.numvar);
   std::vector<double> lo(lb, lb + n), hi(ub, ub + n);
@@ -1897,43 +2046,12 @@ bool boxmissescone(const ZLMI_prob &p, const double *lb, const double *ub)
       }
     }
   for (const auto &cone : p.cones) {
-    const auto &m = cone.members;
-    const size_t size = m.size();
-    const auto l = [&](size_t k) { return lo[static_cast<size_t>(m[k])]; };
-    const auto h = [&](size_t k) { return hi[static_cast<size_t>(m[k])]; };
-    // The squared distance from 0 of the members from the first-th on.
-    const auto apart2 = [&](size_t first) {
-      double s = 0.0;
-      for (size_t k = first; k < size; ++k) {
-        const double v = l(k) > 0.0 ? l(k) : h(k) < 0.0 ? -h(k) : 0.0;
-        s += v * v;
-      }
-      return s;
-    };
-    bool misses = false;
-    switch (cone.type) {
-    case ZLMI_PROBCONE_QUAD:
-      // x0 >= |(x1, ...)|: with x0 held at 0 the others are 0.
-      misses = size > 0 && (h(0) < 0.0 || (h(0) <= 0.0 && apart2(1) > 0.0));
-      break;
-    case ZLMI_PROBCONE_ROTATED_QUAD:
-    case ZLMI_PROBCONE_PRIMAL_POW:
-    case ZLMI_PROBCONE_DUAL_POW:
-      // x0, x1 >= 0, and the members past them are 0 where x0 or x1 is.
-      misses = size >= 2 &&
-               (h(0) < 0.0 || h(1) < 0.0 || ((h(0) <= 0.0 || h(1) <= 0.0) && apart2(2) > 0.0));
-      break;
-    case ZLMI_PROBCONE_PRIMAL_EXP:
-      // x0 >= x1 exp(x2 / x1), x0, x1 >= 0: x2 <= 0 where x1 is 0.
-      misses = size == 3 && (h(0) < 0.0 || h(1) < 0.0 || (h(1) <= 0.0 && l(2) > 0.0));
-      break;
-    case ZLMI_PROBCONE_DUAL_EXP:
-      // x0 >= -x2 exp(x1 / x2 - 1), x0 >= 0, x2 <= 0: x1 >= 0 where x2 is 0.
-      misses = size == 3 && (h(0) < 0.0 || l(2) > 0.0 || (l(2) >= 0.0 && h(1) < 0.0));
-      break;
-    default: break;
+    std::vector<double> l, h;
+    for (const int32_t member : cone.members) {
+      l.push_back(lo[static_cast<size_t>(member)]);
+      h.push_back(hi[static_cast<size_t>(member)]);
     }
-    if (misses) return true;
+    if (rangesmisscone(cone.type, 2, l, h)) return true;
   }
   return false;
 }
@@ -1958,7 +2076,11 @@ int32_t solvechild(ZLMI_relax *rx, const double *lb, const double *ub, double ti
   if (!rx->linear && p.conic) {
     bool empty = false;
     try {
-      empty = boxmissescone(p, lb, ub);
+      if (!rx->boxrowsread) {
+        rx->boxrowsread = true;
+        if (!readboxrows(rx->child, &rx->boxrows)) rx->boxrows.clear();
+      }
+      empty = boxmissescone(p, rx->boxrows, lb, ub);
     } catch (const std::bad_alloc &) {
       return ZLMI_RES_ERR_SPACE;
     }

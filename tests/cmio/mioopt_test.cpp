@@ -1095,6 +1095,29 @@ TEST_F(MioOpt, ConicNodeWhoseBoxEmptiesAConeIsInfeasible)
     }
 }
 
+// Power cones of three left members over heads free above, two of them
+// integers: at every integer point a left member is below 0, or at 0 beside
+// a tail apart from 0. The cones stay conic rows of the task; the nodes'
+// certificates (the head's multiplier 0, the tail's off 0) prove nothing,
+// and the search split the integer heads without end. On the ranges of the
+// rows' members over its box such a node is empty.
+TEST_F(MioOpt, ConicNodeWhoseBoxEmptiesAConicRowIsInfeasible)
+{
+  const std::string path =
+      std::string(ZOLMA_TEST_DATA_DIR) + "/../cmio/data/cone_powerleft3_heldatzero.ptf";
+  for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+    SCOPED_TRACE(testing::Message() << "presolve " << presolve);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+    ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+    ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_RELAXS, 2000);
+    EXPECT_EQ(solve(), ZLM_RES_OK);
+    EXPECT_EQ(sol.prosta, ZLM_PRO_STA_PRIM_INFEAS);
+  }
+}
+
 // Nodes with every integer variable fixed whose relaxation no simplex run
 // nor the child task decides; with nothing left to split, the search used
 // to end on a numerical problem. In the first two every run ends with a
