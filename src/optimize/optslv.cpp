@@ -236,7 +236,13 @@ bool atbounds(const optlpt *lp, const optitrsolt *bas)
 // positive both with its column duals as summed and with them as the
 // record reports them, rounded to doubles: on an LP with bounds of 1e6
 // and sides of 8e12, column duals of 5e10 made terms of 5e16 that summed
-// exactly to 1.00007 and, with the reported duals, to -1.009.
+// exactly to 1.00007 and, with the reported duals, to -1.009. The dual
+// equations must hold as the record reports them, Aᵀy + slx − sux = 0,
+// relative to that objective: its bound duals are doubles, and a vector
+// whose objective is below what their rounding leaves of those equations
+// is not one in the working precision: a vector of size 1.2e10 with the
+// objective 2.2 missed them by 3.2e-5, on a problem whose optimum the
+// same path finds in its other runs.
 bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt *sol)
 {
   const int32_t m = lp->m, n = lp->n;
@@ -267,6 +273,11 @@ bool certified(const optlpt *lp, const homoptlp_settings *sett, const optitrsolt
       // The column's dual d = −(Aᵀy)ⱼ on the bound of its sign.
       const exactsum g = columnproduct(lp, j, y.data());
       const double d = -g.value();
+      // The dual equation as the record reports it, Aᵀy + slx − sux = 0.
+      exactsum e = g;
+      e.add(sol->slx[j]);
+      e.add(-sol->sux[j]);
+      viol = std::max(viol, std::fabs(e.value()));
       const int32_t bk = lp->bkx[j];
       const bool bounded = d > 0.0 ? haslo(bk) : d < 0.0 ? hasup(bk) : true;
       if (!bounded) {

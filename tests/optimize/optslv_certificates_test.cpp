@@ -730,3 +730,80 @@ TEST(DeprecatedCertificates, ARunWhoseCertificateIsRefusedDoesNotReportSuccess)
 }
 
 }  // namespace
+
+namespace {
+
+// Two random LPs of 7 and 13 rows with near-parallel equality rows that
+// agree only to 1e-9 (the second a maximization). The iteration's Farkas
+// vectors have sizes of 1.2e10 and 2e6 beside objectives of 2.2 and 1.3e-3
+// (in the standard forms): the bound duals the solution reports, each
+// rounded to a double, missed the dual equations Aᵀy + slx − sux = 0 by
+// 3.2e-5 and 9.3e-11 summed exactly, 1.4e-5 and 7e-8 of the objective,
+// and were handed out as certificates, while other runs of the same path
+// end at the optimum. A certificate holds as reported: summed exactly, its
+// dual equations meet the infeasibility tolerance of its objective.
+TEST(DeprecatedCertificates, AFarkasVectorMeetsItsEquationsAsReported)
+{
+  const auto lower = [](int32_t bk) {
+    return bk == ZLM_BK_LO || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+  };
+  const auto upper = [](int32_t bk) {
+    return bk == ZLM_BK_UP || bk == ZLM_BK_RA || bk == ZLM_BK_FX;
+  };
+  for (const char *file : {"deprecated_farkas_reported_residual.mps.gz",
+                           "deprecated_farkas_reported_residual_max.mps.gz"}) {
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+    const zolmatest::Problem p = zolmatest::readproblem(path);
+    for (int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(testing::Message() << file << ", form " << form << ", presolve " << presolve);
+        DeprecatedRun r;
+        ASSERT_NO_FATAL_FAILURE(r.open(path, form, presolve, false));
+        double tolinfeas = 0.0;
+        ASSERT_EQ(ZLM_getdouparam(r.task, ZLM_DPAR_INTPNT_TOL_INFEAS, &tolinfeas), 0);
+        ZLMrescodee trm = ZLM_RES_OK;
+        ASSERT_EQ(ZLM_optimizetrm(r.task, &trm), 0);
+        for (const int32_t whichsol : {ZLM_SOL_ITR, ZLM_SOL_BAS}) {
+          ZLMbooleant defined = 0;
+          ASSERT_EQ(ZLM_solutiondef(r.task, whichsol, &defined), 0);
+          if (!defined) continue;
+          const zolmatest::Solution s = zolmatest::fetch(r.task, p, whichsol);
+          if (s.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) continue;
+          // The value over the bounds and the residuals (a Farkas vector
+          // is the same for either objective sense).
+          zolmatest::ExactSum value;
+          double residual = 0.0;
+          std::vector<zolmatest::ExactSum> eq(p.numvar);
+          const auto item = [&](int32_t bk, double bl, double bu, double sl, double su) {
+            residual = std::max({residual, -sl, -su});
+            if (lower(bk))
+              value.addproduct(sl, bl);
+            else
+              residual = std::max(residual, std::fabs(sl));
+            if (upper(bk))
+              value.addproduct(-su, bu);
+            else
+              residual = std::max(residual, std::fabs(su));
+          };
+          for (int32_t i = 0; i < p.numcon; ++i) {
+            item(p.bkc[i], p.blc[i], p.buc[i], s.slc[i], s.suc[i]);
+            residual = std::max(residual, std::fabs(s.y[i] - (s.slc[i] - s.suc[i])));
+          }
+          for (int32_t j = 0; j < p.numvar; ++j) {
+            item(p.bkx[j], p.blx[j], p.bux[j], s.slx[j], s.sux[j]);
+            eq[j].add(s.slx[j]);
+            eq[j].add(-s.sux[j]);
+          }
+          for (size_t t = 0; t < p.aval.size(); ++t)
+            eq[p.asubj[t]].addproduct(p.aval[t], s.y[p.asubi[t]]);
+          for (const zolmatest::ExactSum &e : eq)
+            residual = std::max(residual, std::fabs(e.value()));
+          const double v = value.value();
+          EXPECT_GT(v, 0.0) << "solution " << whichsol;
+          EXPECT_LE(residual, 100.0 * tolinfeas * v) << "solution " << whichsol;
+        }
+      }
+  }
+}
+
+}  // namespace
