@@ -96,13 +96,18 @@ int32_t optslv_basisident(sysenvt *env, const optslvsettingst *sett, int32_t pro
     }
     // An upper-bounded column whose bound is large against the primal
     // tolerance's root is scaled by its bound instead: the scaled bound
-    // then stays near that root.
+    // then stays near that root. A bound so large that its magnitude
+    // counts as negligible (e at most 1e-12, factor 1) keeps the column's
+    // own factor: with 1 the column kept its entries of 5e-9 beside its
+    // bound of 2.4e9, its reduced cost of -4.1e-9 passed the dual
+    // tolerance of the scaled form, and the basis left it at its lower
+    // bound, the objective 0.7% above the optimum.
     const double rtolx = std::sqrt(sett->bitolx);
     for (int32_t k = 0; k < od->nu; ++k) {
       const int32_t q = od->vlist[od->nlow - od->nu + k];
       if (od->uc[k] == 0.0) continue;
       const double e = rtolx / od->uc[k];
-      if (rtolx >= std::sqrt(colmax[q]) && e < 1.0) v[q] = colfactor(e);
+      if (rtolx >= std::sqrt(colmax[q]) && e < 1.0 && e > 1e-12) v[q] = colfactor(e);
     }
     // Bounds and statuses of the standard form. On the primal form a column
     // is at a bound when its distance to it is at most the bound's dual

@@ -133,6 +133,33 @@ TEST(PathBasis, PresolvedOptimumJudgedOnTheProblemItself)
   }
 }
 
+// A random LP of 10 rows whose columns are scaled by 1e-9 to 1e9; one
+// column has entries of 5e-9, the cost -2.3e-9 and the upper bound 2.4e9,
+// and is basic at 1.05e9 in the optimum. Its bound is so large that the
+// identification's scaling by the bound gave it the factor 1, the scaled
+// form kept its entries, its reduced cost of -4.1e-9 passed the dual
+// tolerance there, and the basis left it at zero: optimal on the scales
+// of the problem, with the objective -633.148 for the optimum -637.473.
+TEST(PathBasis, AColumnWithAHugeBoundKeepsItsScale)
+{
+  for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_bi_huge_bound_column.mps.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      Outcome out;
+      optimize(task, form, presolve, &out);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      expectpathbasis(out, -637.472873085);
+    }
+}
+
 // Small problems with every kind of bound on the rows and the columns:
 // upper-bounded columns (flipped in the form), ranged columns whose upper
 // bound has the smaller magnitude (flipped too), fixed columns (removed),
