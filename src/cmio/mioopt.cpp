@@ -3105,6 +3105,42 @@ int32_t zlmi_search(ZLMI_zlmi *o)
 
 namespace {
 
+// The root's answer bounds the objective of the points of the box it was
+// solved in (lb0, ub0): every point of it that meets the rows costs at
+// least its bound less its dualloss plus d_j (x_j - xbar_j) over the
+// columns. In the root's bounds as they stand now, wider where the orbitope
+// fixings went, a column can move against its reduced cost from where the
+// answer has it, and each unit of that move lowers the bound by |d_j|: the
+// moves are charged to the answer's dualloss, which the later fixings by
+// reduced costs read with these bounds (zlmi_cutoff_fixing). The implied
+// reduced costs of its basic pass took the narrower box in their ratio
+// tests and go. Without the charge, x(0, 0) of a partitioning orbitope,
+// fixed at 1 at the root with the reduced cost 10/3 and given back [0, 1],
+// was fixed at 0 by the cutoff of the first incumbent, as if it sat on its
+// lower bound, and the search proved a makespan of 14 for the optimum 13.
+void chargewidening(ZLMI_zlmi *o, const std::vector<double> &lb0, const std::vector<double> &ub0)
+{
+  ZLMI_relaxsol &sol = o->rootsol;
+  const auto n = static_cast<size_t>(o->prob.numvar);
+  bool widened = false;
+  double loss = 0.0;
+  for (size_t j = 0; j < n; ++j) {
+    if (o->rootlb[j] >= lb0[j] && o->rootub[j] <= ub0[j]) continue;
+    widened = true;
+    const double d = j < sol.redcost.size() ? sol.redcost[j] : 0.0;
+    if (d == 0.0) continue;
+    const double x = j < sol.x.size() ? sol.x[j] : NAN;
+    const double move = d > 0.0 ? x - o->rootlb[j] : o->rootub[j] - x;
+    if (std::isnan(move))
+      loss = inf;
+    else if (move > 0.0)
+      loss += std::fabs(d) * move;
+  }
+  if (!widened) return;
+  sol.dualloss += loss;
+  o->rootimplied.clear();
+}
+
 // Once the root has been processed, the root's bounds (kept for the fixings
 // by reduced costs from its solution) lose what the orbitope propagation
 // fixed there: those fixings hold only for the representatives of this
@@ -3116,6 +3152,7 @@ int32_t restoreorbitopebounds(ZLMI_zlmi *o)
   if (!o->symmetry || o->symmetry->numvar != o->prob.numvar || o->rootlb.size() != n ||
       o->rootub.size() != n)
     return ZLMI_RES_OK;
+  const std::vector<double> lb0 = o->rootlb, ub0 = o->rootub;
   ZLMI_orbitopebounds b;
   b.lb = o->rootlb.data();
   b.ub = o->rootub.data();
@@ -3125,6 +3162,7 @@ int32_t restoreorbitopebounds(ZLMI_zlmi *o)
     o->rootlb[j] = std::max(o->rootlb[j], o->glb[j]);
     o->rootub[j] = std::min(o->rootub[j], o->gub[j]);
   }
+  chargewidening(o, lb0, ub0);
   return ZLMI_RES_OK;
 }
 

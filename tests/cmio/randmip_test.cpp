@@ -866,6 +866,40 @@ TEST(RandomMip, FoundFaults)
     for (bool presolve : {false, true})
       faults.push_back({"outer approximation far from the cone", in, {1, true, presolve, true}});
   }
+  {
+    // The least makespan of items of weights 10, 11, 5, 7 and 3 on three
+    // machines, x(i, k) = 1 when item i runs on machine k: 13 by {10, 3},
+    // {11}, {5, 7}. The machines form a partitioning orbitope, whose
+    // propagation fixes x(0, 0) at 1 at the root; once the root's bounds
+    // were given back to its snapshot, the first incumbent's cutoff fixed
+    // x(0, 0), x(0, 1) and x(0, 2) at 0 by the root's reduced costs (that
+    // of x(0, 0) read as if it sat on its lower bound 0) and 14 was
+    // proved optimal.
+    Instance in;
+    const double weight[] = {10, 11, 5, 7, 3};
+    const int32_t items = 5, machines = 3, n = items * machines + 1;
+    for (int32_t j = 0; j + 1 < n; ++j) in.m.addvar(0.0, 0.0, 1.0, true);
+    in.m.addvar(1.0, 0.0, 36.0, true);
+    for (int32_t k = 0; k < machines; ++k) {
+      std::vector<double> a(static_cast<size_t>(n), 0.0);
+      for (int32_t i = 0; i < items; ++i) a[static_cast<size_t>(i * machines + k)] = weight[i];
+      a.back() = -1.0;
+      in.m.addrow(a, -inf, 0.0);
+    }
+    for (int32_t i = 0; i < items; ++i) {
+      std::vector<double> a(static_cast<size_t>(n), 0.0);
+      for (int32_t k = 0; k < machines; ++k) a[static_cast<size_t>(i * machines + k)] = 1.0;
+      in.m.addrow(a, 1.0, 1.0);
+    }
+    in.lo.assign(static_cast<size_t>(n), 0.0);
+    in.hi.assign(static_cast<size_t>(n), 1.0);
+    in.hi.back() = 36.0;
+    for (int32_t threads : {1, 4})
+      for (bool presolve : {false, true})
+        faults.push_back({"root reduced costs on the orbitope's given-back bounds",
+                          in,
+                          {threads, false, presolve}});
+  }
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Fault &f : faults) {
