@@ -231,6 +231,12 @@ int32_t repairpoint(ZLMI_zlmi *o, std::vector<double> *point, double *obj, bool 
   return ZLMI_RES_OK;
 }
 
+// Whether the run holds as many solutions as the solution limit allows.
+bool solutionlimitreached(const ZLMI_zlmi *o)
+{
+  return o->s.maxsols != -1 && o->numsols >= o->s.maxsols;
+}
+
 // Makes a feasible point the incumbent when it improves the objective. Once
 // the solution limit is reached no later point is taken, also not from the
 // other jobs of the same round: the run stops at the limit's solution.
@@ -243,7 +249,7 @@ int32_t acceptsolution(ZLMI_zlmi *o, std::vector<double> point, double obj, bool
     if (int32_t r = repairpoint(o, &point, &obj, &repaired)) return r;
     if (!repaired || (o->hasinc && obj >= o->incobj)) return ZLMI_RES_OK;
   }
-  if (o->s.maxsols != -1 && o->numsols >= o->s.maxsols) return ZLMI_RES_OK;
+  if (solutionlimitreached(o)) return ZLMI_RES_OK;
   if (!o->hasinc) o->stats.firstsoltime = zlmi_elapsed(o);
   o->hasinc = true;
   o->incobj = obj;
@@ -737,6 +743,13 @@ void unresolved(ZLMI_zlmi *o, double bound)
   o->unresolvedbound = std::min(o->unresolvedbound, bound);
 }
 
+// Puts the node back among the open nodes.
+void requeue(ZLMI_zlmi *o, ZLMI_nodework &w)
+{
+  w.requeued = true;
+  ZLMI_nodestore_push(&o->store, std::move(w.node));
+}
+
 // A node left undecided once the time limit has passed (its relaxation
 // stopped by the limit, or an answer cut short that no split divides) goes
 // back among the open nodes, so that the search ends on the time limit
@@ -744,8 +757,7 @@ void unresolved(ZLMI_zlmi *o, double bound)
 bool requeuedontime(ZLMI_zlmi *o, ZLMI_nodework &w)
 {
   if (o->s.timelimit < 0 || zlmi_elapsed(o) <= o->s.timelimit) return false;
-  w.requeued = true;
-  ZLMI_nodestore_push(&o->store, std::move(w.node));
+  requeue(o, w);
   return true;
 }
 
@@ -2104,9 +2116,20 @@ int32_t finishnode(ZLMI_zlmi *o, nodework &w, int64_t *dive)
   if (w.learned) job->learned.push_back({ZLMI_CONFLICT_PROPAGATION, std::move(w.conflict)});
   if (w.empty) return ZLMI_RES_OK;
   if (w.allfixed) {
-    bool accepted = false;
+    bool accepted = false, tied = false;
+    double pointobj = inf;
     w.status = ZLMI_NODESTA_SOL_CUTOFF;
-    return offersolution(o, w.b.lb, &accepted);
+    if (int32_t r = offersolution(o, w.b.lb, &accepted, &tied, &pointobj)) return r;
+    // A point better than the incumbent that the solution limit kept out
+    // leaves its node open at the point's value: the run ends on the limit
+    // with that bound. Closed, the node took the point's value out of the
+    // search, and an exhausted tree proved the incumbent -5 optimal beside
+    // the point -9.
+    if (!accepted && !tied && pointobj < inf && solutionlimitreached(o)) {
+      w.node->bound = std::max(w.node->bound, pointobj);
+      requeue(o, w);
+    }
+    return ZLMI_RES_OK;
   }
   if (w.res != ZLMI_RES_OK) return w.res;
   // Closed by its bound before its relaxation was solved.
@@ -3052,7 +3075,7 @@ int32_t zlmi_check_termination(ZLMI_zlmi *o)
   if (s.maxbranches != -1 && o->stats.branches >= s.maxbranches)
     return ZLMI_RES_TRM_MIO_MAX_BRANCHS;
   if (s.maxrelaxs != -1 && o->stats.relaxs > s.maxrelaxs) return ZLMI_RES_TRM_MIO_MAX_RELAXS;
-  if (s.maxsols != -1 && o->numsols >= s.maxsols) return ZLMI_RES_TRM_MIO_MAX_SOLS;
+  if (solutionlimitreached(o)) return ZLMI_RES_TRM_MIO_MAX_SOLS;
   if (int32_t r = zlmi_check_time(o)) return r;
   double b = 0.0;
   if ((o->hasinc && o->incobj <= s.lowerobjcut) || (zlmi_getbestbound(o, &b) && b >= s.upperobjcut))

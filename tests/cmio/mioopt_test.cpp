@@ -381,9 +381,32 @@ TEST_F(MioOpt, StopAtTheFirstSolutionReportsNoFalseBound)
     cases.push_back({"set cover " + std::to_string(seed), setcover(seed, 14, 18)});
   for (uint32_t seed : {6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 57u})
     cases.push_back({"general integers " + std::to_string(seed), generalint(seed)});
+  {
+    // Packing rows whose presolved root propagation fixes every variable at
+    // the point of objective -9, after the trivial heuristics' first
+    // solution -5: with a limit of one solution the point is kept out, and
+    // its closed root left an exhausted tree that proved -5 optimal.
+    Model m;
+    for (double c : {-5, 7, -9, 18, -9, -3, 8, 13, 19}) m.addvar(c, 0, 1, true);
+    auto row = [&](std::initializer_list<int32_t> in, double lo, double up) {
+      std::vector<double> a(9, 0.0);
+      for (int32_t j : in) a[static_cast<size_t>(j)] = 1.0;
+      m.addrow(a, lo, up);
+    };
+    row({1, 2, 3, 6, 7, 8}, -inf, 1);
+    row({0, 1, 2, 3, 4, 5}, -inf, 1);
+    row({2, 4, 5, 7, 8}, -inf, 1);
+    row({0, 3}, -inf, 1);
+    row({0, 3, 5, 7}, -inf, 1);
+    row({0, 2, 4, 7, 8}, -inf, 1);
+    row({0, 1, 2, 4, 7}, 1, inf);
+    m.addrow({0, 1, 0, 0, 0, -1, 0, 0, 0}, -inf, 0);
+    cases.push_back({"packing fixed by the root's propagation", m});
+  }
   // The stop comes at the n-th call of a kind: the first solution, or the
   // begin of a presolve after the first (a restart's or a further root
-  // pass's, whose search has dropped its tree and not yet made its root).
+  // pass's, whose search has dropped its tree and not yet made its root);
+  // or, with no kind (caller -1), at the limit of that many solutions.
   struct Stop {
     int32_t caller, at, seen;
   };
@@ -395,20 +418,29 @@ TEST_F(MioOpt, StopAtTheFirstSolutionReportsNoFalseBound)
   int32_t stopped = 0;
   for (const Case &c : cases)
     for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF})
-      for (const Stop &kind :
-           {Stop{ZLM_CALLBACK_NEW_INT_MIO, 1, 0}, Stop{ZLM_CALLBACK_BEGIN_PRESOLVE, 2, 0}}) {
+      for (const Stop &kind : {Stop{ZLM_CALLBACK_NEW_INT_MIO, 1, 0},
+                               Stop{ZLM_CALLBACK_BEGIN_PRESOLVE, 2, 0}, Stop{-1, 1, 0}}) {
         SCOPED_TRACE(c.what + (presolve == ZLM_PRESOLVE_MODE_ON ? ", presolve" : "") +
                      ", stop at " + std::to_string(kind.caller));
         reloadonethread(c.model);
         ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
         Stop stop = kind;
         ASSERT_EQ(ZLM_putcallbackfunc(task, cb, &stop), 0);
+        if (kind.caller < 0) ZLM_putintparam(task, ZLM_IPAR_MIO_MAX_NUM_SOLUTIONS, kind.at);
         const double opt = enumerate(c.model);
-        if (solve() != ZLM_RES_TRM_USER_CALLBACK) continue;
+        const int32_t stopcode =
+            kind.caller < 0 ? ZLM_RES_TRM_NUM_MAX_NUM_INT_SOLUTIONS : ZLM_RES_TRM_USER_CALLBACK;
+        const double sigma = c.model.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+        if (solve() != stopcode) {
+          // A run that ends before its stop proves its solution within the
+          // gap tolerance.
+          if (sol.solsta == ZLM_SOL_STA_INTEGER_OPTIMAL)
+            EXPECT_LE(sigma * (pobj - opt), 1e-4 * std::max(1.0, std::fabs(opt)) + 1e-6) << pobj;
+          continue;
+        }
         ++stopped;
         ASSERT_FALSE(std::isnan(opt));
         EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_FEAS);
-        const double sigma = c.model.sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
         const double tol = 1e-6 * (1.0 + std::fabs(opt));
         if (iinf(ZLM_IINF_MIO_OBJ_BOUND_DEFINED))
           EXPECT_LE(sigma * dinf(ZLM_DINF_MIO_OBJ_BOUND), sigma * opt + tol);
