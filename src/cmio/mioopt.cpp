@@ -88,6 +88,9 @@ int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_rela
   return ZLMI_RES_OK;
 }
 
+bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
+                     std::vector<double> *ub);
+
 // Solves the continuous part of the problem with the integer variables
 // fixed by lb = ub (within cap seconds when cap is not negative); solved
 // tells whether the answer was optimal, and then point is its point with
@@ -101,16 +104,37 @@ int32_t solvefixed(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vecto
   if (int32_t r = solvecounted(o, lb.data(), ub.data(), &sol, cap)) return r;
   if (sol.status != ZLMI_RELAX_OPTIMAL) return ZLMI_RES_OK;
   *solved = true;
-  *point = sol.x;
-  for (int32_t j = 0; j < p.numvar; ++j)
-    if (p.isint[j]) (*point)[j] = lb[j];
+  auto exact = [&p, &lb](const ZLMI_relaxsol &answer) {
+    std::vector<double> x(answer.x);
+    for (int32_t j = 0; j < p.numvar; ++j)
+      if (p.isint[j]) x[j] = lb[j];
+    return x;
+  };
+  *point = exact(sol);
   // The relaxation keeps the fixed integer variables within its tolerance
   // of their values; with large coefficients the exact values can move a
-  // row farther out of its sides than the relaxation's point is. That
-  // point, integral within the tolerance, is kept then.
+  // row farther out of its sides than the relaxation's point is. The
+  // continuous part is then solved once more within the bounds that the
+  // linear rows give it at the exact values (exactleafbounds), and that
+  // point is taken when it meets the rows: the drift of an integer column
+  // buys nothing there. A binary left at 3.3e-10 by the relaxation let
+  // x3 <= 1e5 x1 give x3 = 3.3e-5, and the point of objective -1.50005 beat
+  // the optimum -1.5 of the problem. Otherwise the relaxation's point,
+  // integral within the tolerance, is kept.
   if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol &&
-      ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol)
-    *point = sol.x;
+      ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol) {
+    std::vector<double> el(lb), eu(ub);
+    ZLMI_relaxsol again;
+    if (!p.nonlinear() && exactleafbounds(p, 0.5 * o->s.feastol, &el, &eu)) {
+      if (int32_t r = solvecounted(o, el.data(), eu.data(), &again, cap)) return r;
+    }
+    std::vector<double> y;
+    if (again.status == ZLMI_RELAX_OPTIMAL) y = exact(again);
+    if (!y.empty() && ZLMI_prob_maxviol(p, y.data()) <= o->s.feastol)
+      *point = std::move(y);
+    else
+      *point = sol.x;
+  }
   *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
   return ZLMI_RES_OK;
 }

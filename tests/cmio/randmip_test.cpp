@@ -900,6 +900,14 @@ TEST(RandomMip, FoundFaults)
                           in,
                           {threads, false, presolve}});
   }
+  // Seed 700919 (a general problem, optimum -1.5): the continuous rest of
+  // a leaf was solved with x1 = 0 fixed, the relaxation left x1 at 3.3e-10,
+  // and the big-M row -1e5 x1 + x3 <= 0 let x3 reach 3.3e-5: the point with
+  // those values, -1.50005, was proved optimal.
+  for (int32_t threads : {1, 4})
+    faults.push_back({"a big-M row over the drift of a fixed integer column",
+                      makeinstance(700919),
+                      {threads, true, false}});
   ZLMenv_t env = nullptr;
   ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
   for (const Fault &f : faults) {
