@@ -15,6 +15,7 @@
 // duals of the right sign).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -96,6 +97,55 @@ TEST(QoCancellingTerms, AnswersAtTheOptimumAreOptimal)
       // The shared checker's reduced costs, whose own rounding of Q x is
       // about 1e-6 here.
       EXPECT_LE(zolmatest::check(p, s, 1.0, 1e-6).dviol, 1e-5);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
+// Q = 1e10 B'B with B x kept from 0 by the rows: the optimum is about
+// 1.207e15, at which the epigraph's t of the conic form dwarfs the rows,
+// and the runs end on certificates of primal infeasibility that the task
+// refuses (the primal form stalls at a gap of 7e-5). The answer left was
+// the certificate's x = 0, its rows 880 off; it is now the iterate the run
+// stalled at, unknown as before.
+TEST(QoCancellingTerms, RefusedCertificateLeavesTheRunsPoint)
+{
+  const char *file = "cancel1e10_qp_x100_600001.lp";
+  const double optimum = 1.207e15;
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF})
+    for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL}) {
+      SCOPED_TRACE("presolve " + std::to_string(presolve) + " form " + std::to_string(form));
+      ZLMenv_t env = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/qp/" + file;
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      const zolmatest::Problem p = zolmatest::gather(task);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      const zolmatest::Solution s = zolmatest::fetch(task, p, ZLM_SOL_ITR);
+      // The problem is feasible: no certificate, and optimal only at the
+      // optimum.
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+      EXPECT_NE(s.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+      const Extended e = evaluate(p, s.xx);
+      if (s.solsta == ZLM_SOL_STA_OPTIMAL)
+        EXPECT_NEAR(static_cast<double>(e.objective), optimum, 1e-3 * optimum);
+      double viol = 0.0;
+      for (int32_t i = 0; i < p.numcon; ++i) {
+        const double v = static_cast<double>(e.activity[i]);
+        if (p.bkc[i] == ZLM_BK_LO || p.bkc[i] == ZLM_BK_FX) viol = std::max(viol, p.blc[i] - v);
+        if (p.bkc[i] == ZLM_BK_UP || p.bkc[i] == ZLM_BK_FX) viol = std::max(viol, v - p.buc[i]);
+      }
+      for (int32_t j = 0; j < p.numvar; ++j)
+        viol = std::max({viol, p.blx[j] - s.xx[j], s.xx[j] - p.bux[j]});
+      // The iterates near the end miss the rows by about 8 of 800.
+      EXPECT_LE(viol, 0.05 * 800.0);
+      EXPECT_GT(static_cast<double>(e.objective), 0.9 * optimum);
+      EXPECT_LT(static_cast<double>(e.objective), 1.2 * optimum);
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
     }

@@ -113,6 +113,9 @@ struct qosolutiont {
   // 1 when the run ended on its stall exit: the near factor as set then
   // widens the checks of an optimal answer (see zolmaqo_mapsolution).
   int32_t stalled = 0;
+  // The settings and the iterations of the run that gave the answer.
+  optsett sett{};
+  int32_t iterations = 0;
   // The duals of the task's rows (lower, upper: 2 i, 2 i + 1) and columns
   // (2 m + 2 j, 2 m + 2 j + 1) as the run gave them, which every change of
   // the answer carries along: the clean-up prices a bound that its steps

@@ -198,6 +198,8 @@ int32_t solve_conic(zlmtaskt *task, qoconict &p, qosolutiont &sol, int64_t start
   }
   zolmaqo_putinfo(task, p.normflag, p.objscale, p.objconst, info, start);
   sol.solveddual = info->solvedual;
+  sol.sett = p.sett;
+  sol.iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
   // The duals of the task's rows and columns as the run gave them, kept
   // through every change of the answer (see quadrow_newton).
   // A quadratic row's dual is its y, signed as in the held-set test.
@@ -4747,6 +4749,61 @@ bool cleanray(zlmtaskt *task, const std::vector<std::vector<std::pair<int32_t, d
   return true;
 }
 
+// A run can end on a certificate of infeasibility that its end test
+// accepts on the conic form and that the task's data refuses (see
+// certificateholds), and the interior solution then holds the
+// certificate's variables (0 without quadratic rows) where the run had
+// come near the optimum: a QP with Q = 1e10 B'B whose optimum (1.207e15)
+// needs B x far from 0 stalled in the primal form at a gap of 7e-5, and
+// the relaxed test at the stall took its iterate, whose epigraph variable
+// t of 1e14 dwarfs the rows, for a certificate of primal infeasibility;
+// the dual form converged to one; every other run ended the same way, and
+// the answer was x = 0, its rows 9e2 off. The run that gave the answer is
+// then made again, with its settings, up to its last iterate before the
+// certificate, which ends on the iteration limit with that iterate, and its
+// answer replaces the certificate when its primal violation on the task is
+// the smaller (of that QP, rows 8 off in the primal form). The iterations
+// of both runs are counted. Returns the termination code of the answer
+// kept; mr receives its mapping's code.
+int32_t refusedcertificate(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start,
+                           int32_t r, int32_t &mr)
+{
+  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  // A run that stalled ends at the head of the pass after its last
+  // iterate; one that converged found its certificate at the head of its
+  // last pass, and its iterate before is the one a pass earlier.
+  const int32_t limit = sol.stalled ? sol.iterations : sol.iterations - 1;
+  if (mr != 0 || limit < 1 ||
+      (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) ||
+      certificateholds(task))
+    return r;
+  // The certificate's variables measured as a point.
+  const int32_t prosta = zolmasol_getprosta(task, ZLM_SOL_ITR);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  const double was = measure(task).pviol;
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, solsta);
+  zolmasol_setprosta(task, ZLM_SOL_ITR, prosta);
+  const int32_t iterations = zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER);
+  const optsett keep = prob.sett;
+  prob.sett = sol.sett;
+  prob.sett.max_iterations = limit;
+  qosolutiont again;
+  const int32_t r2 = zolmaerror_guard(task, [&] { return solve_conic(task, prob, again, start); });
+  prob.sett = keep;
+  zolmainfo_putiinf(task, ZLM_IINF_INTPNT_ITER,
+                    iterations + zolmainfo_getiinf(task, ZLM_IINF_INTPNT_ITER));
+  if (r2 == ZLM_RES_TRM_MAX_ITERATIONS && again.solsta == ZLM_SOL_STA_UNKNOWN &&
+      again.xx.size() == static_cast<size_t>(prob.numvar)) {
+    const int32_t mr2 = zolmaqo_mapsolution(task, prob, again);
+    if (mr2 == 0 && measure(task).pviol < was) {
+      sol = std::move(again);
+      return r;
+    }
+  }
+  mr = map_solution(task, prob, sol);
+  return r;
+}
+
 // The factor of a semidefinite Q raises each pivot that elimination leaves
 // at zero to the pivot tolerance (see zolmaqo_factorq), so the conic form
 // holds F'F = Q + E with E a small diagonal: a direction along which x'Qx
@@ -4936,6 +4993,8 @@ int32_t zolmaqo_optimize(zlmtaskt *task)
         if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 && !keptanswer(task, sol))
           mr = zolmaerror_guard(task, [&] { return independentsteps(task, prob, sol); });
       }
+      if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0)
+        r = refusedcertificate(task, prob, sol, start, r, mr);
       if ((r == ZLM_RES_OK || r == ZLM_RES_TRM_STALL) && mr == 0 &&
           zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL) {
         if (!meetsfinaltest(task, sol.stalled != 0)) {
