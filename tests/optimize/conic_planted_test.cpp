@@ -465,6 +465,12 @@ const FileCase kFiles[] = {
     // was not taken, the whole point then collapsed and the run ended
     // unknown.
     {"planted/rotated_dual_settled_ray.ptf", 0.0, true, Twin::unbounded},
+    // All six cone families, ACC rows scaled by 1e-6 to 1e6 and constants up
+    // to 1.3e6: the primal form with presolve stalled at -12.6265, 3.5%
+    // below the optimum, with a rotated ACC of size 1.3e-5 missed by 4e-7,
+    // which its answer's duals (norm 1) priced at nothing, and called it
+    // optimal. Any form may answer unknown.
+    {"planted/rowscaled_rotated_far.cbf", -12.164145611555268, false},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

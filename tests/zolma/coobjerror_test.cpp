@@ -766,6 +766,52 @@ TEST_P(CoObjectiveErrorFile, AnswerHeldAndVerified)
 
 INSTANTIATE_TEST_SUITE_P(Files, CoObjectiveErrorFile, ::testing::ValuesIn(kFileCases));
 
+// Answers outside their cones whose objective fell below the optimum, with
+// duals feasible but not optimal: optimal only on the optimum.
+struct FarCase {
+  const char *file;
+  int32_t form;
+  bool presolve;
+  double optimum;
+};
+
+std::ostream &operator<<(std::ostream &os, const FarCase &c)
+{
+  return os << c.file << " form " << c.form << (c.presolve ? " presolve" : "");
+}
+
+// All six cone families with ACC rows scaled by 1e-6 to 1e6 and constants up
+// to 2.2e6. The free and the dual form without presolve stalled at 26.3226,
+// 7% below the optimum, a power-cone ACC of rows near 5e-6 missed by
+// 4.2e-6 (all of it outside) beside its answer's dual of norm 1.07; at the
+// optimum that dual is 6e5.
+const FarCase kFarCases[] = {
+    {"conicgap/rowscaled_pow_far.cbf", ZLM_SOLVE_FREE, false, 28.44499305869684},
+    {"conicgap/rowscaled_pow_far.cbf", ZLM_SOLVE_DUAL, false, 28.44499305869684},
+};
+
+class CoObjectiveErrorFar : public EnvTaskTest, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(CoObjectiveErrorFar, AMissPricedByTheRowsScaleWithdrawsTheAnswer)
+{
+  const FarCase &c = GetParam();
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + c.file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0) << path;
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, c.form), 0);
+  if (!c.presolve)
+    ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_OFF), 0);
+  const zolmatest::Problem p = zolmatest::gather(task);
+  ZLMint32t trm = -1;
+  ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+  const zolmatest::Solution s = zolmatest::fetch(task, p);
+  if (s.solsta != ZLM_SOL_STA_OPTIMAL) return;
+  const Check r = check(p, s, 1.0, 1e-6);
+  EXPECT_NEAR(r.pobj, c.optimum, 1e-6 * (1.0 + std::fabs(c.optimum)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CoObjectiveErrorFar, ::testing::ValuesIn(kFarCases));
+
 // A second-order-cone problem whose eliminator freed 3 + 2 rows, solved in
 // its dual form: presolve left a rotated cone over three columns without
 // rows, whose duals the interior point's last iterate held 3.5e-7 (over

@@ -867,6 +867,56 @@ static bool accreach(zlmtaskt *task, int32_t k, double sense, const std::vector<
   return true;
 }
 
+// The size of the objective's terms at the answer: sum_j |c_j x_j| and the
+// entries of barC times those of barX. False when barC cannot be read.
+static bool objectivetermsizes(zlmtaskt *task, const double *xx, double *size)
+{
+  double sum = 0.0;
+  for (int32_t j = 0; j < task->numvar; ++j) sum += std::fabs(task->c[j] * xx[j]);
+  if (task->numbarvar > 0) {
+    const int32_t *dims = zolmadat_getbarvardims(task);
+    const double *barx = zolmasol_getbarx(task, ZLM_SOL_ITR);
+    std::vector<double> barc(static_cast<size_t>(zolmadat_getlenbarvartot(task)));
+    if (zolmaco_barcpacked(task, barc.data()) != ZLM_RES_OK) return false;
+    for (int32_t j = 0, p = 0; j < task->numbarvar; ++j)
+      for (int32_t c = 0; c < dims[j]; ++c)
+        for (int32_t i = c; i < dims[j]; ++i, ++p)
+          sum += (i == c ? 1.0 : 2.0) * std::fabs(barc[p] * barx[p]);
+  }
+  *size = sum;
+  return true;
+}
+
+// The scale of ACC i's rows at an answer of size largest: the largest over
+// its rows of |g| + |b| + max_j |F_j| largest; 0 for an ACC with
+// semidefinite terms, whose rows this does not measure. False when the
+// rows cannot be read.
+static bool accrowscale(zlmtaskt *task, int64_t i, double largest, double *scale)
+{
+  const int64_t d = zolmaacc_getdim(task, i);
+  const int64_t *afe = zolmaacc_getafeidx(task, i);
+  const double *b = zolmaacc_getb(task, i);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  double most = 0.0;
+  for (int64_t t = 0; t < d; ++t) {
+    int32_t numbar = 0;
+    double g = 0.0;
+    if (ZLM_getafebarfnumrowentries(task, afe[t], &numbar) != ZLM_RES_OK ||
+        ZLM_getafeg(task, afe[t], &g) != ZLM_RES_OK || !afefrow(task, afe[t], &sub, &val))
+      return false;
+    if (numbar > 0) {
+      *scale = 0.0;
+      return true;
+    }
+    double f = 0.0;
+    for (double v : val) f = std::fmax(f, std::fabs(v));
+    most = std::fmax(most, std::fabs(g) + std::fabs(b[t]) + f * largest);
+  }
+  *scale = most;
+  return true;
+}
+
 // A shift t of one dual: of a fixed row (its slc or suc takes it), or of
 // one member of an ACC on a zero domain.
 struct dualshiftt {
@@ -1118,6 +1168,23 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const std::vector<dualshi
   std::vector<int64_t> accs(static_cast<size_t>(numacc));
   for (int64_t i = 0; i < numacc; ++i) accs[i] = i;
   std::vector<double> pa(accs.size()), da(accs.size()), act, shifted;
+  // The answer's duals stand in for the optimum's, which a miss of an ACC
+  // meets: where they fall short, a point outside its cones can carry an
+  // objective below the optimum, with a gap of 0 to a dual point feasible
+  // but not optimal. An ACC's dual at the optimum scales inversely with its
+  // rows: a cone's miss is charged at least the objective's terms over the
+  // scale of the rows at the answer's size (accrowscale). A planted problem
+  // whose power-cone ACC had rows of 3e-6 to 7.5e-6 answered 7% below its
+  // optimum 28.445 with that ACC missed by 4.2e-6, its answer's dual of
+  // norm 1.07 against 6e5 at the optimum, and every other charge within
+  // the tolerances. The rows' own terms at the answer make a finer scale
+  // but not a safer one: a miss of 2.6e-5 of them, harmless where other
+  // ACCs carry the costs, withdrew answers within 3e-9 of their optimum.
+  // The rows of a linear domain keep their own duals, each the share of
+  // the costs its row carries, which a scale shared by the rows would
+  // override.
+  double objterms = 0.0;
+  if (numacc > 0 && !objectivetermsizes(task, xx, &objterms)) return out;
   if (numacc > 0 && (ZLM_getpviolacc(task, k, numacc, accs.data(), pa.data()) != ZLM_RES_OK ||
                      ZLM_getdviolacc(task, k, numacc, accs.data(), da.data()) != ZLM_RES_OK))
     return out;
@@ -1137,7 +1204,13 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const std::vector<dualshi
     }
     act.resize(static_cast<size_t>(d));
     if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return out;
-    primal += conicerror(type, true, 1.0, d, act.data(), pa[i], doty);
+    double charge = conicerror(type, true, 1.0, d, act.data(), pa[i], doty);
+    if (pa[i] > 0.0 && !lineardomain(type)) {
+      double scale = 0.0;
+      if (!accrowscale(task, i, largest, &scale)) return out;
+      if (scale > 0.0) charge = std::fmax(charge, pa[i] * objterms / scale);
+    }
+    primal += charge;
     dual += conicerror(type, false, sense, d, doty, da[i], act.data());
   }
   if (nb > 0 && (ZLM_getpviolbarvar(task, k, nb, sub.data(), pv.data()) != ZLM_RES_OK ||
