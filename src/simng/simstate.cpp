@@ -406,31 +406,40 @@ void simstate<R>::complete_basis(int32_t nb)
       head[pos[k]] = slack[k];
       where[slack[k]] = pos[k];
     }
-    // The logicals are the engine's own, fixed at 0: the caller sees its
-    // columns only, and a logical left in the basis until the end leaves
-    // it a basis short of a column. A row given its logical takes instead
-    // its first caller column with a single entry there and a range, when
-    // that column is nonbasic; the two are parallel, so the basis stays as
-    // regular, and it is factored anew.
-    if (count > 0) {
-      std::vector<int32_t> single(m);
-      int64_t ticks = 0;
-      siminit_singleton_rows(lp, lo.data(), up.data(), single.data(), &ticks);
-      fac.work += ticks;
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t q = single[slack[k] - lp.n];
-        if (q < 0 || where[q] >= 0) continue;
-        where[slack[k]] = -1;
-        head[pos[k]] = q;
-        where[q] = pos[k];
-        swapped = true;
-      }
-    }
+    // A row given its logical takes a caller column instead, and the basis
+    // is factored anew.
+    swapped = count > 0 && trade_logicals({});
   } else if (r != SIM_TRM_OK) {
     SIM_RAISE(sys, SIM_RES_INTERNAL);
   }
   if (std::find(head.begin(), head.end(), -1) != head.end()) SIM_RAISE(sys, SIM_RES_INTERNAL);
   if (!swapped) fachead = head;
+}
+
+template <class R>
+bool simstate<R>::trade_logicals(const std::vector<int32_t> &keepout)
+{
+  std::vector<int32_t> single(static_cast<size_t>(m), -1);
+  for (int32_t j = 0; j < lp.n; ++j) {
+    if (lp.cbeg[j + 1] - lp.cbeg[j] != 1 || where[j] >= 0) continue;
+    if (std::find(keepout.begin(), keepout.end(), j) != keepout.end()) continue;
+    const int32_t i = lp.cidx[lp.cbeg[j]];
+    const int32_t q = single[i];
+    if (q < 0 || (lo[q] == up[q] && lo[j] != up[j])) single[i] = j;
+  }
+  fac.work += 4 * static_cast<int64_t>(lp.n);
+  bool traded = false;
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t p = head[k];
+    if (p < lp.n) continue;
+    const int32_t q = single[p - lp.n];
+    if (q < 0 || where[q] >= 0) continue;
+    where[p] = -1;
+    head[k] = q;
+    where[q] = k;
+    traded = true;
+  }
+  return traded;
 }
 
 template <class R>
@@ -449,6 +458,20 @@ void simstate<R>::refactor(bool refine_dual)
   if (!factor_fresh()) {
     fachead.clear();
     fac.factor(lp, head.data(), &dropped);
+    // The logicals the factor put in the place of the dropped columns give
+    // way to caller columns of their rows (a hot start from a basis made
+    // singular by a changed column ended optimal with a logical of a fixed
+    // row basic, a basis short of a column for the caller); the columns the
+    // factor dropped stay out.
+    if (!dropped.empty()) {
+      for (int32_t j = 0; j < nt; ++j) where[j] = -1;
+      for (int32_t i = 0; i < m; ++i) where[head[i]] = i;
+      if (trade_logicals(dropped)) {
+        std::vector<int32_t> again;
+        fac.factor(lp, head.data(), &again);
+        dropped.insert(dropped.end(), again.begin(), again.end());
+      }
+    }
     fachead = head;
   } else {
     fac.drop_spike();

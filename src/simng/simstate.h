@@ -423,6 +423,14 @@ struct simstate {
   // fresh for the completed head. A repair that fails or puts a column back
   // at its own position raises SIM_RES_INVALID_SINGLETON.
   void complete_basis(int32_t nb);
+  // The logicals are the engine's own, fixed at 0: the caller sees its
+  // columns only, and a logical left in the basis until the end leaves it
+  // a basis short of a column. Each basic logical takes instead its row's
+  // first nonbasic caller column with a single entry there (one with a
+  // range before a fixed one), none of keepout; the two are parallel, so
+  // the basis stays as regular. where must hold head's positions; true
+  // when a column traded places (the factor is then not head's).
+  bool trade_logicals(const std::vector<int32_t> &keepout);
   // basis_nnz and pwl_basic from the columns in head.
   void count_basis_nnz();
   // pwl_basic from the columns in head.

@@ -407,4 +407,50 @@ TEST_F(TaskTest, HotFarkasVectorHoldsOnTheTask)
       }
 }
 
+// A small LP with fixed rows solved, then the column of its second basic
+// column replaced by twice the first one's: the basis it hot starts from is
+// singular. The factor took out one of the two and put the logical of a
+// fixed row in its place, which stayed basic at 0 to the end: an optimum
+// with a basis of three columns for four rows. The basis handed out after
+// such a start is one of the task's own items, full and regular.
+TEST_F(TaskTest, HotStartFromASingularBasisHandsOutAFullBasis)
+{
+  for (const ZLMint32t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
+      ZLMtask_t t = nullptr;
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/hot_singular_fixed_rows.mps";
+      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+      zolmatest::Problem p = zolmatest::gather(t);
+      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+      std::vector<ZLMint32t> basic;
+      for (ZLMint32t j = 0; j < p.numvar; ++j)
+        if (skx[j] == ZLM_SK_BAS) basic.push_back(j);
+      ASSERT_GE(basic.size(), 2u);
+      const ZLMint32t a = basic[0], b = basic[1];
+      for (size_t k = 0; k < p.aval.size(); ++k)
+        if (p.asubj[k] == b) ASSERT_EQ(ZLM_putaij(t, p.asubi[k], b, 0.0), 0);
+      for (size_t k = 0; k < p.aval.size(); ++k)
+        if (p.asubj[k] == a) ASSERT_EQ(ZLM_putaij(t, p.asubi[k], b, 2.0 * p.aval[k]), 0);
+      ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+      p = zolmatest::gather(t);
+      const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+      const zolmatest::Relative r = zolmatest::relative(p, zolmatest::check(p, sol, 1.0, 1e-6));
+      EXPECT_LE(r.primal, 1e-9);
+      EXPECT_LE(r.dual, 1e-9);
+      ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, sol, 1e-9), "");
+      EXPECT_EQ(ZLM_deletetask(&t), 0);
+    }
+}
+
 }  // namespace
