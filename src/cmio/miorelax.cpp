@@ -62,14 +62,17 @@
 // of a node (boxmissescone): the model's cone type of its domain, its left
 // members (of a power cone) and its members f'x + g, each with the size of
 // its constants.
+// A member f'x + g of an ACC as read from a task: g is the AFE's constant
+// less the ACC's b, size the sum of their magnitudes.
+struct ZLMI_accmember {
+  std::vector<std::pair<int32_t, double>> f;
+  double g = 0.0, size = 0.0;
+};
+
 struct ZLMI_boxrow {
   int32_t type = 0;
   size_t nleft = 0;
-  struct member {
-    std::vector<std::pair<int32_t, double>> f;
-    double g = 0.0, size = 0.0;
-  };
-  std::vector<member> members;
+  std::vector<ZLMI_accmember> members;
 };
 
 struct ZLMI_relax {
@@ -1193,14 +1196,10 @@ struct dualdata {
   rowsides rows;
   // The terms of the rows read (those with a multiplier, or all of them).
   std::vector<std::vector<std::pair<int32_t, double>>> rowterms;
-  struct member {
-    std::vector<std::pair<int32_t, double>> f;
-    double g = 0.0;
-  };
   struct conicrow {
     int64_t dom = 0;
     size_t at = 0;  // the position of its first member in z
-    std::vector<member> members;
+    std::vector<ZLMI_accmember> members;
   };
   std::vector<conicrow> conicrows;
   std::vector<double> z;
@@ -1220,6 +1219,37 @@ bool readrowterms(ZLMtask_t t, size_t i, dualdata *d)
   auto &terms = d->rowterms[i];
   terms.clear();
   for (ZLMint32t k = 0; k < nz; ++k) terms.emplace_back(sub[k], a[k]);
+  return true;
+}
+
+// The members of ACC k of t; false when they are not read.
+bool readaccmembers(ZLMtask_t t, ZLMint64t k, std::vector<ZLMI_accmember> *members)
+{
+  ZLMint64t dim = 0;
+  if (ZLM_getaccn(t, k, &dim) != ZLM_RES_OK) return false;
+  const auto ud = static_cast<size_t>(dim);
+  std::vector<int64_t> afes(ud);
+  std::vector<double> b(ud), val;
+  std::vector<ZLMint32t> col;
+  if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
+                  ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
+    return false;
+  members->assign(ud, {});
+  for (size_t q = 0; q < ud; ++q) {
+    ZLMint32t nz = 0;
+    double g = 0.0;
+    if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
+        ZLM_getafeg(t, afes[q], &g) != ZLM_RES_OK)
+      return false;
+    col.resize(static_cast<size_t>(nz));
+    val.resize(static_cast<size_t>(nz));
+    if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, col.data(), val.data()) != ZLM_RES_OK)
+      return false;
+    ZLMI_accmember &mem = (*members)[q];
+    mem.g = g - b[q];
+    mem.size = std::fabs(g) + std::fabs(b[q]);
+    for (ZLMint32t e = 0; e < nz; ++e) mem.f.emplace_back(col[e], val[e]);
+  }
   return true;
 }
 
@@ -1249,41 +1279,17 @@ bool readdualdata(ZLMtask_t t, bool homogeneous, ZLMint32t n, ZLMint32t m, ZLMin
   if (ZLM_getaccntot(t, &total) != ZLM_RES_OK) return false;
   d->z.assign(static_cast<size_t>(total), 0.0);
   if (total > 0 && ZLM_getaccdotys(t, ZLM_SOL_ITR, d->z.data()) != ZLM_RES_OK) return false;
-  std::vector<int64_t> afes;
-  std::vector<double> b;
-  std::vector<ZLMint32t> fcol;
-  std::vector<double> fval;
   size_t at = 0;
   d->conicrows.resize(static_cast<size_t>(numacc));
   for (ZLMint64t k = 0; k < numacc; ++k) {
     auto &row = d->conicrows[static_cast<size_t>(k)];
-    ZLMint64t dim = 0;
-    if (ZLM_getaccn(t, k, &dim) != ZLM_RES_OK || ZLM_getaccdomain(t, k, &row.dom) != ZLM_RES_OK)
+    if (ZLM_getaccdomain(t, k, &row.dom) != ZLM_RES_OK || !readaccmembers(t, k, &row.members))
       return false;
-    const auto ud = static_cast<size_t>(dim);
-    afes.resize(ud);
-    b.resize(ud);
-    if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
-                    ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
-      return false;
+    const size_t ud = row.members.size();
     double distance = 0.0;
-    if (!dualdistance(t, row.dom, d->z.data() + at, dim, &distance)) return false;
+    if (!dualdistance(t, row.dom, d->z.data() + at, static_cast<int64_t>(ud), &distance))
+      return false;
     row.at = at;
-    row.members.resize(ud);
-    for (size_t q = 0; q < ud; ++q) {
-      ZLMint32t nz = 0;
-      double gq = 0.0;
-      if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
-          ZLM_getafeg(t, afes[q], &gq) != ZLM_RES_OK)
-        return false;
-      fcol.resize(static_cast<size_t>(nz));
-      fval.resize(static_cast<size_t>(nz));
-      if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, fcol.data(), fval.data()) != ZLM_RES_OK)
-        return false;
-      auto &mem = row.members[q];
-      mem.g = gq - b[q];
-      for (ZLMint32t e = 0; e < nz; ++e) mem.f.emplace_back(fcol[e], fval[e]);
-    }
     at += ud;
   }
   if (numcone > 0) {
@@ -1920,9 +1926,6 @@ bool readboxrows(ZLMtask_t t, std::vector<ZLMI_boxrow> *rows)
 {
   ZLMint64t numacc = 0;
   if (ZLM_getnumacc(t, &numacc) != ZLM_RES_OK) return false;
-  std::vector<int64_t> afes;
-  std::vector<double> b, a;
-  std::vector<ZLMint32t> col;
   for (ZLMint64t k = 0; k < numacc; ++k) {
     ZLMint64t dom = 0, dim = 0;
     ZLMint32t type = 0;
@@ -1943,28 +1946,7 @@ bool readboxrows(ZLMtask_t t, std::vector<ZLMI_boxrow> *rows)
       row.nleft = static_cast<size_t>(nleft);
       break;
     }
-    const auto ud = static_cast<size_t>(dim);
-    afes.resize(ud);
-    b.resize(ud);
-    if (dim > 0 && (ZLM_getaccafeidxlist(t, k, afes.data()) != ZLM_RES_OK ||
-                    ZLM_getaccb(t, k, b.data()) != ZLM_RES_OK))
-      return false;
-    row.members.resize(ud);
-    for (size_t q = 0; q < ud; ++q) {
-      ZLMint32t nz = 0;
-      double g = 0.0;
-      if (ZLM_getafefrownumnz(t, afes[q], &nz) != ZLM_RES_OK ||
-          ZLM_getafeg(t, afes[q], &g) != ZLM_RES_OK)
-        return false;
-      col.resize(static_cast<size_t>(nz));
-      a.resize(static_cast<size_t>(nz));
-      if (nz > 0 && ZLM_getafefrow(t, afes[q], &nz, col.data(), a.data()) != ZLM_RES_OK)
-        return false;
-      auto &mem = row.members[q];
-      mem.g = g - b[q];
-      mem.size = std::fabs(g) + std::fabs(b[q]);
-      for (ZLMint32t e = 0; e < nz; ++e) mem.f.emplace_back(col[e], a[e]);
-    }
+    if (!readaccmembers(t, k, &row.members)) return false;
     rows->push_back(std::move(row));
   }
   return true;
