@@ -31,7 +31,7 @@ void expectbasic(ZLMtask_t task, const zolmatest::Problem &p, double optimum)
   EXPECT_EQ(zolmatest::check_basis(p, skc, skx, bas, 1e-9), "");
   const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-6);
   const zolmatest::Relative rel = zolmatest::relative(p, c);
-  EXPECT_NEAR(c.pobj, optimum, 1e-8 * (1.0 + std::fabs(optimum)));
+  EXPECT_NEAR(c.pobj, optimum, 1e-9 * (1.0 + std::fabs(optimum)));
   EXPECT_LT(rel.primal, 1e-9);
   EXPECT_LT(rel.dual, 1e-9);
   EXPECT_LT(rel.gap, 1e-9);
@@ -51,20 +51,38 @@ void expectbasic(ZLMtask_t task, const zolmatest::Problem &p, double optimum)
 // one of the bounds, and the substitution undone through a row of entries
 // 8e7 put the column that bound came from 7.5e-6 below its own bound 0,
 // at its lower bound by its status: the simplex now makes the point anew
-// from that basis).
+// from that basis), and each simplex and the default optimizer on a
+// problem whose presolved optimal basis, exactly dual feasible, put a basic
+// column of bounds [0, 5.6e-8] at -5.3e-9 on the task, within the basis
+// tolerance but 58 (13.6%) below the optimum -428.8206391529424 (proved in
+// rational arithmetic), where that column's reduced cost is 2.2e10: the
+// primal simplex now goes on from that basis on the task.
 TEST(LoBasicPoint, OptimalBasisHoldsOnTheTask)
 {
   const Case cases[] = {
-      {"lo_parallel_free_columns.mps.gz", -501.2349854, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
-      {"lo_parallel_free_columns.mps.gz", -501.2349854, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_OFF},
-      {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
+      {"zolma/lo_parallel_free_columns.mps.gz", -501.2349854, ZLM_OPTIMIZER_FREE,
        ZLM_PRESOLVE_MODE_ON},
-      {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
-      {"lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
-      {"lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
-      {"lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+      {"zolma/lo_parallel_free_columns.mps.gz", -501.2349854, ZLM_OPTIMIZER_FREE,
+       ZLM_PRESOLVE_MODE_OFF},
+      {"zolma/lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_PRIMAL_DUAL_SIMPLEX,
        ZLM_PRESOLVE_MODE_ON},
-      {"lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_FREE_SIMPLEX, ZLM_PRESOLVE_MODE_ON},
+      {"zolma/lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
+      {"zolma/lo_duprow_narrowrange.mps", -148.8452918, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"zolma/lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"zolma/lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"zolma/lo_perturbed_crossing.mps", -8753939.795, ZLM_OPTIMIZER_FREE_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"lp/two_optima_presolved_slip.mps.gz", -428.8206391529424, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"lp/two_optima_presolved_slip.mps.gz", -428.8206391529424, ZLM_OPTIMIZER_PRIMAL_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"lp/two_optima_presolved_slip.mps.gz", -428.8206391529424, ZLM_OPTIMIZER_FREE_SIMPLEX,
+       ZLM_PRESOLVE_MODE_ON},
+      {"lp/two_optima_presolved_slip.mps.gz", -428.8206391529424, ZLM_OPTIMIZER_FREE,
+       ZLM_PRESOLVE_MODE_ON},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(std::string(k.file) + " optimizer " + std::to_string(k.optimizer) +
@@ -73,7 +91,7 @@ TEST(LoBasicPoint, OptimalBasisHoldsOnTheTask)
     ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
     ZLMtask_t task = nullptr;
     ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/zolma/" + k.file;
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + k.file;
     ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
     const zolmatest::Problem p = zolmatest::gather(task);
     ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, k.optimizer), 0);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,10 @@ struct residuals {
   // The same distance beyond the bound, which the primal measures judge
   // on the scale of all bounds.
   double beyond = 0.0;
+  // A basic solution's largest distance of a basic row or column beyond
+  // one of its bounds, relative to 1 + that bound, the row activities
+  // summed in long double.
+  double basicbeyond = 0.0;
   // A certificate that passed its checks on the task and was written with
   // its status.
   bool certificate = false;
@@ -311,6 +316,17 @@ void boundmiss(residuals *check, int32_t status, double l, double u, double x)
   check->beyond = std::fmax(check->beyond, -d);
 }
 
+// Adds a basic item to the check of a basic solution: its distance beyond
+// either bound, relative to 1 + that bound, counts in basicbeyond; a NaN
+// value counts as infinitely far.
+void basicmiss(residuals *check, double l, double u, long double x)
+{
+  const double below = std::isfinite(l) ? static_cast<double>(l - x) / (1.0 + std::fabs(l)) : 0.0;
+  const double above = std::isfinite(u) ? static_cast<double>(x - u) / (1.0 + std::fabs(u)) : 0.0;
+  const double d = std::isnan(below) || std::isnan(above) ? INF : std::fmax(below, above);
+  check->basicbeyond = std::fmax(check->basicbeyond, d);
+}
+
 // Writes a solution of the root LO (rows of the appended problem, columns
 // the task's variables then the slack columns) into the task's solution
 // `which`: statuses, values, the constraint activities and the duals
@@ -407,6 +423,10 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
     tsuc[i] = h * suc[i];
   }
   residualsum sum(task);
+  // A basic solution's row activities again in long double, for the
+  // distance of its basic rows beyond their bounds.
+  const bool basic = check && which == ZLM_SOL_BAS;
+  std::vector<long double> act(basic ? numcon : 0, 0.0L);
   if (check)
     for (int32_t i = 0; i < numcon; ++i) {
       double l, u;
@@ -423,6 +443,9 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
     const double *val = nullptr;
     if (const int32_t r = cols.read(j, &cnt, &sub, &val)) return r;
     for (int32_t k = 0; k < cnt; ++k) xc[sub[k]] += val[k] * xx[j];
+    if (basic)
+      for (int32_t k = 0; k < cnt; ++k)
+        act[sub[k]] += static_cast<long double>(val[k]) * static_cast<long double>(xx[j]);
     if (check) sum.column(task, j, xx[j], slx[j], sux[j], y, cnt, sub, val);
   }
   if (check) {
@@ -432,16 +455,18 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
       sum.primalside(l, u, xc[i]);
     }
     *check = sum.result();
-    if (which == ZLM_SOL_BAS) {
+    if (basic) {
       for (int32_t i = 0; i < numcon; ++i) {
         double l, u;
         expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
         boundmiss(check, conlo[i], l, u, xc[i]);
+        if (conlo[i] == LO_ACT_STA_BASIC) basicmiss(check, l, u, act[i]);
       }
       for (int32_t j = 0; j < numvar; ++j) {
         double l, u;
         expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
         boundmiss(check, varlo[j], l, u, xx[j]);
+        if (varlo[j] == LO_ACT_STA_BASIC) basicmiss(check, l, u, xx[j]);
       }
     }
   }
@@ -1615,7 +1640,31 @@ struct chainnext {
   bool refine = false;
   bool other = false;
   bool settled = false;
+  // With refine: the primal simplex goes on from the basic optimum, whose
+  // basic items lie beyond their bounds by more than the engine's primal
+  // tolerance, and its answer stands only when it is optimal.
+  bool finish = false;
 };
+
+// The share of the objective's size by which an interior optimum may miss
+// the basic one: what the interior point accepts as a near optimum.
+double nearoptimum(zlmtaskt *task)
+{
+  return std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
+                             zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
+}
+
+// An interior solution whose objective disagrees with the basic optimum's
+// is kept with status unknown.
+void unknowninterior(zlmtaskt *task, double itrobj, double basobj)
+{
+  ZLM_echotask(task, ZLM_STREAM_LOG,
+               "The interior objective %.10e disagrees with the basic one %.10e: the interior "
+               "solution is kept with status unknown.\n",
+               itrobj, basobj);
+  zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+  zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+}
 
 // One run of the chain: root, presolve stage, optimizer, unwinding and
 // write-back; *next says what is to follow (chainnext). With handover the
@@ -1754,19 +1803,13 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // a point of a reduced or dual problem is solved again: the rerun gives an
   // interior solution that keeps its status (greenbea's dual form with
   // feasibility tolerances of 1e-5).
-  const double near = std::fmax(1e-6, zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) *
-                                          zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_NEAR_REL));
   // Both checks hold after a soft stop too (a basis identification at its
   // iteration limit): a solution that fails keeps no optimal status.
-  if (softcode(f) && std::fabs(itrobj - basobj) > near * std::fmax(1.0, std::fabs(basobj))) {
+  if (softcode(f) &&
+      std::fabs(itrobj - basobj) > nearoptimum(task) * std::fmax(1.0, std::fabs(basobj))) {
     if (!noreduce && changed && !stopped)
       return again("The interior and the basic objective disagree");
-    ZLM_echotask(task, ZLM_STREAM_LOG,
-                 "The interior objective %.10e disagrees with the basic one %.10e: the interior "
-                 "solution is kept with status unknown.\n",
-                 itrobj, basobj);
-    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
-    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+    unknowninterior(task, itrobj, basobj);
   }
   if ((suspect[0] || suspect[1]) && softcode(f)) {
     if (exactrerun && !stopped) {
@@ -1862,6 +1905,25 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
       simplexoptimizer(optimizer) && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
       basres.rawgap > ZOLMASIMNG_EXACT_GAP)
     return again("The objectives of the basic solution of the reduced problem differ on the task");
+  // A basic optimum mapped back whose basic items lie beyond their bounds
+  // by more than the engine's own primal tolerance holds within the basis
+  // tolerances, but such a miss can be worth much of the objective: the
+  // basis of a presolved problem, exactly dual feasible, put a column of
+  // bounds [0, 5.6e-8] at -5.3e-9 on the task, where its reduced cost at
+  // the optimum is 2.2e10, and ended 58 (13.6%) below it. The primal
+  // simplex goes on from that basis on the task, with the engine's own
+  // tolerances and judged by the basis tolerances; its answer is taken
+  // when it is an optimum that holds, otherwise this one stays.
+  if (f == ZLM_RES_OK && !noreduce && changed && basicholds && !stopped &&
+      (simplexoptimizer(optimizer) || interioroptimizer(optimizer)) &&
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+      basres.basicbeyond > simtask_settings().tol_x) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basic solution mapped back leaves a basic item beyond its bound: the primal "
+                 "simplex goes on from its basis without presolve.\n");
+    next->retry = next->refine = next->finish = true;
+    return e;
+  }
   // A simplex run on the problem as it stands that leaves it undecided
   // short of a limit (an optimum that misses a row or a certificate that
   // does not hold on the task, a numerical failure) leaves the problem to
@@ -1990,6 +2052,25 @@ public:
     task->sol[which_].prosta = ZLM_PRO_STA_UNKNOWN;
     task->sol[which_].solsta = ZLM_SOL_STA_UNKNOWN;
   }
+  // Sets a basic solution aside as keep does and leaves the task a copy of
+  // it, for a run to start from.
+  int32_t keepcopy(zlmtaskt *task)
+  {
+    keep(task);
+    if (const int32_t r = zolmasol_alloc(task, which_)) return r;
+    const int32_t m = task->numcon, n = task->numvar;
+    const zolmasol_solution &to = task->sol[which_];
+    for (auto [from, into, count] :
+         {std::tuple{sol_.xx, to.xx, n}, std::tuple{sol_.xc, to.xc, m}, std::tuple{sol_.y, to.y, m},
+          std::tuple{sol_.slc, to.slc, m}, std::tuple{sol_.suc, to.suc, m},
+          std::tuple{sol_.slx, to.slx, n}, std::tuple{sol_.sux, to.sux, n}})
+      std::copy(from, from + count, into);
+    std::copy(sol_.skc, sol_.skc + m, to.skc);
+    std::copy(sol_.skx, sol_.skx + n, to.skx);
+    zolmasol_setprosta(task, which_, sol_.prosta);
+    zolmasol_setsolsta(task, which_, sol_.solsta);
+    return ZLM_RES_OK;
+  }
   void restore(zlmtaskt *task)
   {
     if (!task_) return;
@@ -2103,9 +2184,12 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // decides the problem; otherwise the first run's basic solution and its
     // code stand.
     // The information items count the work and the time of all runs.
-    keptsolution interior(ZLM_SOL_ITR), refused(ZLM_SOL_BAS);
-    bool reanswer = false;
-    int32_t asked = optimizer, handed = 0, refusedcode = r;
+    // A basic optimum that the primal simplex goes on from (finish) is set
+    // aside, and stands with its code unless the runs after it end on an
+    // optimum; they hand the problem to no other simplex.
+    keptsolution interior(ZLM_SOL_ITR), refused(ZLM_SOL_BAS), earlier(ZLM_SOL_BAS);
+    bool reanswer = false, finishing = false;
+    int32_t asked = optimizer, handed = 0, refusedcode = r, earliercode = r;
     while (next.retry) {
       if (next.other) {
         if (handed == 0) {
@@ -2126,11 +2210,28 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
         reanswer = next.settled;
         optimizer = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
       }
+      if (next.finish && !finishing) {
+        if (const int32_t w = earlier.keepcopy(task)) return w;
+        finishing = true;
+        earliercode = r;
+        optimizer = ZLM_OPTIMIZER_PRIMAL_SIMPLEX;
+      }
       const runcounts before = runcounts::take(task);
       const int32_t later = handed ? asked : optimizer;
       r = solvechain(task, optimizer, t0, noreduce, from, announce, exactscales,
-                     handoverto(later, handed) >= 0, &next);
+                     !finishing && handoverto(later, handed) >= 0, &next);
       before.addto(task);
+    }
+    if (finishing) {
+      if (r == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL) {
+        earlier.drop(task);
+      } else {
+        ZLM_echotask(task, ZLM_STREAM_LOG,
+                     "The primal simplex ended on no optimum: the basic optimum before it "
+                     "stands.\n");
+        earlier.restore(task);
+        r = earliercode;
+      }
     }
     if (decided(task, ZLM_SOL_BAS) || decided(task, ZLM_SOL_ITR)) {
       refused.drop(task);
@@ -2139,6 +2240,18 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
       r = refusedcode;
     }
     interior.restore(task);
+    // An interior optimum beside the basic one the primal simplex went on
+    // to must agree with it, as after any run (the interior point that
+    // found the presolved basis above stood as far below the optimum).
+    if (finishing) {
+      double itrobj = 0.0, basobj = 0.0;
+      if (zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+          zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+          zolmasol_primalobj(task, ZLM_SOL_ITR, &itrobj) == ZLM_RES_OK &&
+          zolmasol_primalobj(task, ZLM_SOL_BAS, &basobj) == ZLM_RES_OK &&
+          std::fabs(itrobj - basobj) > nearoptimum(task) * std::fmax(1.0, std::fabs(basobj)))
+        unknowninterior(task, itrobj, basobj);
+    }
     if (reanswer && decided(task, ZLM_SOL_BAS))
       if (const int32_t w = interiorfrombasic(task)) return w;
     return r;
