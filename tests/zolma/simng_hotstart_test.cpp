@@ -367,6 +367,36 @@ TEST_F(TaskTest, HotOptimumMeetsItsGapOnTheTask)
       }
 }
 
+// Started from the basis a presolved run ended on, each simplex with
+// presolve postsolved it to a point whose basic column of bounds
+// [0, 5.6e-8] lies at -5.3e-9, within the basis tolerance but 58 (13.6%)
+// below the optimum -428.8206391529424, where that column's reduced cost
+// is 2.2e10: the primal simplex now goes on from that basis on the task.
+TEST_F(TaskTest, HotOptimumKeepsItsBasicItemsWithinTheirBounds)
+{
+  for (const ZLMint32t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    SCOPED_TRACE(testing::Message() << "optimizer " << optimizer);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/two_optima_presolved_slip";
+    ASSERT_EQ(ZLM_readdata(t, (path + ".mps.gz").c_str()), 0);
+    ASSERT_EQ(ZLM_readsolution(t, ZLM_SOL_BAS, (path + ".basis").c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
+    const zolmatest::Problem p = zolmatest::gather(t);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+    ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check c = zolmatest::check(p, sol, 1.0, 1e-6);
+    EXPECT_NEAR(c.pobj, -428.8206391529424, 1e-9 * 428.8206391529424);
+    EXPECT_LE(c.pviol, 1e-9);
+    EXPECT_EQ(ZLM_deletetask(&t), 0);
+  }
+}
+
 // Infeasible LPs with entries of 1e4..1e8 and bounds of up to 1e9. Started
 // from the answer of a run on perturbed costs, the dual simplex handed out
 // Farkas vectors with an objective of 3e-5 (hot_farkas_loose_a) and 130

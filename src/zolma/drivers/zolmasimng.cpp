@@ -1122,6 +1122,30 @@ bool residualshold(zlmtaskt *task, int32_t m, int32_t n, const spmatt *a, const 
 // The basic solution's nine arrays as a hot start: kept before the
 // presolve path writes its answer over them, so that the direct path can
 // start where that path started.
+// The largest distance of a basic row or column of the basic solution
+// beyond one of its bounds, relative to 1 + that bound, the row activities
+// summed in long double; infinite for a NaN value.
+double basicbeyond(int32_t m, int32_t n, const spmatt *a, const int32_t *bkc, const double *blc,
+                   const double *buc, const int32_t *bkx, const double *blx, const double *bux,
+                   const int32_t *skc, const int32_t *skx, const double *xx)
+{
+  double d = 0.0;
+  const auto miss = [&](int32_t bk, double l, double u, long double v) {
+    if (std::isnan(static_cast<double>(v))) d = HUGE_VAL;
+    if (haslower(bk)) d = std::fmax(d, static_cast<double>(l - v) / (1.0 + std::fabs(l)));
+    if (hasupper(bk)) d = std::fmax(d, static_cast<double>(v - u) / (1.0 + std::fabs(u)));
+  };
+  std::vector<long double> act(static_cast<size_t>(m) + 1, 0.0L);
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
+      act[a->index[q]] += static_cast<long double>(a->value[q]) * static_cast<long double>(xx[j]);
+    if (skx[j] == ZLM_SK_BAS) miss(bkx[j], blx[j], bux[j], xx[j]);
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (skc[i] == ZLM_SK_BAS) miss(bkc[i], blc[i], buc[i], act[i]);
+  return d;
+}
+
 struct hotstartcopy {
   std::vector<int32_t> skc, skx;
   std::vector<double> xc, xx, y, slc, suc, slx, sux;
@@ -1310,6 +1334,42 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
                    "The objectives of the presolved optimum differ on the task: the simplex "
                    "makes the point anew from its basis without presolve.\n");
       r = run(zolmasimng_directpath, ZLM_SIM_HOTSTART_STATUS_KEYS);
+    } else if (r == ZLM_RES_OK && presolve && solsta == ZLM_SOL_STA_OPTIMAL &&
+               basicbeyond(m, n, a, bkc.data(), blc.data(), buc.data(), bkx.data(), blx.data(),
+                           bux.data(), zolmasol_getskc(task, s), zolmasol_getskx(task, s),
+                           zolmasol_getxx(task, s)) > simtask_settings().tol_x) {
+      // Basic items of the postsolved optimum beyond their bounds by more
+      // than the engine's own primal tolerance hold within the basis
+      // tolerances, but can be worth much of the objective (a column of
+      // bounds [0, 5.6e-8] at -5.3e-9, its reduced cost at the optimum
+      // 2.2e10, left the objective 13.6% below it). The primal simplex
+      // goes on from that basis on the task's own rows with the engine's
+      // tolerances, judged by the basis tolerances; its answer is taken
+      // when it is optimal, otherwise this one stays.
+      ZLM_echotask(task, ZLM_STREAM_LOG,
+                   "The presolved optimum leaves a basic item beyond its bound on the task: the "
+                   "primal simplex goes on from its basis without presolve.\n");
+      hotstartcopy answer;
+      try {
+        answer.save(task, m, n);
+      } catch (const std::bad_alloc &) {
+        r = resreport_err_space(__FILE__, __LINE__, task);
+      }
+      if (r == ZLM_RES_OK) {
+        const int32_t kept[3] = {prosta, solsta, trm};
+        const int32_t asked = zolmatask_getint(task, ZLM_IPAR_OPTIMIZER);
+        ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
+        r = run(zolmasimng_directpath, ZLM_SIM_HOTSTART_STATUS_KEYS);
+        ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, asked);
+        if (r != ZLM_RES_OK || trm != ZLM_RES_OK || solsta != ZLM_SOL_STA_OPTIMAL) {
+          ZLM_echotask(task, ZLM_STREAM_LOG,
+                       "The primal simplex ended on no optimum: the presolved optimum stands.\n");
+          answer.restore(task);
+          prosta = kept[0];
+          solsta = kept[1];
+          trm = kept[2];
+        }
+      }
     }
     // A certificate of the run on the problem as it stands is judged on the
     // task's data like one of the presolved problem: from a hot start the
