@@ -788,6 +788,19 @@ std::ostream &operator<<(std::ostream &os, const FarCase &c)
 const FarCase kFarCases[] = {
     {"conicgap/rowscaled_pow_far.cbf", ZLM_SOLVE_FREE, false, 28.44499305869684},
     {"conicgap/rowscaled_pow_far.cbf", ZLM_SOLVE_DUAL, false, 28.44499305869684},
+    // The same families and scaling, answers whose largest entry lies in a
+    // column the missed ACC does not touch, so that the rows' scale at the
+    // answer's size priced the miss at little. The primal form with
+    // presolve converged to -3.71901, 0.6% below the optimum, a rotated ACC
+    // of size 4.2e-6 missed by 1.8e-8 beside its answer's dual of norm 270
+    // and an answer of size 983.
+    {"conicgap/rowscaled_rotated_converged_far.cbf", ZLM_SOLVE_PRIMAL, true, -3.6953186560014153},
+    // The free and the dual form without presolve stalled at 8670.55, 1e-3
+    // below the optimum, a quadratic ACC of two members and size 8.8e-5
+    // missed by 5.7e-5 beside its answer's dual of norm 11 (1.6e5 at the
+    // optimum), the answer's size 1.3e5.
+    {"conicgap/rowscaled_quad_stalled_far.cbf", ZLM_SOLVE_FREE, false, 8679.418643648973},
+    {"conicgap/rowscaled_quad_stalled_far.cbf", ZLM_SOLVE_DUAL, false, 8679.418643648973},
 };
 
 class CoObjectiveErrorFar : public EnvTaskTest, public ::testing::WithParamInterface<FarCase> {};

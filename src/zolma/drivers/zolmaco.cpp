@@ -887,18 +887,57 @@ static bool objectivetermsizes(zlmtaskt *task, const double *xx, double *size)
   return true;
 }
 
-// The scale of ACC i's rows at an answer of size largest: the largest over
-// its rows of |g| + |b| + max_j |F_j| largest; 0 for an ACC with
-// semidefinite terms, whose rows this does not measure. False when the
-// rows cannot be read.
-static bool accrowscale(zlmtaskt *task, int64_t i, double largest, double *scale)
+// The columns ACC i's rows touch, each once, into cols; false when the rows
+// cannot be read.
+static bool accolumns(zlmtaskt *task, int64_t i, std::vector<int32_t> *cols)
+{
+  const int64_t d = zolmaacc_getdim(task, i);
+  const int64_t *afe = zolmaacc_getafeidx(task, i);
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  cols->clear();
+  for (int64_t t = 0; t < d; ++t) {
+    if (!afefrow(task, afe[t], &sub, &val)) return false;
+    cols->insert(cols->end(), sub.begin(), sub.end());
+  }
+  std::sort(cols->begin(), cols->end());
+  cols->erase(std::unique(cols->begin(), cols->end()), cols->end());
+  return true;
+}
+
+// Per column the count of ACCs whose rows touch it; false when the rows
+// cannot be read.
+static bool accspercolumn(zlmtaskt *task, std::vector<int32_t> *count)
+{
+  count->assign(static_cast<size_t>(task->numvar), 0);
+  std::vector<int32_t> cols;
+  for (int64_t i = 0, numacc = zolmaacc_getnumacc(task); i < numacc; ++i) {
+    if (!accolumns(task, i, &cols)) return false;
+    for (int32_t j : cols) ++(*count)[j];
+  }
+  return true;
+}
+
+// The scales of ACC i's rows at the answer xx of size largest: over its
+// rows the largest of |g| + |b| plus max_j |F_j| largest (wide) and plus
+// sum_j |F_j x_j| (own), and the ACC's share of the objective's terms
+// (costs): |c_j x_j| over the columns its rows touch, each divided among
+// the sharers[j] ACCs that touch it. Both scales are 0 for an ACC with
+// semidefinite terms, whose rows this does not measure. False when the rows
+// cannot be read.
+struct accscalet {
+  double wide = 0.0, own = 0.0, costs = 0.0;
+};
+
+static bool accrowscale(zlmtaskt *task, int64_t i, const double *xx, double largest,
+                        const std::vector<int32_t> &sharers, accscalet *scale)
 {
   const int64_t d = zolmaacc_getdim(task, i);
   const int64_t *afe = zolmaacc_getafeidx(task, i);
   const double *b = zolmaacc_getb(task, i);
   std::vector<int32_t> sub;
   std::vector<double> val;
-  double most = 0.0;
+  *scale = accscalet{};
   for (int64_t t = 0; t < d; ++t) {
     int32_t numbar = 0;
     double g = 0.0;
@@ -906,14 +945,20 @@ static bool accrowscale(zlmtaskt *task, int64_t i, double largest, double *scale
         ZLM_getafeg(task, afe[t], &g) != ZLM_RES_OK || !afefrow(task, afe[t], &sub, &val))
       return false;
     if (numbar > 0) {
-      *scale = 0.0;
+      *scale = accscalet{};
       return true;
     }
-    double f = 0.0;
-    for (double v : val) f = std::fmax(f, std::fabs(v));
-    most = std::fmax(most, std::fabs(g) + std::fabs(b[t]) + f * largest);
+    double f = 0.0, terms = 0.0;
+    for (size_t q = 0; q < val.size(); ++q) {
+      f = std::fmax(f, std::fabs(val[q]));
+      terms += std::fabs(val[q] * xx[sub[q]]);
+    }
+    const double constant = std::fabs(g) + std::fabs(b[t]);
+    scale->wide = std::fmax(scale->wide, constant + f * largest);
+    scale->own = std::fmax(scale->own, constant + terms);
   }
-  *scale = most;
+  if (!accolumns(task, i, &sub)) return false;
+  for (int32_t j : sub) scale->costs += std::fabs(task->c[j] * xx[j]) / sharers[j];
   return true;
 }
 
@@ -1173,18 +1218,27 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const std::vector<dualshi
   // objective below the optimum, with a gap of 0 to a dual point feasible
   // but not optimal. An ACC's dual at the optimum scales inversely with its
   // rows: a cone's miss is charged at least the objective's terms over the
-  // scale of the rows at the answer's size (accrowscale). A planted problem
-  // whose power-cone ACC had rows of 3e-6 to 7.5e-6 answered 7% below its
-  // optimum 28.445 with that ACC missed by 4.2e-6, its answer's dual of
-  // norm 1.07 against 6e5 at the optimum, and every other charge within
-  // the tolerances. The rows' own terms at the answer make a finer scale
-  // but not a safer one: a miss of 2.6e-5 of them, harmless where other
-  // ACCs carry the costs, withdrew answers within 3e-9 of their optimum.
+  // scale of the rows at the answer's size, and at least its share of the
+  // terms of the columns it touches over the scale of the rows' own terms
+  // at the answer (accrowscale). A planted problem whose power-cone ACC had
+  // rows of 3e-6 to 7.5e-6 answered 7% below its optimum 28.445 with that
+  // ACC missed by 4.2e-6, its answer's dual of norm 1.07 against 6e5 at the
+  // optimum, and every other charge within the tolerances. The answer's
+  // size may lie in a column the ACC does not touch: a rotated ACC of size
+  // 4.2e-6 missed by 1.8e-8 beside a dual of norm 270, priced at the
+  // answer's size 983, let an answer 0.6% below its optimum through. A
+  // column's costs are carried by all the ACCs it meets, each charged its
+  // share: with each charged all of them, or with the rows' own terms set
+  // beside all of the objective's terms, a miss harmless where other ACCs
+  // carry the costs withdrew answers within 3e-9 of their optimum, among
+  // them one missing a dual exponential ACC near its apex, where the rows'
+  // own terms vanish.
   // The rows of a linear domain keep their own duals, each the share of
   // the costs its row carries, which a scale shared by the rows would
   // override.
   double objterms = 0.0;
   if (numacc > 0 && !objectivetermsizes(task, xx, &objterms)) return out;
+  std::vector<int32_t> sharers;
   if (numacc > 0 && (ZLM_getpviolacc(task, k, numacc, accs.data(), pa.data()) != ZLM_RES_OK ||
                      ZLM_getdviolacc(task, k, numacc, accs.data(), da.data()) != ZLM_RES_OK))
     return out;
@@ -1206,9 +1260,12 @@ static zolmacoobjerrort objectiveerror(zlmtaskt *task, const std::vector<dualshi
     if (ZLM_evaluateacc(task, k, i, act.data()) != ZLM_RES_OK) return out;
     double charge = conicerror(type, true, 1.0, d, act.data(), pa[i], doty);
     if (pa[i] > 0.0 && !lineardomain(type)) {
-      double scale = 0.0;
-      if (!accrowscale(task, i, largest, &scale)) return out;
-      if (scale > 0.0) charge = std::fmax(charge, pa[i] * objterms / scale);
+      accscalet scale;
+      if ((sharers.empty() && !accspercolumn(task, &sharers)) ||
+          !accrowscale(task, i, xx, largest, sharers, &scale))
+        return out;
+      if (scale.wide > 0.0) charge = std::fmax(charge, pa[i] * objterms / scale.wide);
+      if (scale.own > 0.0) charge = std::fmax(charge, pa[i] * scale.costs / scale.own);
     }
     primal += charge;
     dual += conicerror(type, false, sense, d, doty, da[i], act.data());
