@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,24 @@ inline void solvefileandjudge(const char *file,
   solveandjudge(task, optimum, proved);
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
+}
+
+// A file with its optimum, and whether the search must prove it.
+struct fileoptimum {
+  const char *file;
+  double optimum;
+  bool proved = true;
+};
+
+// Each file solved with presolve on and off, on one thread, and judged.
+inline void solvefilesbothpresolves(std::initializer_list<fileoptimum> cases)
+{
+  for (const fileoptimum &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
+      solvefileandjudge(c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}},
+                        c.optimum, c.proved);
+    }
 }
 
 }  // namespace conicjudge

@@ -1005,23 +1005,12 @@ TEST_F(MioOpt, ConicCertificateWithinItsViolationsTimesTheBoundsIsNoProof)
 // 1e40, leave its optimum unproved.
 TEST_F(MioOpt, ConicCertificateOfHeadsWithoutEndIsNoProof)
 {
-  const struct {
-    const char *file;
-    double optimum;
-    bool proved;
-  } cases[] = {{"certificate_freehead.ptf", 3.1178863546391912e19, false},
-               {"certificate_freehead2.ptf", 7597434853312.222, true},
-               {"certificate_freehead3.ptf", 21519142433280.48, true},
-               {"certificate_freehead4.ptf", 4.478114772000066e62, true},
-               {"certificate_freehead5.ptf", 570162626466.2244, true},
-               {"certificate_freehead6.ptf", 437595523874700.0, true}};
-  for (const auto &c : cases)
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
-      conicjudge::solvefileandjudge(c.file,
-                                    {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}},
-                                    c.optimum, c.proved);
-    }
+  conicjudge::solvefilesbothpresolves({{"certificate_freehead.ptf", 3.1178863546391912e19, false},
+                                       {"certificate_freehead2.ptf", 7597434853312.222, true},
+                                       {"certificate_freehead3.ptf", 21519142433280.48, true},
+                                       {"certificate_freehead4.ptf", 4.478114772000066e62, true},
+                                       {"certificate_freehead5.ptf", 570162626466.2244, true},
+                                       {"certificate_freehead6.ptf", 437595523874700.0, true}});
 }
 
 // Without presolve each cone's members are columns of their own, tied to
@@ -1033,17 +1022,8 @@ TEST_F(MioOpt, ConicCertificateOfHeadsWithoutEndIsNoProof)
 // problem at their optima.
 TEST_F(MioOpt, ConicCertificateResidualOnALiftedHeadIsTakenUpByItsCone)
 {
-  const struct {
-    const char *file;
-    double optimum;
-  } cases[] = {{"certificate_liftedhead.ptf", 5012.640231818052},
-               {"certificate_liftedhead2.ptf", 319516.49606251717}};
-  for (const auto &c : cases)
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
-      conicjudge::solvefileandjudge(
-          c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
-    }
+  conicjudge::solvefilesbothpresolves({{"certificate_liftedhead.ptf", 5012.640231818052},
+                                       {"certificate_liftedhead2.ptf", 319516.49606251717}});
 }
 
 // Power cones of three left members, the head free above: the search
@@ -1054,17 +1034,8 @@ TEST_F(MioOpt, ConicCertificateResidualOnALiftedHeadIsTakenUpByItsCone)
 // problems were called infeasible, their optima 1.0e10 and 8.5e12.
 TEST_F(MioOpt, ConicCertificateOfAPowerConeOfThreeLeftMembersIsMeasured)
 {
-  const struct {
-    const char *file;
-    double optimum;
-  } cases[] = {{"certificate_powerleft3.ptf", 10180364880.906359},
-               {"certificate_powerleft3b.ptf", 8517500472007.108}};
-  for (const auto &c : cases)
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
-      conicjudge::solvefileandjudge(
-          c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
-    }
+  conicjudge::solvefilesbothpresolves({{"certificate_powerleft3.ptf", 10180364880.906359},
+                                       {"certificate_powerleft3b.ptf", 8517500472007.108}});
 }
 
 // Exponential cone heads without an upper bound over affine terms of the
@@ -1077,18 +1048,9 @@ TEST_F(MioOpt, ConicCertificateOfAPowerConeOfThreeLeftMembersIsMeasured)
 // most the incumbent, such a node has a certificate of small residuals.
 TEST_F(MioOpt, ConicNodeBeyondTheCutoffIsClosedByItsCertificate)
 {
-  const struct {
-    const char *file;
-    double optimum;
-  } cases[] = {{"certificate_beyondcutoff.ptf", -4.1968999999999985},
-               {"certificate_beyondcutoff2.ptf", -52.40908079332097},
-               {"certificate_beyondcutoff3.ptf", 228.40619047555316}};
-  for (const auto &c : cases)
-    for (int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(testing::Message() << c.file << " presolve " << presolve);
-      conicjudge::solvefileandjudge(
-          c.file, {{ZLM_IPAR_NUM_THREADS, 1}, {ZLM_IPAR_PRESOLVE_USE, presolve}}, c.optimum);
-    }
+  conicjudge::solvefilesbothpresolves({{"certificate_beyondcutoff.ptf", -4.1968999999999985},
+                                       {"certificate_beyondcutoff2.ptf", -52.40908079332097},
+                                       {"certificate_beyondcutoff3.ptf", 228.40619047555316}});
 }
 
 // The leaves of x1 = 1 and 2 hold the head of a dual exponential cone at
