@@ -471,6 +471,12 @@ const FileCase kFiles[] = {
     // which its answer's duals (norm 1) priced at nothing, and called it
     // optimal. Any form may answer unknown.
     {"planted/rowscaled_rotated_far.cbf", -12.164145611555268, false},
+    // A rotated ACC whose roots presolve fixed at 0 and 2.01 pins its one
+    // free tail member at zero, where the optimum's duals give that member
+    // none. As a zero cone the member took the dual -2.83 in the reduced
+    // answer, and the way back could carry it only with root duals of
+    // 5.7e8, which spread through the rows (unknown with presolve).
+    {"planted/rquad_pinned_tail_unknown.cbf", -1.8365284933689474},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)
@@ -504,6 +510,37 @@ TEST(PlantedFiles, AnswerTheirOptimum)
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
     }
+}
+
+// As above, one more pinned rotated tail: the way back's root duals of
+// 1.25e7 stayed within the tolerances, and the answer was optimal with
+// them. The optimum's duals are of the size of the costs.
+TEST(PlantedFiles, PinnedConeMembersKeepDualsOfTheCostsSize)
+{
+  for (const char *form : {"ZLM_SOLVE_FREE", "ZLM_SOLVE_PRIMAL", "ZLM_SOLVE_DUAL"}) {
+    SCOPED_TRACE(form);
+    ZLMenv_t env = nullptr;
+    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    ZLMtask_t task = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path =
+        std::string(ZOLMA_TEST_DATA_DIR) + "/planted/rquad_pinned_tail_big_duals.cbf";
+    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_LOG, 0), 0);
+    EXPECT_EQ(ZLM_putparam(task, "ZLM_IPAR_SOLVE_FORM", form), 0);
+    EXPECT_EQ(ZLM_putparam(task, "ZLM_IPAR_PRESOLVE_USE", "ZLM_PRESOLVE_MODE_ON"), 0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    EXPECT_EQ(ZLM_optimizetrm(task, &trm), 0);
+    planted::Instance in;
+    in.optimum = 3.9313675150347365;
+    EXPECT_EQ(judge(task, in, true), "");
+    const zolmatest::Problem p = zolmatest::gather(task);
+    const zolmatest::Solution s = zolmatest::fetch(task, p);
+    EXPECT_LE(std::max({maxabs(s.y), maxabs(s.doty), maxabs(s.slx), maxabs(s.sux)}),
+              100.0 * (1.0 + finitemax(p.c)));
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
 }
 
 }  // namespace

@@ -49,9 +49,11 @@ TEST(ConicReduce, QuadraticConesWithOneNonConstantMember)
   } cases[] = {
       {{V(0), C(3), C(4)}, {0.0, kInf}, {{CONIC_GREATER, 5.0}}, CHG_QUADRATIC_ONE_NONCONSTANT},
       {{V(0), C(0), C(0)}, {-kInf, kInf}, {{CONIC_GREATER, 0.0}}, CHG_QUADRATIC_ROOT_ONLY},
-      {{C(5), V(0), C(3)}, {-kInf, kInf}, {{CONIC_GREATER, -4.0}, {CONIC_LESS, 4.0}},
+      {{C(5), V(0), C(3)},
+       {-kInf, kInf},
+       {{CONIC_GREATER, -4.0}, {CONIC_LESS, 4.0}},
        CHG_QUADRATIC_ONE_NONCONSTANT},
-      {{C(3), V(0), C(3)}, {-kInf, kInf}, {{CONIC_EQZERO, 0.0}}, CHG_QUADRATIC_ONE_NONCONSTANT},
+      {{C(0), V(0), C(0)}, {-kInf, kInf}, {{CONIC_EQZERO, 0.0}}, CHG_QUADRATIC_ONE_NONCONSTANT},
   };
   for (const Case &t : cases) {
     ConicProblem p;
@@ -205,18 +207,18 @@ double conedistance(conict *rec, uint32_t type, std::vector<double> u)
 
 TEST(ConicReduce, ZeroConeDualsMapIntoTheDualCone)
 {
-  // Constants that pin the one non-constant member at zero: the zero cone's
-  // dual u comes back on that member, sign included, and the cone's dual
-  // lies in the (self-dual) cone with no product with the constants, also
-  // for a root constant that is zero up to rounding.
+  // Constants at the apex pin the one non-constant member at zero: the zero
+  // cone's dual u comes back on that member, sign included, and the cone's
+  // dual lies in the (self-dual) cone with no product with the constants,
+  // also for a root constant that is zero up to rounding.
   struct Case {
     uint32_t type;
     std::vector<Member> ms;
     int32_t p;
   } cases[] = {
-      {CONIC_QUAD, {C(3), V(0), C(3)}, 1},        {CONIC_QUAD, {C(0), V(0), C(0)}, 1},
-      {CONIC_QUAD, {C(1e-17), V(0), C(0)}, 1},    {CONIC_RQUAD, {C(0), C(0), V(0)}, 2},
-      {CONIC_RQUAD, {C(2), C(0), V(0)}, 2},       {CONIC_RQUAD, {C(0), C(2), V(0)}, 2},
+      {CONIC_QUAD, {C(0), V(0), C(0)}, 1},
+      {CONIC_QUAD, {C(1e-17), V(0), C(0)}, 1},
+      {CONIC_RQUAD, {C(0), C(0), V(0)}, 2},
       {CONIC_RQUAD, {C(7.5e-18), C(0), V(0)}, 2},
   };
   for (const Case &t : cases)
@@ -242,6 +244,34 @@ TEST(ConicReduce, ZeroConeDualsMapIntoTheDualCone)
         if (t.ms[i].isconst) gap += dual[i] * t.ms[i].value;
       EXPECT_LE(std::fabs(gap), 1e-8);
     }
+}
+
+TEST(ConicReduce, ConstantsPinningAMemberAwayFromTheApexKeepTheCone)
+{
+  // The cone's dual there lies on the ray that the constants leave it, with
+  // no entry at the pinned member: no bound cone replaces it, nothing is
+  // recorded and no certificate is given.
+  struct Case {
+    uint32_t type;
+    std::vector<Member> ms;
+  } cases[] = {
+      {CONIC_QUAD, {C(3), V(0), C(3)}},        {CONIC_QUAD, {C(5), C(3), V(0), C(4)}},
+      {CONIC_RQUAD, {C(2), C(0), V(0)}},       {CONIC_RQUAD, {C(0), C(2.01), V(0)}},
+      {CONIC_RQUAD, {C(1), C(2), V(0), C(2)}},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << t.type << " size " << t.ms.size());
+    ConicProblem p;
+    p.var = {{-kInf, kInf}};
+    addcone(p, t.type, t.ms);
+    p.create();
+    int64_t records = stkrec_numrecords(p.rec->changes);
+    ASSERT_EQ(t.type == CONIC_QUAD ? conic_reducequad(p.rec, 0) : conic_reducerquad(p.rec, 0), 0);
+    EXPECT_EQ(p.rec->prosta, ZLM_PRO_STA_UNKNOWN);
+    EXPECT_FALSE(conic_bit(p.rec->coneremoved, 0));
+    EXPECT_EQ(p.rec->numcone, 1);
+    EXPECT_EQ(stkrec_numrecords(p.rec->changes), records);
+  }
 }
 
 TEST(ConicReduce, PowerConesWithConstantMembers)

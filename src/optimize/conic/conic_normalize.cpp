@@ -253,7 +253,9 @@ int32_t conic_normalizequadratic(conict *rec, int32_t k)
     if (m[i].cat != CAT_CONST) ++nonconst;
     if (m[i].cat != CAT_GENERAL) ++tailspecial;
   }
-  if (nonconst == 1) {
+  // One non-constant member in the tail is a cone whose constants pin it
+  // at zero away from the apex, which the reduction leaves as it is.
+  if (nonconst == 1 && m[0].cat != CAT_CONST) {
     sysenv_printf(rec->env, "Singleton in normalize quadratic k: %d d: %d\n", k, d);
     CONIC_ASSERT(rec, false);
   }

@@ -71,6 +71,21 @@ void boundpair(conict *rec, int64_t r, double D)
   }
 }
 
+// Constants that pin the one non-constant member at zero (D within the
+// tolerance) with a root constant away from zero: the cone's dual at that
+// point lies on the ray opposite the constants and has no entry at the
+// member, so an optimum's dual gives the member none, while a zero cone in
+// its place takes any. A reduced answer that gave it one (-2.83 beside the
+// rotated roots 0 and 2.01) came back only along that ray, with root duals
+// of 5.7e8 that spread through the rows and left the answer unknown, or
+// optimal with entries of 1e7. Such a cone stays for the optimizer, whose
+// duals keep the cone's own complementarity. At the apex the zero cone is
+// exact: the roots' duals meet zero constants.
+bool pinnedoffapex(const conict *rec, double root, double D)
+{
+  return rec->tolcon >= 2.0 * D && root > rec->tolzero;
+}
+
 int32_t illposed(conict *rec, int32_t k, int32_t q)
 {
   double y[3] = {0.0, 0.0, 0.0};
@@ -147,6 +162,7 @@ int32_t conic_reducequad(conict *rec, int32_t k)
     return 0;
   }
   double D = t[0] * t[0] - rec->mathenv->k.sumsq(d - 1, t.data() + 1, 1);
+  if (pinnedoffapex(rec, t[0], D)) return 0;
   if (conic_reserve(rec, 2, 2, 0, 0)) return 1;
   if (pushvalues(rec, CHG_QUADRATIC_ONE_NONCONSTANT, k, w, m)) return 1;
   boundpair(rec, row(rec, k, w), D);
@@ -189,6 +205,7 @@ int32_t conic_reducerquad(conict *rec, int32_t k)
       return 0;
     }
     double J = t[0] * t[0] - rec->mathenv->k.sumsq(d - 1, t.data() + 1, 1);
+    if (pinnedoffapex(rec, t[0], J)) return 0;
     if (conic_reserve(rec, 2, 2, 0, 0)) return 1;
     if (pushvalues(rec, CHG_ROTATED_QUADRATIC_ONE_NONCONSTANT, k, w, m)) return 1;
     boundpair(rec, row(rec, k, w), J);
