@@ -255,6 +255,10 @@ interval power(const sglctx &c, int32_t code)
       continue;
     }
     double x = mid(c, q);
+    // A left member fixed a rounding below zero (the presolve's tests take
+    // it for nonnegative) is the zero it stands for: its power is not a
+    // number otherwise.
+    if (q < k) x = std::max(x, 0.0);
     if (q < k)
       prod *= code == AFCOCO_TYPE_PPOW ? std::pow(x, w->values[q])
                                        : std::pow(x / w->values[q], w->values[q]);
@@ -279,6 +283,23 @@ interval power(const sglctx &c, int32_t code)
     v.up = b;
   }
   return v;
+}
+
+// The one member pinned at zero by fixed members that are not all zero: the
+// cone's dual at that point lies on the ray the fixed members leave it and
+// has no entry at the pinned member (a power cone's (1.98, 0, x) asks the
+// left duals (0, s) and the right one 0), so an optimum's dual gives the
+// member none, while its interval takes any. A reduced answer that gave it
+// one left the undo no dual in the cone but along that ray without end, and
+// the run answered ill-posedness where the optimum has a dual. The ACC
+// stays for the optimizer, whose duals keep the cone's complementarity. At
+// the apex (all fixed members zero) the interval is exact.
+bool pinnedoffapex(const sglctx &c, const interval &v)
+{
+  if (!v.haslo || !v.hasup || v.lo < -c.tol15 || v.up > c.tol15) return false;
+  for (int64_t q = 0; q < c.n; ++q)
+    if (q != v.s && fixed(c, q) && std::fabs(mid(c, q)) > c.tol15) return true;
+  return false;
 }
 
 }  // namespace
@@ -308,7 +329,7 @@ int32_t prslv_accsingleton(const prslv_settings *settings, prslv *p, prslv_sol *
     default: return PRSLV_OK;
   }
   if (v.handed) return v.result;
-  if (stats->status || (!v.haslo && !v.hasup)) return PRSLV_OK;
+  if (stats->status || (!v.haslo && !v.hasup) || pinnedoffapex(c, v)) return PRSLV_OK;
   SYSENV_ASSERT(env, v.s >= 0 && v.s < c.n && prslv_fits32(acc));
   int32_t j = var(c, v.s);
   int32_t *ints = nullptr;

@@ -330,12 +330,22 @@ int32_t prslv_acc_primal_forcing(const prslv_settings *settings, prslv *p, prslv
     // A zero member fixed already would reach it as a constant, which its
     // cone set-up takes only one of and its interior point not at all well
     // (a rotated cone with such a root ended unknown): the reduction stays
-    // there, as it does for an ACC with one member free.
+    // there, as it does for an ACC with one member free. Beside a left
+    // member fixed positive, though, the fixed zero pins the right part at
+    // zero away from the apex, and the optimum's dual has no right entry
+    // there: a reduced answer that gave (1.98, 0, x)'s x a reduced cost
+    // left the undo only a certificate of ill-posedness where the problem
+    // has an optimum. That ACC stays too; the optimizer takes its fixed
+    // members as constants and holds their cone's complementarity.
     int64_t nfree = 0;
-    bool zerofixed = false;
+    bool zerofixed = false, positivefixed = false;
     for (int64_t t = 0; t < n; ++t) nfree += p->bkx[member(p, k, t)] != BK_FX;
     for (int32_t t = 0; t < nzero; ++t) zerofixed |= p->bkx[member(p, k, keys[t])] == BK_FX;
-    if (nzero < r && n > r && nfree > 1 && !zerofixed) return 0;
+    for (int64_t t = 0; t < r; ++t) {
+      int32_t j = member(p, k, t);
+      positivefixed |= p->bkx[j] == BK_FX && p->blx[j] > t15;
+    }
+    if (nzero < r && n > r && ((nfree > 1 && !zerofixed) || positivefixed)) return 0;
     // A zero root makes the tail 0 and leaves the other roots nonnegative,
     // which the reduction puts into their bounds. Bounds that keep a tail
     // member off 0 (or a root below it) leave the ACC as it is: the

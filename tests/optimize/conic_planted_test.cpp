@@ -477,6 +477,11 @@ const FileCase kFiles[] = {
     // answer, and the way back could carry it only with root duals of
     // 5.7e8, which spread through the rows (unknown with presolve).
     {"planted/rquad_pinned_tail_unknown.cbf", -1.8365284933689474},
+    // A power ACC whose left members presolve fixed at 1.98 and 0 pins its
+    // right member at zero: the reduced answer gave that member a reduced
+    // cost which no dual of the cone carries beside the positive left
+    // member, and the way back answered ill-posedness with presolve.
+    {"planted/pow_pinned_right_illposed.cbf", 12.457741451264944},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

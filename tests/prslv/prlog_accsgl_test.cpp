@@ -87,9 +87,6 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
       {"power right, zero left",
        acc_columns({{BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, -1}}),
        Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7}), BK_FX, 0, 0, 2},
-      {"power right, one zero left",
-       acc_columns({{BK_FX, 2, 2, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, 0}}),
-       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7}), BK_FX, 0, 0, 2},
       {"dual power right, zero left",
        acc_columns({{BK_FX, 0, 0, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, 1}}),
        Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_FX, 0, 0, 2},
@@ -118,6 +115,35 @@ TEST(AccSingleton, IntervalsMapBackToConicOptima)
       EXPECT_NEAR(d[1], -0.6, 1e-12);
       EXPECT_NEAR(d[2], -0.8, 1e-12);
     }
+  }
+}
+
+TEST(AccSingleton, MemberPinnedAwayFromTheApexStays)
+{
+  // Fixed members that pin the last one at zero without all being zero:
+  // the cone's dual there has no entry at that member, while the interval
+  // [0, 0] would take any, so the ACC stays as it is. A left member fixed a
+  // rounding below zero counts as the zero it stands for.
+  Case cases[] = {
+      {"power right, one zero left",
+       acc_columns({{BK_FX, 2, 2, 0}, {BK_FX, 0, 0, 0}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7}), BK_FR, nan, nan},
+      {"power right, one left a rounding below zero",
+       acc_columns({{BK_FX, -1e-17, -1e-17, 0}, {BK_FX, 1.98, 1.98, 0}, {BK_FR, -inf, inf, 1}}),
+       Cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7}), BK_FR, nan, nan},
+      {"dual power right, one zero left",
+       acc_columns({{BK_FX, 0, 0, 0}, {BK_FX, 3, 3, 0}, {BK_FR, -inf, inf, -1}}),
+       Cone(AFCOCO_TYPE_DPOW, {0, 1, 2}, {0.5, 0.5}), BK_FR, nan, nan},
+  };
+  for (const Case &c : cases) {
+    PresolveFixture f(c.lp);
+    AccList list(f, {c.cone});
+    ASSERT_EQ(prslv_accsingleton(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0)
+        << c.label;
+    EXPECT_EQ(f.stats().status, 0) << c.label;
+    EXPECT_EQ(f.p()->stk_num, 0) << c.label;
+    EXPECT_TRUE(afcoco_isactive(list.get(), 0)) << c.label;
+    for (size_t q = 0; q < c.lp.bkx.size(); ++q) EXPECT_EQ(f.lp().bkx[q], c.lp.bkx[q]) << c.label;
   }
 }
 

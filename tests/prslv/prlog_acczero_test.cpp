@@ -129,16 +129,21 @@ TEST(AccZeroLeft, ALeftMemberThatMayBePositiveKeepsTheAcc)
   // x0 ends positive the cone's dual at x0 is 0 and no dual at x1 covers a
   // reduced cost of x2 (cost 1). The ACC stays while x1 is a variable; fixed
   // at zero already, the member would reach the optimizer as a constant, and
-  // the reduction is made.
+  // the reduction is made, unless x0 is fixed positive too: then the right
+  // member is pinned away from the apex, and the ACC stays.
   struct Case {
     const char *label;
+    int32_t bk0;
+    double bl0, bu0;
     int32_t bk1;
     double bl1, bu1;
     bool reduced;
-  } cases[] = {{"zero member bounded", BK_RA, -1, 1e-9, false},
-               {"zero member fixed", BK_FX, 0, 0, true}};
+  } cases[] = {{"zero member bounded", BK_RA, 0, 5, BK_RA, -1, 1e-9, false},
+               {"zero member fixed", BK_RA, 0, 5, BK_FX, 0, 0, true},
+               {"both left members fixed", BK_FX, 1.98, 1.98, BK_FX, 0, 0, false}};
   for (const Case &c : cases) {
-    Lp lp = acc_columns({{BK_RA, 0, 5, -1}, {c.bk1, c.bl1, c.bu1, 0}, {BK_FR, -inf, inf, 1}});
+    Lp lp =
+        acc_columns({{c.bk0, c.bl0, c.bu0, -1}, {c.bk1, c.bl1, c.bu1, 0}, {BK_FR, -inf, inf, 1}});
     Cone cone(AFCOCO_TYPE_PPOW, {0, 1, 2}, {0.3, 0.7});
     PresolveFixture f(lp);
     AccList list(f, {cone});

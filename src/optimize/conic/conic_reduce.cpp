@@ -325,11 +325,12 @@ int32_t conic_powertorange(conict *rec, int32_t k, const std::vector<conic_membe
   CONIC_ASSERT(rec, m.size() == 3 && m[0].kind == 0 && m[1].kind == 0 && m[2].kind != 0);
   double v0 = m[0].value, v1 = m[1].value;
   // Both left constants zero leave the right member zero, a zero cone whose
-  // dual u the cone's dual (a0 |u|, a1 |u|, u) carries; one zero beside a
-  // positive one leaves no dual for it, which only ill-posedness answers.
+  // dual u the cone's dual (a0 |u|, a1 |u|, u) carries. One zero beside a
+  // positive one pins it at zero away from the apex, where the cone's dual
+  // has no right entry (pinnedoffapex): the cone stays for the optimizer,
+  // as the problem may have an optimum whose duals need none there.
   bool zero = v0 <= rec->tolvar && v1 <= rec->tolvar;
-  if (!zero && v0 <= 0.0) return illposed(rec, k, 0);
-  if (!zero && v1 <= 0.0) return illposed(rec, k, 1);
+  if (!zero && (v0 <= 0.0 || v1 <= 0.0)) return 0;
   const double *alpha = conic_getcone(rec, k)->alpha;
   double b = std::pow(v0, alpha[0]) * std::pow(v1, alpha[1]);
   if (conic_reserve(rec, zero ? 1 : 2, zero ? 1 : 2, 0, 0)) return 1;

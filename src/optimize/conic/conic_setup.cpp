@@ -148,9 +148,13 @@ int32_t conic_setupcones(conict *rec, conicoptprobt *op, int32_t *numlink, int32
     int32_t d = cone->size, fam = family(cone->type);
     const int64_t *rows = conic_getconemembers(rec, k);
     std::vector<int32_t> kind(d), cls(d, BND_FREE);
+    int32_t nconst = 0;
     for (int32_t i = 0; i < d; ++i) {
       double v;
       kind[i] = conic_classifymember(rec, rows[i], M, op->varmember, &v);
+      // A power cone holds one constant member of its own; a further one
+      // gets a column tied to its F row, as a member in no bound class.
+      if (fam == 4 && kind[i] == 0 && nconst++ > 0) kind[i] = 2;
       if (fam >= 5 && kind[i] != 2) {
         // Infinity-norm members carry no bounds or constants of their own:
         // a constant or bounded member gets a column tied to its F row.
