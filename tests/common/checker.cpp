@@ -58,6 +58,23 @@ double norm(const double *v, int64_t n)
   return std::sqrt(s);
 }
 
+// Whether a move of at most t0, t1 and t2 in the members brings (x0, x1,
+// x2) into the exponential cone x0 >= x1 exp(x2 / x1), x1 > 0, closed by
+// x0 >= 0, x1 = 0, x2 <= 0. The cone grows with x0 and shrinks with x2, so
+// both move their own way by their whole allowance; x1 exp(x2 / x1) is
+// convex in x1 with its least value at x1 = x2, so x1 moves to the point of
+// its range nearest that. Measured on x0 alone the test would charge the
+// slope exp(x2 / x1) on every miss of x2: a dual point 1.1e-7 from its
+// cone fell 1.3e-5 short of it in s0 at the slope 34.
+bool nearexpcone(double x0, double x1, double x2, double t0, double t1, double t2)
+{
+  const double a = x0 + t0, c = x2 - t2, lo = x1 - t1, hi = x1 + t1;
+  if (lo <= 0.0 && hi >= 0.0 && a >= 0.0 && c <= 0.0) return true;
+  if (!(hi > 0.0) || !(a > 0.0)) return false;
+  const double u = std::fmin(std::fmax(c, std::fmax(lo, std::numeric_limits<double>::min())), hi);
+  return std::log(a) >= std::log(u) + c / u;
+}
+
 // Membership of v in the domain (dual = false) or in its dual cone, within
 // tol measured against the size of v.
 bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
@@ -92,23 +109,13 @@ bool incone(const Problem::Acc &acc, const double *v, bool dual, double tol)
       const double r = norm(v + 2, n - 2);
       return v[0] >= -t && v[1] >= -t && 2.0 * v[0] * v[1] >= r * r - t;
     }
-    case ZLM_DOMAIN_PRIMAL_EXP_CONE: {
-      // x0 >= x1 exp(x2 / x1), x1 > 0; closed by x0 >= 0, x1 = 0, x2 <= 0.
-      // Measured on x0 itself: the logarithmic form magnifies the error of
-      // a small x1. Within t of x1 = 0 either test admits the point: a small
-      // positive x1 may meet the open form with x2 above t.
-      const bool open =
-          v[1] > 0.0 && v[2] / v[1] < 700.0 && v[0] >= v[1] * std::exp(v[2] / v[1]) - t;
-      if (v[1] > t) return open;
-      return open || (v[0] >= -t && v[1] >= -t && v[2] <= t);
-    }
+    case ZLM_DOMAIN_PRIMAL_EXP_CONE: return nearexpcone(v[0], v[1], v[2], t, t, t);
     case ZLM_DOMAIN_DUAL_EXP_CONE: {
-      // s0 >= -s2 exp(s1 / s2 - 1), s2 < 0; closed by s0 >= 0, s1 >= 0, s2 = 0.
-      // As above: a small negative s2 may meet the open form with s1 below -t.
-      const bool open = v[2] < 0.0 && v[1] / v[2] - 1.0 < 700.0 &&
-                        v[0] >= -v[2] * std::exp(v[1] / v[2] - 1.0) - t;
-      if (v[2] < -t) return open;
-      return open || (v[0] >= -t && v[1] >= -t && v[2] <= t);
+      // s0 >= -s2 exp(s1 / s2 - 1), s2 < 0 (closed by s0 >= 0, s1 >= 0,
+      // s2 = 0) holds exactly when (s0, -s2 / e, -s1 / e) lies in the
+      // exponential cone, whose members then move by t / e for s's t.
+      const double e = std::exp(1.0);
+      return nearexpcone(v[0], -v[2] / e, -v[1] / e, t, t / e, t / e);
     }
     case ZLM_DOMAIN_PRIMAL_POWER_CONE:
     case ZLM_DOMAIN_DUAL_POWER_CONE: {

@@ -1,9 +1,11 @@
-// The shared checker on power and geometric-mean cones. A cone's product
-// has an unbounded slope at a zero left member: a point a rounding away from
-// the cone there may have a product far below its right part. The checker
-// must admit such points, as it admits any point within its tolerance of
-// the cone, and refuse points that lie farther out, at the edge as well as
-// at the middle of the cone.
+// The shared checker on power, geometric-mean and exponential cones. A
+// cone's product has an unbounded slope at a zero left member: a point a
+// rounding away from the cone there may have a product far below its right
+// part. An exponential cone's bound x1 exp(x2 / x1) has the slope
+// exp(x2 / x1) in x2: a point a rounding away from the cone may fall far
+// short of it in x0. The checker must admit such points, as it admits any
+// point within its tolerance of the cone, and refuse points that lie
+// farther out, at the edge as well as at the middle of the cone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ namespace {
 using zolmatest::Problem;
 using zolmatest::Solution;
 
-enum class Kind { Power, DualPower, GeoMean };
+enum class Kind { Power, DualPower, GeoMean, Exp, DualExp };
 
 struct Point {
   const char *name;
@@ -53,6 +55,33 @@ const Point kPoints[] = {
     {"NegativeLeftOut", Kind::Power, {0.5, 0.5}, false, {-1e-5, 1.0, 0.0}, false},
     {"MiddleOut", Kind::Power, {0.5, 0.5}, false, {1.0, 1.0, 1.0 + 1e-5}, false},
     {"DualPowerOwnConeOut", Kind::DualPower, {0.5, 0.5}, false, {0.0, 1.0, 1e-2}, false},
+    // Seen as an optimizer's ACC point, 1.1e-7 from the dual exponential
+    // cone: s0 falls 1.3e-5 short of -s2 exp(s1 / s2 - 1) at the slope 34.
+    {"DualExpSteepWithinRounding",
+     Kind::DualExp,
+     {},
+     false,
+     {0.28458627471478826, -0.038142848683218267, -0.0084428665107980638},
+     true},
+    {"DualExpSteepOut",
+     Kind::DualExp,
+     {},
+     false,
+     {0.28358627471478826, -0.038142848683218267, -0.0084428665107980638},
+     false},
+    // x1 exp(x2 / x1) = 1.4841 at the slope e^5 in x2: 3.4e-7 away.
+    {"ExpSteepWithinRounding", Kind::Exp, {}, false, {1.48408, 0.01, 0.05}, true},
+    {"ExpMiddleOut", Kind::Exp, {}, false, {1.0 - 1e-4, 1.0, 0.0}, false},
+    {"ExpClosureWithinRounding", Kind::Exp, {}, false, {1.0, 1e-9, -1.0}, true},
+    {"DualExpClosureWithinRounding", Kind::DualExp, {}, false, {1.0, 1.0, 1e-9}, true},
+    {"DualExpClosureOut", Kind::DualExp, {}, false, {1.0, -1e-3, 0.0}, false},
+    // The dual of the exponential cone is the dual exponential cone.
+    {"DualOfExpSteepWithinRounding",
+     Kind::Exp,
+     {},
+     true,
+     {0.28458627471478826, -0.038142848683218267, -0.0084428665107980638},
+     true},
 };
 
 class CheckerPowerCone : public EnvTaskTest, public ::testing::WithParamInterface<Point> {};
@@ -70,11 +99,18 @@ TEST_P(CheckerPowerCone, PointsWithinToleranceAreAdmittedAndOthersRefused)
   }
   const int64_t nleft = static_cast<int64_t>(c.alpha.size());
   int64_t dom = -1;
-  const ZLMrescodee made =
-      c.kind == Kind::Power ? ZLM_appendprimalpowerconedomain(task, n, nleft, c.alpha.data(), &dom)
-      : c.kind == Kind::DualPower
-          ? ZLM_appenddualpowerconedomain(task, n, nleft, c.alpha.data(), &dom)
-          : ZLM_appendprimalgeomeanconedomain(task, n, &dom);
+  ZLMrescodee made = ZLM_RES_OK;
+  switch (c.kind) {
+  case Kind::Power:
+    made = ZLM_appendprimalpowerconedomain(task, n, nleft, c.alpha.data(), &dom);
+    break;
+  case Kind::DualPower:
+    made = ZLM_appenddualpowerconedomain(task, n, nleft, c.alpha.data(), &dom);
+    break;
+  case Kind::GeoMean: made = ZLM_appendprimalgeomeanconedomain(task, n, &dom); break;
+  case Kind::Exp: made = ZLM_appendprimalexpconedomain(task, &dom); break;
+  case Kind::DualExp: made = ZLM_appenddualexpconedomain(task, &dom); break;
+  }
   ASSERT_EQ(made, 0);
   ASSERT_EQ(ZLM_appendaccseq(task, dom, n, 0, nullptr), 0);
   const Problem p = zolmatest::gather(task);
