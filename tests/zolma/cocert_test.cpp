@@ -86,4 +86,55 @@ TEST(CoCertificate, ResidualTimesTheDataSizeOutweighsTheObjective)
   }
 }
 
+// Feasible problems whose points have heads of e^44 and e^29.9 set by an
+// exponential cone over fixed members: min 5.9 t on (t, 70.15 y + 24.96,
+// -1) in the dual exponential cone with y + 1 = 0 (optimum 9.14e19), and a
+// mixed-integer search's leaf with its integers fixed (optimum 5.99e13).
+// The optimizer's certificates had objectives near 1 beside residuals of
+// 1e-13 to 1e-10, which points of that size outweigh: no certificate,
+// with presolve and without.
+TEST(CoCertificate, ResidualTimesTheLeastConeHeadOutweighsTheObjective)
+{
+  struct Case {
+    const char *text;
+    double optimum;
+  } cases[] = {
+      {"Task\nObjective\n    Minimize + 5.89922123614056 t\nConstraints\n"
+       "    @k [DEXP]\n        + t\n        + 70.14822 y + 24.96104\n        - 1\n"
+       "    @z [ZERO(1)]\n        + y + 1\nVariables\n    y\n    t\n",
+       9.142040238864953e19},
+      {"Task\nObjective\n    Minimize + 0.3769 x1 + 3.63443693021485 x2 + 6.040446766631762 x3\n"
+       "Constraints\n    @c0 [POSITIVE(1)]\n        + x0 - 1\n    @c1 [POSITIVE(1)]\n"
+       "        - x0 + 4\n    @c2 [POSITIVE(1)]\n        + x1 + 3\n    @c3 [POSITIVE(1)]\n"
+       "        - x1\n    @c4 [QUAD(3)]\n        + x2\n        + 1.18128 x0 + 2 x1 - 5.58462\n"
+       "        + 1.74166 x1 - 4.30906\n    @c5 [DEXP]\n        + x3\n"
+       "        - 28.86256 x0 + 3.45398 x1 - 2.06347\n        - 1\n    @c6 [NEGATIVE(1)]\n"
+       "        - 2 x0 - 2 x1 - 5\nVariables\n    x0 [1;1]\n    x1 [0;0]\n    x2\n    x3\n",
+       59948560005999.84},
+  };
+  for (const Case &c : cases)
+    for (int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF}) {
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      ASSERT_EQ(ZLM_readptfstring(task, c.text), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+      int32_t solsta = -1;
+      ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta), 0);
+      EXPECT_NE(solsta, ZLM_SOL_STA_PRIM_INFEAS_CER) << c.optimum << " " << presolve;
+      EXPECT_NE(solsta, ZLM_SOL_STA_DUAL_INFEAS_CER) << c.optimum << " " << presolve;
+      if (solsta == ZLM_SOL_STA_OPTIMAL) {
+        double obj = 0.0;
+        ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &obj), 0);
+        EXPECT_NEAR(obj, c.optimum, 1e-6 * c.optimum) << presolve;
+      }
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+    }
+}
+
 }  // namespace

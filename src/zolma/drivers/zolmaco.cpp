@@ -2292,6 +2292,115 @@ bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas)
   return size > 0.0 && !(viol > std::fmax(1e-6, tolinfeas) * size);
 }
 
+// The least value of x1 exp(x2 / x1) over x1 in [l1, u1], x1 > 0, and
+// x2 >= l2: the least head of an exponential cone whose other members keep
+// to that box. The product is convex in x1 with its least value at x1 = x2
+// when x2 > 0, and falls towards 0 with x1 otherwise; 0 when the box
+// reaches x1 = 0 there or misses x1 > 0.
+static double leastexphead(double l1, double u1, double l2)
+{
+  if (!(u1 > 0.0)) return 0.0;
+  if (!(l2 > 0.0)) return l1 > 0.0 ? l1 * std::exp(l2 / l1) : 0.0;
+  const double x1 = std::fmin(std::fmax(l2, l1), u1);
+  return x1 * std::exp(l2 / x1);
+}
+
+// The bounds of the variables, tightened by the ACC rows of a linear
+// domain over one variable (x2 + 1 in the zero domain fixes x2 at -1):
+// the box within which the exponential ACCs' members are ranged below.
+static void accbox(zlmtaskt *task, std::vector<double> *lo, std::vector<double> *up)
+{
+  const int32_t n = task->numvar;
+  lo->assign(static_cast<size_t>(n), -HUGE_VAL);
+  up->assign(static_cast<size_t>(n), HUGE_VAL);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t bk = task->bkx[j];
+    if (bk != ZLM_BK_FR && bk != ZLM_BK_UP) (*lo)[j] = task->blx[j];
+    if (bk != ZLM_BK_FR && bk != ZLM_BK_LO) (*up)[j] = task->bux[j];
+  }
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  for (int64_t a = 0; a < zolmaacc_getnumacc(task); ++a) {
+    const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, a));
+    if (type != ZLM_DOMAIN_RZERO && type != ZLM_DOMAIN_RPLUS && type != ZLM_DOMAIN_RMINUS) continue;
+    const int64_t *afe = zolmaacc_getafeidx(task, a);
+    const double *b = zolmaacc_getb(task, a);
+    for (int64_t t = 0; t < zolmaacc_getdim(task, a); ++t) {
+      int32_t nbar = 0;
+      if (!afefrow(task, afe[t], &sub, &val) || sub.size() != 1 || val[0] == 0.0 ||
+          ZLM_getafebarfnumrowentries(task, afe[t], &nbar) != ZLM_RES_OK || nbar != 0)
+        continue;
+      // f x + g - b in the domain: x at, above or below (b - g) / f.
+      const int32_t j = sub[0];
+      const double at = (b[t] - task->afeg[afe[t]]) / val[0];
+      const bool above = type == ZLM_DOMAIN_RZERO || (type == ZLM_DOMAIN_RPLUS) == (val[0] > 0.0);
+      const bool below = type == ZLM_DOMAIN_RZERO || (type == ZLM_DOMAIN_RMINUS) == (val[0] > 0.0);
+      if (above) (*lo)[j] = std::fmax((*lo)[j], at);
+      if (below) (*up)[j] = std::fmin((*up)[j], at);
+    }
+  }
+}
+
+// The range of row t of ACC a (its affine value less the ACC's constant)
+// over the box [lo, up]; unbounded on a side where a term's variable is, or
+// where the row has a semidefinite term. False when the row cannot be read.
+static bool accrowrange(zlmtaskt *task, int64_t a, int64_t t, const std::vector<double> &lo,
+                        const std::vector<double> &up, double *rlo, double *rhi)
+{
+  const int64_t afe = zolmaacc_getafeidx(task, a)[t];
+  std::vector<int32_t> sub;
+  std::vector<double> val;
+  int32_t nbar = 0;
+  if (!afefrow(task, afe, &sub, &val) ||
+      ZLM_getafebarfnumrowentries(task, afe, &nbar) != ZLM_RES_OK)
+    return false;
+  *rlo = *rhi = task->afeg[afe] - zolmaacc_getb(task, a)[t];
+  if (nbar != 0) {
+    *rlo = -HUGE_VAL;
+    *rhi = HUGE_VAL;
+    return true;
+  }
+  for (size_t q = 0; q < sub.size(); ++q) {
+    const double f = val[q], l = lo[sub[q]], u = up[sub[q]];
+    if (f == 0.0) continue;
+    *rlo += f > 0.0 ? f * l : f * u;
+    *rhi += f > 0.0 ? f * u : f * l;
+  }
+  return true;
+}
+
+// The least head an exponential ACC of the task must have at any of its
+// points, the largest over the ACCs: the other two members ranged over the
+// box of accbox. min t on (t, 1, -z) in the exponential cone with z fixed
+// at 44 has t = e^44 at its one point. 0 when the data cannot be read.
+static double leastconehead(zlmtaskt *task)
+{
+  double most = 0.0;
+  try {
+    std::vector<double> lo, up;
+    bool boxed = false;
+    for (int64_t a = 0; a < zolmaacc_getnumacc(task); ++a) {
+      const int32_t type = zolmadomain_gettype(task, zolmaacc_getdomidx(task, a));
+      if (type != ZLM_DOMAIN_PRIMAL_EXP_CONE && type != ZLM_DOMAIN_DUAL_EXP_CONE) continue;
+      if (!boxed) accbox(task, &lo, &up);
+      boxed = true;
+      double l1 = 0.0, u1 = 0.0, l2 = 0.0, u2 = 0.0;
+      if (!accrowrange(task, a, 1, lo, up, &l1, &u1) || !accrowrange(task, a, 2, lo, up, &l2, &u2))
+        return 0.0;
+      // (s0, s1, s2) lies in the dual exponential cone exactly when
+      // (s0, -s2 / e, -s1 / e) lies in the exponential cone.
+      const double e = std::exp(1.0);
+      const double head = type == ZLM_DOMAIN_PRIMAL_EXP_CONE
+                              ? leastexphead(l1, u1, l2)
+                              : leastexphead(-u2 / e, -l2 / e, -u1 / e);
+      most = std::fmax(most, std::fmin(head, std::numeric_limits<double>::max()));
+    }
+  } catch (const std::bad_alloc &) {
+    return 0.0;
+  }
+  return most;
+}
+
 double zolmaco_boundscale(zlmtaskt *task)
 {
   int32_t n = 0, m = 0;
@@ -2317,7 +2426,7 @@ double zolmaco_boundscale(zlmtaskt *task)
       widen(static_cast<size_t>(m));
     if (numafe > 0 && ZLM_getafegslice(task, 0, numafe, lo.data()) == ZLM_RES_OK)
       for (int64_t k = 0; k < numafe; ++k) scale = std::fmax(scale, std::fabs(lo[k]));
-    return scale;
+    return std::fmax(scale, leastconehead(task));
   } catch (const std::bad_alloc &) {
     return 1.0;
   }

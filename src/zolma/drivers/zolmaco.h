@@ -157,10 +157,13 @@ void zolmaco_absorbfarkas(zlmtaskt *task, double tolinfeas);
 // holds.
 bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas);
 // The size a point of the task can reach through its finite data: 1, the
-// largest finite bound of a variable or a row and the largest ACC constant.
-// A dual residual r of a certificate of primal infeasibility moves the
-// value it proves at a point x by up to |r| |x|, so an objective below r
-// times this size proves nothing. 1 when the data cannot be read.
+// largest finite bound of a variable or a row and the largest ACC constant,
+// and the least head an exponential ACC must have over the box of the
+// bounds (with those that linear ACC rows of one variable give), which
+// every point of the task reaches. A dual residual r of a certificate of
+// primal infeasibility moves the value it proves at a point x by up to
+// |r| |x|, so an objective below r times this size proves nothing. 1 when
+// the data cannot be read.
 double zolmaco_boundscale(zlmtaskt *task);
 // Whether the point of the task's interior solution, which the optimizer
 // calls optimal, meets the problem as handed in within 1e-2 of its size;
