@@ -482,6 +482,11 @@ const FileCase kFiles[] = {
     // cost which no dual of the cone carries beside the positive left
     // member, and the way back answered ill-posedness with presolve.
     {"planted/pow_pinned_right_illposed.cbf", 12.457741451264944},
+    // A dual power ACC whose rows are near 1e-6 beside an exponential ACC
+    // with rows near 1e4: the slacks' entries of -1 left the small rows as
+    // handed in, and the dual form called 1630.814, 4.4e-5 below the
+    // optimum, optimal; without presolve every form ended unknown.
+    {"planted/rowscaled_dual_far.cbf", 1630.8862206526162},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

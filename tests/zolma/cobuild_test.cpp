@@ -1,6 +1,7 @@
 // Conic problem building: zero cones to equality rows, ACCs to rows with
-// slack columns and cones, power weights normalised, maximization signs,
-// and semidefinite ACCs tied to new blocks with their scaled-vector rows.
+// slack columns and cones (badly scaled ones divided by one factor), power
+// weights normalised, maximization signs, and semidefinite ACCs tied to new
+// blocks with their scaled-vector rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "prslv/afcoco.h"
 #include "zolma.h"
 #include "zolma/drivers/zolmaco.h"
+#include "zolma/zolmasol.h"
 #include "zolma/zolmatask.h"
 
 namespace {
@@ -157,6 +159,55 @@ TEST(CoBuild, AccRowsSlacksAndDomains)
   // Column 0 holds the rows of AFEs 0, 2, 4 in ACC order (AFE 0 twice).
   EXPECT_EQ(t.column(0), (Entries{{1, 1.0}, {3, -1.0}, {5, 1.0}, {6, -1.0}, {7, 1.0}}));
   EXPECT_EQ(t.prob.blc[5], -3.0);
+}
+
+// An ACC whose rows are all far from 1 is divided, slacks included, by
+// one power of two: the geometric mean of its rows' largest entries
+// rounded down. A linear domain and an ACC with a row within a factor 8
+// of 1 keep their rows; the ACC's duals are its slacks' cone duals over
+// the factor.
+TEST(CoBuild, BadlyScaledAccRowsShareOneFactor)
+{
+  Task t(0, 2);
+  ASSERT_EQ(ZLM_appendafes(t.task, 7), 0);
+  const double small[][2] = {{3e-6, 0.0}, {0.0, 1e-6}, {2e-6, 5e-7}};
+  for (int64_t e = 0; e < 3; ++e)
+    for (int32_t j = 0; j < 2; ++j)
+      if (small[e][j] != 0.0) ASSERT_EQ(ZLM_putafefentry(t.task, e, j, small[e][j]), 0);
+  ASSERT_EQ(ZLM_putafeg(t.task, 0, 4e-6), 0);
+  ASSERT_EQ(ZLM_putafefentry(t.task, 3, 0, 1e-6), 0);  // R+ row
+  ASSERT_EQ(ZLM_putafefentry(t.task, 4, 0, 4e3), 0);   // quadratic, mean 32 beside a row of 2
+  ASSERT_EQ(ZLM_putafefentry(t.task, 5, 1, 2.0), 0);
+  ASSERT_EQ(ZLM_putafefentry(t.task, 6, 1, 4.0), 0);
+  int64_t quad = 0, rplus = 0;
+  ASSERT_EQ(ZLM_appendquadraticconedomain(t.task, 3, &quad), 0);
+  ASSERT_EQ(ZLM_appendrplusdomain(t.task, 1, &rplus), 0);
+  ASSERT_EQ(ZLM_appendaccseq(t.task, quad, 3, 0, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(t.task, rplus, 1, 3, nullptr), 0);
+  ASSERT_EQ(ZLM_appendaccseq(t.task, quad, 3, 4, nullptr), 0);
+  ASSERT_EQ(t.build(), 0);
+
+  // Mean (6e-18)^(1/3) = 1.8e-6, so the factor is 2^-20.
+  const double f = std::ldexp(1.0, -20);
+  EXPECT_EQ(t.prob.accfactor[0], f);
+  EXPECT_EQ(t.prob.accfactor[1], 1.0);
+  EXPECT_EQ(t.prob.accfactor[2], 1.0);
+  EXPECT_EQ(t.column(0), (Entries{{0, 3e-6 / f}, {2, 2e-6 / f}, {3, 1e-6}, {4, 4e3}}));
+  EXPECT_EQ(t.column(1), (Entries{{1, 1e-6 / f}, {2, 5e-7 / f}, {5, 2.0}, {6, 4.0}}));
+  EXPECT_EQ(t.prob.blc[0], -4e-6 / f);
+  EXPECT_EQ(t.prob.buc[0], -4e-6 / f);
+  for (int32_t j = 2; j < 8; ++j) EXPECT_EQ(t.column(j), (Entries{{j < 5 ? j - 2 : j - 1, -1.0}}));
+
+  t.prob.prosta = ZLM_PRO_STA_PRIM_AND_DUAL_FEAS;
+  t.prob.solsta = ZLM_SOL_STA_OPTIMAL;
+  for (int64_t k = 0; k < t.prob.conedim; ++k) t.prob.conedual[k] = 1.0 + k;
+  ASSERT_EQ(zolmasol_alloc(t.task, ZLM_SOL_ITR), 0);
+  ASSERT_EQ(zolmaco_storesolution(t.task, &t.prob), 0);
+  std::vector<double> doty(3);
+  ASSERT_EQ(ZLM_getaccdoty(t.task, ZLM_SOL_ITR, 0, doty.data()), 0);
+  EXPECT_EQ(doty, (std::vector<double>{1.0 / f, 2.0 / f, 3.0 / f}));
+  ASSERT_EQ(ZLM_getaccdoty(t.task, ZLM_SOL_ITR, 2, doty.data()), 0);
+  EXPECT_EQ(doty, (std::vector<double>{4.0, 5.0, 6.0}));
 }
 
 TEST(CoBuild, SemidefiniteAccGetsBlockAndScaledVectorRows)

@@ -2615,7 +2615,8 @@ int32_t zolmaco_storesolution(zlmtaskt *task, const zolmacoprobt *p)
       from = p->y + e;
     else
       from = p->conedual + p->conedualptr[cone++];
-    for (int64_t t = 0; t < d; ++t) doty[t] = s * from[t];
+    const double f = p->accfactor ? p->accfactor[i] : 1.0;
+    for (int64_t t = 0; t < d; ++t) doty[t] = s * from[t] / f;
     if (!p->accplaced || !p->accplaced[i]) e += d;
   }
   zolmasys_assert(task, __FILE__, __LINE__, e == p->numrow);

@@ -54,6 +54,10 @@ struct zolmacoprobt {
   // Per ACC, 1 when its cone holds its variables themselves: no rows and no
   // slack columns (see placeable in zolmaco_build.cpp).
   uint8_t *accplaced;
+  // Per ACC, the power of two its rows and slack columns were divided by
+  // (1 where none; see accfactor in zolmaco_build.cpp): the ACC's duals are
+  // the slack columns' cone duals divided by it.
+  double *accfactor;
 };
 
 // Fills the record from the task; on a non-zero response the record may be

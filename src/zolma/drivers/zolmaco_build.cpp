@@ -125,7 +125,9 @@ int32_t countproblem(zlmtaskt *task, zolmacoprobt *p, int64_t *numcone)
     if (getacc(task, i).type == ZLM_DOMAIN_SVEC_PSD_CONE) semidefinite = true;
   int32_t r = ZLM_RES_OK;
   p->accplaced = newarray<uint8_t>(task, numacc, &r);
+  p->accfactor = newarray<double>(task, numacc, &r);
   if (r) return r;
+  for (int64_t i = 0; i < numacc; ++i) p->accfactor[i] = 1.0;
   std::vector<int32_t> fvar(semidefinite ? 0 : static_cast<size_t>(task->numvar));
   std::vector<double> fval(fvar.size());
   for (int64_t i = 0; i < numacc; ++i) {
@@ -292,6 +294,55 @@ int32_t legacycones(zlmtaskt *task, zolmacoprobt *p, int32_t *row)
   return ZLM_RES_OK;
 }
 
+// The factor that ACC a's rows and slack columns are divided by. A cone
+// holds s exactly when it holds s / f for any f > 0, so the rows
+// F_t x / f - s'_t = (b_t - g_t) / f with s' = s / f state the same ACC,
+// and their duals are f times the ACC's. Left as handed in, an ACC whose
+// rows are all near 1e-6 keeps the entry -1 of its slacks beside them: the
+// optimizer's row scaling leaves such rows alone, its norm-wise tolerances
+// then admit a miss of the slacks as large as the slacks themselves, and
+// planted problems with ACC rows scaled by 1e-6 to 1e6 ended optimal
+// 1.6e-5 to 7 % off their optimum (22 of 1800 runs of a sweep over such
+// files, none with the factor; right answers there rose from 1347 to
+// 1545, and over 9000 runs of other such files from 7742 to 8319 with
+// 14 % fewer iterations). An ACC is divided only when the largest |F_tj|
+// of every row with entries lies beyond kAccFactorBand on one side of 1,
+// by the power of two at or below the geometric mean of those largest
+// entries. An ACC with a row near 1 keeps its rows: divided by the mean of
+// rows of 2 to 8.7e3, a rotated ACC of a presolved reproducer (constants
+// up to 1.3e4) came back more than 1e-6 outside its cone. Divided by the
+// mean wherever it lay beyond 1024, two far answers came back; a band of
+// 16 left a badly scaled planted problem optimal 1.5e-6 off its optimum
+// under the Haswell kernels. 1 also for an ACC without a cone domain or
+// without entries, where the factor would carry an entry beyond the range
+// of doubles, and in a task with semidefinite data, whose stores number
+// the ACC rows as handed in.
+constexpr double kAccFactorBand = 8.0;
+
+int32_t accfactor(zlmtaskt *task, const zolmacoprobt *p, const accview &a, int32_t *fvar,
+                  double *fval, double *factor)
+{
+  *factor = 1.0;
+  if (!isconedomain(a.type) || p->numbar > 0) return ZLM_RES_OK;
+  double logs = 0.0, top = 0.0, bottom = HUGE_VAL;
+  int64_t rows = 0;
+  for (int64_t t = 0; t < a.dim; ++t) {
+    int32_t nz = 0;
+    if (const int32_t r = zolmaf_getrow(task, a.afe[t], &nz, fvar, fval)) return r;
+    double most = 0.0;
+    for (int32_t e = 0; e < nz; ++e) most = std::fmax(most, std::fabs(fval[e]));
+    if (!(most > 0.0) || !std::isfinite(most)) continue;
+    logs += std::log2(most);
+    top = std::fmax(top, most);
+    bottom = std::fmin(bottom, most);
+    ++rows;
+  }
+  if (rows == 0 || (top >= 1.0 / kAccFactorBand && bottom <= kAccFactorBand)) return ZLM_RES_OK;
+  const double f = std::exp2(std::floor(logs / static_cast<double>(rows)));
+  if (f > 0.0 && std::isfinite(top / f)) *factor = f;
+  return ZLM_RES_OK;
+}
+
 int32_t accrows(zlmtaskt *task, zolmacoprobt *p, int32_t *row, int32_t *col, int32_t *fvar,
                 double *fval)
 {
@@ -312,12 +363,15 @@ int32_t accrows(zlmtaskt *task, zolmacoprobt *p, int32_t *row, int32_t *col, int
       afcoco_append32(p->cones, domaincode(a.type), a.dim, w, members.data());
       continue;
     }
+    double f = 1.0;
+    if (const int32_t r = accfactor(task, p, a, fvar, fval, &f)) return r;
+    p->accfactor[i] = f;
     for (int64_t t = 0; t < a.dim; ++t) {
       int32_t nz = 0;
       if (const int32_t r = zolmaf_getrow(task, a.afe[t], &nz, fvar, fval)) return r;
       const int32_t ri = *row + static_cast<int32_t>(t);
-      for (int32_t e = 0; e < nz; ++e) addentry(p, ri, fvar[e], fval[e]);
-      const double rhs = (a.b ? a.b[t] : 0.0) - zolmaafe_getg(task, a.afe[t]);
+      for (int32_t e = 0; e < nz; ++e) addentry(p, ri, fvar[e], fval[e] / f);
+      const double rhs = ((a.b ? a.b[t] : 0.0) - zolmaafe_getg(task, a.afe[t])) / f;
       switch (a.type) {
       case ZLM_DOMAIN_R: setrow(p, ri, ZLM_BK_FR, 0.0, 0.0); break;
       case ZLM_DOMAIN_RZERO: setrow(p, ri, ZLM_BK_FX, rhs, rhs); break;
@@ -480,6 +534,7 @@ void zolmaco_freeproblem(zlmtaskt *task, zolmacoprobt *p)
   freearray(task, p->sux);
   freearray(task, p->bars);
   freearray(task, p->accplaced);
+  freearray(task, p->accfactor);
   if (p->cones) afcoco_free(&p->cones);
   if (p->barc) mosm_free(&p->barc);
   if (p->bara) mosm_free(&p->bara);
