@@ -8,9 +8,11 @@
 // was set tighter than the checks of its answer on the task can show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "common/checker.h"
 #include "common/envtask.h"
 #include "zolma.h"
 
@@ -139,6 +141,46 @@ TEST(QoCertificate, ConvergedAnswersKeepTheirStatusUnderTightSettings)
     ASSERT_EQ(ZLM_getprimalobj(e.task, ZLM_SOL_ITR, &obj), 0);
     EXPECT_NEAR(obj, c.optimum, 1e-6 * std::fabs(c.optimum)) << c.file;
   }
+}
+
+// An unbounded QCQP (x1 free with cost -2, and x2 with cost 2, lower the
+// objective along the row) whose quadratic row
+// 1e12 x0^2/2 + 2 x0 - x1 + x2 - x3 <= 5e11 - 3 with x0 = -1 is met with a
+// slack of 1: against the row's size the problem looks as if it had no
+// strictly feasible point, and without presolve the free and primal forms
+// stalled on a certificate of primal ill-posedness whose duals missed the
+// column of x0 by their own size on the task's data. No run may end on an
+// ill-posedness certificate; a ray it ends on must be one on the task's
+// data, and the other answer the data allow is unknown (so it ends, without
+// presolve, under the generic BLAS kernels).
+TEST(QoCertificate, AnIllPosedCertificateTheDataRefuseIsNotAnAnswer)
+{
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF})
+    for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+      SCOPED_TRACE("presolve " + std::to_string(presolve) + " form " + std::to_string(form));
+      Env e;
+      const std::string file =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/qp/unbounded_qcqp_slack1_1055.lp";
+      ASSERT_EQ(ZLM_readdata(e.task, file.c_str()), 0);
+      ASSERT_EQ(ZLM_putintparam(e.task, ZLM_IPAR_LOG, 0), 0);
+      ASSERT_EQ(ZLM_putintparam(e.task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+      ASSERT_EQ(ZLM_putintparam(e.task, ZLM_IPAR_SOLVE_FORM, form), 0);
+      const zolmatest::Problem p = zolmatest::gather(e.task);
+      const int32_t solsta = solve(e.task);
+      ASSERT_TRUE(solsta == ZLM_SOL_STA_DUAL_INFEAS_CER || solsta == ZLM_SOL_STA_UNKNOWN) << solsta;
+      if (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
+      zolmatest::Solution sol = zolmatest::fetch(e.task, p);
+      double size = 0.0;
+      for (const double v : sol.xx) size = std::max(size, std::fabs(v));
+      ASSERT_GT(size, 0.0);
+      for (double &v : sol.xx) v /= size;
+      for (double &v : sol.xc) v /= size;
+      // Weight 0: the rows and bounds in their recession cones, |Q d| in
+      // the primal violation, and the objective the slope c'd.
+      const zolmatest::Check c = zolmatest::check(p, sol, 0.0, 1e-6);
+      EXPECT_LT(c.pobj, 0.0);
+      EXPECT_LE(c.pviol, 1e-6 * -c.pobj);
+    }
 }
 
 }  // namespace

@@ -2273,7 +2273,7 @@ void zolmaco_absorbfarkas(zlmtaskt *task, double tolinfeas)
   std::copy(p + 2 * m + n, p + 2 * m + 2 * n, sux);
 }
 
-bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas)
+bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas, double extraviol)
 {
   const int32_t k = ZLM_SOL_ITR;
   const int32_t solsta = zolmasol_getsolsta(task, k);
@@ -2286,9 +2286,10 @@ bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas)
     return true;
   const double size = raynorm(task, primalcer);
   if (size < 0.0) return true;
-  const double viol =
+  const double viol = std::fmax(
       primalcer ? std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc)
-                : std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc);
+                : std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc),
+      extraviol);
   return size > 0.0 && !(viol > std::fmax(1e-6, tolinfeas) * size);
 }
 

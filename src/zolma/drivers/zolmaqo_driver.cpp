@@ -444,29 +444,12 @@ double reducedcostscale(zlmtaskt *task)
   return 1.0 + norminf(c.data(), n) + norminf(qx.data(), n);
 }
 
-// Whether the stored interior solution, when the optimizer calls it a
-// certificate of infeasibility, is one on the task's own data (see
-// zolmaco_certholds) within tol_infeas of the quadratic optimizer. The
-// solution's measures hold the quadratic terms of a point: the primal
-// objective of an improving ray has its 1/2 x'Q0 x, and the dual objective
-// of a certificate of primal infeasibility has -1/2 x'Q0 x at the variables
-// recovered from the quadratic rows; neither belongs to the homogeneous
-// problem, and both are taken off. A ray improves a quadratic objective
-// without end only with Q0 x = 0, and stays in a quadratic row (one with a
-// bound) only with Q_i x = 0: these residuals, which the primal measures do not show, are
-// held to the tolerance as well.
-bool certificateholds(zlmtaskt *task)
+// The largest of |Q0 x| and of |Q_i x| over the quadratic rows with a
+// bound, at the stored variables x: what a ray along x must meet at zero.
+// qx holds Q0 x on entry.
+double rayquadviol(zlmtaskt *task, const std::vector<double> &x, std::vector<double> &qx)
 {
-  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
-  const bool primalcer = solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
-  if (!primalcer && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) return true;
-  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_INFEAS);
-  std::vector<double> x, qx;
-  if (!objectiveqx(task, x, qx)) return zolmaco_certholds(task, tol);
   const int32_t n = task->numvar;
-  double half = 0.0;
-  for (int32_t j = 0; j < n; ++j) half += 0.5 * x[j] * qx[j];
-  if (primalcer) return zolmaco_certholds(task, tol, 0.0, -half);
   double qviol = norminf(qx.data(), n);
   std::vector<int32_t> qi, qj;
   std::vector<double> qv;
@@ -485,7 +468,43 @@ bool certificateholds(zlmtaskt *task)
     addqx(got, qi.data(), qj.data(), qv.data(), x, qx);
     qviol = std::max(qviol, norminf(qx.data(), n));
   }
-  return zolmaco_certholds(task, tol, qviol, half);
+  return qviol;
+}
+
+// Whether the stored interior solution, when the optimizer calls it a
+// certificate of infeasibility or of ill-posedness, is one on the task's
+// own data (see zolmaco_certholds and zolmaco_illposedholds) within
+// tol_infeas of the quadratic optimizer. The solution's measures hold the
+// quadratic terms of a point: the primal objective of an improving ray has
+// its 1/2 x'Q0 x, and the dual objective of a certificate of primal
+// infeasibility has -1/2 x'Q0 x at the variables recovered from the
+// quadratic rows; neither belongs to the homogeneous problem, and both are
+// taken off. A ray improves a quadratic objective without end only with
+// Q0 x = 0, and stays in a quadratic row (one with a bound) only with
+// Q_i x = 0: these residuals, which the primal measures do not show, are
+// held to the tolerance as well, for a direction of dual ill-posedness as
+// for a ray. A certificate of primal ill-posedness carries no variables
+// (see map_solution): its rows' duals must balance the columns on the
+// rows' linear parts alone, which proves the linear relaxation, and with
+// it the task, without a strictly feasible point.
+bool certificateholds(zlmtaskt *task)
+{
+  const int32_t solsta = zolmasol_getsolsta(task, ZLM_SOL_ITR);
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_QO_TOL_INFEAS);
+  if (solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER) return zolmaco_illposedholds(task, tol);
+  const bool primalcer = solsta == ZLM_SOL_STA_PRIM_INFEAS_CER;
+  const bool illposed = solsta == ZLM_SOL_STA_DUAL_ILLPOSED_CER;
+  if (!primalcer && !illposed && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) return true;
+  std::vector<double> x, qx;
+  if (!objectiveqx(task, x, qx))
+    return illposed ? zolmaco_illposedholds(task, tol) : zolmaco_certholds(task, tol);
+  const int32_t n = task->numvar;
+  double half = 0.0;
+  for (int32_t j = 0; j < n; ++j) half += 0.5 * x[j] * qx[j];
+  if (primalcer) return zolmaco_certholds(task, tol, 0.0, -half);
+  const double qviol = rayquadviol(task, x, qx);
+  return illposed ? zolmaco_illposedholds(task, tol, qviol)
+                  : zolmaco_certholds(task, tol, qviol, half);
 }
 
 // 1 + the largest finite bound of the task's rows and columns: the scale
@@ -2628,9 +2647,16 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
   // there, see dualform_move).
   const bool scaled = !prob.colscale.empty();
   auto colscale = [&](int32_t j) { return scaled && j < n ? prob.colscale[j] : 1.0; };
+  // A certificate of primal ill-posedness is the duals alone: the iterate's
+  // variables beside them, a point scaled towards 0, are no part of it, and
+  // kept they would lend its quadratic rows a curvature its test must not
+  // count (see certificateholds).
+  const bool dualsonly = sol.solsta == ZLM_SOL_STA_PRIM_ILLPOSED_CER;
   std::vector<double> xx(sol.xx);
   if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) {
     r = certificate_variables(task, prob, sol, xx);
+  } else if (dualsonly) {
+    std::fill(xx.begin(), xx.end(), 0.0);
   } else if (scaled) {
     for (int32_t j = 0; j < n; ++j) xx[j] /= prob.colscale[j];
   }
@@ -2693,6 +2719,7 @@ int32_t map_solution(zlmtaskt *task, const qoconict &prob, qosolutiont &sol)
         if (std::isfinite(f)) xc[i] += f;
       }
   }
+  if (dualsonly) std::fill(xc.begin(), xc.end(), 0.0);
   double w = e / prob.objscale;
   if (zolmadat_getobjsense(task) == ZLM_OBJECTIVE_SENSE_MAXIMIZE) w = -w;
   for (int32_t i = 0; i < m; ++i) {
@@ -4749,9 +4776,9 @@ bool cleanray(zlmtaskt *task, const std::vector<std::vector<std::pair<int32_t, d
   return true;
 }
 
-// A run can end on a certificate of infeasibility that its end test
-// accepts on the conic form and that the task's data refuses (see
-// certificateholds), and the interior solution then holds the
+// A run can end on a certificate of infeasibility or of ill-posedness that
+// its end test accepts on the conic form and that the task's data refuses
+// (see certificateholds), and the interior solution then holds the
 // certificate's variables (0 without quadratic rows) where the run had
 // come near the optimum: a QP with Q = 1e10 B'B whose optimum (1.207e15)
 // needs B x far from 0 stalled in the primal form at a gap of 7e-5, and
@@ -4762,9 +4789,13 @@ bool cleanray(zlmtaskt *task, const std::vector<std::vector<std::pair<int32_t, d
 // then made again, with its settings, up to its last iterate before the
 // certificate, which ends on the iteration limit with that iterate, and its
 // answer replaces the certificate when its primal violation on the task is
-// the smaller (of that QP, rows 8 off in the primal form). The iterations
-// of both runs are counted. Returns the termination code of the answer
-// kept; mr receives its mapping's code.
+// the smaller (of that QP, rows 8 off in the primal form). An unbounded
+// QCQP whose row 1e12 x0^2/2 + 2 x0 - x1 + x2 - x3 <= 5e11 - 3 with x0 = -1
+// is met with a slack of 1 stalled without presolve on a certificate of
+// primal ill-posedness whose duals missed the column of x0 by their own
+// size (1.2e7) on the rows' linear parts; its refused answer is the point
+// of the last iterate. The iterations of both runs are counted. Returns the termination code of the
+// answer kept; mr receives its mapping's code.
 int32_t refusedcertificate(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int64_t start,
                            int32_t r, int32_t &mr)
 {
@@ -4773,9 +4804,8 @@ int32_t refusedcertificate(zlmtaskt *task, qoconict &prob, qosolutiont &sol, int
   // iterate; one that converged found its certificate at the head of its
   // last pass, and its iterate before is the one a pass earlier.
   const int32_t limit = sol.stalled ? sol.iterations : sol.iterations - 1;
-  if (mr != 0 || limit < 1 ||
-      (solsta != ZLM_SOL_STA_PRIM_INFEAS_CER && solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) ||
-      certificateholds(task))
+  if (mr != 0 || limit < 1 || solsta < ZLM_SOL_STA_PRIM_INFEAS_CER ||
+      solsta > ZLM_SOL_STA_DUAL_ILLPOSED_CER || certificateholds(task))
     return r;
   // The certificate's variables measured as a point.
   const int32_t prosta = zolmasol_getprosta(task, ZLM_SOL_ITR);
