@@ -86,7 +86,10 @@ bool substitutable_bounds(const colpass &cp, int32_t g, int32_t jrow, int32_t j,
   const prslv_settings *st = cp.settings;
   if (!implied_free(cp, g, jrow, j, c, a)) return false;
   if (st->keep_dual && cp.sol->slx && cp.sol->slx[j] - cp.sol->sux[j] > st->tols) return false;
-  if (a == 0.0) return false;
+  // The divisor is an entry that the chain's elimination takes (above
+  // tolaij): the rows of a quadratic term scaled by its size keep linear
+  // entries of 1e-14.
+  if (!(std::fabs(a) >= st->tolaij)) return false;
   *K = c / a;
   return !(std::fabs(*K) > 10000.0);
 }

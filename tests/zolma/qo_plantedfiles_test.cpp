@@ -150,4 +150,45 @@ TEST(QoPlantedFiles, APlantedQcqpIsOptimalInEveryForm)
   ZLM_deleteenv(&env);
 }
 
+// A planted QCQP whose quadratic rows hold 1e12 B'B (optimum -4.05e14):
+// the conic form's rows, scaled by their quadratic terms, keep linear
+// entries of 1e-14, below the entry tolerance of presolve, and the
+// doubleton chains of presolve took such an entry for the divisor of a
+// substitution, which the elimination then refused with a fatal error.
+// Every run ends without one, on no certificate, and an answer called
+// optimal is the planted one.
+TEST(QoPlantedFiles, AnEntryBelowTheEntryToleranceDividesNoSubstitution)
+{
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/qp/planted_qcqp_w1e12_1366.lp";
+  const double optimum = -404999999999959.0;
+  for (const int32_t presolve : {ZLM_PRESOLVE_MODE_FREE, ZLM_PRESOLVE_MODE_OFF})
+    for (const int32_t solveform : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL}) {
+      SCOPED_TRACE("presolve " + std::to_string(presolve) + " form " + std::to_string(solveform));
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_maketask(nullptr, 0, 0, &task), ZLM_RES_OK);
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), ZLM_RES_OK);
+      ZLM_putintparam(task, ZLM_IPAR_LOG, 0);
+      ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1);
+      ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve);
+      ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, solveform);
+      ZLMrescodee trm = ZLM_RES_OK;
+      EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
+      int32_t solsta = -1, n = 0;
+      ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
+      EXPECT_TRUE(solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_UNKNOWN) << solsta;
+      if (solsta == ZLM_SOL_STA_OPTIMAL) {
+        ZLM_getnumvar(task, &n);
+        std::vector<double> x(static_cast<size_t>(n)), cost(static_cast<size_t>(n));
+        ZLM_getxx(task, ZLM_SOL_ITR, x.data());
+        ZLM_getc(task, cost.data());
+        const Quadratic q = quadratic(task, -1);
+        double obj = form(q.i, q.j, q.v, x);
+        for (int32_t j = 0; j < n; ++j) obj += cost[j] * x[j];
+        EXPECT_NEAR(obj, optimum, 1e-7 * std::fabs(optimum));
+        EXPECT_LE(violation(task, x), 1e-7);
+      }
+      ZLM_deletetask(&task);
+    }
+}
+
 }  // namespace
