@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "common/envtask.h"
@@ -356,5 +357,52 @@ TEST_P(CoCertificateSdpRay, ChargedForLeavingTheCone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rays, CoCertificateSdpRay, ::testing::ValuesIn(kSdpRayCases));
+
+// Certificates of ill-posedness on x >= 0 in two columns. The primal kind:
+// the duals y = -1 of the row x0 + x1 = b and 1 of both bounds meet their
+// residuals exactly, and b'y = -b: with b = 0 the only point is 0 (ill-posed),
+// with b = -1 there is none (infeasible, so ill-posed as well), with b = 1
+// the point (0.5, 0.5) is strictly feasible. The dual kind: the direction
+// (1, 1) of the row x0 - x1 = 0 with costs c has c'd = c0 + c1: 0 leaves
+// the duals without a strictly feasible point (ill-posed), -1 without any
+// (unbounded), while with costs (1, 1) y = 0 is strictly feasible.
+TEST(CoIllPosedCertificate, ItsObjectiveIsNotOnTheSideOfAPoint)
+{
+  const struct {
+    bool primalkind;
+    double b, c0, c1;
+    bool holds;
+  } cases[] = {
+      {true, 0.0, 0.0, 0.0, true},  {true, -1.0, 0.0, 0.0, true},  {true, 1.0, 0.0, 0.0, false},
+      {false, 0.0, 0.0, 0.0, true}, {false, 0.0, -1.0, 0.0, true}, {false, 0.0, 1.0, 1.0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.primalkind ? "primal" : "dual") + " kind, b " + std::to_string(c.b) +
+                 " c " + std::to_string(c.c0) + " " + std::to_string(c.c1));
+    EnvTask e;
+    ZLMtask_t task = e.task;
+    ASSERT_EQ(ZLM_appendvars(task, 2), 0);
+    ASSERT_EQ(ZLM_appendcons(task, 1), 0);
+    for (int32_t j = 0; j < 2; ++j) ASSERT_EQ(ZLM_putvarbound(task, j, ZLM_BK_LO, 0.0, kInf), 0);
+    ASSERT_EQ(ZLM_putcj(task, 0, c.c0), 0);
+    ASSERT_EQ(ZLM_putcj(task, 1, c.c1), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 0, 1.0), 0);
+    ASSERT_EQ(ZLM_putaij(task, 0, 1, c.primalkind ? 1.0 : -1.0), 0);
+    ASSERT_EQ(ZLM_putconbound(task, 0, ZLM_BK_FX, c.b, c.b), 0);
+    int32_t skc[1] = {ZLM_SK_BAS}, skx[2] = {ZLM_SK_BAS, ZLM_SK_BAS};
+    double xc[1] = {0.0}, y[1] = {c.primalkind ? -1.0 : 0.0}, slc[1] = {0.0};
+    double suc[1] = {c.primalkind ? 1.0 : 0.0}, snx[2] = {0.0, 0.0};
+    double xx[2] = {c.primalkind ? 0.0 : 1.0, c.primalkind ? 0.0 : 1.0};
+    double slx[2] = {c.primalkind ? 1.0 : 0.0, c.primalkind ? 1.0 : 0.0}, sux[2] = {0.0, 0.0};
+    ASSERT_EQ(
+        ZLM_putsolution(task, ZLM_SOL_ITR, skc, skx, nullptr, xc, xx, y, slc, suc, slx, sux, snx),
+        0);
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_ILL_POSED);
+    zolmasol_setsolsta(
+        task, ZLM_SOL_ITR,
+        c.primalkind ? ZLM_SOL_STA_PRIM_ILLPOSED_CER : ZLM_SOL_STA_DUAL_ILLPOSED_CER);
+    EXPECT_EQ(zolmaco_illposedholds(task, 1e-8), c.holds);
+  }
+}
 
 }  // namespace

@@ -2273,7 +2273,7 @@ void zolmaco_absorbfarkas(zlmtaskt *task, double tolinfeas)
   std::copy(p + 2 * m + n, p + 2 * m + 2 * n, sux);
 }
 
-bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas, double extraviol)
+bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas, double extraviol, double objpart)
 {
   const int32_t k = ZLM_SOL_ITR;
   const int32_t solsta = zolmasol_getsolsta(task, k);
@@ -2290,7 +2290,21 @@ bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas, double extraviol)
       primalcer ? std::fmax(std::fmax(std::fmax(dcon, dvar), std::fmax(dbar, dcone)), dacc)
                 : std::fmax(std::fmax(std::fmax(pcon, pvar), std::fmax(pbar, pcone)), pacc),
       extraviol);
-  return size > 0.0 && !(viol > std::fmax(1e-6, tolinfeas) * size);
+  const double eps = std::fmax(1e-6, tolinfeas);
+  if (!(size > 0.0) || viol > eps * size) return false;
+  // The optimizer calls a problem ill-posed when its objectives, as its
+  // residuals, vanish against the size of its iterate. On the side a
+  // certificate of infeasibility would take (b'y of the duals above 0, c'x
+  // of the direction below 0) the claim only grows; on the other side the
+  // certificate proves nothing beyond the rounding of its own terms: the
+  // duals of x0 + x1 = 1 with y = -1 on x >= 0, or the direction (1, 1) of
+  // x0 - x1 = 0 with costs (1, 1), meet their residuals exactly on problems
+  // with strictly feasible points.
+  const double level = roundinglevel(task, primalcer, k);
+  const bool maximize = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE;
+  const double obj =
+      primalcer ? (maximize ? -dobj : dobj) : (maximize ? pobj - objpart : objpart - pobj);
+  return level >= 0.0 && !(obj < -eps * (level + std::fabs(objpart)));
 }
 
 // The least value of x1 exp(x2 / x1) over x1 in [l1, u1], x1 > 0, and

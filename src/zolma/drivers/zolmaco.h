@@ -157,10 +157,14 @@ void zolmaco_absorbfarkas(zlmtaskt *task, double tolinfeas);
 // Whether the task's interior solution, when it is a certificate of
 // ill-posedness, is a ray at all: nonzero, with the residuals of its
 // homogeneous problem (primal for the dual kind, dual for the primal kind)
-// within the larger of 1e-6 and tolinfeas of its size; extraviol is a
-// residual the solution's measures do not show, held to the same test. Any
-// other status holds.
-bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0);
+// within the larger of 1e-6 and tolinfeas of its size, and its objective
+// (b'y of the primal kind's duals, c'x of the dual kind's direction, less
+// objpart) on the side of a certificate of infeasibility or short of it by
+// at most as much of the sizes of its terms and |objpart|; extraviol
+// is a residual the solution's measures do not show, held to the residuals'
+// test. Any other status holds.
+bool zolmaco_illposedholds(zlmtaskt *task, double tolinfeas, double extraviol = 0.0,
+                           double objpart = 0.0);
 // The size a point of the task can reach through its finite data: 1, the
 // largest finite bound of a variable or a row and the largest ACC constant,
 // and the least head an exponential ACC must have over the box of the

@@ -503,7 +503,7 @@ bool certificateholds(zlmtaskt *task)
   for (int32_t j = 0; j < n; ++j) half += 0.5 * x[j] * qx[j];
   if (primalcer) return zolmaco_certholds(task, tol, 0.0, -half);
   const double qviol = rayquadviol(task, x, qx);
-  return illposed ? zolmaco_illposedholds(task, tol, qviol)
+  return illposed ? zolmaco_illposedholds(task, tol, qviol, half)
                   : zolmaco_certholds(task, tol, qviol, half);
 }
 
