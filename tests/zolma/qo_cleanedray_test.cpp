@@ -10,14 +10,13 @@
 // run finds.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/checker.h"
 #include "qo_forms.h"
+#include "qo_ray.h"
 #include "zolma.h"
 
 namespace {
@@ -50,18 +49,9 @@ TEST(QoCleanedRay, AnUnboundedLowRankQpEndsOnARayTheCheckerAccepts)
       const zolmatest::Problem p = zolmatest::gather(task);
       ZLMrescodee trm = ZLM_RES_OK;
       ASSERT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-      zolmatest::Solution sol = zolmatest::fetch(task, p);
+      const zolmatest::Solution sol = zolmatest::fetch(task, p);
       ASSERT_EQ(sol.solsta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-      double size = 0.0;
-      for (const double v : sol.xx) size = std::max(size, std::fabs(v));
-      ASSERT_GT(size, 0.0);
-      for (double &v : sol.xx) v /= size;
-      for (double &v : sol.xc) v /= size;
-      // Weight 0: the rows and bounds in their recession cones, |Q d| in
-      // the primal violation, and the objective the slope c'd.
-      const zolmatest::Check c = zolmatest::check(p, sol, 0.0, 1e-6);
-      EXPECT_LT(c.pobj, 0.0);
-      EXPECT_LE(c.pviol, 1e-6 * -c.pobj);
+      expectimprovingray(p, sol);
       ZLM_deletetask(&task);
     }
 }

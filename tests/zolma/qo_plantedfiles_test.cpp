@@ -107,6 +107,22 @@ double violation(ZLMtask_t task, const std::vector<double> &x)
   return viol;
 }
 
+// The interior solution of the task at the planted optimum: its objective
+// within 1e-7 of it and its rows and variables within their bounds.
+void expectatoptimum(ZLMtask_t task, double optimum)
+{
+  int32_t n = 0;
+  ZLM_getnumvar(task, &n);
+  std::vector<double> x(static_cast<size_t>(n)), cost(static_cast<size_t>(n));
+  ZLM_getxx(task, ZLM_SOL_ITR, x.data());
+  ZLM_getc(task, cost.data());
+  const Quadratic q = quadratic(task, -1);
+  double obj = form(q.i, q.j, q.v, x);
+  for (int32_t j = 0; j < n; ++j) obj += cost[j] * x[j];
+  EXPECT_NEAR(obj, optimum, 1e-7 * std::fabs(optimum));
+  EXPECT_LE(violation(task, x), 1e-7);
+}
+
 TEST(QoPlantedFiles, APlantedQcqpIsOptimalInEveryForm)
 {
   ZLMenv_t env = nullptr;
@@ -133,18 +149,10 @@ TEST(QoPlantedFiles, APlantedQcqpIsOptimalInEveryForm)
       ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, run.form);
       ZLMrescodee trm = ZLM_RES_OK;
       EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-      int32_t solsta = -1, n = 0;
+      int32_t solsta = -1;
       ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
       EXPECT_EQ(solsta, ZLM_SOL_STA_OPTIMAL);
-      ZLM_getnumvar(task, &n);
-      std::vector<double> x(static_cast<size_t>(n)), cost(static_cast<size_t>(n));
-      ZLM_getxx(task, ZLM_SOL_ITR, x.data());
-      ZLM_getc(task, cost.data());
-      const Quadratic q = quadratic(task, -1);
-      double obj = form(q.i, q.j, q.v, x);
-      for (int32_t j = 0; j < n; ++j) obj += cost[j] * x[j];
-      EXPECT_NEAR(obj, c.optimum, 1e-7 * std::fabs(c.optimum));
-      EXPECT_LE(violation(task, x), 1e-7);
+      expectatoptimum(task, c.optimum);
       ZLM_deletetask(&task);
     }
   ZLM_deleteenv(&env);
@@ -173,20 +181,10 @@ TEST(QoPlantedFiles, AnEntryBelowTheEntryToleranceDividesNoSubstitution)
       ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, solveform);
       ZLMrescodee trm = ZLM_RES_OK;
       EXPECT_EQ(ZLM_optimizetrm(task, &trm), ZLM_RES_OK);
-      int32_t solsta = -1, n = 0;
+      int32_t solsta = -1;
       ZLM_getsolsta(task, ZLM_SOL_ITR, &solsta);
       EXPECT_TRUE(solsta == ZLM_SOL_STA_OPTIMAL || solsta == ZLM_SOL_STA_UNKNOWN) << solsta;
-      if (solsta == ZLM_SOL_STA_OPTIMAL) {
-        ZLM_getnumvar(task, &n);
-        std::vector<double> x(static_cast<size_t>(n)), cost(static_cast<size_t>(n));
-        ZLM_getxx(task, ZLM_SOL_ITR, x.data());
-        ZLM_getc(task, cost.data());
-        const Quadratic q = quadratic(task, -1);
-        double obj = form(q.i, q.j, q.v, x);
-        for (int32_t j = 0; j < n; ++j) obj += cost[j] * x[j];
-        EXPECT_NEAR(obj, optimum, 1e-7 * std::fabs(optimum));
-        EXPECT_LE(violation(task, x), 1e-7);
-      }
+      if (solsta == ZLM_SOL_STA_OPTIMAL) expectatoptimum(task, optimum);
       ZLM_deletetask(&task);
     }
 }

@@ -8,12 +8,12 @@
 // was set tighter than the checks of its answer on the task can show.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "common/checker.h"
 #include "common/envtask.h"
+#include "qo_ray.h"
 #include "zolma.h"
 
 namespace {
@@ -169,17 +169,7 @@ TEST(QoCertificate, AnIllPosedCertificateTheDataRefuseIsNotAnAnswer)
       const int32_t solsta = solve(e.task);
       ASSERT_TRUE(solsta == ZLM_SOL_STA_DUAL_INFEAS_CER || solsta == ZLM_SOL_STA_UNKNOWN) << solsta;
       if (solsta != ZLM_SOL_STA_DUAL_INFEAS_CER) continue;
-      zolmatest::Solution sol = zolmatest::fetch(e.task, p);
-      double size = 0.0;
-      for (const double v : sol.xx) size = std::max(size, std::fabs(v));
-      ASSERT_GT(size, 0.0);
-      for (double &v : sol.xx) v /= size;
-      for (double &v : sol.xc) v /= size;
-      // Weight 0: the rows and bounds in their recession cones, |Q d| in
-      // the primal violation, and the objective the slope c'd.
-      const zolmatest::Check c = zolmatest::check(p, sol, 0.0, 1e-6);
-      EXPECT_LT(c.pobj, 0.0);
-      EXPECT_LE(c.pviol, 1e-6 * -c.pobj);
+      expectimprovingray(p, zolmatest::fetch(e.task, p));
     }
 }
 
