@@ -160,6 +160,33 @@ TEST(PathBasis, AColumnWithAHugeBoundKeepsItsScale)
     }
 }
 
+// A random LP of 20 rows whose columns are scaled by 1e-9 to 1e9; one
+// column has entries near 1e-8, the cost -2.3e-7 and the bounds [0, 9.2e8].
+// The dual form's basis left it at zero with the reduced cost -2.27e-7,
+// within the dual tolerance of the problem's costs (up to 4270), and was
+// reported optimal at -112.668 for the optimum -159.3545 (clp agrees): the
+// cost of the wrong sign is worth 209 over the column's range. The primal
+// simplex goes on from that basis, in every form.
+TEST(PathBasis, AWrongSignedCostWorthMuchOfTheObjectiveIsFinished)
+{
+  for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_dual_form_wrong_sign_column.mps.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      Outcome out;
+      optimize(task, form, presolve, &out);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      expectpathbasis(out, -159.354540932);
+    }
+}
+
 // Small problems with every kind of bound on the rows and the columns:
 // upper-bounded columns (flipped in the form), ranged columns whose upper
 // bound has the smaller magnitude (flipped too), fixed columns (removed),

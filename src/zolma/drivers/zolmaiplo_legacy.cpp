@@ -537,6 +537,76 @@ int32_t purify(zlmtaskt *task, const optslvsettingst *lsett)
   return r != ZLM_RES_OK ? r : stopped;
 }
 
+// What the reduced costs of the wrong sign that a basic solution's
+// nonbasic items keep are worth: each such cost, in the minimized sense,
+// times the distance from the item's bound to its other one, summed. The
+// row duals prove the objective no lower than the basic one less this sum;
+// a cost within the dual tolerance can be worth much of the objective on
+// an item of small entries and a wide range (a column of entries near
+// 1e-8, cost -2.3e-7 and bounds [0, 9.2e8] left at its lower bound with
+// the reduced cost -2.27e-7 put the objective 29% above the optimum). An
+// item whose other side has no bound adds nothing: its cost is for the
+// dual tolerance alone to judge. *worth is +infinity when the sum is not
+// finite.
+int32_t wrongsignworth(zlmtaskt *task, double *worth)
+{
+  const int32_t m = task->numcon, n = task->numvar;
+  const double h = task->objsense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? -1.0 : 1.0;
+  const int32_t *skc = zolmasol_getskc(task, ZLM_SOL_BAS),
+                *skx = zolmasol_getskx(task, ZLM_SOL_BAS);
+  const double *y = zolmasol_gety(task, ZLM_SOL_BAS);
+  columns cols;
+  if (const int32_t r = loadcolumns(task, &cols)) return r;
+  long double sum = 0.0L;
+  // The cost d of an item at its bound, in the minimized sense: at the
+  // lower bound it must not be negative, at the upper one not positive.
+  const auto add = [&sum](int32_t sk, double lo, double up, long double d) {
+    if (!(std::fabs(up - lo) < 1e30)) return;
+    if (sk == ZLM_SK_LOW && d < 0.0L) sum -= d * (static_cast<long double>(up) - lo);
+    if (sk == ZLM_SK_UPR && d > 0.0L) sum += d * (static_cast<long double>(up) - lo);
+  };
+  const auto range = [](int32_t bk, double bl, double bu, double *lo, double *up) {
+    *lo = bk == ZLM_BK_UP || bk == ZLM_BK_FR ? -INFINITY : bl;
+    *up = bk == ZLM_BK_LO || bk == ZLM_BK_FR ? INFINITY : bu;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    double lo, up;
+    range(task->bkc[i], task->blc[i], task->buc[i], &lo, &up);
+    add(skc[i], lo, up, h * static_cast<long double>(y[i]));
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    long double d = task->c[j];
+    for (int64_t e = cols.begin[j]; e < cols.end[j]; ++e)
+      d -= static_cast<long double>(cols.val[e]) * y[cols.sub[e]];
+    double lo, up;
+    range(task->bkx[j], task->blx[j], task->bux[j], &lo, &up);
+    add(skx[j], lo, up, h * d);
+  }
+  *worth = std::isfinite(static_cast<double>(sum)) ? static_cast<double>(sum) : INFINITY;
+  return ZLM_RES_OK;
+}
+
+// A basic optimum whose reduced costs of the wrong sign are worth more than
+// the relative gap tolerance of its objective (wrongsignworth) is no
+// optimum the tolerances promise: the primal simplex goes on from its
+// basis on the task, and its answer stands only when it is an optimum.
+int32_t finishbasic(zlmtaskt *task)
+{
+  if (!zolmasol_isdefined(task, ZLM_SOL_BAS) ||
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) != ZLM_SOL_STA_OPTIMAL)
+    return ZLM_RES_OK;
+  double worth = 0.0, obj = 0.0;
+  if (const int32_t r = wrongsignworth(task, &worth)) return r;
+  if (const int32_t r = zolmasol_primalobj(task, ZLM_SOL_BAS, &obj)) return r;
+  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
+  if (worth <= tol * std::max(1.0, std::fabs(obj))) return ZLM_RES_OK;
+  ZLM_echotask(task, ZLM_STREAM_LOG,
+               "The reduced costs of the wrong sign of the basic solution are worth %.3e of its "
+               "objective %.10e: the primal simplex goes on from its basis.\n",
+               worth, obj);
+  return lo_finishbasic(task);
+}
+
 }  // namespace
 
 int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
@@ -567,18 +637,24 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
   // The iteration's own ends (its limit, a stall) may still be followed by
   // the basis identification; errors and stops may not.
   const bool ended = r == ZLM_RES_OK || r == ZLM_RES_TRM_MAX_ITERATIONS || r == ZLM_RES_TRM_STALL;
+  if (!ended) return r;
   // A basic solution from the path's own identification is final; else the
   // identification runs here on the problem itself.
-  if (out.basic || !ended || !identify(task, &lsett, out.term)) return r;
-  // A stop asked at the begin code leaves the interior solution alone.
-  if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI)) return stop;
-  int32_t p = ZLM_RES_OK;
-  try {
-    p = purify(task, &lsett);
-  } catch (const std::bad_alloc &) {
-    p = resreport_err_space(__FILE__, __LINE__, task);
+  if (!out.basic && identify(task, &lsett, out.term)) {
+    // A stop asked at the begin code leaves the interior solution alone.
+    if (const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_BEGIN_BI)) return stop;
+    int32_t p = ZLM_RES_OK;
+    try {
+      p = purify(task, &lsett);
+    } catch (const std::bad_alloc &) {
+      p = resreport_err_space(__FILE__, __LINE__, task);
+    }
+    const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_BI);
+    if (p != ZLM_RES_OK) return p;
+    if (stop != ZLM_RES_OK) return stop;
   }
-  const int32_t stop = zolmalog_logcallbackcode(task, ZLM_CALLBACK_END_BI);
-  if (p != ZLM_RES_OK) return p;
-  return stop != ZLM_RES_OK ? stop : r;
+  // Either identification's basic optimum is judged by what its reduced
+  // costs of the wrong sign are worth.
+  const int32_t f = finishbasic(task);
+  return f != ZLM_RES_OK ? f : r;
 }

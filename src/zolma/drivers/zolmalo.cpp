@@ -2094,6 +2094,43 @@ private:
   zolmasol_solution sol_{};
 };
 
+// The answer of the primal simplex that went on from the basic optimum set
+// aside in earlier, r its code: taken when it is an optimum; otherwise the
+// earlier solution is put back with its code, earliercode, keeping its
+// optimal status when it held on the task (held) and with status unknown
+// when it did not. Returns the response.
+int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t earliercode, bool held)
+{
+  if (r == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL) {
+    earlier.drop(task);
+    return r;
+  }
+  ZLM_echotask(task, ZLM_STREAM_LOG, "The primal simplex ended on no optimum: %s.\n",
+               held ? "the basic optimum before it stands"
+                    : "the basic solution before it is kept with status unknown");
+  earlier.restore(task);
+  if (!held) {
+    zolmasol_setprosta(task, ZLM_SOL_BAS, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_UNKNOWN);
+  }
+  return earliercode;
+}
+
+// An interior optimum beside the basic one the primal simplex went on to
+// must agree with it, as after any run (the interior point that found the
+// presolved basis of a basic item beyond its bound stood as far below the
+// optimum).
+void agreeinterior(zlmtaskt *task)
+{
+  double itrobj = 0.0, basobj = 0.0;
+  if (zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+      zolmasol_primalobj(task, ZLM_SOL_ITR, &itrobj) == ZLM_RES_OK &&
+      zolmasol_primalobj(task, ZLM_SOL_BAS, &basobj) == ZLM_RES_OK &&
+      std::fabs(itrobj - basobj) > nearoptimum(task) * std::fmax(1.0, std::fabs(basobj)))
+    unknowninterior(task, itrobj, basobj);
+}
+
 // The simplex that takes the problem at hand-over k (from 0) after a run of
 // asked that left it undecided, or -1 when none is left: the other
 // simplex; the members of the free simplex raced, and each takes it in
@@ -2222,17 +2259,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
                      !finishing && handoverto(later, handed) >= 0, &next);
       before.addto(task);
     }
-    if (finishing) {
-      if (r == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL) {
-        earlier.drop(task);
-      } else {
-        ZLM_echotask(task, ZLM_STREAM_LOG,
-                     "The primal simplex ended on no optimum: the basic optimum before it "
-                     "stands.\n");
-        earlier.restore(task);
-        r = earliercode;
-      }
-    }
+    if (finishing) r = takefinish(task, earlier, r, earliercode, true);
     if (decided(task, ZLM_SOL_BAS) || decided(task, ZLM_SOL_ITR)) {
       refused.drop(task);
     } else if (handed && softcode(r)) {
@@ -2240,21 +2267,28 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
       r = refusedcode;
     }
     interior.restore(task);
-    // An interior optimum beside the basic one the primal simplex went on
-    // to must agree with it, as after any run (the interior point that
-    // found the presolved basis above stood as far below the optimum).
-    if (finishing) {
-      double itrobj = 0.0, basobj = 0.0;
-      if (zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-          zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
-          zolmasol_primalobj(task, ZLM_SOL_ITR, &itrobj) == ZLM_RES_OK &&
-          zolmasol_primalobj(task, ZLM_SOL_BAS, &basobj) == ZLM_RES_OK &&
-          std::fabs(itrobj - basobj) > nearoptimum(task) * std::fmax(1.0, std::fabs(basobj)))
-        unknowninterior(task, itrobj, basobj);
-    }
+    if (finishing) agreeinterior(task);
     if (reanswer && decided(task, ZLM_SOL_BAS))
       if (const int32_t w = interiorfrombasic(task)) return w;
     return r;
+  } catch (const std::bad_alloc &) {
+    return resreport_err_space(__FILE__, __LINE__, task);
+  }
+}
+
+int32_t lo_finishbasic(zlmtaskt *task)
+{
+  try {
+    keptsolution interior(ZLM_SOL_ITR), earlier(ZLM_SOL_BAS);
+    if (const int32_t w = earlier.keepcopy(task)) return w;
+    interior.keep(task);
+    const runcounts before = runcounts::take(task);
+    const int32_t r = lo_optimize_from(task, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, true, true);
+    before.addto(task);
+    const int32_t f = takefinish(task, earlier, r, ZLM_RES_OK, false);
+    interior.restore(task);
+    agreeinterior(task);
+    return softcode(r) ? f : r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);
   }

@@ -378,5 +378,13 @@ int32_t lo_optimize(zlmtaskt *task);
 // ZLM_CALLBACK_BEGIN_SIMPLEX / ZLM_CALLBACK_END_SIMPLEX and stores its
 // solution status.
 int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool announce);
+// The primal simplex goes on from the task's basic optimum, which a check
+// on the task refused, on the problem as it stands, as the driver finishes
+// a basic optimum mapped back beyond its bounds; its answer is taken when
+// it ends optimal, otherwise the basic solution before it is put back with
+// status unknown. The interior solution stays, and loses an optimal status
+// that disagrees with the new basic optimum. The information items count
+// this run on top of the task's. Response code.
+int32_t lo_finishbasic(zlmtaskt *task);
 
 #endif
