@@ -160,31 +160,54 @@ TEST(PathBasis, AColumnWithAHugeBoundKeepsItsScale)
     }
 }
 
-// A random LP of 20 rows whose columns are scaled by 1e-9 to 1e9; one
-// column has entries near 1e-8, the cost -2.3e-7 and the bounds [0, 9.2e8].
-// The dual form's basis left it at zero with the reduced cost -2.27e-7,
-// within the dual tolerance of the problem's costs (up to 4270), and was
-// reported optimal at -112.668 for the optimum -159.3545 (clp agrees): the
-// cost of the wrong sign is worth 209 over the column's range. The primal
-// simplex goes on from that basis, in every form.
-TEST(PathBasis, AWrongSignedCostWorthMuchOfTheObjectiveIsFinished)
+// Random LPs whose columns are scaled by 1e-9 to 1e9, where a basic
+// optimum within the tolerances of the problem's scales is far from the
+// optimum (both agree with clp). The primal simplex goes on from that
+// basis, in every form, and an interior optimum beside it must agree with
+// it.
+TEST(PathBasis, ABasicOptimumThatMissesItsItemsIsFinished)
 {
-  for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
-    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      const std::string path =
-          std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_dual_form_wrong_sign_column.mps.gz";
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
-      Outcome out;
-      optimize(task, form, presolve, &out);
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
-      expectpathbasis(out, -159.354540932);
-    }
+  struct Case {
+    const char *file, *what;
+    double optimum;
+  };
+  const Case cases[] = {
+      // The dual form's basis left a column of entries near 1e-8, cost
+      // -2.3e-7 and bounds [0, 9.2e8] at zero with the reduced cost
+      // -2.27e-7, within the dual tolerance of costs up to 4270, and was
+      // reported optimal at -112.668: the cost of the wrong sign is worth
+      // 209 over the column's range.
+      {"deprecated_dual_form_wrong_sign_column", "a wrong-signed cost of a wide column",
+       -159.354540932},
+      // The presolved basis left a column of bounds [0, 1.4e-8] basic at
+      // 1.87e-8, within the tolerances of the problem's bounds, and was
+      // reported optimal at -76.624 beside an interior optimum there.
+      {"deprecated_presolved_basic_beyond_bound", "a basic column beyond its narrow box",
+       -66.6493209924},
+  };
+  for (const Case &k : cases)
+    for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(testing::Message()
+                     << k.what << ", form " << form << ", presolve " << presolve);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + k.file + ".mps.gz";
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        Outcome out;
+        optimize(task, form, presolve, &out);
+        int32_t itrsta = ZLM_SOL_STA_UNKNOWN;
+        double itrobj = 0.0;
+        ASSERT_EQ(ZLM_getsolsta(task, ZLM_SOL_ITR, &itrsta), 0);
+        ASSERT_EQ(ZLM_getprimalobj(task, ZLM_SOL_ITR, &itrobj), 0);
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+        expectpathbasis(out, k.optimum);
+        if (itrsta == ZLM_SOL_STA_OPTIMAL)
+          EXPECT_NEAR(itrobj, k.optimum, 1e-6 * (1.0 + std::fabs(k.optimum)));
+      }
 }
 
 // Small problems with every kind of bound on the rows and the columns:

@@ -587,23 +587,37 @@ int32_t wrongsignworth(zlmtaskt *task, double *worth)
 }
 
 // A basic optimum whose reduced costs of the wrong sign are worth more than
-// the relative gap tolerance of its objective (wrongsignworth) is no
-// optimum the tolerances promise: the primal simplex goes on from its
-// basis on the task, and its answer stands only when it is an optimum.
+// the relative gap tolerance of its objective (wrongsignworth), or whose
+// basic items lie beyond their bounds by more than the simplex engine's
+// primal tolerance of their own size (lo_basicslips), is no optimum the
+// tolerances promise: the primal simplex goes on from its basis on the
+// task, and its answer stands only when it is an optimum. (The presolved
+// basis of a column of bounds [0, 1.4e-8] left it basic at 1.87e-8, within
+// the tolerances of the problem's bounds, and ended 15% below the
+// optimum.)
 int32_t finishbasic(zlmtaskt *task)
 {
   if (!zolmasol_isdefined(task, ZLM_SOL_BAS) ||
       zolmasol_getsolsta(task, ZLM_SOL_BAS) != ZLM_SOL_STA_OPTIMAL)
     return ZLM_RES_OK;
   double worth = 0.0, obj = 0.0;
+  bool slips = false;
   if (const int32_t r = wrongsignworth(task, &worth)) return r;
   if (const int32_t r = zolmasol_primalobj(task, ZLM_SOL_BAS, &obj)) return r;
+  if (const int32_t r = lo_basicslips(task, &slips)) return r;
   const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
-  if (worth <= tol * std::max(1.0, std::fabs(obj))) return ZLM_RES_OK;
-  ZLM_echotask(task, ZLM_STREAM_LOG,
-               "The reduced costs of the wrong sign of the basic solution are worth %.3e of its "
-               "objective %.10e: the primal simplex goes on from its basis.\n",
-               worth, obj);
+  if (slips) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basic solution leaves a basic item beyond its bound: the primal simplex "
+                 "goes on from its basis.\n");
+  } else if (worth > tol * std::max(1.0, std::fabs(obj))) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The reduced costs of the wrong sign of the basic solution are worth %.3e of its "
+                 "objective %.10e: the primal simplex goes on from its basis.\n",
+                 worth, obj);
+  } else {
+    return ZLM_RES_OK;
+  }
   return lo_finishbasic(task);
 }
 

@@ -2293,3 +2293,34 @@ int32_t lo_finishbasic(zlmtaskt *task)
     return resreport_err_space(__FILE__, __LINE__, task);
   }
 }
+
+int32_t lo_basicslips(zlmtaskt *task, bool *slips)
+{
+  *slips = false;
+  if (!zolmasol_isdefined(task, ZLM_SOL_BAS)) return ZLM_RES_OK;
+  const int32_t m = task->numcon, n = task->numvar;
+  const int32_t *skc = zolmasol_getskc(task, ZLM_SOL_BAS),
+                *skx = zolmasol_getskx(task, ZLM_SOL_BAS);
+  const double *xx = zolmasol_getxx(task, ZLM_SOL_BAS);
+  std::vector<long double> act(m, 0.0L);
+  taskcolumns cols(task);
+  residuals check;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t cnt = 0;
+    const int32_t *sub = nullptr;
+    const double *val = nullptr;
+    if (const int32_t r = cols.read(j, &cnt, &sub, &val)) return r;
+    for (int32_t k = 0; k < cnt; ++k)
+      act[sub[k]] += static_cast<long double>(val[k]) * static_cast<long double>(xx[j]);
+    double l, u;
+    expandbound(task->bkx[j], task->blx[j], task->bux[j], &l, &u);
+    if (skx[j] == ZLM_SK_BAS) basicmiss(&check, l, u, xx[j]);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    double l, u;
+    expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
+    if (skc[i] == ZLM_SK_BAS) basicmiss(&check, l, u, act[i]);
+  }
+  *slips = check.basicbeyond > simtask_settings().tol_x;
+  return ZLM_RES_OK;
+}

@@ -386,5 +386,10 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
 // that disagrees with the new basic optimum. The information items count
 // this run on top of the task's. Response code.
 int32_t lo_finishbasic(zlmtaskt *task);
+// Whether the task's basic solution leaves a basic row or column beyond one
+// of its bounds by more than the simplex engine's own primal tolerance,
+// relative to 1 + that bound (the row activities summed in long double), as
+// the check of a basic solution mapped back measures it. Response code.
+int32_t lo_basicslips(zlmtaskt *task, bool *slips);
 
 #endif
