@@ -184,6 +184,14 @@ TEST(PathBasis, ABasicOptimumThatMissesItsItemsIsFinished)
       // reported optimal at -76.624 beside an interior optimum there.
       {"deprecated_presolved_basic_beyond_bound", "a basic column beyond its narrow box",
        -66.6493209924},
+      // The dual form's basis ended optimal at -625.454 beside its interior
+      // optimum at the optimum, its dual equations within the tolerances.
+      {"deprecated_dual_form_basis_above_interior", "a basis above its interior optimum",
+       -636.102559191},
+      // The dual form's presolved interior point missed a column's narrow
+      // box by 7e-9 and was reported optimal at -1108.42, 8.8% below the
+      // basic optimum beside it.
+      {"deprecated_interior_below_basis", "an interior optimum below its basis", -1018.3799952},
   };
   for (const Case &k : cases)
     for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})

@@ -587,34 +587,43 @@ int32_t wrongsignworth(zlmtaskt *task, double *worth)
 }
 
 // A basic optimum whose reduced costs of the wrong sign are worth more than
-// the relative gap tolerance of its objective (wrongsignworth), or whose
-// basic items lie beyond their bounds by more than the simplex engine's
-// primal tolerance of their own size (lo_basicslips), is no optimum the
-// tolerances promise: the primal simplex goes on from its basis on the
-// task, and its answer stands only when it is an optimum. (The presolved
-// basis of a column of bounds [0, 1.4e-8] left it basic at 1.87e-8, within
-// the tolerances of the problem's bounds, and ended 15% below the
-// optimum.)
+// the relative gap tolerance of its objective (wrongsignworth), whose basic
+// items lie beyond their bounds by more than the simplex engine's primal
+// tolerance of their own size (lo_basicslips), or whose objective an
+// interior optimum beside it misses by more than the interior point's
+// near-optimum share is no optimum the tolerances promise: the primal
+// simplex goes on from its basis on the task, and its answer stands only
+// when it is an optimum. (The presolved basis of a column of bounds
+// [0, 1.4e-8] left it basic at 1.87e-8, within the tolerances of the
+// problem's bounds, and ended 15% below the optimum; a dual form's basis
+// of a problem with columns of scale 1e-9 to 1e9 ended 1.7% above the
+// optimum its interior point had found, its dual equations within the
+// tolerances.)
 int32_t finishbasic(zlmtaskt *task)
 {
   if (!zolmasol_isdefined(task, ZLM_SOL_BAS) ||
       zolmasol_getsolsta(task, ZLM_SOL_BAS) != ZLM_SOL_STA_OPTIMAL)
     return ZLM_RES_OK;
-  double worth = 0.0, obj = 0.0;
+  double worth = 0.0, obj = 0.0, itrobj = 0.0, basobj = 0.0;
   bool slips = false;
   if (const int32_t r = wrongsignworth(task, &worth)) return r;
   if (const int32_t r = zolmasol_primalobj(task, ZLM_SOL_BAS, &obj)) return r;
   if (const int32_t r = lo_basicslips(task, &slips)) return r;
-  const double tol = zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP);
   if (slips) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The basic solution leaves a basic item beyond its bound: the primal simplex "
                  "goes on from its basis.\n");
-  } else if (worth > tol * std::max(1.0, std::fabs(obj))) {
+  } else if (worth >
+             zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) * std::max(1.0, std::fabs(obj))) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The reduced costs of the wrong sign of the basic solution are worth %.3e of its "
                  "objective %.10e: the primal simplex goes on from its basis.\n",
                  worth, obj);
+  } else if (lo_interiordisagrees(task, &itrobj, &basobj)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The interior objective %.10e disagrees with the basic one %.10e: the primal "
+                 "simplex goes on from its basis.\n",
+                 itrobj, basobj);
   } else {
     return ZLM_RES_OK;
   }
@@ -667,8 +676,11 @@ int32_t zolmaiplo_legacy_optimize(zlmtaskt *task)
     if (p != ZLM_RES_OK) return p;
     if (stop != ZLM_RES_OK) return stop;
   }
-  // Either identification's basic optimum is judged by what its reduced
-  // costs of the wrong sign are worth.
-  const int32_t f = finishbasic(task);
-  return f != ZLM_RES_OK ? f : r;
+  // Either identification's basic optimum is judged on the task, and an
+  // interior optimum beside it must agree with it (the dual form's
+  // presolved interior point of a column of scale 1e-9 stood 8.8% below
+  // the basic optimum, its narrow box missed by 7e-9).
+  if (const int32_t f = finishbasic(task)) return f;
+  lo_agreeinterior(task);
+  return r;
 }

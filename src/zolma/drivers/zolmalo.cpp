@@ -2116,20 +2116,24 @@ int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t ear
   return earliercode;
 }
 
-// An interior optimum beside the basic one the primal simplex went on to
-// must agree with it, as after any run (the interior point that found the
-// presolved basis of a basic item beyond its bound stood as far below the
-// optimum).
-void agreeinterior(zlmtaskt *task)
+}  // namespace
+
+bool lo_interiordisagrees(zlmtaskt *task, double *itrobj, double *basobj)
+{
+  return zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
+         zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
+         zolmasol_primalobj(task, ZLM_SOL_ITR, itrobj) == ZLM_RES_OK &&
+         zolmasol_primalobj(task, ZLM_SOL_BAS, basobj) == ZLM_RES_OK &&
+         std::fabs(*itrobj - *basobj) > nearoptimum(task) * std::fmax(1.0, std::fabs(*basobj));
+}
+
+void lo_agreeinterior(zlmtaskt *task)
 {
   double itrobj = 0.0, basobj = 0.0;
-  if (zolmasol_getsolsta(task, ZLM_SOL_ITR) == ZLM_SOL_STA_OPTIMAL &&
-      zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
-      zolmasol_primalobj(task, ZLM_SOL_ITR, &itrobj) == ZLM_RES_OK &&
-      zolmasol_primalobj(task, ZLM_SOL_BAS, &basobj) == ZLM_RES_OK &&
-      std::fabs(itrobj - basobj) > nearoptimum(task) * std::fmax(1.0, std::fabs(basobj)))
-    unknowninterior(task, itrobj, basobj);
+  if (lo_interiordisagrees(task, &itrobj, &basobj)) unknowninterior(task, itrobj, basobj);
 }
+
+namespace {
 
 // The simplex that takes the problem at hand-over k (from 0) after a run of
 // asked that left it undecided, or -1 when none is left: the other
@@ -2267,7 +2271,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
       r = refusedcode;
     }
     interior.restore(task);
-    if (finishing) agreeinterior(task);
+    if (finishing) lo_agreeinterior(task);
     if (reanswer && decided(task, ZLM_SOL_BAS))
       if (const int32_t w = interiorfrombasic(task)) return w;
     return r;
@@ -2287,7 +2291,6 @@ int32_t lo_finishbasic(zlmtaskt *task)
     before.addto(task);
     const int32_t f = takefinish(task, earlier, r, ZLM_RES_OK, false);
     interior.restore(task);
-    agreeinterior(task);
     return softcode(r) ? f : r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);

@@ -382,10 +382,18 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
 // on the task refused, on the problem as it stands, as the driver finishes
 // a basic optimum mapped back beyond its bounds; its answer is taken when
 // it ends optimal, otherwise the basic solution before it is put back with
-// status unknown. The interior solution stays, and loses an optimal status
-// that disagrees with the new basic optimum. The information items count
-// this run on top of the task's. Response code.
+// status unknown. The interior solution stays as it was. The information
+// items count this run on top of the task's. Response code.
 int32_t lo_finishbasic(zlmtaskt *task);
+// An interior optimum beside a basic one must agree with it, as after any
+// run of the driver: whether the task's interior optimum misses its basic
+// optimum's objective (both written to *itrobj and *basobj) by more than
+// the interior point's near-optimum share of its size; lo_agreeinterior
+// keeps such an interior solution with status unknown (the interior point
+// that found the presolved basis of a basic item beyond its bound stood
+// 13.6% below the optimum).
+bool lo_interiordisagrees(zlmtaskt *task, double *itrobj, double *basobj);
+void lo_agreeinterior(zlmtaskt *task);
 // Whether the task's basic solution leaves a basic row or column beyond one
 // of its bounds by more than the simplex engine's own primal tolerance,
 // relative to 1 + that bound (the row activities summed in long double), as
