@@ -58,8 +58,8 @@ void optimize(ZLMtask_t task, int32_t form, int32_t presolve, Outcome *out)
   ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, out->skx.data()), 0);
 }
 
-// The basic solution is optimal, its basis valid, and the path found it.
-void expectpathbasis(const Outcome &out, double optimum)
+// The basic solution is optimal and its basis valid.
+void expectbasicoptimum(const Outcome &out, double optimum)
 {
   EXPECT_EQ(out.trm, ZLM_RES_OK);
   ASSERT_TRUE(out.defined);
@@ -70,6 +70,12 @@ void expectpathbasis(const Outcome &out, double optimum)
   EXPECT_LE(c.pviol, 1e-7 * scale);
   EXPECT_LE(c.dviol, 1e-7 * scale);
   EXPECT_NEAR(c.pobj, optimum, 1e-8 * scale);
+}
+
+// The basic solution is optimal, its basis valid, and the path found it.
+void expectpathbasis(const Outcome &out, double optimum)
+{
+  expectbasicoptimum(out, optimum);
   // The path identifies once per run of the iteration whose interior
   // solution holds (a rejected one is solved again).
   EXPECT_GE(occurrences(out.log, "Basis identification started."), 1u) << out.log;
@@ -216,6 +222,32 @@ TEST(PathBasis, ABasicOptimumThatMissesItsItemsIsFinished)
         if (itrsta == ZLM_SOL_STA_OPTIMAL)
           EXPECT_NEAR(itrobj, k.optimum, 1e-6 * (1.0 + std::fabs(k.optimum)));
       }
+}
+
+// An LP infeasible by 1e-8 (gen2 seed 934799), optimal within the
+// tolerances at 4.778855464: its basis (the path's, or presolve's, which
+// settles it) leaves a basic item 7e-8 beyond its bound, past the simplex
+// engine's primal tolerance, and the primal simplex that goes on from it
+// ends with a certificate. The basic optimum, which held within the
+// tolerances, stands.
+TEST(PathBasis, ABasicOptimumWithinTheTolerancesStandsWhenTheSimplexFindsNone)
+{
+  for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+      SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
+      ZLMenv_t env = nullptr;
+      ZLMtask_t task = nullptr;
+      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+      const std::string path =
+          std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_near_infeasible_slip.mps.gz";
+      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+      Outcome out;
+      optimize(task, form, presolve, &out);
+      ZLM_deletetask(&task);
+      ZLM_deleteenv(&env);
+      expectbasicoptimum(out, 4.778855464);
+    }
 }
 
 // Small problems with every kind of bound on the rows and the columns:

@@ -15,7 +15,10 @@
 // purification crashes a basis and cleans it with the classic simplex, and
 // the basic solution reaches the task only with a status the purification's
 // checks confirmed (optimal) or a certificate of the simplex. Otherwise the
-// task keeps no basic solution.
+// task keeps no basic solution. Either identification's basic optimum is
+// judged on the task once more (finishbasic): one that may miss the
+// optimum is finished by the primal simplex of the LO driver, and an
+// interior optimum that disagrees with the basic one keeps status unknown.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -591,9 +594,14 @@ int32_t wrongsignworth(zlmtaskt *task, double *worth)
 // items lie beyond their bounds by more than the simplex engine's primal
 // tolerance of their own size (lo_basicslips), or whose objective an
 // interior optimum beside it misses by more than the interior point's
-// near-optimum share is no optimum the tolerances promise: the primal
-// simplex goes on from its basis on the task, and its answer stands only
-// when it is an optimum. (The presolved basis of a column of bounds
+// near-optimum share may be no optimum: the primal simplex goes on from
+// its basis on the task, and its answer stands when it is an optimum.
+// Otherwise a basis whose costs of the wrong sign are worth that much is
+// none the tolerances promise and keeps status unknown; the others held
+// within the tolerances and keep their status, as the LO driver keeps a
+// basic optimum mapped back beyond its bounds (near-infeasible problems
+// whose basic items lay 7e-8 beyond their bounds ended in a certificate
+// of the primal simplex). (The presolved basis of a column of bounds
 // [0, 1.4e-8] left it basic at 1.87e-8, within the tolerances of the
 // problem's bounds, and ended 15% below the optimum; a dual form's basis
 // of a problem with columns of scale 1e-9 to 1e9 ended 1.7% above the
@@ -609,16 +617,17 @@ int32_t finishbasic(zlmtaskt *task)
   if (const int32_t r = wrongsignworth(task, &worth)) return r;
   if (const int32_t r = zolmasol_primalobj(task, ZLM_SOL_BAS, &obj)) return r;
   if (const int32_t r = lo_basicslips(task, &slips)) return r;
-  if (slips) {
-    ZLM_echotask(task, ZLM_STREAM_LOG,
-                 "The basic solution leaves a basic item beyond its bound: the primal simplex "
-                 "goes on from its basis.\n");
-  } else if (worth >
-             zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) * std::max(1.0, std::fabs(obj))) {
+  if (worth > zolmatask_getdou(task, ZLM_DPAR_INTPNT_TOL_REL_GAP) * std::max(1.0, std::fabs(obj))) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The reduced costs of the wrong sign of the basic solution are worth %.3e of its "
                  "objective %.10e: the primal simplex goes on from its basis.\n",
                  worth, obj);
+    return lo_finishbasic(task, false);
+  }
+  if (slips) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basic solution leaves a basic item beyond its bound: the primal simplex "
+                 "goes on from its basis.\n");
   } else if (lo_interiordisagrees(task, &itrobj, &basobj)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
                  "The interior objective %.10e disagrees with the basic one %.10e: the primal "
@@ -627,7 +636,7 @@ int32_t finishbasic(zlmtaskt *task)
   } else {
     return ZLM_RES_OK;
   }
-  return lo_finishbasic(task);
+  return lo_finishbasic(task, true);
 }
 
 }  // namespace

@@ -2280,7 +2280,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
   }
 }
 
-int32_t lo_finishbasic(zlmtaskt *task)
+int32_t lo_finishbasic(zlmtaskt *task, bool held)
 {
   try {
     keptsolution interior(ZLM_SOL_ITR), earlier(ZLM_SOL_BAS);
@@ -2289,7 +2289,7 @@ int32_t lo_finishbasic(zlmtaskt *task)
     const runcounts before = runcounts::take(task);
     const int32_t r = lo_optimize_from(task, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, true, true);
     before.addto(task);
-    const int32_t f = takefinish(task, earlier, r, ZLM_RES_OK, false);
+    const int32_t f = takefinish(task, earlier, r, ZLM_RES_OK, held);
     interior.restore(task);
     return softcode(r) ? f : r;
   } catch (const std::bad_alloc &) {

@@ -378,13 +378,14 @@ int32_t lo_optimize(zlmtaskt *task);
 // ZLM_CALLBACK_BEGIN_SIMPLEX / ZLM_CALLBACK_END_SIMPLEX and stores its
 // solution status.
 int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool announce);
-// The primal simplex goes on from the task's basic optimum, which a check
-// on the task refused, on the problem as it stands, as the driver finishes
-// a basic optimum mapped back beyond its bounds; its answer is taken when
-// it ends optimal, otherwise the basic solution before it is put back with
-// status unknown. The interior solution stays as it was. The information
+// The primal simplex goes on from the task's basic optimum on the problem
+// as it stands, as the driver finishes a basic optimum mapped back beyond
+// its bounds; its answer is taken when it ends optimal, otherwise the basic
+// solution before it is put back, keeping its optimal status when it held
+// within the tolerances (held) and with status unknown when a check on the
+// task refused it. The interior solution stays as it was. The information
 // items count this run on top of the task's. Response code.
-int32_t lo_finishbasic(zlmtaskt *task);
+int32_t lo_finishbasic(zlmtaskt *task, bool held);
 // An interior optimum beside a basic one must agree with it, as after any
 // run of the driver: whether the task's interior optimum misses its basic
 // optimum's objective (both written to *itrobj and *basobj) by more than
