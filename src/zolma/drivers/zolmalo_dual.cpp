@@ -344,13 +344,11 @@ int32_t readpattern(zlmtaskt *task, formpattern &f)
     if (const int32_t r = zolmaa_getcolnumnz(task, j, &nz)) return r;
     f.cptr[j + 1] = f.cptr[j] + nz;
   }
+  // The pattern alone: the values are not read.
   f.csub.assign(f.cptr[n] + 1, 0);
-  std::vector<double> val(f.cptr[n] + 1);
   for (int32_t j = 0; j < n; ++j) {
     int32_t nz = 0;
-    if (const int32_t r =
-            zolmaa_getcol(task, j, &nz, f.csub.data() + f.cptr[j], val.data() + f.cptr[j]))
-      return r;
+    if (const int32_t r = zolmaa_getcol(task, j, &nz, f.csub.data() + f.cptr[j], nullptr)) return r;
   }
   f.rptr.assign(m + 1, 0);
   for (int64_t k = 0; k < f.cptr[n]; ++k) ++f.rptr[f.csub[k] + 1];
