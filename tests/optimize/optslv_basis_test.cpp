@@ -228,9 +228,11 @@ TEST(PathBasis, ABasicOptimumThatMissesItsItemsIsFinished)
 // tolerances at 4.778855464: its basis (the path's, or presolve's, which
 // settles it) leaves a basic item 7e-8 beyond its bound, past the simplex
 // engine's primal tolerance, and the primal simplex that goes on from it
-// ends with a certificate. The basic optimum, which held within the
-// tolerances, stands.
-TEST(PathBasis, ABasicOptimumWithinTheTolerancesStandsWhenTheSimplexFindsNone)
+// ends with a certificate of primal infeasibility that holds on the task.
+// The run ends on either answer, never on a basis left without a status:
+// the basic optimum, which held within the tolerances, stands unless the
+// certificate settles the problem.
+TEST(PathBasis, ABasicOptimumWithinTheTolerancesIsKeptOrSettledByTheFinish)
 {
   for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
@@ -246,7 +248,23 @@ TEST(PathBasis, ABasicOptimumWithinTheTolerancesStandsWhenTheSimplexFindsNone)
       optimize(task, form, presolve, &out);
       ZLM_deletetask(&task);
       ZLM_deleteenv(&env);
-      expectbasicoptimum(out, 4.778855464);
+      ASSERT_TRUE(out.defined);
+      if (out.bas.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) {
+        expectbasicoptimum(out, 4.778855464);
+        continue;
+      }
+      // A Farkas vector: y scaled to unit size proves b'y > 0 beyond its
+      // dual residuals.
+      zolmatest::Solution y = out.bas;
+      double size = 0.0;
+      for (auto *v : {&y.y, &y.slc, &y.suc, &y.slx, &y.sux})
+        for (const double e : *v) size = std::max(size, std::fabs(e));
+      ASSERT_GT(size, 0.0);
+      for (auto *v : {&y.y, &y.slc, &y.suc, &y.slx, &y.sux})
+        for (double &e : *v) e /= size;
+      const zolmatest::Check c = zolmatest::check(out.p, y, 0.0, 1e-6);
+      EXPECT_GT(c.dobj, 0.0);
+      EXPECT_LE(c.dviol, 1e-6 * c.dobj) << c.dobj;
     }
 }
 

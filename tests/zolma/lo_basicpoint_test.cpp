@@ -115,3 +115,65 @@ TEST(LoBasicPoint, OptimalBasisHoldsOnTheTask)
     ZLM_deleteenv(&env);
   }
 }
+
+namespace {
+
+// A task read from the test data with the optimizer and presolve mode set,
+// on one thread.
+struct ReadTask {
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ReadTask(const char *file, int32_t optimizer, int32_t presolve)
+  {
+    EXPECT_EQ(ZLM_makeenv(&env, nullptr), 0);
+    EXPECT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/" + file;
+    EXPECT_EQ(ZLM_readdata(task, path.c_str()), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+    EXPECT_EQ(ZLM_putintparam(task, ZLM_IPAR_NUM_THREADS, 1), 0);
+  }
+  ReadTask(const ReadTask &) = delete;
+  ReadTask &operator=(const ReadTask &) = delete;
+  ~ReadTask()
+  {
+    ZLM_deletetask(&task);
+    ZLM_deleteenv(&env);
+  }
+  ZLMint32t solsta(int32_t which) const
+  {
+    ZLMbooleant defined = 0;
+    EXPECT_EQ(ZLM_solutiondef(task, which, &defined), 0);
+    ZLMint32t s = ZLM_SOL_STA_UNKNOWN;
+    if (defined) EXPECT_EQ(ZLM_getsolsta(task, which, &s), 0);
+    return s;
+  }
+};
+
+}  // namespace
+
+// Columns x19 and x20 have opposite entries and costs 0.03612 and
+// -0.036121: their sum is a ray of slope -1e-6 with no residual at all,
+// and the rows hold within rounding (in rational arithmetic they miss by
+// 3.7e-7 in all). Without presolve, the interior point and its basis
+// identification reached a basis put at 442.5, whose dual tolerance passed
+// over the two columns; the primal simplex that went on from it found the
+// ray, yet the basis stood optimal. Every run now ends on that ray.
+TEST(LoBasicPoint, RayFoundFromABasicOptimumDecides)
+{
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                   std::to_string(presolve));
+      ReadTask t("lp/optimal_beside_exact_ray.mps.gz", optimizer, presolve);
+      const zolmatest::Problem p = zolmatest::gather(t.task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+      EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
+      ASSERT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_DUAL_INFEAS_CER);
+      const zolmatest::Check c =
+          zolmatest::check(p, zolmatest::fetch(t.task, p, ZLM_SOL_BAS), 0.0, 1e-7);
+      EXPECT_LT(c.pobj, 0.0);
+      EXPECT_LE(c.pviol, 1e-6 * -c.pobj);
+    }
+}

@@ -1666,6 +1666,16 @@ void unknowninterior(zlmtaskt *task, double itrobj, double basobj)
   zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
 }
 
+// Whether the task holds solution which with a status that settles the
+// problem: an optimum or a certificate.
+bool settles(zlmtaskt *task, int32_t which)
+{
+  if (!zolmasol_isdefined(task, which)) return false;
+  const int32_t s = zolmasol_getsolsta(task, which);
+  return s == ZLM_SOL_STA_OPTIMAL || s == ZLM_SOL_STA_PRIM_INFEAS_CER ||
+         s == ZLM_SOL_STA_DUAL_INFEAS_CER;
+}
+
 // One run of the chain: root, presolve stage, optimizer, unwinding and
 // write-back; *next says what is to follow (chainnext). With handover the
 // other simplex may still take the problem.
@@ -2095,17 +2105,21 @@ private:
 };
 
 // The answer of the primal simplex that went on from the basic optimum set
-// aside in earlier, r its code: taken when it is an optimum; otherwise the
+// aside in earlier, r its code: taken when it settles the problem, with an
+// optimum or with a certificate that holds on the task (from the default
+// optimizer's basis, without presolve, it went on to a ray of slope -1e-6
+// along two opposite columns, which the basis's dual tolerance had passed
+// over); otherwise the
 // earlier solution is put back with its code, earliercode, keeping its
 // optimal status when it held on the task (held) and with status unknown
 // when it did not. Returns the response.
 int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t earliercode, bool held)
 {
-  if (r == ZLM_RES_OK && zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL) {
+  if (r == ZLM_RES_OK && settles(task, ZLM_SOL_BAS)) {
     earlier.drop(task);
     return r;
   }
-  ZLM_echotask(task, ZLM_STREAM_LOG, "The primal simplex ended on no optimum: %s.\n",
+  ZLM_echotask(task, ZLM_STREAM_LOG, "The primal simplex settled nothing: %s.\n",
                held ? "the basic optimum before it stands"
                     : "the basic solution before it is kept with status unknown");
   earlier.restore(task);
@@ -2226,8 +2240,8 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // code stand.
     // The information items count the work and the time of all runs.
     // A basic optimum that the primal simplex goes on from (finish) is set
-    // aside, and stands with its code unless the runs after it end on an
-    // optimum; they hand the problem to no other simplex.
+    // aside, and stands with its code unless the runs after it settle the
+    // problem; they hand the problem to no other simplex.
     keptsolution interior(ZLM_SOL_ITR), refused(ZLM_SOL_BAS), earlier(ZLM_SOL_BAS);
     bool reanswer = false, finishing = false;
     int32_t asked = optimizer, handed = 0, refusedcode = r, earliercode = r;
