@@ -177,3 +177,43 @@ TEST(LoBasicPoint, RayFoundFromABasicOptimumDecides)
       EXPECT_LE(c.pviol, 1e-6 * -c.pobj);
     }
 }
+
+// The primal simplex that goes on from a presolved basic optimum with a
+// basic column beyond its bound (the problem above whose optimum is
+// -428.8206391529424) is stopped by the callback at its start: the earlier
+// basis, 13.6% below the optimum, is kept with status unknown beside the
+// code of the stop, and no solution is called optimal.
+TEST(LoBasicPoint, StoppedFinishKeepsTheEarlierBasisUnknown)
+{
+  struct Stop {
+    int32_t optimizer;
+    int32_t at;  // the BEGIN_SIMPLEX that is stopped, counted from 1
+  };
+  for (const Stop s : {Stop{ZLM_OPTIMIZER_DUAL_SIMPLEX, 2}, Stop{ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 2},
+                       Stop{ZLM_OPTIMIZER_FREE, 1}}) {
+    SCOPED_TRACE("optimizer " + std::to_string(s.optimizer));
+    ReadTask t("lp/two_optima_presolved_slip.mps.gz", s.optimizer, ZLM_PRESOLVE_MODE_ON);
+    struct Count {
+      int32_t at, seen = 0;
+    } count{s.at};
+    ASSERT_EQ(ZLM_putcallbackfunc(
+                  t.task,
+                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *) -> ZLMint32t {
+                    auto &c = *static_cast<Count *>(h);
+                    if (code == ZLM_CALLBACK_BEGIN_SIMPLEX) ++c.seen;
+                    return c.seen >= c.at;
+                  },
+                  &count),
+              0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+    EXPECT_EQ(count.seen, s.at);
+    EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+    EXPECT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_UNKNOWN);
+    EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
+    ZLMrealt obj = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_BAS, &obj), 0);
+    EXPECT_NEAR(obj, -486.9438, 1e-3);
+  }
+}

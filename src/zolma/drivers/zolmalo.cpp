@@ -1026,6 +1026,12 @@ void releasescratch(zlmtaskt *task)
 
 bool softcode(int32_t r) { return !lo_res_is_error(r); }
 
+// Whether a run ended because a limit or the user stopped it.
+bool stopcode(int32_t r)
+{
+  return r == ZLM_RES_TRM_USER_CALLBACK || r == ZLM_RES_TRM_MAX_TIME || r == ZLM_RES_TRM_MAX_TICKS;
+}
+
 // The task's basic solution as engine statuses of the root LO's columns
 // and row logicals (a row with a slack column carries its status there).
 // Without reductions the root LO keeps the task's columns in their order,
@@ -1666,6 +1672,12 @@ void unknowninterior(zlmtaskt *task, double itrobj, double basobj)
   zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
 }
 
+// Whether the task holds solution which with an optimal status.
+bool optimalsol(zlmtaskt *task, int32_t which)
+{
+  return zolmasol_isdefined(task, which) && zolmasol_getsolsta(task, which) == ZLM_SOL_STA_OPTIMAL;
+}
+
 // Whether the task holds solution which with a status that settles the
 // problem: an optimum or a certificate.
 bool settles(zlmtaskt *task, int32_t which)
@@ -1774,8 +1786,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // and 3e-6 entries ended with status unknown, with either scales.
   // A basis the presolve found alone had no scales to round.
   const bool exactrerun = suspect[1] && !exactscales && simplexoptimizer(optimizer) && !top.solved;
-  const bool stopped =
-      f == ZLM_RES_TRM_USER_CALLBACK || f == ZLM_RES_TRM_MAX_TIME || f == ZLM_RES_TRM_MAX_TICKS;
+  const bool stopped = stopcode(f);
   // The task's problem is solved again as it stands; the log says why.
   auto again = [&](const char *why) {
     ZLM_echotask(task, ZLM_STREAM_LOG, "%s: solving the problem again without presolve.\n", why);
@@ -2109,25 +2120,55 @@ private:
 // optimum or with a certificate that holds on the task (from the default
 // optimizer's basis, without presolve, it went on to a ray of slope -1e-6
 // along two opposite columns, which the basis's dual tolerance had passed
-// over); otherwise the
-// earlier solution is put back with its code, earliercode, keeping its
-// optimal status when it held on the task (held) and with status unknown
-// when it did not. Returns the response.
-int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t earliercode, bool held)
+// over). A run stopped before its end (a callback, a time or tick limit)
+// leaves the earlier optimum unconfirmed: it is put back with status
+// unknown beside the code of the stop, and *stopped is set (the earlier
+// basis of a presolved problem stood optimal 13.6% below the optimum when
+// the callback stopped the run). Otherwise the earlier solution is put back
+// with its code, earliercode, keeping its optimal status when it held on
+// the task (held) and with status unknown when it did not. Returns the
+// response.
+int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t earliercode, bool held,
+                   bool *stopped)
 {
+  *stopped = false;
   if (r == ZLM_RES_OK && settles(task, ZLM_SOL_BAS)) {
     earlier.drop(task);
     return r;
   }
-  ZLM_echotask(task, ZLM_STREAM_LOG, "The primal simplex settled nothing: %s.\n",
-               held ? "the basic optimum before it stands"
-                    : "the basic solution before it is kept with status unknown");
   earlier.restore(task);
-  if (!held) {
+  *stopped = stopcode(r);
+  if (*stopped) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The primal simplex was stopped: the basic optimum before it is kept with status "
+                 "unknown.\n");
+  } else {
+    ZLM_echotask(task, ZLM_STREAM_LOG, "The primal simplex settled nothing: %s.\n",
+                 held ? "the basic optimum before it stands"
+                      : "the basic solution before it is kept with status unknown");
+  }
+  if (*stopped || !held) {
     zolmasol_setprosta(task, ZLM_SOL_BAS, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_BAS, ZLM_SOL_STA_UNKNOWN);
   }
-  return earliercode;
+  return *stopped ? r : earliercode;
+}
+
+// The interior optimum beside the basic answer that the primal simplex
+// going on from a basic optimum left: after a stop nothing confirmed it,
+// and it is kept with status unknown; otherwise it must agree with the
+// basic optimum (lo_agreeinterior).
+void finishinterior(zlmtaskt *task, bool stopped)
+{
+  if (!stopped) {
+    lo_agreeinterior(task);
+  } else if (optimalsol(task, ZLM_SOL_ITR)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The interior optimum is kept with status unknown beside the stopped primal "
+                 "simplex.\n");
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  }
 }
 
 }  // namespace
@@ -2241,9 +2282,9 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
     // The information items count the work and the time of all runs.
     // A basic optimum that the primal simplex goes on from (finish) is set
     // aside, and stands with its code unless the runs after it settle the
-    // problem; they hand the problem to no other simplex.
+    // problem or are stopped; they hand the problem to no other simplex.
     keptsolution interior(ZLM_SOL_ITR), refused(ZLM_SOL_BAS), earlier(ZLM_SOL_BAS);
-    bool reanswer = false, finishing = false;
+    bool reanswer = false, finishing = false, stoppedfinish = false;
     int32_t asked = optimizer, handed = 0, refusedcode = r, earliercode = r;
     while (next.retry) {
       if (next.other) {
@@ -2277,7 +2318,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
                      !finishing && handoverto(later, handed) >= 0, &next);
       before.addto(task);
     }
-    if (finishing) r = takefinish(task, earlier, r, earliercode, true);
+    if (finishing) r = takefinish(task, earlier, r, earliercode, true, &stoppedfinish);
     if (decided(task, ZLM_SOL_BAS) || decided(task, ZLM_SOL_ITR)) {
       refused.drop(task);
     } else if (handed && softcode(r)) {
@@ -2285,7 +2326,7 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
       r = refusedcode;
     }
     interior.restore(task);
-    if (finishing) lo_agreeinterior(task);
+    if (finishing) finishinterior(task, stoppedfinish);
     if (reanswer && decided(task, ZLM_SOL_BAS))
       if (const int32_t w = interiorfrombasic(task)) return w;
     return r;
@@ -2303,8 +2344,10 @@ int32_t lo_finishbasic(zlmtaskt *task, bool held)
     const runcounts before = runcounts::take(task);
     const int32_t r = lo_optimize_from(task, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, true, true);
     before.addto(task);
-    const int32_t f = takefinish(task, earlier, r, ZLM_RES_OK, held);
+    bool stopped = false;
+    const int32_t f = takefinish(task, earlier, r, ZLM_RES_OK, held, &stopped);
     interior.restore(task);
+    if (stopped) finishinterior(task, true);
     return softcode(r) ? f : r;
   } catch (const std::bad_alloc &) {
     return resreport_err_space(__FILE__, __LINE__, task);

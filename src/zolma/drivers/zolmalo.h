@@ -383,8 +383,11 @@ int32_t lo_optimize_from(zlmtaskt *task, int32_t optimizer, bool hotstart, bool 
 // its bounds; its answer is taken when it ends optimal, otherwise the basic
 // solution before it is put back, keeping its optimal status when it held
 // within the tolerances (held) and with status unknown when a check on the
-// task refused it. The interior solution stays as it was. The information
-// items count this run on top of the task's. Response code.
+// task refused it. A stop of the run (a callback, a time or tick limit)
+// puts the basic solution back with status unknown, and an interior
+// optimum too, and returns the code of the stop; otherwise the interior
+// solution stays as it was. The information items count this run on top of
+// the task's. Response code.
 int32_t lo_finishbasic(zlmtaskt *task, bool held);
 // An interior optimum beside a basic one must agree with it, as after any
 // run of the driver: whether the task's interior optimum misses its basic
