@@ -397,6 +397,51 @@ TEST_F(TaskTest, HotOptimumKeepsItsBasicItemsWithinTheirBounds)
   }
 }
 
+// The same hot starts with the primal simplex that goes on from that basis
+// stopped by the callback at its start: the postsolved point, 13.6% below
+// the optimum, is kept with status unknown beside the code of the stop.
+TEST_F(TaskTest, HotOptimumStoppedInItsFinishIsUnknown)
+{
+  for (const ZLMint32t optimizer :
+       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX}) {
+    SCOPED_TRACE(testing::Message() << "optimizer " << optimizer);
+    ZLMtask_t t = nullptr;
+    ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+    const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/two_optima_presolved_slip";
+    ASSERT_EQ(ZLM_readdata(t, (path + ".mps.gz").c_str()), 0);
+    ASSERT_EQ(ZLM_readsolution(t, ZLM_SOL_BAS, (path + ".basis").c_str()), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+    ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, ZLM_PRESOLVE_MODE_ON), 0);
+    // The finish iterates within the simplex run, after the presolved
+    // problem's engine has ended.
+    struct Stop {
+      bool ended = false, stopped = false;
+    } stop;
+    ASSERT_EQ(ZLM_putcallbackfunc(
+                  t,
+                  [](ZLMtask_t, void *h, ZLMint32t code, const ZLMrealt *, const ZLMint32t *,
+                     const ZLMint64t *) -> ZLMint32t {
+                    auto &s = *static_cast<Stop *>(h);
+                    if (code == ZLM_CALLBACK_END_SIMPLEX) s.ended = true;
+                    if (s.ended && code == ZLM_CALLBACK_ITERATING_SIMPLEX) s.stopped = true;
+                    return s.stopped;
+                  },
+                  &stop),
+              0);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(trm, ZLM_RES_TRM_USER_CALLBACK);
+    ZLMint32t solsta = ZLM_SOL_STA_OPTIMAL;
+    ASSERT_EQ(ZLM_getsolsta(t, ZLM_SOL_BAS, &solsta), 0);
+    EXPECT_EQ(solsta, ZLM_SOL_STA_UNKNOWN);
+    ZLMrealt obj = 0.0;
+    ASSERT_EQ(ZLM_getprimalobj(t, ZLM_SOL_BAS, &obj), 0);
+    EXPECT_NEAR(obj, -486.9438, 1e-3);
+    EXPECT_EQ(ZLM_deletetask(&t), 0);
+  }
+}
+
 // Infeasible LPs with entries of 1e4..1e8 and bounds of up to 1e9. Started
 // from the answer of a run on perturbed costs, the dual simplex handed out
 // Farkas vectors with an objective of 3e-5 (hot_farkas_loose_a) and 130

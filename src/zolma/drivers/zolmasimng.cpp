@@ -1345,7 +1345,8 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
       // 2.2e10, left the objective 13.6% below it). The primal simplex
       // goes on from that basis on the task's own rows with the engine's
       // tolerances, judged by the basis tolerances; its answer is taken
-      // when it is optimal, otherwise this one stays.
+      // when it is optimal, otherwise this one stays: with status unknown
+      // beside the code of a stop that left it unconfirmed.
       ZLM_echotask(task, ZLM_STREAM_LOG,
                    "The presolved optimum leaves a basic item beyond its bound on the task: the "
                    "primal simplex goes on from its basis without presolve.\n");
@@ -1361,7 +1362,17 @@ int32_t solvecopied(zlmtaskt *task, const simngtimert *timer, int32_t h, bool pr
         ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_PRIMAL_SIMPLEX);
         r = run(zolmasimng_directpath, ZLM_SIM_HOTSTART_STATUS_KEYS);
         ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, asked);
-        if (r != ZLM_RES_OK || trm != ZLM_RES_OK || solsta != ZLM_SOL_STA_OPTIMAL) {
+        const bool stopped =
+            r == ZLM_RES_OK && (trm == ZLM_RES_TRM_USER_CALLBACK || trm == ZLM_RES_TRM_MAX_TIME ||
+                                trm == ZLM_RES_TRM_MAX_TICKS);
+        if (stopped) {
+          ZLM_echotask(task, ZLM_STREAM_LOG,
+                       "The primal simplex was stopped: the presolved optimum is kept with status "
+                       "unknown.\n");
+          answer.restore(task);
+          prosta = ZLM_PRO_STA_UNKNOWN;
+          solsta = ZLM_SOL_STA_UNKNOWN;
+        } else if (r != ZLM_RES_OK || trm != ZLM_RES_OK || solsta != ZLM_SOL_STA_OPTIMAL) {
           ZLM_echotask(task, ZLM_STREAM_LOG,
                        "The primal simplex ended on no optimum: the presolved optimum stands.\n");
           answer.restore(task);
