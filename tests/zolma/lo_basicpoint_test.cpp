@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/checker.h"
@@ -215,5 +216,36 @@ TEST(LoBasicPoint, StoppedFinishKeepsTheEarlierBasisUnknown)
     ZLMrealt obj = 0.0;
     ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_BAS, &obj), 0);
     EXPECT_NEAR(obj, -486.9438, 1e-3);
+  }
+}
+
+// The default optimizer and the interior point, presolve on and off: the
+// identified basis of parallel free columns, basic at 5.4e15 and 4.4e15,
+// left two fixed rows 0.8 off their values 1.6e4 and 4.8e4, within the
+// rounding of their terms, and the objective -2.7277e11 was reported
+// optimal, 9e-4 below the optimum -2.72522567e11 that the simplex and
+// rational arithmetic find. Such a miss now counts as one at a bound, and
+// the simplex makes the point anew from that basis. (Terms of 4.4e14 that
+// cancel in another fixed row leave every answer 4.3e-3 off it: the check
+// is on the task's scale.)
+TEST(LoBasicPoint, FixedRowsOffTheirValuesAreMadeAnew)
+{
+  for (const auto &[optimizer, presolve] :
+       {std::pair{ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_ON},
+        std::pair{ZLM_OPTIMIZER_FREE, ZLM_PRESOLVE_MODE_OFF},
+        std::pair{ZLM_OPTIMIZER_INTPNT, ZLM_PRESOLVE_MODE_OFF}}) {
+    SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                 std::to_string(presolve));
+    ReadTask t("lp/fixed_rows_parallel_free_columns.mps.gz", optimizer, presolve);
+    const zolmatest::Problem p = zolmatest::gather(t.task);
+    ZLMrescodee trm = ZLM_RES_OK;
+    ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+    ASSERT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check c =
+        zolmatest::check(p, zolmatest::fetch(t.task, p, ZLM_SOL_BAS), 1.0, 1e-6);
+    const zolmatest::Relative rel = zolmatest::relative(p, c);
+    EXPECT_NEAR(c.pobj, -272522567423.0, 1e-9 * 272522567423.0);
+    EXPECT_LT(rel.primal, 1e-9);
+    EXPECT_LT(rel.dual, 1e-9);
   }
 }

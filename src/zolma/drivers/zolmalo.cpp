@@ -192,6 +192,9 @@ struct residuals {
   // The same distance beyond the bound, which the primal measures judge
   // on the scale of all bounds.
   double beyond = 0.0;
+  // A basic solution's largest distance of a nonbasic fixed row or column
+  // from its value, relative to 1 + that value.
+  double fixedoff = 0.0;
   // A basic solution's largest distance of a basic row or column beyond
   // one of its bounds, relative to 1 + that bound, the row activities
   // summed in long double.
@@ -314,6 +317,10 @@ void boundmiss(residuals *check, int32_t status, double l, double u, double x)
   const double d = boundoffset(status, l, u, x);
   check->atbound = std::fmax(check->atbound, std::isnan(d) ? INF : d);
   check->beyond = std::fmax(check->beyond, -d);
+  if (status == LO_ACT_STA_FIXED && std::isfinite(l) && l == u) {
+    const double f = std::fabs(x - l) / (1.0 + std::fabs(l));
+    check->fixedoff = std::fmax(check->fixedoff, std::isnan(f) ? INF : f);
+  }
 }
 
 // Adds a basic item to the check of a basic solution: its distance beyond
@@ -611,6 +618,28 @@ allowance basisallowance(zlmtaskt *task)
   const allowance most = slotallowance(task, 1);
   return {most.primal / SUSPECT_FACTOR, most.dual / SUSPECT_FACTOR, most.gap,
           lo_basis_item_tolerance(task)};
+}
+
+// The largest distance from its value that a basic optimum may leave a
+// nonbasic fixed item, relative to 1 + that value: the primal allowance of
+// a basic optimum, on the item's own scale. Such a miss is a violation,
+// which a simplex leaves within its tolerance on its scaled view (bounded
+// greenbea's fixed rows 2.6e-7 off their values); beyond the allowance
+// the point is not its basis's. A near-singular basis of parallel free
+// columns, basic at 5.4e15 and 4.4e15, left two fixed rows of values 1.6e4
+// and 4.8e4 0.8 off them, within the rounding of their terms and of the
+// primal allowance on the bounds' scale of 1.6e13, and the basic objective
+// 9e-4 below the optimum.
+double fixedallowance(zlmtaskt *task) { return slotallowance(task, 1).primal; }
+
+// Whether a basic solution with the residuals res is not its basis's
+// point: a nonbasic item inside its bounds off the bound its status names
+// by more than the basis tolerance (SUSPECT_FACTOR times it) on its own
+// scale, or a fixed one off its value beyond fixedallowance.
+bool offbasis(zlmtaskt *task, const residuals &res)
+{
+  return !(res.atbound <= SUSPECT_FACTOR * lo_basis_item_tolerance(task)) ||
+         !(res.fixedoff <= fixedallowance(task));
 }
 
 // Whether a basis the optimizer left without a status, with the residuals
@@ -998,6 +1027,13 @@ int32_t finishslot(zlmtaskt *task, lolevelt &root, int32_t basic, const std::vec
                  "The basic solution mapped back leaves a nonbasic item %.2e off its bound, of "
                  "%.2e allowed.\n",
                  res.atbound, atbound);
+    *suspect = true;
+  }
+  if (basic && !(res.fixedoff <= fixedallowance(task))) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The basic solution mapped back leaves a nonbasic fixed item %.2e off its value, "
+                 "of %.2e allowed.\n",
+                 res.fixedoff, fixedallowance(task));
     *suspect = true;
   }
   if (!(res.primal <= most.primal && res.dual <= most.dual && res.gap <= most.gap &&
@@ -1858,8 +1894,7 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
     // it stands, whose factor makes the point anew and repairs the basis;
     // the interior solution keeps what it has.
     if (suspect[1] && !hotstart && !stopped && interioroptimizer(optimizer) &&
-        zolmasol_isdefined(task, ZLM_SOL_BAS) &&
-        !(basres.atbound <= SUSPECT_FACTOR * lo_basis_item_tolerance(task))) {
+        zolmasol_isdefined(task, ZLM_SOL_BAS) && offbasis(task, basres)) {
       ZLM_echotask(task, ZLM_STREAM_LOG,
                    "The basic solution is not its basis's point: the simplex makes the point anew "
                    "from its basis without presolve.\n");
