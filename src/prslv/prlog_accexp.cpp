@@ -6,7 +6,8 @@
 // before any change.
 //
 // Primal exponential cone (code 8), x0 >= x1 exp(x2 / x1):
-//   ACCPRIMALEXPZEROX0      x0 <= 0, x1 in no row: x1 = 0, x0 >= 0, x2 <= 0
+//   ACCPRIMALEXPZEROX0      x0 <= 0, x1 in no row (nor of a negative cost
+//                           the undo cannot carry): x1 = 0, x0 >= 0, x2 <= 0
 //   ACCPRIMALEXPZEROX1      x1 <= 0: x0 >= 0, x1 >= 0, x2 <= 0
 //   ACCPRIMALEXPDUALZEROS0  x0 free of cost: x1 >= 0
 //   ACCPRIMALEXPDUALZEROS2  x2 free of cost: x0 >= 0, x1 >= 0
@@ -68,6 +69,24 @@ bool rowliftsx1(const prslv_settings *settings, const prslv *p, const prslv_work
   prslv_col_first_active(p, e.x[2], &i2, &a2);
   if (i1 != i2 || work->conz[i1] != 2 || p->bkc[i1] != BK_FX || a1 == 0.0) return false;
   return p->blc[i1] / a1 > settings->tolx;
+}
+
+// x0 <= 0 with x1 in no row: x1's reduced cost comes back as its cost, and
+// a negative one lies in the cone's dual (y0, y1, y2) only with y2 < 0 and
+// y0 >= -y2 exp(y1 / y2 - 1), that is at the apex x2 = 0 with a large
+// enough dual of x2's bound. The reduced problem may answer that dual 0
+// where another constraint holds x2 at zero as well, and the undo then
+// finds no step along x0 (a planted problem with an optimum came back
+// primal ill-posed). The undo carries the cost where x1 is fixed or has an
+// upper bound at zero of its own (their bound duals take it), or where x2
+// is fixed at zero (it lends the step); elsewhere the cone stays for the
+// optimizer.
+bool costneedsapex(const prslv *p, const expacc &e, double t15)
+{
+  int32_t x1 = e.x[1], x2 = e.x[2];
+  bool x1held = p->bkx[x1] == BK_FX || (prslv_hasupper(p->bkx[x1]) && std::fabs(p->bux[x1]) <= t15);
+  bool x2zero = p->bkx[x2] == BK_FX && std::fabs(p->blx[x2]) <= t15;
+  return p->cx[x1] < 0.0 && !x1held && !x2zero;
 }
 
 // A member made zero: ranged at [0, 0] unless fixed.
@@ -150,7 +169,7 @@ int32_t prslv_pexpzerox0(const prslv_settings *settings, prslv *p, prslv_sol *so
   // set their duals: min -x0 - x1, x0 + x1 = 0, x0 <= 0 needs y = -1 and
   // would come back primal ill-posed though its optimum 0 is attained. A
   // cone whose x1 lies in rows is left to the optimizer.
-  if (work->varnz[e.x[1]] != 0) return PRSLV_OK;
+  if (work->varnz[e.x[1]] != 0 || costneedsapex(p, e, t15)) return PRSLV_OK;
   int32_t *ints = nullptr;
   double *dbls = nullptr;
   int32_t r = snapshot(settings, p, stats, work, ACCPRIMALEXPZEROX0, e, &ints, &dbls);

@@ -487,6 +487,12 @@ const FileCase kFiles[] = {
     // handed in, and the dual form called 1630.814, 4.4e-5 below the
     // optimum, optimal; without presolve every form ended unknown.
     {"planted/rowscaled_dual_far.cbf", 1630.8862206526162},
+    // An exponential ACC whose head is held at zero, with x1 of cost
+    // -0.0255 in no row: the optimum sits at the apex, where x2's bound at
+    // zero and another cone hold the same column; the reduced answer gave
+    // all of it to the other cone, and the way back, left no dual of x2's
+    // bound to carry x1's cost, answered ill-posedness with presolve.
+    {"planted/pexp_zero_head_costly_member.cbf", -9.886129154631153},
 };
 
 TEST(PlantedFiles, AnswerTheirOptimum)

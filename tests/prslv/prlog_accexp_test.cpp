@@ -102,6 +102,44 @@ TEST(AccExp, PinnedMembersBecomeBounds)
   EXPECT_EQ(f.p()->stk_num, 3);
 }
 
+// x0 held at zero, x1 in no row of cost -1: the cone's dual carries that
+// cost only with y2 < 0, at the apex. A bound of x1 at zero of its own, or
+// x2 fixed at zero, takes it on the way back and the ACC goes; otherwise it
+// stays, as the reduced answer may give x2's bound no dual where x2's row
+// holds it at zero too (the way back then called the problem ill posed).
+TEST(AccExp, NegativeCostOfThePinnedMember)
+{
+  struct Pin {
+    const char *label;
+    Lp lp;
+    bool reduced;
+  } cases[] = {
+      {"x1 free, x2 free",
+       acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, -1}, {BK_RA, -5, 5, -1}}), false},
+      {"x1 <= 0 of its own",
+       acc_columns({{BK_RA, -1, 0, 0}, {BK_RA, -2, 0, -1}, {BK_RA, -5, 5, -1}}), true},
+      {"x1 fixed at 0", acc_columns({{BK_RA, -1, 0, 0}, {BK_FX, 0, 0, -1}, {BK_RA, -5, 5, -1}}),
+       true},
+      {"x2 fixed at 0", acc_columns({{BK_RA, -1, 0, 0}, {BK_FR, -inf, inf, -1}, {BK_FX, 0, 0, 1}}),
+       true},
+  };
+  for (const Pin &c : cases) {
+    PresolveFixture f(c.lp);
+    Cone cone(AFCOCO_TYPE_PEXP, {0, 1, 2});
+    AccList list(f, {cone});
+    ASSERT_EQ(prslv_save_problem(f.p()), 0);
+    ASSERT_EQ(prslv_pexpzerox0(&f.settings(), f.p(), &f.sol(), &f.stats(), &f.work(), 0), 0)
+        << c.label;
+    ASSERT_EQ(f.stats().status, 0) << c.label;
+    if (c.reduced) {
+      expect_conic_recovers(f, c.lp, {cone}, c.label);
+    } else {
+      EXPECT_EQ(f.p()->stk_num, 0) << c.label;
+      EXPECT_TRUE(afcoco_isactive(f.p()->acc, 0)) << c.label;
+    }
+  }
+}
+
 TEST(AccExp, BoundsOffTheConeGiveCertificates)
 {
   struct Cert {
