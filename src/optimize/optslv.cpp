@@ -602,6 +602,12 @@ int32_t optslv_presolve_relay(void *data, int32_t code, prslv_stats *stats)
 
 bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, optitrsolt *sol)
 {
+  // An optimal basic solution is judged as the path's identification
+  // judges its own: the purification's simplex clean-up on a badly scaled
+  // LP (columns of 2e11 beside dual residuals of 4e-12) ended optimal with
+  // its objective 560.11 beside its dual objective 560.94, the optimum
+  // being 557.06.
+  if (sol->solsta == 1) return atbounds(lp, sol) && verified(lp, sett, sol, false, true);
   if (sol->solsta == 5) return basicfarkasheld(lp, sett, sol);
   if (sol->solsta != 6) return certified(lp, sett, sol);
   std::vector<double> xc(lp->m);

@@ -147,9 +147,11 @@ void optslv_purifsettings(const optslvsettingst *sett, purif_settings *param);
 // tolerance: a Farkas vector's bound value positive with its residuals
 // within the tolerance of it, a ray's objective negative with its
 // violations (of the activities of its columns) within the tolerance of
-// it, each sum carried in twice the working precision. Any other status
-// holds. A Farkas vector becomes its row duals y = slc − suc with the
-// bound duals they call for (the ones judged).
+// it, each sum carried in twice the working precision. An optimal basic
+// solution (status 1) holds when its nonbasic items sit at their bounds
+// and it meets the path's feasibility and gap tolerances on the problem.
+// Any other status holds. A Farkas vector becomes its row duals
+// y = slc − suc with the bound duals they call for (the ones judged).
 bool optslv_certified(const optlpt *lp, const homoptlp_settings *sett, optitrsolt *sol);
 
 struct optdatt;

@@ -61,4 +61,41 @@ TEST(LegacyBasicSolution, OneBasicEntryPerRowFromEitherForm)
     }
 }
 
+// Badly scaled random LPs (columns up to 1e11, entries from 0.2 to 3e11)
+// solved unscaled: the purification's simplex clean-up on the problem
+// itself ended optimal with its dual objective off its primal one (560.94
+// beside 560.11, the optimum being 557.06; 235064.6 beside 235069.7, the
+// maximum being 10723146.6), and the basic solution reached the task as
+// optimal. An optimal basic solution closes its duality gap.
+TEST(LegacyBasicSolution, AnOptimalBasisClosesItsGap)
+{
+  for (const char *file : {"deprecated_purified_gap.mps.gz", "deprecated_purified_gap_max.mps.gz"})
+    for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
+      for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+        SCOPED_TRACE(testing::Message() << file << ", form " << form << ", presolve " << presolve);
+        ZLMenv_t env = nullptr;
+        ZLMtask_t task = nullptr;
+        ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+        ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+        const zolmatest::Problem p = zolmatest::gather(task);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_OPTIMIZER, ZLM_OPTIMIZER_DEPRECATED_INTPNT), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_SOLVE_FORM, form), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(task, ZLM_IPAR_INTPNT_SCALING, ZLM_SCALING_NONE), 0);
+        ZLMrescodee trm = ZLM_RES_ERR_UNKNOWN;
+        ASSERT_EQ(ZLM_optimizetrm(task, &trm), 0);
+        int32_t defined = 0;
+        ASSERT_EQ(ZLM_solutiondef(task, ZLM_SOL_BAS, &defined), 0);
+        zolmatest::Solution bas;
+        if (defined) bas = zolmatest::fetch(task, p, ZLM_SOL_BAS);
+        ZLM_deletetask(&task);
+        ZLM_deleteenv(&env);
+        if (!defined || bas.solsta != ZLM_SOL_STA_OPTIMAL) continue;
+        const zolmatest::Check c = zolmatest::check(p, bas, 1.0, 1e-6);
+        EXPECT_LE(zolmatest::relative(p, c).gap, 1e-6) << c.pobj << " " << c.dobj;
+      }
+}
+
 }  // namespace
