@@ -249,3 +249,30 @@ TEST(LoBasicPoint, FixedRowsOffTheirValuesAreMadeAnew)
     EXPECT_LT(rel.dual, 1e-9);
   }
 }
+
+// A maximization whose free column x0, of cost -2.33, stands alone in a
+// row of upper bound with entry 2.3e7: the problem is unbounded along x0
+// (in rational arithmetic too). Presolve substituted x0 out and left the
+// row's slack a cost of 1e-7, too small to prove the ray, and every
+// optimizer reported an optimum whose row dual had the wrong sign by 1e-7,
+// within the dual allowance but 2.33 on x0's own scale. Every run now ends
+// on the ray.
+TEST(LoBasicPoint, RowDualWrongOnItsEntriesScaleIsNoOptimum)
+{
+  for (const int32_t optimizer : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT,
+                                  ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                   std::to_string(presolve));
+      ReadTask t("lp/free_singleton_ray_large_entry.mps.gz", optimizer, presolve);
+      const zolmatest::Problem p = zolmatest::gather(t.task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+      EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
+      ASSERT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_DUAL_INFEAS_CER);
+      const zolmatest::Check c =
+          zolmatest::check(p, zolmatest::fetch(t.task, p, ZLM_SOL_BAS), 0.0, 1e-7);
+      EXPECT_GT(c.pobj, 0.0);
+      EXPECT_LE(c.pviol, 1e-6 * c.pobj);
+    }
+}

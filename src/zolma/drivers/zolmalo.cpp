@@ -199,6 +199,11 @@ struct residuals {
   // one of its bounds, relative to 1 + that bound, the row activities
   // summed in long double.
   double basicbeyond = 0.0;
+  // The largest wrong sign of a row's dual times the largest magnitude of
+  // the row's entries, relative to 1 + the largest cost: the row's dual
+  // infeasibility as its columns see it, whose moves change the row's
+  // activity by that much per unit.
+  double rowdual = 0.0;
   // A certificate that passed its checks on the task and was written with
   // its status.
   bool certificate = false;
@@ -223,6 +228,9 @@ struct residualsum {
   double h;
   residuals r;
   double pviol = 0.0, dviol = 0.0, bmax = 0.0, cmax = 0.0;
+  // Per row: the wrong sign of its dual and the largest magnitude of its
+  // entries.
+  std::vector<double> rowviol, rowamax;
   ddnum pobj, dobj;
   double objterms = 0.0;
 
@@ -247,20 +255,28 @@ struct residualsum {
     pviol = std::fmax(pviol, std::fmax(l - x, x - u));
     r.item = std::fmax(r.item, std::fmax(l - x, x - u) / (1.0 + size(l, u)));
   }
-  void dualside(double l, double u, double sl, double su)
+  // Returns the item's dual violation.
+  double dualside(double l, double u, double sl, double su)
   {
     bmax = std::fmax(bmax, size(l, u));
     // Duals in the minimization form: nonnegative, zero on a missing bound.
     const double dl = h * sl, du = h * su;
-    dviol = std::fmax(dviol, std::fmax(-dl, -du));
+    double v = std::fmax(-dl, -du);
     if (std::isfinite(l))
       addterm(dobj, sl, l);
     else
-      dviol = std::fmax(dviol, std::fabs(dl));
+      v = std::fmax(v, std::fabs(dl));
     if (std::isfinite(u))
       addterm(dobj, -su, u);
     else
-      dviol = std::fmax(dviol, std::fabs(du));
+      v = std::fmax(v, std::fabs(du));
+    dviol = std::fmax(dviol, v);
+    return v;
+  }
+  void row(double l, double u, double sl, double su)
+  {
+    rowviol.push_back(dualside(l, u, sl, su));
+    rowamax.push_back(0.0);
   }
   void column(const zlmtaskt *task, int32_t j, double x, double sl, double su, const double *y,
               int32_t cnt, const int32_t *sub, const double *val)
@@ -270,7 +286,10 @@ struct residualsum {
     primalside(l, u, x);
     dualside(l, u, sl, su);
     double d = task->c[j] - sl + su;
-    for (int32_t k = 0; k < cnt; ++k) d -= val[k] * y[sub[k]];
+    for (int32_t k = 0; k < cnt; ++k) {
+      d -= val[k] * y[sub[k]];
+      rowamax[sub[k]] = std::fmax(rowamax[sub[k]], std::fabs(val[k]));
+    }
     dviol = std::fmax(dviol, std::fabs(d));
     r.item = std::fmax(r.item, std::fabs(d) / (1.0 + std::fabs(task->c[j])));
     cmax = std::fmax(cmax, std::fabs(task->c[j]));
@@ -280,6 +299,8 @@ struct residualsum {
   {
     r.primal = pviol / (1.0 + bmax);
     r.dual = dviol / (1.0 + cmax);
+    for (size_t i = 0; i < rowviol.size(); ++i)
+      r.rowdual = std::fmax(r.rowdual, rowviol[i] * rowamax[i] / (1.0 + cmax));
     // Only the gap beyond what the rounding of the solution can leave
     // counts.
     ddnum diff;
@@ -438,7 +459,7 @@ int32_t writesolution(zlmtaskt *task, int32_t which, const losolt &sol,
     for (int32_t i = 0; i < numcon; ++i) {
       double l, u;
       expandbound(task->bkc[i], task->blc[i], task->buc[i], &l, &u);
-      sum.dualside(l, u, tslc[i], tsuc[i]);
+      sum.row(l, u, tslc[i], tsuc[i]);
     }
   taskcolumns cols(task);
   for (int32_t j = 0; j < numvar; ++j) {
@@ -1970,13 +1991,23 @@ int32_t solvechain(zlmtaskt *task, int32_t optimizer, int64_t t0, bool noreduce,
   // simplex goes on from that basis on the task, with the engine's own
   // tolerances and judged by the basis tolerances; its answer is taken
   // when it is an optimum that holds, otherwise this one stays.
+  // So does a basic optimum mapped back whose row dual has the wrong sign
+  // within the dual allowance but not on the scale of the row's entries:
+  // a free column of cost -2.33 alone in a row of upper bound with entry
+  // 2.3e7, substituted out, left the row's slack a cost of 1e-7, too small
+  // to prove the ray it gives; the task's problem is unbounded along that
+  // column, whose reduced cost at the row's dual 0 is 2.33.
+  const bool dualbeyond = basres.rowdual > slotallowance(task, 1).dual;
   if (f == ZLM_RES_OK && !noreduce && changed && basicholds && !stopped &&
       (simplexoptimizer(optimizer) || interioroptimizer(optimizer)) &&
       zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_OPTIMAL &&
-      basres.basicbeyond > simtask_settings().tol_x) {
+      (basres.basicbeyond > simtask_settings().tol_x || dualbeyond)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
-                 "The basic solution mapped back leaves a basic item beyond its bound: the primal "
-                 "simplex goes on from its basis without presolve.\n");
+                 "%s: the primal simplex goes on from its basis without presolve.\n",
+                 dualbeyond ? "The basic solution mapped back leaves a row dual of the wrong sign "
+                              "beyond the dual allowance on the scale of the row's entries"
+                            : "The basic solution mapped back leaves a basic item beyond its "
+                              "bound");
     next->retry = next->refine = next->finish = true;
     return e;
   }
@@ -2192,10 +2223,18 @@ int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t ear
 // The interior optimum beside the basic answer that the primal simplex
 // going on from a basic optimum left: after a stop nothing confirmed it,
 // and it is kept with status unknown; otherwise it must agree with the
-// basic optimum (lo_agreeinterior).
+// basic optimum (lo_agreeinterior), and beside a certificate it is no
+// optimum at all.
 void finishinterior(zlmtaskt *task, bool stopped)
 {
-  if (!stopped) {
+  const bool certificate = settles(task, ZLM_SOL_BAS) && !optimalsol(task, ZLM_SOL_BAS);
+  if (!stopped && certificate && optimalsol(task, ZLM_SOL_ITR)) {
+    ZLM_echotask(task, ZLM_STREAM_LOG,
+                 "The interior optimum is kept with status unknown beside the certificate of the "
+                 "primal simplex.\n");
+    zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
+    zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
+  } else if (!stopped) {
     lo_agreeinterior(task);
   } else if (optimalsol(task, ZLM_SOL_ITR)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
