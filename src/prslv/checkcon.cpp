@@ -179,7 +179,7 @@ int32_t relax_variable(const prslv_settings *settings, prslv *p, prslv_sol *sol,
                        prslv_work *work, int32_t j)
 {
   const spmatt *a = p->a;
-  double tolx = settings->tolx;
+  double tolx = prslv_implied_tolx(settings, p, j);
   int32_t n = static_cast<int32_t>(a->end[j] - a->begin[j]);
   const int32_t *rows = a->index + a->begin[j];
   const double *vals = a->value + a->begin[j];
@@ -241,6 +241,15 @@ void offer(int32_t *src, double *val, int32_t none, int32_t source, double candi
 }
 
 }  // namespace
+
+double prslv_implied_tolx(const prslv_settings *settings, const prslv *p, int32_t j)
+{
+  const spmatt *a = p->a;
+  double scale = std::fmax(1.0, std::fabs(p->cx[j]));
+  for (int64_t q = a->begin[j]; q < a->end[j]; ++q)
+    if (p->bkc[a->index[q]] != BK_FR) scale = std::fmax(scale, std::fabs(a->value[q]));
+  return settings->tolx / scale;
+}
 
 void prslv_implied_col_bounds(const prslv_settings *settings, const prslv *p, const spmatt *acolt,
                               const int32_t *use, const int32_t *minninf, const int32_t *maxninf,

@@ -37,6 +37,11 @@ void prslv_implied_col_bounds(const prslv_settings *settings, const prslv *p, co
                               const int32_t *use, const int32_t *minninf, const int32_t *maxninf,
                               const double *actmin, const double *actmax, int32_t *lo_src,
                               int32_t *up_src, double *lo_val, double *up_val);
+// How far a bound that rows imply on x_j may miss j's own bound and still
+// count as implied: tolx on the scale of j's entries and cost, so that x_j
+// sent that far past its bound moves no row and not the objective by more
+// than tolx. A column of large entries (small values) gets less than tolx.
+double prslv_implied_tolx(const prslv_settings *settings, const prslv *p, int32_t j);
 // a/b equals c/d within max(1, |a/b|, |c/d|) tols^1.5.
 bool prslv_ratio_eq(const prslv *p, const prslv_settings *settings, double a, double b, double c,
                     double d);

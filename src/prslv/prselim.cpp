@@ -353,10 +353,9 @@ int32_t prselim_try(const prslv_settings *settings, const prslv *p, const prslv_
   for (int32_t j = 0; j < n; ++j) {
     int32_t bk = p->bkx[j];
     if (bk == BK_FX || work->varnz[j] <= 0 || !work->varok[j]) continue;
-    if (prslv_haslower(bk) && !(lo_src[j] != none && lo_val[j] >= p->blx[j] - settings->tolx))
-      continue;
-    if (prslv_hasupper(bk) && !(up_src[j] != none && up_val[j] <= p->bux[j] + settings->tolx))
-      continue;
+    double tolx = prslv_implied_tolx(settings, p, j);
+    if (prslv_haslower(bk) && !(lo_src[j] != none && lo_val[j] >= p->blx[j] - tolx)) continue;
+    if (prslv_hasupper(bk) && !(up_src[j] != none && up_val[j] <= p->bux[j] + tolx)) continue;
     bool inrow = false;
     for (int64_t q = a->begin[j]; q < a->end[j] && !inrow; ++q) {
       int32_t i = a->index[q];

@@ -17,6 +17,7 @@
 #include "cpub/spmat.h"
 #include "cpub/sysenv.h"
 #include "prslv/afcoco.h"
+#include "prslv/checkcon.h"
 #include "prslv/prlogred.h"
 #include "prslv/prselim.h"
 
@@ -65,7 +66,7 @@ bool implied_free(const prselim_run *run, int32_t j, int32_t n, const int32_t *r
 {
   const prslv *p = run->p;
   const prslv_work *w = run->work;
-  double tolx = run->settings->tolx;
+  double tolx = prslv_implied_tolx(run->settings, p, j);
   int32_t bkj = p->bkx[j], k = bkj;
   bool jlo = prslv_haslower(bkj), jup = prslv_hasupper(bkj);
   for (int32_t q = 0; q < n && k != BK_FR; ++q) {

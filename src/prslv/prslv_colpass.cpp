@@ -20,6 +20,7 @@
 #include "cpub/spmat.h"
 #include "cpub/stkbuf.h"
 #include "cpub/sysenv.h"
+#include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_colsins.h"
@@ -72,8 +73,9 @@ bool implied_free(const colpass &cp, int32_t g, int32_t jrow, int32_t j, double 
   double lo = 0.0, up = 0.0;
   prslv_tightestbounds(st, p, w->conok, w->minninf, w->maxninf, w->actmin, w->actmax, j, 2, rows,
                        vals, &losrc, &lo, &upsrc, &up);
-  if (prslv_haslower(bk) && (losrc == p->numcon || lo < p->blx[j] - st->tolx)) return false;
-  if (prslv_hasupper(bk) && (upsrc == p->numcon || up > p->bux[j] + st->tolx)) return false;
+  double tolx = prslv_implied_tolx(st, p, j);
+  if (prslv_haslower(bk) && (losrc == p->numcon || lo < p->blx[j] - tolx)) return false;
+  if (prslv_hasupper(bk) && (upsrc == p->numcon || up > p->bux[j] + tolx)) return false;
   return true;
 }
 

@@ -220,10 +220,10 @@ int32_t sweep(const prslv_settings *settings, prslv *p, prslv_sol *sol, prslv_st
     return r;
   }
   if (work->conok[i]) {
-    double tolx = settings->tolx;
     for (int32_t k = 0; k < *n && stats->status == 0; ++k) {
       int32_t j = list[k], bkx = p->bkx[j];
       if (bkx == BK_FX) continue;
+      double tolx = prslv_implied_tolx(settings, p, j);
       int32_t bk = BK_FR;
       double lo = 0.0, up = 0.0;
       prslv_impliedboundsw(settings, p, work, i, j, vals[j], &bk, &lo, &up);

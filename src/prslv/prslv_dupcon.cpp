@@ -243,8 +243,9 @@ int32_t singleton_member(pass &s, int32_t r, bool haslo, double tlo, int32_t lor
     if (hasls && !std::isinf(omax)) (a > 0.0 ? ilo : iup) = (ls - omax) / a;
     if (hasus && !std::isinf(omin)) (a > 0.0 ? iup : ilo) = (us - omin) / a;
     int32_t kb = p->bkx[c];
-    bool loimp = prslv_haslower(kb) && !std::isinf(ilo) && p->blx[c] - tolx <= ilo;
-    bool upimp = prslv_hasupper(kb) && !std::isinf(iup) && iup <= p->bux[c] + tolx;
+    double ctol = prslv_implied_tolx(st, p, c);
+    bool loimp = prslv_haslower(kb) && !std::isinf(ilo) && p->blx[c] - ctol <= ilo;
+    bool upimp = prslv_hasupper(kb) && !std::isinf(iup) && iup <= p->bux[c] + ctol;
     bool implied_free = (!prslv_haslower(kb) || loimp) && (!prslv_hasupper(kb) || upimp);
     int32_t code = PRSLV_OK;
     if (implied_free) {

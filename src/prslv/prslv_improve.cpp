@@ -166,9 +166,9 @@ int32_t relax_ranged_vars(prslv_improve_ctx *c)
 {
   prslv *p = c->p;
   const spmatt *a = p->a;
-  double tolx = c->settings->tolx;
   for (int32_t j = 0; j < c->numvar && c->stats->status == 0; ++j) {
     if (p->bkx[j] != BK_RA) continue;
+    double tolx = prslv_implied_tolx(c->settings, p, j);
     for (int64_t q = a->begin[j]; q < a->end[j]; ++q) {
       int32_t i = a->index[q];
       if (p->bkc[i] == BK_FR || !c->work->conok[i]) continue;

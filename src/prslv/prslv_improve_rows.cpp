@@ -188,7 +188,6 @@ int32_t dual_from_lone_col(prslv_improve_ctx *ctx, int32_t i)
 int32_t singleton_col(prslv_improve_ctx *ctx, int32_t i, int32_t j, bool *changed, bool *hasfree)
 {
   prslv *p = ctx->p;
-  double tolx = ctx->settings->tolx;
   if (p->bkx[j] == BK_FX) {
     sysenv_printf(p->sysenv, "j=%d\n", j);
     sysenv_fatal(p->sysenv, __FILE__, __LINE__, "j=%d", j);
@@ -207,6 +206,7 @@ int32_t singleton_col(prslv_improve_ctx *ctx, int32_t i, int32_t j, bool *change
   } else if (ctx->work->conok[i]) {
     double lo, up;
     prslv_imp_implied_xbounds(ctx, i, j, a, &lo, &up);
+    double tolx = prslv_implied_tolx(ctx->settings, p, j);
     bool rl = (bk == BK_LO || bk == BK_RA) && !std::isinf(lo) && lo >= p->blx[j] - tolx &&
               prslv_imp_xlo_noncircular(ctx, i, j, a);
     bool ru = (bk == BK_RA || bk == BK_UP) && !std::isinf(up) && up <= p->bux[j] + tolx &&
@@ -575,7 +575,7 @@ bool prslv_imp_sgl_implied_free(const prslv_improve_ctx *ctx, int32_t j)
   double a = 0.0, lo, up;
   prslv_col_first_active(p, j, &i, &a);
   prslv_imp_implied_xbounds(ctx, i, j, a, &lo, &up);
-  double tolx = ctx->settings->tolx;
+  double tolx = prslv_implied_tolx(ctx->settings, p, j);
   bool lok = !prslv_haslower(bk) ||
              (!std::isinf(lo) && lo >= p->blx[j] - tolx && prslv_imp_xlo_noncircular(ctx, i, j, a));
   bool uok = !prslv_hasupper(bk) ||

@@ -179,11 +179,11 @@ TEST(LoBasicPoint, RayFoundFromABasicOptimumDecides)
     }
 }
 
-// The primal simplex that goes on from a presolved basic optimum with a
-// basic column beyond its bound (the problem above whose optimum is
-// -428.8206391529424) is stopped by the callback at its start: the earlier
-// basis, 13.6% below the optimum, is kept with status unknown beside the
-// code of the stop, and no solution is called optimal.
+// The primal simplex that goes on from a presolved basic optimum whose row
+// dual has the wrong sign on the scale of the row's entries (the unbounded
+// problem below, whose presolved optimum 147660.25 is none) is stopped by
+// the callback at its start: the earlier basis is kept with status unknown
+// beside the code of the stop, and no solution is called optimal.
 TEST(LoBasicPoint, StoppedFinishKeepsTheEarlierBasisUnknown)
 {
   struct Stop {
@@ -193,7 +193,7 @@ TEST(LoBasicPoint, StoppedFinishKeepsTheEarlierBasisUnknown)
   for (const Stop s : {Stop{ZLM_OPTIMIZER_DUAL_SIMPLEX, 2}, Stop{ZLM_OPTIMIZER_PRIMAL_SIMPLEX, 2},
                        Stop{ZLM_OPTIMIZER_FREE, 1}}) {
     SCOPED_TRACE("optimizer " + std::to_string(s.optimizer));
-    ReadTask t("lp/two_optima_presolved_slip.mps.gz", s.optimizer, ZLM_PRESOLVE_MODE_ON);
+    ReadTask t("lp/free_singleton_ray_large_entry.mps.gz", s.optimizer, ZLM_PRESOLVE_MODE_ON);
     struct Count {
       int32_t at, seen = 0;
     } count{s.at};
@@ -215,7 +215,7 @@ TEST(LoBasicPoint, StoppedFinishKeepsTheEarlierBasisUnknown)
     EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
     ZLMrealt obj = 0.0;
     ASSERT_EQ(ZLM_getprimalobj(t.task, ZLM_SOL_BAS, &obj), 0);
-    EXPECT_NEAR(obj, -486.9438, 1e-3);
+    EXPECT_NEAR(obj, 147660.25, 1e-2);
   }
 }
 
