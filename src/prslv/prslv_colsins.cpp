@@ -17,6 +17,7 @@
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
 #include "prslv/prslv_dupvar.h"
+#include "prslv/prslv_improve_ctx.h"
 #include "prslv/prslv_passutil.h"
 
 namespace {
@@ -92,17 +93,18 @@ int32_t dominated_cols(const prslv_settings *settings, prslv *p, prslv_sol *sol,
     int32_t j = list[k], bk = p->bkx[j], jj = p->numcon + j;
     if (bk == BK_FX) continue;
     double a = vals[j], c = p->cx[j];
+    double room = prslv_imp_keyup(bk, p->bux[j]) - prslv_imp_keylo(bk, p->blx[j]);
     int32_t side = -1;  // 1 lower, 0 upper
     if (v.lo != none && v.lo != jj) {
-      if (a <= 0.0 && (bk == BK_LO || bk == BK_RA) && c - a * v.ylo >= -t)
+      if (a <= 0.0 && (bk == BK_LO || bk == BK_RA) && prslv_imp_nonneg(c - a * v.ylo, room, t))
         side = 1;
-      else if (a >= 0.0 && prslv_hasupper(bk) && c - a * v.ylo <= t)
+      else if (a >= 0.0 && prslv_hasupper(bk) && prslv_imp_nonneg(a * v.ylo - c, room, t))
         side = 0;
     }
     if (side < 0 && v.up != none && v.up != jj) {
-      if (a <= 0.0 && prslv_hasupper(bk) && c - a * v.yup <= t)
+      if (a <= 0.0 && prslv_hasupper(bk) && prslv_imp_nonneg(a * v.yup - c, room, t))
         side = 0;
-      else if (a >= 0.0 && prslv_haslower(bk) && c - a * v.yup >= -t)
+      else if (a >= 0.0 && prslv_haslower(bk) && prslv_imp_nonneg(c - a * v.yup, room, t))
         side = 1;
     }
     if (side < 0) continue;

@@ -15,6 +15,7 @@
 #include "prslv/checkcon.h"
 #include "prslv/prlog_util.h"
 #include "prslv/prlogred.h"
+#include "prslv/prslv_improve_ctx.h"
 #include "prslv/prslv_passutil.h"
 
 namespace {
@@ -333,14 +334,17 @@ int32_t prslv_dupvar_sinpair(const prslv_settings *settings, prslv *p, prslv_sol
   if (geq && g > e && !klo) return infeasible(-1.0);
   if (leq && g < -e && !kup) return infeasible(1.0);
   if (stats->status) return PRSLV_OK;
+  // A g of the wrong sign within e costs the objective g times k's room.
+  double room = prslv_imp_keyup(bk, p->bux[k]) - prslv_imp_keylo(bk, p->blx[k]);
+  bool gnonneg = prslv_imp_nonneg(g, room, e), gnonpos = prslv_imp_nonneg(-g, room, e);
   if (dfree) {
-    if (bk == BK_UP) return g <= e ? fixk(false) : PRSLV_OK;
+    if (bk == BK_UP) return gnonpos ? fixk(false) : PRSLV_OK;
     if (bk == BK_FR) return fixk(true);
-    if (g >= -e) return fixk(true);
-    return kup ? fixk(false) : PRSLV_OK;
+    if (gnonneg) return fixk(true);
+    return kup && gnonpos ? fixk(false) : PRSLV_OK;
   }
-  if (geq && g >= -e && klo) return fixk(true);
-  if (leq && g <= e && kup) return fixk(false);
+  if (geq && gnonneg && klo) return fixk(true);
+  if (leq && gnonpos && kup) return fixk(false);
   return PRSLV_OK;
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/checker.h"
+#include "presolved_file.h"
 #include "prslv/prslv_improve.h"
 #include "reduce_check.h"
 #include "zolma.h"
@@ -90,6 +92,26 @@ TEST(PrslvDominated, NearTieOfAWideColumnIsNotFixed)
       << log;
   ZLM_deletetask(&task);
   ZLM_deleteenv(&env);
+}
+
+// x1 in [0, 1.66e8] of cost 5.9e-9, the only column beside the slack in row
+// r19 (x1 entry 1.65e-7, r19 >= 1.75). The row's dual bounds and the pair
+// (x1, slack) leave the reduced cost of x1 at +5.9e-9, under the tolerance
+// 1e-8, and both the dominated-column test of the row's singletons and the
+// duplicate pair held x1 at its upper bound: 0.84 above the optimum
+// -512.883779034014 (exact arithmetic), reported OPTIMAL by every optimizer.
+TEST(PrslvDominated, TinyCostOfAWideSingletonKeepsTheOptimum)
+{
+  for (const prslvtest::Setting &run : prslvtest::kEachOptimizer) {
+    SCOPED_TRACE(run.name);
+    prslvtest::FileTask t;
+    ASSERT_NO_FATAL_FAILURE(t.read("lp/dominated_small_cost_wide_column_4658.mps.gz"));
+    zolmatest::Solution s;
+    ASSERT_NO_FATAL_FAILURE(t.solve(run, ZLM_PRESOLVE_MODE_ON, &s));
+    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+    const zolmatest::Check k = zolmatest::check(t.problem, s, 1.0, 1e-9);
+    EXPECT_NEAR(k.pobj, -512.883779034014, 1e-7 * 513.9);
+  }
 }
 
 }  // namespace
