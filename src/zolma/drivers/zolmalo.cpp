@@ -2223,15 +2223,18 @@ int32_t takefinish(zlmtaskt *task, keptsolution &earlier, int32_t r, int32_t ear
 // The interior optimum beside the basic answer that the primal simplex
 // going on from a basic optimum left: after a stop nothing confirmed it,
 // and it is kept with status unknown; otherwise it must agree with the
-// basic optimum (lo_agreeinterior), and beside a certificate it is no
-// optimum at all.
+// basic optimum (lo_agreeinterior), and beside a ray it is no optimum at
+// all: the objective falls along the ray without end. Beside a Farkas
+// vector both may hold within the tolerances on a problem infeasible by a
+// hair (rows that agree only to a relative 1e-9), and the optimum stays.
 void finishinterior(zlmtaskt *task, bool stopped)
 {
-  const bool certificate = settles(task, ZLM_SOL_BAS) && !optimalsol(task, ZLM_SOL_BAS);
-  if (!stopped && certificate && optimalsol(task, ZLM_SOL_ITR)) {
+  const bool ray = zolmasol_isdefined(task, ZLM_SOL_BAS) &&
+                   zolmasol_getsolsta(task, ZLM_SOL_BAS) == ZLM_SOL_STA_DUAL_INFEAS_CER;
+  if (!stopped && ray && optimalsol(task, ZLM_SOL_ITR)) {
     ZLM_echotask(task, ZLM_STREAM_LOG,
-                 "The interior optimum is kept with status unknown beside the certificate of the "
-                 "primal simplex.\n");
+                 "The interior optimum is kept with status unknown beside the ray of the primal "
+                 "simplex.\n");
     zolmasol_setprosta(task, ZLM_SOL_ITR, ZLM_PRO_STA_UNKNOWN);
     zolmasol_setsolsta(task, ZLM_SOL_ITR, ZLM_SOL_STA_UNKNOWN);
   } else if (!stopped) {
