@@ -304,6 +304,20 @@ private:
   // factor at the defaults shortens it; the period's last factor restores
   // the defaults. True when the attempt is to be repeated.
   bool raise_thresholds(bool good);
+  // The columns handed to lux are the view's doubles, known to a unit in
+  // their last place: a pivot below ROUNDING_ULPS such units of the
+  // largest basis entry is their rounding, not a rank of the basis. A
+  // double factor's absolute tolerance lies above that floor on any view
+  // of moderate entries; a double-double one accepts pivots down to 1e-20
+  // and took the rounding of a column made twice another basic one (the
+  // two scaled apart) for a pivot of 8e-17, which left a singular basis
+  // regular. rounding_floor gives the floor of the columns' values;
+  // below_rounding tells whether the factor just made has a pivot under a
+  // floor that lies above its absolute tolerance (the factor is then made
+  // again with the tolerance at the floor, and repaired).
+  static constexpr double ROUNDING_ULPS = 16.0;
+  double rounding_floor(const std::vector<double> &values);
+  bool below_rounding(const std::vector<double> &values);
   // Puts the packed columns to lux, ends the input and factors.
   int32_t load_columns(const int32_t *length, const std::vector<int32_t> &rows,
                        const std::vector<double> &values, int64_t &w);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "simng/simcodes.h"
 
@@ -297,6 +298,25 @@ bool simfactor<R>::raise_thresholds(bool good)
 }
 
 template <class R>
+double simfactor<R>::rounding_floor(const std::vector<double> &values)
+{
+  double big = 0.0;
+  for (double v : values) big = std::max(big, std::fabs(v));
+  work += static_cast<int64_t>(values.size());
+  return ROUNDING_ULPS * std::numeric_limits<double>::epsilon() * big;
+}
+
+template <class R>
+bool simfactor<R>::below_rounding(const std::vector<double> &values)
+{
+  const double floor = rounding_floor(values);
+  if (!(floor > lux_getdparam(lu, 2))) return false;
+  V pivot{};
+  if (lux_getminpivot(lu, &pivot)) throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  return std::fabs(tov(*reinterpret_cast<const R *>(&pivot))) < floor;
+}
+
+template <class R>
 void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *dropped)
 {
   nupdates = 0;
@@ -313,6 +333,18 @@ void simfactor<R>::factor(const lopro &lp, int32_t *head, std::vector<int32_t> *
     r = load_columns(cols.length.data(), cols.rows, cols.values, w);
     total += w;
   } while ((r == LUX_OK || r == LUX_RANKDEF) && raise_thresholds(r == LUX_OK));
+  if (r == LUX_OK && below_rounding(cols.values)) {
+    // Made again with the absolute tolerance at the rounding of the
+    // columns, so that the rank deficiency shows and is repaired below.
+    const double abstol = lux_getdparam(lu, 2);
+    if (lux_putdparam(lu, 2, rounding_floor(cols.values)))
+      throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+    w = 0;
+    r = load_columns(cols.length.data(), cols.rows, cols.values, w);
+    total += w;
+    if (lux_putdparam(lu, 2, abstol))
+      throw sim_res_error<SIM_RES_INTERNAL>(sys, "factor", __LINE__);
+  }
   work += total - w;
   if (r == LUX_RANKDEF) {
     const std::vector<R> pivots(m, R(1.0));

@@ -257,9 +257,11 @@ TEST_F(HotSimplex, RefinementIsAnnouncedAfterAnOptimalRun)
 // double-double dual simplex to a point that its scaled tests call optimal
 // at -1.05e17, 4e6 off a row of the task (the problem's optimum is -9.1e10;
 // within the tolerances its rays descend). An answer that misses the task's
-// rows is not optimal, whether the presolve ran or not: with the precision
-// boost the task is solved from the start, which finds the ray, and
-// without it the run stops undecided.
+// rows is not optimal, whether the presolve ran or not. With the precision
+// boost the task is solved from the start, which finds the ray; without
+// it the hot start finds the ray as well, its factors held to pivots above
+// the rounding of the problem's doubles (it stopped undecided when they
+// took such rounding for pivots).
 TEST_F(TaskTest, HotOptimumIsJudgedOnTheTasksData)
 {
   const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/hotstart/nearunbounded_hot.task.gz";
@@ -304,15 +306,10 @@ TEST_F(TaskTest, HotOptimumIsJudgedOnTheTasksData)
     ASSERT_EQ(ZLM_getsolutioninfo(t, ZLM_SOL_BAS, &pobj, &pcon, &pvar, &pbar, &pcone, &pitg, &dobj,
                                   &dcon, &dvar, &dbar, &dcone),
               0);
-    if (boost) {
-      EXPECT_EQ(sta, ZLM_SOL_STA_DUAL_INFEAS_CER);
-      EXPECT_EQ(trm, ZLM_RES_OK);
-      EXPECT_LT(pobj, 0.0);
-      EXPECT_LE(std::max(pcon, pvar), 1e-9);
-    } else {
-      EXPECT_EQ(sta, ZLM_SOL_STA_UNKNOWN);
-      EXPECT_EQ(trm, ZLM_RES_TRM_NUMERICAL_PROBLEM);
-    }
+    EXPECT_EQ(sta, ZLM_SOL_STA_DUAL_INFEAS_CER);
+    EXPECT_EQ(trm, ZLM_RES_OK);
+    EXPECT_LT(pobj, 0.0);
+    EXPECT_LE(std::max(pcon, pvar), 1e-9);
     // Whatever the status, an optimum meets the rows and bounds.
     if (sta == ZLM_SOL_STA_OPTIMAL) EXPECT_LE(std::max(pcon, pvar), 1e-5 * (1.0 + bmax));
     EXPECT_EQ(ZLM_deletetask(&t), 0);
@@ -490,50 +487,66 @@ TEST_F(TaskTest, HotFarkasVectorHoldsOnTheTask)
       }
 }
 
-// A small LP with fixed rows solved, then the column of its second basic
-// column replaced by twice the first one's: the basis it hot starts from is
-// singular. The factor took out one of the two and put the logical of a
-// fixed row in its place, which stayed basic at 0 to the end: an optimum
-// with a basis of three columns for four rows. The basis handed out after
-// such a start is one of the task's own items, full and regular.
+// A small LP solved, then the column of its second basic column replaced
+// by twice the first one's: the basis it hot starts from is singular.
+// With fixed rows, the factor took out one of the two and put the logical
+// of a fixed row in its place, which stayed basic at 0 to the end: an
+// optimum with a basis of three columns for four rows. In double-double
+// arithmetic, on an LP with two equal rows, the factor took the rounding
+// left between the two scaled columns (8e-17) for a pivot: the dropped
+// column came back and the optimum was handed out on a singular basis.
+// The basis handed out after such a start is one of the task's own
+// items, full and regular. (The fixed-row LP's double-double optimum has
+// other basic columns; the LP they make is infeasible.)
 TEST_F(TaskTest, HotStartFromASingularBasisHandsOutAFullBasis)
 {
-  for (const ZLMint32t optimizer :
-       {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
-    for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-      SCOPED_TRACE(testing::Message() << "optimizer " << optimizer << " presolve " << presolve);
-      ZLMtask_t t = nullptr;
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-      const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/hot_singular_fixed_rows.mps";
-      ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-      ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
-      zolmatest::Problem p = zolmatest::gather(t);
-      std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
-      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
-      std::vector<ZLMint32t> basic;
-      for (ZLMint32t j = 0; j < p.numvar; ++j)
-        if (skx[j] == ZLM_SK_BAS) basic.push_back(j);
-      ASSERT_GE(basic.size(), 2u);
-      const ZLMint32t a = basic[0], b = basic[1];
-      for (size_t k = 0; k < p.aval.size(); ++k)
-        if (p.asubj[k] == b) ASSERT_EQ(ZLM_putaij(t, p.asubi[k], b, 0.0), 0);
-      for (size_t k = 0; k < p.aval.size(); ++k)
-        if (p.asubj[k] == a) ASSERT_EQ(ZLM_putaij(t, p.asubi[k], b, 2.0 * p.aval[k]), 0);
-      ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
-      p = zolmatest::gather(t);
-      const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-      ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
-      const zolmatest::Relative r = zolmatest::relative(p, zolmatest::check(p, sol, 1.0, 1e-6));
-      EXPECT_LE(r.primal, 1e-9);
-      EXPECT_LE(r.dual, 1e-9);
-      ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
-      ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
-      EXPECT_EQ(zolmatest::check_basis(p, skc, skx, sol, 1e-9), "");
-      EXPECT_EQ(ZLM_deletetask(&t), 0);
-    }
+  const struct {
+    const char *file;
+    ZLMint32t precision;
+  } cases[] = {
+      {"hot_singular_fixed_rows.mps", ZLM_SIM_PRECISION_NORMAL},
+      {"hot_singular_parallel_rows.mps", ZLM_SIM_PRECISION_NORMAL},
+      {"hot_singular_parallel_rows.mps", ZLM_SIM_PRECISION_EXTENDED},
+  };
+  for (const auto &c : cases)
+    for (const ZLMint32t optimizer :
+         {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+      for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+        SCOPED_TRACE(testing::Message() << c.file << " precision " << c.precision << " optimizer "
+                                        << optimizer << " presolve " << presolve);
+        ZLMtask_t t = nullptr;
+        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + c.file;
+        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, c.precision), 0);
+        ZLMrescodee trm = ZLM_RES_OK;
+        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        zolmatest::Problem p = zolmatest::gather(t);
+        std::vector<ZLMint32t> skc(p.numcon), skx(p.numvar);
+        ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+        std::vector<ZLMint32t> basic;
+        for (ZLMint32t j = 0; j < p.numvar; ++j)
+          if (skx[j] == ZLM_SK_BAS) basic.push_back(j);
+        ASSERT_GE(basic.size(), 2u);
+        const ZLMint32t a = basic[0], b = basic[1];
+        for (size_t k = 0; k < p.aval.size(); ++k)
+          if (p.asubj[k] == b) ASSERT_EQ(ZLM_putaij(t, p.asubi[k], b, 0.0), 0);
+        for (size_t k = 0; k < p.aval.size(); ++k)
+          if (p.asubj[k] == a) ASSERT_EQ(ZLM_putaij(t, p.asubi[k], b, 2.0 * p.aval[k]), 0);
+        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        p = zolmatest::gather(t);
+        const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+        ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
+        const zolmatest::Relative r = zolmatest::relative(p, zolmatest::check(p, sol, 1.0, 1e-6));
+        EXPECT_LE(r.primal, 1e-9);
+        EXPECT_LE(r.dual, 1e-9);
+        ASSERT_EQ(ZLM_getskc(t, ZLM_SOL_BAS, skc.data()), 0);
+        ASSERT_EQ(ZLM_getskx(t, ZLM_SOL_BAS, skx.data()), 0);
+        EXPECT_EQ(zolmatest::check_basis(p, skc, skx, sol, 1e-9), "");
+        EXPECT_EQ(ZLM_deletetask(&t), 0);
+      }
 }
 
 }  // namespace
