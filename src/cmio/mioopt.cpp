@@ -89,7 +89,7 @@ int32_t solvecounted(ZLMI_zlmi *o, const double *lb, const double *ub, ZLMI_rela
 }
 
 bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
-                     std::vector<double> *ub);
+                     std::vector<double> *ub, bool rounding = false);
 
 // Solves the continuous part of the problem with the integer variables
 // fixed by lb = ub (within cap seconds when cap is not negative); solved
@@ -119,20 +119,34 @@ int32_t solvefixed(ZLMI_zlmi *o, const std::vector<double> &lb, const std::vecto
   // point is taken when it meets the rows: the drift of an integer column
   // buys nothing there. A binary left at 3.3e-10 by the relaxation let
   // x3 <= 1e5 x1 give x3 = 3.3e-5, and the point of objective -1.50005 beat
-  // the optimum -1.5 of the problem. Otherwise the relaxation's point,
-  // integral within the tolerance, is kept.
+  // the optimum -1.5 of the problem. When those bounds cross even with the
+  // check's whole tolerance and the rounding of the rows' sums, no point
+  // of the exact values meets the rows, and the relaxation's point holds
+  // only through its drift: x4 = 1.00000087 past its bound 1, times -6.791
+  // in an equation beside -1e5 x8, freed 1e-5 x6 of another equation
+  // beside -1e6 x8 to take x6 = 2 for 8, and that point beat the optimum
+  // by 54. It is not kept then: the exact point, which misses a row, is
+  // left. Otherwise the relaxation's point, integral within the tolerance,
+  // is kept.
   if (ZLMI_prob_maxviol(p, point->data()) > o->s.feastol &&
       ZLMI_prob_maxviol(p, sol.x.data()) <= o->s.feastol) {
     std::vector<double> el(lb), eu(ub);
     ZLMI_relaxsol again;
-    if (!p.nonlinear() && exactleafbounds(p, 0.5 * o->s.feastol, &el, &eu)) {
-      if (int32_t r = solvecounted(o, el.data(), eu.data(), &again, cap)) return r;
+    bool empty = false;
+    if (!p.nonlinear()) {
+      if (exactleafbounds(p, 0.5 * o->s.feastol, &el, &eu)) {
+        if (int32_t r = solvecounted(o, el.data(), eu.data(), &again, cap)) return r;
+      } else {
+        el = lb;
+        eu = ub;
+        empty = p.numint() > 0 && !exactleafbounds(p, o->s.feastol, &el, &eu, true);
+      }
     }
     std::vector<double> y;
     if (again.status == ZLMI_RELAX_OPTIMAL) y = exact(again);
     if (!y.empty() && ZLMI_prob_maxviol(p, y.data()) <= o->s.feastol)
       *point = std::move(y);
-    else
+    else if (!empty)
       *point = sol.x;
   }
   *obj = p.nonlinear() ? sol.objval : ZLMI_prob_linobj(p, point->data());
@@ -1535,7 +1549,14 @@ bool leafmissesrow(const ZLMI_zlmi *o, const nodebounds &b)
     const double tol = o->s.feastol + 2.0 * n * size * 0x1p-52;
     if (p.rlo[i] - mx > tol || mn - p.rup[i] > tol) return true;
   }
-  return false;
+  // Rows that only together leave the continuous variables no value (with
+  // integer variables, whose points the check holds to the tolerance
+  // itself, not to its share of a row's size).
+  if (p.numint() == 0) return false;
+  std::vector<double> lb(b.lb), ub(b.ub);
+  for (int32_t j = 0; j < p.numvar; ++j)
+    if (p.isint[j]) lb[j] = ub[j] = std::nearbyint(b.lb[j]);
+  return !exactleafbounds(p, o->s.feastol, &lb, &ub, true);
 }
 
 // The bounds of a leaf's continuous variables tightened by its linear rows
@@ -1545,19 +1566,24 @@ bool leafmissesrow(const ZLMI_zlmi *o, const nodebounds &b)
 // 3e6 x1 + 3e6 x6 <= 8999999 at x1 = 2 the propagation left x6 <= 0.99999966767,
 // which misses the row by 3e-3; 0.99999966667 meets it, and the equation
 // 2 x0 + 3e-6 x1 - 2e6 x5 + 3e-6 x6 = 1999998.000009, exact only at x6 = 1,
-// allows it within 1e-12. A few sweeps; false when the bounds cross.
+// allows it within 1e-12. A few sweeps; false when the bounds cross. With
+// rounding each side is widened also by the rounding error of the row's
+// sum (taken at its finite terms and sides, twice), so that crossed bounds
+// prove that no point of the leaf meets its rows within slack.
 bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
-                     std::vector<double> *ub)
+                     std::vector<double> *ub, bool rounding)
 {
   for (int32_t sweep = 0; sweep < 3; ++sweep) {
     bool moved = false;
     for (int32_t i = 0; i < p.numcon; ++i) {
       if (!p.rowlinear[i]) continue;
-      double mn = 0.0, mx = 0.0;
+      double mn = 0.0, mx = 0.0, size = 0.0;
       int32_t mninf = 0, mxinf = 0;
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
         const double a = p.rowval[k], l = (*lb)[p.rowind[k]], u = (*ub)[p.rowind[k]];
         const double lo = a > 0.0 ? a * l : a * u, hi = a > 0.0 ? a * u : a * l;
+        size += std::max(std::isfinite(lo) ? std::fabs(lo) : 0.0,
+                         std::isfinite(hi) ? std::fabs(hi) : 0.0);
         if (std::isinf(lo))
           ++mninf;
         else
@@ -1566,6 +1592,13 @@ bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
           ++mxinf;
         else
           mx += hi;
+      }
+      double widen = slack;
+      if (rounding) {
+        for (double side : {p.rlo[i], p.rup[i]})
+          if (std::isfinite(side)) size += std::fabs(side);
+        const double n = static_cast<double>(p.rowbeg[i + 1] - p.rowbeg[i] + 1);
+        widen += 2.0 * n * size * 0x1p-52;
       }
       for (int64_t k = p.rowbeg[i]; k < p.rowbeg[i + 1]; ++k) {
         const int32_t j = p.rowind[k];
@@ -1579,14 +1612,14 @@ bool exactleafbounds(const ZLMI_prob &p, double slack, std::vector<double> *lb,
         const double restmx = mx - (std::isinf(hi) ? 0.0 : hi);
         double nl = l, nu = u;
         if (std::isfinite(p.rup[i]) && othermn) {
-          const double t = (p.rup[i] + slack - restmn) / a;
+          const double t = (p.rup[i] + widen - restmn) / a;
           if (a > 0.0)
             nu = std::min(nu, t);
           else
             nl = std::max(nl, t);
         }
         if (std::isfinite(p.rlo[i]) && othermx) {
-          const double t = (p.rlo[i] - slack - restmx) / a;
+          const double t = (p.rlo[i] - widen - restmx) / a;
           if (a > 0.0)
             nl = std::max(nl, t);
           else

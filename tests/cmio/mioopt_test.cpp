@@ -1572,6 +1572,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
   // every: heuristics and probing at level 3 too; liftproject, cmir: that
   // cut alone, without heuristics; quiet: the default cuts without them.
   enum cutset { none, defaults, every, liftproject, cmir, quiet };
+  constexpr int32_t pseudo = ZLM_MIO_NODE_SELECTION_PSEUDO;
   const struct {
     const char *file;
     double optimum;
@@ -1580,6 +1581,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     // How far below the optimum a point that meets the rows within their
     // tolerance (checked by solve) may lie.
     double below = 0.0;
+    int32_t nodeselection = ZLM_MIO_NODE_SELECTION_FREE;
   } cases[] = {{"lipro_narrowbounds.ptf", -16.000005, true, every},
                {"conflict_tinyfraction.ptf", -15.0, false, none},
                {"conflict_roundedfraction.ptf", 42.0, false, none},
@@ -1591,6 +1593,11 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
                // x6 = 7 meets c1 and c3 within their tolerance at -7326969.33.
                {"gmi_inexactrow.ptf", -7326960.32753, true, quiet, 10.0},
                {"gmi_inexactrow.ptf", -7326960.32753, false, quiet, 10.0},
+               // The leaf x4 = 1, x6 = 2 has no point: its equations leave
+               // x8 no value together. Its relaxation met them with x4 at
+               // 1.00000087, past its bound, and that point, 54 below the
+               // optimum, was called optimal.
+               {"gmi_inexactrow.ptf", -7326960.32753, false, quiet, 10.0, pseudo},
                {"projib_cancelledside.ptf", 48636025.5935, false, quiet},
                {"projib_cancelledside.ptf", 48636025.5935, true, quiet},
                {"lipro_nearsplit.ptf", 2.833332, false, every},
@@ -1715,6 +1722,7 @@ TEST_F(MioOpt, LargeAndTinyCoefficientsKeepTheOptimum)
     ZLM_putintparam(task, ZLM_IPAR_PRESOLVE_USE,
                     c.presolve ? ZLM_PRESOLVE_MODE_ON : ZLM_PRESOLVE_MODE_OFF);
     ZLM_putdouparam(task, ZLM_DPAR_MIO_TOL_REL_GAP, 1e-7);
+    ZLM_putintparam(task, ZLM_IPAR_MIO_NODE_SELECTION, c.nodeselection);
     if (c.cuts == quiet) {
       ZLM_putintparam(task, ZLM_IPAR_MIO_HEURISTIC_LEVEL, 0);
     } else if (c.cuts != defaults) {
