@@ -21,19 +21,20 @@ int32_t ZLMI_nodestore_init(ZLMI_nodestore *store, int32_t selection, int32_t se
 {
   int32_t r = ZLMI_nodepqueue_create(seed, &store->queue);
   if (r == 0) {
+    // The depth-first selector orders its queue by depth, the others by
+    // estimate; the bound ordering is there from the queue's creation.
+    const bool depth = selection == ZLMI_NODESEL_DEPTH;
+    r = ZLMI_nodestore_addordering(store, depth ? ZLMI_NODEORDER_DEPTH : ZLMI_NODEORDER_ESTIMATE);
+  }
+  if (r == 0) {
     switch (selection) {
-    case ZLMI_NODESEL_PSEUDO:
-      r = ZLMI_nodestore_addordering(store, ZLMI_NODEORDER_ESTIMATE);
-      if (r == 0) r = ZLMI_nodesel_interleaved_create(-1, 0, 0, &store->sel);
-      break;
-    case ZLMI_NODESEL_DEPTH:
-      r = ZLMI_nodestore_addordering(store, ZLMI_NODEORDER_DEPTH);
-      if (r == 0) r = ZLMI_nodesel_df_create(&store->sel);
-      break;
-    case ZLMI_NODESEL_AUTO:
-      r = ZLMI_nodesel_ratio_create(1, std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::infinity(), &store->sel);
+    case ZLMI_NODESEL_PSEUDO: r = ZLMI_nodesel_interleaved_create(-1, 0, 0, &store->sel); break;
+    case ZLMI_NODESEL_DEPTH: r = ZLMI_nodesel_df_create(&store->sel); break;
+    case ZLMI_NODESEL_AUTO: r = ZLMI_nodesel_interleaved_create(10, 10, 5, &store->sel); break;
+    case ZLMI_NODESEL_RATIO:
+      r = ZLMI_nodesel_ratio_create(static_cast<int32_t>(ZLMI_NODESEL_PARAMS[1]),
+                                    ZLMI_NODESEL_PARAMS[2], ZLMI_NODESEL_PARAMS[3],
+                                    ZLMI_NODESEL_PARAMS[4], &store->sel);
       break;
     default: r = ZLMI_nodesel_interleaved_create(-1, 1, 1, &store->sel); break;
     }

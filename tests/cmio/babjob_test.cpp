@@ -426,10 +426,12 @@ TEST_F(Babjob, NodeHotStartsStoppedAtTheIterationLimitRestartFromTheRootBasis)
 // With the open nodes shared among the jobs a round hands a job several
 // nodes; a job round limit of one work unit lets each job evaluate only its
 // first one, the others going back to the store. The search keeps the
-// optimum and finds it the same way twice on four jobs.
+// optimum and finds it the same way twice on four jobs. The knapsack's tree
+// on four jobs holds more than twice as many open nodes as jobs, which a
+// round needs to hand a job more than one.
 TEST_F(Babjob, TheJobRoundLimitEndsAJobsRoundAfterItsFirstNode)
 {
-  knapsack(12, 45);
+  knapsack(14, 45);
   make(1);
   ASSERT_EQ(zlmi_solve(o.get()), ZLMI_RES_TRM_MIO_ABS_GAP);
   const double optimum = mioload::judgeincumbent(task, *o);

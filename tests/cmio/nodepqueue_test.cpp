@@ -192,13 +192,62 @@ TEST(MioNodeSelector, RulesAndPlunges)
   EXPECT_GE(ZLMI_timer_elapsed(ZLMI_timer_now()), 0.0);
 }
 
-// The automatic selection (ratio selector with infinite factors) dives
-// through the pending nodes. Without a cutoff no dive node is ever cut off,
-// so the plunge ends after 2n + 1 pending nodes and the best-bound node
-// follows; with a cutoff the plunge goes on.
-TEST(MioNodeSelector, AutomaticPlungeEndsWithoutCutoff)
+// The selector and queue orderings a store builds per node selection code.
+TEST(MioNodeStore, SelectorPerCode)
 {
-  ZLMI_nodestore store(ZLMI_NODESEL_AUTO, 0);
+  struct row {
+    int32_t code;
+    const char *name;
+    int32_t second;  // the ordering besides the bound one
+  };
+  const row rows[] = {{ZLMI_NODESEL_BEST, "NODESEL_INTERLEAVED", ZLMI_NODEORDER_ESTIMATE},
+                      {ZLMI_NODESEL_PSEUDO, "NODESEL_INTERLEAVED", ZLMI_NODEORDER_ESTIMATE},
+                      {ZLMI_NODESEL_DEPTH, "NODESEL_Df", ZLMI_NODEORDER_DEPTH},
+                      {ZLMI_NODESEL_AUTO, "NODESEL_INTERLEAVED", ZLMI_NODEORDER_ESTIMATE},
+                      {ZLMI_NODESEL_RATIO, "NODESEL_RATIO", ZLMI_NODEORDER_ESTIMATE}};
+  ZLMI_nodeselctx ctx;
+  ctx.numint = 10;
+  ctx.cutoff = inf;
+  ctx.maxdepth = 4;
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.code);
+    ZLMI_nodestore store(r.code, 0);
+    ASSERT_NE(store.sel, nullptr);
+    EXPECT_EQ(store.sel->name, r.name);
+    fill(&store);
+    // Twelve selections of the nodes (bound, estimate): the best-bound node
+    // is 1, the best-estimate node 3, the deepest 2.
+    std::vector<int64_t> picks;
+    for (int k = 0; k < 12; ++k) {
+      const ZLMI_node *n = nullptr;
+      ASSERT_EQ(ZLMI_nodesel_select(store.sel, &store, ctx, &n), 0);
+      picks.push_back(n->id);
+    }
+    std::vector<int64_t> expect(12, 1);
+    if (r.code == ZLMI_NODESEL_PSEUDO) expect.assign(12, 3);
+    if (r.code == ZLMI_NODESEL_DEPTH) expect.assign(12, 2);
+    // Best bound on every fifth selection, best estimate otherwise; the
+    // plunge that starts after ten finds no pending node and ends at once
+    // with a best-estimate node.
+    if (r.code == ZLMI_NODESEL_AUTO) expect = {1, 3, 3, 3, 3, 1, 3, 3, 3, 3, 3, 3};
+    // Best bound on every tenth queue selection.
+    if (r.code == ZLMI_NODESEL_RATIO) expect = {3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 3, 3};
+    EXPECT_EQ(picks, expect);
+    const ZLMI_nodepqueue *q = ZLMI_nodestore_getqueue(&store);
+    for (int32_t o : {ZLMI_NODEORDER_BOUND, ZLMI_NODEORDER_ESTIMATE, ZLMI_NODEORDER_DEPTH})
+      EXPECT_EQ(ZLMI_nodepqueue_getslot(q, o) >= 0, o == ZLMI_NODEORDER_BOUND || o == r.second);
+  }
+}
+
+// A ratio selector with infinite factors dives through the pending nodes.
+// Without a cutoff no dive node is ever cut off, so the plunge ends after
+// 2n + 1 pending nodes and the best-bound node follows; with a cutoff the
+// plunge goes on.
+TEST(MioNodeSelector, UnlimitedRatioPlungeEndsWithoutCutoff)
+{
+  ZLMI_nodestore store(ZLMI_NODESEL_BEST, 0);
+  ZLMI_nodesel *sel = nullptr;
+  ASSERT_EQ(ZLMI_nodesel_ratio_create(1, inf, inf, inf, &sel), 0);
   fill(&store);
   ZLMI_nodestore_setpending(&store, {0});
   ZLMI_nodeselctx ctx;
@@ -206,7 +255,7 @@ TEST(MioNodeSelector, AutomaticPlungeEndsWithoutCutoff)
   ctx.maxdepth = 4;
   const auto pick = [&] {
     const ZLMI_node *n = nullptr;
-    EXPECT_EQ(ZLMI_nodesel_select(store.sel, &store, ctx, &n), 0);
+    EXPECT_EQ(ZLMI_nodesel_select(sel, &store, ctx, &n), 0);
     return n ? n->id : -1;
   };
   for (double cutoff : {inf, 100.0}) {
@@ -218,6 +267,7 @@ TEST(MioNodeSelector, AutomaticPlungeEndsWithoutCutoff)
     if (cutoff == inf) expect[5] = expect[11] = 1;
     EXPECT_EQ(picks, expect);
   }
+  ZLMI_nodesel_free(&sel);
 }
 
 }  // namespace

@@ -18,8 +18,14 @@ enum ZLMI_nodesel_e : int32_t {
   ZLMI_NODESEL_BEST = 0,    // smallest bound first
   ZLMI_NODESEL_PSEUDO = 1,  // smallest pseudocost estimate first
   ZLMI_NODESEL_DEPTH = 2,   // deepest first
-  ZLMI_NODESEL_AUTO = 3,    // dive from each node, then best bound
+  ZLMI_NODESEL_AUTO = 3,    // best estimate and best bound in turn, with plunges
+  ZLMI_NODESEL_RATIO = 4,   // plunges while the gap ratio allows, then the queue
 };
+
+// The node selection parameters: the plunge factor of the interleaved
+// selector, then the best-bound period, the gap-ratio threshold and the two
+// depth factors of the ratio selector.
+constexpr double ZLMI_NODESEL_PARAMS[5] = {1.0, 10.0, 0.25, 0.1, 1.0};
 
 // A branching direction beyond the parameter's codes: up unless the node
 // leaves more room above the value than below.
