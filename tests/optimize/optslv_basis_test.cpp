@@ -58,6 +58,20 @@ void optimize(ZLMtask_t task, int32_t form, int32_t presolve, Outcome *out)
   ASSERT_EQ(ZLM_getskx(task, ZLM_SOL_BAS, out->skx.data()), 0);
 }
 
+// Reads the file of the test data folder and optimizes it as optimize does.
+void solvefile(const char *file, int32_t form, int32_t presolve, Outcome *out)
+{
+  ZLMenv_t env = nullptr;
+  ZLMtask_t task = nullptr;
+  ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + file;
+  ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
+  optimize(task, form, presolve, out);
+  ZLM_deletetask(&task);
+  ZLM_deleteenv(&env);
+}
+
 // The basic solution is optimal and its basis valid.
 void expectbasicoptimum(const Outcome &out, double optimum)
 {
@@ -123,17 +137,9 @@ TEST(PathBasis, PresolvedOptimumJudgedOnTheProblemItself)
 {
   for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL}) {
     SCOPED_TRACE(form == ZLM_SOLVE_FREE ? "free form" : "primal form");
-    ZLMenv_t env = nullptr;
-    ZLMtask_t task = nullptr;
-    ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-    ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-    const std::string path =
-        std::string(ZOLMA_TEST_DATA_DIR) + "/optimize/wide_presolved_optimum.mps";
-    ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
     Outcome out;
-    optimize(task, form, ZLM_PRESOLVE_MODE_ON, &out);
-    ZLM_deletetask(&task);
-    ZLM_deleteenv(&env);
+    ASSERT_NO_FATAL_FAILURE(
+        solvefile("/optimize/wide_presolved_optimum.mps", form, ZLM_PRESOLVE_MODE_ON, &out));
     expectpathbasis(out, 203.04296875);
     EXPECT_EQ(occurrences(out.log, "Basis identification initialization started."), 1u);
   }
@@ -151,17 +157,9 @@ TEST(PathBasis, AColumnWithAHugeBoundKeepsItsScale)
   for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL})
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      const std::string path =
-          std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_bi_huge_bound_column.mps.gz";
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
       Outcome out;
-      optimize(task, form, presolve, &out);
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
+      ASSERT_NO_FATAL_FAILURE(
+          solvefile("/lp/deprecated_bi_huge_bound_column.mps.gz", form, presolve, &out));
       expectpathbasis(out, -637.472873085);
     }
 }
@@ -237,17 +235,9 @@ TEST(PathBasis, ABasicOptimumWithinTheTolerancesIsKeptOrSettledByTheFinish)
   for (const int32_t form : {ZLM_SOLVE_FREE, ZLM_SOLVE_PRIMAL, ZLM_SOLVE_DUAL})
     for (const int32_t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
       SCOPED_TRACE(testing::Message() << "form " << form << ", presolve " << presolve);
-      ZLMenv_t env = nullptr;
-      ZLMtask_t task = nullptr;
-      ASSERT_EQ(ZLM_makeenv(&env, nullptr), 0);
-      ASSERT_EQ(ZLM_maketask(env, 0, 0, &task), 0);
-      const std::string path =
-          std::string(ZOLMA_TEST_DATA_DIR) + "/lp/deprecated_near_infeasible_slip.mps.gz";
-      ASSERT_EQ(ZLM_readdata(task, path.c_str()), 0);
       Outcome out;
-      optimize(task, form, presolve, &out);
-      ZLM_deletetask(&task);
-      ZLM_deleteenv(&env);
+      ASSERT_NO_FATAL_FAILURE(
+          solvefile("/lp/deprecated_near_infeasible_slip.mps.gz", form, presolve, &out));
       ASSERT_TRUE(out.defined);
       if (out.bas.solsta != ZLM_SOL_STA_PRIM_INFEAS_CER) {
         expectbasicoptimum(out, 4.778855464);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +152,31 @@ struct ReadTask {
   }
 };
 
+// Every run of the optimizers, presolve off and on, ends with a basic ray
+// that improves the objective beyond its residuals (the shared checker at
+// weight 0), and with no interior optimum beside it.
+void expectrayinallruns(const char *file, std::initializer_list<int32_t> optimizers)
+{
+  for (const int32_t optimizer : optimizers)
+    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
+      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
+                   std::to_string(presolve));
+      ReadTask t(file, optimizer, presolve);
+      const zolmatest::Problem p = zolmatest::gather(t.task);
+      ZLMrescodee trm = ZLM_RES_OK;
+      ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
+      EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
+      ASSERT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_DUAL_INFEAS_CER);
+      const zolmatest::Check c =
+          zolmatest::check(p, zolmatest::fetch(t.task, p, ZLM_SOL_BAS), 0.0, 1e-7);
+      ZLMint32t sense = ZLM_OBJECTIVE_SENSE_MINIMIZE;
+      ASSERT_EQ(ZLM_getobjsense(t.task, &sense), 0);
+      const double gain = sense == ZLM_OBJECTIVE_SENSE_MAXIMIZE ? c.pobj : -c.pobj;
+      EXPECT_GT(gain, 0.0);
+      EXPECT_LE(c.pviol, 1e-6 * gain);
+    }
+}
+
 }  // namespace
 
 // Columns x19 and x20 have opposite entries and costs 0.03612 and
@@ -162,21 +188,8 @@ struct ReadTask {
 // ray, yet the basis stood optimal. Every run now ends on that ray.
 TEST(LoBasicPoint, RayFoundFromABasicOptimumDecides)
 {
-  for (const int32_t optimizer : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT})
-    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
-      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
-                   std::to_string(presolve));
-      ReadTask t("lp/optimal_beside_exact_ray.mps.gz", optimizer, presolve);
-      const zolmatest::Problem p = zolmatest::gather(t.task);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
-      EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
-      ASSERT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_DUAL_INFEAS_CER);
-      const zolmatest::Check c =
-          zolmatest::check(p, zolmatest::fetch(t.task, p, ZLM_SOL_BAS), 0.0, 1e-7);
-      EXPECT_LT(c.pobj, 0.0);
-      EXPECT_LE(c.pviol, 1e-6 * -c.pobj);
-    }
+  expectrayinallruns("lp/optimal_beside_exact_ray.mps.gz",
+                     {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT});
 }
 
 // The primal simplex that goes on from a presolved basic optimum whose row
@@ -259,20 +272,7 @@ TEST(LoBasicPoint, FixedRowsOffTheirValuesAreMadeAnew)
 // on the ray.
 TEST(LoBasicPoint, RowDualWrongOnItsEntriesScaleIsNoOptimum)
 {
-  for (const int32_t optimizer : {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT,
-                                  ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX})
-    for (const int32_t presolve : {ZLM_PRESOLVE_MODE_OFF, ZLM_PRESOLVE_MODE_ON}) {
-      SCOPED_TRACE("optimizer " + std::to_string(optimizer) + " presolve " +
-                   std::to_string(presolve));
-      ReadTask t("lp/free_singleton_ray_large_entry.mps.gz", optimizer, presolve);
-      const zolmatest::Problem p = zolmatest::gather(t.task);
-      ZLMrescodee trm = ZLM_RES_OK;
-      ASSERT_EQ(ZLM_optimizetrm(t.task, &trm), 0);
-      EXPECT_NE(t.solsta(ZLM_SOL_ITR), ZLM_SOL_STA_OPTIMAL);
-      ASSERT_EQ(t.solsta(ZLM_SOL_BAS), ZLM_SOL_STA_DUAL_INFEAS_CER);
-      const zolmatest::Check c =
-          zolmatest::check(p, zolmatest::fetch(t.task, p, ZLM_SOL_BAS), 0.0, 1e-7);
-      EXPECT_GT(c.pobj, 0.0);
-      EXPECT_LE(c.pviol, 1e-6 * c.pobj);
-    }
+  expectrayinallruns("lp/free_singleton_ray_large_entry.mps.gz",
+                     {ZLM_OPTIMIZER_FREE, ZLM_OPTIMIZER_INTPNT, ZLM_OPTIMIZER_DUAL_SIMPLEX,
+                      ZLM_OPTIMIZER_PRIMAL_SIMPLEX});
 }
