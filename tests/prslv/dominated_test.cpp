@@ -104,13 +104,9 @@ TEST(PrslvDominated, TinyCostOfAWideSingletonKeepsTheOptimum)
 {
   for (const prslvtest::Setting &run : prslvtest::kEachOptimizer) {
     SCOPED_TRACE(run.name);
-    prslvtest::FileTask t;
-    ASSERT_NO_FATAL_FAILURE(t.read("lp/dominated_small_cost_wide_column_4658.mps.gz"));
-    zolmatest::Solution s;
-    ASSERT_NO_FATAL_FAILURE(t.solve(run, ZLM_PRESOLVE_MODE_ON, &s));
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-    const zolmatest::Check k = zolmatest::check(t.problem, s, 1.0, 1e-9);
-    EXPECT_NEAR(k.pobj, -512.883779034014, 1e-7 * 513.9);
+    zolmatest::Check k;
+    ASSERT_NO_FATAL_FAILURE(prslvtest::expectpresolvedoptimum(
+        run, "lp/dominated_small_cost_wide_column_4658.mps.gz", -512.883779034014, &k));
   }
 }
 

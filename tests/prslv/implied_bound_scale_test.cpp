@@ -39,13 +39,8 @@ TEST_P(ImpliedBoundScale, PresolvedOptimumIsTheTasks)
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
-    prslvtest::FileTask t;
-    ASSERT_NO_FATAL_FAILURE(t.read(c.file));
-    zolmatest::Solution s;
-    ASSERT_NO_FATAL_FAILURE(t.solve(GetParam(), ZLM_PRESOLVE_MODE_ON, &s));
-    ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
-    const zolmatest::Check k = zolmatest::check(t.problem, s, 1.0, 1e-9);
-    EXPECT_NEAR(k.pobj, c.optimum, 1e-7 * (1.0 + std::fabs(c.optimum)));
+    zolmatest::Check k;
+    ASSERT_NO_FATAL_FAILURE(prslvtest::expectpresolvedoptimum(GetParam(), c.file, c.optimum, &k));
     EXPECT_NEAR(k.dobj, k.pobj, 1e-7 * (1.0 + std::fabs(k.pobj)));
   }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -89,6 +90,21 @@ public:
   ZLMtask_t task = nullptr;
   zolmatest::Problem problem;
 };
+
+// Reads the file, solves it with the setting's optimizer and presolve on,
+// and expects an optimum whose objective is `optimum` within 1e-7 of
+// 1 + its size; *k receives the checker's measures of the solution.
+inline void expectpresolvedoptimum(const Setting &run, const char *file, double optimum,
+                                   zolmatest::Check *k)
+{
+  FileTask t;
+  ASSERT_NO_FATAL_FAILURE(t.read(file));
+  zolmatest::Solution s;
+  ASSERT_NO_FATAL_FAILURE(t.solve(run, ZLM_PRESOLVE_MODE_ON, &s));
+  ASSERT_EQ(s.solsta, ZLM_SOL_STA_OPTIMAL);
+  *k = zolmatest::check(t.problem, s, 1.0, 1e-9);
+  EXPECT_NEAR(k->pobj, optimum, 1e-7 * (1.0 + std::fabs(optimum)));
+}
 
 }  // namespace prslvtest
 
