@@ -77,12 +77,16 @@ void ipo_lincone_scaledprod(int32_t n, const double *p, const double *q, double 
   for (int32_t i = 0; i < n; ++i) out[i] = p[i] * q[i];
 }
 
-double ipo_lincone_maxstep(int32_t n, double alpha, const double *x, const double *s,
-                           const double *dx, const double *ds)
+namespace {
+
+// The step over entries [first, last), x and s of each entry in turn: an
+// entry that α·d + v < 0 finds on the boundary lowers α to −v/d.
+double maxstepentries(int32_t first, int32_t last, double alpha, const double *x, const double *s,
+                      const double *dx, const double *ds)
 {
   const double *vs[2] = {x, s};
   const double *ds2[2] = {dx, ds};
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = first; i < last; ++i) {
     for (int32_t k = 0; k < 2; ++k) {
       double v = vs[k][i], d = ds2[k][i];
       if (alpha * d + v < 0) {
@@ -92,6 +96,26 @@ double ipo_lincone_maxstep(int32_t n, double alpha, const double *x, const doubl
     }
   }
   return alpha;
+}
+
+}  // namespace
+
+double ipo_lincone_maxstep(int32_t n, double alpha, const double *x, const double *s,
+                           const double *dx, const double *ds)
+{
+  // A block of entries none of which meets the boundary at the step it
+  // starts from leaves that step as it is, and so every test inside the
+  // block is made at it: one test of the whole block without branches
+  // passes it over, and only a block with a hit runs entry by entry.
+  constexpr int32_t kBlock = 16;
+  int32_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    bool hit = false;
+    for (int32_t j = i; j < i + kBlock; ++j)
+      hit |= (alpha * dx[j] + x[j] < 0) | (alpha * ds[j] + s[j] < 0);
+    if (hit) alpha = maxstepentries(i, i + kBlock, alpha, x, s, dx, ds);
+  }
+  return maxstepentries(i, n, alpha, x, s, dx, ds);
 }
 
 double ipo_lincone_mincompl(int32_t n, const double *x, const double *s)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "ipo_fixture.h"
@@ -133,6 +134,66 @@ TEST(IpoProfile, SummaryPrintsPositiveCounters)
   EXPECT_NE(std::string::npos, e.printed.find("# iterations              : 7           \n"));
   EXPECT_NE(std::string::npos, e.printed.find("# (max) mul. cor.         : 4"));
   EXPECT_EQ(std::string::npos, e.printed.find("# factors"));
+}
+
+// The step to the boundary taken entry by entry, x then s of each entry,
+// each test at the step reached so far.
+double maxstepbyentry(const Vec &x, const Vec &s, const Vec &dx, const Vec &ds, double alpha)
+{
+  for (size_t i = 0; i < x.size(); ++i) {
+    for (const auto &[v, d] : {std::pair{x[i], dx[i]}, std::pair{s[i], ds[i]}}) {
+      if (alpha * d + v < 0) {
+        double r = -v / d;
+        if (std::isnan(alpha) || r < alpha) alpha = r;
+      }
+    }
+  }
+  return alpha;
+}
+
+// Lengths around the block size, hits in every block, in few blocks or in
+// none, ratios that tie with the running step to the last bit, and NaN
+// entries and steps: the answer is the entry-by-entry one exactly.
+TEST(IpoLinCone, MaxStepIsTheEntryByEntryStep)
+{
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0.1, 2.0), v(-1.0, 1.0);
+  for (int32_t n : {1, 15, 16, 17, 33, 250, 1000}) {
+    for (double hits : {1.0, 0.05, 0.0}) {
+      Vec x(n), s(n), dx(n), ds(n);
+      for (int32_t i = 0; i < n; ++i) {
+        x[i] = u(rng);
+        s[i] = u(rng);
+        dx[i] = std::fabs(v(rng)) < hits ? -4.0 * u(rng) : u(rng);
+        ds[i] = std::fabs(v(rng)) < hits ? -4.0 * u(rng) : u(rng);
+      }
+      // Entries whose ratio lies one rounding on either side of another's.
+      if (n > 20) {
+        dx[n - 1] = -x[n - 1] * (1.0 + 1e-16) / 0.3;
+        dx[n / 2] = -x[n / 2] / 0.3;
+        ds[3] = -s[3] / std::nextafter(0.3, 1.0);
+      }
+      for (double a0 : {1.0, 0.3, 1e-9, 0.0, double{NAN}}) {
+        const double got = ipo_lincone_maxstep(n, a0, x.data(), s.data(), dx.data(), ds.data());
+        const double want = maxstepbyentry(x, s, dx, ds, a0);
+        EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+            << n << " " << hits << " " << a0;
+      }
+      // The smallest ratio planted at each entry in turn, on x or on s.
+      for (int32_t at = 0; at < n; ++at) {
+        Vec &d = at % 2 ? ds : dx;
+        const double keep = d[at];
+        d[at] = -(at % 2 ? s : x)[at] / 1e-3;
+        EXPECT_EQ(maxstepbyentry(x, s, dx, ds, 1.0),
+                  ipo_lincone_maxstep(n, 1.0, x.data(), s.data(), dx.data(), ds.data()))
+            << n << " " << at;
+        d[at] = keep;
+      }
+      dx[n - 1] = NAN;
+      EXPECT_EQ(maxstepbyentry(x, s, dx, ds, 1.0),
+                ipo_lincone_maxstep(n, 1.0, x.data(), s.data(), dx.data(), ds.data()));
+    }
+  }
 }
 
 TEST(IpoLinCone, EdgeCases)
