@@ -117,6 +117,27 @@ namespace {
 
 bool hastaucolumns(const ipfact *f) { return f->keepscratch && f->scratchx && f->scratchy; }
 
+// The x and z parts of the back-substitution in one pass over the
+// entries: x := w − x (x as it stands without w), then + ts·f and − ts·g
+// for the tau columns given, and z := −z, then + ts·t for a dense tau
+// column t. Each entry is rounded as the separate updates round it (a
+// negation is exact, and u + (±1)·v is u ± v).
+void backcombine(const ipfact *f, int64_t n, const double *w, const double *fx, const double *gx,
+                 const double *tz, double ts, double *x, double *z)
+{
+  ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
+      double u = w ? -x[i] + w[i] : x[i];
+      if (fx) u = u + ts * fx[i];
+      if (gx) u = u + -ts * gx[i];
+      x[i] = u;
+      double v = -z[i];
+      if (tz) v = v + ts * tz[i];
+      z[i] = v;
+    }
+  });
+}
+
 }  // namespace
 
 int32_t ipfac_forward(ipfact *f, double *x) {
@@ -188,9 +209,12 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *dotx, double *t
   std::memcpy(w, y, sizeof(double) * static_cast<size_t>(m));
   ipfac_torows(f, w, y);
   if (n > 0) {
-    ipfac_negate(f, n, x);
     ipfac_mulblock(f, f->fin.Acol, 1, 1.0, y, m, 0.0, z, n);
     ipfac_copy(f, n, z, w);
+    const bool taus = ts != 0.0;
+    const double *fx = cols && taus ? f->scratchx : nullptr;
+    const double *gx = cols && taus && f->fin.tauxnnz > 0 ? f->scratchx + n : nullptr;
+    const double *tz = f->fin.tauxdense && taus ? f->fin.tauxdense : nullptr;
     if (dotx) {
       // The record's members left the x elimination: their values come
       // from the extended unknowns (u, the scaled x value of a member).
@@ -198,18 +222,14 @@ int32_t ipfac_backsolve(ipfact *f, double *x, double *y, double *dotx, double *t
       ipfac_applyscaling(f, 1, 0, 0, w);
       ipfac_blkschur_copyscaled(f, 1.0, z, w);
       ipfac_blkschur_diagscale(f, 0, w);
+      ipfac_negate(f, n, x);
       ipfac_addto(f, n, w, x);
       ipfac_blkschur_contract(f->env, f->blkschur, 1.0, dotx, x);
+      backcombine(f, n, nullptr, fx, gx, tz, ts, x, z);
     } else {
       ipfac_applyscaling(f, 1, 0, 0, w);
-      ipfac_addto(f, n, w, x);
+      backcombine(f, n, w, fx, gx, tz, ts, x, z);
     }
-    if (cols) {
-      ipfac_axpy(f, n, ts, f->scratchx, x);
-      if (f->fin.tauxnnz > 0) ipfac_axpy(f, n, -ts, f->scratchx + n, x);
-    }
-    ipfac_negate(f, n, z);
-    if (f->fin.tauxdense && ts != 0.0) ipfac_axpy(f, n, ts, f->fin.tauxdense, z);
   }
   SYSENV_ASSERT(f->env, f->nbar == 0);
   ipfac_vecfree(f, &ww);

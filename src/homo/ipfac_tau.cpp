@@ -58,15 +58,19 @@ int32_t backhalf(ipfact *f, const double *u, const double *v, const double *qy, 
     if (m >= 1) {
       ipfac_mulblock(f, f->fin.Acol, 1, 1.0, w, m, 0.0, r, n);
       ipfac_applyscaling(f, 1, 0, 0, r);
+      // r and its sum in one pass.
       ipfac_forpieces(f, n, [=](int64_t first, int64_t last) {
-        for (int64_t j = first; j < last; ++j) r[j] = (u ? u[j] : 0.0) - r[j];
+        for (int64_t j = first; j < last; ++j) {
+          r[j] = (u ? u[j] : 0.0) - r[j];
+          rsum[j] = rsum[j] + r[j];
+        }
       });
     } else {
       for (int32_t j = 0; j < n; ++j) r[j] = u ? u[j] : 0.0;
+      ipfac_addto(f, n, r, rsum);
     }
     double nr = menv->k.nrm2(n, r, 1);
     *value -= nr * nr;
-    ipfac_addto(f, n, r, rsum);
   }
   return 0;
 }
