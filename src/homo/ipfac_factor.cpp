@@ -15,6 +15,7 @@
 // non-positive pivot, or the stop value of the progress function. A
 // product result other than 0, 1 and the kernel failure is the fatal error
 // "spaar_rese: %d\n".
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -200,8 +201,22 @@ int32_t assemble(ipfact *f, const double *colscale, const spm32t *W, const doubl
   ipfac_scalecolrec rec{A, a.dscaled, f->prodcnt, a.scaledval, f->prodstart};
   // A scaled entry is one multiply: below some hundred thousand of them
   // waking the pool costs more than the loop (pilot87's 1.2e5 entries).
+  // The columns go to the threads in a few ranges, each one loop, rather
+  // than one call per column.
   const bool wide = f->numthreads >= 2 && n > 0 && f->prodstart[n] >= (int64_t{1} << 18);
-  cotton_for32(f->cotton, wide, 0, n, 1, ipfac_scalecolumnbody, &rec);
+  struct rangesrec {
+    const ipfac_scalecolrec *rec;
+    int32_t n, ranges;
+  } ranges{&rec, n, wide ? std::min(n, 4 * f->numthreads) : 1};
+  cotton_for32(
+      f->cotton, wide, 0, ranges.ranges, 1,
+      [](int32_t k, void *user) {
+        const rangesrec &r = *static_cast<const rangesrec *>(user);
+        const int64_t first = static_cast<int64_t>(r.n) * k / r.ranges;
+        const int64_t last = static_cast<int64_t>(r.n) * (k + 1) / r.ranges;
+        ipfac_scalecolumns(r.rec, static_cast<int32_t>(first), static_cast<int32_t>(last));
+      },
+      &ranges);
   bool negative = n >= 1 && f->ngroup1 >= 1 && lowrankvalues(f, W, weight, A, &a);
   ipfac_phaseend(f, 5, &t5, 2);
   systimert t6;

@@ -15,14 +15,16 @@
 #include "homo/ipfacsupport.h"
 #include "math/mathenv.h"
 
-void ipfac_scalecolumnbody(int32_t j, void *user)
+void ipfac_scalecolumns(const ipfac_scalecolrec *rec, int32_t first, int32_t last)
 {
-  const ipfac_scalecolrec *rec = static_cast<const ipfac_scalecolrec *>(user);
-  if (rec->select[j] < 1) return;
-  double s = std::sqrt(rec->d[j]);
   const spmatt *A = rec->A;
-  double *out = rec->out + rec->outstart[j];
-  for (int64_t e = A->begin[j]; e < A->end[j]; ++e) out[e - A->begin[j]] = s * A->value[e];
+  for (int32_t j = first; j < last; ++j) {
+    if (rec->select[j] < 1) continue;
+    const double s = std::sqrt(rec->d[j]);
+    double *out = rec->out + rec->outstart[j];
+    const int64_t begin = A->begin[j], end = A->end[j];
+    for (int64_t e = begin; e < end; ++e) out[e - begin] = s * A->value[e];
+  }
 }
 
 void ipfac_pairimagevalues(int32_t npairs, const spm32t *half, const spmatt *A,

@@ -12,8 +12,8 @@
 struct spmatt;
 struct spm32t;
 
-// Body over the columns j of A: out[outstart[j] + t] = √d_j · value_t for the
-// columns with select[j] >= 1.
+// Over the columns first <= j < last of A: out[outstart[j] + t] = √d_j ·
+// value_t for the columns with select[j] >= 1.
 struct ipfac_scalecolrec {
   const spmatt *A;
   const double *d;
@@ -21,8 +21,7 @@ struct ipfac_scalecolrec {
   double *out;
   const int64_t *outstart;
 };
-void ipfac_scalecolumnbody(int32_t j, void *rec);
-inline void ipfac_scalecolumn(int32_t j, void *rec) { ipfac_scalecolumnbody(j, rec); }
+void ipfac_scalecolumns(const ipfac_scalecolrec *rec, int32_t first, int32_t last);
 
 // The load callbacks of the A·D·Aᵀ product: the block programs (a) and the
 // global operations (b) of the product go to the value-loading operations

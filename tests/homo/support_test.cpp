@@ -100,7 +100,9 @@ TEST(SupportBodies, ScaledColumnsAndPairImages) {
     ostart[j] = s.A->begin[j];
   }
   ipfac_scalecolrec rec{s.A, d.data(), select.data(), out.data(), ostart.data()};
-  for (int32_t j = 0; j < p.n(); ++j) ipfac_scalecolumn(j, &rec);
+  // In two ranges: the second starts where the first ends.
+  ipfac_scalecolumns(&rec, 0, p.n() / 3);
+  ipfac_scalecolumns(&rec, p.n() / 3, p.n());
   for (int32_t j = 0; j < p.n(); ++j)
     for (int64_t e = s.A->begin[j]; e < s.A->end[j]; ++e)
       EXPECT_EQ(select[j] ? std::sqrt(d[j]) * s.A->value[e] : -1.0, out[e]);
