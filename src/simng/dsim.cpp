@@ -180,7 +180,42 @@ void dsim_shift_entering_cost(simstate<R> &st, int32_t q)
 }  // namespace
 
 template <class R>
+bool simstate<R>::pivot_below_rounding(int32_t q, double rhomax) const
+{
+  double amax = 1.0;  // a logical's +1
+  if (q < lp.n) {
+    amax = 0.0;
+    for (int64_t k = lp.cbeg[q]; k < lp.cbeg[q + 1]; ++k)
+      amax = std::max(amax, std::fabs(lp.cval[k]));
+  }
+  return std::fabs(tov(arow[q])) < sim_rounding_floor(rhomax * amax);
+}
+
+template <class R>
 int32_t simstate<R>::dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips)
+{
+  // The pivot row's entry α_q = Σ ρ_i a_iq is made of the view's doubles,
+  // and so is ρ, the row of the basis inverse: ρ's entries are known to
+  // the rounding of its largest one, and an entry below the rounding of
+  // that largest entry times the column's largest is the rounding of the
+  // doubles. A double-double test, whose floor lies far below it, took
+  // such an entry for a pivot (1e-17, from entries of ρ of 1e-17 beside
+  // one of 1.7, the rows of a scaled copy of a row both binding) into a
+  // basis the factor found singular and repaired, and again after each
+  // repair, until the setbacks stopped the run undecided. Such an entry is
+  // no pivot: it counts as 0 and the test runs again without it.
+  double rhomax = 0.0;
+  for (int32_t i : rholist) rhomax = std::max(rhomax, std::fabs(tov(rho[i])));
+  for (;;) {
+    const int32_t q = dual_ratio_pass(sigma, delta, flips);
+    if (q < 0 || !pivot_below_rounding(q, rhomax)) return q;
+    arow[q] = 0.0;
+    flips.clear();
+  }
+}
+
+template <class R>
+int32_t simstate<R>::dual_ratio_pass(int32_t sigma, double delta, std::vector<int32_t> &flips)
 {
   // (The long step of dsim_step, a budget 0.95·S − 0.01 with the entering
   // column scored by 100^(θ/u)·|α|/‖a‖, takes 9% fewer iterations on
@@ -2341,6 +2376,8 @@ bool simstate<R>::dsim_purify_finish(bool none_free, int32_t held, int32_t limit
 
 #define SIM_DSIM_INSTANCE(R)                                                                      \
   template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &);              \
+  template int32_t simstate<R>::dual_ratio_pass(int32_t, double, std::vector<int32_t> &);         \
+  template bool simstate<R>::pivot_below_rounding(int32_t, double) const;                         \
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template int32_t simstate<R>::dual_ratio_long(int32_t, double, double, std::vector<int32_t> &); \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \

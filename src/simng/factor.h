@@ -25,6 +25,7 @@
 #define ZOLMA_SIMNG_FACTOR_H
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "lux/lux.h"
@@ -126,6 +127,18 @@ struct simfactor_clearguard {
     count = 0;
   }
 };
+
+// The problem data the engine factors and prices are the view's doubles,
+// known to a unit in their last place: a value below SIM_ROUNDING_ULPS
+// such units of the largest term it is made of is their rounding, not a
+// number the engine may act on (a double-double factor or ratio test can
+// compute it to many more digits, but the digits are those of the
+// rounding). sim_rounding_floor gives that floor for the largest term.
+constexpr double SIM_ROUNDING_ULPS = 16.0;
+inline double sim_rounding_floor(double largest)
+{
+  return SIM_ROUNDING_ULPS * std::numeric_limits<double>::epsilon() * largest;
+}
 
 template <class R>
 struct simfactor {
@@ -304,18 +317,17 @@ private:
   // factor at the defaults shortens it; the period's last factor restores
   // the defaults. True when the attempt is to be repeated.
   bool raise_thresholds(bool good);
-  // The columns handed to lux are the view's doubles, known to a unit in
-  // their last place: a pivot below ROUNDING_ULPS such units of the
-  // largest basis entry is their rounding, not a rank of the basis. A
-  // double factor's absolute tolerance lies above that floor on any view
-  // of moderate entries; a double-double one accepts pivots down to 1e-20
-  // and took the rounding of a column made twice another basic one (the
-  // two scaled apart) for a pivot of 8e-17, which left a singular basis
-  // regular. rounding_floor gives the floor of the columns' values;
-  // below_rounding tells whether the factor just made has a pivot under a
-  // floor that lies above its absolute tolerance (the factor is then made
-  // again with the tolerance at the floor, and repaired).
-  static constexpr double ROUNDING_ULPS = 16.0;
+  // The columns handed to lux are the view's doubles: a pivot below the
+  // rounding floor of the largest basis entry is their rounding, not a
+  // rank of the basis. A double factor's absolute tolerance lies above
+  // that floor on any view of moderate entries; a double-double one
+  // accepts pivots down to 1e-20 and took the rounding of a column made
+  // twice another basic one (the two scaled apart) for a pivot of 8e-17,
+  // which left a singular basis regular. rounding_floor gives the floor of
+  // the columns' values; below_rounding tells whether the factor just made
+  // has a pivot under a floor that lies above its absolute tolerance (the
+  // factor is then made again with the tolerance at the floor, and
+  // repaired).
   double rounding_floor(const std::vector<double> &values);
   bool below_rounding(const std::vector<double> &values);
   // Puts the packed columns to lux, ends the input and factors.

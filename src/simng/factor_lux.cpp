@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "simng/simcodes.h"
 
@@ -303,7 +302,7 @@ double simfactor<R>::rounding_floor(const std::vector<double> &values)
   double big = 0.0;
   for (double v : values) big = std::max(big, std::fabs(v));
   work += static_cast<int64_t>(values.size());
-  return ROUNDING_ULPS * std::numeric_limits<double>::epsilon() * big;
+  return sim_rounding_floor(big);
 }
 
 template <class R>
