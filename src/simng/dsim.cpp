@@ -180,15 +180,25 @@ void dsim_shift_entering_cost(simstate<R> &st, int32_t q)
 }  // namespace
 
 template <class R>
-bool simstate<R>::pivot_below_rounding(int32_t q, double rhomax) const
+bool simstate<R>::pivot_below_rounding(int32_t q, double rhomax)
 {
+  const double a = std::fabs(tov(arow[q]));
   double amax = 1.0;  // a logical's +1
   if (q < lp.n) {
     amax = 0.0;
     for (int64_t k = lp.cbeg[q]; k < lp.cbeg[q + 1]; ++k)
       amax = std::max(amax, std::fabs(lp.cval[k]));
   }
-  return std::fabs(tov(arow[q])) < sim_rounding_floor(rhomax * amax);
+  if (a < sim_rounding_floor(rhomax * amax)) return true;
+  if (!(a < tpiv)) return false;
+  // The new basis's inverse holds ρ/α in row r and B⁻¹a_q·ρ/α beside it:
+  // a pivot below the pivot tolerance is also judged against the column
+  // of the basis inverse (solved again by the exchange, when taken).
+  for (int32_t i : collist) col[i] = 0.0;
+  solve_column(q, collist);
+  double dmax = 0.0;
+  for (int32_t i : collist) dmax = std::max(dmax, std::fabs(tov(col[i])));
+  return a < sim_rounding_floor(rhomax * dmax);
 }
 
 template <class R>
@@ -2377,7 +2387,7 @@ bool simstate<R>::dsim_purify_finish(bool none_free, int32_t held, int32_t limit
 #define SIM_DSIM_INSTANCE(R)                                                                      \
   template int32_t simstate<R>::dual_ratio(int32_t, double, std::vector<int32_t> &);              \
   template int32_t simstate<R>::dual_ratio_pass(int32_t, double, std::vector<int32_t> &);         \
-  template bool simstate<R>::pivot_below_rounding(int32_t, double) const;                         \
+  template bool simstate<R>::pivot_below_rounding(int32_t, double);                               \
   template int32_t simstate<R>::dual_ratio_at(int32_t, double, double, std::vector<int32_t> &);   \
   template int32_t simstate<R>::dual_ratio_long(int32_t, double, double, std::vector<int32_t> &); \
   template void simstate<R>::dual_certificate(int32_t, int32_t);                                  \

@@ -733,10 +733,11 @@ struct simstate {
   // of the basis inverse in rho, its pivot row in arow), -1 when none:
   // dual_ratio_pass chooses it, and dual_ratio takes no entry that
   // pivot_below_rounding finds below the rounding of rhomax (the largest
-  // |ρ_i|) times the column's largest entry.
+  // |ρ_i|) times the column's largest entry, or, for an entry below the
+  // pivot tolerance, times the largest entry of B⁻¹a_q (left in col).
   int32_t dual_ratio(int32_t sigma, double delta, std::vector<int32_t> &flips);
   int32_t dual_ratio_pass(int32_t sigma, double delta, std::vector<int32_t> &flips);
-  bool pivot_below_rounding(int32_t q, double rhomax) const;
+  bool pivot_below_rounding(int32_t q, double rhomax);
   // The long-step test of dsim_step for the leaving row (its pivot row in
   // arow) with the pivot threshold piv.
   int32_t dual_ratio_long(int32_t sigma, double delta, double piv, std::vector<int32_t> &flips);

@@ -495,48 +495,51 @@ TEST_F(TaskTest, HotFarkasVectorHoldsOnTheTask)
 // A small LP solved, then a copy of its first row, scaled by -3, appended
 // with a side that cuts off the optimum (the LP it makes is infeasible in
 // exact arithmetic). In double-double arithmetic the dual ratio test took
-// an entry of the pivot row of the size of the doubles' rounding (1e-17)
-// for a pivot: the factor found the basis singular and repaired it, the
-// entry came back after each repair, and the setbacks stopped the run
-// undecided. The hot start proves the infeasibility in either arithmetic.
+// a pivot of the size of the doubles' rounding: an entry of the pivot row
+// of 1e-17 (file a), or one of 3e-14 whose column of the basis inverse
+// reached 343 (file b; the new basis's smallest pivot was 9e-17). The
+// factor found the basis singular and repaired it, the pivot came back
+// after each repair, and the setbacks stopped the run undecided. The hot
+// start proves the infeasibility in either arithmetic.
 TEST_F(TaskTest, HotStartFromAScaledCopyOfARowProvesInfeasibility)
 {
-  for (const ZLMint32t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED})
-    for (const ZLMint32t optimizer :
-         {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
-      for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
-        SCOPED_TRACE(testing::Message() << "precision " << precision << " optimizer " << optimizer
-                                        << " presolve " << presolve);
-        ZLMtask_t t = nullptr;
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/hot_scaled_row_copy.mps";
-        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, precision), 0);
-        ZLMrescodee trm = ZLM_RES_OK;
-        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
-        zolmatest::Problem p = zolmatest::gather(t);
-        const zolmatest::Solution first = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-        ASSERT_EQ(first.solsta, ZLM_SOL_STA_OPTIMAL);
-        ZLMint32t nz = 0;
-        ASSERT_EQ(ZLM_getarownumnz(t, 0, &nz), 0);
-        std::vector<ZLMint32t> sub(nz);
-        std::vector<double> val(nz);
-        ASSERT_EQ(ZLM_getarow(t, 0, &nz, sub.data(), val.data()), 0);
-        for (double &v : val) v *= -3.0;
-        ASSERT_EQ(ZLM_appendcons(t, 1), 0);
-        ASSERT_EQ(ZLM_putarow(t, p.numcon, nz, sub.data(), val.data()), 0);
-        const double v = -3.0 * zolmatest::activities(p, first.xx, first.barx)[0];
-        ASSERT_EQ(ZLM_putconbound(t, p.numcon, ZLM_BK_UP, -1e30, v - 1e-3 * (1.0 + std::fabs(v))),
-                  0);
-        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
-        p = zolmatest::gather(t);
-        const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
-        EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
-        if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) expect_farkas_holds(p, sol);
-        EXPECT_EQ(ZLM_deletetask(&t), 0);
-      }
+  for (const char *file : {"hot_scaled_row_copy.mps", "hot_scaled_row_copy_b.mps"})
+    for (const ZLMint32t precision : {ZLM_SIM_PRECISION_NORMAL, ZLM_SIM_PRECISION_EXTENDED})
+      for (const ZLMint32t optimizer :
+           {ZLM_OPTIMIZER_DUAL_SIMPLEX, ZLM_OPTIMIZER_PRIMAL_SIMPLEX, ZLM_OPTIMIZER_FREE_SIMPLEX})
+        for (const ZLMint32t presolve : {ZLM_PRESOLVE_MODE_ON, ZLM_PRESOLVE_MODE_OFF}) {
+          SCOPED_TRACE(testing::Message() << file << " precision " << precision << " optimizer "
+                                          << optimizer << " presolve " << presolve);
+          ZLMtask_t t = nullptr;
+          ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
+          const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+          ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
+          ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+          ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+          ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, precision), 0);
+          ZLMrescodee trm = ZLM_RES_OK;
+          ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+          zolmatest::Problem p = zolmatest::gather(t);
+          const zolmatest::Solution first = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+          ASSERT_EQ(first.solsta, ZLM_SOL_STA_OPTIMAL);
+          ZLMint32t nz = 0;
+          ASSERT_EQ(ZLM_getarownumnz(t, 0, &nz), 0);
+          std::vector<ZLMint32t> sub(nz);
+          std::vector<double> val(nz);
+          ASSERT_EQ(ZLM_getarow(t, 0, &nz, sub.data(), val.data()), 0);
+          for (double &v : val) v *= -3.0;
+          ASSERT_EQ(ZLM_appendcons(t, 1), 0);
+          ASSERT_EQ(ZLM_putarow(t, p.numcon, nz, sub.data(), val.data()), 0);
+          const double v = -3.0 * zolmatest::activities(p, first.xx, first.barx)[0];
+          ASSERT_EQ(ZLM_putconbound(t, p.numcon, ZLM_BK_UP, -1e30, v - 1e-3 * (1.0 + std::fabs(v))),
+                    0);
+          ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+          p = zolmatest::gather(t);
+          const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
+          EXPECT_EQ(sol.solsta, ZLM_SOL_STA_PRIM_INFEAS_CER);
+          if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) expect_farkas_holds(p, sol);
+          EXPECT_EQ(ZLM_deletetask(&t), 0);
+        }
 }
 
 // A small LP solved, then the column of its second basic column replaced
