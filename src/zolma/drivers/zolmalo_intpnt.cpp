@@ -806,33 +806,26 @@ struct unscaledjudge {
     };
     for (size_t i = 0; i < rowb.size(); ++i) add(v.dobj, rowb[i], rowdiv[i] * f.y1[i] / tau);
     // Per column the residual and bound duals the clean-up leaves (it
-    // takes all or nothing), the rows' slacks apart.
-    double cleanmove = 0.0;
-    std::vector<dualshare> share(static_cast<size_t>(n));
-    std::vector<coldual> col(static_cast<size_t>(n));
-    for (int32_t j = 0; j < n; ++j) {
-      const int32_t k = S->K + cm.perm[j];
-      const double x = S->shiftof(j) + cm.sign(j) * S->sc[j] * f.x[k] / tau;
-      add(v.pobj, cm.sign(j) * f.c[k] / S->sc[j], x);
-      const coldual &t = col[j] = columndual(j, tau);
+    // takes all or nothing), the rows' slacks apart. Both are formed again
+    // where they are needed rather than held over all columns: two arrays
+    // of n triples, fresh at each call, were the largest blocks of the
+    // run's end.
+    const auto share = [this](int32_t j, const coldual &t) {
       double l, u;
       presolvedbounds(*S, j, &l, &u);
-      if (std::isfinite(l)) add(v.dobj, l, t.slx);
-      if (std::isfinite(u)) add(v.dobj, -u, t.sux);
-      share[j].left = t.d;
-      if (cm.cls(j) != FREE) share[j] = sharedual(t.d, t.slx, t.sux, l, u);
-      cleanmove += share[j].objective(l, u);
-    }
-    const bool cleaned = cleangap > 0.0 && dualsharetaken(cleanmove, cleangap, pobj);
-    v.move = cleaned ? cleanmove : 0.0;
-    for (int32_t j = 0; j < n; ++j) {
-      const dualshare c = cleaned ? share[j] : dualshare{0.0, 0.0, col[j].d};
+      dualshare c;
+      c.left = t.d;
+      if (S->cm.cls(j) != FREE) c = sharedual(t.d, t.slx, t.sux, l, u);
+      return c;
+    };
+    // What the answer leaves of column j's residual once its share c is
+    // taken: for a row's slack column as the answer is written, the row's
+    // multiplier less its bound duals.
+    const auto settle = [&](int32_t j, const coldual &t, const dualshare &c) {
       double d = c.left;
       if (!slackrow.empty() && slackrow[j] >= 0) {
-        // As the answer is written: the row's multiplier less its bound
-        // duals.
         const int32_t i = slackrow[j];
-        const double slx = col[j].slx + c.dl, sux = col[j].sux + c.du;
+        const double slx = t.slx + c.dl, sux = t.sux + c.du;
         const double y = 1.0 / tau * rowdiv[i] * f.y1[i];
         double l, u;
         presolvedbounds(*S, j, &l, &u);
@@ -841,6 +834,31 @@ struct unscaledjudge {
         d = w.left;
       }
       v.residual = std::fmax(v.residual, std::fabs(d));
+    };
+    // Without a clean-up (cleangap 0) no column takes its share, and one
+    // pass settles them all.
+    const bool cleanable = cleangap > 0.0;
+    double cleanmove = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t k = S->K + cm.perm[j];
+      const double x = S->shiftof(j) + cm.sign(j) * S->sc[j] * f.x[k] / tau;
+      add(v.pobj, cm.sign(j) * f.c[k] / S->sc[j], x);
+      const coldual t = columndual(j, tau);
+      double l, u;
+      presolvedbounds(*S, j, &l, &u);
+      if (std::isfinite(l)) add(v.dobj, l, t.slx);
+      if (std::isfinite(u)) add(v.dobj, -u, t.sux);
+      if (cleanable)
+        cleanmove += share(j, t).objective(l, u);
+      else
+        settle(j, t, dualshare{0.0, 0.0, t.d});
+    }
+    if (!cleanable) return v;
+    const bool cleaned = dualsharetaken(cleanmove, cleangap, pobj);
+    v.move = cleaned ? cleanmove : 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const coldual t = columndual(j, tau);
+      settle(j, t, cleaned ? share(j, t) : dualshare{0.0, 0.0, t.d});
     }
     return v;
   }
