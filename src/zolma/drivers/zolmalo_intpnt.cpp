@@ -746,8 +746,11 @@ struct unscaledjudge {
   // n: the row of column j of p when it is a row's slack (no cost, one
   // entry −1), else −1; empty on a dual form
   std::vector<int32_t> slackrow;
-  std::vector<double> bndmul;  // K: the scale of the bound row's column
-  std::vector<double> coldiv;  // N: the scale of a column's presolved column, 0 for the head
+  // Made on the first judge of a ray or a certificate (columnscales):
+  // most runs find neither, and coldiv spans all columns. bndmul (K): the
+  // scale of the bound row's column; coldiv (N): the scale of a column's
+  // presolved column, 0 for the head.
+  mutable std::vector<double> bndmul, coldiv;
   // Per shifted presolved column: its structural column, the slack column
   // of its bound row (−1 without one), shift·sign/scale.
   std::vector<int32_t> shcol, shslack;
@@ -761,6 +764,30 @@ struct unscaledjudge {
   const ownedspmat *A1 = nullptr;
   int64_t K = 0;
   static constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+
+  void columnscales() const
+  {
+    if (coldiv.size() == static_cast<size_t>(S->N) && bndmul.size() == static_cast<size_t>(S->K))
+      return;
+    const colmap &cm = S->cm;
+    bndmul.assign(static_cast<size_t>(S->K), 1.0);
+    coldiv.assign(static_cast<size_t>(S->N), 0.0);
+    for (int32_t j = 0; j < static_cast<int32_t>(S->sc.size()); ++j) {
+      const double sj = S->sc[j];
+      coldiv[static_cast<size_t>(S->K + cm.perm[j])] = sj;
+      const colclass cl = cm.cls(j);
+      const int32_t q = cm.classno(j);
+      if (cl == BOXED) {
+        bndmul[static_cast<size_t>(q)] = sj;
+        coldiv[static_cast<size_t>(q)] = sj;
+      } else if (cl == SYMMETRIC) {
+        for (int32_t b : {S->nb + 2 * q, S->nb + 2 * q + 1}) {
+          bndmul[static_cast<size_t>(b)] = sj;
+          coldiv[static_cast<size_t>(b)] = sj;
+        }
+      }
+    }
+  }
 
   // Column j's residual d = c_j − a_jᵀy − slx_j + sux_j and bound duals,
   // recovered from the point as the answer would be, so that the clean-up
@@ -926,6 +953,7 @@ struct unscaledjudge {
   static double rayjudge(void *handle, const double *Ax1, const double *Ax2)
   {
     const auto *J = static_cast<const unscaledjudge *>(handle);
+    J->columnscales();
     double v = 0.0;
     const auto take = [&v](double a) {
       if (!(a <= v)) v = a;
@@ -945,6 +973,7 @@ struct unscaledjudge {
   static double farkasjudge(void *handle, const double *Aty, const double *s, const double *y1)
   {
     const auto *J = static_cast<const unscaledjudge *>(handle);
+    J->columnscales();
     double v = 0.0;
     for (size_t k = 0; k < J->coldiv.size(); ++k) {
       if (!(J->coldiv[k] > 0.0)) continue;
@@ -1000,23 +1029,11 @@ void makejudge(zlmtaskt *task, const intpntsetup &S, double bmax, double cmax, i
   J.rowdiv = S.r;
   J.A1 = &S.A1;
   J.K = S.K;
-  J.bndmul.assign(static_cast<size_t>(S.K), 1.0);
-  J.coldiv.assign(static_cast<size_t>(S.N), 0.0);
   for (int32_t j = 0; j < n; ++j) {
     const double sj = S.sc[j];
     const int32_t k = S.K + cm.perm[j];
-    J.coldiv[static_cast<size_t>(k)] = sj;
     const colclass cl = cm.cls(j);
     const int32_t q = cm.classno(j);
-    if (cl == BOXED) {
-      J.bndmul[static_cast<size_t>(q)] = sj;
-      J.coldiv[static_cast<size_t>(q)] = sj;
-    } else if (cl == SYMMETRIC) {
-      for (int32_t b : {S.nb + 2 * q, S.nb + 2 * q + 1}) {
-        J.bndmul[static_cast<size_t>(b)] = sj;
-        J.coldiv[static_cast<size_t>(b)] = sj;
-      }
-    }
     const double shift = S.shiftof(j);
     if ((cl == ONESIDED || cl == BOXED) && shift != 0.0) {
       J.shcol.push_back(k);
