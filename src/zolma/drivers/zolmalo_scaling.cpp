@@ -55,28 +55,31 @@ double geometricfactor(double mx, double mn)
 // r_i = g_i/√(largest |a_ij|·g_i·h_j) over the columns with two or more
 // entries, then s_j = h_j/√(largest |a_ij|·r_i·h_j), the interior-point
 // variant starting a boxed column's pass at 1.0. With unit g and h these are
-// exactly the one-pass factors.
+// exactly the one-pass factors; an empty g or h stands for unit factors.
 void squarerootpass(const loproblem &p, bool boxedstart, const std::vector<double> &g,
                     const std::vector<double> &h, std::vector<double> &r, std::vector<double> &s)
 {
+  const auto gof = [&g](int32_t i) { return g.empty() ? 1.0 : g[i]; };
+  const auto hof = [&h](int32_t j) { return h.empty() ? 1.0 : h[j]; };
   std::vector<double> rmax(p.m, 0.0);
   for (int32_t j = 0; j < p.n; ++j) {
     if (p.colptr[j + 1] - p.colptr[j] < 2) continue;
     for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
       const int32_t i = p.sub[k];
-      const double a = std::fabs(p.val[k]) * g[i] * h[j];
+      const double a = std::fabs(p.val[k]) * gof(i) * hof(j);
       rmax[i] = std::isnan(rmax[i]) ? a : std::fmax(rmax[i], a);
     }
   }
-  for (int32_t i = 0; i < p.m; ++i) r[i] = (rmax[i] != 0.0 ? 1.0 / std::sqrt(rmax[i]) : 1.0) * g[i];
+  for (int32_t i = 0; i < p.m; ++i)
+    r[i] = (rmax[i] != 0.0 ? 1.0 / std::sqrt(rmax[i]) : 1.0) * gof(i);
   for (int32_t j = 0; j < p.n; ++j) {
     if (p.colptr[j + 1] == p.colptr[j]) continue;
     double t = boxedstart && std::isfinite(p.bl[j]) && std::isfinite(p.bu[j]) ? 1.0 : 0.0;
     for (int64_t k = p.colptr[j]; k < p.colptr[j + 1]; ++k) {
-      const double a = std::fabs(p.val[k] * r[p.sub[k]]) * h[j];
+      const double a = std::fabs(p.val[k] * r[p.sub[k]]) * hof(j);
       t = std::isnan(t) ? a : std::fmax(t, a);
     }
-    s[j] = (t != 0.0 ? 1.0 / std::sqrt(t) : 1.0) * h[j];
+    s[j] = (t != 0.0 ? 1.0 / std::sqrt(t) : 1.0) * hof(j);
   }
 }
 
@@ -143,7 +146,9 @@ void lo_scale(const loproblem &p, int32_t variant, bool noscale, std::vector<dou
   r.assign(p.m, 1.0);
   s.assign(p.n, 1.0);
   if (noscale) return;
-  std::vector<double> g(p.m, 1.0), h(p.n, 1.0);
+  // Unit prefactors (empty) for the first pass: no arrays of ones over all
+  // rows and columns.
+  std::vector<double> g, h;
   squarerootpass(p, boxedstart, g, h, r, s);
   // Only the interior point's Newton solves are known to suffer from the
   // spread; basis identification keeps the one pass.
