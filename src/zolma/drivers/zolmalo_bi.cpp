@@ -372,29 +372,39 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lobiclass
                      int32_t pointstatus, const double *rs, const double *cs, biprogress &pr,
                      simtask_result &res, bool *verified, purify_stats &stats)
 {
-  const lobirec &rec = *record;
+  lobirec &rec = *record;
   const lodata &lo = *scaled;
   const int32_t m = lo.numcon;
   const size_t ntot = static_cast<size_t>(n) + static_cast<size_t>(m);
   // Per column of the view: class, value, reduced cost and the problem's
-  // own cost and bounds; the logicals are fixed at 0 without cost.
-  std::vector<int32_t> codes(ntot, 2), cand;
-  std::vector<double> x(ntot, 0.0), d(ntot, 0.0), c(ntot, 0.0), l(ntot, 0.0), u(ntot, 0.0);
+  // own cost and bounds; the logicals are fixed at 0 without cost. The
+  // classes, the values (the classified point's, which the record borrows)
+  // and the reduced costs are the arrays themselves taken over (past p's
+  // columns they are the view's logicals'), so that no second copy of them
+  // lives beside the view built next. The reduced costs are
+  // those of the consistent problem: zero on the columns between their
+  // bounds. (Those of the problem itself at the classified duals instead:
+  // Netlib's clean-up iterations 1381, 2574 and 2173 with presolve,
+  // without and through the dual, against 1319, 2690 and 2062.)
+  std::vector<int32_t> codes = std::move(rec.var_domain), cand;
+  std::vector<double> d = std::move(rec.d);
+  SYSENV_ASSERT(task->sys, rec.xx == point.x.data());
+  std::vector<double> x = std::move(point.x);
+  codes.resize(ntot);
+  d.resize(ntot);
+  x.resize(ntot);
+  std::fill(codes.begin() + n, codes.end(), 2);
+  std::fill(d.begin() + n, d.end(), 0.0);
+  std::fill(x.begin() + n, x.end(), 0.0);
+  std::vector<double> c(ntot, 0.0), l(ntot, 0.0), u(ntot, 0.0);
   for (int32_t j = 0; j < n; ++j) {
-    codes[j] = rec.var_domain[j];
-    x[j] = rec.xx[j];
-    // The reduced costs of the consistent problem: zero on the columns
-    // between their bounds. (Those of the problem itself at the classified
-    // duals instead: Netlib's clean-up iterations 1381, 2574 and 2173 with
-    // presolve, without and through the dual, against 1319, 2690 and 2062.)
-    d[j] = rec.d[j];
     c[j] = lo.c[j];
     l[j] = lo.blx[j];
     u[j] = lo.bux[j];
   }
-  // The classified point has been copied: it goes before the view is
-  // built, so that neither the view nor the pushes and the clean-up after
-  // it hold the point beside them.
+  // What the view needs of the classified point is taken: the rest goes
+  // before the view is built, so that neither the view nor the pushes and
+  // the clean-up after it hold the point beside them.
   point = lobiclass{};
   std::vector<int64_t> colptr(static_cast<size_t>(n) + 1, 0);
   for (int32_t j = 0; j < n; ++j) colptr[j] = lo.acolptr[j];
@@ -438,7 +448,7 @@ int32_t purifyrecord(zlmtaskt *task, std::unique_ptr<lobirec> &record, lobiclass
     const size_t room =
         cand.size() < static_cast<size_t>(m) ? static_cast<size_t>(m) - cand.size() : 0;
     const auto before = [&](int32_t a, int32_t b) {
-      const double za = std::fabs(rec.d[a]), zb = std::fabs(rec.d[b]);
+      const double za = std::fabs(d[a]), zb = std::fabs(d[b]);
       return za != zb ? za < zb : a < b;
     };
     if (held.size() > room) {
