@@ -244,10 +244,26 @@ void prselim_compact(prslv *p, prslv_stats *stats, const int32_t *conz, const in
   double *dense = scratch->dense2;
   int32_t *marks = scratch->marks2;
   // Merged rows, counted per column; the merge leaves each row's entries in
-  // its storage and list, so a second merge reads the same entries.
+  // its storage and list, so a second merge reads the same entries. A row
+  // without a list merges to its stored entries less those of fixed
+  // columns: those leave its storage here, and the second pass reads the
+  // storage as it is.
   std::fill(cnt, cnt + p->numvar, 0);
+  const int32_t *bkx = p->bkx;
   for (int32_t i = 0; i < p->numcon; ++i) {
     if (conz[i] <= 0 || p->bkc[i] == BK_FR) continue;
+    if (s->rowhead[i] == s->capacity) {
+      int64_t put = acolt->begin[i];
+      for (int64_t q = acolt->begin[i]; q < acolt->end[i]; ++q) {
+        const int32_t k = acolt->index[q];
+        if (bkx[k] == BK_FX) continue;
+        acolt->index[put] = k;
+        acolt->value[put++] = acolt->value[q];
+        cnt[k] += 1;
+      }
+      acolt->end[i] = put;
+      continue;
+    }
     int32_t n = 0;
     prselim_merge_row(p, stats, acolt, conz, s, i, &n, list, dense, marks);
     bitvec_clearlisted(n, marks, list);
@@ -261,6 +277,14 @@ void prselim_compact(prslv *p, prslv_stats *stats, const int32_t *conz, const in
   }
   for (int32_t i = 0; i < p->numcon; ++i) {
     if (conz[i] <= 0 || p->bkc[i] == BK_FR) continue;
+    if (s->rowhead[i] == s->capacity) {
+      for (int64_t q = acolt->begin[i]; q < acolt->end[i]; ++q) {
+        const int64_t pos = a->end[acolt->index[q]]++;
+        a->index[pos] = i;
+        a->value[pos] = acolt->value[q];
+      }
+      continue;
+    }
     int32_t n = 0;
     prselim_merge_row(p, stats, acolt, conz, s, i, &n, list, dense, marks);
     bitvec_clearlisted(n, marks, list);
