@@ -175,9 +175,17 @@ int64_t splitcell(foldpartt &P, int32_t c, int32_t kc, const int32_t *elems, con
                   int32_t q)
 {
   const int32_t r = P.size[c] - kc, L = P.ncells;
-  for (int32_t t = 0; t < kc; ++t) {
-    unlink(P, elems[t]);
-    pushfront(P, elems[t], L + cls[t]);
+  if (r == 0) {
+    // Every member leaves: the unlinks would only change links of members
+    // that leave after them, which their moves set anew.
+    P.head[c] = -1;
+    P.size[c] = 0;
+    for (int32_t t = 0; t < kc; ++t) pushfront(P, elems[t], L + cls[t]);
+  } else {
+    for (int32_t t = 0; t < kc; ++t) {
+      unlink(P, elems[t]);
+      pushfront(P, elems[t], L + cls[t]);
+    }
   }
   P.ncells = L + q;
   int64_t work = 14 * int64_t{kc} + q;
@@ -335,6 +343,15 @@ int32_t foldpart_split(foldpartt &P, foldsplitt &w, int32_t k, const int32_t *el
     first += kc;
     if (P.size[c] < 2) continue;
     work += 2 * int64_t{kc};
+    if (kc == 1) {
+      // One touched member of a larger cell is one class that leaves on its
+      // own, and the untouched rest keeps the number.
+      const int32_t e = w.belem[at];
+      unlink(P, e);
+      pushfront(P, e, P.ncells++);
+      work += 15;
+      continue;
+    }
     const int32_t q = formclasses(w, kc, &w.belem[at], values, &w.bclass[at]);
     if (P.size[c] == kc && q == 1) continue;
     work += splitcell(P, c, kc, &w.belem[at], &w.bclass[at], q);
