@@ -144,6 +144,7 @@ void splitfinite(foldpartt &P, foldsplitt &w, const foldvec<double> &v)
       std::all_of(v.begin(), v.end(), [&](double x) { return x == v[0]; }))
     return;
   foldvec<int32_t> elems;
+  elems.reserve(static_cast<size_t>(P.n));
   for (int32_t e = 0; e < P.n; ++e)
     if (std::isfinite(v[e])) elems.push_back(e);
   foldpart_split(P, w, static_cast<int32_t>(elems.size()), elems.data(), v.data());

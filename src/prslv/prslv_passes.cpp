@@ -53,7 +53,8 @@ int32_t prslv_pass_dupvar_groups(PRSLV_PASS_ARGS, int32_t *ngroups, int32_t *hea
 
 int32_t prslv_pass_lindep(PRSLV_PASS_ARGS)
 {
-  if (settings->lindep_new) return prslv_lindep_glu(settings, p, sol, stats, work, acolt, handle, fn);
+  if (settings->lindep_new)
+    return prslv_lindep_glu(settings, p, sol, stats, work, acolt, handle, fn);
   return prslv_lindep(settings, p, sol, stats, work, acolt, stkbuf, handle, fn);
 }
 
@@ -82,8 +83,14 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
     slacks += p->bkc[i] != BK_FX;
   }
   const spmatt *a = p->a;
+  // Without free rows a column that is not fixed brings all its entries.
+  const bool allrows = kept == m;
   int64_t nz = slacks;
   for (int32_t j = 0; j < n; ++j) {
+    if (allrows && p->bkx[j] != BK_FX) {
+      nz += a->end[j] - a->begin[j];
+      continue;
+    }
     for (int64_t k = a->begin[j]; k < a->end[j]; ++k) {
       const int32_t r = row[a->index[k]];
       if (r < 0) continue;
@@ -106,7 +113,6 @@ int32_t prslv_pass_fold_check(const prslv_settings *, prslv *p, prslv_stats *, p
   std::vector<double> val;
   // Without free rows every row keeps its number: the columns go in as
   // they are stored.
-  const bool allrows = kept == m;
   for (int32_t j = 0; j < n && r == 0; ++j) {
     if (p->bkx[j] == BK_FX) continue;
     const double lo = prslv_haslower(p->bkx[j]) ? p->blx[j] : -inf,
