@@ -516,6 +516,39 @@ TEST_F(MpsReadTest, ColumnsBeforeAFailingLineAreInTheTask)
   EXPECT_EQ(count, 0);
 }
 
+// The columns of a long COLUMNS section are found by their names in the
+// later sections, among them two names whose hashes agree in their low 32
+// bits (c121998 and c198354), which stay two columns; a column named again
+// after the others is a split column.
+TEST_F(MpsReadTest, ColumnNamesOfALongFileFindTheirColumns)
+{
+  std::vector<std::string> names;
+  for (int32_t j = 0; j < 3000; ++j) names.push_back("c" + std::to_string(j));
+  names.insert(names.begin() + 1000, "c121998");
+  names.push_back("c198354");
+  std::string columns, bounds;
+  for (size_t j = 0; j < names.size(); ++j) {
+    columns += "    " + names[j] + "  obj  1  r  1\n";
+    bounds += " UP b  " + names[j] + "  " + std::to_string(j % 5 + 1) + "\n";
+  }
+  const std::string head = "ROWS\n N  obj\n E  r\nCOLUMNS\n" + columns;
+  ASSERT_EQ(readstring("long.mps", head + "BOUNDS\n" + bounds + "ENDATA\n"), 0);
+  ASSERT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()));
+  for (ZLMint32t j = 0; j < numvar(task); ++j) {
+    ZLMint32t bk = ZLM_BK_FR;
+    double lo = -1.0, up = -1.0;
+    ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &lo, &up), 0);
+    EXPECT_EQ(bk, ZLM_BK_RA) << names[j];
+    EXPECT_EQ(up, j % 5 + 1) << names[j];
+  }
+  for (const std::string again : {"c121998", "c0", "c2999"}) {
+    SCOPED_TRACE(again);
+    EXPECT_EQ(readstring("split.mps", head + "    " + again + "  obj  2\nENDATA\n"),
+              ZLM_RES_ERR_MPS_SPLITTED_VAR);
+    EXPECT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()) + 1);
+  }
+}
+
 // Every column of a long COLUMNS section gets its default bounds, [0, inf)
 // when continuous and [0, 1] for an integer one without a bound line, also
 // next to integer blocks and when a later line fails; objective entries,

@@ -5,8 +5,8 @@
 // integrality, quadratic objective and constraint terms, indicator
 // constraints (stored as disjunctive constraints over two affine
 // expressions) and legacy cones. Finished columns go to the task in
-// batches, and new rows and columns are named with one probe of the name
-// index each.
+// batches; a new row is named with one probe of the name index, and the
+// columns are found by their names in a table of the reader's own.
 //
 // Input: an empty task and a system-file stream. Result: 0, or the code of
 // the first failure, reported once (most with the location of the line).
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cpub/hashtabl.h"
 #include "cpub/sysenv.h"
 #include "sprmat/sprmat.h"
 #include "zolma.h"
@@ -56,6 +57,74 @@ struct qentry {
   double v;
 };
 
+// The names of the columns read so far, for the check that a new column's
+// name is not an earlier column's (a split column) and for the lookups by
+// column name of the later sections: open addressing over 8-byte slots,
+// each the low 32 bits of a name's hash above its column + 1 (0: free), at
+// most half full. A name is compared with the task's text only where those
+// 32 bits agree, and growth places the slots by their bits alone, reading
+// no text. It takes the place of the task's column name index, which would
+// have twice the slot size and be carried through every append only to be
+// dropped at the end of the reading.
+class columnnames {
+public:
+  static uint64_t hash(const char *name) { return hashtabl_namehash(name); }
+  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
+  // The column so named, or -1.
+  int32_t find(const zlmtaskt *task, const char *name) const
+  {
+    const uint64_t h = hash(name);
+    uint64_t k = h & mask_;
+    return probe(task, name, static_cast<uint32_t>(h), &k);
+  }
+  // The column already so named, or -1 after column j is held under name.
+  int32_t insert(const zlmtaskt *task, int32_t j, const char *name, uint64_t h)
+  {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const auto bits = static_cast<uint32_t>(h);
+    uint64_t k = h & mask_;
+    const int32_t other = probe(task, name, bits, &k);
+    if (other >= 0) return other;
+    slots_[k] = uint64_t{bits} << 32 | (static_cast<uint32_t>(j) + 1);
+    ++count_;
+    return -1;
+  }
+
+private:
+  // From slot *k on: the column whose slot holds bits and whose name is
+  // name, or -1 with *k the first free slot.
+  int32_t probe(const zlmtaskt *task, const char *name, uint32_t bits, uint64_t *k) const
+  {
+    for (;; *k = (*k + 1) & mask_) {
+      const uint64_t s = slots_[*k];
+      if (s == 0) return -1;
+      const auto other = static_cast<int32_t>(static_cast<uint32_t>(s) - 1);
+      if (static_cast<uint32_t>(s >> 32) == bits &&
+          std::strcmp(zolmanam_getvarname(task, other), name) == 0)
+        return other;
+    }
+  }
+
+private:
+  void grow()
+  {
+    std::vector<uint64_t> fresh(2 * slots_.size(), 0);
+    const uint64_t mask = fresh.size() - 1;
+    for (const uint64_t s : slots_) {
+      if (s == 0) continue;
+      uint64_t k = (s >> 32) & mask;
+      while (fresh[k] != 0) k = (k + 1) & mask;
+      fresh[k] = s;
+    }
+    slots_.swap(fresh);
+    mask_ = mask;
+  }
+
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(16, 0);
+  uint64_t mask_ = 15;
+  size_t count_ = 0;
+};
+
 class mpsreader {
 public:
   mpsreader(zlmtaskt *task, readmpst *rd, uint64_t width)
@@ -84,17 +153,6 @@ private:
     if (ipar(ZLM_IPAR_LOG) != 0 && ipar(ZLM_IPAR_LOG_FILE) != 0)
       ZLM_echotask(task_, ZLM_STREAM_MSG, "Using '%s' as %s vector\n", name, what);
   }
-  // Index of a constraint (variable, cone) by name; -1 when there is none.
-  int32_t find(int32_t (*lookup)(ZLMtask_t, const char *, int32_t *, int32_t *), const char *name,
-               int32_t *index)
-  {
-    *index = -1;
-    if (!name || name[0] == '\0') return ZLM_RES_OK;
-    int32_t found = 0, k = 0;
-    if (const int32_t r = lookup(task_, name, &found, &k)) return r;
-    if (found) *index = k;
-    return ZLM_RES_OK;
-  }
   // The row lookup of every COLUMNS entry goes to the name index directly.
   int32_t conindex(const char *name, int32_t *i)
   {
@@ -120,7 +178,11 @@ private:
                  "name, which the free form cannot read. Set ZLM_IPAR_READ_MPS_FORMAT to "
                  "ZLM_MPS_FORMAT_RELAXED (or ZLM_MPS_FORMAT_STRICT) to read it in fixed form.\n");
   }
-  int32_t varindex(const char *name, int32_t *j) { return find(ZLM_getvarnameindex, name, j); }
+  // The column of a name; -1 when there is none.
+  int32_t varindex(const char *name) const
+  {
+    return name && name[0] != '\0' ? colnames_.find(task_, name) : -1;
+  }
   // The next data line of a section; *header is set at a header line.
   int32_t nextdata(int32_t section, readmps_fields *f, bool *header)
   {
@@ -181,6 +243,7 @@ private:
   // The open column.
   int32_t col_ = -1;
   std::string colname_;
+  columnnames colnames_;
   std::vector<int32_t> colrows_;
   std::vector<double> colvals_;
   std::vector<int32_t> colpos_;  // row -> position + 1 in the open column
@@ -497,9 +560,10 @@ int32_t mpsreader::columnlines()
     }
     if (f.f2[0] == '\0') return located(resreport_err_mps_null_var_name(SRC, __LINE__, task_));
     if (col_ < 0 || colname_ != f.f2) {
-      // The new name's slot in the name index is requested first: closing
-      // the last column and appending the new one overlap its memory wait.
-      zolmanam_prefetch(task_, ZOLMANAM_VAR, f.f2);
+      // The new name's slot is requested first: closing the last column and
+      // appending the new one overlap its memory wait.
+      const uint64_t h = columnnames::hash(f.f2);
+      colnames_.prefetch(h);
       if (const int32_t r = closecolumn()) return r;
       if (const int32_t r = ZLM_appendvars(task_, 1)) return r;
       const int32_t j = task_->numvar - 1;
@@ -513,9 +577,9 @@ int32_t mpsreader::columnlines()
         if (j - pendfirst_ + 1 == PENDING) r = flushbounds(j + 1);
       }
       if (r != ZLM_RES_OK) return r;
-      int64_t existing = -1;
-      if ((r = zolmanam_putfresh(task_, ZOLMANAM_VAR, j, f.f2, &existing))) return r;
-      if (existing >= 0) return located(resreport_err_mps_splitted_var(SRC, __LINE__, task_, f.f2));
+      if (colnames_.insert(task_, j, f.f2, h) >= 0)
+        return located(resreport_err_mps_splitted_var(SRC, __LINE__, task_, f.f2));
+      if ((r = zolmanam_putnameplain(task_, ZOLMANAM_VAR, j, f.f2))) return r;
       colname_ = f.f2;
       col_ = j;
     }
@@ -662,8 +726,7 @@ int32_t mpsreader::ranges()
 
 int32_t mpsreader::boundline(const readmps_fields &f)
 {
-  int32_t j = -1;
-  if (const int32_t r = varindex(f.f3, &j)) return r;
+  const int32_t j = varindex(f.f3);
   if (j < 0) return located(resreport_err_mps_undef_var_name(SRC, __LINE__, task_, f.f3));
   growmarks();
   binmark_[j] = 0;
@@ -772,15 +835,13 @@ int32_t mpsreader::quadratic(int32_t section, const readmps_fields &args)
     if (header) break;
     if (f.f1[0] != '\0')
       return located(resreport_err_mps_invalid_bound_key(SRC, __LINE__, task_, f.f1));
-    int32_t i = -1, j = -1;
-    if (const int32_t r = varindex(f.f2, &i)) return r;
+    const int32_t i = varindex(f.f2);
     if (i < 0) return located(resreport_err_mps_undef_var_name(SRC, __LINE__, task_, f.f2));
-    if (const int32_t r = varindex(f.f3, &j)) return r;
+    const int32_t j = varindex(f.f3);
     if (j < 0) return located(resreport_err_mps_undef_var_name(SRC, __LINE__, task_, f.f3));
     add(i, j, f.f4);
     if (f.f5[0] == '\0' && f.f6 == 0.0) continue;
-    int32_t k = -1;
-    if (const int32_t r = varindex(f.f5, &k)) return r;
+    const int32_t k = varindex(f.f5);
     if (k < 0) return located(resreport_err_mps_undef_var_name(SRC, __LINE__, task_, f.f5));
     add(i, k, f.f6);
   }
@@ -836,7 +897,7 @@ int32_t mpsreader::storesymmetric(int32_t row, bool doubled)
 
 int32_t mpsreader::indicatorline(const readmps_fields &f)
 {
-  int32_t r = -1, x = -1;
+  int32_t r = -1;
   if (const int32_t rc = conindex(f.f2, &r)) return rc;
   if (r < 0) return located(resreport_err_mps_undef_con_name(SRC, __LINE__, task_, f.f2));
   const int32_t key = task_->bkc[r];
@@ -847,7 +908,7 @@ int32_t mpsreader::indicatorline(const readmps_fields &f)
   if (qnz > 0)
     return located(
         resreport_err_mps_invalid_indicator_quadratic_constraint(SRC, __LINE__, task_, r));
-  if (const int32_t rc = varindex(f.f3, &x)) return rc;
+  const int32_t x = varindex(f.f3);
   if (x < 0) return located(resreport_err_mps_undef_var_name(SRC, __LINE__, task_, f.f3));
   const int32_t bx = task_->bkx[x];
   const bool binary = zolmadat_getvartype(task_, x) == ZLM_VAR_TYPE_INT &&
@@ -942,8 +1003,7 @@ int32_t mpsreader::csection(const readmps_fields &args)
     if (header) break;
     if (f.f1[0] != '\0')
       return located(resreport_err_mps_invalid_bound_key(SRC, __LINE__, task_, f.f1));
-    int32_t j = -1;
-    if (const int32_t r = varindex(f.f2, &j)) return r;
+    const int32_t j = varindex(f.f2);
     if (j < 0) return located(resreport_err_mps_undef_var_name(SRC, __LINE__, task_, f.f2));
     members.push_back(j);
   }
