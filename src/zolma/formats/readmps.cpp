@@ -220,7 +220,7 @@ readmps_outcome fixedtail(fixedline &l, bool required4, span *f3, double *f4, sp
 bool numberrequired(int32_t section, const char *f1, const char *f3)
 {
   switch (section) {
-  case READMPS_COLUMNS: return std::strcmp(f3, "'MARKER'") != 0;
+  case READMPS_COLUMNS: return !readmps_ismarker(f3);
   case READMPS_RHS:
   case READMPS_QSECTION:
   case READMPS_QCMATRIX: return true;
@@ -437,7 +437,7 @@ readmps_outcome freedata(readmpst *r, int32_t section, readmps_fields *out)
   out->f2 = t.next();
   if (section == READMPS_ROWS || section == READMPS_OBJNAME) return READMPS_LINE_READ;
   out->f3 = t.next();
-  if (std::strcmp(out->f3, "'MARKER'") != 0 && !t.number(&out->f4)) {
+  if (!readmps_ismarker(out->f3) && !t.number(&out->f4)) {
     r->errpos = static_cast<uint32_t>(t.tokenstart());
     return READMPS_BAD_FIELD3;
   }

@@ -11,6 +11,7 @@
 #define ZOLMA_ZOLMA_READMPS_H
 
 #include <cstdint>
+#include <cstring>
 
 struct sysenvt;
 struct dtoaenv;
@@ -83,6 +84,13 @@ struct readmps_fields {
   const char *f1, *f2, *f3, *f5;
   double f4, f6;
 };
+
+// Whether a field is the word 'MARKER' of a marker line; the first byte
+// tells almost every field of a COLUMNS line apart without a comparison.
+inline bool readmps_ismarker(const char *field)
+{
+  return field[0] == '\'' && std::strcmp(field, "'MARKER'") == 0;
+}
 
 // Null when memory runs out; form 0 strict, 1 relaxed, anything else free.
 readmpst *readmps_create(sysenvt *env, dtoaenv *numenv, int32_t form, int32_t width,

@@ -548,7 +548,7 @@ int32_t mpsreader::columnlines()
     bool header = false;
     if (const int32_t r = nextdata(READMPS_COLUMNS, &f, &header)) return r;
     if (header) break;
-    if (std::strcmp(f.f3, "'MARKER'") == 0) {
+    if (readmps_ismarker(f.f3)) {
       if (!integer) {
         integer = std::strcmp(f.f5, "'INTORG'") == 0;
       } else if (std::strcmp(f.f5, "'INTEND'") == 0) {
