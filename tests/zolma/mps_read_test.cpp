@@ -517,35 +517,47 @@ TEST_F(MpsReadTest, ColumnsBeforeAFailingLineAreInTheTask)
 }
 
 // The columns of a long COLUMNS section are found by their names in the
-// later sections, among them two names whose hashes agree in their low 32
-// bits (c121998 and c198354), which stay two columns; a column named again
-// after the others is a split column.
+// later sections, with the names in ascending order (shorter first, then by
+// their bytes) or not, among them two names whose hashes agree in their low
+// 32 bits (c121998 and c198354), which stay two columns. A column named
+// again after the others is a split column; a new name below the last one
+// is not.
 TEST_F(MpsReadTest, ColumnNamesOfALongFileFindTheirColumns)
 {
-  std::vector<std::string> names;
-  for (int32_t j = 0; j < 3000; ++j) names.push_back("c" + std::to_string(j));
-  names.insert(names.begin() + 1000, "c121998");
-  names.push_back("c198354");
-  std::string columns, bounds;
-  for (size_t j = 0; j < names.size(); ++j) {
-    columns += "    " + names[j] + "  obj  1  r  1\n";
-    bounds += " UP b  " + names[j] + "  " + std::to_string(j % 5 + 1) + "\n";
-  }
-  const std::string head = "ROWS\n N  obj\n E  r\nCOLUMNS\n" + columns;
-  ASSERT_EQ(readstring("long.mps", head + "BOUNDS\n" + bounds + "ENDATA\n"), 0);
-  ASSERT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()));
-  for (ZLMint32t j = 0; j < numvar(task); ++j) {
-    ZLMint32t bk = ZLM_BK_FR;
-    double lo = -1.0, up = -1.0;
-    ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &lo, &up), 0);
-    EXPECT_EQ(bk, ZLM_BK_RA) << names[j];
-    EXPECT_EQ(up, j % 5 + 1) << names[j];
-  }
-  for (const std::string again : {"c121998", "c0", "c2999"}) {
-    SCOPED_TRACE(again);
-    EXPECT_EQ(readstring("split.mps", head + "    " + again + "  obj  2\nENDATA\n"),
-              ZLM_RES_ERR_MPS_SPLITTED_VAR);
-    EXPECT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()) + 1);
+  for (const bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "ascending" : "out of order");
+    std::vector<std::string> names;
+    for (int32_t j = 0; j < 3000; ++j) names.push_back("c" + std::to_string(j));
+    names.insert(ascending ? names.end() : names.begin() + 1000, "c121998");
+    names.push_back("c198354");
+    std::string columns, bounds;
+    for (size_t j = 0; j < names.size(); ++j) {
+      columns += "    " + names[j] + "  obj  1  r  1\n";
+      bounds += " UP b  " + names[j] + "  " + std::to_string(j % 5 + 1) + "\n";
+    }
+    const std::string head = "ROWS\n N  obj\n E  r\nCOLUMNS\n" + columns;
+    ASSERT_EQ(readstring("long.mps", head + "BOUNDS\n" + bounds + "ENDATA\n"), 0);
+    ASSERT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()));
+    for (ZLMint32t j = 0; j < numvar(task); ++j) {
+      ZLMint32t bk = ZLM_BK_FR;
+      double lo = -1.0, up = -1.0;
+      ASSERT_EQ(ZLM_getvarbound(task, j, &bk, &lo, &up), 0);
+      EXPECT_EQ(bk, ZLM_BK_RA) << names[j];
+      EXPECT_EQ(up, j % 5 + 1) << names[j];
+    }
+    for (const std::string again : {"c121998", "c0", "c2999", "b5"}) {
+      SCOPED_TRACE(again);
+      const std::string text =
+          head + "    " + again + "  obj  2\nBOUNDS\n UP b  " + again + "  9\nENDATA\n";
+      const bool split = again != "b5";
+      EXPECT_EQ(readstring("split.mps", text), split ? ZLM_RES_ERR_MPS_SPLITTED_VAR : ZLM_RES_OK);
+      ASSERT_EQ(numvar(task), static_cast<ZLMint32t>(names.size()) + 1);
+      if (split) continue;
+      ZLMint32t bk = ZLM_BK_FR;
+      double lo = -1.0, up = -1.0;
+      ASSERT_EQ(ZLM_getvarbound(task, numvar(task) - 1, &bk, &lo, &up), 0);
+      EXPECT_EQ(up, 9.0);
+    }
   }
 }
 

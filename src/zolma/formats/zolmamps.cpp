@@ -59,38 +59,61 @@ struct qentry {
 
 // The names of the columns read so far, for the check that a new column's
 // name is not an earlier column's (a split column) and for the lookups by
-// column name of the later sections: open addressing over 8-byte slots,
-// each the low 32 bits of a name's hash above its column + 1 (0: free), at
-// most half full. A name is compared with the task's text only where those
-// 32 bits agree, and growth places the slots by their bits alone, reading
-// no text. It takes the place of the task's column name index, which would
-// have twice the slot size and be carried through every append only to be
-// dropped at the end of the reading.
+// column name of the later sections. While the names come in ascending
+// order (shorter names first, names of one length by their bytes, as
+// numbered names x1, x2, ..., x10 come), a new name above the last one is
+// above every earlier one, and the check reads the last name alone. The
+// first name out of that order, or the first lookup, puts the names so far
+// into a hash table, which serves from then on: open addressing over
+// 8-byte slots, each the low 32 bits of a name's hash above its column + 1
+// (0: free), at most half full. A name is compared with the task's text
+// only where those 32 bits agree, and growth places the slots by their
+// bits alone, reading no text. It takes the place of the task's column
+// name index, which would have twice the slot size and be carried through
+// every append only to be dropped at the end of the reading.
 class columnnames {
 public:
-  static uint64_t hash(const char *name) { return hashtabl_namehash(name); }
-  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
-  // The column so named, or -1.
-  int32_t find(const zlmtaskt *task, const char *name) const
+  // Asks for the slot of a name ahead of its insert, once the table serves.
+  void prefetch(const char *name) const
   {
-    const uint64_t h = hash(name);
+    if (!ordered_) __builtin_prefetch(&slots_[hashtabl_namehash(name) & mask_]);
+  }
+  // The column so named, or -1.
+  int32_t find(const zlmtaskt *task, const char *name)
+  {
+    index(task);
+    const uint64_t h = hashtabl_namehash(name);
     uint64_t k = h & mask_;
     return probe(task, name, static_cast<uint32_t>(h), &k);
   }
-  // The column already so named, or -1 after column j is held under name.
-  int32_t insert(const zlmtaskt *task, int32_t j, const char *name, uint64_t h)
+  // The column already so named, or -1 after the next column (the count so
+  // far) is held under name, of length bytes.
+  int32_t insert(const zlmtaskt *task, const char *name, size_t length)
   {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    const auto bits = static_cast<uint32_t>(h);
+    if (ordered_ && (count_ == 0 || above(task, name, length))) {
+      lastlength_ = length;
+      ++count_;
+      return -1;
+    }
+    ordered_ = false;
+    index(task);
+    const uint64_t h = hashtabl_namehash(name);
     uint64_t k = h & mask_;
-    const int32_t other = probe(task, name, bits, &k);
+    const int32_t other = probe(task, name, static_cast<uint32_t>(h), &k);
     if (other >= 0) return other;
-    slots_[k] = uint64_t{bits} << 32 | (static_cast<uint32_t>(j) + 1);
-    ++count_;
+    place(k, h, count_);
+    indexed_ = ++count_;
     return -1;
   }
 
 private:
+  // Whether name comes after the last column's name in the order.
+  bool above(const zlmtaskt *task, const char *name, size_t length) const
+  {
+    if (length != lastlength_) return length > lastlength_;
+    const char *last = zolmanam_getvarname(task, static_cast<int64_t>(count_) - 1);
+    return std::memcmp(name, last, length) > 0;
+  }
   // From slot *k on: the column whose slot holds bits and whose name is
   // name, or -1 with *k the first free slot.
   int32_t probe(const zlmtaskt *task, const char *name, uint32_t bits, uint64_t *k) const
@@ -104,8 +127,27 @@ private:
         return other;
     }
   }
-
-private:
+  // Column j into the free slot k (found for hash h), the table grown first
+  // when it would be more than half full.
+  void place(uint64_t k, uint64_t h, size_t j)
+  {
+    if (2 * (indexed_ + 1) > slots_.size()) {
+      grow();
+      k = h & mask_;
+      while (slots_[k] != 0) k = (k + 1) & mask_;
+    }
+    slots_[k] = (h & 0xffffffffu) << 32 | (static_cast<uint32_t>(j) + 1);
+  }
+  // The columns not yet in the table (all read in order) go in.
+  void index(const zlmtaskt *task)
+  {
+    for (; indexed_ < count_; ++indexed_) {
+      const uint64_t h = hashtabl_namehash(zolmanam_getvarname(task, indexed_));
+      uint64_t k = h & mask_;
+      while (slots_[k] != 0) k = (k + 1) & mask_;
+      place(k, h, indexed_);
+    }
+  }
   void grow()
   {
     std::vector<uint64_t> fresh(2 * slots_.size(), 0);
@@ -122,7 +164,10 @@ private:
 
   std::vector<uint64_t> slots_ = std::vector<uint64_t>(16, 0);
   uint64_t mask_ = 15;
-  size_t count_ = 0;
+  size_t count_ = 0;    // columns named
+  size_t indexed_ = 0;  // of them, the first ones in the table
+  bool ordered_ = true;
+  size_t lastlength_ = 0;
 };
 
 class mpsreader {
@@ -179,7 +224,7 @@ private:
                  "ZLM_MPS_FORMAT_RELAXED (or ZLM_MPS_FORMAT_STRICT) to read it in fixed form.\n");
   }
   // The column of a name; -1 when there is none.
-  int32_t varindex(const char *name) const
+  int32_t varindex(const char *name)
   {
     return name && name[0] != '\0' ? colnames_.find(task_, name) : -1;
   }
@@ -562,8 +607,7 @@ int32_t mpsreader::columnlines()
     if (col_ < 0 || colname_ != f.f2) {
       // The new name's slot is requested first: closing the last column and
       // appending the new one overlap its memory wait.
-      const uint64_t h = columnnames::hash(f.f2);
-      colnames_.prefetch(h);
+      colnames_.prefetch(f.f2);
       if (const int32_t r = closecolumn()) return r;
       if (const int32_t r = ZLM_appendvars(task_, 1)) return r;
       const int32_t j = task_->numvar - 1;
@@ -577,10 +621,11 @@ int32_t mpsreader::columnlines()
         if (j - pendfirst_ + 1 == PENDING) r = flushbounds(j + 1);
       }
       if (r != ZLM_RES_OK) return r;
-      if (colnames_.insert(task_, j, f.f2, h) >= 0)
+      const size_t length = std::strlen(f.f2);
+      if (colnames_.insert(task_, f.f2, length) >= 0)
         return located(resreport_err_mps_splitted_var(SRC, __LINE__, task_, f.f2));
       if ((r = zolmanam_putnameplain(task_, ZOLMANAM_VAR, j, f.f2))) return r;
-      colname_ = f.f2;
+      colname_.assign(f.f2, length);
       col_ = j;
     }
     // Both row names are requested before the first is looked up, so that
