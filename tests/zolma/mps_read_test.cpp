@@ -231,6 +231,20 @@ TEST_F(MpsReadTest, MalformedFilesGiveTheirCodesAndLocation)
   }
 }
 
+// A zero byte anywhere in a line, wherever it falls among the line's
+// words of eight bytes, makes the file one that is not text.
+TEST_F(MpsReadTest, ZeroByteAnywhereInALineIsRefused)
+{
+  const std::string head = "ROWS\n N  obj\n E  r\nCOLUMNS\n", tail = "\nENDATA\n";
+  const std::string line = "    column_one  obj  1  r  2";
+  ASSERT_EQ(readstring("text.mps", head + line + tail), 0);
+  for (size_t p = 0; p < line.size(); ++p) {
+    std::string bad = line;
+    bad[p] = '\0';
+    EXPECT_EQ(readstring("zero.mps", head + bad + tail), ZLM_RES_ERR_MPS_FILE) << p;
+  }
+}
+
 // A data line of the fixed forms: code in columns 2-3, names from columns
 // 5, 15 and 40, numbers from columns 25 and 50 (empty texts leave blanks).
 std::string fixed(const std::string &code, const std::string &n1, const std::string &n2 = "",

@@ -96,6 +96,23 @@ bool parsenumber(dtoaenv *numenv, const char *token, size_t n, double *value)
 
 bool isseparator(char c) { return c == ' ' || c == '\t'; }
 
+// Whether n bytes hold a zero byte, eight at a time: a word has one exactly
+// when (w - 0x01..01) & ~w & 0x80..80 is not zero. Lines are short, and a
+// library search costs more to set up than this loop takes.
+bool haszerobyte(const char *s, size_t n)
+{
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, s + i, 8);
+    if ((w - kOnes) & ~w & kHighs) return true;
+  }
+  for (; i < n; ++i)
+    if (s[i] == '\0') return true;
+  return false;
+}
+
 // The characters that end a token of the free form: the separators and
 // the zero byte.
 constexpr auto kEndsToken = [] {
@@ -546,7 +563,7 @@ readmps_outcome readmps_nextline(readmpst *r)
     // A zero byte can only be data that is not text (an empty line has
     // length 0); skipping it as an empty line would never end on an
     // endless source such as /dev/zero.
-    if (length > 0 && std::memchr(r->line, '\0', length)) return READMPS_NUL_BYTE;
+    if (haszerobyte(r->line, length)) return READMPS_NUL_BYTE;
     if (length > 0 && r->line[0] != '*') break;
   }
   if (r->debug) std::memcpy(r->debugcopy, r->line, r->length + 1);
