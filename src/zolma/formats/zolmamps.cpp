@@ -1105,9 +1105,10 @@ int32_t mps_read(zlmtaskt *task, int32_t form, sysfilet *stream)
     throw;
   }
   readmps_delete(&rd);
-  // The name indexes of the rows and columns served the reading's lookups;
-  // over a million columns the column index alone holds 32 MB through the
-  // whole solve. They go now and are built again at the next lookup.
+  // The name index of the rows served the reading's lookups (the column
+  // names had the reader's table), and no index is kept through the solve:
+  // over a million items one holds 32 MB. They go now and are built again
+  // at the next lookup.
   zolmanam_dropconindex(task);
   zolmanam_dropvarindex(task);
   if (r != ZLM_RES_OK || !task->astore) return r;
