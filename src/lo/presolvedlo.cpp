@@ -89,8 +89,9 @@ struct presolvedlo {
   int32_t m = 0, n = 0;
   int64_t nnz = 0;
   std::vector<double> c;
-  std::vector<int32_t> colnz;
-  std::vector<int64_t> colstart;
+  // Where each appended column's entries end in sub and val (the next
+  // one's begin there).
+  std::vector<int64_t> colend;
   std::vector<int32_t> sub;
   std::vector<double> val;
   double cfix = 0.0;
@@ -107,7 +108,6 @@ struct presolvedlo {
   solvectors itr, bas;
   std::vector<double> rowshift, blc, buc;
   std::vector<int32_t> bkc, bkx;
-  std::vector<int64_t> colend;
   spmatt *a = nullptr;
   // The matrix's storage once the presolve is done with it (null before):
   // each column's entries back to back, one start per column (a column
@@ -202,13 +202,10 @@ bool makematrix(presolvedlo *rec)
     return false;
   // The appended columns lie one after the other: they load as they stand,
   // and the presolve's matrix is the only copy from here on.
-  std::vector<int64_t> ends(rec->n + 1);
-  for (int32_t j = 0; j < rec->n; ++j) ends[j] = rec->colstart[j] + rec->colnz[j];
-  if (rec->n > 0) spmat_load(rec->a, ends.data(), rec->sub.data(), rec->val.data());
+  if (rec->n > 0) spmat_load(rec->a, rec->colend.data(), rec->sub.data(), rec->val.data());
   std::vector<int32_t>().swap(rec->sub);
   std::vector<double>().swap(rec->val);
-  std::vector<int32_t>().swap(rec->colnz);
-  std::vector<int64_t>().swap(rec->colstart);
+  std::vector<int64_t>().swap(rec->colend);
   if (spmat_setlimit(rec->a, rec->a->size - rec->m) != 1)
     sysenv_fatal(rec->sys, __FILE__, __LINE__, "%s", "");
   return true;
@@ -659,8 +656,7 @@ presolvedlo *presolvedlo_create(sysenvt *sys, bufenv *bufenv0, bufenv *bufenv1, 
     std::fill(rec->ipar, rec->ipar + PRESOLVEDLO_NUM_IPAR, int64_t{-1});
     std::fill(rec->dpar, rec->dpar + PRESOLVEDLO_NUM_DPAR, INF);
     rec->c.reserve(maxnumvar + 1);
-    rec->colnz.reserve(maxnumvar + 1);
-    rec->colstart.reserve(maxnumvar + 1);
+    rec->colend.reserve(maxnumvar + 1);
     rec->blx.reserve(maxnumvar + 1);
     rec->bux.reserve(maxnumvar + 1);
     rec->rhs.reserve(maxnumcon + 1);
@@ -714,8 +710,7 @@ int32_t presolvedlo_appendcol(presolvedlo *rec, double c, int32_t nnz, const int
 {
   try {
     rec->c.push_back(c);
-    rec->colnz.push_back(nnz);
-    rec->colstart.push_back(rec->nnz);
+    rec->colend.push_back(rec->nnz + nnz);
     rec->sub.insert(rec->sub.end(), sub, sub + nnz);
     rec->val.insert(rec->val.end(), val, val + nnz);
     rec->blx.push_back(lower);
