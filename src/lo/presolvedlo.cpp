@@ -392,33 +392,55 @@ void detectchains(presolvedlo *rec)
   cand.reserve(ncand);
   len.reserve(ncand);
   start.reserve(ncand);
-  idx.reserve(nentries);
-  val.reserve(nentries);
-  for (int32_t j = 0; j < numvar; ++j) {
-    const int32_t v = rec->collist[j];
-    if (v >= n) continue;
-    cand.push_back(j);
-    start.push_back(static_cast<int64_t>(idx.size()));
-    for (int64_t e = a->begin[v]; e < a->end[v]; ++e) {
-      const int32_t r = rec->rowmap[a->index[e]];
-      if (r >= numcon) continue;
-      idx.push_back(r);
-      val.push_back(a->value[e]);
+  // Without a removed row the matrix's columns are in LO row numbering
+  // already: when their entries are sorted too, the search reads them
+  // where they lie. Otherwise they are copied, renumbered and sorted.
+  const int32_t *ix = a->index;
+  const double *vx = a->value;
+  int64_t work = 0;
+  if (numcon == rec->m) {
+    for (int32_t j = 0; j < numvar; ++j) {
+      const int32_t v = rec->collist[j];
+      if (v >= n) continue;
+      cand.push_back(j);
+      start.push_back(a->begin[v]);
+      len.push_back(static_cast<int32_t>(a->end[v] - a->begin[v]));
     }
-    len.push_back(static_cast<int32_t>(int64_t(idx.size()) - start.back()));
+    if (!sparsematrix_issorted(sys, rec->bufenv0, ncand, len.data(), start.data(), ix, &work)) {
+      cand.clear();
+      len.clear();
+      start.clear();
+    }
+  }
+  if (cand.empty()) {
+    idx.reserve(nentries);
+    val.reserve(nentries);
+    for (int32_t j = 0; j < numvar; ++j) {
+      const int32_t v = rec->collist[j];
+      if (v >= n) continue;
+      cand.push_back(j);
+      start.push_back(static_cast<int64_t>(idx.size()));
+      for (int64_t e = a->begin[v]; e < a->end[v]; ++e) {
+        const int32_t r = rec->rowmap[a->index[e]];
+        if (r >= numcon) continue;
+        idx.push_back(r);
+        val.push_back(a->value[e]);
+      }
+      len.push_back(static_cast<int32_t>(int64_t(idx.size()) - start.back()));
+    }
+    ix = idx.data();
+    vx = val.data();
+    if (!sparsematrix_issorted(sys, rec->bufenv0, ncand, len.data(), start.data(), ix, &work) &&
+        sparsematrix_sortvecs(sys, rec->bufenv0, numcon, ncand, len.data(), start.data(),
+                              idx.data(), val.data(), &work) != 0)
+      throw std::bad_alloc();
   }
   const int32_t nc = static_cast<int32_t>(cand.size());
-  if (nc < 2) return;
-  int64_t work = 0;
-  if (!sparsematrix_issorted(sys, rec->bufenv0, nc, len.data(), start.data(), idx.data(), &work) &&
-      sparsematrix_sortvecs(sys, rec->bufenv0, numcon, nc, len.data(), start.data(), idx.data(),
-                            val.data(), &work) != 0)
-    throw std::bad_alloc();
   int32_t ngroups = 0;
   std::vector<int32_t> list(nc), next(nc);
   if (sparsematrix_findduplicates(sys, rec->bufenv0, rec->bufenv1, 1e-15, numcon, nc, len.data(),
-                                  start.data(), idx.data(), val.data(), &ngroups, list.data(),
-                                  next.data(), &work) != 0)
+                                  start.data(), ix, vx, &ngroups, list.data(), next.data(),
+                                  &work) != 0)
     throw std::bad_alloc();
   // The per-column marks, scales and pieces are taken with the first
   // chain: most problems have none.
@@ -433,14 +455,14 @@ void detectchains(presolvedlo *rec)
     members.clear();
     ratio.clear();
     for (int32_t k = head; k != nc; k = next[k]) {
-      SYSENV_ASSERT(sys, len[k] > 0 && idx[start[k]] == idx[start[head]]);
+      SYSENV_ASSERT(sys, len[k] > 0 && ix[start[k]] == ix[start[head]]);
       members.push_back(k);
-      ratio.push_back(locost(rec, cand[k]) / val[start[k]]);
+      ratio.push_back(locost(rec, cand[k]) / vx[start[k]]);
     }
     const int32_t cnt = static_cast<int32_t>(members.size());
     sortwork.resize(cnt);
     sort_doublekeys(sys, cnt, ratio.data(), members.data(), 0, cnt, sortwork.data());
-    const auto first = [&](int32_t q) { return val[start[members[q]]]; };
+    const auto first = [&](int32_t q) { return vx[start[members[q]]]; };
     const auto column = [&](int32_t q) { return rec->collist[cand[members[q]]]; };
     for (int32_t t = 0; t < cnt;) {
       int32_t e = t;

@@ -231,14 +231,15 @@ struct ChainCol {
   double l, u;
 };
 
-void appendcols(presolvedlo *plo, const std::vector<ChainCol> &cols)
+void appendcols(presolvedlo *plo, const std::vector<ChainCol> &cols, bool rowsdown = false)
 {
   ASSERT_EQ(presolvedlo_appendrhs(plo, 7.0), 0);
   ASSERT_EQ(presolvedlo_appendrhs(plo, 0.0), 0);
   for (const ChainCol &col : cols) {
     std::vector<int32_t> sub;
     std::vector<double> val;
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t i = rowsdown ? 1 - k : k;
       const double a = i == 0 ? col.a0 : col.a1;
       if (a == 0.0) continue;
       sub.push_back(i);
@@ -263,15 +264,18 @@ const ChainCol kW{4.0, 1.0, 0.0, 0.0, kInf}, kX3{-5.0, -1.0, -2.0, -kInf, 0.0},
 // has the bounds [0, +∞) and the scaled costs 2, 6, 10 increase. The other
 // columns follow in their order. An optimal LO point, basic or interior
 // (the interior point solves the same LO problem), maps back through the
-// scales, the negative one exchanging the bound duals and statuses.
+// scales, the negative one exchanging the bound duals and statuses. The
+// columns' entries may come in either row order.
 TEST_F(PresolvedLo, ParallelColumnsOfIncreasingRatioFormAChain)
 {
-  for (int32_t basic : {1, 0}) {
-    SCOPED_TRACE(basic);
+  for (int32_t run = 0; run < 4; ++run) {
+    const int32_t basic = run % 2;
+    const bool rowsdown = run >= 2;
+    SCOPED_TRACE(run);
     presolvedlo_free(&plo);
     plo = presolvedlo_create(env.get(), buffers, buffers, menv, 2, 5, 10);
     ASSERT_NE(plo, nullptr);
-    appendcols(plo, {kW, kX3, kV, kX2, kX1});
+    appendcols(plo, {kW, kX3, kV, kX2, kX1}, rowsdown);
     ASSERT_EQ(presolvedlo_run(plo), 0);
     ASSERT_EQ(presolvedlo_getnumcon(plo), 2);
     ASSERT_EQ(presolvedlo_getnumvar(plo), 5);
