@@ -138,12 +138,19 @@ void mathenv_trsm(mathenvt *menv, int32_t layout, int32_t side, int32_t uplo, in
 // A split whose operation has fewer than MATHENV_TASKWORK multiply-adds
 // runs its tasks one after the other on the calling thread: the pieces, and
 // so the result, are those of the parallel run, but no thread is woken for
-// work of a few microseconds. The sparse Cholesky's loops inside one
-// supernode, its dense forward-solve tasks and its product loading use the
-// same switch.
+// work of a few microseconds. The sparse Cholesky's dense forward-solve
+// tasks, its backward updates and its product loading use the same switch.
 constexpr double MATHENV_TASKWORK = 1048576.0;
 // Whether an operation of work multiply-adds is worth other threads.
 inline bool mathenv_spread(double work) { return work >= MATHENV_TASKWORK; }
+// The switch of the matrix-matrix pieces (products, rank-k updates,
+// triangular solves with many right-hand sides, the dense steps inside a
+// supernode's factorization): their multiply-adds run several times faster
+// than those of the sparse and matrix-vector loops, so a piece is worth
+// waking threads only at MATHENV_BLOCKWORK of them. Below it the pieces run
+// in order on the calling thread, the same pieces as in a parallel run.
+constexpr double MATHENV_BLOCKWORK = 8388608.0;
+inline bool mathenv_spreadblock(double work) { return work >= MATHENV_BLOCKWORK; }
 // The halving of cotton_recursivefor over [first, last), with its pieces and
 // depths, run through the context when parallel is non-zero and as the same
 // tree on the calling thread otherwise.

@@ -8,9 +8,10 @@
 // The pieces depend only on the sizes and the thread budget (and, for a
 // budget of 0 or less, the context's thread count), and partial results are
 // combined in a fixed order, so a repeated call gives the same result. Split
-// points are split(x) = 8*floor(x/16). An operation below the work switch
-// (MATHENV_TASKWORK multiply-adds) runs the same pieces in order on the
-// calling thread, bit for bit the same. Failures of the BLAS leaves reach the
+// points are split(x) = 8*floor(x/16). An operation below its work switch
+// (MATHENV_BLOCKWORK multiply-adds for the matrix-matrix kernels,
+// MATHENV_TASKWORK for the matrix-vector product) runs the same pieces in
+// order on the calling thread, bit for bit the same. Failures of the BLAS leaves reach the
 // caller's status word (first failure wins); a context that cannot run its
 // tasks sets status 1, or is fatal where the kernel has no status word.
 #include <cblas.h>
@@ -56,13 +57,13 @@ inline int32_t tree_depth(cottont *cotton, int32_t budget)
   return budget <= 0 ? cotton_getlog2chunks(cotton) : ivec_log2ceil32(budget);
 }
 
-// Runs two or three jobs of an operation of work multiply-adds, in array
-// order on this thread when the work is too small to be spread; a context
-// that cannot run them sets status 1.
-void run_jobs(cottont *cotton, double work, int32_t n, const cotton_job *jobs, void *const *data,
+// Runs two or three jobs of an operation, in array order on this thread
+// unless spread says its work is worth other threads; a context that cannot
+// run them sets status 1.
+void run_jobs(cottont *cotton, bool spread, int32_t n, const cotton_job *jobs, void *const *data,
               int32_t *status)
 {
-  if (!mathenv_spread(work)) {
+  if (!spread) {
     for (int32_t i = 0; i < n; ++i) jobs[i](data[i]);
     return;
   }
@@ -240,7 +241,7 @@ void tr_split(cottont *cotton, int32_t budget, trargs *a,
     work = 0.5 * count * a->m * a->m;
     a->n = -1;
   }
-  if (mathenv_halve(cotton, mathenv_spread(work), depth, 0, count, 64, piece, a) != COTTON_OK)
+  if (mathenv_halve(cotton, mathenv_spreadblock(work), depth, 0, count, 64, piece, a) != COTTON_OK)
     mathenv_statusset(a->status, MATHENV_ERR_SPACE);
 }
 
@@ -279,7 +280,7 @@ void mathenv_pgemv(mathenvt *menv, cottont *cotton, int32_t threads, int32_t lay
   }
   const cotton_job jobs[2] = {gemv_job, gemv_job};
   void *const data[2] = {&parts[0], &parts[1]};
-  run_jobs(cotton, static_cast<double>(m) * n, 2, jobs, data, status);
+  run_jobs(cotton, mathenv_spread(static_cast<double>(m) * n), 2, jobs, data, status);
 }
 
 void mathenv_paxpy(mathenvt *menv, cottont *cotton, int32_t budget, int64_t n, double alpha,
@@ -334,7 +335,7 @@ void mathenv_pgemm(mathenvt *menv, cottont *cotton, int32_t budget, int32_t layo
     }
     const cotton_job jobs[2] = {mathenv_pgemmrec, mathenv_pgemmrec};
     void *const data[2] = {&parts[0], &parts[1]};
-    run_jobs(cotton, static_cast<double>(m) * n * k, 2, jobs, data, status);
+    run_jobs(cotton, mathenv_spreadblock(static_cast<double>(m) * n * k), 2, jobs, data, status);
     return;
   }
   if (m <= 0 || n <= 0) return;
@@ -383,7 +384,7 @@ void mathenv_psyrk(mathenvt *menv, cottont *cotton, int32_t budget, int32_t layo
                              lda, beta, C22, ldc, status};
   const cotton_job jobs[3] = {mathenv_pgemmrec, mathenv_psyrkrec, mathenv_psyrkrec};
   void *const data[3] = {&product, &top, &bottom};
-  run_jobs(cotton, 0.5 * n * (n + 1.0) * k, 3, jobs, data, status);
+  run_jobs(cotton, mathenv_spreadblock(0.5 * n * (n + 1.0) * k), 3, jobs, data, status);
 }
 
 void mathenv_psyrkrec(void *args)

@@ -244,7 +244,7 @@ void spcholfactorsuper_solve(spcholt *chol, cottont *cotton, int32_t threads, in
   const int32_t depth = ivec_log2ceil32(std::max(threads, 1));
   const double work =
       static_cast<double>(count) * range_width(chol, F, a, h) * range_width(chol, F, h, c);
-  if (mathenv_halve(cotton, mathenv_spread(work), depth, h, c, 1, solve_update_range, &u) !=
+  if (mathenv_halve(cotton, mathenv_spreadblock(work), depth, h, c, 1, solve_update_range, &u) !=
       COTTON_OK)
     spchol_fail(status, SPCHOL_ERR_SPACE);
   spcholfactorsuper_solve(chol, cotton, threads, F, h, c, ctarget, e, status);
@@ -286,8 +286,8 @@ void spcholfactorsuper_super(spcholt *chol, cottont *cotton, int32_t threads, in
   double work = 0.0;
   for (int32_t t = c; t < b; ++t)
     work += static_cast<double>(target_rows(chol, F, t, b, P)) * ws * chol->width[F + t];
-  if (cotton_for32(cotton, threads > 1 && mathenv_spread(work), c, b, 1, super_update_target, &u) !=
-      COTTON_OK)
+  if (cotton_for32(cotton, threads > 1 && mathenv_spreadblock(work), c, b, 1, super_update_target,
+                   &u) != COTTON_OK)
     spchol_fail(status, SPCHOL_ERR_SPACE);
   spchol_tick(chol, 46, t0);
   spcholfactorsuper_super(chol, cotton, threads, F, c, b, status);
