@@ -72,6 +72,30 @@ bool seen(const std::vector<int32_t> &codes, int32_t code)
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+// A task made in env from tests/data/lp/FILE, set to run the optimizer
+// with the presolve mode given.
+void readlp(ZLMenv_t env, const std::string &file, ZLMint32t optimizer, ZLMint32t presolve,
+            ZLMtask_t *t)
+{
+  ASSERT_EQ(ZLM_maketask(env, 0, 0, t), 0);
+  const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
+  ASSERT_EQ(ZLM_readdata(*t, path.c_str()), 0);
+  ASSERT_EQ(ZLM_putintparam(*t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
+  ASSERT_EQ(ZLM_putintparam(*t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+}
+
+// The task solved with its costs moved by up to 5%, then hot-started with
+// its own costs again.
+void hotafterperturbedcosts(ZLMtask_t t, const zolmatest::Problem &p)
+{
+  ZLMrescodee trm = ZLM_RES_OK;
+  for (ZLMint32t j = 0; j < p.numvar; ++j)
+    ASSERT_EQ(ZLM_putcj(t, j, p.c[j] * (1.0 + 0.05 * std::sin(1.0 + j))), 0);
+  ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+  for (ZLMint32t j = 0; j < p.numvar; ++j) ASSERT_EQ(ZLM_putcj(t, j, p.c[j]), 0);
+  ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+}
+
 // A Farkas vector proves infeasibility on the task: its objective over the
 // bounds exceeds what its dual residual can move over the farthest bound.
 void expect_farkas_holds(const zolmatest::Problem &p, const zolmatest::Solution &sol)
@@ -348,18 +372,9 @@ TEST_F(TaskTest, HotOptimumMeetsItsGapOnTheTask)
         SCOPED_TRACE(testing::Message()
                      << k.file << " optimizer " << optimizer << " presolve " << presolve);
         ZLMtask_t t = nullptr;
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + k.file;
-        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_NO_FATAL_FAILURE(readlp(env, k.file, optimizer, presolve, &t));
         const zolmatest::Problem p = zolmatest::gather(t);
-        ZLMrescodee trm = ZLM_RES_OK;
-        for (ZLMint32t j = 0; j < p.numvar; ++j)
-          ASSERT_EQ(ZLM_putcj(t, j, p.c[j] * (1.0 + 0.05 * std::sin(1.0 + j))), 0);
-        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
-        for (ZLMint32t j = 0; j < p.numvar; ++j) ASSERT_EQ(ZLM_putcj(t, j, p.c[j]), 0);
-        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        ASSERT_NO_FATAL_FAILURE(hotafterperturbedcosts(t, p));
         const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
         if (!std::isnan(k.optimum)) {
           ASSERT_EQ(sol.solsta, ZLM_SOL_STA_OPTIMAL);
@@ -473,18 +488,9 @@ TEST_F(TaskTest, HotFarkasVectorHoldsOnTheTask)
         SCOPED_TRACE(testing::Message()
                      << file << " optimizer " << optimizer << " presolve " << presolve);
         ZLMtask_t t = nullptr;
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
-        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_NO_FATAL_FAILURE(readlp(env, file, optimizer, presolve, &t));
         const zolmatest::Problem p = zolmatest::gather(t);
-        ZLMrescodee trm = ZLM_RES_OK;
-        for (ZLMint32t j = 0; j < p.numvar; ++j)
-          ASSERT_EQ(ZLM_putcj(t, j, p.c[j] * (1.0 + 0.05 * std::sin(1.0 + j))), 0);
-        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
-        for (ZLMint32t j = 0; j < p.numvar; ++j) ASSERT_EQ(ZLM_putcj(t, j, p.c[j]), 0);
-        ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
+        ASSERT_NO_FATAL_FAILURE(hotafterperturbedcosts(t, p));
         const zolmatest::Solution sol = zolmatest::fetch(t, p, ZLM_SOL_BAS);
         EXPECT_NE(sol.solsta, ZLM_SOL_STA_OPTIMAL);
         if (sol.solsta == ZLM_SOL_STA_PRIM_INFEAS_CER) expect_farkas_holds(p, sol);
@@ -511,11 +517,7 @@ TEST_F(TaskTest, HotStartFromAScaledCopyOfARowProvesInfeasibility)
           SCOPED_TRACE(testing::Message() << file << " precision " << precision << " optimizer "
                                           << optimizer << " presolve " << presolve);
           ZLMtask_t t = nullptr;
-          ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-          const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + file;
-          ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-          ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-          ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+          ASSERT_NO_FATAL_FAILURE(readlp(env, file, optimizer, presolve, &t));
           ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, precision), 0);
           ZLMrescodee trm = ZLM_RES_OK;
           ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
@@ -570,11 +572,7 @@ TEST_F(TaskTest, HotStartFromASingularBasisHandsOutAFullBasis)
         SCOPED_TRACE(testing::Message() << c.file << " precision " << c.precision << " optimizer "
                                         << optimizer << " presolve " << presolve);
         ZLMtask_t t = nullptr;
-        ASSERT_EQ(ZLM_maketask(env, 0, 0, &t), 0);
-        const std::string path = std::string(ZOLMA_TEST_DATA_DIR) + "/lp/" + c.file;
-        ASSERT_EQ(ZLM_readdata(t, path.c_str()), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_OPTIMIZER, optimizer), 0);
-        ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_PRESOLVE_USE, presolve), 0);
+        ASSERT_NO_FATAL_FAILURE(readlp(env, c.file, optimizer, presolve, &t));
         ASSERT_EQ(ZLM_putintparam(t, ZLM_IPAR_SIM_PRECISION, c.precision), 0);
         ZLMrescodee trm = ZLM_RES_OK;
         ASSERT_EQ(ZLM_optimizetrm(t, &trm), 0);
