@@ -407,25 +407,39 @@ int setmaxsize(store<I> *s, int64_t size)
   if (size == s->maxsize) return SPRMAT_OK;
   sysenvt *env = s->sysenv;
   const int64_t newsize = size + s->reserve;
+  // The room past the entries is written before it is read: it is not
+  // filled, and its pages are not touched until then.
   I *nidx = SYSENV_ALLOC(env, newsize, I);
-  double *nval = SYSENV_CALLOC(env, newsize, double);
+  double *nval = SYSENV_ALLOC(env, newsize, double);
   if (!allocok(nidx, newsize) || !allocok(nval, newsize)) {
     SYSENV_FREE(env, nidx);
     SYSENV_FREE(env, nval);
     return SPRMAT_ERR_SPACE;
   }
+  // Vectors that lie back to back (as appended ones do) move as one run.
+  const auto move = [&](int64_t from, int64_t to, int64_t len) {
+    if (len == 0) return;
+    std::memcpy(nidx + to, s->index + from, len * sizeof(I));
+    std::memcpy(nval + to, s->value + from, len * sizeof(double));
+  };
   const I n = numvec(s);
-  int64_t pos = 0;
+  int64_t pos = 0, runfrom = 0, runto = 0, runlen = 0;
   for (I j = 0; j < n; ++j) {
     const int64_t len = veclen(s, j);
     if (len > 0) {
-      std::memcpy(nidx + pos, s->index + s->begin[j], len * sizeof(I));
-      std::memcpy(nval + pos, s->value + s->begin[j], len * sizeof(double));
+      if (s->begin[j] != runfrom + runlen) {
+        move(runfrom, runto, runlen);
+        runfrom = s->begin[j];
+        runto = pos;
+        runlen = 0;
+      }
+      runlen += len;
     }
     s->begin[j] = pos;
     s->end[j] = pos + len;
     pos += len;
   }
+  move(runfrom, runto, runlen);
   SYSENV_FREE(env, s->index);
   SYSENV_FREE(env, s->value);
   s->index = nidx;
@@ -559,17 +573,22 @@ template <class I>
 int regrowvectors(store<I> *s, int64_t len, int64_t n)
 {
   sysenvt *env = s->sysenv;
-  int64_t *nb = SYSENV_CALLOC(env, len, int64_t);
-  int64_t *ne = SYSENV_CALLOC(env, len, int64_t);
+  // The first n ranges are copied over, the rest start empty: only those
+  // are zero-filled.
+  int64_t *nb = SYSENV_ALLOC(env, len, int64_t);
+  int64_t *ne = SYSENV_ALLOC(env, len, int64_t);
   if (!allocok(nb, len) || !allocok(ne, len)) {
     SYSENV_FREE(env, nb);
     SYSENV_FREE(env, ne);
     return SPRMAT_ERR_SPACE;
   }
-  if (n > 0) {
-    std::memcpy(nb, s->begin, n * sizeof(int64_t));
-    std::memcpy(ne, s->end, n * sizeof(int64_t));
+  const int64_t kept = std::max<int64_t>(std::min(n, len), 0);
+  if (kept > 0) {
+    std::memcpy(nb, s->begin, kept * sizeof(int64_t));
+    std::memcpy(ne, s->end, kept * sizeof(int64_t));
   }
+  std::fill(nb + kept, nb + len, int64_t{0});
+  std::fill(ne + kept, ne + len, int64_t{0});
   SYSENV_FREE(env, s->begin);
   SYSENV_FREE(env, s->end);
   s->begin = nb;

@@ -1113,8 +1113,8 @@ int32_t mps_read(zlmtaskt *task, int32_t form, sysfilet *stream)
   zolmanam_dropvarindex(task);
   if (r != ZLM_RES_OK || !task->astore) return r;
   // The matrix grew by steps while the columns came in: the room left over
-  // (its values zero-filled, so resident) goes back when it is large. When
-  // the smaller copy cannot be had the store stays as it is.
+  // goes back when it is large. When the smaller copy cannot be had the
+  // store stays as it is.
   int64_t nz = 0;
   if (const int32_t rr = ZLM_getnumanz64(task, &nz)) return rr;
   const int64_t room = zolmaa_getmaxnumanz(task), fit = nz + task->maxnumcon;
