@@ -402,6 +402,14 @@ ZLMrescodee ZLM_putacolslice64(ZLMtask_t task, ZLMint32t first, ZLMint32t last,
   return putslice(task, false, first, last, ptrb, ptre, asub, aval);
 }
 
+int32_t zolmaa_putcheckedcolslice(zlmtaskt *task, int32_t first, int32_t last, const int64_t *ptrb,
+                                  const int64_t *ptre, const int32_t *asub, const double *aval)
+{
+  if (first >= last) return ZLM_RES_OK;
+  const vectorput in{false, int64_t{last} - first, nullptr, first, ptrb, ptre, asub, aval};
+  return putvectors(task, in, true);
+}
+
 ZLMrescodee ZLM_putarowslice(ZLMtask_t task, ZLMint32t first, ZLMint32t last, const ZLMint32t *ptrb,
                              const ZLMint32t *ptre, const ZLMint32t *asub, const ZLMrealt *aval)
 {

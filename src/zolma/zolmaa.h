@@ -66,6 +66,12 @@ int32_t zolmaa_getcol(zlmtaskt *task, int32_t j, int32_t *nzj, int32_t *subj, do
 int32_t zolmaa_putcol(zlmtaskt *task, int32_t j, int32_t nzj, const int32_t *subj,
                       const double *valj);
 
+// ZLM_putacolslice64 of columns first .. last-1 (within the task) whose
+// values the caller has found finite and below the large-value limit: their
+// values are not classified again.
+int32_t zolmaa_putcheckedcolslice(zlmtaskt *task, int32_t first, int32_t last, const int64_t *ptrb,
+                                  const int64_t *ptre, const int32_t *asub, const double *aval);
+
 // A column-wise copy of A in four new arrays: starts and ends of ncols
 // columns (ncols >= numvar, the first numvar filled), row indices and
 // values with room for the nonzeros plus extra, packed from 0. total and

@@ -482,8 +482,10 @@ int32_t mpsreader::flushbatch()
 {
   const auto count = static_cast<int32_t>(batchptr_.size() - 1);
   if (count == 0) return ZLM_RES_OK;
-  const int32_t r = ZLM_putacolslice64(task_, batchfirst_, batchfirst_ + count, batchptr_.data(),
-                                       batchptr_.data() + 1, batchsub_.data(), batchval_.data());
+  // batchable() classified every value: the put does not again.
+  const int32_t r =
+      zolmaa_putcheckedcolslice(task_, batchfirst_, batchfirst_ + count, batchptr_.data(),
+                                batchptr_.data() + 1, batchsub_.data(), batchval_.data());
   batchptr_.resize(1);
   batchsub_.clear();
   batchval_.clear();
