@@ -29,9 +29,13 @@ template <class R>
 simloop simalg_settle(simstate<R> &st, simloop out);
 
 // The read-out of st after an algorithm that ended in out: the solution,
-// statuses and figures in res, judged on the caller's data.
+// statuses and figures in res, judged on the caller's data. Unless res
+// holds a certificate, the point judged (x and y scaled back, s = c − Aᵀy,
+// in R) goes to x, y and s when given.
 template <class R>
-int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res);
+int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res,
+                       std::vector<R> *x = nullptr, std::vector<R> *y = nullptr,
+                       std::vector<R> *s = nullptr);
 
 // The largest bound violation of st's x on the working bounds: the maximum
 // of 0, of lower_j − x_j over the columns with a finite lower bound and of

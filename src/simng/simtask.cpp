@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "simng/simalg.h"
 #include "simng/task.h"
@@ -30,11 +32,12 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // the point rounded to double.
 template <class R>
 void check_point(const simlp_input &in, const std::vector<uint8_t> &sta, const std::vector<R> &x,
-                 const std::vector<R> &y, simtask_result &res)
+                 const std::vector<R> &y, std::vector<R> &s, simtask_result &res)
 {
   const int32_t m = in.m, n = in.n;
   const auto rel = [](const R &v, double size) { return tov(v) / (1.0 + std::fabs(size)); };
-  std::vector<R> ax(m, R(0.0)), s(n, R(0.0));
+  std::vector<R> ax(m, R(0.0));
+  s.assign(n, R(0.0));
   R pobj(0.0), dobj(0.0);
   double pv = 0.0, dv = 0.0;
   res.s.assign(n, 0.0);
@@ -218,7 +221,8 @@ void simalg_start(simstate<R> &st, const uint8_t *start, const int32_t *cand,
 }
 
 template <class R>
-int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res)
+int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simtask_result &res,
+                       std::vector<R> *px, std::vector<R> *py, std::vector<R> *ps)
 {
   const lopro &lp = st.lp;
   const simtask_settings &set = st.set;
@@ -246,10 +250,14 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
     }
   }
   {
-    std::vector<R> x(n), y(m);
+    // The caller's vectors where given, else the read-out's own.
+    std::vector<R> ox, oy, os;
+    std::vector<R> &x = px ? *px : ox, &y = py ? *py : oy, &s = ps ? *ps : os;
+    x.assign(n, R(0.0));
+    y.assign(m, R(0.0));
     for (int32_t j = 0; j < n; ++j) x[j] = R(lp.cscale[j]) * st.x[j];
     for (int32_t i = 0; i < m; ++i) y[i] = R(lp.rscale[i]) * st.y[i];
-    check_point(in, res.colsta, x, y, res);
+    check_point(in, res.colsta, x, y, s, res);
   }
   if (out == SIMLOOP_OPTIMAL && res.pviol <= set.tol_check && res.dviol <= set.tol_check)
     res.solsta = SIM_SOLSTA_OPTIMAL;
@@ -262,11 +270,13 @@ int32_t simalg_readout(simstate<R> &st, const simlp_input &in, simloop out, simt
   return st.stop_stall ? static_cast<int32_t>(SIM_RES_STALL) : static_cast<int32_t>(SIM_RES_OK);
 }
 
-#define SIM_SIMALG_INSTANCE(R)                                                   \
-  template simloop simalg_settle<R>(simstate<R> &, simloop);                     \
-  template void simalg_start<R>(simstate<R> &, const uint8_t *, const int32_t *, \
-                                simstate_workareas *);                           \
-  template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop, simtask_result &);
+#define SIM_SIMALG_INSTANCE(R)                                                             \
+  template simloop simalg_settle<R>(simstate<R> &, simloop);                               \
+  template void simalg_start<R>(simstate<R> &, const uint8_t *, const int32_t *,           \
+                                simstate_workareas *);                                     \
+  template int32_t simalg_readout<R>(simstate<R> &, const simlp_input &, simloop,          \
+                                     simtask_result &, std::vector<R> *, std::vector<R> *, \
+                                     std::vector<R> *);
 SIM_SIMALG_INSTANCE(R64)
 SIM_SIMALG_INSTANCE(R128)
 
@@ -380,28 +390,40 @@ simtask_settings simtask_settings_from_knobs(const simtask_settings &knobs)
 
 namespace {
 
+// from rounded to double in size entries (zeros past its end); with take a
+// double vector of that size moves over whole.
 template <class R>
-void narrow(const std::vector<R> &from, size_t size, std::vector<double> &to)
+void narrow(std::vector<R> &from, size_t size, std::vector<double> &to, bool take)
 {
+  if constexpr (std::is_same_v<R, double>) {
+    if (take && from.size() == size) {
+      to = std::move(from);
+      return;
+    }
+  }
   to.assign(size, 0.0);
   for (size_t k = 0; k < size && k < from.size(); ++k) to[k] = tov(from[k]);
 }
 
 // The task's outcome as a one-call result: the state's status, basis and
 // point (a certificate in place of the point when the status is one), and
-// the figures of the information record.
+// the figures of the information record. With take the state's vectors
+// may move over (a task that ends with the call).
 template <class R>
-void result_from_state(const simtask &task, const simtask_state<R> &st, simtask_result &res)
+void result_from_state(const simtask &task, simtask_state<R> &st, simtask_result &res, bool take)
 {
   const simlp_input in = task.problem.input();
   const int64_t *li = task.info.linf;
   const double *di = task.info.dinf;
   res.solsta = st.solsta;
-  res.colsta = st.colsta;
+  if (take)
+    res.colsta = std::move(st.colsta);
+  else
+    res.colsta = st.colsta;
   res.colsta.resize(static_cast<size_t>(in.n) + in.m, SIM_COLSTA_NONE);
-  narrow(st.x, in.n, res.x);
-  narrow(st.y, in.m, res.y);
-  narrow(st.s, in.n, res.s);
+  narrow(st.x, in.n, res.x, take);
+  narrow(st.y, in.m, res.y, take);
+  narrow(st.s, in.n, res.s, take);
   res.iter = li[SIM_LINF_ITER];
   res.iter_dual = li[SIM_LINF_ITER_DUAL_PHASE1] + li[SIM_LINF_ITER_DUAL_PHASE2];
   res.iter_primal = li[SIM_LINF_ITER_PRIMAL];
@@ -448,10 +470,11 @@ int32_t optimize_task(simtask &task, const simlp_input &problem, const uint8_t *
     // back the basis's own point on the caller's problem.
     if (r == SIM_RES_OK && stop != SIM_TRME_OK) r = task.finish();
     if (r != SIM_RES_OK) return r == SIM_RES_SPACE ? SIM_RES_SPACE : SIM_RES_INTERNAL;
+    // A one-call run's task ends here: its point moves to the result.
     if (task.holder.s64)
-      result_from_state(task, *task.holder.s64, result);
+      result_from_state(task, *task.holder.s64, result, borrow);
     else if (task.holder.s128)
-      result_from_state(task, *task.holder.s128, result);
+      result_from_state(task, *task.holder.s128, result, borrow);
     else
       return SIM_RES_INTERNAL;
     return res_from_stop(stop);

@@ -1094,7 +1094,9 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
   simtask_result res;
   int32_t code = SIM_RES_INTERNAL;
   try {
-    code = simalg_readout(alg, in, out, res);
+    // Without a certificate the point the read-out judged is the state's
+    // point on the caller's data.
+    code = simalg_readout(alg, in, out, res, &st.x, &st.y, &st.s);
   } catch (const simfactor_error &e) {
     simfactor_fail(e.code, env.sysenv, __FILE__, __LINE__);
   }
@@ -1105,8 +1107,6 @@ int32_t simtask::engine_publish(simtask_state<R> &st, simloop out)
     widen(res.x, st.x);
     widen(res.y, st.y);
     widen(res.s, st.s);
-  } else {
-    point_from_engine(alg, in, st.x, st.y, st.s);
   }
   if (!ray_x && !ray_y && hand_rows_to_singletons(alg, problem)) {
     try {
