@@ -235,6 +235,10 @@ struct ipfact {
   int32_t numchunks;
   int32_t *colchunks;
   int32_t *rowchunks;
+  // The row form of A given at set-up when each of its rows lists its
+  // columns in increasing order (none otherwise): a serial product over it
+  // adds up every entry of y in the order of the scatter over the columns.
+  const spmatt *orderedrows;
 
   // Row patterns of W (grp1), of the p halves (grp2) and of the q halves
   // (grp3). After the product set-up the pair patterns hold elimination

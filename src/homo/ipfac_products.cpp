@@ -77,6 +77,46 @@ void rowsk(ipfact *f, const spmatt *At, double alpha, const double *X, int64_t l
   cotton_for32(f->cotton, 1, 0, f->numchunks, 1, K == 2 ? ipfac_spmv2body : ipfac_spmv3body, &rec);
 }
 
+// y += α·A·x over the columns of A. The columns are short (a few entries
+// each): the update runs here, with spmat_axpyvec's arithmetic (y += v * a,
+// nothing for a = 0; its a = ±1 cases give the same values), not through a
+// call per column.
+void scatter(const spmatt *A, int32_t n, double alpha, const double *x, double *y)
+{
+  const int64_t *begin = A->begin, *end = A->end;
+  const int32_t *index = A->index;
+  const double *value = A->value;
+  for (int32_t j = 0; j < n; ++j) {
+    if (x[j] == 0.0) continue;
+    const double a = alpha * x[j];
+    if (a == 0.0) continue;
+    for (int64_t e = begin[j], last = end[j]; e < last; ++e)
+      y[index[e]] = value[e] * a + y[index[e]];
+  }
+}
+
+// The same sums over the rows of A, each listing its columns in increasing
+// order: every y_i takes the same terms in the same order as in scatter, so
+// the results agree bit for bit. y is written once per row instead of once
+// per entry, and the ranges read are the m rows' rather than the n columns'.
+void gatherrows(const spmatt *At, int32_t m, double alpha, const double *x, double *y)
+{
+  const int64_t *begin = At->begin, *end = At->end;
+  const int32_t *index = At->index;
+  const double *value = At->value;
+  for (int32_t i = 0; i < m; ++i) {
+    double s = y[i];
+    for (int64_t e = begin[i], last = end[i]; e < last; ++e) {
+      const double xj = x[index[e]];
+      if (xj == 0.0) continue;
+      const double a = alpha * xj;
+      if (a == 0.0) continue;
+      s = value[e] * a + s;
+    }
+    y[i] = s;
+  }
+}
+
 void scaley(ipfact *f, int32_t len, double beta, double *y) {
   if (len <= 0) return;
   if (beta == 0.0)
@@ -130,22 +170,11 @@ int32_t ipfac_mulmatrix(ipfact *f, const spmatt *Acol, const spmatt *Arow, int32
   } else if (serial && Acol) {
     for (int32_t i = 0; i < k; ++i) {
       double *y = Y + i * ldy;
-      const double *x = X + i * ldx;
       scaley(f, f->m, beta, y);
-      // The columns are short (a few entries each): the update runs here,
-      // with spmat_axpyvec's arithmetic (y += v * a, nothing for a = 0;
-      // its a = ±1 cases give the same values), not through a call per
-      // column.
-      const int64_t *begin = Acol->begin, *end = Acol->end;
-      const int32_t *index = Acol->index;
-      const double *value = Acol->value;
-      for (int32_t j = 0; j < f->n; ++j) {
-        if (x[j] == 0.0) continue;
-        const double a = alpha * x[j];
-        if (a == 0.0) continue;
-        for (int64_t e = begin[j], last = end[j]; e < last; ++e)
-          y[index[e]] = value[e] * a + y[index[e]];
-      }
+      if (Arow && Arow == f->orderedrows)
+        gatherrows(Arow, f->m, alpha, X + i * ldx, y);
+      else
+        scatter(Acol, f->n, alpha, X + i * ldx, y);
     }
   } else if (k == 2) {
     rowsk<2>(f, Arow, alpha, X, ldx, beta, Y, ldy);

@@ -70,6 +70,16 @@ void chunkbounds(const spmatt *a, int32_t count, int32_t numchunks, int64_t per,
   bound[numchunks] = count;
 }
 
+// Whether each of the count vectors of a lists its indices in strictly
+// increasing order.
+bool increasingrows(const spmatt *a, int32_t count)
+{
+  for (int32_t i = 0; i < count; ++i)
+    for (int64_t e = a->begin[i] + 1; e < a->end[i]; ++e)
+      if (a->index[e] <= a->index[e - 1]) return false;
+  return true;
+}
+
 // What a set-up without dense columns needs later: copies of diag and
 // exempt when dense columns were split off, no row order went to the caller
 // (a second set-up changes it) and no semidefinite block exists (the store's
@@ -163,6 +173,7 @@ int32_t ipfac_chunks(ipfact *f, const spmatt *A, const spmatt *At) {
   chunkbounds(A, f->n, numchunks, per, f->colchunks);
   chunkbounds(At, f->m, numchunks, per, f->rowchunks);
   SYSENV_ASSERT(f->env, f->colchunks[numchunks] == f->n && f->rowchunks[numchunks] == f->m);
+  f->orderedrows = increasingrows(At, f->m) ? At : nullptr;
   return 0;
 }
 

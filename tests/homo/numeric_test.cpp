@@ -6,6 +6,7 @@
 // the tau pivot fallback, iterative refinement and the progress stops.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "homo/ipfacblkschur.h"
@@ -274,6 +275,31 @@ TEST(IpfacProducts, MatchDenseProductsForEveryCountAndForm) {
       EXPECT_NEAR(y1[i], s1, 1e-12);
     }
   }
+}
+
+// On one thread the product over the rows of A (each in increasing column
+// order) gives the column scatter's values bit for bit, zero and negative
+// zero entries of x and y included.
+TEST(IpfacProducts, RowFormOnOneThreadMatchesColumnScatterExactly)
+{
+  Problem p = randomproblem(6, 40, 70, 5, 0, 0, 0, 0);
+  Num u(p, 1);
+  ASSERT_EQ(0, u.setup());
+  EXPECT_EQ(u.s.At, u.s.f->orderedrows);
+  int32_t m = p.m, n = p.n();
+  Dense x = randomvec(n, 31), y = randomvec(m, 32);
+  for (int32_t j = 0; j < n; j += 3) x[j] = j % 2 ? -0.0 : 0.0;
+  for (int32_t i = 0; i < m; i += 4) y[i] = -0.0;
+  for (double alpha : {0.5, -1.0, 0.0})
+    for (double beta : {1.0, -2.0, 0.0}) {
+      Dense rows = y, cols = y;
+      ASSERT_EQ(0,
+                ipfac_mulmatrix(u.s.f, u.s.A, u.s.At, 1, alpha, x.data(), n, beta, rows.data(), m));
+      ASSERT_EQ(
+          0, ipfac_mulmatrix(u.s.f, u.s.A, nullptr, 1, alpha, x.data(), n, beta, cols.data(), m));
+      EXPECT_EQ(0, std::memcmp(rows.data(), cols.data(), sizeof(double) * static_cast<size_t>(m)))
+          << "alpha " << alpha << " beta " << beta;
+    }
 }
 
 // Normal-equation solves on the sparse factor alone, with low-rank columns
