@@ -80,6 +80,50 @@ TEST(Solve, ParallelPathsMatchSerial)
   }
 }
 
+// Leaves of varying length on a hub of six rows, then a path of eight
+// columns into the hub: without reordering, a run of single columns none of
+// which reads another's pivot, and a run where each reads the next.
+SymMatrix leaves_and_path()
+{
+  const int32_t leaves = 11, path = 8, hub = 6, n = leaves + path + hub;
+  std::map<std::pair<int32_t, int32_t>, double> e;
+  for (int32_t j = 0; j < n; ++j) e[{j, j}] = 20.0 + j;
+  for (int32_t j = 0; j < leaves; ++j)
+    for (int32_t i = 0; i <= j % hub; ++i)
+      e[{leaves + path + (j + 2 * i) % hub, j}] = 0.3 + 0.1 * i;
+  for (int32_t j = leaves; j + 1 < leaves + path; ++j) e[{j + 1, j}] = -1.5;
+  e[{leaves + path, leaves + path - 1}] = 0.7;
+  for (int32_t j = leaves + path; j < n; ++j)
+    for (int32_t i = j + 1; i < n; ++i) e[{i, j}] = 0.2;
+  return from_entries(n, e);
+}
+
+// The backward solve over runs of single columns gives bitwise the values of
+// the backward steps panel by panel, on one thread and through the
+// schedule's paths on several.
+TEST(Solve, RunsOfSingleColumnsAsStepByStep)
+{
+  CholEnv ce(8);
+  SymMatrix A = leaves_and_path();
+  Factor f(ce, A.n);
+  ASSERT_EQ(f.run(A, 0), 0);
+  spcholt *o = f.get();
+  int32_t singles = 0;
+  for (int32_t p = 0; p < o->npanels && o->width[p] == 1; ++p) ++singles;
+  ASSERT_GE(singles, 19);
+  const std::vector<double> y = random_rhs(A.n, 29);
+  std::vector<double> ref = y, work(A.n);
+  for (int32_t p = o->npanels - 1; p >= 0; --p)
+    spcholsolve_backwardstep(o, p, ref.data(), work.data());
+  for (int32_t threads : {1, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<double> x = y;
+    ASSERT_EQ(o->ops.solvelt(o, ce.cotton(), threads, x.data()), 0);
+    for (int32_t j = 0; j < singles; ++j) EXPECT_EQ(x[j], ref[j]) << "column " << j;
+  }
+  EXPECT_LT(f.solve_residual(A, 8, 4), 1e-14);
+}
+
 // The dense forward step of a wide supernode with rows below it: the tasks
 // over panels and over blocks of 256 rows below, on the calling thread for
 // a part of fewer than 2^20 products (656 rows by 356 columns in panels of

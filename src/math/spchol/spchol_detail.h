@@ -223,5 +223,8 @@ void spcholsolve_backward_update(spcholt *chol, cottont *cotton, int32_t threads
 // doubles).
 void spcholsolve_forwardstep(spcholt *chol, int32_t p, double *x, double *work);
 void spcholsolve_backwardstep(spcholt *chol, int32_t p, double *x, double *work);
+// The backward steps of the panels [p0, p1), last panel first: the same
+// values as spcholsolve_backwardstep panel by panel.
+void spcholsolve_backwardrange(spcholt *chol, int32_t p0, int32_t p1, double *x, double *work);
 
 #endif

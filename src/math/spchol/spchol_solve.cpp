@@ -20,11 +20,6 @@ void forward_range(spcholt *o, int32_t p0, int32_t p1, double *x, double *work)
   for (int32_t p = p0; p < p1; ++p) spcholsolve_forwardstep(o, p, x, work);
 }
 
-void backward_range(spcholt *o, int32_t p0, int32_t p1, double *x, double *work)
-{
-  for (int32_t p = p1 - 1; p >= p0; --p) spcholsolve_backwardstep(o, p, x, work);
-}
-
 int32_t solvel_parallel(spcholt *o, cottont *cotton, int32_t threads, double *x)
 {
   const spchol_sched *s = o->sched;
@@ -88,10 +83,15 @@ int32_t solvelt_onelarge(spcholt *o, cottont *cotton, int32_t threads, double *x
       menv->k.gthr(o->rows[h], x, work, rl);
       spcholsolve_backward_super(o, cotton, threads, h, work);
       menv->k.sctr(spchol_superwidth(o, h), work, rl, x);
+      g = h;
     } else {
-      backward_range(o, h, g, x, work);
+      // The supernodes of fewer than three panels down to the next wider
+      // one, in one range.
+      int32_t a = h;
+      while (a > 0 && s->position[a - 1] < 3) a -= s->position[a - 1];
+      spcholsolve_backwardrange(o, a, g, x, work);
+      g = a;
     }
-    g = h;
   }
   SPCHOL_BUFFREE(o, work);
   return SPCHOL_OK;
@@ -122,7 +122,7 @@ int32_t solvelt_parallel(spcholt *o, cottont *cotton, int32_t threads, double *x
       result = SPCHOL_ERR_SPACE;
     } else {
       for (int32_t j = b - 1; j >= 0; --j)
-        backward_range(o, s->blockfirst[j], s->blockfirst[j + 1], x, work);
+        spcholsolve_backwardrange(o, s->blockfirst[j], s->blockfirst[j + 1], x, work);
       SPCHOL_BUFFREE(o, work);
     }
     spchol_tick(o, 41, t41);
@@ -166,7 +166,7 @@ int32_t spchol_solvelt(spcholt *chol, cottont *cotton, int32_t threads, double *
       if (!work) {
         result = SPCHOL_ERR_SPACE;
       } else {
-        backward_range(chol, 0, chol->npanels, x, work);
+        spcholsolve_backwardrange(chol, 0, chol->npanels, x, work);
         SPCHOL_BUFFREE(chol, work);
       }
     } else if (s->nsmall + 1 == s->nblocks) {

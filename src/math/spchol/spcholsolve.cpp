@@ -177,6 +177,41 @@ void backward_update_body(int32_t p, void *closure)
   backward_update_panel(static_cast<const backupdate *>(closure), p);
 }
 
+// Whether the single column of panel q reads no entry of x up to row c.
+bool reads_beyond(const spcholt *o, int32_t q, int32_t c)
+{
+  return o->rows[q] == 1 || spchol_prows(o, q)[1] > c;
+}
+
+// The backward steps of the single columns of panels p - 3, ..., p, none of
+// which reads the pivot of another. Each column's sum is added up in the
+// order of spcholsolve_backwardstep; only the four chains of additions,
+// each waiting on its own last sum, overlap.
+void backward_four(spcholt *o, int32_t p, double *x)
+{
+  const int32_t *r0 = spchol_prows(o, p), *r1 = spchol_prows(o, p - 1);
+  const int32_t *r2 = spchol_prows(o, p - 2), *r3 = spchol_prows(o, p - 3);
+  const double *v0 = spchol_pvals(o, p), *v1 = spchol_pvals(o, p - 1);
+  const double *v2 = spchol_pvals(o, p - 2), *v3 = spchol_pvals(o, p - 3);
+  const int32_t n0 = o->rows[p], n1 = o->rows[p - 1], n2 = o->rows[p - 2], n3 = o->rows[p - 3];
+  const int32_t common = std::min(std::min(n0, n1), std::min(n2, n3));
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  for (int32_t k = 1; k < common; ++k) {
+    s0 += v0[k] * x[r0[k]];
+    s1 += v1[k] * x[r1[k]];
+    s2 += v2[k] * x[r2[k]];
+    s3 += v3[k] * x[r3[k]];
+  }
+  for (int32_t k = common; k < n0; ++k) s0 += v0[k] * x[r0[k]];
+  for (int32_t k = common; k < n1; ++k) s1 += v1[k] * x[r1[k]];
+  for (int32_t k = common; k < n2; ++k) s2 += v2[k] * x[r2[k]];
+  for (int32_t k = common; k < n3; ++k) s3 += v3[k] * x[r3[k]];
+  x[r0[0]] = (x[r0[0]] - s0) / v0[0];
+  x[r1[0]] = (x[r1[0]] - s1) / v1[0];
+  x[r2[0]] = (x[r2[0]] - s2) / v2[0];
+  x[r3[0]] = (x[r3[0]] - s3) / v3[0];
+}
+
 }  // namespace
 
 void spcholsolve_forwardstep(spcholt *chol, int32_t p, double *x, double *work)
@@ -235,6 +270,25 @@ void spcholsolve_backwardstep(spcholt *chol, int32_t p, double *x, double *work)
   menv->k.sctr(r, work, rl, x);
 }
 
+void spcholsolve_backwardrange(spcholt *chol, int32_t p0, int32_t p1, double *x, double *work)
+{
+  const int32_t *width = chol->width;
+  for (int32_t p = p1 - 1; p >= p0;) {
+    if (p - 3 >= p0 && width[p] == 1 && width[p - 1] == 1 && width[p - 2] == 1 &&
+        width[p - 3] == 1) {
+      const int32_t c = spchol_pfirst(chol, p);
+      if (reads_beyond(chol, p - 1, c) && reads_beyond(chol, p - 2, c) &&
+          reads_beyond(chol, p - 3, c)) {
+        backward_four(chol, p, x);
+        p -= 4;
+        continue;
+      }
+    }
+    spcholsolve_backwardstep(chol, p, x, work);
+    --p;
+  }
+}
+
 void spcholsolve_forward_worker(int32_t i, void *closure)
 {
   const spcholsolve_forward *fw = static_cast<const spcholsolve_forward *>(closure);
@@ -289,7 +343,12 @@ void spcholsolve_backward_worker(int32_t i, void *closure)
   for (int32_t g = s->blockfirst[j + 1]; g > s->blockfirst[j];) {
     const int32_t h = g - s->position[g - 1];
     if (s->toend[h] == 1 && o->width[h] == 1) {
-      spcholsolve_backwardstep(o, h, bw->x, work);
+      // The single-column supernodes down to the next wider one, in one
+      // range.
+      int32_t a = h;
+      while (a > s->blockfirst[j] && s->position[a - 1] == 1 && o->width[a - 1] == 1) --a;
+      spcholsolve_backwardrange(o, a, g, bw->x, work);
+      g = a;
     } else {
       const int64_t t40 = osutil_now();
       const int32_t *rl = spchol_prows(o, h);
@@ -297,8 +356,8 @@ void spcholsolve_backward_worker(int32_t i, void *closure)
       spcholsolve_backward_super(o, bw->cotton, bw->threads, h, work);
       menv->k.sctr(spchol_superwidth(o, h), work, rl, bw->x);
       spchol_tick(o, 40, t40);
+      g = h;
     }
-    g = h;
   }
   SPCHOL_BUFFREE(o, work);
   const int32_t cs = s->blockchildstart[j], ce = s->blockchildstart[j + 1];
